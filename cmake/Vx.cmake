@@ -1,0 +1,24 @@
+# Helpers that give every area the same shape: a static library of the .cpp
+# files in its folder, and one test program of the .cpp files in its tests/
+# folder, registered test by test with CTest.
+
+set(VX_INCLUDE_ROOTS ${PROJECT_SOURCE_DIR}/lib ${PROJECT_SOURCE_DIR}/apps)
+
+# vx_library(<target> [DEPENDS <targets>...])
+function(vx_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${VX_INCLUDE_ROOTS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# vx_tests(<target> [DEPENDS <targets>...]): the tests/*.cpp of this folder.
+function(vx_tests target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} vx_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VX_SHARED_DIR=${VX_SHARED_DIR}")
+endfunction()

@@ -1,0 +1,39 @@
+// The one place where program text crosses to and from Unicode.
+//
+// Program text is code page 1250 ("ANSI"); DOS data is code page 852 ("OEM").
+// Linux file names, environment values, process arguments, Qt strings and XML
+// documents are Unicode. Every conversion between the two worlds goes through
+// these functions, so that nothing is converted twice or through Latin-1.
+// A character that the target code page lacks becomes "?"; a byte sequence
+// that is not valid UTF-8 becomes one "?" per bad byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rtl/CodePages.h"
+
+namespace vx {
+
+// Code page 1250 text to UTF-8 and back.
+std::string AnsiToUtf8(std::string_view Ansi);
+std::string Utf8ToAnsi(std::string_view Utf8);
+
+// Code page 852 text (DOS data) to UTF-8 and back.
+std::string OemToUtf8(std::string_view Oem);
+std::string Utf8ToOem(std::string_view Utf8);
+
+// Any of the supported code pages to UTF-8 and back.
+std::string CodePageToUtf8(std::string_view Text, TCodePage Page);
+std::string Utf8ToCodePage(std::string_view Utf8, TCodePage Page);
+
+// Code page 1250 text to UTF-16 and back (for the user-interface layer's Qt strings).
+std::u16string AnsiToUtf16(std::string_view Ansi);
+std::string Utf16ToAnsi(std::u16string_view Utf16);
+
+// File names: the program's name (code page 1250) as the disk spells it
+// (UTF-8), and a name read from the disk as the program sees it.
+inline std::string FileNameToDisk(std::string_view Name) { return AnsiToUtf8(Name); }
+inline std::string FileNameFromDisk(std::string_view DiskName) { return Utf8ToAnsi(DiskName); }
+
+}  // namespace vx

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rtl/CodePages.h"
+#include "rtl/TextConv.h"
+
+namespace vx {
+namespace {
+
+std::string U8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+
+struct HungarianLetter {
+  const char8_t* Utf8;
+  unsigned char Ansi;  // code page 1250
+  unsigned char Oem;   // code page 852
+};
+
+const HungarianLetter kLetters[] = {
+    {u8"á", 0xE1, 0xA0}, {u8"Á", 0xC1, 0xB5}, {u8"é", 0xE9, 0x82}, {u8"É", 0xC9, 0x90},
+    {u8"í", 0xED, 0xA1}, {u8"Í", 0xCD, 0xD6}, {u8"ó", 0xF3, 0xA2}, {u8"Ó", 0xD3, 0xE0},
+    {u8"ö", 0xF6, 0x94}, {u8"Ö", 0xD6, 0x99}, {u8"ő", 0xF5, 0x8B}, {u8"Ő", 0xD5, 0x8A},
+    {u8"ú", 0xFA, 0xA3}, {u8"Ú", 0xDA, 0xE9}, {u8"ü", 0xFC, 0x81}, {u8"Ü", 0xDC, 0x9A},
+    {u8"ű", 0xFB, 0xFB}, {u8"Ű", 0xDB, 0xEB},
+};
+
+TEST(CodePages, EveryHungarianLetterThroughBothTablesAndBack) {
+  for (const auto& l : kLetters) {
+    const std::string utf8 = U8(l.Utf8);
+    const std::string ansi(1, static_cast<char>(l.Ansi)), oem(1, static_cast<char>(l.Oem));
+    SCOPED_TRACE(utf8);
+    EXPECT_EQ(AnsiToUtf8(ansi), utf8);
+    EXPECT_EQ(Utf8ToAnsi(utf8), ansi);
+    EXPECT_EQ(OemToUtf8(oem), utf8);
+    EXPECT_EQ(Utf8ToOem(utf8), oem);
+    EXPECT_EQ(CharToOem(ansi), oem);
+    EXPECT_EQ(OemToChar(oem), ansi);
+    EXPECT_EQ(CodePageToUtf8(ansi, TCodePage::iso8859_2).empty(), false);
+    EXPECT_EQ(Utf8ToCodePage(utf8, TCodePage::iso8859_2).size(), 1u);
+    EXPECT_EQ(Utf16ToAnsi(AnsiToUtf16(ansi)), ansi);
+  }
+}
+
+TEST(CodePages, Iso88592DiffersFrom1250WhereItShould) {
+  // Š is 0x8A in 1250 and 0xA9 in ISO-8859-2; ő is 0xF5 in both.
+  EXPECT_EQ(Utf8ToCodePage(U8(u8"Šő"), TCodePage::iso8859_2), "\xA9\xF5");
+  EXPECT_EQ(CodePageToUtf8("\xA9\xF5", TCodePage::iso8859_2), U8(u8"Šő"));
+}
+
+TEST(CodePages, EveryByteSurvivesTheRoundTripThroughUnicode) {
+  for (TCodePage page : {TCodePage::cp1250, TCodePage::cp852, TCodePage::iso8859_2}) {
+    for (int b = 0; b < 256; ++b) {
+      unsigned char back = 0;
+      ASSERT_TRUE(UnicodeToCodePage(page, CodePageToUnicode(page, static_cast<unsigned char>(b)), back)) << b;
+      EXPECT_EQ(back, b);
+    }
+  }
+}
+
+TEST(CodePages, OemToAnsiUsesLookAlikesForBoxDrawing) {
+  // │ ─ ┌ ║ ═ ╔ in code page 852.
+  EXPECT_EQ(OemToChar("\xB3\xC4\xDA\xBA\xCD\xC9"), "|-+|-+");
+  EXPECT_EQ(OemToChar("\xB0\xDB\xFE"), "###");  // shades and blocks
+  EXPECT_EQ(OemToChar("\x9E"), "\xD7");           // × is in both
+  // 1250 characters that 852 lacks: typographic signs take a plain look-alike,
+  // the bytes 1250 leaves undefined become "?".
+  EXPECT_EQ(CharToOem("\x84\x93\x96\x89\x99\x81"), "\"\"-%T?");
+  // ASCII and control bytes pass unchanged.
+  EXPECT_EQ(CharToOem("AZaz09\r\n"), "AZaz09\r\n");
+  EXPECT_EQ(OemToChar("AZaz09\r\n"), "AZaz09\r\n");
+}
+
+TEST(CodePages, BufferFormsConvertInPlace) {
+  char buf[] = "\xA0rv\xA1zt\xFBr\x8B t\x81k\x94rf\xA3r\xA2g\x82p";
+  OemToCharBuff(buf, buf, sizeof buf - 1);
+  EXPECT_EQ(std::string(buf), "árvíztűrő tükörfúrógép");
+  CharToOemBuff(buf, buf, sizeof buf - 1);
+  EXPECT_EQ(std::string(buf), "\xA0rv\xA1zt\xFBr\x8B t\x81k\x94rf\xA3r\xA2g\x82p");
+}
+
+TEST(CodePages, MissingCharactersAndBadUtf8BecomeQuestionMarks) {
+  EXPECT_EQ(Utf8ToAnsi(U8(u8"a€b")), "a\x80" "b");   // the euro sign is in 1250
+  EXPECT_EQ(Utf8ToAnsi(std::string("a\xE6\xBC\xA2" "b")), "a?b");
+  EXPECT_EQ(Utf8ToAnsi(std::string("a\xF0\x9F\x98\x80" "b")), "a?b");
+  EXPECT_EQ(Utf8ToAnsi(std::string("a\xC3") + "b"), "a?b");        // cut sequence
+  EXPECT_EQ(Utf8ToAnsi(std::string("\xC0\xAF")), "??");            // overlong "/"
+  EXPECT_EQ(Utf8ToAnsi(std::string("\xED\xA0\x80")), "???");       // surrogate
+  EXPECT_EQ(Utf8ToOem(U8(u8"€")), "?");                            // 852 lacks the euro sign
+}
+
+}  // namespace
+}  // namespace vx

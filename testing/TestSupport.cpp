@@ -1,0 +1,52 @@
+#include "testing/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace vx::testing {
+
+namespace fs = std::filesystem;
+
+fs::path SharedDir() {
+  if (const char* env = std::getenv("VX_SHARED_DIR"); env && *env) return fs::path(env);
+  return fs::path(VX_SHARED_DIR_DEFAULT);
+}
+
+fs::path FixturePath(const std::string& relative) { return SharedDir() / "fixtures" / relative; }
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "vxtest-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string TempDir::File(const std::string& name) const { return (path_ / name).string(); }
+
+std::string TempDir::CopyIn(const fs::path& source, const std::string& name) const {
+  fs::path target = path_ / (name.empty() ? source.filename() : fs::path(name));
+  fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  return target.string();
+}
+
+std::string ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace vx::testing
