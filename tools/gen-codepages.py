@@ -70,3 +70,43 @@ emit('char32_t kCp852ToUnicode[256]', cp852, lambda v: f'0x{v:04X}')
 emit('char32_t kIso88592ToUnicode[256]', iso, lambda v: f'0x{v:04X}')
 emit('unsigned char kAnsiToOem[256]', ansi_to_oem, lambda v: f'0x{v:02X}')
 emit('unsigned char kOemToAnsi[256]', oem_to_ansi, lambda v: f'0x{v:02X}')
+
+# --- Case mapping and collation of code page 1250 -----------------------------
+rev1250 = {u: b for b, u in enumerate(cp1250)}
+
+def case_map(fn):
+    out = []
+    for b in range(256):
+        ch = chr(cp1250[b])
+        m = fn(ch)
+        out.append(rev1250.get(ord(m), b) if len(m) == 1 else b)
+    return out
+
+upper = case_map(str.upper)
+lower = case_map(str.lower)
+# Only pairs that map both ways count (µ, ß and the like keep their byte).
+upper = [u if lower[u] == b else b for b, u in enumerate(upper)]
+lower = [l if upper[l] == b else b for b, l in enumerate(lower)]
+
+# Collation weight of each byte (compared first) for the Hungarian order:
+# symbols and punctuation (in byte order), then digits, then letters; each
+# accented letter right after its base letter, the Hungarian ones in the
+# alphabet's order (o, ó, ö, ő; u, ú, ü, ű), others after them by byte.
+# Capital and small letters share a weight; the case is compared last.
+hun_rank = {'á': 1, 'é': 1, 'í': 1, 'ó': 1, 'ö': 2, 'ő': 3, 'ú': 1, 'ü': 2, 'ű': 3}
+weights = []
+for b in range(256):
+    ch = chr(cp1250[lower[b]])
+    base = {'ł': 'l', 'đ': 'd', 'ß': 's'}.get(ch, unicodedata.normalize('NFD', ch)[0])
+    if ch.isdigit() and b < 128:
+        w = 0x200 + (ord(ch) - ord('0'))
+    elif ch.isalpha() and 'a' <= base <= 'z':
+        rank = 0 if ch == base else hun_rank.get(ch, 4 + lower[b] - 0x80)
+        w = 0x400 + (ord(base) - ord('a')) * 0x100 + rank
+    else:
+        w = 0x10 + b
+    weights.append(w)
+
+emit('unsigned char kAnsiUpper[256]', upper, lambda v: f'0x{v:02X}')
+emit('unsigned char kAnsiLower[256]', lower, lambda v: f'0x{v:02X}')
+emit('uint16_t kAnsiCollation[256]', weights, lambda v: f'0x{v:04X}')
