@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/StrUtil.h"
+#include "rtl/FormatSettings.h"
 
 namespace vx {
 namespace {
@@ -13,7 +14,7 @@ inline int Len(std::string_view s) { return static_cast<int>(s.size()); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsDigitPosition(char c) { return c == '9' || c == '#' || c == '0'; }
 
-char RegionalDecimalSeparator() { return ','; }
+char RegionalDecimalSeparator() { return FormatSettings().DecimalSeparator; }
 
 TSystemFormats DefaultSystemFormats() {
   return {RegionalDecimalSeparator(), ' ', "yyyy.MM.dd", "hh.mm.ss", "yyyy.MM.dd hh:mm.ss"};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rtl/AnsiStrings.h"
+#include "rtl/NumConv.h"
 
 namespace vx {
 namespace {
@@ -258,6 +259,20 @@ std::string ExtractNextWord(std::string_view S, int& Pos, const CharSet& Delims)
   std::string word(S.substr(static_cast<std::size_t>(Pos - 1), static_cast<std::size_t>(i - Pos)));
   Pos = i <= Len(S) ? i + 1 : i;
   return word;
+}
+
+int ValInt(std::string_view S) {
+  int64_t value = 0;
+  int code = 0;
+  Val(S, value, code);
+  return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+long double ValFloat(std::string_view S) {
+  long double value = 0;
+  int code = 0;
+  Val(ReplaceAllStr(S, ",", "."), value, code);
+  return value;
 }
 
 std::string YesNoText(bool B) { return B ? "Igen" : "Nem"; }

@@ -92,6 +92,14 @@ std::string ExtractToken(std::string_view S, std::string_view Sep, int N);
 std::string ExtractNextWord(std::string_view S, int& Pos, const CharSet& Delims);
 
 // --- Conversions ------------------------------------------------------------
+// The integer that the start of S spells (the run-time's Val: leading spaces,
+// a sign, decimal digits or hexadecimal after "$", "x" or "0x"), read as 64
+// bits; the low 32 bits are returned. What follows the number is ignored; 0
+// when there is none.
+int ValInt(std::string_view S);
+// Every "," taken as "." first; then the number that the start of S spells
+// (sign, digits, fraction, exponent); 0 when there is none.
+long double ValFloat(std::string_view S);
 std::string YesNoText(bool B);  // "Igen" or "Nem"
 // True for "igen", "True" or "Yes" in any ASCII case, or exactly "1".
 bool IsYesText(std::string_view S);

@@ -142,6 +142,22 @@ TEST(StrUtil, BlanksSetsChoicesAndYesNo) {
   EXPECT_EQ(YesNoText(false), "Nem");
 }
 
+TEST(StrUtil, NumberTexts) {
+  struct IntCase {
+    const char* S;
+    int Expected;
+  };
+  const IntCase ints[] = {{"12abc", 12}, {"  -7", -7}, {"x", 0}, {"", 0}, {"$ff", 255}, {"0x10", 16},
+                          {"+3 4", 3}, {"4294967297", 1}, {"-2147483649", 2147483647}};
+  for (const auto& c : ints) EXPECT_EQ(ValInt(c.S), c.Expected) << c.S;
+  struct FloatCase {
+    const char* S;
+    long double Expected;
+  };
+  const FloatCase floats[] = {{"1,5", 1.5L}, {"1.5", 1.5L}, {"-2,5e2x", -250.0L}, {"abc", 0.0L}, {" 3,", 3.0L}, {"", 0}};
+  for (const auto& c : floats) EXPECT_EQ(ValFloat(c.S), c.Expected) << c.S;
+}
+
 TEST(StrUtil, HungarianLettersAndTranslation) {
   EXPECT_EQ(TranslateChars("abc", "b", ""), "ac");
   EXPECT_EQ(TranslateChars("abcb", "bb", "xy"), "axcx");  // the first occurrence decides
