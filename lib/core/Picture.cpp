@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/StrUtil.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/DateTime.h"
 #include "rtl/FormatSettings.h"
 
 namespace vx {
@@ -56,6 +58,47 @@ int TemplateTakes(std::string_view Tpl, bool Insert) {
     }
   }
   return n;
+}
+
+// The system's formats are written with FormatDateTime's letters, where "m"
+// or "mm" right after an hour means minutes; our tokens read "MM" as the
+// month, so those runs become "p" and "pp".
+std::string PictureOfSystemFormat(std::string_view Format) {
+  std::string out;
+  bool afterHour = false;
+  for (std::size_t i = 0; i < Format.size();) {
+    const char c = Format[i];
+    const char upper = HunUpperChar(c);
+    if (upper < 'A' || upper > 'Z') {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t run = 1;
+    while (i + run < Format.size() && HunUpperChar(Format[i + run]) == upper) ++run;
+    if (upper == 'M' && afterHour && run <= 2)
+      out.append(run, 'p');
+    else
+      out.append(Format.substr(i, run));
+    afterHour = upper == 'H';
+    i += run;
+  }
+  return out;
+}
+
+struct TDateParts {
+  int Year = 0, Month = 0, Day = 0, DayOfWeek = 0, Hour = 0, Min = 0, Sec = 0;
+};
+
+TDateParts DecodeParts(TDateTime Value) {
+  TDateParts p;
+  // 9999-12-31 is day 2958465; beyond it (or not a number) there is no date.
+  if (!std::isfinite(Value) || std::fabs(Value) >= 2958466.0) return p;
+  int msec = 0;
+  DecodeDate(Value, p.Year, p.Month, p.Day);
+  DecodeTime(Value, p.Hour, p.Min, p.Sec, msec);
+  if (p.Year > 0) p.DayOfWeek = DayOfWeek(Value);
+  return p;
 }
 
 }  // namespace
@@ -273,6 +316,74 @@ std::string FormatFloatDigits(long double Value, int Len, int Dec) {
     picture.append(static_cast<std::size_t>(Dec), '9');
   }
   return TransformNumber(picture, Value);
+}
+std::string FormatDatePicture(std::string_view Picture, TDateTime Value) {
+  tMaskDescript mask;
+  const int start = ParseMask(mask, Picture);
+  if (Picture.empty()) mask.SystemFormat = 1;
+  std::string tpl;
+  if (mask.SystemFormat >= 1 && mask.SystemFormat <= 3) {
+    const TSystemFormats formats = CurrentSystemFormats();
+    tpl = PictureOfSystemFormat(mask.SystemFormat == 1   ? formats.DateTimeFormat
+                                : mask.SystemFormat == 2 ? formats.DateFormat
+                                                         : formats.TimeFormat);
+  } else if (start <= Len(Picture)) {
+    tpl = std::string(Picture.substr(static_cast<std::size_t>(start - 1)));
+  }
+
+  const TDateParts p = DecodeParts(Value);
+  const TFormatSettings& fs = FormatSettings();
+  auto number = [](int value, int digits) { return ZeroPadInt(value, digits); };
+  auto monthName = [&](bool longName) {
+    if (p.Month < 1) return std::string();
+    return (longName ? fs.LongMonthNames : fs.ShortMonthNames)[static_cast<std::size_t>(p.Month - 1)];
+  };
+  auto dayName = [&](bool longName) {
+    if (p.DayOfWeek < 1) return std::string();
+    return (longName ? fs.LongDayNames : fs.ShortDayNames)[static_cast<std::size_t>(p.DayOfWeek - 1)];
+  };
+  struct Token {
+    std::string_view Text;
+    int Kind;
+  };
+  static constexpr Token kTokens[] = {{"YYYY", 0}, {"YY", 1},  {"MMMM", 2}, {"MMM", 3}, {"MM", 4}, {"M", 5},
+                                      {"DDDD", 6}, {"DDD", 7}, {"DD", 8},   {"D", 9},   {"HH", 10}, {"H", 11},
+                                      {"PP", 12},  {"P", 13},  {"SS", 14},  {"S", 15}};
+  std::string out;
+  for (std::size_t i = 0; i < tpl.size();) {
+    const Token* match = nullptr;
+    for (const Token& t : kTokens) {
+      if (tpl.size() - i < t.Text.size()) continue;
+      if (UpperCase(std::string_view(tpl).substr(i, t.Text.size())) == t.Text) {
+        match = &t;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      out += tpl[i++];
+      continue;
+    }
+    switch (match->Kind) {
+      case 0: out += number(p.Year, 4); break;
+      case 1: out += number(p.Year % 100, 2); break;
+      case 2: out += monthName(true); break;
+      case 3: out += monthName(false); break;
+      case 4: out += number(p.Month, 2); break;
+      case 5: out += std::to_string(p.Month); break;
+      case 6: out += dayName(true); break;
+      case 7: out += dayName(false); break;
+      case 8: out += number(p.Day, 2); break;
+      case 9: out += std::to_string(p.Day); break;
+      case 10: out += number(p.Hour, 2); break;
+      case 11: out += std::to_string(p.Hour); break;
+      case 12: out += number(p.Min, 2); break;
+      case 13: out += std::to_string(p.Min); break;
+      case 14: out += number(p.Sec, 2); break;
+      default: out += std::to_string(p.Sec); break;
+    }
+    i += match->Text.size();
+  }
+  return out;
 }
 
 }  // namespace vx

@@ -74,4 +74,14 @@ std::string TransformInt(int Value, std::string_view Picture);
 std::string FormatIntDigits(int Value, int Len, int Dec);
 std::string FormatFloatDigits(long double Value, int Len, int Dec);
 
+// A date and time by picture tokens, matched without regard to case, the
+// longer first: YYYY, YY (year), MMMM, MMM (long and short month name), MM, M
+// (month), DDDD, DDD (long and short weekday name), DD, D (day), HH, H (hour
+// 0..23), PP, P (minute), SS, S (second); every other character is copied, so
+// "yyyy.mm.dd" is year, month, day and "hh:pp" hours and minutes. The "S",
+// "A" and "T" functions, and an empty picture, take the system's date-and-time,
+// date or time format, where "m" right after an hour is read as minutes. A
+// value that is no date (not finite, beyond the year 9999) shows zeros.
+std::string FormatDatePicture(std::string_view Picture, TDateTime Value);
+
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rtl/AnsiStrings.h"
+#include "rtl/DateTime.h"
 #include "rtl/NumConv.h"
 
 namespace vx {
@@ -273,6 +274,12 @@ long double ValFloat(std::string_view S) {
   int code = 0;
   Val(ReplaceAllStr(S, ",", "."), value, code);
   return value;
+}
+
+TDateTime DateFromYmdText(std::string_view S) {
+  TDateTime date = 0;
+  if (!TryEncodeDate(ValInt(Copy(S, 1, 4)), ValInt(Copy(S, 6, 2)), ValInt(Copy(S, 9, 2)), date)) return 0;
+  return date;
 }
 
 std::string YesNoText(bool B) { return B ? "Igen" : "Nem"; }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "rtl/Set.h"
+#include "rtl/Types.h"
 
 namespace vx {
 
@@ -100,6 +101,9 @@ int ValInt(std::string_view S);
 // Every "," taken as "." first; then the number that the start of S spells
 // (sign, digits, fraction, exponent); 0 when there is none.
 long double ValFloat(std::string_view S);
+// The date of characters 1-4 (year), 6-7 (month) and 9-10 (day), each read by
+// ValInt, as in "2008.12.31"; 0 when they make no valid date.
+TDateTime DateFromYmdText(std::string_view S);
 std::string YesNoText(bool B);  // "Igen" or "Nem"
 // True for "igen", "True" or "Yes" in any ASCII case, or exactly "1".
 bool IsYesText(std::string_view S);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/Picture.h"
+#include "rtl/DateTime.h"
 
 namespace vx {
 namespace {
@@ -115,6 +117,47 @@ TEST(Picture, TransformString) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(TransformString(c.Value, c.Picture), c.Expected) << c.Value << " / " << c.Picture;
+}
+
+TEST(Picture, DatesByPictureTokens) {
+  const TDateTime when = EncodeDate(2008, 3, 5) + EncodeTime(14, 7, 9, 0);  // a Wednesday
+  struct Case {
+    const char* Picture;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"yyyy.mm.dd", "2008.03.05"},
+      {"yyyy:mm:dd hh:pp", "2008:03:05 14:07"},
+      {"d.m.yy", "5.3.08"},
+      {"Date: dd", "5ate: 05"},  // the "D" of "Date" is the day token
+      {"yyyy.mm.dd hh:pp:ss", "2008.03.05 14:07:09"},
+      {"MMMM MMM", "március márc."},
+      {"dddd ddd", "szerda Sze"},
+      {"h:p:s", "14:7:9"},
+      {"@R yy", "08"},
+      {"@A", "2008.03.05"},
+      {"@A hh", "2008.03.05"},  // the rest of the picture is not used
+      // The system's time formats show minutes after the hour.
+      {"@T", "14.07.09"},
+      {"@S", "2008.03.05 14:07.09"},
+      {"", "2008.03.05 14:07.09"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDatePicture(c.Picture, when), c.Expected) << c.Picture;
+  EXPECT_EQ(FormatDatePicture("yyyy.mm.dd hh", 0), "1899.12.30 00");
+  EXPECT_EQ(FormatDatePicture("yyyy.mm.dd dddd", 1e300), "0000.00.00 ");
+  EXPECT_EQ(FormatDatePicture("yyyy.mm.dd", std::nan("")), "0000.00.00");
+}
+
+TEST(Picture, SystemFormatsComeFromTheProvider) {
+  const TSystemFormatsProvider previous = SetSystemFormatsProvider([] {
+    return TSystemFormats{'.', ',', "dd/MM/yyyy", "H:m", "yyyy hh:mm"};
+  });
+  const TDateTime when = EncodeDate(2008, 3, 5) + EncodeTime(9, 4, 0, 0);
+  EXPECT_EQ(FormatDatePicture("@A", when), "05/03/2008");
+  EXPECT_EQ(FormatDatePicture("@T", when), "9:4");
+  EXPECT_EQ(FormatDatePicture("", when), "2008 09:04");
+  EXPECT_EQ(TransformNumber("@S 9999.9", 1234.5L), "1,234.5");
+  SetSystemFormatsProvider(previous);
 }
 
 }  // namespace

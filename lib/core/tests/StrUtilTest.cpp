@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/StrUtil.h"
+#include "rtl/DateTime.h"
 
 namespace vx {
 namespace {
@@ -156,6 +157,11 @@ TEST(StrUtil, NumberTexts) {
   };
   const FloatCase floats[] = {{"1,5", 1.5L}, {"1.5", 1.5L}, {"-2,5e2x", -250.0L}, {"abc", 0.0L}, {" 3,", 3.0L}, {"", 0}};
   for (const auto& c : floats) EXPECT_EQ(ValFloat(c.S), c.Expected) << c.S;
+
+  EXPECT_EQ(DateFromYmdText("2008.12.31"), EncodeDate(2008, 12, 31));
+  EXPECT_EQ(DateFromYmdText("2008-02-29 ignored"), EncodeDate(2008, 2, 29));
+  for (const char* bad : {"2008.02.30", "2008.13.01", "2008.01.00", "abcd.ef.gh", "2008", ""})
+    EXPECT_EQ(DateFromYmdText(bad), 0) << bad;
 }
 
 TEST(StrUtil, HungarianLettersAndTranslation) {
