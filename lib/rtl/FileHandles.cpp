@@ -1,0 +1,135 @@
+#include "rtl/FileHandles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "rtl/FileLocks.h"
+#include "rtl/PathMapper.h"
+#include "rtl/ShareModes.h"
+
+namespace vx {
+
+namespace {
+
+bool ValidMode(unsigned Mode) { return (Mode & 3) != 3 && (Mode & 0xF0) <= 0x40; }
+
+void CloseKeepingErrno(int Fd) {
+  int error = errno;
+  ::close(Fd);
+  errno = error;
+}
+
+}  // namespace
+
+int FileOpen(const std::string& FileName, unsigned Mode) {
+  std::string disk = MapPath(FileName);
+  if (!ValidMode(Mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  int flags = ((Mode & 3) == fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  int fd;
+  do fd = ::open(disk.c_str(), flags); while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    CloseKeepingErrno(fd);
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  if (!TakeShareMode(fd, Mode)) {
+    CloseKeepingErrno(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int FileCreate(const std::string& FileName) { return FileCreate(FileName, fmShareExclusive); }
+
+int FileCreate(const std::string& FileName, unsigned Mode) {
+  std::string disk = MapPath(FileName);
+  unsigned share = Mode & 0xF0;
+  if (share > 0x40) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd;
+  do fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  // The share check comes before the file is emptied, so a refused create
+  // leaves the other open's data alone.
+  if (!TakeShareMode(fd, fmOpenReadWrite | share) || ::ftruncate(fd, 0) != 0) {
+    CloseKeepingErrno(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int FileRead(int Handle, void* Buffer, int Count) {
+  if (Count < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  ssize_t done;
+  do done = ::read(Handle, Buffer, static_cast<size_t>(Count)); while (done < 0 && errno == EINTR);
+  return static_cast<int>(done);
+}
+
+int FileWrite(int Handle, const void* Buffer, int Count) {
+  if (Count < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  const char* p = static_cast<const char*>(Buffer);
+  size_t left = static_cast<size_t>(Count);
+  while (left > 0) {
+    ssize_t done = ::write(Handle, p, left);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    p += done;
+    left -= static_cast<size_t>(done);
+  }
+  return Count;
+}
+
+int64_t FileSeek(int Handle, int64_t Offset, int Origin) {
+  int whence;
+  switch (Origin) {
+    case soFromBeginning: whence = SEEK_SET; break;
+    case soFromCurrent: whence = SEEK_CUR; break;
+    case soFromEnd: whence = SEEK_END; break;
+    default: errno = EINVAL; return -1;
+  }
+  return ::lseek(Handle, Offset, whence);
+}
+
+bool FileTruncate(int Handle) {
+  off_t position = ::lseek(Handle, 0, SEEK_CUR);
+  if (position < 0) return false;
+  int result;
+  do result = ::ftruncate(Handle, position); while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+void FileClose(int Handle) {
+  if (Handle < 0) return;
+  ForgetFileLocks(Handle);
+  ::close(Handle);
+}
+
+int64_t FileGetSize(int Handle) {
+  struct stat st;
+  if (::fstat(Handle, &st) != 0) return -1;
+  return st.st_size;
+}
+
+}  // namespace vx

@@ -1,0 +1,87 @@
+#include "rtl/FileLocks.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+struct TLockedRange {
+  int64_t Offset;
+  int64_t Length;
+};
+
+// What each handle holds, so that overlapping locks and unlocks of ranges that
+// were never locked fail as on Windows (the system would merge or ignore them).
+std::mutex LockTableMutex;
+std::unordered_map<int, std::vector<TLockedRange>> LockTable;
+
+bool Overlaps(const TLockedRange& R, int64_t Offset, int64_t Length) {
+  return Offset < R.Offset + R.Length && R.Offset < Offset + Length;
+}
+
+bool SetLock(int Handle, short Type, int64_t Offset, int64_t Length) {
+  struct flock lock {};
+  lock.l_type = Type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = Offset;
+  lock.l_len = Length;
+  return ::fcntl(Handle, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+bool LockFile(int Handle, int64_t Offset, int64_t Length) {
+  if (Offset < 0 || Length < 1 || Length - 1 > INT64_MAX - Offset) {
+    errno = EINVAL;
+    return false;
+  }
+  int flags = ::fcntl(Handle, F_GETFL);
+  if (flags < 0) return false;
+  short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+
+  std::lock_guard<std::mutex> guard(LockTableMutex);
+  std::vector<TLockedRange>& held = LockTable[Handle];
+  if (std::any_of(held.begin(), held.end(), [&](const TLockedRange& R) { return Overlaps(R, Offset, Length); })) {
+    errno = EDEADLK;
+    return false;
+  }
+  if (!SetLock(Handle, type, Offset, Length)) {
+    if (errno == EACCES) errno = EAGAIN;
+    if (held.empty()) LockTable.erase(Handle);
+    return false;
+  }
+  held.push_back({Offset, Length});
+  return true;
+}
+
+bool UnlockFile(int Handle, int64_t Offset, int64_t Length) {
+  std::lock_guard<std::mutex> guard(LockTableMutex);
+  auto entry = LockTable.find(Handle);
+  if (entry != LockTable.end()) {
+    std::vector<TLockedRange>& held = entry->second;
+    auto range = std::find_if(held.begin(), held.end(),
+                              [&](const TLockedRange& R) { return R.Offset == Offset && R.Length == Length; });
+    if (range != held.end()) {
+      if (!SetLock(Handle, F_UNLCK, Offset, Length)) return false;
+      held.erase(range);
+      if (held.empty()) LockTable.erase(entry);
+      return true;
+    }
+  }
+  errno = ENOLCK;
+  return false;
+}
+
+void ForgetFileLocks(int Handle) {
+  std::lock_guard<std::mutex> guard(LockTableMutex);
+  LockTable.erase(Handle);
+}
+
+}  // namespace vx

@@ -1,0 +1,119 @@
+#include "rtl/FindFiles.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "rtl/AnsiStrings.h"
+#include "rtl/FilePaths.h"
+#include "rtl/Files.h"
+#include "rtl/PathMapper.h"
+#include "rtl/TextConv.h"
+
+namespace vx {
+
+struct TFindState {
+  struct TEntry {
+    std::string Name;
+    std::string SortKey;
+    int Time;
+    int64_t Size;
+    int Attr;
+  };
+  std::vector<TEntry> Entries;
+  std::size_t Next = 0;
+};
+
+namespace {
+
+int Fill(TSearchRec& F) {
+  TFindState& state = *F.FindHandle;
+  if (state.Next >= state.Entries.size()) return ENOENT;
+  const TFindState::TEntry& entry = state.Entries[state.Next++];
+  F.Name = entry.Name;
+  F.Time = entry.Time;
+  F.Size = entry.Size;
+  F.Attr = entry.Attr;
+  return 0;
+}
+
+}  // namespace
+
+int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
+  FindClose(F);
+  F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
+  std::string mask = ExtractFileName(Path);
+  std::string folder = ExtractFilePath(Path);
+  std::string diskFolder;
+  if (mask.empty() || !TryMapPath(folder.empty() ? "." : folder, diskFolder)) return ENOENT;
+
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(diskFolder.c_str()), ::closedir);
+  if (!dir) return ENOENT;
+  auto state = std::make_shared<TFindState>();
+  while (const dirent* d = ::readdir(dir.get())) {
+    std::string_view diskName = d->d_name;
+    if (diskName == "." || diskName == "..") continue;
+    TFindState::TEntry entry;
+    entry.Name = FileNameFromDisk(diskName);
+    if (!MatchesWildcard(entry.Name, mask)) continue;
+    if (!DiskFileInfo(diskFolder + "/" + std::string(diskName), entry.Attr, entry.Size, entry.Time)) continue;
+    if (entry.Attr & F.ExcludeAttr) continue;
+    entry.SortKey = AnsiUpperCase(entry.Name);
+    state->Entries.push_back(std::move(entry));
+  }
+  std::sort(state->Entries.begin(), state->Entries.end(), [](const auto& A, const auto& B) {
+    return A.SortKey != B.SortKey ? A.SortKey < B.SortKey : A.Name < B.Name;
+  });
+  F.FindHandle = std::move(state);
+  int result = Fill(F);
+  if (result != 0) FindClose(F);
+  return result;
+}
+
+int FindNext(TSearchRec& F) {
+  if (!F.FindHandle) return ENOENT;
+  return Fill(F);
+}
+
+void FindClose(TSearchRec& F) { F.FindHandle.reset(); }
+
+bool MatchesWildcard(std::string_view Name, std::string_view Mask) {
+  const std::string name = AnsiUpperCase(Name);
+  std::string mask = AnsiUpperCase(Mask);
+  // A mask ending in "." asks for names without a further extension: as many
+  // dots as the rest of the mask has.
+  if (mask.size() > 1 && mask.back() == '.') {
+    mask.pop_back();
+    if (std::count(name.begin(), name.end(), '.') != std::count(mask.begin(), mask.end(), '.')) return false;
+  }
+  const std::size_t n = name.size(), m = mask.size();
+  // match[i][j]: name from i matches mask from j; filled from the ends.
+  std::vector<std::vector<char>> match(n + 1, std::vector<char>(m + 1, 0));
+  for (std::size_t j = m + 1; j-- > 0;) {
+    for (std::size_t i = n + 1; i-- > 0;) {
+      bool ok;
+      if (j == m) {
+        ok = i == n;
+      } else if (mask.compare(j, std::string::npos, ".*") == 0) {
+        ok = i == n || name[i] == '.';
+      } else if (mask[j] == '*') {
+        ok = match[i][j + 1] || (i < n && match[i + 1][j]);
+      } else if (mask[j] == '?') {
+        ok = i < n && match[i + 1][j + 1];
+        if (!ok && (i == n || name[i] == '.')) {
+          std::size_t k = j;
+          while (k < m && mask[k] == '?') ++k;
+          ok = match[i][k];
+        }
+      } else {
+        ok = i < n && name[i] == mask[j] && match[i + 1][j + 1];
+      }
+      match[i][j] = ok;
+    }
+  }
+  return match[0][0];
+}
+
+}  // namespace vx

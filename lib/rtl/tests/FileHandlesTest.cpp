@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "rtl/FileHandles.h"
+#include "rtl/FileLocks.h"
+#include "rtl/OSErrors.h"
+#include "rtl/tests/RtlTestSupport.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using testing::RunAndWait;
+using testing::TempDir;
+
+TEST(FileHandles, ReadWriteSeekTruncate) {
+  TempDir tmp;
+  const std::string name = tmp.File("t.bin");
+  EXPECT_EQ(FileOpen(name, fmOpenRead), -1);  // never creates
+  EXPECT_EQ(GetLastOSError(), ENOENT);
+
+  int h = FileCreate(name);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(FileWrite(h, "abcdefgh", 8), 8);
+  EXPECT_EQ(FileSeek(h, 3, soFromBeginning), 3);
+  EXPECT_TRUE(FileTruncate(h));
+  EXPECT_EQ(FileGetSize(h), 3);
+  EXPECT_EQ(FileSeek(h, 5'000'000'000LL, soFromBeginning), 5'000'000'000LL);  // 64-bit positions
+  EXPECT_EQ(FileSeek(h, -2, soFromEnd), 1);
+  char buffer[8] = {};
+  EXPECT_EQ(FileRead(h, buffer, 8), 2);
+  EXPECT_STREQ(buffer, "bc");
+  EXPECT_EQ(FileRead(h, buffer, 8), 0);
+  EXPECT_EQ(FileSeek(h, 0, 7), -1);
+  FileClose(h);
+
+  h = FileCreate(name);  // empties an existing file
+  EXPECT_EQ(FileGetSize(h), 0);
+  FileClose(h);
+  EXPECT_EQ(FileOpen(tmp.Path().string(), fmOpenRead), -1);  // a folder is no file
+}
+
+TEST(FileHandles, InvalidModesFail) {
+  TempDir tmp;
+  const std::string name = tmp.File("t.bin");
+  FileClose(FileCreate(name));
+  for (unsigned mode : {0x03u, 0x50u, 0x70u}) {
+    EXPECT_EQ(FileOpen(name, mode), -1) << mode;
+    EXPECT_EQ(GetLastOSError(), EINVAL);
+  }
+}
+
+// The Windows share matrix: whether a second open succeeds while the first
+// one is held, in this process (two handles) and in another process.
+TEST(FileHandles, ShareModeMatrix) {
+  TempDir tmp;
+  const std::string name = tmp.File("t.dbf");
+  FileClose(FileCreate(name));
+  struct Case {
+    unsigned First, Second;
+    bool Allowed;
+  } cases[] = {
+      {fmOpenRead | fmShareDenyNone, fmOpenReadWrite | fmShareDenyNone, true},
+      {fmOpenRead | fmShareDenyNone, fmOpenRead | fmShareExclusive, false},
+      {fmOpenRead | fmShareDenyNone, fmOpenRead | fmShareDenyWrite, true},
+      {fmOpenReadWrite | fmShareDenyNone, fmOpenRead | fmShareDenyWrite, false},
+      {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyNone, true},
+      {fmOpenRead | fmShareDenyWrite, fmOpenWrite | fmShareDenyNone, false},
+      {fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyNone, false},
+      {fmOpenRead | fmShareCompat, fmOpenRead | fmShareDenyNone, false},
+      {fmOpenWrite | fmShareDenyRead, fmOpenRead | fmShareDenyNone, false},
+      {fmOpenWrite | fmShareDenyRead, fmOpenWrite | fmShareDenyNone, true},
+      {fmOpenWrite | fmShareDenyRead, fmOpenWrite | fmShareDenyRead, true},
+      {fmOpenReadWrite | fmShareDenyRead, fmOpenWrite | fmShareDenyRead, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "first " << c.First << " second " << c.Second);
+    int first = FileOpen(name, c.First);
+    ASSERT_GE(first, 0);
+    int second = FileOpen(name, c.Second);
+    EXPECT_EQ(second >= 0, c.Allowed);
+    if (second < 0) EXPECT_EQ(GetLastOSError(), ERROR_SHARING_VIOLATION);
+    FileClose(second);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%x", c.Second);
+    EXPECT_EQ(RunAndWait(RTL_LOCK_HELPER, {name, mode}), c.Allowed ? 0 : 2);
+    FileClose(first);
+    EXPECT_EQ(RunAndWait(RTL_LOCK_HELPER, {name, mode}), 0) << "the share marks go with the handle";
+  }
+}
+
+TEST(FileHandles, RefusedCreateLeavesTheFileAlone) {
+  TempDir tmp;
+  const std::string name = tmp.File("t.dbf");
+  int h = FileCreate(name);
+  FileWrite(h, "data", 4);
+  FileClose(h);
+  int reader = FileOpen(name, fmOpenRead | fmShareDenyWrite);
+  EXPECT_EQ(FileCreate(name), -1);
+  EXPECT_EQ(FileGetSize(reader), 4);
+  FileClose(reader);
+}
+
+}  // namespace
+}  // namespace vx

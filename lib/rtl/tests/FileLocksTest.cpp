@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rtl/FileHandles.h"
+#include "rtl/FileLocks.h"
+#include "rtl/OSErrors.h"
+#include "rtl/tests/RtlTestSupport.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using testing::RunAndWait;
+using testing::TempDir;
+
+constexpr int64_t LockBase = 1'000'000'000;  // where the DBF engine's lock bytes start
+const std::string DenyNoneWrite = "42", DenyNoneRead = "40";
+
+class FileLocksTest : public ::testing::Test {
+ protected:
+  FileLocksTest() : name(tmp.File("t.dbf")) { FileClose(FileCreate(name)); }
+  // Whether another process, opening the file with the mode, gets the lock.
+  int OtherProcessLocks(const std::string& Mode, int64_t Offset) {
+    return RunAndWait(RTL_LOCK_HELPER, {name, Mode, std::to_string(Offset), "1"});
+  }
+  TempDir tmp;
+  std::string name;
+};
+
+TEST_F(FileLocksTest, WriteLocksCollideAcrossProcessesAndHandles) {
+  int h = FileOpen(name, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_TRUE(LockFile(h, LockBase + 5, 1));  // far past the end of the empty file
+  EXPECT_EQ(OtherProcessLocks(DenyNoneWrite, LockBase + 5), 1);
+  EXPECT_EQ(OtherProcessLocks(DenyNoneRead, LockBase + 5), 1);
+  EXPECT_EQ(OtherProcessLocks(DenyNoneWrite, LockBase + 6), 0);
+
+  int h2 = FileOpen(name, fmOpenReadWrite | fmShareDenyNone);
+  EXPECT_FALSE(LockFile(h2, LockBase + 5, 1)) << "two handles of one process collide, as on Windows";
+  EXPECT_EQ(GetLastOSError(), EAGAIN);
+  EXPECT_TRUE(LockFile(h2, LockBase, 1));
+  FileClose(h2);  // the header lock goes with its handle
+  EXPECT_EQ(OtherProcessLocks(DenyNoneWrite, LockBase), 0);
+
+  EXPECT_TRUE(UnlockFile(h, LockBase + 5, 1));
+  EXPECT_EQ(OtherProcessLocks(DenyNoneWrite, LockBase + 5), 0);
+  ASSERT_TRUE(LockFile(h, LockBase + 5, 1));
+  FileClose(h);
+  EXPECT_EQ(OtherProcessLocks(DenyNoneWrite, LockBase + 5), 0) << "a closed handle holds no lock";
+}
+
+TEST_F(FileLocksTest, ReadOnlyHandlesTakeReadLocks) {
+  int r = FileOpen(name, fmOpenRead | fmShareDenyNone);
+  ASSERT_TRUE(LockFile(r, LockBase + 1, 1));
+  EXPECT_EQ(OtherProcessLocks(DenyNoneRead, LockBase + 1), 0) << "read locks do not collide";
+  EXPECT_EQ(OtherProcessLocks(DenyNoneWrite, LockBase + 1), 1) << "a write lock meets the read lock";
+  FileClose(r);
+}
+
+TEST_F(FileLocksTest, WindowsRulesWithinOneHandle) {
+  int h = FileOpen(name, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_TRUE(LockFile(h, LockBase, 10));
+  EXPECT_FALSE(LockFile(h, LockBase + 9, 1)) << "no overlapping lock on the same handle";
+  EXPECT_FALSE(UnlockFile(h, LockBase, 1)) << "an unlock names the locked range exactly";
+  EXPECT_EQ(GetLastOSError(), ENOLCK);
+  EXPECT_FALSE(UnlockFile(h, LockBase + 20, 1));
+  EXPECT_TRUE(UnlockFile(h, LockBase, 10));
+  EXPECT_FALSE(UnlockFile(h, LockBase, 10));
+  EXPECT_FALSE(LockFile(h, LockBase, 0));
+  EXPECT_FALSE(LockFile(h, -1, 1));
+  EXPECT_TRUE(LockFile(h, INT64_MAX - 100, 1));  // any 64-bit offset
+  FileClose(h);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+
+#include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
+#include "rtl/Files.h"
+#include "rtl/OSErrors.h"
+#include "rtl/tests/RtlTestSupport.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+TEST(Files, ExistenceCreationRemoval) {
+  TempDir tmp;
+  const std::string dir = tmp.File("a/b/c");
+  EXPECT_FALSE(DirectoryExists(dir));
+  EXPECT_TRUE(ForceDirectories(dir + "\\"));
+  EXPECT_TRUE(DirectoryExists(dir));
+  EXPECT_FALSE(FileExists(dir));
+  EXPECT_TRUE(ForceDirectories(tmp.File("A\\B\\new")));  // existing levels found without regard to case
+  EXPECT_TRUE(fs::is_directory(tmp.Path() / "a/b/new"));
+  EXPECT_THROW(ForceDirectories(""), EInOutError);
+
+  const std::string file = dir + "/f.txt";
+  testing::WriteFileBytes(file, "12345");
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_EQ(FileSizeOf(file), 5);
+  EXPECT_EQ(FileSizeOf(dir), -1);
+  EXPECT_EQ(FileSizeOf(dir + "/none"), -1);
+  EXPECT_FALSE(RemoveDir(dir));  // not empty
+  EXPECT_FALSE(DeleteFile(dir));
+  EXPECT_TRUE(DeleteFile(tmp.File("A/B/C/F.TXT")));
+  EXPECT_FALSE(DeleteFile(file));
+  EXPECT_TRUE(RemoveDir(dir));
+  EXPECT_TRUE(CreateDir(dir));
+  EXPECT_FALSE(CreateDir(tmp.File("x/y")));  // no parent
+}
+
+TEST(Files, RenameRefusesAnExistingTargetReplaceDoesNot) {
+  TempDir tmp;
+  const std::string a = tmp.File("a.txt"), b = tmp.File("b.txt");
+  testing::WriteFileBytes(a, "A");
+  testing::WriteFileBytes(b, "B");
+  EXPECT_FALSE(RenameFile(a, b));
+  EXPECT_EQ(GetLastOSError(), EEXIST);
+  EXPECT_FALSE(RenameFile(a, tmp.File("B.TXT")));  // the same target in other letters
+  EXPECT_EQ(testing::ReadFileBytes(b), "B");
+
+  EXPECT_TRUE(RenameFile(a, tmp.File("A.TXT")));  // a change of letter case only
+  EXPECT_TRUE(fs::exists(tmp.Path() / "A.TXT"));
+  EXPECT_FALSE(fs::exists(tmp.Path() / "a.txt"));
+  EXPECT_TRUE(RenameFile(tmp.File("A.TXT"), tmp.File("c.txt")));
+
+  EXPECT_TRUE(ReplaceFile(tmp.File("c.txt"), b));
+  EXPECT_EQ(testing::ReadFileBytes(b), "A");
+  EXPECT_FALSE(FileExists(tmp.File("c.txt")));
+
+  WriteFileAtomically(b, "new content");
+  EXPECT_EQ(testing::ReadFileBytes(b), "new content");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1) << "no temporary left";
+  EXPECT_THROW(WriteFileAtomically(tmp.File("none/x.txt"), "x"), EFCreateError);
+}
+
+TEST(Files, DatesInLocalTime) {
+  testing::ScopedTimeZone tz("CET-1CEST,M3.5.0,M10.5.0/3");
+  TempDir tmp;
+  const std::string file = tmp.File("f.txt");
+  testing::WriteFileBytes(file, "");
+  // 2024-03-05 14:07:30 local (winter time): date (44 << 9 | 3 << 5 | 5), time (14 << 11 | 7 << 5 | 15).
+  const int age = ((44 << 9 | 3 << 5 | 5) << 16) | (14 << 11 | 7 << 5 | 15);
+  EXPECT_EQ(FileSetDate(file, age), 0);
+  EXPECT_EQ(FileAge(file), age);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1709644050);  // 13:07:30 UTC
+  TDateTime dt = 0;
+  ASSERT_TRUE(FileAge(file, dt));
+  EXPECT_NEAR(dt, 45356.0 + (14 * 3600 + 7 * 60 + 30) / 86400.0, 1e-9);
+  EXPECT_NEAR(FileDateToDateTime(age), dt, 1e-9);
+  EXPECT_EQ(DateTimeToFileDate(dt), age);
+  EXPECT_EQ(DateTimeToFileDate(1000.0), 0);                                        // before 1980
+  EXPECT_THROW(FileDateToDateTime((44 << 9 | 2 << 5 | 30) << 16), EConvertError);  // 30 February
+
+  int h = FileOpen(file, fmOpenReadWrite);
+  EXPECT_EQ(FileGetDate(h), age);
+  EXPECT_EQ(FileSetDate(h, age + 1), 0);
+  FileClose(h);
+  EXPECT_EQ(FileAge(file), age + 1);
+  EXPECT_EQ(FileAge(tmp.File("none")), -1);
+  EXPECT_FALSE(FileAge(tmp.File("none"), dt));
+}
+
+TEST(Files, Attributes) {
+  TempDir tmp;
+  const std::string file = tmp.File("f.txt"), hidden = tmp.File(".hidden");
+  testing::WriteFileBytes(file, "");
+  testing::WriteFileBytes(hidden, "");
+  EXPECT_EQ(FileGetAttr(file), faArchive);
+  EXPECT_EQ(FileGetAttr(hidden), faArchive | faHidden);
+  EXPECT_EQ(FileGetAttr(tmp.Path().string()), faDirectory);
+  EXPECT_EQ(FileGetAttr(tmp.File("none")), -1);
+  EXPECT_EQ(FileSetAttr(file, faReadOnly | faArchive), 0);
+  EXPECT_EQ(FileGetAttr(file), faArchive | faReadOnly);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all & (fs::perms::owner_write | fs::perms::group_write),
+            fs::perms::none);
+  EXPECT_EQ(FileSetAttr(file, FileGetAttr(file) & ~faReadOnly), 0);
+  EXPECT_EQ(FileGetAttr(file), faArchive);
+  fs::create_symlink(tmp.File("missing"), tmp.File("dangling"));
+  EXPECT_EQ(FileGetAttr(tmp.File("dangling")) & faSymLink, faSymLink);
+}
+
+}  // namespace
+}  // namespace vx
