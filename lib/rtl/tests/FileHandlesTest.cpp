@@ -81,7 +81,9 @@ TEST(FileHandles, ShareModeMatrix) {
     ASSERT_GE(first, 0);
     int second = FileOpen(name, c.Second);
     EXPECT_EQ(second >= 0, c.Allowed);
-    if (second < 0) EXPECT_EQ(GetLastOSError(), ERROR_SHARING_VIOLATION);
+    if (second < 0) {
+      EXPECT_EQ(GetLastOSError(), ERROR_SHARING_VIOLATION);
+    }
     FileClose(second);
     char mode[8];
     std::snprintf(mode, sizeof mode, "%x", c.Second);
