@@ -81,6 +81,9 @@ VX_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
 VX_DECLARE_EXCEPTION(EVariantInvalidOpError, EVariantError);
 VX_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError);
 VX_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError);
+VX_DECLARE_EXCEPTION(EVariantNotAnArrayError, EVariantError);
+VX_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError);
+VX_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError);
 
 // Lists, components, streams and component streaming.
 VX_DECLARE_EXCEPTION(EListError, Exception);
