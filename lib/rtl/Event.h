@@ -1,5 +1,8 @@
 // Events: the class library's method pointers. An event can be set to any
 // callable, cleared with nullptr, tested with Assigned(), and called.
+// A handler bound by the name of a published method (as a form file binds
+// it) remembers that name, so that the form can be written back; assigning
+// any other handler forgets it.
 #pragma once
 
 #include <functional>
@@ -27,10 +30,23 @@ class Event<R(Args...)> {
     return Event([object, method](Args... args) -> R { return (object->*method)(std::forward<Args>(args)...); });
   }
 
+  // A handler bound to the published method Name; Name must outlive the
+  // event (it is the method table's own text).
+  template <typename F>
+  static Event Named(const char* Name, F&& f) {
+    Event e(std::forward<F>(f));
+    e.FMethodName = Name;
+    return e;
+  }
+
   Event& operator=(std::nullptr_t) {
     FHandler = nullptr;
+    FMethodName = nullptr;
     return *this;
   }
+
+  // The published method the handler was bound to by name; nullptr otherwise.
+  const char* MethodName() const { return FMethodName; }
 
   bool Assigned() const { return static_cast<bool>(FHandler); }
   explicit operator bool() const { return Assigned(); }
@@ -41,6 +57,7 @@ class Event<R(Args...)> {
 
  private:
   std::function<R(Args...)> FHandler;
+  const char* FMethodName = nullptr;
 };
 
 using TNotifyEvent = Event<void(TObject* Sender)>;

@@ -98,6 +98,9 @@ VX_DECLARE_EXCEPTION(EWriteError, EFilerError);
 VX_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
 VX_DECLARE_EXCEPTION(EMethodNotFound, EFilerError);
 VX_DECLARE_EXCEPTION(EInvalidImage, EFilerError);
+// Published properties read or written by name; the text form parser.
+VX_DECLARE_EXCEPTION(EPropertyError, Exception);
+VX_DECLARE_EXCEPTION(EParserError, Exception);
 
 // Threads, settings store, processes.
 VX_DECLARE_EXCEPTION(EThread, Exception);
