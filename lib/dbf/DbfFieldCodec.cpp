@@ -1,0 +1,644 @@
+#include "dbf/DbfFieldCodec.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "rtl/Exceptions.h"
+
+namespace vx {
+
+namespace {
+
+// How an `E` subtype marks a missing value.
+enum class Presence : uint8_t { None, Flag, Bit };
+
+// How the value bytes are read.
+enum class Kind : uint8_t {
+  None,        // takes no room
+  Int8, UInt8, Int16, UInt16, Int32, Int64,
+  Real4, Real6, Real8, Real10,
+  DateTimeReal8,   // date-time value as double
+  MSecsReal8,      // the native millisecond double
+  DateTimeReal6,   // date-time value as 6-byte real
+  MSecsReal6,      // the native millisecond count as 6-byte real
+  CountedString, FixedChar, WideString,
+  Currency, BlockRef, Bcd, Date, Time, Offset32,
+};
+
+struct SubtypeInfo {
+  Kind kind;
+  Presence presence;
+  uint8_t bytes;  // storage (for the strings: added to the length)
+  uint8_t width;
+  uint8_t decimals;
+};
+
+constexpr Presence N_ = Presence::None, F_ = Presence::Flag, B_ = Presence::Bit;
+
+constexpr SubtypeInfo Subtypes[DbfTypeCount] = {
+    {Kind::Int8, N_, 1, 4, 0},           {Kind::Int8, F_, 2, 4, 0},
+    {Kind::UInt8, N_, 1, 4, 0},          {Kind::UInt8, F_, 2, 4, 0},
+    {Kind::Int16, N_, 2, 6, 0},          {Kind::Int16, F_, 3, 6, 0},
+    {Kind::UInt16, N_, 2, 6, 0},         {Kind::UInt16, F_, 3, 6, 0},
+    {Kind::Int32, N_, 4, 11, 0},         {Kind::Int32, F_, 5, 11, 0},
+    {Kind::Int32, N_, 4, 11, 0},         {Kind::Int32, F_, 5, 11, 0},
+    {Kind::Int64, N_, 8, 21, 0},         {Kind::Int64, F_, 9, 21, 0},
+    {Kind::Real4, N_, 4, 18, 8},         {Kind::Real4, F_, 5, 18, 8},
+    {Kind::Real6, N_, 6, 26, 12},        {Kind::Real6, F_, 7, 26, 12},
+    {Kind::Real8, N_, 8, 34, 16},        {Kind::Real8, F_, 9, 34, 16},
+    {Kind::Real10, N_, 10, 42, 20},      {Kind::Real10, F_, 11, 42, 20},
+    {Kind::DateTimeReal8, N_, 8, 8, 0},  {Kind::DateTimeReal8, F_, 9, 8, 0},
+    {Kind::MSecsReal8, N_, 8, 8, 0},     {Kind::MSecsReal8, F_, 9, 8, 0},
+    {Kind::CountedString, N_, 2, 0, 0},  {Kind::CountedString, F_, 3, 0, 0},
+    {Kind::FixedChar, N_, 1, 0, 0},      {Kind::WideString, N_, 6, 0, 0},
+    {Kind::Currency, N_, 8, 25, 4},      {Kind::Currency, F_, 9, 25, 4},
+    {Kind::BlockRef, N_, 10, 10, 0},     {Kind::BlockRef, N_, 10, 10, 0},
+    {Kind::BlockRef, N_, 10, 10, 0},     {Kind::BlockRef, N_, 10, 10, 0},
+    {Kind::Bcd, N_, 34, 25, 4},
+    {Kind::Date, N_, 4, 8, 0},           {Kind::Date, F_, 5, 8, 0},
+    {Kind::Time, N_, 4, 6, 0},           {Kind::Time, F_, 5, 6, 0},
+    {Kind::DateTimeReal6, N_, 6, 8, 0},  {Kind::DateTimeReal6, F_, 7, 8, 0},
+    {Kind::UInt8, B_, 1, 3, 0},          {Kind::UInt16, B_, 2, 5, 0},
+    {Kind::Int32, B_, 4, 10, 0},         {Kind::Real4, B_, 4, 18, 8},
+    {Kind::Real6, B_, 6, 26, 12},        {Kind::Real8, B_, 8, 34, 16},
+    {Kind::DateTimeReal8, B_, 8, 8, 0},  {Kind::MSecsReal8, B_, 8, 8, 0},
+    {Kind::Currency, B_, 8, 25, 4},      {Kind::Date, B_, 4, 8, 0},
+    {Kind::Time, B_, 4, 6, 0},           {Kind::MSecsReal6, B_, 6, 8, 0},
+    {Kind::Offset32, B_, 4, 4, 0},       {Kind::Offset32, B_, 4, 4, 0},
+    {Kind::Offset32, B_, 4, 4, 0},       {Kind::Offset32, B_, 4, 4, 0},
+    {Kind::None, N_, 0, 0, 0},                                            // dbftUndefined
+    {Kind::BlockRef, N_, 10, 10, 0},     {Kind::Offset32, B_, 4, 4, 0},   // nested tables
+    {Kind::None, N_, 0, 0, 0}, {Kind::None, N_, 0, 0, 0}, {Kind::None, N_, 0, 0, 0},
+    {Kind::None, N_, 0, 0, 0}, {Kind::None, N_, 0, 0, 0}, {Kind::None, N_, 0, 0, 0},
+    {Kind::None, N_, 0, 0, 0}, {Kind::None, N_, 0, 0, 0}, {Kind::None, N_, 0, 0, 0},
+    {Kind::None, N_, 0, 0, 0},
+};
+
+bool IsStringKind(Kind k) { return k == Kind::CountedString || k == Kind::FixedChar || k == Kind::WideString; }
+
+const SubtypeInfo* InfoOf(TVxDbfType t) { return t < DbfTypeCount ? &Subtypes[t] : nullptr; }
+
+// Storage of a subtype with its length (strings); 0 when it takes no room.
+int SubtypeStorage(const SubtypeInfo& info, int length) {
+  switch (info.kind) {
+    case Kind::None: return 0;
+    case Kind::CountedString:
+    case Kind::FixedChar: return length + info.bytes;
+    // u32 byte count, UTF-16 characters, two zero bytes: a full-length value fits.
+    case Kind::WideString: return 2 * length + info.bytes;
+    default: return info.bytes;
+  }
+}
+
+bool AllSpaces(const unsigned char* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i] != ' ') return false;
+  return true;
+}
+
+template <typename T>
+T Load(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename T>
+void Store(unsigned char* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// --- Dates --------------------------------------------------------------
+
+constexpr int DateDelta = 693594;  // day number of 1899-12-30
+constexpr double MSecsPerDay = 86400000.0;
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+// Day number of a valid date (0001-01-01 is 1).
+int DayNumber(int y, int m, int d) {
+  static const int before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  int y1 = y - 1;
+  int n = y1 * 365 + y1 / 4 - y1 / 100 + y1 / 400 + before[m - 1] + d;
+  if (m > 2 && IsLeap(y)) ++n;
+  return n;
+}
+
+// The date of a day number 1 .. 3652059; false outside.
+bool DecodeDayNumber(int n, int& y, int& m, int& d) {
+  if (n < 1 || n > 3652059) return false;
+  // Days from 0000-03-01 for the civil-from-days algorithm.
+  int z = n + 305;  // 0001-01-01 is day 306 after 0000-03-01
+  int era = z / 146097;
+  int doe = z - era * 146097;
+  int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  return true;
+}
+
+// The framework's date-time value and its millisecond form (through the time stamp).
+double DateTimeToMSecs(double dt) {
+  double days = std::trunc(dt);
+  double time = std::round(std::fabs(dt - days) * MSecsPerDay);
+  return (days + DateDelta) * MSecsPerDay + time;
+}
+
+double MSecsToDateTime(double ms) {
+  double date = std::trunc(ms / MSecsPerDay);
+  double time = std::trunc(ms - date * MSecsPerDay);
+  double t = (date - DateDelta) * MSecsPerDay;
+  t = t >= 0 ? t + time : t - time;
+  return t / MSecsPerDay;
+}
+
+// --- Numbers as text ------------------------------------------------------
+
+bool IsBlank(unsigned char c) { return c == ' '; }
+
+// Integer text of an `N` slot: leading blanks, an optional sign, digits, and
+// nothing after them.
+bool ParseIntText(const unsigned char* p, int n, int64_t& value) {
+  int i = 0;
+  while (i < n && IsBlank(p[i])) ++i;
+  bool neg = false;
+  if (i < n && (p[i] == '+' || p[i] == '-')) neg = p[i++] == '-';
+  if (i == n) return false;
+  uint64_t v = 0;
+  for (; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v = v * 10 + (p[i] - '0');
+    if (v > uint64_t(std::numeric_limits<int64_t>::max())) return false;
+  }
+  value = neg ? -int64_t(v) : int64_t(v);
+  return true;
+}
+
+// Real text of an `N` slot: blanks around, an optional sign, digits with "."
+// and an optional exponent; the whole text must be read.
+bool ParseRealText(const unsigned char* p, int n, double& value) {
+  int i = 0, e = n;
+  while (i < e && IsBlank(p[i])) ++i;
+  while (e > i && IsBlank(p[e - 1])) --e;
+  if (i == e) return false;
+  bool neg = false;
+  if (p[i] == '+' || p[i] == '-') neg = p[i++] == '-';
+  if (i == e || !((p[i] >= '0' && p[i] <= '9') || p[i] == '.')) return false;
+  const char* first = reinterpret_cast<const char*>(p + i);
+  const char* last = reinterpret_cast<const char*>(p + e);
+  double v = 0;
+  auto r = std::from_chars(first, last, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != last) return false;
+  value = neg ? -v : v;
+  return true;
+}
+
+// Fixed-point text with Decimals digits after ".", an exact decimal half
+// rounded away from zero (as the DOS programs write numbers). The value is
+// first written with 20 more digits, enough to tell an exact half from the
+// digits of a double.
+std::string FixedText(double v, int decimals) {
+  char buf[700];  // 309 integer digits, the point, 255 + 20 decimals
+  constexpr int extra = 20;
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals + extra);
+  if (r.ec != std::errc()) return std::string(sizeof buf, '*');
+  std::string s(buf, r.ptr);
+  size_t point = s.find('.');
+  size_t cut = point + 1 + decimals;
+  bool up = s[cut] >= '5';
+  std::string head = s.substr(0, decimals > 0 ? cut : point);
+  if (up) {
+    int i = static_cast<int>(head.size()) - 1;
+    for (; i >= 0; --i) {
+      if (head[i] == '.') continue;
+      if (head[i] != '9') {
+        ++head[i];
+        break;
+      }
+      head[i] = '0';
+    }
+    if (i < 0) head.insert(head.begin(), '1');
+  }
+  bool zero = head.find_first_not_of("0.") == std::string::npos;
+  if (v < 0 && !zero) head.insert(head.begin(), '-');
+  return head;
+}
+
+[[noreturn]] void TooWide(const TVxDbfFieldDef& def, const std::string& text) {
+  throw EDatabaseError("Field '" + def.Name() + "': value " + text + " does not fit N(" + std::to_string(def.len) +
+                       "," + std::to_string(def.dec) + ")");
+}
+
+void PutRightAligned(const TVxDbfFieldDef& def, unsigned char* slot, int width, const std::string& text) {
+  if (static_cast<int>(text.size()) > width) TooWide(def, text);
+  int pad = width - static_cast<int>(text.size());
+  std::memset(slot, ' ', pad);
+  std::memcpy(slot + pad, text.data(), text.size());
+}
+
+// Width of an `N` slot: its storage.
+int NWidth(const TVxDbfFieldDef& def) { return def.Storage(); }
+
+// --- `E` values -----------------------------------------------------------
+
+void SetPresenceBit(unsigned char* value, int bytes, bool on) {
+  if (on)
+    value[bytes - 1] |= 0x80;
+  else
+    value[bytes - 1] &= 0x7F;
+}
+
+// Reads the value bytes (the flag and presence bit already handled) into the native buffer.
+bool GetEValue(const TVxDbfFieldDef& def, const SubtypeInfo& info, const unsigned char* v, int valueBytes,
+               void* buffer) {
+  unsigned char tmp[16];
+  if (info.presence == Presence::Bit && valueBytes <= int(sizeof tmp)) {
+    std::memcpy(tmp, v, valueBytes);
+    SetPresenceBit(tmp, valueBytes, false);
+    if (info.kind != Kind::Offset32) v = tmp;  // offsets keep bit 31
+  }
+  switch (info.kind) {
+    case Kind::Int8: Store<int16_t>(static_cast<unsigned char*>(buffer), Load<int8_t>(v)); return true;
+    case Kind::UInt8: Store<uint16_t>(static_cast<unsigned char*>(buffer), Load<uint8_t>(v)); return true;
+    case Kind::Int16: Store<int16_t>(static_cast<unsigned char*>(buffer), Load<int16_t>(v)); return true;
+    case Kind::UInt16: Store<uint16_t>(static_cast<unsigned char*>(buffer), Load<uint16_t>(v)); return true;
+    case Kind::Int32:
+    case Kind::Date:
+    case Kind::Time:
+    case Kind::Offset32: Store<int32_t>(static_cast<unsigned char*>(buffer), Load<int32_t>(v)); return true;
+    case Kind::Int64: Store<int64_t>(static_cast<unsigned char*>(buffer), Load<int64_t>(v)); return true;
+    case Kind::Real4: Store<double>(static_cast<unsigned char*>(buffer), Load<float>(v)); return true;
+    case Kind::Real6: Store<double>(static_cast<unsigned char*>(buffer), Real48ToDouble(v)); return true;
+    case Kind::Real8:
+    case Kind::Currency:
+    case Kind::MSecsReal8: Store<double>(static_cast<unsigned char*>(buffer), Load<double>(v)); return true;
+    case Kind::Real10: {
+      static_assert(std::numeric_limits<long double>::digits == 64, "80-bit extended expected");
+      long double x = 0;
+      std::memcpy(&x, v, 10);
+      Store<double>(static_cast<unsigned char*>(buffer), static_cast<double>(x));
+      return true;
+    }
+    case Kind::DateTimeReal8:
+      Store<double>(static_cast<unsigned char*>(buffer), DateTimeToMSecs(Load<double>(v)));
+      return true;
+    case Kind::DateTimeReal6:
+      Store<double>(static_cast<unsigned char*>(buffer), DateTimeToMSecs(Real48ToDouble(v)));
+      return true;
+    case Kind::MSecsReal6: Store<double>(static_cast<unsigned char*>(buffer), Real48ToDouble(v)); return true;
+    case Kind::CountedString: {
+      uint16_t count = Load<uint16_t>(v);
+      if (count >= 0x2020) return false;
+      int n = count < def.len ? count : def.len;  // a damaged count is cut to the field's size
+      auto* out = static_cast<char*>(buffer);
+      std::memcpy(out, v + 2, n);
+      out[n] = 0;
+      return true;
+    }
+    case Kind::FixedChar: {
+      if (AllSpaces(v, def.len + 1)) return false;
+      std::memcpy(buffer, v, def.len + 1);
+      static_cast<char*>(buffer)[def.len] = 0;
+      return true;
+    }
+    case Kind::WideString: {
+      if (AllSpaces(v, def.len)) return false;
+      uint32_t count = Load<uint32_t>(v);
+      uint32_t max = 2u * def.len;
+      if (count > max) count = max;
+      count &= ~1u;
+      auto* out = static_cast<unsigned char*>(buffer);
+      Store<uint32_t>(out, count);
+      std::memcpy(out + 4, v + 4, count);
+      out[4 + count] = out[5 + count] = 0;
+      return true;
+    }
+    case Kind::BlockRef:
+      if (AllSpaces(v, 10)) return false;
+      std::memcpy(buffer, v, 10);
+      return true;
+    case Kind::Bcd:
+      if (!(v[1] & 0x40)) return false;
+      std::memcpy(buffer, v, 34);
+      return true;
+    case Kind::None: return false;
+  }
+  return false;
+}
+
+void PutEValue(const TVxDbfFieldDef& def, const SubtypeInfo& info, unsigned char* v, int valueBytes,
+               const void* buffer) {
+  auto* in = static_cast<const unsigned char*>(buffer);
+  switch (info.kind) {
+    case Kind::Int8:
+    case Kind::UInt8: v[0] = static_cast<unsigned char>(Load<uint16_t>(in)); break;
+    case Kind::Int16:
+    case Kind::UInt16: Store<uint16_t>(v, Load<uint16_t>(in)); break;
+    case Kind::Int32:
+    case Kind::Date:
+    case Kind::Time:
+    case Kind::Offset32: Store<int32_t>(v, Load<int32_t>(in)); break;
+    case Kind::Int64: Store<int64_t>(v, Load<int64_t>(in)); break;
+    case Kind::Real4: Store<float>(v, static_cast<float>(Load<double>(in))); break;
+    case Kind::Real6: DoubleToReal48(Load<double>(in), v); break;
+    case Kind::Real8:
+    case Kind::Currency:
+    case Kind::MSecsReal8: Store<double>(v, Load<double>(in)); break;
+    case Kind::Real10: {
+      long double x = Load<double>(in);
+      std::memcpy(v, &x, 10);
+      break;
+    }
+    case Kind::DateTimeReal8: Store<double>(v, MSecsToDateTime(Load<double>(in))); break;
+    case Kind::DateTimeReal6: DoubleToReal48(MSecsToDateTime(Load<double>(in)), v); break;
+    case Kind::MSecsReal6: DoubleToReal48(Load<double>(in), v); break;
+    case Kind::CountedString: {
+      const char* s = static_cast<const char*>(buffer);
+      uint16_t n = static_cast<uint16_t>(strnlen(s, def.len));
+      Store<uint16_t>(v, n);
+      std::memcpy(v + 2, s, n);
+      std::memset(v + 2 + n, 0, def.len - n);
+      break;
+    }
+    case Kind::FixedChar: {
+      const char* s = static_cast<const char*>(buffer);
+      size_t n = strnlen(s, def.len);
+      std::memcpy(v, s, n);
+      std::memset(v + n, 0, def.len + 1 - n);
+      break;
+    }
+    case Kind::WideString: {
+      uint32_t count = Load<uint32_t>(in);
+      uint32_t max = 2u * def.len;
+      if (count > max) count = max;
+      count &= ~1u;
+      Store<uint32_t>(v, count);
+      std::memcpy(v + 4, in + 4, count);
+      std::memset(v + 4 + count, 0, max + 2 - count);
+      break;
+    }
+    case Kind::BlockRef: std::memcpy(v, in, 10); break;
+    case Kind::Bcd:
+      std::memcpy(v, in, 34);
+      v[1] |= 0x40;
+      break;
+    case Kind::None: return;
+  }
+  if (info.presence == Presence::Bit) SetPresenceBit(v, valueBytes, true);
+}
+
+}  // namespace
+
+// --- Layout -----------------------------------------------------------------
+
+int DbfFieldStorageSize(char FieldType, TVxDbfType ExtendType, int Length) {
+  switch (FieldType) {
+    case 'C':
+    case 'N': return Length;
+    case 'D': return 8;
+    case 'L': return 1;
+    case 'M': return 10;
+    case 'E': {
+      const SubtypeInfo* info = InfoOf(ExtendType);
+      if (info == nullptr || info->kind == Kind::None) throw Exception("Extend_type incarect!");
+      return SubtypeStorage(*info, Length);
+    }
+    default: throw Exception("Field_type incarect!");
+  }
+}
+
+TDbfFieldLayout DbfFieldLayout(char FieldType, TVxDbfType ExtendType, int Length, int Decimals) {
+  switch (FieldType) {
+    case 'C': return {Length, Length, 0};
+    case 'N': return {Length, Length, Decimals};
+    case 'D': return {8, 8, 0};
+    case 'L': return {1, 1, 0};
+    case 'M': return {10, 10, 0};
+    case 'E': {
+      const SubtypeInfo* info = InfoOf(ExtendType);
+      if (info == nullptr) return {};
+      int storage = SubtypeStorage(*info, Length);
+      if (IsStringKind(info->kind)) return {storage, Length, 0};
+      return {storage, info->width, info->decimals};
+    }
+    default: return {};
+  }
+}
+
+// --- Reading ----------------------------------------------------------------
+
+bool DbfFieldHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record) {
+  const unsigned char* slot = Record + Def.Offset();
+  switch (Def.field_type()) {
+    case 'C': return true;
+    case 'N':
+    case 'D':
+    case 'L':
+    case 'M': return !AllSpaces(slot, Def.Storage());
+    case 'E': break;
+    default: return false;
+  }
+  const SubtypeInfo* info = InfoOf(Def.extend_type());
+  if (info == nullptr || info->kind == Kind::None) return false;
+  if (info->presence == Presence::Flag) return slot[0] != 0x20;
+  if (info->presence == Presence::Bit) return (slot[Def.Storage() - 1] & 0x80) != 0;
+  switch (info->kind) {
+    case Kind::CountedString: return Load<uint16_t>(slot) != 0x2020;
+    case Kind::FixedChar: return !AllSpaces(slot, Def.len + 1);
+    case Kind::WideString: return !AllSpaces(slot, Def.len);
+    case Kind::BlockRef: return !AllSpaces(slot, 10);
+    case Kind::Bcd: return (slot[1] & 0x40) != 0;
+    default: return true;
+  }
+}
+
+bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer) {
+  if (Buffer == nullptr) return DbfFieldHasValue(Def, Record);
+  const unsigned char* slot = Record + Def.Offset();
+  const int n = Def.Storage();
+  switch (Def.field_type()) {
+    case 'C': {
+      auto* out = static_cast<char*>(Buffer);
+      std::memcpy(out, slot, n);
+      out[n] = 0;
+      return true;
+    }
+    case 'N': {
+      if (Def.dec > 0) {
+        double v;
+        if (!ParseRealText(slot, n, v)) return false;
+        Store<double>(static_cast<unsigned char*>(Buffer), v);
+        return true;
+      }
+      int64_t v;
+      if (!ParseIntText(slot, n, v)) return false;
+      if (n <= 9) {
+        Store<int32_t>(static_cast<unsigned char*>(Buffer), static_cast<int32_t>(v));
+      } else {
+        Store<int64_t>(static_cast<unsigned char*>(Buffer), v);
+      }
+      return true;
+    }
+    case 'D': {
+      int part[3] = {0, 0, 0};
+      static const int digits[3] = {4, 2, 2};
+      const unsigned char* p = slot;
+      for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < digits[k]; ++i, ++p) {
+          if (*p < '0' || *p > '9') return false;
+          part[k] = part[k] * 10 + (*p - '0');
+        }
+      int y = part[0], m = part[1], d = part[2];
+      if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
+      Store<int32_t>(static_cast<unsigned char*>(Buffer), DayNumber(y, m, d));
+      return true;
+    }
+    case 'L': {
+      if (slot[0] != 'T' && slot[0] != 'F') return false;
+      Store<int16_t>(static_cast<unsigned char*>(Buffer), slot[0] == 'T' ? -1 : 0);
+      return true;
+    }
+    case 'M':
+      if (AllSpaces(slot, 10)) return false;
+      std::memcpy(Buffer, slot, 10);
+      return true;
+    case 'E': break;
+    default: return false;
+  }
+  const SubtypeInfo* info = InfoOf(Def.extend_type());
+  if (info == nullptr || info->kind == Kind::None) return false;
+  const unsigned char* v = slot;
+  int valueBytes = n;
+  if (info->presence == Presence::Flag) {
+    if (slot[0] == 0x20) return false;
+    ++v;
+    --valueBytes;
+  } else if (info->presence == Presence::Bit) {
+    if (!(slot[n - 1] & 0x80)) return false;
+  }
+  return GetEValue(Def, *info, v, valueBytes, Buffer);
+}
+
+// --- Writing ----------------------------------------------------------------
+
+void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const void* Buffer) {
+  unsigned char* slot = Record + Def.Offset();
+  const int n = Def.Storage();
+  const char type = Def.field_type();
+  if (Buffer == nullptr) {
+    switch (type) {
+      case 'C':
+      case 'N':
+      case 'D':
+      case 'L':
+      case 'M': std::memset(slot, ' ', n); return;
+      case 'E': break;
+      default: return;
+    }
+    const SubtypeInfo* info = InfoOf(Def.extend_type());
+    if (info == nullptr) return;
+    if (info->presence == Presence::Flag || info->kind == Kind::CountedString || info->kind == Kind::Bcd) {
+      slot[0] = slot[1] = 0x20;
+    } else if (info->presence == Presence::Bit) {
+      SetPresenceBit(slot, n, false);
+    } else if (info->kind == Kind::FixedChar) {
+      std::memset(slot, ' ', Def.len + 1);
+    } else if (info->kind == Kind::BlockRef) {
+      std::memset(slot, ' ', 10);
+    }
+    return;
+  }
+  const auto* in = static_cast<const unsigned char*>(Buffer);
+  switch (type) {
+    case 'C': {
+      const char* s = static_cast<const char*>(Buffer);
+      size_t len = strnlen(s, n);
+      std::memcpy(slot, s, len);
+      std::memset(slot + len, ' ', n - len);
+      return;
+    }
+    case 'N': {
+      if (Def.dec > 0) {
+        double v = Load<double>(in);
+        if (!std::isfinite(v)) TooWide(Def, "NAN");
+        PutRightAligned(Def, slot, NWidth(Def), FixedText(v, Def.dec));
+      } else {
+        int64_t v = n <= 9 ? Load<int32_t>(in) : Load<int64_t>(in);
+        PutRightAligned(Def, slot, NWidth(Def), std::to_string(v));
+      }
+      return;
+    }
+    case 'D': {
+      int y, m, d;
+      int32_t day = Load<int32_t>(in);
+      if (!DecodeDayNumber(day, y, m, d))
+        throw EDatabaseError("Field '" + Def.Name() + "': day number " + std::to_string(day) + " is not a date");
+      const int parts[8] = {y / 1000, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, d / 10, d % 10};
+      for (int i = 0; i < 8; ++i) slot[i] = static_cast<unsigned char>('0' + parts[i]);
+      return;
+    }
+    case 'L': slot[0] = Load<int16_t>(in) != 0 ? 'T' : 'F'; return;
+    case 'M': std::memcpy(slot, in, 10); return;
+    case 'E': break;
+    default: return;
+  }
+  const SubtypeInfo* info = InfoOf(Def.extend_type());
+  if (info == nullptr || info->kind == Kind::None) return;
+  unsigned char* v = slot;
+  int valueBytes = n;
+  if (info->presence == Presence::Flag) {
+    slot[0] = 0x01;
+    ++v;
+    --valueBytes;
+  }
+  PutEValue(Def, *info, v, valueBytes, Buffer);
+}
+
+// --- 6-byte reals -------------------------------------------------------------
+
+double Real48ToDouble(const unsigned char* P) {
+  if (P[0] == 0) return 0.0;
+  uint64_t mant = 0;
+  for (int i = 5; i >= 1; --i) mant = (mant << 8) | P[i];
+  bool neg = (mant >> 39) & 1;
+  mant &= (uint64_t(1) << 39) - 1;
+  double v = std::ldexp(1.0 + std::ldexp(static_cast<double>(mant), -39), P[0] - 129);
+  return neg ? -v : v;
+}
+
+void DoubleToReal48(double Value, unsigned char* P) {
+  if (!std::isfinite(Value)) throw EOverflow("Floating point overflow");
+  std::memset(P, 0, 6);
+  if (Value == 0) return;
+  bool neg = Value < 0;
+  int e;
+  double frac = std::frexp(std::fabs(Value), &e);  // 0.5 <= frac < 1, value = frac * 2^e
+  // value = (1 + m / 2^39) * 2^(e - 1)
+  uint64_t mant = static_cast<uint64_t>(std::llround(std::ldexp(frac * 2.0 - 1.0, 39)));
+  if (mant >> 39) {  // rounded up to the next power of two
+    mant = 0;
+    ++e;
+  }
+  int biased = e - 1 + 129;
+  if (biased > 255) throw EOverflow("Floating point overflow");
+  if (biased < 1) return;  // below the smallest 6-byte real: 0
+  P[0] = static_cast<unsigned char>(biased);
+  if (neg) mant |= uint64_t(1) << 39;
+  for (int i = 1; i <= 5; ++i) {
+    P[i] = static_cast<unsigned char>(mant);
+    mant >>= 8;
+  }
+}
+
+}  // namespace vx

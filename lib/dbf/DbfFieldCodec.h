@@ -1,0 +1,66 @@
+// The field codecs of a table: how one field's value moves between its slot
+// in the record bytes and the dataset framework's native field buffer, and
+// what each descriptor type takes in the record and reports as width and
+// decimals.
+//
+// Native buffers: small integer and word 16 bits, integer 32, large integer
+// 64, boolean 16 (0 false, -1 true), float and currency a double, date the
+// day number (days since 0001-01-01, plus one, 32 bits), time the
+// milliseconds since midnight (32 bits), date-time the milliseconds since
+// 0001-01-01 as a double, BCD the 34-byte decimal record, strings the
+// characters and a terminating zero, memo and blob references their 10 slot
+// bytes (or a 32-bit offset).
+//
+// Record slots of type C, N, D, L and M hold text; the `E` subtypes hold
+// binary values, little-endian, as DbfFieldDefs.h lists them. Nothing here
+// raises for what a file holds: text that does not parse and impossible
+// dates read as absent. Writing raises for values the slot cannot hold.
+#pragma once
+
+#include <cstdint>
+
+#include "dbf/DbfFieldDefs.h"
+
+namespace vx {
+
+// Bytes a field of this descriptor takes in the record. Raises Exception
+// "Extend_type incarect!" for the `E` subtypes that cannot be stored and
+// "Field_type incarect!" for type letters other than C, N, D, L, M, E.
+int DbfFieldStorageSize(char FieldType, TVxDbfType ExtendType, int Length);
+
+// What a descriptor read from a file takes and reports: the storage size
+// (0 for a type the engine cannot store, which then gets no dataset field),
+// and the width and decimals it reports in `len` and `dec`. Length is the
+// descriptor's length (bytes 16-17 for C and `E` 26-29, else byte 16),
+// Decimals byte 17.
+struct TDbfFieldLayout {
+  int Storage = 0;
+  int Width = 0;
+  int Decimals = 0;
+};
+TDbfFieldLayout DbfFieldLayout(char FieldType, TVxDbfType ExtendType, int Length, int Decimals);
+
+// True when the field's slot in Record holds a value (the framework's
+// GetFieldData with no buffer).
+bool DbfFieldHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record);
+
+// Converts the slot's value into the native Buffer; false (Buffer untouched
+// or partly written) when the field holds no value. Buffer must hold the
+// field's native data size (for strings: the size plus the terminating zero).
+bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer);
+
+// Writes the native value in Buffer into the field's slot, or the field's
+// null form when Buffer is nullptr. A number that does not fit its `N`
+// field (or is not a number) raises EDatabaseError naming the field; a real
+// beyond the range of a 6-byte real raises EOverflow.
+void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const void* Buffer);
+
+// The 6-byte real of the Pascal run-time: byte 0 the exponent biased by 129
+// (0: the value 0), bytes 1-5 the mantissa least significant byte first
+// with an implied leading 1, bit 7 of byte 5 the sign.
+double Real48ToDouble(const unsigned char* P);
+// Raises EOverflow for a value beyond the 6-byte real's range (or not a
+// number); values too small for it become 0.
+void DoubleToReal48(double Value, unsigned char* P);
+
+}  // namespace vx
