@@ -1,12 +1,13 @@
 #include "dbf/DbfFieldCodec.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/NumConv.h"
 
 namespace vx {
 
@@ -113,126 +114,39 @@ void Store(unsigned char* p, T v) {
 
 // --- Dates --------------------------------------------------------------
 
-constexpr int DateDelta = 693594;  // day number of 1899-12-30
-constexpr double MSecsPerDay = 86400000.0;
+constexpr int LastDayNumber = 3652059;  // 9999-12-31
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
-// Day number of a valid date (0001-01-01 is 1).
-int DayNumber(int y, int m, int d) {
-  static const int before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  int y1 = y - 1;
-  int n = y1 * 365 + y1 / 4 - y1 / 100 + y1 / 400 + before[m - 1] + d;
-  if (m > 2 && IsLeap(y)) ++n;
-  return n;
-}
-
-// The date of a day number 1 .. 3652059; false outside.
-bool DecodeDayNumber(int n, int& y, int& m, int& d) {
-  if (n < 1 || n > 3652059) return false;
-  // Days from 0000-03-01 for the civil-from-days algorithm.
-  int z = n + 305;  // 0001-01-01 is day 306 after 0000-03-01
-  int era = z / 146097;
-  int doe = z - era * 146097;
-  int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+// The framework's date-time value to its millisecond form, through the time
+// stamp; false for a value no date can have (a damaged file).
+bool DateTimeToMSecs(double dt, double& ms) {
+  if (!std::isfinite(dt) || std::fabs(dt) > LastDayNumber) return false;
+  ms = TimeStampToMSecs(DateTimeToTimeStamp(dt));
   return true;
 }
 
-// The framework's date-time value and its millisecond form (through the time stamp).
-double DateTimeToMSecs(double dt) {
-  double days = std::trunc(dt);
-  double time = std::round(std::fabs(dt - days) * MSecsPerDay);
-  return (days + DateDelta) * MSecsPerDay + time;
-}
-
-double MSecsToDateTime(double ms) {
-  double date = std::trunc(ms / MSecsPerDay);
-  double time = std::trunc(ms - date * MSecsPerDay);
-  double t = (date - DateDelta) * MSecsPerDay;
-  t = t >= 0 ? t + time : t - time;
-  return t / MSecsPerDay;
-}
+double MSecsToDateTime(double ms) { return TimeStampToDateTime(MSecsToTimeStamp(ms)); }
 
 // --- Numbers as text ------------------------------------------------------
 
-bool IsBlank(unsigned char c) { return c == ' '; }
-
-// Integer text of an `N` slot: leading blanks, an optional sign, digits, and
-// nothing after them.
-bool ParseIntText(const unsigned char* p, int n, int64_t& value) {
-  int i = 0;
-  while (i < n && IsBlank(p[i])) ++i;
-  bool neg = false;
-  if (i < n && (p[i] == '+' || p[i] == '-')) neg = p[i++] == '-';
-  if (i == n) return false;
-  uint64_t v = 0;
-  for (; i < n; ++i) {
-    if (p[i] < '0' || p[i] > '9') return false;
-    v = v * 10 + (p[i] - '0');
-    if (v > uint64_t(std::numeric_limits<int64_t>::max())) return false;
-  }
-  value = neg ? -int64_t(v) : int64_t(v);
-  return true;
+// An `N` slot's text as the run-time's Val reads it: leading blanks, a sign,
+// the digits; anything after them (trailing blanks too) makes it unreadable.
+template <typename T>
+bool ParseNumber(const unsigned char* p, int n, T& value) {
+  std::string_view text(reinterpret_cast<const char*>(p), n);
+  int code = 0;
+  Val(text, value, code);
+  return code == 0;
 }
 
-// Real text of an `N` slot: blanks around, an optional sign, digits with "."
-// and an optional exponent; the whole text must be read.
-bool ParseRealText(const unsigned char* p, int n, double& value) {
-  int i = 0, e = n;
-  while (i < e && IsBlank(p[i])) ++i;
-  while (e > i && IsBlank(p[e - 1])) --e;
-  if (i == e) return false;
-  bool neg = false;
-  if (p[i] == '+' || p[i] == '-') neg = p[i++] == '-';
-  if (i == e || !((p[i] >= '0' && p[i] <= '9') || p[i] == '.')) return false;
-  const char* first = reinterpret_cast<const char*>(p + i);
-  const char* last = reinterpret_cast<const char*>(p + e);
-  double v = 0;
-  auto r = std::from_chars(first, last, v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != last) return false;
-  value = neg ? -v : v;
-  return true;
-}
-
-// Fixed-point text with Decimals digits after ".", an exact decimal half
-// rounded away from zero (as the DOS programs write numbers). The value is
-// first written with 20 more digits, enough to tell an exact half from the
-// digits of a double.
+// Fixed-point text with "." and Decimals digits, an exact decimal half
+// rounded away from zero, as the DOS programs write their numbers.
 std::string FixedText(double v, int decimals) {
-  char buf[700];  // 309 integer digits, the point, 255 + 20 decimals
-  constexpr int extra = 20;
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals + extra);
-  if (r.ec != std::errc()) return std::string(sizeof buf, '*');
-  std::string s(buf, r.ptr);
-  size_t point = s.find('.');
-  size_t cut = point + 1 + decimals;
-  bool up = s[cut] >= '5';
-  std::string head = s.substr(0, decimals > 0 ? cut : point);
-  if (up) {
-    int i = static_cast<int>(head.size()) - 1;
-    for (; i >= 0; --i) {
-      if (head[i] == '.') continue;
-      if (head[i] != '9') {
-        ++head[i];
-        break;
-      }
-      head[i] = '0';
-    }
-    if (i < 0) head.insert(head.begin(), '1');
-  }
-  bool zero = head.find_first_not_of("0.") == std::string::npos;
-  if (v < 0 && !zero) head.insert(head.begin(), '-');
-  return head;
+  static const TFormatSettings dot = [] {
+    TFormatSettings s = HungarianFormatSettings();
+    s.DecimalSeparator = '.';
+    return s;
+  }();
+  return FloatToStrF(v, ffFixed, 18, decimals, dot);
 }
 
 [[noreturn]] void TooWide(const TVxDbfFieldDef& def, const std::string& text) {
@@ -291,11 +205,12 @@ bool GetEValue(const TVxDbfFieldDef& def, const SubtypeInfo& info, const unsigne
       return true;
     }
     case Kind::DateTimeReal8:
-      Store<double>(static_cast<unsigned char*>(buffer), DateTimeToMSecs(Load<double>(v)));
+    case Kind::DateTimeReal6: {
+      double ms = 0;
+      if (!DateTimeToMSecs(info.kind == Kind::DateTimeReal8 ? Load<double>(v) : Real48ToDouble(v), ms)) return false;
+      Store<double>(static_cast<unsigned char*>(buffer), ms);
       return true;
-    case Kind::DateTimeReal6:
-      Store<double>(static_cast<unsigned char*>(buffer), DateTimeToMSecs(Real48ToDouble(v)));
-      return true;
+    }
     case Kind::MSecsReal6: Store<double>(static_cast<unsigned char*>(buffer), Real48ToDouble(v)); return true;
     case Kind::CountedString: {
       uint16_t count = Load<uint16_t>(v);
@@ -476,13 +391,13 @@ bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, voi
     }
     case 'N': {
       if (Def.dec > 0) {
-        double v;
-        if (!ParseRealText(slot, n, v)) return false;
+        double v = 0;
+        if (!ParseNumber(slot, n, v) || !std::isfinite(v)) return false;
         Store<double>(static_cast<unsigned char*>(Buffer), v);
         return true;
       }
-      int64_t v;
-      if (!ParseIntText(slot, n, v)) return false;
+      int64_t v = 0;
+      if (!ParseNumber(slot, n, v)) return false;
       if (n <= 9) {
         Store<int32_t>(static_cast<unsigned char*>(Buffer), static_cast<int32_t>(v));
       } else {
@@ -499,9 +414,9 @@ bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, voi
           if (*p < '0' || *p > '9') return false;
           part[k] = part[k] * 10 + (*p - '0');
         }
-      int y = part[0], m = part[1], d = part[2];
-      if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
-      Store<int32_t>(static_cast<unsigned char*>(Buffer), DayNumber(y, m, d));
+      TDateTime date = 0;
+      if (!TryEncodeDate(part[0], part[1], part[2], date)) return false;
+      Store<int32_t>(static_cast<unsigned char*>(Buffer), static_cast<int32_t>(date) + DateDelta);
       return true;
     }
     case 'L': {
@@ -571,8 +486,10 @@ void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const voi
     case 'N': {
       if (Def.dec > 0) {
         double v = Load<double>(in);
-        if (!std::isfinite(v)) TooWide(Def, "NAN");
-        PutRightAligned(Def, slot, NWidth(Def), FixedText(v, Def.dec));
+        std::string text = FixedText(v, Def.dec);
+        // Not a number, or so large that it is written with an exponent.
+        if (!std::isfinite(v) || text.find('E') != std::string::npos) TooWide(Def, text);
+        PutRightAligned(Def, slot, NWidth(Def), text);
       } else {
         int64_t v = n <= 9 ? Load<int32_t>(in) : Load<int64_t>(in);
         PutRightAligned(Def, slot, NWidth(Def), std::to_string(v));
@@ -580,9 +497,10 @@ void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const voi
       return;
     }
     case 'D': {
-      int y, m, d;
+      int y = 0, m = 0, d = 0;
       int32_t day = Load<int32_t>(in);
-      if (!DecodeDayNumber(day, y, m, d))
+      if (day >= 1 && day <= LastDayNumber) DecodeDate(day - DateDelta, y, m, d);
+      if (y == 0)
         throw EDatabaseError("Field '" + Def.Name() + "': day number " + std::to_string(day) + " is not a date");
       const int parts[8] = {y / 1000, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, d / 10, d % 10};
       for (int i = 0; i < 8; ++i) slot[i] = static_cast<unsigned char>('0' + parts[i]);
