@@ -138,17 +138,6 @@ bool ParseNumber(const unsigned char* p, int n, T& value) {
   return code == 0;
 }
 
-// Fixed-point text with "." and Decimals digits, an exact decimal half
-// rounded away from zero, as the DOS programs write their numbers.
-std::string FixedText(double v, int decimals) {
-  static const TFormatSettings dot = [] {
-    TFormatSettings s = HungarianFormatSettings();
-    s.DecimalSeparator = '.';
-    return s;
-  }();
-  return FloatToStrF(v, ffFixed, 18, decimals, dot);
-}
-
 [[noreturn]] void TooWide(const TVxDbfFieldDef& def, const std::string& text) {
   throw EDatabaseError("Field '" + def.Name() + "': value " + text + " does not fit N(" + std::to_string(def.len) +
                        "," + std::to_string(def.dec) + ")");
@@ -486,7 +475,7 @@ void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const voi
     case 'N': {
       if (Def.dec > 0) {
         double v = Load<double>(in);
-        std::string text = FixedText(v, Def.dec);
+        std::string text = DbfFloatText(v, Def.dec);
         // Not a number, or so large that it is written with an exponent.
         if (!std::isfinite(v) || text.find('E') != std::string::npos) TooWide(Def, text);
         PutRightAligned(Def, slot, NWidth(Def), text);
@@ -521,6 +510,15 @@ void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const voi
     --valueBytes;
   }
   PutEValue(Def, *info, v, valueBytes, Buffer);
+}
+
+std::string DbfFloatText(double Value, int Decimals) {
+  static const TFormatSettings dot = [] {
+    TFormatSettings s = HungarianFormatSettings();
+    s.DecimalSeparator = '.';
+    return s;
+  }();
+  return FloatToStrF(Value, ffFixed, 18, Decimals, dot);
 }
 
 // --- 6-byte reals -------------------------------------------------------------

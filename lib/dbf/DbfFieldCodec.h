@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dbf/DbfFieldDefs.h"
 
@@ -54,6 +55,10 @@ bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, voi
 // field (or is not a number) raises EDatabaseError naming the field; a real
 // beyond the range of a 6-byte real raises EOverflow.
 void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const void* Buffer);
+
+// A number as the DOS programs write it in `N` fields and keys: fixed point
+// with "." and Decimals digits, an exact decimal half rounded away from zero.
+std::string DbfFloatText(double Value, int Decimals);
 
 // The 6-byte real of the Pascal run-time: byte 0 the exponent biased by 129
 // (0: the value 0), bytes 1-5 the mantissa least significant byte first

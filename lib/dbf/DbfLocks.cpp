@@ -1,0 +1,31 @@
+#include "dbf/DbfLocks.h"
+
+#include <chrono>
+#include <thread>
+
+#include "rtl/FileLocks.h"
+#include "rtl/TempFiles.h"
+
+namespace vx {
+
+bool DbfLockBytes(int Handle, int64_t Offset, int64_t Length) { return LockFile(Handle, Offset, Length); }
+
+bool DbfUnlockBytes(int Handle, int64_t Offset, int64_t Length) { return UnlockFile(Handle, Offset, Length); }
+
+void DbfWaitSeconds(bool /*ProcessMessages*/, double Seconds) {
+  // Sleeping rather than spinning: the same wait without burning a core for
+  // the three seconds a busy record can take.
+  std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
+}
+
+bool DbfLockWithRetry(const std::function<bool()>& Lock, int Attempts) {
+  for (int attempt = 1;; ++attempt) {
+    if (Lock()) return true;
+    if (attempt >= Attempts) return false;
+    DbfWaitSeconds(false, 0.001);
+  }
+}
+
+std::string DbfTempFileName() { return GetTempFileName(GetTempPath(), "ZTF"); }
+
+}  // namespace vx

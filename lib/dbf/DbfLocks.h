@@ -1,0 +1,45 @@
+// The lock protocol the engine shares with the DOS programs: one byte of the
+// table or index file stands for each resource, locked with length 1.
+//
+//   record n (from 1)   table file   byte 1,000,000,000 + n
+//   table header        table file   byte 1,000,000,000 (counting, appending)
+//   whole index         index file   byte 1,000,000,000
+//
+// Locks are the run-time's byte-range locks (open-file-description locks on
+// Linux, see rtl/FileLocks.h): a handle open for writing takes a write lock,
+// a read-only handle only a read lock, and two read locks do not collide.
+// A lock is tried up to WaitBusyRes times, one millisecond apart.
+//
+// Share modes bind only our own processes on Linux: a table opened
+// ShareExclusive or ShareDenyWrite takes no byte locks at all (as designed),
+// and on Linux it is then not protected against DOS programs writing it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vx {
+
+constexpr int64_t DbfLockBase = 1000000000;
+
+// LockFile on the handle's range; false at once when any part of it is locked
+// through another open of the file.
+bool DbfLockBytes(int Handle, int64_t Offset, int64_t Length);
+// UnlockFile on the same range; true when it was released.
+bool DbfUnlockBytes(int Handle, int64_t Offset, int64_t Length);
+
+// Waits until Seconds have passed. The engine's lock loops pass 1 ms and no
+// message processing; the engine has no message loop of its own, so
+// ProcessMessages is accepted for the design's signature and otherwise ignored.
+void DbfWaitSeconds(bool ProcessMessages, double Seconds);
+
+// Tries Lock up to Attempts times (at least once), waiting 1 ms after each
+// failure; true as soon as one try succeeds.
+bool DbfLockWithRetry(const std::function<bool()>& Lock, int Attempts);
+
+// The full path of a new, empty, uniquely named file ("ZTF" prefix, ".TMP")
+// in the temporary folder; empty when none can be made.
+std::string DbfTempFileName();
+
+}  // namespace vx
