@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
+#include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FilePaths.h"
 #include "rtl/OSErrors.h"
@@ -176,40 +176,7 @@ bool ReplaceFile(const std::string& Source, const std::string& Target) {
 }
 
 void WriteFileAtomically(const std::string& FileName, std::string_view Data) {
-  std::string disk = MapPath(FileName);
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  // The temporary name is unique to this process and call; O_EXCL guards
-  // against a leftover of a writer that died.
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = disk + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw EFCreateError("Cannot create file \"" + FileName + "\". " + SysErrorMessage(errno));
-
-  struct stat st;
-  if (::stat(disk.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);  // keep the old file's permissions
-  const char* p = Data.data();
-  std::size_t left = Data.size();
-  int error = 0;
-  while (left > 0 && !error) {
-    ssize_t done = ::write(fd, p, left);
-    if (done < 0) {
-      if (errno != EINTR) error = errno;
-      continue;
-    }
-    p += done;
-    left -= static_cast<std::size_t>(done);
-  }
-  if (!error && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && ::rename(temp.c_str(), disk.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(temp.c_str());
-    throw EWriteError("Cannot write file \"" + FileName + "\". " + SysErrorMessage(error));
-  }
+  WriteDiskFileAtomically(MapPath(FileName), Data);
 }
 
 int FileAge(const std::string& FileName) {

@@ -1,0 +1,78 @@
+#include "rtl/DiskFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "rtl/Exceptions.h"
+#include "rtl/OSErrors.h"
+#include "rtl/TextConv.h"
+
+namespace vx {
+
+void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data) {
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  // The temporary name is unique to this process and call; O_EXCL guards
+  // against a leftover of a writer that died.
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = DiskPath + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    throw EFCreateError("Cannot create file \"" + FileNameFromDisk(DiskPath) + "\". " + SysErrorMessage(errno));
+  }
+  struct stat st;
+  if (::stat(DiskPath.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  const char* p = Data.data();
+  std::size_t left = Data.size();
+  int error = 0;
+  while (left > 0 && !error) {
+    ssize_t done = ::write(fd, p, left);
+    if (done < 0) {
+      if (errno != EINTR) error = errno;
+      continue;
+    }
+    p += done;
+    left -= static_cast<std::size_t>(done);
+  }
+  if (!error && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error && ::rename(temp.c_str(), DiskPath.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(temp.c_str());
+    throw EWriteError("Cannot write file \"" + FileNameFromDisk(DiskPath) + "\". " + SysErrorMessage(error));
+  }
+}
+
+bool ReadDiskFile(const std::string& DiskPath, std::string& Data) {
+  int fd = ::open(DiskPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  Data.clear();
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      Data.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      ::close(fd);
+      return n == 0;
+    }
+  }
+}
+
+bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode) {
+  struct stat st;
+  if (DiskPath.empty()) return false;
+  if (::stat(DiskPath.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::size_t slash = DiskPath.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !ForceDiskDirectories(DiskPath.substr(0, slash), Mode)) return false;
+  return ::mkdir(DiskPath.c_str(), Mode) == 0 || errno == EEXIST;
+}
+
+}  // namespace vx

@@ -1,0 +1,25 @@
+// Files at disk paths (UTF-8, not mapped): for the run-time layer's own files
+// (the settings store, autostart entries, instance locks), whose folders come
+// from the environment rather than from the program. The program's own files
+// go through rtl/Files.h and the path mapper.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// Writes a whole file atomically: the data go to a temporary file beside it,
+// are flushed to the disk and renamed over DiskPath; the old file's
+// permissions stay. Raises EFCreateError or EWriteError (naming the file and
+// the system's reason) on failure, and then leaves the old file as it was.
+void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadDiskFile(const std::string& DiskPath, std::string& Data);
+
+// Creates the folder and its missing parents with the permissions Mode
+// (before the umask); true when it exists afterwards.
+bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode = 0777);
+
+}  // namespace vx
