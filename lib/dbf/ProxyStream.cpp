@@ -1,0 +1,234 @@
+#include "dbf/ProxyStream.h"
+
+#include "dbf/DbfLocks.h"
+#include "dbf/DbfMemMgr.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/FileHandles.h"
+#include "rtl/MemoryStream.h"
+
+namespace vx {
+
+VX_CLASS_IMPL(TAccessMode) {
+  P.Prop("AccessMode", &TAccessMode::AccessMode, &TAccessMode::SetAccessMode);
+  P.Prop("OpenRead", &TAccessMode::OpenRead, &TAccessMode::OpenRead);
+  P.Prop("OpenWrite", &TAccessMode::OpenWrite, &TAccessMode::OpenWrite);
+  P.Prop("OpenReadWrite", &TAccessMode::OpenReadWrite, &TAccessMode::OpenReadWrite);
+  P.Prop("ShareExclusive", &TAccessMode::ShareExclusive, &TAccessMode::ShareExclusive);
+  P.Prop("ShareDenyWrite", &TAccessMode::ShareDenyWrite, &TAccessMode::ShareDenyWrite);
+  P.Prop("ShareDenyNone", &TAccessMode::ShareDenyNone, &TAccessMode::ShareDenyNone);
+}
+
+VX_CLASS_IMPL(TProxyStream) {
+  P.Prop("ProxyStreamType", &TProxyStream::ProxyStreamType, &TProxyStream::SetProxyStreamType);
+  P.Prop("AccessMode", &TProxyStream::AccessMode, &TProxyStream::SetAccessMode);
+  P.Prop("FileName", &TProxyStream::FileName, &TProxyStream::SetFileName);
+  P.Prop("OnLockEvent", &TProxyStream::OnLockEvent);
+  P.Prop("OnUnlockEvent", &TProxyStream::OnUnlockEvent);
+}
+
+// --- TAccessMode ------------------------------------------------------------------
+
+unsigned TAccessMode::AccessMode() {
+  unsigned m = 0;
+  if (OpenWrite) m |= 0x01;
+  if (OpenReadWrite) m |= 0x02;
+  if (ShareExclusive) m |= 0x10;
+  if (ShareDenyWrite) m |= 0x20;
+  if (ShareDenyNone) m |= 0x40;
+  FMode = m;
+  return m;
+}
+
+void TAccessMode::SetAccessMode(unsigned Value) {
+  OpenRead = true;
+  OpenWrite = (Value & 0x01) != 0;
+  OpenReadWrite = (Value & 0x02) != 0;
+  ShareExclusive = (Value & 0x10) != 0;
+  ShareDenyWrite = (Value & 0x20) != 0;
+  ShareDenyNone = (Value & 0x40) != 0;
+}
+
+void TAccessMode::Assign(TPersistent* Source) {
+  if (auto* s = dynamic_cast<TAccessMode*>(Source)) {
+    OpenRead = s->OpenRead;
+    OpenWrite = s->OpenWrite;
+    OpenReadWrite = s->OpenReadWrite;
+    ShareExclusive = s->ShareExclusive;
+    ShareDenyWrite = s->ShareDenyWrite;
+    ShareDenyNone = s->ShareDenyNone;
+    FMode = s->FMode;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+// --- TProxyStream -----------------------------------------------------------------
+
+TProxyStream::TProxyStream()
+    : FAccessMode(std::make_unique<TAccessMode>()), FInnerStream(std::make_unique<TMemoryStream>()) {}
+
+TProxyStream::~TProxyStream() { Close(); }
+
+void TProxyStream::Open() {
+  switch (FProxyStreamType) {
+    case pstFile: FHandle = FileOpen(FFileName, FAccessMode->AccessMode()); break;
+    case pstInnerStream:
+      FInnerStream->SetPosition(0);
+      FInnerOpen = true;
+      break;
+    case pstOuterStream:
+      if (FOuterStream == nullptr) return;
+      FOuterStream->SetPosition(0);
+      FOuterOpen = true;
+      break;
+  }
+}
+
+void TProxyStream::CreateFile() {
+  switch (FProxyStreamType) {
+    case pstFile: FHandle = FileCreate(FFileName); break;
+    case pstInnerStream:
+      FInnerStream->SetSize(0);
+      FInnerStream->SetPosition(0);
+      FInnerOpen = true;
+      break;
+    case pstOuterStream:
+      if (FOuterStream == nullptr) return;
+      FOuterStream->SetSize(0);
+      FOuterStream->SetPosition(0);
+      FOuterOpen = true;
+      break;
+  }
+}
+
+void TProxyStream::Close() {
+  if (!IsOpen()) return;
+  switch (FProxyStreamType) {
+    case pstFile:
+      FileClose(FHandle);
+      FHandle = -1;
+      break;
+    case pstInnerStream: FInnerOpen = false; break;
+    case pstOuterStream: FOuterOpen = false; break;
+  }
+}
+
+bool TProxyStream::IsOpen() const {
+  switch (FProxyStreamType) {
+    case pstFile: return FHandle >= 0;
+    case pstInnerStream: return FInnerOpen;
+    case pstOuterStream: return FOuterOpen;
+  }
+  return false;
+}
+
+int TProxyStream::Read(void* Buffer, int Count) {
+  switch (FProxyStreamType) {
+    case pstFile: return FileRead(FHandle, Buffer, Count);
+    case pstInnerStream: return FInnerStream->Read(Buffer, Count);
+    case pstOuterStream: return FOuterStream ? FOuterStream->Read(Buffer, Count) : -1;
+  }
+  return -1;
+}
+
+int TProxyStream::Write(const void* Buffer, int Count) {
+  switch (FProxyStreamType) {
+    case pstFile: return FileWrite(FHandle, Buffer, Count);
+    case pstInnerStream: return FInnerStream->Write(Buffer, Count);
+    case pstOuterStream: return FOuterStream ? FOuterStream->Write(Buffer, Count) : -1;
+  }
+  return -1;
+}
+
+int64_t TProxyStream::Seek(int64_t Offset, int Origin) {
+  if (Origin < 0 || Origin > 2) return -1;
+  switch (FProxyStreamType) {
+    case pstFile: return FileSeek(FHandle, Offset, Origin);
+    case pstInnerStream: return FInnerStream->Seek(Offset, static_cast<TSeekOrigin>(Origin));
+    case pstOuterStream: return FOuterStream ? FOuterStream->Seek(Offset, static_cast<TSeekOrigin>(Origin)) : -1;
+  }
+  return -1;
+}
+
+void TProxyStream::Truncate() {
+  switch (FProxyStreamType) {
+    case pstFile: FileTruncate(FHandle); break;
+    case pstInnerStream: FInnerStream->SetSize(FInnerStream->Position()); break;
+    case pstOuterStream:
+      if (FOuterStream) FOuterStream->SetSize(FOuterStream->Position());
+      break;
+  }
+}
+
+bool TProxyStream::Lock(int64_t Offset, int64_t Length) {
+  switch (FProxyStreamType) {
+    case pstFile: return DbfLockBytes(FHandle, Offset, Length);
+    case pstInnerStream: return true;
+    case pstOuterStream: {
+      if (!OnLockEvent) return true;
+      bool success = false;
+      OnLockEvent(this, pstOuterStream, FOuterStream, success);
+      return success;
+    }
+  }
+  return false;
+}
+
+bool TProxyStream::Unlock(int64_t Offset, int64_t Length) {
+  switch (FProxyStreamType) {
+    case pstFile: return DbfUnlockBytes(FHandle, Offset, Length);
+    case pstInnerStream: return true;
+    case pstOuterStream: {
+      if (!OnUnlockEvent) return true;
+      bool success = false;
+      OnUnlockEvent(this, pstOuterStream, FOuterStream, success);
+      return success;
+    }
+  }
+  return false;
+}
+
+void TProxyStream::LoadFromFile(const std::string& FileName) {
+  int source = FileOpen(FileName, fmOpenRead | fmShareDenyWrite);
+  if (source < 0) throw EFOpenError("Cannot open file \"" + FileName + "\"");
+  struct CloseSource {
+    int h;
+    ~CloseSource() { FileClose(h); }
+  } closeSource{source};
+  constexpr int Chunk = 61440;
+  auto copyInto = [&](auto&& write) {
+    void* buffer = DbfMemMgr().AllocTagged("TProxyStream.LoadFromFile", Chunk);
+    struct ReleaseBuffer {
+      void* p;
+      ~ReleaseBuffer() { DbfMemMgr().Release(p); }
+    } release{buffer};
+    for (;;) {
+      int n = FileRead(source, buffer, Chunk);
+      if (n < 0) throw EReadError("Stream read error");
+      if (n == 0) break;
+      write(buffer, n);
+    }
+  };
+  switch (FProxyStreamType) {
+    case pstFile:
+      Seek(0, 0);
+      Truncate();
+      copyInto([&](const void* b, int n) {
+        if (Write(b, n) != n) throw EWriteError("Stream write error");
+      });
+      Seek(0, 0);
+      break;
+    case pstInnerStream:
+    case pstOuterStream: {
+      TStream* target = FProxyStreamType == pstInnerStream ? FInnerStream.get() : FOuterStream;
+      if (target == nullptr) return;
+      target->SetSize(0);
+      target->SetPosition(0);
+      copyInto([&](const void* b, int n) { target->WriteBuffer(b, n); });
+      target->SetPosition(0);
+      break;
+    }
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,123 @@
+// The storage floor of the engine: every file it touches (table, memo/LOB,
+// index) is reached through one facade, TProxyStream, that hides whether the
+// bytes live in a file of the system, in a memory stream the facade owns, or
+// in a stream the application hands in. The facade carries the open and share
+// flags (TAccessMode) and the one-byte locks of the lock protocol
+// (DbfLocks.h). Share modes bind only our own processes on Linux, not DOS
+// programs (see DbfLocks.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "rtl/EnumType.h"
+#include "rtl/Event.h"
+#include "rtl/Persistent.h"
+
+namespace vx {
+
+class TStream;
+class TMemoryStream;
+
+// Open and share flags. The mode byte: 0x01 OpenWrite, 0x02 OpenReadWrite,
+// 0x10 ShareExclusive, 0x20 ShareDenyWrite, 0x40 ShareDenyNone (OpenRead
+// adds no bit). A new mode is OpenRead and ShareExclusive (0x10).
+class TAccessMode : public TPersistent {
+  VX_CLASS(TAccessMode, TPersistent)
+
+ public:
+  TAccessMode() = default;
+
+  // Computes the mode byte from the six flags and keeps it (the cache the lock
+  // protocol reads through Mode()).
+  unsigned AccessMode();
+  // Clears the flags, sets OpenRead, and sets each other flag whose bit is in
+  // the low byte of Value. The cache is not refreshed.
+  void SetAccessMode(unsigned Value);
+  // The mode byte as last computed by AccessMode().
+  unsigned Mode() const { return FMode; }
+
+  bool OpenRead = true;
+  bool OpenWrite = false;
+  bool OpenReadWrite = false;
+  bool ShareExclusive = true;
+  bool ShareDenyWrite = false;
+  bool ShareDenyNone = false;
+
+  void Assign(TPersistent* Source) override;
+
+ private:
+  unsigned FMode = 0x10;
+};
+
+VX_ENUM(TProxyStreamType, pstFile, pstInnerStream, pstOuterStream);
+
+using TLockEvent =
+    Event<void(TObject* Sender, TProxyStreamType ProxyStreamType, TStream* Stream, bool& LockSuccess)>;
+using TUnlockEvent =
+    Event<void(TObject* Sender, TProxyStreamType ProxyStreamType, TStream* Stream, bool& UnlockSuccess)>;
+
+class TProxyStream : public TPersistent {
+  VX_CLASS(TProxyStream, TPersistent)
+
+ public:
+  TProxyStream();
+  // Closes the file; never frees OuterStream.
+  ~TProxyStream() override;
+
+  // Set while the facade is closed.
+  TProxyStreamType ProxyStreamType() const { return FProxyStreamType; }
+  void SetProxyStreamType(TProxyStreamType Value) { FProxyStreamType = Value; }
+  TAccessMode* AccessMode() const { return FAccessMode.get(); }
+  void SetAccessMode(TAccessMode* Value) { FAccessMode->Assign(Value); }
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& Value) { FFileName = Value; }
+  TStream* OuterStream() const { return FOuterStream; }
+  void SetOuterStream(TStream* Value) { FOuterStream = Value; }
+  TMemoryStream* InnerStream() const { return FInnerStream.get(); }
+  int Handle() const { return FHandle; }
+
+  // The handlers of Lock and Unlock for pstOuterStream.
+  TLockEvent OnLockEvent;
+  TUnlockEvent OnUnlockEvent;
+
+  // pstFile: opens the existing file with the mode byte read from AccessMode
+  // (never creates it); a failed open leaves the facade closed without
+  // raising. The streams: position 0, open.
+  void Open();
+  // pstFile: creates or empties the file, read and write, no sharing. The
+  // streams: emptied, open.
+  void CreateFile();
+  void Close();
+  bool IsOpen() const;
+
+  // Bytes done, -1 on error (or for an unknown type).
+  int Read(void* Buffer, int Count);
+  int Write(const void* Buffer, int Count);
+  // Origin 0 from the beginning, 1 from the position, 2 from the end; the
+  // new position, -1 on error.
+  int64_t Seek(int64_t Offset, int Origin);
+  // The end of the data becomes the current position.
+  void Truncate();
+  // pstFile: the byte lock (false at once when another open holds it). The
+  // inner stream: always true. The outer stream: OnLockEvent decides
+  // (LockSuccess preset to false), true without a handler.
+  bool Lock(int64_t Offset, int64_t Length);
+  bool Unlock(int64_t Offset, int64_t Length);
+  // Replaces the content with the file FileName (opened read-only, others may
+  // read); positions at 0. Raises EFOpenError when the file does not open.
+  void LoadFromFile(const std::string& FileName);
+
+ private:
+  int FHandle = -1;
+  std::unique_ptr<TAccessMode> FAccessMode;
+  std::string FFileName;
+  std::unique_ptr<TMemoryStream> FInnerStream;
+  bool FInnerOpen = false;
+  TStream* FOuterStream = nullptr;
+  bool FOuterOpen = false;
+  TProxyStreamType FProxyStreamType = pstFile;
+};
+
+}  // namespace vx
