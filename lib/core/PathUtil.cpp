@@ -1,5 +1,10 @@
 #include "core/PathUtil.h"
 
+#include "rtl/FilePaths.h"
+#include "rtl/Files.h"
+#include "rtl/FindFiles.h"
+#include "rtl/PathMapper.h"
+
 namespace vx {
 namespace {
 
@@ -20,6 +25,55 @@ std::string RemoveTrailingBackslash(std::string_view Path) {
   if (Path.size() <= 1 || !IsSeparator(Path.back())) return std::string(Path);
   if (Path.size() == 3 && IsLetter(Path[0]) && Path[1] == ':') return std::string(Path);
   return std::string(Path.substr(0, Path.size() - 1));
+}
+
+std::string ExpandPathFrom(std::string_view Base, std::string_view Path) {
+  if (Path.find(':') != std::string_view::npos || (!Path.empty() && IsSeparator(Path[0])) || Base.empty())
+    return ExpandFileName(Path);
+  std::string joined(Base);
+  while (!joined.empty() && IsSeparator(joined.back())) joined.pop_back();
+  joined += '\\';
+  joined.append(Path);
+  return ExpandFileName(joined);
+}
+
+bool FolderExists(const std::string& Path) { return DirectoryExists(Path); }
+
+std::string LongFileNameOf(const std::string& Path) {
+  if (Path.find_first_of("*?") != std::string::npos) return {};
+  TSearchRec found;
+  std::string name;
+  if (FindFirst(Path, faAnyFile, found) == 0) name = found.Name;
+  FindClose(found);
+  return name;
+}
+
+std::string ShortFileNameOf(const std::string& Path) { return LongFileNameOf(Path); }
+
+std::string LongPathOf(const std::string& Path) {
+  std::string text = Path, result;
+  for (std::size_t sep = text.find_last_of("\\/"); sep != std::string::npos; sep = text.find_last_of("\\/")) {
+    result.insert(0, text.substr(sep, 1) + LongFileNameOf(text));
+    text.resize(sep);
+  }
+  return text + result;
+}
+
+std::string ShortPathOf(const std::string& Path) { return LongPathOf(Path); }
+
+bool CreateFolderPath(const std::string& Path, bool SkipExisting) {
+  bool result = true;
+  for (std::size_t i = 0; i < Path.size(); ++i) {
+    if (!IsSeparator(Path[i])) continue;
+    if (SkipExisting && DirectoryExists(Path.substr(0, i + 1))) continue;
+    const std::string folder = Path.substr(0, i);
+    try {
+      result = !folder.empty() && CreateDir(folder);
+    } catch (const EPathMapError&) {
+      result = false;  // a drive without a folder: this level failed
+    }
+  }
+  return result;
 }
 
 bool ContainsAnyChar(std::string_view S, std::string_view Chars) {

@@ -21,6 +21,29 @@ std::string JoinPath(std::string_view Folder, std::string_view Name);
 // Path without one trailing separator; unchanged when it is one byte or
 // shorter, does not end with a separator, or is a drive root ("C:\").
 std::string RemoveTrailingBackslash(std::string_view Path);
+// A full path: a Path holding ":" is made full by itself; a Path that begins
+// with a separator is full already (on the DOS suite's drive, or a Linux
+// path); any other Path is taken relative to Base (the current folder when
+// Base is empty). "." and ".." are resolved.
+std::string ExpandPathFrom(std::string_view Base, std::string_view Path);
+// True when Path is an existing folder.
+bool FolderExists(const std::string& Path);
+// The name of Path's last element as the disk spells it; empty when it does
+// not exist. Linux keeps no separate short (8.3) names, so ShortFileNameOf
+// gives the same name.
+std::string LongFileNameOf(const std::string& Path);
+std::string ShortFileNameOf(const std::string& Path);
+// Path with every element after the first replaced by its name on the disk
+// (an element that does not exist becomes empty); the first element (a drive
+// such as "C:") stays as written.
+std::string LongPathOf(const std::string& Path);
+std::string ShortPathOf(const std::string& Path);
+// Creates the folder named by the text before each separator of Path, from
+// the first; with SkipExisting the folders that exist are passed. So only
+// folders followed by a separator are created ("C:\a\b\" and
+// "C:\a\b\file.txt" both create C:\a and C:\a\b). Returns the result of the
+// last creation tried, True when none was.
+bool CreateFolderPath(const std::string& Path, bool SkipExisting);
 // True when S holds at least one byte of Chars (False for an empty Chars).
 bool ContainsAnyChar(std::string_view S, std::string_view Chars);
 // False for an empty name and for a name holding < > " [ ] or |; ":", "\",

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "core/PathUtil.h"
+#include "rtl/FilePaths.h"
+#include "rtl/tests/RtlTestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace vx {
 namespace {
@@ -41,6 +44,60 @@ TEST(PathUtil, NameTests) {
   EXPECT_TRUE(ContainsAnyChar("abc", "xc"));
   EXPECT_FALSE(ContainsAnyChar("abc", ""));
   EXPECT_FALSE(ContainsAnyChar("", "a"));
+}
+
+TEST(PathUtil, ExpandPathFromOnBothPathForms) {
+  vx::testing::ScopedEnv dosDrive("VX_DOS_DRIVE", std::nullopt);
+  struct Case {
+    const char* Base;
+    const char* Path;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"C:\\sys\\", "data\\t.dbf", "C:\\sys\\data\\t.dbf"},
+      {"C:\\sys", "data\\t.dbf", "C:\\sys\\data\\t.dbf"},
+      {"C:\\sys\\", "..\\t.dbf", "C:\\t.dbf"},
+      {"C:\\sys\\", ".\\a\\..\\b.dbf", "C:\\sys\\b.dbf"},
+      {"C:\\sys\\", "D:\\t.dbf", "D:\\t.dbf"},      // a drive: the base is not used
+      {"C:\\sys\\", "\\ber\\x.ini", "C:\\ber\\x.ini"},  // the DOS suite's drive
+      {"/opt/tabula", "data\\x.ini", "/opt/tabula/data/x.ini"},
+      {"/opt/tabula/", "..\\x.ini", "/opt/x.ini"},
+      {"C:\\sys", "/etc/x.ini", "/etc/x.ini"},
+      {"", "x.ini", GetCurrentDir() + "/x.ini"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandPathFrom(c.Base, c.Path), c.Expected) << c.Base << " + " << c.Path;
+  EXPECT_EQ(ExpandPathFrom("C:\\sys\\", "D:t.dbf").find("sys"), std::string::npos);
+}
+
+TEST(PathUtil, FoldersAndNamesOnTheDisk) {
+  vx::testing::TempDir dir;
+  vx::testing::ScopedEnv driveC("VX_DRIVE_C", dir.Path().string());
+  std::filesystem::create_directory(dir.Path() / "Data");
+  vx::testing::WriteFileBytes(dir.Path() / "Data" / "File.TXT", "x");
+
+  EXPECT_TRUE(FolderExists("C:\\DATA"));
+  EXPECT_FALSE(FolderExists("C:\\DATA\\FILE.TXT"));
+  EXPECT_FALSE(FolderExists("Q:\\unmapped"));
+  EXPECT_EQ(LongFileNameOf("C:\\data\\file.txt"), "File.TXT");
+  EXPECT_EQ(ShortFileNameOf("c:\\DATA"), "Data");
+  EXPECT_EQ(LongFileNameOf("C:\\data\\none.txt"), "");
+  EXPECT_EQ(LongFileNameOf("C:\\data\\*.txt"), "");
+  EXPECT_EQ(LongPathOf("C:\\DATA\\FILE.TXT"), "C:\\Data\\File.TXT");
+  EXPECT_EQ(ShortPathOf("C:\\none\\FILE.TXT"), "C:\\\\");  // missing elements become empty
+  EXPECT_EQ(LongPathOf(dir.File("data/file.txt")), dir.File("Data/File.TXT"));
+
+  // Only folders followed by a separator are made; existing ones are passed.
+  std::filesystem::create_directory(dir.Path() / "a");
+  EXPECT_TRUE(CreateFolderPath("C:\\a\\b\\c", true));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "a" / "b"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a" / "b" / "c"));
+  EXPECT_TRUE(CreateFolderPath("C:\\x\\y\\file.txt", false));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "x" / "y"));
+  EXPECT_TRUE(CreateFolderPath(dir.File("p") + "\\q\\", true));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "p" / "q"));
+  EXPECT_TRUE(CreateFolderPath("nothing", true));   // no level to create
+  EXPECT_FALSE(CreateFolderPath("Q:\\a\\", true));  // a drive without a folder
+  EXPECT_FALSE(CreateFolderPath("C:\\a\\", false));  // the deepest level exists: its creation fails
 }
 
 }  // namespace
