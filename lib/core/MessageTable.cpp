@@ -2,6 +2,8 @@
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/Variant.h"
 
 namespace vx {
 namespace {
@@ -380,7 +382,7 @@ TMessageCaptionHook gCaptionHook = nullptr;
 // Message 51 goes through the caption override like any other, so a
 // dictionary can reword the missing-message error too.
 [[noreturn]] void RaiseNotFound(std::string_view What) {
-  throw Exception(StringReplace(GetMessageTextByKey(kMessageNotFoundKey), "%s", What, {}));
+  throw Exception(Format(GetMessageTextByKey(kMessageNotFoundKey), {Variant(What)}));
 }
 
 }  // namespace
@@ -418,5 +420,9 @@ std::string GetMessageTextByKey(std::string_view Key) {
 }
 
 std::string GetMessageText(int Code) { return GetMessageTextByKey(MessageKeyOf(Code)); }
+
+std::string FormatMessageText(int Code, const std::vector<Variant>& Args) {
+  return Format(GetMessageText(Code), Args);
+}
 
 }  // namespace vx

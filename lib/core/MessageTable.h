@@ -48,5 +48,7 @@ std::string MessageKeyOf(int Code);
 // caption of the key when that is not empty, else the row's text.
 std::string GetMessageTextByKey(std::string_view Key);
 std::string GetMessageText(int Code);
+// The run-time's Format of GetMessageText(Code) with Args.
+std::string FormatMessageText(int Code, const std::vector<Variant>& Args);
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include "rtl/Files.h"
 #include "rtl/FindFiles.h"
 #include "rtl/PathMapper.h"
+#include "rtl/StringList.h"
 
 namespace vx {
 namespace {
@@ -74,6 +75,16 @@ bool CreateFolderPath(const std::string& Path, bool SkipExisting) {
     }
   }
   return result;
+}
+
+TStringList* ListFiles(const std::string& Mask, int Attr, TStringList* List) {
+  if (List == nullptr) List = new TStringList();
+  List->Clear();
+  TSearchRec found;
+  for (int rc = FindFirst(Mask, Attr, found); rc == 0; rc = FindNext(found))
+    if (Attr != faDirectory || (found.Attr & faDirectory) != 0) List->Add(found.Name);
+  FindClose(found);
+  return List;
 }
 
 bool ContainsAnyChar(std::string_view S, std::string_view Chars) {

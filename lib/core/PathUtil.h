@@ -15,6 +15,8 @@
 
 namespace vx {
 
+class TStringList;
+
 // Name when Folder is empty; Folder + Name when Folder ends with a separator;
 // else Folder + "\" + Name.
 std::string JoinPath(std::string_view Folder, std::string_view Name);
@@ -44,6 +46,12 @@ std::string ShortPathOf(const std::string& Path);
 // "C:\a\b\file.txt" both create C:\a and C:\a\b). Returns the result of the
 // last creation tried, True when none was.
 bool CreateFolderPath(const std::string& Path, bool SkipExisting);
+// Clears List (a new list, owned by the caller, when List is nullptr) and
+// fills it with the names, without folder, of the entries that match the
+// wildcard Mask: ordinary files always, hidden (2), system (4) and folder (16)
+// entries when Attr holds that bit; with Attr exactly 16 only folders. Returns
+// the list.
+TStringList* ListFiles(const std::string& Mask, int Attr, TStringList* List);
 // True when S holds at least one byte of Chars (False for an empty Chars).
 bool ContainsAnyChar(std::string_view S, std::string_view Chars);
 // False for an empty name and for a name holding < > " [ ] or |; ":", "\",

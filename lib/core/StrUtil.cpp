@@ -4,6 +4,7 @@
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/DateTime.h"
+#include "rtl/Environment.h"
 #include "rtl/NumConv.h"
 
 namespace vx {
@@ -338,5 +339,7 @@ bool FindInBufferBack(const void* Buf, std::string_view Sub, int Len, int& Offse
   Offset = static_cast<int>(at);
   return true;
 }
+
+std::string GetEnvVar(std::string_view Name) { return GetEnvironmentVariable(Name); }
 
 }  // namespace vx

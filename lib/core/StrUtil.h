@@ -128,4 +128,9 @@ char HunLowerChar(char C);
 bool FindInBuffer(const void* Buf, std::string_view Sub, int Len, int& Offset);
 bool FindInBufferBack(const void* Buf, std::string_view Sub, int Len, int& Offset);
 
+// --- Environment ------------------------------------------------------------
+// The value of the environment variable Name (whole, whatever its length);
+// empty when it is not set.
+std::string GetEnvVar(std::string_view Name);
+
 }  // namespace vx

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/MessageTable.h"
+#include "rtl/Variant.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
 
@@ -74,6 +75,13 @@ TEST_F(MessageTableTest, UnknownCodeOrKeyRaisesMessage51) {
   EXPECT_EQ(ErrorOf([] { GetMessageTextByKey("Sys Yes"); }), "Nem létező üzenet (Sys Yes)");
   gCaptions.insert_or_assign("VxMessageNotFound", "Nincs ilyen: %s");
   EXPECT_EQ(ErrorOf([] { FindMessageByCode(7777); }), "Nincs ilyen: 7777");
+}
+
+TEST_F(MessageTableTest, FormattedTexts) {
+  EXPECT_EQ(FormatMessageText(6, {"KONYV"}), "Nem azonosítható logikai név (KONYV)");
+  EXPECT_EQ(FormatMessageText(305, {3, 12}), "Sor:   3   Oszlop:  12");
+  EXPECT_EQ(FormatMessageText(343, {1, 99}), "Nem megfelelő érték (1 - 99)");
+  EXPECT_THROW(FormatMessageText(6, {}), EConvertError);
 }
 
 TEST_F(MessageTableTest, CurrentSystemCaptionOverridesARow) {
