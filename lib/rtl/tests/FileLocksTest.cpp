@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "rtl/FileHandles.h"
 #include "rtl/FileLocks.h"
 #include "rtl/OSErrors.h"
+#include "rtl/SingleInstance.h"
 #include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
@@ -70,6 +73,27 @@ TEST_F(FileLocksTest, WindowsRulesWithinOneHandle) {
   EXPECT_FALSE(LockFile(h, -1, 1));
   EXPECT_TRUE(LockFile(h, INT64_MAX - 100, 1));  // any 64-bit offset
   FileClose(h);
+}
+
+TEST(SingleInstance, SecondInstanceIsRefusedUntilTheFirstEnds) {
+  TempDir tmp;
+  testing::ScopedEnv runtime("XDG_RUNTIME_DIR", tmp.Path().string());
+  {
+    TSingleInstance first("Pagell_Vornel");
+    ASSERT_TRUE(first.Acquired());
+    EXPECT_FALSE(TSingleInstance("Pagell_Vornel").Acquired());
+    EXPECT_EQ(RunAndWait(RTL_LOCK_HELPER, {"instance", "Pagell_Vornel"}), 1);
+    EXPECT_EQ(RunAndWait(RTL_LOCK_HELPER, {"instance", "Other"}), 0);
+  }
+  EXPECT_EQ(RunAndWait(RTL_LOCK_HELPER, {"instance", "Pagell_Vornel"}), 0);
+
+  testing::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+  testing::ScopedEnv tmpdir("TMPDIR", tmp.Path().string());
+  TSingleInstance private_("Pagell_Vornel");
+  EXPECT_TRUE(private_.Acquired());
+  struct stat st;
+  ASSERT_EQ(::stat(UserRuntimeFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#include "rtl/SingleInstance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "rtl/TextConv.h"
+
+namespace vx {
+
+std::string UserRuntimeFolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') return runtime;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vornel-" + std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);
+  // A folder of that name made by somebody else is no private folder.
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077)) {
+    return {};
+  }
+  return folder;
+}
+
+TSingleInstance::TSingleInstance(const std::string& Name) {
+  std::string folder = UserRuntimeFolder();
+  if (folder.empty()) return;
+  std::string name = AnsiToUtf8(Name);
+  std::replace(name.begin(), name.end(), '/', '_');
+  int fd = ::open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return;
+  }
+  FFd = fd;
+}
+
+TSingleInstance::~TSingleInstance() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+}  // namespace vx
