@@ -5,8 +5,10 @@
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/Autostart.h"
+#include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
 #include "rtl/NumConv.h"
+#include "rtl/Strings.h"
 
 namespace vx {
 
@@ -34,6 +36,13 @@ const char* RootFileName(HKEY Root) {
 
 bool IsString(TRegDataType T) { return T == rdString || T == rdExpandString; }
 
+void Fill(TStrings* Strings, const std::vector<std::string>& Lines) {
+  Strings->BeginUpdate();
+  Strings->Clear();
+  for (const std::string& line : Lines) Strings->Add(line);
+  Strings->EndUpdate();
+}
+
 }  // namespace
 
 std::string SettingsFolder() {
@@ -46,6 +55,9 @@ std::string SettingsFolder() {
 }
 
 // --- TRegistry ------------------------------------------------------------------
+
+VX_CLASS_IMPL(TRegistry) {}
+VX_CLASS_IMPL(TRegIniFile) {}
 
 TRegistry::TRegistry() = default;
 TRegistry::TRegistry(unsigned AAccess) : FAccess(AAccess) {}
@@ -147,6 +159,9 @@ std::vector<std::string> TRegistry::GetValueNames() {
   });
   return names;
 }
+
+void TRegistry::GetKeyNames(TStrings* Strings) { Fill(Strings, GetKeyNames()); }
+void TRegistry::GetValueNames(TStrings* Strings) { Fill(Strings, GetValueNames()); }
 
 void TRegistry::MoveKey(const std::string& OldName, const std::string& NewName, bool Delete) {
   const std::string from = ResolveKey(OldName), to = ResolveKey(NewName);
@@ -396,20 +411,20 @@ void TRegIniFile::WriteBool(const std::string& Section, const std::string& Ident
   WriteString(Section, Ident, Value ? "1" : "0");
 }
 
-std::vector<std::string> TRegIniFile::ReadSection(const std::string& Section) {
+void TRegIniFile::ReadSection(const std::string& Section, TStrings* Strings) {
   std::vector<std::string> names;
   InSection(Section, false, [&] { names = GetValueNames(); });
-  return names;
+  Fill(Strings, names);
 }
 
-std::vector<std::string> TRegIniFile::ReadSections() { return GetKeyNames(); }
+void TRegIniFile::ReadSections(TStrings* Strings) { GetKeyNames(Strings); }
 
-std::vector<std::string> TRegIniFile::ReadSectionValues(const std::string& Section) {
+void TRegIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) {
   std::vector<std::string> lines;
   InSection(Section, false, [&] {
     for (const std::string& name : GetValueNames()) lines.push_back(name + "=" + TRegistry::ReadString(name));
   });
-  return lines;
+  Fill(Strings, lines);
 }
 
 void TRegIniFile::EraseSection(const std::string& Section) { TRegistry::DeleteKey(Section); }

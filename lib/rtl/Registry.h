@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Object.h"
 #include "rtl/SettingsStore.h"
 #include "rtl/Types.h"
 
@@ -50,13 +51,15 @@ struct TRegDataInfo {
 // The folder of the settings files (a disk path, UTF-8).
 std::string SettingsFolder();
 
-class TRegistry {
+class TStrings;
+
+class TRegistry : public TObject {
+  VX_CLASS(TRegistry, TObject)
+
  public:
   TRegistry();
   explicit TRegistry(unsigned AAccess);
-  virtual ~TRegistry();
-  TRegistry(const TRegistry&) = delete;
-  TRegistry& operator=(const TRegistry&) = delete;
+  ~TRegistry() override;
 
   HKEY RootKey() const { return FRootKey; }
   // Changing the root closes the open key.
@@ -83,9 +86,12 @@ class TRegistry {
   bool DeleteKey(const std::string& Key);
   bool KeyExists(const std::string& Key);
   bool HasSubKeys();
-  // The open key's subkeys and values by name (the first spelling written).
+  // The open key's subkeys and values by name (the first spelling written);
+  // the TStrings forms clear the list first.
   std::vector<std::string> GetKeyNames();
   std::vector<std::string> GetValueNames();
+  void GetKeyNames(TStrings* Strings);
+  void GetValueNames(TStrings* Strings);
   // Copies a key (relative to the open one) with everything under it to
   // NewName, then deletes the old one when Delete is set. Nothing happens
   // when OldName is missing or NewName exists.
@@ -152,6 +158,8 @@ class TRegistry {
 // idents their values. Integers and Booleans are written as strings, as the
 // class library's TRegIniFile does, and read from strings or integers.
 class TRegIniFile : public TRegistry {
+  VX_CLASS(TRegIniFile, TRegistry)
+
  public:
   explicit TRegIniFile(const std::string& FileName, unsigned AAccess = KEY_ALL_ACCESS);
   const std::string& FileName() const { return FFileName; }
@@ -171,10 +179,11 @@ class TRegIniFile : public TRegistry {
   void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
   void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
   void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
-  // The idents of a section, the sections, and "ident=value" lines of a section.
-  std::vector<std::string> ReadSection(const std::string& Section);
-  std::vector<std::string> ReadSections();
-  std::vector<std::string> ReadSectionValues(const std::string& Section);
+  // Fill Strings (cleared first) with the idents of a section, the sections,
+  // and "ident=value" lines of a section.
+  void ReadSection(const std::string& Section, TStrings* Strings);
+  void ReadSections(TStrings* Strings);
+  void ReadSectionValues(const std::string& Section, TStrings* Strings);
   void EraseSection(const std::string& Section);
   void DeleteKey(const std::string& Section, const std::string& Ident);
 

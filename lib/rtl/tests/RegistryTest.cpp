@@ -7,6 +7,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Process.h"
 #include "rtl/Registry.h"
+#include "rtl/StringList.h"
 #include "rtl/TextConv.h"
 #include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
@@ -129,8 +130,11 @@ TEST_F(RegistryTest, RegIniFileShape) {
   EXPECT_EQ(ini.ReadString("VXDBGrid", "Missing", "def"), "def");
   EXPECT_EQ(ini.ReadInteger("NoSection", "Width", 7), 7);
   EXPECT_EQ(ini.GetDataType("Width"), rdUnknown);  // the section is not left open
-  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Other", "VXDBGrid"}));
-  EXPECT_EQ(ini.ReadSectionValues("VXDBGrid"), (std::vector<std::string>{"Width=120", "Visible=1"}));
+  TStringList list;
+  ini.ReadSections(&list);
+  EXPECT_EQ(list.Text(), "Other\r\nVXDBGrid\r\n");
+  ini.ReadSectionValues("VXDBGrid", &list);
+  EXPECT_EQ(list.Text(), "Width=120\r\nVisible=1\r\n");
 
   TRegistry reg;  // integers are strings, as the class library writes them; real integers read too
   ASSERT_TRUE(reg.OpenKey("Software\\Vornel\\VXDBGrid", false));
@@ -139,9 +143,11 @@ TEST_F(RegistryTest, RegIniFileShape) {
   EXPECT_EQ(ini.ReadInteger("VXDBGrid", "Height", 0), 33);
 
   ini.DeleteKey("VXDBGrid", "Width");
-  EXPECT_EQ(ini.ReadSection("VXDBGrid"), (std::vector<std::string>{"Visible", "Height"}));
+  ini.ReadSection("VXDBGrid", &list);
+  EXPECT_EQ(list.Text(), "Visible\r\nHeight\r\n");
   ini.EraseSection("Other");
-  EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"VXDBGrid"});
+  ini.GetKeyNames(&list);
+  EXPECT_EQ(list.Text(), "VXDBGrid\r\n");
 }
 
 TEST_F(RegistryTest, DamagedFileGivesAClearError) {
