@@ -1,0 +1,60 @@
+// Blob fields: TBlobField (binary), TMemoField (text), TGraphicField
+// (pictures). Their values live outside the record buffer; every read and
+// write goes through the dataset's CreateBlobStream, and each method commits
+// the stream it used (CommitBlobStream) before letting it go.
+#pragma once
+
+#include "data/FieldTypes.h"
+
+namespace vx {
+
+class TBlobField : public TField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TBlobField(TComponent* AOwner);
+  // The blob type (ftBlob, ftMemo, ftGraphic, ftFmtMemo ...).
+  TFieldType BlobType() const { return DataType(); }
+  void SetBlobType(TFieldType Value) { SetDataType(Value); }
+  void SetFieldType(TFieldType Value) override;
+  // Set by datasets that track written blobs (the memory dataset).
+  bool Modified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+  // Bytes of the value.
+  int64_t BlobSize() const;
+  // Replaces the value by Stream's whole content / appends the value to Stream.
+  void LoadFromStream(TStream* Stream);
+  void SaveToStream(TStream* Stream) const;
+  bool IsBlob() const override { return true; }
+
+ protected:
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& Value) override;
+  // "(Blob)" when null, "(BLOB)" otherwise, after the class's name.
+  void GetText(std::string& Text, bool DisplayText) const override;
+  virtual const char* ClassDesc() const { return "Blob"; }
+
+ private:
+  bool FModified = false;
+};
+
+class TMemoField : public TBlobField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TMemoField(TComponent* AOwner);
+
+ protected:
+  const char* ClassDesc() const override { return "Memo"; }
+};
+
+class TGraphicField : public TBlobField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TGraphicField(TComponent* AOwner);
+
+ protected:
+  const char* ClassDesc() const override { return "Graphic"; }
+};
+
+}  // namespace vx

@@ -1,0 +1,35 @@
+#include "data/DataSetField.h"
+
+#include "data/DataSet.h"
+
+namespace vx {
+
+namespace {
+TField* NewDataSetField(TComponent* O) { return new TDataSetField(O); }
+}  // namespace
+
+TFieldClass TDataSetField::Class() {
+  static const TFieldClassInfo Info{"TDataSetField", &NewDataSetField, &CheckNoSize};
+  return &Info;
+}
+
+TDataSetField::TDataSetField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDataSet); }
+
+TDataSetField::~TDataSetField() {
+  if (FNestedDataSet) {
+    try {
+      FNestedDataSet->Close();
+      FNestedDataSet->SetDataSetField(nullptr);
+    } catch (...) {
+      // Destruction goes on; the nested dataset is left closed and detached below.
+      FNestedDataSet = nullptr;
+    }
+  }
+}
+
+TDataSet* TDataSetField::NestedDataSet() {
+  if (!FNestedDataSet && DataSet()) DataSet()->CreateNestedDataSet(this);
+  return FNestedDataSet;
+}
+
+}  // namespace vx

@@ -1,0 +1,344 @@
+#include "data/Field.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/DataSet.h"
+#include "data/DbConsts.h"
+#include "rtl/AnsiStrings.h"
+
+namespace vx {
+
+TField::TField(TComponent* AOwner) : TComponent(AOwner), FLookupList(std::make_unique<TLookupList>()) {}
+
+TField::~TField() {
+  if (FDataSet) FDataSet->Fields()->Remove(this);
+  if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
+}
+
+void TField::SetDataSet(TDataSet* Value) {
+  if (Value == FDataSet) return;
+  if (FDataSet && FDataSet->Active()) DatabaseError(SDataSetOpen, FDataSet);
+  if (Value) {
+    if (Value->Active()) DatabaseError(SDataSetOpen, Value);
+    if (Value->FindField(FFieldName)) DatabaseErrorFmt(SDuplicateFieldName, {FFieldName}, Value);
+  }
+  if (FDataSet) FDataSet->Fields()->Remove(this);
+  FDataSet = Value;
+  if (FDataSet) FDataSet->Fields()->Add(this);
+}
+
+void TField::SetFieldName(const std::string& Value) {
+  CheckInactive();
+  if (FDataSet) {
+    TField* other = FDataSet->FindField(Value);
+    if (other && other != this) DatabaseErrorFmt(SDuplicateFieldName, {Value}, FDataSet);
+  }
+  FFieldName = Value;
+}
+
+std::string TField::FullName() const {
+  return FParentField ? FParentField->FullName() + "." + FFieldName : FFieldName;
+}
+
+int TField::Index() const { return FDataSet ? FDataSet->Fields()->IndexOf(this) : -1; }
+
+void TField::SetIndex(int Value) {
+  if (FDataSet) FDataSet->Fields()->SetFieldIndex(this, Value);
+}
+
+void TField::SetFieldKind(TFieldKind Value) {
+  if (Value == FFieldKind) return;
+  CheckInactive();
+  FFieldKind = Value;
+}
+
+void TField::SetSize(int Value) {
+  if (Value == FSize) return;
+  CheckInactive();
+  ClassType()->CheckTypeSize(Value);
+  FSize = Value;
+}
+
+void TField::CheckInactive() const {
+  if (FDataSet && FDataSet->Active()) DatabaseError(SDataSetOpen, FDataSet);
+}
+
+void TField::AccessError(const char* TypeName) const {
+  DatabaseErrorFmt(SFieldAccessError, {DisplayName(), std::string(TypeName)});
+}
+
+void TField::PropertyChanged(bool LayoutAffected) {
+  if (FDataSet && FDataSet->Active()) FDataSet->DataEvent(LayoutAffected ? deLayoutChange : deDataSetChange, 0);
+}
+
+void TField::SetDisplayLabel(const std::string& Value) {
+  if (Value == FDisplayLabel) return;
+  FDisplayLabel = Value;
+  PropertyChanged(true);
+}
+
+void TField::SetDisplayWidth(int Value) {
+  if (Value == FDisplayWidth) return;
+  FDisplayWidth = Value;
+  PropertyChanged(true);
+}
+
+void TField::SetAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  PropertyChanged(false);
+}
+
+void TField::SetReadOnly(bool Value) {
+  if (Value == FReadOnly) return;
+  FReadOnly = Value;
+  PropertyChanged(true);
+}
+
+void TField::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  FVisible = Value;
+  PropertyChanged(true);
+}
+
+bool TField::CanModify() const {
+  if (FReadOnly || !FDataSet || !FDataSet->Active() || !FDataSet->CanModify()) return false;
+  if (FFieldKind == fkLookup) {
+    std::vector<TField*> keys;
+    FDataSet->GetFieldList(keys, FKeyFields);
+    for (TField* F : keys)
+      if (!F->CanModify()) return false;
+    return true;
+  }
+  return FFieldNo > 0;
+}
+
+void TField::FocusControl() {
+  if (!FDataSet || !FDataSet->Active()) return;
+  TFocusControlInfo Info{this, false};
+  FDataSet->DataEvent(deFocusControl, reinterpret_cast<intptr_t>(&Info));
+}
+
+bool TField::IsValidChar(char) const { return true; }
+
+void TField::SetLookupDataSet(TDataSet* Value) {
+  if (Value == FLookupDataSet) return;
+  CheckInactive();
+  if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
+  FLookupDataSet = Value;
+  if (FLookupDataSet) FLookupDataSet->FreeNotification(this);
+}
+
+void TField::SetKeyFields(const std::string& Value) {
+  CheckInactive();
+  FKeyFields = Value;
+}
+
+void TField::SetLookupKeyFields(const std::string& Value) {
+  CheckInactive();
+  FLookupKeyFields = Value;
+}
+
+void TField::SetLookupResultField(const std::string& Value) {
+  CheckInactive();
+  FLookupResultField = Value;
+}
+
+void TField::SetLookupCache(bool Value) {
+  if (Value == FLookupCache) return;
+  FLookupCache = Value;
+  if (FLookupCache && FDataSet && FDataSet->Active()) RefreshLookupList();
+}
+
+void TField::RefreshLookupList() {
+  FLookupList->Clear();
+  TDataSet* L = FLookupDataSet;
+  if (!L || !L->Active()) return;
+  TField* Result = L->FieldByName(FLookupResultField);
+  L->DisableControls();
+  TBookmark Mark = L->GetBookmark();
+  struct Restore {
+    TDataSet* L;
+    TBookmark& Mark;
+    ~Restore() {
+      try {
+        if (!Mark.empty() && L->BookmarkValid(Mark)) L->GotoBookmark(Mark);
+      } catch (...) {
+        // The position is a courtesy; the list itself is complete.
+      }
+      L->EnableControls();
+    }
+  } restore{L, Mark};
+  for (L->First(); !L->Eof(); L->Next()) FLookupList->Add(L->FieldValues(FLookupKeyFields), Result->Value());
+}
+
+bool TField::IsNull() const {
+  if (FIsValidating) return FValidating == nullptr;
+  return !GetData(nullptr);
+}
+
+void TField::SetAsVariant(const Variant& V) {
+  if (VarIsNull(V) || VarIsEmpty(V))
+    Clear();
+  else
+    SetVarValue(V);
+}
+
+std::string TField::Text() const {
+  std::string S;
+  if (OnGetText)
+    OnGetText(const_cast<TField*>(this), S, false);
+  else
+    GetText(S, false);
+  return S;
+}
+
+void TField::SetText(const std::string& Value) {
+  if (OnSetText)
+    OnSetText(this, Value);
+  else
+    SetTextValue(Value);
+}
+
+std::string TField::DisplayText() const {
+  std::string S;
+  if (OnGetText)
+    OnGetText(const_cast<TField*>(this), S, true);
+  else
+    GetText(S, true);
+  return S;
+}
+
+bool TField::GetData(void* Buffer, bool NativeFormat) const {
+  if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+  if (FIsValidating) {
+    if (!FValidating) return false;
+    if (Buffer) {
+      if (NativeFormat)
+        std::memcpy(Buffer, FValidating, GetDataSize());
+      else
+        FDataSet->DataConvert(const_cast<TField*>(this), FValidating, Buffer, false);
+    }
+    return true;
+  }
+  return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
+}
+
+void TField::SetData(const void* Buffer, bool NativeFormat) {
+  if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+  if (!IsWriteState(FDataSet->State())) DatabaseError(SNotEditing, FDataSet);
+  FDataSet->SetFieldData(this, Buffer, NativeFormat);
+}
+
+void TField::Validate(const void* Buffer) {
+  if (!OnValidate) return;
+  const void* OldBuffer = FValidating;
+  bool OldValidating = FIsValidating;
+  FIsValidating = true;
+  FValidating = Buffer;
+  struct Reset {
+    TField* F;
+    const void* B;
+    bool V;
+    ~Reset() {
+      F->FValidating = B;
+      F->FIsValidating = V;
+    }
+  } reset{this, OldBuffer, OldValidating};
+  OnValidate(this);
+}
+
+void TField::Change() {
+  if (OnChange) OnChange(this);
+}
+
+std::string TField::GetAsString() const { AccessError("String"); }
+void TField::SetAsStringValue(const std::string&) { AccessError("String"); }
+int TField::GetAsInteger() const { AccessError("Integer"); }
+void TField::SetAsIntegerValue(int) { AccessError("Integer"); }
+double TField::GetAsFloat() const { AccessError("Float"); }
+void TField::SetAsFloatValue(double) { AccessError("Float"); }
+bool TField::GetAsBoolean() const { AccessError("Boolean"); }
+void TField::SetAsBooleanValue(bool) { AccessError("Boolean"); }
+TDateTime TField::GetAsDateTime() const { AccessError("DateTime"); }
+void TField::SetAsDateTimeValue(TDateTime) { AccessError("DateTime"); }
+Currency TField::GetAsCurrency() const { return FloatToCurr(GetAsFloat()); }
+void TField::SetAsCurrencyValue(Currency Value) { SetAsFloatValue(static_cast<double>(Value.AsExtended())); }
+Variant TField::GetAsVariant() const { AccessError("Variant"); }
+void TField::SetVarValue(const Variant&) { AccessError("Variant"); }
+
+void TField::GetText(std::string& Text, bool) const { Text = GetAsString(); }
+
+void TField::Bind(bool Binding) {
+  if (!Binding) {
+    FFieldNo = 0;
+    FOffset = 0;
+  }
+}
+
+void TField::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
+}
+
+Variant TLookupList::ValueOfKey(const Variant& Key) const {
+  if (VarIsNull(Key) || VarIsEmpty(Key)) return Null();
+  for (const auto& Item : FItems) {
+    try {
+      if (Item.first == Key) return Item.second;
+    } catch (const EVariantError&) {
+      // A key of another kind is simply not this one.
+    }
+  }
+  return Null();
+}
+
+TField* TFields::Fields(int Index) const {
+  if (Index < 0 || Index >= Count()) DatabaseError(SFieldIndexError, FDataSet);
+  return FList[Index];
+}
+
+TField* TFields::FindField(const std::string& FieldName) const {
+  for (TField* F : FList)
+    if (AnsiSameText(F->FieldName(), FieldName)) return F;
+  for (TField* F : FList)
+    if (F->ParentField() && AnsiSameText(F->FullName(), FieldName)) return F;
+  return nullptr;
+}
+
+TField* TFields::FieldByName(const std::string& FieldName) const {
+  TField* F = FindField(FieldName);
+  if (!F) DatabaseErrorFmt(SFieldNotFound, {FieldName}, FDataSet);
+  return F;
+}
+
+TField* TFields::FieldByNumber(int FieldNo) const {
+  for (TField* F : FList)
+    if (F->FieldNo() == FieldNo && FieldNo > 0) return F;
+  return nullptr;
+}
+
+int TFields::IndexOf(const TField* Field) const {
+  auto it = std::find(FList.begin(), FList.end(), Field);
+  return it == FList.end() ? -1 : static_cast<int>(it - FList.begin());
+}
+
+void TFields::Add(TField* Field) { FList.push_back(Field); }
+
+void TFields::Remove(TField* Field) {
+  auto it = std::find(FList.begin(), FList.end(), Field);
+  if (it != FList.end()) FList.erase(it);
+}
+
+void TFields::SetFieldIndex(TField* Field, int Value) {
+  int Cur = IndexOf(Field);
+  if (Cur < 0) return;
+  Value = std::clamp(Value, 0, Count() - 1);
+  if (Value == Cur) return;
+  FList.erase(FList.begin() + Cur);
+  FList.insert(FList.begin() + Value, Field);
+  if (FDataSet && FDataSet->Active()) FDataSet->DataEvent(deFieldListChange, 0);
+}
+
+}  // namespace vx

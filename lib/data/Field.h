@@ -1,0 +1,271 @@
+// TField, the base of every field of a dataset: its identity (name, kind,
+// data type, size, number), display properties, lookup definition, events,
+// and the value accessors. A field holds no value of its own: it reads and
+// writes the dataset's current record buffer through the dataset's
+// GetFieldData / SetFieldData, in the field class's native buffer form (see
+// FieldTypes.h). Also TFields, a dataset's ordered field list, and the field
+// class references that GetFieldClass answers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/DbTypes.h"
+
+namespace vx {
+
+class TField;
+class TLookupList;
+
+// A field class reference (the class library's TFieldClass): the class's
+// name, a factory and its class-level size check.
+struct TFieldClassInfo {
+  const char* ClassName;
+  TField* (*Create)(TComponent* Owner);
+  // Raises EDatabaseError SInvalidFieldSize when the class cannot take Size.
+  void (*CheckTypeSize)(int Size);
+};
+using TFieldClass = const TFieldClassInfo*;
+
+class TField : public TComponent {
+ public:
+  explicit TField(TComponent* AOwner);
+  // Leaves its dataset's field list. Never throws.
+  ~TField() override;
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  virtual TFieldClass ClassType() const = 0;
+
+  // --- Identity -----------------------------------------------------------
+  TDataSet* DataSet() const { return FDataSet; }
+  // Moves the field into another dataset's field list (nullptr: out of any).
+  // Raises SDataSetOpen when either dataset is open, SDuplicateFieldName when
+  // the name is taken there.
+  void SetDataSet(TDataSet* Value);
+  const std::string& FieldName() const { return FFieldName; }
+  void SetFieldName(const std::string& Value);
+  // The parent field's full name, ".", and this name; the name alone without parent.
+  std::string FullName() const;
+  TField* ParentField() const { return FParentField; }
+  void SetParentField(TField* Value) { FParentField = Value; }
+  // 1-based position of the field's definition among the dataset's field
+  // definitions; 0 for calculated and lookup fields and before binding.
+  int FieldNo() const { return FFieldNo; }
+  int Index() const;
+  void SetIndex(int Value);
+  TFieldKind FieldKind() const { return FFieldKind; }
+  void SetFieldKind(TFieldKind Value);
+  bool Calculated() const { return FFieldKind == fkCalculated; }
+  bool Lookup() const { return FFieldKind == fkLookup; }
+  TFieldType DataType() const { return FDataType; }
+  // For structured field classes; the plain classes keep their type.
+  virtual void SetFieldType(TFieldType) {}
+  int Size() const { return FSize; }
+  // Raises SDataSetOpen while the dataset is open; SInvalidFieldSize when the
+  // class refuses the size.
+  void SetSize(int Value);
+  // Bytes of the native buffer form (GetData / SetData).
+  int DataSize() const { return GetDataSize(); }
+  // Position of a calculated or lookup field in the dataset's calculated-field
+  // area; each such field has DataSize() + 1 bytes there.
+  int Offset() const { return FOffset; }
+  // A slot the dataset engine may use for its own descriptor of the field.
+  void* EngineData() const { return FEngineData; }
+  void SetEngineData(void* Value) { FEngineData = Value; }
+
+  // --- Display and editing --------------------------------------------------
+  std::string DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
+  void SetDisplayLabel(const std::string& Value);
+  std::string DisplayName() const { return DisplayLabel(); }
+  int DisplayWidth() const { return FDisplayWidth > 0 ? FDisplayWidth : GetDefaultWidth(); }
+  void SetDisplayWidth(int Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  const std::string& EditMask() const { return FEditMask; }
+  void SetEditMask(const std::string& Value) { FEditMask = Value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  bool Required() const { return FRequired; }
+  void SetRequired(bool Value) { FRequired = Value; }
+  // The controls may change the field: it is not read-only, the dataset is
+  // open and can be modified, and a lookup field's key fields can be modified.
+  bool CanModify() const;
+  // Asks the controls linked to the field to take the focus.
+  void FocusControl();
+  // Characters a control may let the user type into the field.
+  virtual bool IsValidChar(char C) const;
+  // Whether the field's values are blobs (memo, graphic ...).
+  virtual bool IsBlob() const { return false; }
+
+  // --- Lookup definition -----------------------------------------------------
+  TDataSet* LookupDataSet() const { return FLookupDataSet; }
+  void SetLookupDataSet(TDataSet* Value);
+  const std::string& KeyFields() const { return FKeyFields; }
+  void SetKeyFields(const std::string& Value);
+  const std::string& LookupKeyFields() const { return FLookupKeyFields; }
+  void SetLookupKeyFields(const std::string& Value);
+  const std::string& LookupResultField() const { return FLookupResultField; }
+  void SetLookupResultField(const std::string& Value);
+  // With LookupCache the lookup values are read once into LookupList when the
+  // dataset opens (and by RefreshLookupList) instead of per record.
+  bool LookupCache() const { return FLookupCache; }
+  void SetLookupCache(bool Value);
+  TLookupList* LookupList() const { return FLookupList.get(); }
+  void RefreshLookupList();
+
+  // --- Events ----------------------------------------------------------------
+  TFieldGetTextEvent OnGetText;
+  TFieldSetTextEvent OnSetText;
+  TFieldNotifyEvent OnValidate;
+  TFieldNotifyEvent OnChange;
+
+  // --- Values -----------------------------------------------------------------
+  bool IsNull() const;
+  Variant Value() const { return GetAsVariant(); }
+  void SetValue(const Variant& V) { SetAsVariant(V); }
+  Variant AsVariant() const { return GetAsVariant(); }
+  void SetAsVariant(const Variant& V);
+  std::string AsString() const { return GetAsString(); }
+  void SetAsString(const std::string& V) { SetAsStringValue(V); }
+  int AsInteger() const { return GetAsInteger(); }
+  void SetAsInteger(int V) { SetAsIntegerValue(V); }
+  double AsFloat() const { return GetAsFloat(); }
+  void SetAsFloat(double V) { SetAsFloatValue(V); }
+  bool AsBoolean() const { return GetAsBoolean(); }
+  void SetAsBoolean(bool V) { SetAsBooleanValue(V); }
+  TDateTime AsDateTime() const { return GetAsDateTime(); }
+  void SetAsDateTime(TDateTime V) { SetAsDateTimeValue(V); }
+  Currency AsCurrency() const { return GetAsCurrency(); }
+  void SetAsCurrency(Currency V) { SetAsCurrencyValue(V); }
+  // The text shown while the field is edited (OnGetText with DisplayText false).
+  std::string Text() const;
+  // Through OnSetText when assigned, else AsString.
+  void SetText(const std::string& Value);
+  // The text shown when the field is not edited.
+  std::string DisplayText() const;
+  // Sets the field to null.
+  void Clear() { SetData(nullptr); }
+
+  // --- Native access -------------------------------------------------------------
+  // Copies the value in native form (or, with NativeFormat false, in the form
+  // the dataset's DataConvert gives) into Buffer; false when null. A null
+  // Buffer only asks for presence. While OnValidate runs, the value under
+  // validation is read.
+  bool GetData(void* Buffer, bool NativeFormat = true) const;
+  // Writes a value (nullptr: null) into the dataset's record buffer. Raises
+  // SNotEditing unless the dataset is in a state that writes fields.
+  void SetData(const void* Buffer, bool NativeFormat = true);
+  // Runs OnValidate with Buffer as the field's value for its duration. The
+  // dataset's SetFieldData calls it before it writes.
+  void Validate(const void* Buffer);
+  // Fires OnChange; the dataset calls it after a field-change data event.
+  virtual void Change();
+
+ protected:
+  friend class TDataSet;
+  friend class TFields;
+
+  void SetDataType(TFieldType Value) { FDataType = Value; }
+  void SetSizeRaw(int Value) { FSize = Value; }
+  virtual int GetDataSize() const { return 0; }
+  virtual int GetDefaultWidth() const { return 10; }
+  // Checks the field can be changed now (dataset closed).
+  void CheckInactive() const;
+  // The error for a conversion the class does not have ("Cannot access field
+  // '%s' as type %s").
+  [[noreturn]] void AccessError(const char* TypeName) const;
+
+  virtual std::string GetAsString() const;
+  virtual void SetAsStringValue(const std::string& Value);
+  virtual int GetAsInteger() const;
+  virtual void SetAsIntegerValue(int Value);
+  virtual double GetAsFloat() const;
+  virtual void SetAsFloatValue(double Value);
+  virtual bool GetAsBoolean() const;
+  virtual void SetAsBooleanValue(bool Value);
+  virtual TDateTime GetAsDateTime() const;
+  virtual void SetAsDateTimeValue(TDateTime Value);
+  virtual Currency GetAsCurrency() const;
+  virtual void SetAsCurrencyValue(Currency Value);
+  virtual Variant GetAsVariant() const;
+  // Called by SetAsVariant for a value that is neither Null nor Empty.
+  virtual void SetVarValue(const Variant& Value);
+  // The text of the value for display or for editing; the base gives AsString.
+  virtual void GetText(std::string& Text, bool DisplayText) const;
+  virtual void SetTextValue(const std::string& Value) { SetAsStringValue(Value); }
+  // Called by the dataset when fields are bound (Binding true) or unbound.
+  virtual void Bind(bool Binding);
+  void PropertyChanged(bool LayoutAffected);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  TDataSet* FDataSet = nullptr;
+  TField* FParentField = nullptr;
+  std::string FFieldName;
+  std::string FDisplayLabel;
+  std::string FEditMask;
+  TFieldKind FFieldKind = fkData;
+  TFieldType FDataType = ftUnknown;
+  int FSize = 0;
+  int FFieldNo = 0;
+  int FOffset = 0;
+  int FDisplayWidth = 0;
+  TAlignment FAlignment = taLeftJustify;
+  bool FReadOnly = false;
+  bool FVisible = true;
+  bool FRequired = false;
+  void* FEngineData = nullptr;
+  TDataSet* FLookupDataSet = nullptr;
+  std::string FKeyFields;
+  std::string FLookupKeyFields;
+  std::string FLookupResultField;
+  bool FLookupCache = false;
+  std::unique_ptr<TLookupList> FLookupList;
+  // While OnValidate runs: the value under validation.
+  const void* FValidating = nullptr;
+  bool FIsValidating = false;
+};
+
+// The cached values of a lookup field: key value to result value.
+class TLookupList {
+ public:
+  void Add(const Variant& Key, const Variant& Value) { FItems.push_back({Key, Value}); }
+  void Clear() { FItems.clear(); }
+  // The value stored for Key; Null when there is none.
+  Variant ValueOfKey(const Variant& Key) const;
+
+ private:
+  std::vector<std::pair<Variant, Variant>> FItems;
+};
+
+// A dataset's fields in their order. The list does not own them: fields are
+// components owned by their owner (the dataset for default fields).
+class TFields {
+ public:
+  explicit TFields(TDataSet* ADataSet) : FDataSet(ADataSet) {}
+  int Count() const { return static_cast<int>(FList.size()); }
+  TField* Fields(int Index) const;
+  TField* operator[](int Index) const { return Fields(Index); }
+  TDataSet* DataSet() const { return FDataSet; }
+  // The field of that name (case-blind), or nullptr.
+  TField* FindField(const std::string& FieldName) const;
+  // The field of that name; raises "Field '%s' not found" with the dataset's name.
+  TField* FieldByName(const std::string& FieldName) const;
+  // The data field whose FieldNo is FieldNo, or nullptr.
+  TField* FieldByNumber(int FieldNo) const;
+  int IndexOf(const TField* Field) const;
+  void Add(TField* Field);
+  void Remove(TField* Field);
+  void Clear() { FList.clear(); }
+  void SetFieldIndex(TField* Field, int Value);
+
+ private:
+  TDataSet* FDataSet;
+  std::vector<TField*> FList;
+};
+
+}  // namespace vx

@@ -1,0 +1,615 @@
+#include "data/FieldTypes.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "data/DataSet.h"
+#include "data/DbConsts.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/NumConv.h"
+#include "rtl/Rounding.h"
+#include "rtl/TextConv.h"
+
+namespace vx {
+
+#define VX_DEFINE_FIELD_CLASS(Name, Check)                                                        \
+  TFieldClass Name::Class() {                                                                     \
+    static const TFieldClassInfo Info{#Name, [](TComponent* O) -> TField* { return new Name(O); }, \
+                                      Check};                                                     \
+    return &Info;                                                                                 \
+  }
+
+namespace {
+
+void CheckStringSize(int Size) {
+  if (Size < 0) DatabaseError(SInvalidFieldSize);
+}
+void CheckBinarySize(int Size) {
+  if (Size <= 0) DatabaseError(SInvalidFieldSize);
+}
+void CheckBCDSize(int Size) {
+  if (Size < 0 || Size > 4) DatabaseError(SInvalidFieldSize);
+}
+
+}  // namespace
+
+void CheckNoSize(int Size) {
+  if (Size != 0) DatabaseError(SInvalidFieldSize);
+}
+
+VX_DEFINE_FIELD_CLASS(TStringField, &CheckStringSize)
+VX_DEFINE_FIELD_CLASS(TWideStringField, &CheckStringSize)
+VX_DEFINE_FIELD_CLASS(TIntegerField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TSmallintField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TWordField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TAutoIncField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TLargeintField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TFloatField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TCurrencyField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TBCDField, &CheckBCDSize)
+VX_DEFINE_FIELD_CLASS(TBooleanField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TDateTimeField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TDateField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TTimeField, &CheckNoSize)
+VX_DEFINE_FIELD_CLASS(TBytesField, &CheckBinarySize)
+VX_DEFINE_FIELD_CLASS(TVarBytesField, &CheckBinarySize)
+
+// --- Strings ---------------------------------------------------------------------
+
+TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
+  SetDataType(ftString);
+  SetSizeRaw(20);
+}
+
+void TStringField::SetFieldType(TFieldType Value) {
+  if (Value == ftFixedChar) FFixedChar = true;
+}
+
+bool TStringField::GetValue(std::string& Value) const {
+  std::vector<char> Buffer(Size() + 1, '\0');
+  if (!GetData(Buffer.data())) return false;
+  Buffer[Size()] = '\0';
+  if (FTransliterate) DataSet()->Translate(Buffer.data(), Buffer.data(), false);
+  Value = Buffer.data();
+  if (FFixedChar) Value = TrimRight(Value);
+  return true;
+}
+
+std::string TStringField::GetAsString() const {
+  std::string S;
+  GetValue(S);
+  return S;
+}
+
+void TStringField::SetAsStringValue(const std::string& Value) {
+  std::vector<char> Buffer(Size() + 1, '\0');
+  std::memcpy(Buffer.data(), Value.data(), std::min<size_t>(Value.size(), Size()));
+  if (FTransliterate) DataSet()->Translate(Buffer.data(), Buffer.data(), true);
+  SetData(Buffer.data());
+}
+
+int TStringField::GetAsInteger() const { return StrToInt(GetAsString()); }
+void TStringField::SetAsIntegerValue(int Value) { SetAsStringValue(IntToStr(Value)); }
+double TStringField::GetAsFloat() const { return static_cast<double>(StrToFloat(GetAsString())); }
+void TStringField::SetAsFloatValue(double Value) { SetAsStringValue(FloatToStr(Value)); }
+
+bool TStringField::GetAsBoolean() const {
+  std::string S = GetAsString();
+  if (S.empty()) return false;
+  switch (S[0]) {
+    case 'T': case 't': case 'Y': case 'y': return true;
+    case 'F': case 'f': case 'N': case 'n': return false;
+    default: DatabaseErrorFmt(SInvalidBoolValue, {S, DisplayName()});
+  }
+}
+
+void TStringField::SetAsBooleanValue(bool Value) { SetAsStringValue(Value ? "T" : "F"); }
+TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(GetAsString()); }
+void TStringField::SetAsDateTimeValue(TDateTime Value) { SetAsStringValue(DateTimeToStr(Value)); }
+
+Variant TStringField::GetAsVariant() const {
+  std::string S;
+  return GetValue(S) ? Variant(S) : Null();
+}
+
+void TStringField::SetVarValue(const Variant& Value) { SetAsStringValue(VarToStr(Value)); }
+
+TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) {
+  SetDataType(ftWideString);
+  SetTransliterate(false);
+}
+
+std::u16string TWideStringField::AsWideString() const {
+  std::u16string W;
+  if (!GetData(&W, false)) W.clear();
+  return W;
+}
+
+void TWideStringField::SetAsWideString(const std::u16string& Value) { SetData(&Value, false); }
+std::string TWideStringField::GetAsString() const { return Utf16ToAnsi(AsWideString()); }
+void TWideStringField::SetAsStringValue(const std::string& Value) { SetAsWideString(AnsiToUtf16(Value)); }
+
+// --- Numbers -------------------------------------------------------------------------
+
+TNumericField::TNumericField(TComponent* AOwner) : TField(AOwner) { SetAlignment(taRightJustify); }
+
+void TNumericField::SetDisplayFormat(const std::string& Value) {
+  if (Value == FDisplayFormat) return;
+  FDisplayFormat = Value;
+  PropertyChanged(false);
+}
+
+void TNumericField::SetEditFormat(const std::string& Value) {
+  if (Value == FEditFormat) return;
+  FEditFormat = Value;
+  PropertyChanged(false);
+}
+
+bool TNumericField::IsValidChar(char C) const {
+  if ((C >= '0' && C <= '9') || C == '+' || C == '-') return true;
+  TFieldType T = DataType();
+  bool Real = T == ftFloat || T == ftCurrency || T == ftBCD;
+  return Real && (C == FormatSettings().DecimalSeparator || C == 'E' || C == 'e');
+}
+
+namespace {
+
+// The picture a numeric field's text uses: the display format for display,
+// the edit format for editing (the display format when it has none).
+const std::string& NumberPicture(const TNumericField* F, bool DisplayText) {
+  return DisplayText || F->EditFormat().empty() ? F->DisplayFormat() : F->EditFormat();
+}
+
+[[noreturn]] void RangeError(const TField* F, const std::string& Value, const std::string& Min,
+                             const std::string& Max) {
+  DatabaseErrorFmt(SFieldRangeError, {Value, F->DisplayName(), Min, Max});
+}
+
+}  // namespace
+
+TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner), FMinRange(INT_MIN), FMaxRange(INT_MAX) {
+  SetDataType(ftInteger);
+}
+
+TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
+  SetDataType(ftSmallint);
+  FMinRange = -32768;
+  FMaxRange = 32767;
+}
+
+TWordField::TWordField(TComponent* AOwner) : TIntegerField(AOwner) {
+  SetDataType(ftWord);
+  FMinRange = 0;
+  FMaxRange = 65535;
+}
+
+TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftAutoInc); }
+
+bool TIntegerField::GetValue(int& Value) const {
+  switch (GetDataSize()) {
+    case 2:
+      if (DataType() == ftWord) {
+        uint16_t W;
+        if (!GetData(&W)) return false;
+        Value = W;
+      } else {
+        int16_t S;
+        if (!GetData(&S)) return false;
+        Value = S;
+      }
+      return true;
+    default: {
+      int32_t I;
+      if (!GetData(&I)) return false;
+      Value = I;
+      return true;
+    }
+  }
+}
+
+void TIntegerField::CheckRange(int64_t Value) const {
+  bool Custom = FMinValue != 0 || FMaxValue != 0;
+  int64_t Min = Custom ? FMinValue : FMinRange, Max = Custom ? FMaxValue : FMaxRange;
+  if (Value < Min || Value > Max) RangeError(this, IntToStr(Value), IntToStr(Min), IntToStr(Max));
+}
+
+int TIntegerField::GetAsInteger() const {
+  int V = 0;
+  return GetValue(V) ? V : 0;
+}
+
+void TIntegerField::SetAsIntegerValue(int Value) {
+  CheckRange(Value);
+  if (GetDataSize() == 2) {
+    uint16_t W = static_cast<uint16_t>(Value);
+    SetData(&W);
+  } else {
+    int32_t I = Value;
+    SetData(&I);
+  }
+}
+
+std::string TIntegerField::GetAsString() const {
+  int V;
+  return GetValue(V) ? IntToStr(V) : std::string();
+}
+
+void TIntegerField::SetAsStringValue(const std::string& Value) {
+  if (Value.empty()) {
+    Clear();
+    return;
+  }
+  int64_t V;
+  if (!TryStrToInt64(Value, V)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
+  CheckRange(V);
+  SetAsIntegerValue(static_cast<int>(V));
+}
+
+double TIntegerField::GetAsFloat() const { return GetAsInteger(); }
+
+void TIntegerField::SetAsFloatValue(double Value) {
+  int64_t V = Round(Value);
+  CheckRange(V);
+  SetAsIntegerValue(static_cast<int>(V));
+}
+
+Variant TIntegerField::GetAsVariant() const {
+  int V;
+  return GetValue(V) ? Variant(V) : Null();
+}
+
+void TIntegerField::SetVarValue(const Variant& Value) {
+  int64_t V = Value.AsInt64();
+  CheckRange(V);
+  SetAsIntegerValue(static_cast<int>(V));
+}
+
+void TIntegerField::GetText(std::string& Text, bool DisplayText) const {
+  int V;
+  if (!GetValue(V)) {
+    Text.clear();
+    return;
+  }
+  const std::string& Picture = NumberPicture(this, DisplayText);
+  Text = Picture.empty() ? IntToStr(V) : FormatFloat(Picture, V);
+}
+
+TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftLargeint); }
+
+bool TLargeintField::GetValue(int64_t& Value) const { return GetData(&Value); }
+
+int64_t TLargeintField::AsLargeInt() const {
+  int64_t V = 0;
+  return GetValue(V) ? V : 0;
+}
+
+void TLargeintField::SetAsLargeInt(int64_t Value) {
+  if ((FMinValue != 0 || FMaxValue != 0) && (Value < FMinValue || Value > FMaxValue))
+    RangeError(this, IntToStr(Value), IntToStr(FMinValue), IntToStr(FMaxValue));
+  SetData(&Value);
+}
+
+std::string TLargeintField::GetAsString() const {
+  int64_t V;
+  return GetValue(V) ? IntToStr(V) : std::string();
+}
+
+void TLargeintField::SetAsStringValue(const std::string& Value) {
+  if (Value.empty()) {
+    Clear();
+    return;
+  }
+  int64_t V;
+  if (!TryStrToInt64(Value, V)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
+  SetAsLargeInt(V);
+}
+
+int TLargeintField::GetAsInteger() const { return static_cast<int>(AsLargeInt()); }
+void TLargeintField::SetAsIntegerValue(int Value) { SetAsLargeInt(Value); }
+double TLargeintField::GetAsFloat() const { return static_cast<double>(AsLargeInt()); }
+void TLargeintField::SetAsFloatValue(double Value) { SetAsLargeInt(Round(Value)); }
+
+Variant TLargeintField::GetAsVariant() const {
+  int64_t V;
+  return GetValue(V) ? Variant(V) : Null();
+}
+
+void TLargeintField::SetVarValue(const Variant& Value) { SetAsLargeInt(Value.AsInt64()); }
+
+void TLargeintField::GetText(std::string& Text, bool DisplayText) const {
+  int64_t V;
+  if (!GetValue(V)) {
+    Text.clear();
+    return;
+  }
+  const std::string& Picture = NumberPicture(this, DisplayText);
+  Text = Picture.empty() ? IntToStr(V) : FormatFloat(Picture, static_cast<long double>(V));
+}
+
+TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
+
+TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
+  SetDataType(ftCurrency);
+  SetCurrency(true);
+}
+
+void TFloatField::SetPrecision(int Value) {
+  Value = std::clamp(Value, 2, 15);
+  if (Value == FPrecision) return;
+  FPrecision = Value;
+  PropertyChanged(false);
+}
+
+double TFloatField::GetAsFloat() const {
+  double V = 0;
+  return GetData(&V) ? V : 0;
+}
+
+void TFloatField::SetAsFloatValue(double Value) {
+  if ((FMinValue != 0 || FMaxValue != 0) && (Value < FMinValue || Value > FMaxValue))
+    RangeError(this, FloatToStr(Value), FloatToStr(FMinValue), FloatToStr(FMaxValue));
+  SetData(&Value);
+}
+
+std::string TFloatField::GetAsString() const {
+  double V;
+  return GetData(&V) ? FloatToStr(V) : std::string();
+}
+
+void TFloatField::SetAsStringValue(const std::string& Value) {
+  if (Value.empty()) {
+    Clear();
+    return;
+  }
+  double V;
+  if (!TryStrToFloat(Value, V)) DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
+  SetAsFloatValue(V);
+}
+
+int TFloatField::GetAsInteger() const { return static_cast<int>(Round(GetAsFloat())); }
+void TFloatField::SetAsIntegerValue(int Value) { SetAsFloatValue(Value); }
+vx::Currency TFloatField::GetAsCurrency() const { return FloatToCurr(GetAsFloat()); }
+void TFloatField::SetAsCurrencyValue(vx::Currency Value) { SetAsFloatValue(static_cast<double>(Value.AsExtended())); }
+
+Variant TFloatField::GetAsVariant() const {
+  double V;
+  return GetData(&V) ? Variant(V) : Null();
+}
+
+void TFloatField::SetVarValue(const Variant& Value) { SetAsFloatValue(Value.AsDouble()); }
+
+void TFloatField::GetText(std::string& Text, bool DisplayText) const {
+  double V;
+  if (!GetData(&V)) {
+    Text.clear();
+    return;
+  }
+  const std::string& Picture = NumberPicture(this, DisplayText);
+  if (!Picture.empty())
+    Text = FormatFloat(Picture, V);
+  else if (FCurrency)
+    Text = FloatToStrF(V, DisplayText ? ffCurrency : ffFixed, FPrecision, FormatSettings().CurrencyDecimals);
+  else
+    Text = FloatToStrF(V, ffGeneral, FPrecision, 0);
+}
+
+TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) {
+  SetDataType(ftBCD);
+  SetSizeRaw(4);
+}
+
+int TBCDField::GetDataSize() const { return 34; }
+
+vx::Currency TBCDField::GetAsCurrency() const {
+  vx::Currency C;
+  return GetData(&C, false) ? C : vx::Currency();
+}
+
+void TBCDField::SetAsCurrencyValue(vx::Currency Value) {
+  if ((FMinValue != vx::Currency() || FMaxValue != vx::Currency()) && (Value < FMinValue || Value > FMaxValue))
+    RangeError(this, CurrToStr(Value), CurrToStr(FMinValue), CurrToStr(FMaxValue));
+  SetData(&Value, false);
+}
+
+std::string TBCDField::GetAsString() const {
+  vx::Currency C;
+  return GetData(&C, false) ? CurrToStr(C) : std::string();
+}
+
+void TBCDField::SetAsStringValue(const std::string& Value) {
+  if (Value.empty()) {
+    Clear();
+    return;
+  }
+  vx::Currency C;
+  if (!TryStrToCurr(Value, C)) DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
+  SetAsCurrencyValue(C);
+}
+
+int TBCDField::GetAsInteger() const { return static_cast<int>(Round(GetAsCurrency().AsExtended())); }
+void TBCDField::SetAsIntegerValue(int Value) { SetAsCurrencyValue(vx::Currency(Value)); }
+double TBCDField::GetAsFloat() const { return static_cast<double>(GetAsCurrency().AsExtended()); }
+void TBCDField::SetAsFloatValue(double Value) { SetAsCurrencyValue(FloatToCurr(Value)); }
+
+Variant TBCDField::GetAsVariant() const {
+  vx::Currency C;
+  return GetData(&C, false) ? Variant(C) : Null();
+}
+
+void TBCDField::SetVarValue(const Variant& Value) { SetAsFloatValue(Value.AsDouble()); }
+
+void TBCDField::GetText(std::string& Text, bool DisplayText) const {
+  vx::Currency C;
+  if (!GetData(&C, false)) {
+    Text.clear();
+    return;
+  }
+  const std::string& Picture = NumberPicture(this, DisplayText);
+  if (!Picture.empty())
+    Text = FormatCurr(Picture, C);
+  else if (FCurrency)
+    Text = CurrToStrF(C, DisplayText ? ffCurrency : ffFixed, FormatSettings().CurrencyDecimals);
+  else
+    Text = CurrToStr(C);
+}
+
+// --- Boolean -------------------------------------------------------------------------
+
+TBooleanField::TBooleanField(TComponent* AOwner) : TField(AOwner) {
+  SetDataType(ftBoolean);
+  SetDisplayValues("True;False");
+}
+
+void TBooleanField::SetDisplayValues(const std::string& Value) {
+  FDisplayValues = Value;
+  size_t P = Value.find(';');
+  FTrueText = Value.substr(0, P);
+  FFalseText = P == std::string::npos ? std::string() : Value.substr(P + 1);
+  PropertyChanged(true);
+}
+
+bool TBooleanField::GetAsBoolean() const {
+  int16_t W = 0;
+  return GetData(&W) && W != 0;
+}
+
+void TBooleanField::SetAsBooleanValue(bool Value) {
+  int16_t W = Value ? -1 : 0;
+  SetData(&W);
+}
+
+std::string TBooleanField::GetAsString() const {
+  int16_t W;
+  if (!GetData(&W)) return {};
+  return W != 0 ? FTrueText : FFalseText;
+}
+
+void TBooleanField::SetAsStringValue(const std::string& Value) {
+  if (Value.empty()) {
+    Clear();
+    return;
+  }
+  auto Prefix = [&](const std::string& Text) {
+    return Value.size() <= Text.size() && AnsiSameText(Value, Text.substr(0, Value.size()));
+  };
+  if (Prefix(FFalseText))
+    SetAsBooleanValue(false);
+  else if (Prefix(FTrueText))
+    SetAsBooleanValue(true);
+  else
+    DatabaseErrorFmt(SInvalidBoolValue, {Value, DisplayName()});
+}
+
+Variant TBooleanField::GetAsVariant() const {
+  int16_t W;
+  return GetData(&W) ? Variant(W != 0) : Null();
+}
+
+void TBooleanField::SetVarValue(const Variant& Value) { SetAsBooleanValue(Value.AsBoolean()); }
+
+// --- Dates and times -------------------------------------------------------------------
+
+TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDateTime); }
+TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
+TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftTime); }
+
+void TDateTimeField::SetDisplayFormat(const std::string& Value) {
+  if (Value == FDisplayFormat) return;
+  FDisplayFormat = Value;
+  PropertyChanged(false);
+}
+
+TDateTime TDateTimeField::GetAsDateTime() const {
+  TDateTime D = 0;
+  return GetData(&D, false) ? D : 0;
+}
+
+void TDateTimeField::SetAsDateTimeValue(TDateTime Value) { SetData(&Value, false); }
+double TDateTimeField::GetAsFloat() const { return GetAsDateTime(); }
+void TDateTimeField::SetAsFloatValue(double Value) { SetAsDateTimeValue(Value); }
+
+std::string TDateTimeField::GetAsString() const {
+  std::string S;
+  GetText(S, false);
+  return S;
+}
+
+void TDateTimeField::SetAsStringValue(const std::string& Value) {
+  if (Value.empty())
+    Clear();
+  else
+    SetAsDateTimeValue(StrToDateTime(Value));
+}
+
+Variant TDateTimeField::GetAsVariant() const {
+  TDateTime D;
+  return GetData(&D, false) ? Variant::FromDateTime(D) : Null();
+}
+
+void TDateTimeField::SetVarValue(const Variant& Value) {
+  if (Value.IsString())
+    SetAsStringValue(VarToStr(Value));
+  else
+    SetAsDateTimeValue(Value.AsDouble());
+}
+
+void TDateTimeField::GetText(std::string& Text, bool DisplayText) const {
+  TDateTime D;
+  if (!GetData(&D, false)) {
+    Text.clear();
+    return;
+  }
+  if (DisplayText && !FDisplayFormat.empty())
+    Text = FormatDateTime(FDisplayFormat, D);
+  else if (DataType() == ftDate)
+    Text = DateToStr(D);
+  else if (DataType() == ftTime)
+    Text = TimeToStr(D);
+  else
+    Text = DateTimeToStr(D);
+}
+
+// --- Binary ----------------------------------------------------------------------------
+
+TBinaryField::TBinaryField(TComponent* AOwner) : TField(AOwner) {}
+
+TBytesField::TBytesField(TComponent* AOwner) : TBinaryField(AOwner) {
+  SetDataType(ftBytes);
+  SetSizeRaw(16);
+}
+
+TVarBytesField::TVarBytesField(TComponent* AOwner) : TBinaryField(AOwner) {
+  SetDataType(ftVarBytes);
+  SetSizeRaw(16);
+}
+
+std::string TBinaryField::GetAsString() const {
+  std::vector<char> Buffer(GetDataSize() > 0 ? GetDataSize() : 1);
+  if (!GetData(Buffer.data())) return {};
+  if (DataType() == ftVarBytes) {
+    uint16_t Len;
+    std::memcpy(&Len, Buffer.data(), 2);
+    Len = std::min<uint16_t>(Len, static_cast<uint16_t>(Size()));
+    return std::string(Buffer.data() + 2, Len);
+  }
+  return std::string(Buffer.data(), Size());
+}
+
+void TBinaryField::SetAsStringValue(const std::string& Value) {
+  std::vector<char> Buffer(GetDataSize() > 0 ? GetDataSize() : 1, '\0');
+  size_t Len = std::min<size_t>(Value.size(), Size());
+  if (DataType() == ftVarBytes) {
+    uint16_t L = static_cast<uint16_t>(Len);
+    std::memcpy(Buffer.data(), &L, 2);
+    std::memcpy(Buffer.data() + 2, Value.data(), Len);
+  } else {
+    std::memcpy(Buffer.data(), Value.data(), Len);
+  }
+  SetData(Buffer.data());
+}
+
+Variant TBinaryField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsString()); }
+void TBinaryField::SetVarValue(const Variant& Value) { SetAsStringValue(VarToStr(Value)); }
+
+}  // namespace vx

@@ -1,0 +1,360 @@
+// The field classes of the plain data types, each with the native buffer
+// form that datasets store and that their codecs (the DBF engine's among
+// them) read and write byte for byte:
+//
+//   TStringField      Size + 1 bytes: the characters, then a zero byte
+//   TWideStringField  2 * Size + 6: u32 byte count, UTF-16 units, two zero bytes
+//   TSmallintField    int16        TWordField     uint16
+//   TIntegerField     int32        TAutoIncField  int32
+//   TLargeintField    int64
+//   TBooleanField     int16 (WordBool: 0 false, any other true; written -1)
+//   TFloatField       double       TCurrencyField double
+//   TBCDField         TBcd, 34 bytes (Bcd.h)
+//   TDateField        int32: days since 0001-01-01, plus one
+//   TTimeField        int32: milliseconds since midnight
+//   TDateTimeField    double: milliseconds since 0001-01-01 (day number * 86400000 + time)
+//   TBytesField       Size bytes   TVarBytesField u16 length, then Size bytes
+//
+// Blob fields and the dataset field are in BlobField.h and DataSetField.h.
+#pragma once
+
+#include <string>
+
+#include "data/Field.h"
+
+namespace vx {
+
+#define VX_FIELD_CLASS()            \
+ public:                            \
+  static TFieldClass Class();       \
+  TFieldClass ClassType() const override { return Class(); }
+
+class TStringField : public TField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TStringField(TComponent* AOwner);
+  // Texts read back without their trailing blanks (fixed-width character columns).
+  bool FixedChar() const { return FFixedChar; }
+  void SetFixedChar(bool Value) { FFixedChar = Value; }
+  // Texts pass the dataset's Translate on every read and write.
+  bool Transliterate() const { return FTransliterate; }
+  void SetTransliterate(bool Value) { FTransliterate = Value; }
+  // The stored text; false when null.
+  bool GetValue(std::string& Value) const;
+  // ftFixedChar makes the field a fixed-width one.
+  void SetFieldType(TFieldType Value) override;
+
+ protected:
+  int GetDataSize() const override { return Size() + 1; }
+  int GetDefaultWidth() const override { return Size(); }
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+  int GetAsInteger() const override;
+  void SetAsIntegerValue(int Value) override;
+  double GetAsFloat() const override;
+  void SetAsFloatValue(double Value) override;
+  bool GetAsBoolean() const override;
+  void SetAsBooleanValue(bool Value) override;
+  TDateTime GetAsDateTime() const override;
+  void SetAsDateTimeValue(TDateTime Value) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& Value) override;
+
+ private:
+  bool FFixedChar = false;
+  bool FTransliterate = true;
+};
+
+class TWideStringField : public TStringField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TWideStringField(TComponent* AOwner);
+  std::u16string AsWideString() const;
+  void SetAsWideString(const std::u16string& Value);
+
+ protected:
+  int GetDataSize() const override { return 2 * Size() + 6; }
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+};
+
+class TNumericField : public TField {
+ public:
+  explicit TNumericField(TComponent* AOwner);
+  // FormatFloat pictures for display and for editing (empty: the default form).
+  const std::string& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(const std::string& Value);
+  const std::string& EditFormat() const { return FEditFormat; }
+  void SetEditFormat(const std::string& Value);
+  bool IsValidChar(char C) const override;
+
+ private:
+  std::string FDisplayFormat, FEditFormat;
+};
+
+class TIntegerField : public TNumericField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TIntegerField(TComponent* AOwner);
+  // A range the values must keep; 0 and 0 allow the type's whole range.
+  int MinValue() const { return FMinValue; }
+  void SetMinValue(int Value) { FMinValue = Value; }
+  int MaxValue() const { return FMaxValue; }
+  void SetMaxValue(int Value) { FMaxValue = Value; }
+  bool GetValue(int& Value) const;
+
+ protected:
+  int GetDataSize() const override { return 4; }
+  int GetDefaultWidth() const override { return 11; }
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+  int GetAsInteger() const override;
+  void SetAsIntegerValue(int Value) override;
+  double GetAsFloat() const override;
+  void SetAsFloatValue(double Value) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& Value) override;
+  void GetText(std::string& Text, bool DisplayText) const override;
+  // Raises SFieldRangeError outside MinValue .. MaxValue (or the type's range).
+  void CheckRange(int64_t Value) const;
+  int FMinRange, FMaxRange;
+
+ private:
+  int FMinValue = 0, FMaxValue = 0;
+};
+
+class TSmallintField : public TIntegerField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TSmallintField(TComponent* AOwner);
+
+ protected:
+  int GetDataSize() const override { return 2; }
+  int GetDefaultWidth() const override { return 6; }
+};
+
+class TWordField : public TIntegerField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TWordField(TComponent* AOwner);
+
+ protected:
+  int GetDataSize() const override { return 2; }
+  int GetDefaultWidth() const override { return 5; }
+};
+
+class TAutoIncField : public TIntegerField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TAutoIncField(TComponent* AOwner);
+};
+
+class TLargeintField : public TNumericField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TLargeintField(TComponent* AOwner);
+  int64_t AsLargeInt() const;
+  void SetAsLargeInt(int64_t Value);
+  int64_t MinValue() const { return FMinValue; }
+  void SetMinValue(int64_t Value) { FMinValue = Value; }
+  int64_t MaxValue() const { return FMaxValue; }
+  void SetMaxValue(int64_t Value) { FMaxValue = Value; }
+  bool GetValue(int64_t& Value) const;
+
+ protected:
+  int GetDataSize() const override { return 8; }
+  int GetDefaultWidth() const override { return 15; }
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+  int GetAsInteger() const override;
+  void SetAsIntegerValue(int Value) override;
+  double GetAsFloat() const override;
+  void SetAsFloatValue(double Value) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& Value) override;
+  void GetText(std::string& Text, bool DisplayText) const override;
+
+ private:
+  int64_t FMinValue = 0, FMaxValue = 0;
+};
+
+class TFloatField : public TNumericField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TFloatField(TComponent* AOwner);
+  // Shown and edited as money (CurrencyString, CurrencyDecimals).
+  bool Currency() const { return FCurrency; }
+  void SetCurrency(bool Value) { FCurrency = Value; }
+  // Significant digits of the default text (2 .. 15).
+  int Precision() const { return FPrecision; }
+  void SetPrecision(int Value);
+  // 0 and 0: no range.
+  double MinValue() const { return FMinValue; }
+  void SetMinValue(double Value) { FMinValue = Value; }
+  double MaxValue() const { return FMaxValue; }
+  void SetMaxValue(double Value) { FMaxValue = Value; }
+
+ protected:
+  int GetDataSize() const override { return 8; }
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+  int GetAsInteger() const override;
+  void SetAsIntegerValue(int Value) override;
+  double GetAsFloat() const override;
+  void SetAsFloatValue(double Value) override;
+  vx::Currency GetAsCurrency() const override;
+  void SetAsCurrencyValue(vx::Currency Value) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& Value) override;
+  void GetText(std::string& Text, bool DisplayText) const override;
+
+ private:
+  bool FCurrency = false;
+  int FPrecision = 15;
+  double FMinValue = 0, FMaxValue = 0;
+};
+
+class TCurrencyField : public TFloatField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TCurrencyField(TComponent* AOwner);
+};
+
+// Size is the number of decimals (0 .. 4, default 4); values are Currency.
+class TBCDField : public TNumericField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TBCDField(TComponent* AOwner);
+  bool Currency() const { return FCurrency; }
+  void SetCurrency(bool Value) { FCurrency = Value; }
+  int Precision() const { return FPrecision; }
+  void SetPrecision(int Value) { FPrecision = Value; }
+  vx::Currency MinValue() const { return FMinValue; }
+  void SetMinValue(vx::Currency Value) { FMinValue = Value; }
+  vx::Currency MaxValue() const { return FMaxValue; }
+  void SetMaxValue(vx::Currency Value) { FMaxValue = Value; }
+
+ protected:
+  int GetDataSize() const override;
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+  int GetAsInteger() const override;
+  void SetAsIntegerValue(int Value) override;
+  double GetAsFloat() const override;
+  void SetAsFloatValue(double Value) override;
+  vx::Currency GetAsCurrency() const override;
+  void SetAsCurrencyValue(vx::Currency Value) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& Value) override;
+  void GetText(std::string& Text, bool DisplayText) const override;
+
+ private:
+  bool FCurrency = false;
+  int FPrecision = 0;
+  vx::Currency FMinValue, FMaxValue;
+};
+
+class TBooleanField : public TField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TBooleanField(TComponent* AOwner);
+  // "TrueText;FalseText" (default "True;False"): the field's texts, and what
+  // SetText accepts (case-blind, a prefix of either will do).
+  const std::string& DisplayValues() const { return FDisplayValues; }
+  void SetDisplayValues(const std::string& Value);
+
+ protected:
+  int GetDataSize() const override { return 2; }
+  int GetDefaultWidth() const override { return 5; }
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+  bool GetAsBoolean() const override;
+  void SetAsBooleanValue(bool Value) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& Value) override;
+
+ private:
+  std::string FDisplayValues;
+  std::string FTrueText, FFalseText;
+};
+
+class TDateTimeField : public TField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TDateTimeField(TComponent* AOwner);
+  // FormatDateTime picture for display (empty: the settings' short forms).
+  const std::string& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(const std::string& Value);
+
+ protected:
+  int GetDataSize() const override { return 8; }
+  int GetDefaultWidth() const override { return 18; }
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+  double GetAsFloat() const override;
+  void SetAsFloatValue(double Value) override;
+  TDateTime GetAsDateTime() const override;
+  void SetAsDateTimeValue(TDateTime Value) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& Value) override;
+  void GetText(std::string& Text, bool DisplayText) const override;
+
+ private:
+  std::string FDisplayFormat;
+};
+
+class TDateField : public TDateTimeField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TDateField(TComponent* AOwner);
+
+ protected:
+  int GetDataSize() const override { return 4; }
+  int GetDefaultWidth() const override { return 11; }
+};
+
+class TTimeField : public TDateTimeField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TTimeField(TComponent* AOwner);
+
+ protected:
+  int GetDataSize() const override { return 4; }
+  int GetDefaultWidth() const override { return 10; }
+};
+
+// Fixed (TBytesField) and counted (TVarBytesField) binary values; their
+// variant form is the bytes as a string.
+class TBinaryField : public TField {
+ public:
+  explicit TBinaryField(TComponent* AOwner);
+
+ protected:
+  std::string GetAsString() const override;
+  void SetAsStringValue(const std::string& Value) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& Value) override;
+};
+
+class TBytesField : public TBinaryField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TBytesField(TComponent* AOwner);
+
+ protected:
+  int GetDataSize() const override { return Size(); }
+};
+
+class TVarBytesField : public TBinaryField {
+  VX_FIELD_CLASS()
+ public:
+  explicit TVarBytesField(TComponent* AOwner);
+
+ protected:
+  int GetDataSize() const override { return Size() + 2; }
+};
+
+// The class-level size checks (the class library's CheckTypeSize).
+void CheckNoSize(int Size);
+
+}  // namespace vx

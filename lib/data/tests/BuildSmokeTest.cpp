@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "data/DataSet.h"
+TEST(DataSmoke, Builds) { SUCCEED(); }
