@@ -630,7 +630,6 @@ void TDataSet::Append() {
   FRecordCount = 1;
   FBOF = false;
   GetPriorRecords();
-  SetBookmarkFlag(FBuffers[FRecordCount - 1], bfInserted);
   FActiveRecord = FRecordCount - 1;
   InternalInsert();
   EndInsertAppend();
@@ -654,30 +653,19 @@ void TDataSet::Cancel() {
   if (FState == dsEdit || FState == dsInsert) {
     DataEvent(deCheckBrowseMode, 0);
     DoBeforeCancel();
-    bool WasInsert = FState == dsInsert;
-    if (WasInsert) {
-      // The unposted buffer leaves the ring; the cursor stands on the record
-      // it was inserted before (or is unknown).
-      if (FActiveRecord < FRecordCount) {
-        MoveBuffer(FActiveRecord, FRecordCount - 1);
-        --FRecordCount;
-        if (FActiveRecord >= FRecordCount && FActiveRecord > 0) --FActiveRecord;
-      }
+    // The cursor goes where the record stands, or for a new record where it
+    // would have gone (before the record it was inserted at, or at an end).
+    UpdateCursorPos();
+    if (FState == dsInsert) {
+      // The unposted buffer leaves the ring.
+      MoveBuffer(FActiveRecord, FRecordCount - 1);
+      --FRecordCount;
       CursorPosChanged();
     } else {
-      UpdateCursorPos();
+      InternalCancel();
     }
-    if (!WasInsert) InternalCancel();
     SetState(dsBrowse);
-    if (WasInsert && FRecordCount > 0) UpdateCursorPos();
-    if (FRecordCount > 0 || !WasInsert)
-      Resync({});
-    else {
-      ClearBuffers();
-      InternalFirst();
-      GetNextRecords();
-      DataEvent(deDataSetChange, 0);
-    }
+    Resync({});
     DoAfterCancel();
   } else if (FState == dsSetKey) {
     SetState(dsBrowse);

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "data/DataSet.h"
-TEST(DataSmoke, Builds) { SUCCEED(); }
