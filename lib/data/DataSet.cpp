@@ -196,14 +196,17 @@ void TDataSet::SetBufferCount(int Value) {
         std::rotate(FBuffers.begin(), FBuffers.begin() + Drop, FBuffers.begin() + FRecordCount);
         FActiveRecord -= Drop;
         FCurrentRecord = FCurrentRecord >= Drop ? FCurrentRecord - Drop : -1;
-        ShiftDataLinks(-Drop);
       }
       FRecordCount = Value;
+      for (TDataSource* S : FDataSources)
+        for (TDataLink* L : S->DataLinks())
+          if (L->Active()) L->FFirstRecord -= Drop;
       if (FCurrentRecord >= FRecordCount) FCurrentRecord = -1;
     }
     for (int i = Value + 1; i <= FBufferCount; ++i) FreeRecordBuffer(FBuffers[i]);
     FBuffers.resize(Value + 1);
     FBufferCount = Value;
+    ShiftDataLinks(0);
     return;
   }
   size_t Old = FBuffers.size();
@@ -223,10 +226,9 @@ void TDataSet::SetBufferCount(int Value) {
 }
 
 void TDataSet::ShiftDataLinks(int Delta) {
-  if (Delta == 0) return;
   for (TDataSource* S : FDataSources)
     for (TDataLink* L : S->DataLinks())
-      if (L->Active()) L->FFirstRecord = std::max(0, L->FFirstRecord + Delta);
+      if (L->Active()) L->FFirstRecord = L->NormalizedFirst(L->FFirstRecord + Delta);
 }
 
 void TDataSet::ClearBuffers() {

@@ -356,7 +356,8 @@ class TDataSet : public TComponent {
   int GetPriorRecords();
   void SetCurrentRecord(int Index);
   void MoveBuffer(int CurIndex, int NewIndex);
-  // Shifts every active data link's window by Delta buffer positions.
+  // Moves every active data link's window by Delta buffer positions and
+  // keeps it valid for the current ring.
   void ShiftDataLinks(int Delta);
   void BeginInsertAppend();
   void EndInsertAppend();

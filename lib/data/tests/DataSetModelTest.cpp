@@ -102,10 +102,13 @@ TEST_P(DataSetModel, AgreesWithAPlainListOfRows) {
   D.Predicate = [](TTestDataSet* S) { return S->FieldByName("V")->AsInteger() % 3 != 0; };
   TDataSource Source(nullptr);
   Source.SetDataSet(&D);
-  TRecordingLink Grid, Control;
+  // Grid keeps N rows; Resized is a second grid whose height changes now and
+  // then; Control is a one-row control.
+  TRecordingLink Grid, Resized, Control;
   Grid.SetBufferCount(N);
   Grid.SetDataSource(&Source);
   Control.SetDataSource(&Source);
+  Resized.SetDataSource(&Source);
   D.Open();
 
   Reference R;
@@ -133,7 +136,7 @@ TEST_P(DataSetModel, AgreesWithAPlainListOfRows) {
   };
 
   for (int Step = 0; Step < 3000; ++Step) {
-    int Op = Rand(0, 15);
+    int Op = Rand(0, 16);
     std::string What = "step " + std::to_string(Step) + " op " + std::to_string(Op);
     Grid.Notes.clear();
     Control.Notes.clear();
@@ -235,6 +238,9 @@ TEST_P(DataSetModel, AgreesWithAPlainListOfRows) {
         EXPECT_EQ(Grid.Notes[0].Kind, deDataSetChange) << What;
         break;
       }
+      case 16:
+        Resized.SetBufferCount(Rand(1, 25));
+        break;
     }
 
     auto V = R.VisibleIds();
@@ -252,18 +258,19 @@ TEST_P(DataSetModel, AgreesWithAPlainListOfRows) {
     ASSERT_EQ(D.FieldByName("ID")->AsInteger(), R.CurId) << What;
     ASSERT_EQ(D.RecNo(), Cur + 1) << What;
 
-    // The grid's window: full as far as the rows go, the active row in it,
+    // Each grid's window: full as far as the rows go, the active row in it,
     // and every row of it the right record.
-    ASSERT_EQ(Grid.RecordCount(), std::min<int>(N, static_cast<int>(V.size()))) << What;
-    int Active = Grid.ActiveRecord();
-    ASSERT_GE(Active, 0) << What;
-    ASSERT_LT(Active, Grid.RecordCount()) << What;
-    for (int Row = 0; Row < Grid.RecordCount(); ++Row) {
-      Grid.SetActiveRecord(Row);
-      ASSERT_EQ(D.FieldByName("ID")->AsInteger(), V[Cur - Active + Row]) << What << " row " << Row;
+    for (TRecordingLink* L : {&Grid, &Resized}) {
+      ASSERT_EQ(L->RecordCount(), std::min<int>(L->BufferCount(), static_cast<int>(V.size()))) << What;
+      int A = L->ActiveRecord();
+      ASSERT_GE(A, 0) << What;
+      ASSERT_LT(A, L->RecordCount()) << What;
+      for (int Row = 0; Row < L->RecordCount(); ++Row) {
+        L->SetActiveRecord(Row);
+        ASSERT_EQ(D.FieldByName("ID")->AsInteger(), V[Cur - A + Row]) << What << " row " << Row;
+      }
+      L->SetActiveRecord(A);
     }
-    Grid.SetActiveRecord(Active);
-    ASSERT_EQ(D.FieldByName("ID")->AsInteger(), R.CurId) << What;
     ASSERT_EQ(Control.RecordCount(), 1) << What;
     ASSERT_EQ(Control.ActiveRecord(), 0) << What;
 
