@@ -1,41 +1,21 @@
 #include "data/BlobField.h"
 
-#include <vector>
-
 #include "data/DataSet.h"
+#include "data/DbConsts.h"
+#include "rtl/ClassBuilder.h"
 #include "rtl/AnsiStrings.h"
 
 namespace vx {
 
-namespace {
-
-TField* NewBlob(TComponent* O) { return new TBlobField(O); }
-TField* NewMemo(TComponent* O) { return new TMemoField(O); }
-TField* NewGraphic(TComponent* O) { return new TGraphicField(O); }
-void AnySize(int) {}
-
-void CopyStream(TStream* From, TStream* To) {
-  std::vector<char> Chunk(64 * 1024);
-  for (;;) {
-    int64_t n = From->Read(Chunk.data(), static_cast<int64_t>(Chunk.size()));
-    if (n <= 0) break;
-    To->WriteBuffer(Chunk.data(), n);
-  }
+VX_CLASS_IMPL(TBlobField) {
+  P.Prop("BlobType", &TBlobField::BlobType, &TBlobField::SetBlobType).Default(ftBlob);
+  P.Prop("Size", &TBlobField::Size, &TBlobField::SetSize).Default(0);
 }
+VX_CLASS_IMPL(TMemoField) {}
+VX_CLASS_IMPL(TGraphicField) {}
 
-}  // namespace
-
-TFieldClass TBlobField::Class() {
-  static const TFieldClassInfo Info{"TBlobField", &NewBlob, &AnySize};
-  return &Info;
-}
-TFieldClass TMemoField::Class() {
-  static const TFieldClassInfo Info{"TMemoField", &NewMemo, &AnySize};
-  return &Info;
-}
-TFieldClass TGraphicField::Class() {
-  static const TFieldClassInfo Info{"TGraphicField", &NewGraphic, &AnySize};
-  return &Info;
+void TBlobField::CheckTypeSize(int Size) const {
+  if (Size < 0) DatabaseError(SInvalidFieldSize);
 }
 
 TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }
@@ -55,14 +35,13 @@ int64_t TBlobField::BlobSize() const {
 
 void TBlobField::LoadFromStream(TStream* Stream) {
   std::unique_ptr<TStream> S = DataSet()->CreateBlobStream(this, bmWrite);
-  Stream->SetPosition(0);
-  CopyStream(Stream, S.get());
+  S->CopyFrom(Stream, 0);
   CommitBlobStream(S.get());
 }
 
 void TBlobField::SaveToStream(TStream* Stream) const {
   std::unique_ptr<TStream> S = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
-  CopyStream(S.get(), Stream);
+  Stream->CopyFrom(S.get(), 0);
   CommitBlobStream(S.get());
 }
 

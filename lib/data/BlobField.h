@@ -9,9 +9,11 @@
 namespace vx {
 
 class TBlobField : public TField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TBlobField, TField)
  public:
   explicit TBlobField(TComponent* AOwner);
+  // Any size (a blob's size is its buffered part, which the framework does not use).
+  void CheckTypeSize(int Size) const override;
   // The blob type (ftBlob, ftMemo, ftGraphic, ftFmtMemo ...).
   TFieldType BlobType() const { return DataType(); }
   void SetBlobType(TFieldType Value) { SetDataType(Value); }
@@ -40,7 +42,7 @@ class TBlobField : public TField {
 };
 
 class TMemoField : public TBlobField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TMemoField, TBlobField)
  public:
   explicit TMemoField(TComponent* AOwner);
 
@@ -49,7 +51,7 @@ class TMemoField : public TBlobField {
 };
 
 class TGraphicField : public TBlobField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TGraphicField, TBlobField)
  public:
   explicit TGraphicField(TComponent* AOwner);
 

@@ -5,8 +5,13 @@
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
+#include "rtl/ClassBuilder.h"
 
 namespace vx {
+
+VX_CLASS_IMPL(TDataLink) {}
+VX_CLASS_IMPL(TFieldDataLink) {}
+VX_CLASS_IMPL(TMasterDataLink) {}
 
 // --- TDataLink -----------------------------------------------------------------
 

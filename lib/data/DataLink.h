@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "data/DbTypes.h"
+#include "rtl/Persistent.h"
 
 namespace vx {
 
 class TDataLink : public TPersistent {
+  VX_CLASS(TDataLink, TPersistent)
  public:
   TDataLink() = default;
   // Leaves its data source. Never throws.
   ~TDataLink() override;
-  TDataLink(const TDataLink&) = delete;
-  TDataLink& operator=(const TDataLink&) = delete;
 
   TDataSource* DataSource() const { return FDataSource; }
   // Raises SDataSourceChange when DataSourceFixed.
@@ -89,6 +89,7 @@ class TDataLink : public TPersistent {
 
 // Binds one field (FieldName) of the current record to a control.
 class TFieldDataLink : public TDataLink {
+  VX_CLASS(TFieldDataLink, TDataLink)
  public:
   TObject* Control() const { return FControl; }
   void SetControl(TObject* Value) { FControl = Value; }
@@ -131,6 +132,7 @@ class TFieldDataLink : public TDataLink {
 // OnMasterChange fires when the master moves to another record or one of
 // those fields changes, OnMasterDisable when the master closes.
 class TMasterDataLink : public TDataLink {
+  VX_CLASS(TMasterDataLink, TDataLink)
  public:
   explicit TMasterDataLink(TDataSet* ADataSet) : FDetailDataSet(ADataSet) {}
   TDataSet* DetailDataSet() const { return FDetailDataSet; }

@@ -13,6 +13,9 @@
 #include "data/BlobField.h"
 #include "data/Bcd.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/DateTime.h"
+#include "rtl/Stream.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
@@ -40,7 +43,18 @@ struct Finally {
 template <typename F>
 Finally(F) -> Finally<F>;
 
+// The elements of a variant array, or the value itself as a list of one.
+int ElementCount(const Variant& V) {
+  return VarIsArray(V) ? VarArrayHighBound(V, 1) - VarArrayLowBound(V, 1) + 1 : 1;
+}
+Variant Element(const Variant& V, int Index) {
+  if (!VarIsArray(V)) return Index == 0 ? V : Null();
+  return Index < ElementCount(V) ? V[VarArrayLowBound(V, 1) + Index] : Null();
+}
+
 }  // namespace
+
+VX_CLASS_IMPL(TDataSet) {}
 
 TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner),
@@ -758,30 +772,30 @@ int TDataSet::CompareBookmarks(const TBookmark&, const TBookmark&) { return 0; }
 TFieldClass TDataSet::GetFieldClass(TFieldType FieldType) const {
   switch (FieldType) {
     case ftString:
-    case ftFixedChar: return TStringField::Class();
-    case ftWideString: return TWideStringField::Class();
-    case ftSmallint: return TSmallintField::Class();
-    case ftInteger: return TIntegerField::Class();
-    case ftWord: return TWordField::Class();
-    case ftAutoInc: return TAutoIncField::Class();
-    case ftLargeint: return TLargeintField::Class();
-    case ftBoolean: return TBooleanField::Class();
-    case ftFloat: return TFloatField::Class();
-    case ftCurrency: return TCurrencyField::Class();
-    case ftBCD: return TBCDField::Class();
-    case ftDate: return TDateField::Class();
-    case ftTime: return TTimeField::Class();
-    case ftDateTime: return TDateTimeField::Class();
-    case ftBytes: return TBytesField::Class();
-    case ftVarBytes: return TVarBytesField::Class();
+    case ftFixedChar: return TStringField::StaticClass();
+    case ftWideString: return TWideStringField::StaticClass();
+    case ftSmallint: return TSmallintField::StaticClass();
+    case ftInteger: return TIntegerField::StaticClass();
+    case ftWord: return TWordField::StaticClass();
+    case ftAutoInc: return TAutoIncField::StaticClass();
+    case ftLargeint: return TLargeintField::StaticClass();
+    case ftBoolean: return TBooleanField::StaticClass();
+    case ftFloat: return TFloatField::StaticClass();
+    case ftCurrency: return TCurrencyField::StaticClass();
+    case ftBCD: return TBCDField::StaticClass();
+    case ftDate: return TDateField::StaticClass();
+    case ftTime: return TTimeField::StaticClass();
+    case ftDateTime: return TDateTimeField::StaticClass();
+    case ftBytes: return TBytesField::StaticClass();
+    case ftVarBytes: return TVarBytesField::StaticClass();
     case ftBlob:
     case ftFmtMemo:
     case ftParadoxOle:
     case ftDBaseOle:
-    case ftTypedBinary: return TBlobField::Class();
-    case ftMemo: return TMemoField::Class();
-    case ftGraphic: return TGraphicField::Class();
-    case ftDataSet: return TDataSetField::Class();
+    case ftTypedBinary: return TBlobField::StaticClass();
+    case ftMemo: return TMemoField::StaticClass();
+    case ftGraphic: return TGraphicField::StaticClass();
+    case ftDataSet: return TDataSetField::StaticClass();
     default: return nullptr;
   }
 }
@@ -887,8 +901,7 @@ void TDataSet::SetFieldValues(const std::string& FieldNames, const Variant& Valu
     List[0]->SetValue(Value);
     return;
   }
-  for (size_t i = 0; i < List.size(); ++i)
-    List[i]->SetValue(VarIsArray(Value) && i < Value.Items().size() ? Value.Items()[i] : Null());
+  for (size_t i = 0; i < List.size(); ++i) List[i]->SetValue(Element(Value, static_cast<int>(i)));
 }
 
 // --- Calculated fields -----------------------------------------------------------------------
@@ -1054,9 +1067,7 @@ bool TDataSet::FindRecord(bool, bool) { return false; }
 bool TDataSet::RecordMatches(const std::vector<TField*>& Fields, const Variant& KeyValues,
                              TLocateOptions Options) const {
   for (size_t i = 0; i < Fields.size(); ++i) {
-    Variant Key = Fields.size() == 1 && !VarIsArray(KeyValues)
-                      ? KeyValues
-                      : (VarIsArray(KeyValues) && i < KeyValues.Items().size() ? KeyValues.Items()[i] : Null());
+    Variant Key = Element(KeyValues, static_cast<int>(i));
     TField* F = Fields[i];
     if (VarIsNull(Key) || VarIsEmpty(Key)) {
       if (!F->IsNull()) return false;

@@ -24,6 +24,7 @@
 
 #include "data/DbTypes.h"
 #include "data/Field.h"
+#include "rtl/Stream.h"
 
 namespace vx {
 
@@ -31,14 +32,13 @@ class TFieldDefs;
 class TDataSetField;
 
 class TDataSet : public TComponent {
+  VX_CLASS(TDataSet, TComponent)
  public:
   explicit TDataSet(TComponent* AOwner);
   // A descendant closes the dataset in its own destructor (Close), while its
   // members still exist; this destructor then frees the fields it owns and
   // detaches the data sources. Never throws.
   ~TDataSet() override;
-  TDataSet(const TDataSet&) = delete;
-  TDataSet& operator=(const TDataSet&) = delete;
 
   // --- Opening, closing, state ------------------------------------------------
   bool Active() const { return FState != dsInactive && FState != dsOpening; }
@@ -55,7 +55,6 @@ class TDataSet : public TComponent {
   void CheckInactive() const;
   bool CanModify() { return GetCanModify(); }
   bool Modified() const { return FModified; }
-  void Loaded() override;
 
   // --- Navigation ---------------------------------------------------------------
   void First();
@@ -340,6 +339,7 @@ class TDataSet : public TComponent {
   void UpdateBufferCount();
   virtual void SetBufferCount(int Value);
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Loaded() override;
 
  private:
   friend class TDataSetField;

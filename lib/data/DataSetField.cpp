@@ -1,17 +1,11 @@
 #include "data/DataSetField.h"
 
 #include "data/DataSet.h"
+#include "rtl/ClassBuilder.h"
 
 namespace vx {
 
-namespace {
-TField* NewDataSetField(TComponent* O) { return new TDataSetField(O); }
-}  // namespace
-
-TFieldClass TDataSetField::Class() {
-  static const TFieldClassInfo Info{"TDataSetField", &NewDataSetField, &CheckNoSize};
-  return &Info;
-}
+VX_CLASS_IMPL(TDataSetField) {}
 
 TDataSetField::TDataSetField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDataSet); }
 

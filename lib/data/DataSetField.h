@@ -9,7 +9,7 @@
 namespace vx {
 
 class TDataSetField : public TField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TDataSetField, TField)
  public:
   explicit TDataSetField(TComponent* AOwner);
   // Detaches the nested dataset. Never throws.

@@ -5,8 +5,18 @@
 #include "data/DataLink.h"
 #include "data/DataSet.h"
 #include "data/DbConsts.h"
+#include "rtl/ClassBuilder.h"
 
 namespace vx {
+
+VX_CLASS_IMPL(TDataSource) {
+  P.Prop("AutoEdit", &TDataSource::AutoEdit, &TDataSource::SetAutoEdit).Default(true);
+  P.Prop("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet);
+  P.Prop("Enabled", &TDataSource::Enabled, &TDataSource::SetEnabled).Default(true);
+  P.Prop("OnDataChange", &TDataSource::OnDataChange);
+  P.Prop("OnStateChange", &TDataSource::OnStateChange);
+  P.Prop("OnUpdateData", &TDataSource::OnUpdateData);
+}
 
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 

@@ -11,12 +11,11 @@
 namespace vx {
 
 class TDataSource : public TComponent {
+  VX_CLASS(TDataSource, TComponent)
  public:
   explicit TDataSource(TComponent* AOwner);
   // Detaches its links and its dataset. Never throws.
   ~TDataSource() override;
-  TDataSource(const TDataSource&) = delete;
-  TDataSource& operator=(const TDataSource&) = delete;
 
   TDataSet* DataSet() const { return FDataSet; }
   // Raises SCircularDataLink when Value depends on this source through its

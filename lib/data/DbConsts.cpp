@@ -1,5 +1,7 @@
 #include "data/DbConsts.h"
 
+#include "rtl/Format.h"
+
 namespace vx {
 
 void DatabaseError(const std::string& Message, TComponent* Component) {

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "data/PendingRtl.h"
+#include "rtl/Component.h"
+#include "rtl/EnumType.h"
 #include "rtl/Event.h"
 #include "rtl/Set.h"
+#include "rtl/Types.h"
+#include "rtl/Variant.h"
 
 namespace vx {
 
@@ -22,17 +25,16 @@ class EDatabaseError;
 
 // Field data types, in the class library's order (the DBF engine and the
 // calculated-field definitions store these ordinals).
-enum TFieldType {
-  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime,
-  ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle,
-  ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet,
-  ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd
-};
+VX_ENUM(TFieldType, ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+        ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo,
+        ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray,
+        ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp,
+        ftFMTBcd);
 
 // The type names the class library shows in its error texts ("String", "Integer" ...).
 const char* FieldTypeName(TFieldType Type);
 
-enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
+VX_ENUM(TFieldKind, fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate);
 
 enum TDataSetState {
   dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue, dsOldValue, dsCurValue,
@@ -58,22 +60,24 @@ enum TBookmarkFlag { bfCurrent, bfBOF, bfEOF, bfInserted };
 enum TResyncModeFlag { rmExact, rmCenter };
 using TResyncMode = Set<TResyncModeFlag>;
 
-enum TLocateOption { loCaseInsensitive, loPartialKey };
+VX_ENUM(TLocateOption, loCaseInsensitive, loPartialKey);
 using TLocateOptions = Set<TLocateOption>;
 
-enum TFilterOption { foCaseInsensitive, foNoPartialCompare };
+VX_ENUM(TFilterOption, foCaseInsensitive, foNoPartialCompare);
 using TFilterOptions = Set<TFilterOption>;
 
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
+
+class TStream;
 
 enum TDataAction { daFail, daAbort, daRetry };
 
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 
-enum TFieldAttribute { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
+VX_ENUM(TFieldAttribute, faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed);
 using TFieldAttributes = Set<TFieldAttribute>;
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+VX_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter);
 
 // A record buffer: bytes the dataset allocates; its layout is the dataset's.
 using TRecordBuffer = char*;

@@ -2,12 +2,44 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "data/DataSet.h"
 #include "data/DbConsts.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
 
 namespace vx {
+
+VX_CLASS_IMPL(TField) {
+  P.Prop("Alignment", &TField::Alignment, &TField::SetAlignment).Default(taLeftJustify);
+  P.Prop("DisplayLabel", &TField::DisplayLabel, &TField::SetDisplayLabel).Stored(&TField::IsDisplayLabelStored);
+  P.Prop("DisplayWidth", &TField::DisplayWidth, &TField::SetDisplayWidth).Stored(&TField::IsDisplayWidthStored);
+  P.Prop("EditMask", &TField::EditMask, &TField::SetEditMask);
+  P.Prop("FieldKind", &TField::FieldKind, &TField::SetFieldKind).Default(fkData);
+  P.Prop("FieldName", &TField::FieldName, &TField::SetFieldName);
+  P.Prop("KeyFields", &TField::KeyFields, &TField::SetKeyFields);
+  P.Prop("LookupCache", &TField::LookupCache, &TField::SetLookupCache).Default(false);
+  P.Prop("LookupDataSet", &TField::LookupDataSet, &TField::SetLookupDataSet);
+  P.Prop("LookupKeyFields", &TField::LookupKeyFields, &TField::SetLookupKeyFields);
+  P.Prop("LookupResultField", &TField::LookupResultField, &TField::SetLookupResultField);
+  P.Prop("ReadOnly", &TField::ReadOnly, &TField::SetReadOnly).Default(false);
+  P.Prop("Required", &TField::Required, &TField::SetRequired).Default(false);
+  P.Prop("Visible", &TField::Visible, &TField::SetVisible).Default(true);
+  P.Prop("OnChange", &TField::OnChange);
+  P.Prop("OnGetText", &TField::OnGetText);
+  P.Prop("OnSetText", &TField::OnSetText);
+  P.Prop("OnValidate", &TField::OnValidate);
+}
+
+void CheckFieldTypeSize(TFieldClass FieldClass, int Size) {
+  std::unique_ptr<TField> F(As<TField>(FieldClass->CreateComponent(nullptr)));
+  F->CheckTypeSize(Size);
+}
+
+void TField::CheckTypeSize(int Size) const {
+  if (Size != 0) DatabaseError(SInvalidFieldSize);
+}
 
 TField::TField(TComponent* AOwner) : TComponent(AOwner), FLookupList(std::make_unique<TLookupList>()) {}
 
@@ -56,7 +88,7 @@ void TField::SetFieldKind(TFieldKind Value) {
 void TField::SetSize(int Value) {
   if (Value == FSize) return;
   CheckInactive();
-  ClassType()->CheckTypeSize(Value);
+  CheckTypeSize(Value);
   FSize = Value;
 }
 
@@ -282,15 +314,33 @@ void TField::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
 }
 
+namespace {
+
+// Key equality for lookups: arrays element by element; a value of another
+// kind (that cannot be compared) is simply not equal.
+bool SameKey(const Variant& A, const Variant& B) {
+  if (VarIsArray(A) || VarIsArray(B)) {
+    if (!VarIsArray(A) || !VarIsArray(B)) return false;
+    int LA = VarArrayLowBound(A, 1), LB = VarArrayLowBound(B, 1);
+    int N = VarArrayHighBound(A, 1) - LA;
+    if (N != VarArrayHighBound(B, 1) - LB) return false;
+    for (int i = 0; i <= N; ++i)
+      if (!SameKey(A[LA + i], B[LB + i])) return false;
+    return true;
+  }
+  try {
+    return VarSameValue(A, B);
+  } catch (const EVariantError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 Variant TLookupList::ValueOfKey(const Variant& Key) const {
   if (VarIsNull(Key) || VarIsEmpty(Key)) return Null();
-  for (const auto& Item : FItems) {
-    try {
-      if (Item.first == Key) return Item.second;
-    } catch (const EVariantError&) {
-      // A key of another kind is simply not this one.
-    }
-  }
+  for (const auto& Item : FItems)
+    if (SameKey(Item.first, Key)) return Item.second;
   return Null();
 }
 

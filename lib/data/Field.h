@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/DbTypes.h"
+#include "rtl/Object.h"
 
 namespace vx {
 
@@ -19,24 +20,23 @@ class TField;
 class TLookupList;
 
 // A field class reference (the class library's TFieldClass): the class's
-// name, a factory and its class-level size check.
-struct TFieldClassInfo {
-  const char* ClassName;
-  TField* (*Create)(TComponent* Owner);
-  // Raises EDatabaseError SInvalidFieldSize when the class cannot take Size.
-  void (*CheckTypeSize)(int Size);
-};
-using TFieldClass = const TFieldClassInfo*;
+// entry, through which fields are created (CreateComponent).
+using TFieldClass = TClass;
+
+// The class library's class-level CheckTypeSize: raises EDatabaseError
+// "Invalid field size" when fields of FieldClass cannot take Size.
+void CheckFieldTypeSize(TFieldClass FieldClass, int Size);
 
 class TField : public TComponent {
+  VX_CLASS(TField, TComponent)
  public:
   explicit TField(TComponent* AOwner);
   // Leaves its dataset's field list. Never throws.
   ~TField() override;
-  TField(const TField&) = delete;
-  TField& operator=(const TField&) = delete;
 
-  virtual TFieldClass ClassType() const = 0;
+  // Raises "Invalid field size" when the field's class cannot take Size;
+  // the base takes no size but 0.
+  virtual void CheckTypeSize(int Size) const;
 
   // --- Identity -----------------------------------------------------------
   TDataSet* DataSet() const { return FDataSet; }
@@ -78,9 +78,11 @@ class TField : public TComponent {
   // --- Display and editing --------------------------------------------------
   std::string DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
   void SetDisplayLabel(const std::string& Value);
+  bool IsDisplayLabelStored() const { return !FDisplayLabel.empty(); }
   std::string DisplayName() const { return DisplayLabel(); }
   int DisplayWidth() const { return FDisplayWidth > 0 ? FDisplayWidth : GetDefaultWidth(); }
   void SetDisplayWidth(int Value);
+  bool IsDisplayWidthStored() const { return FDisplayWidth > 0; }
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment Value);
   const std::string& EditMask() const { return FEditMask; }

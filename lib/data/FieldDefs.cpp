@@ -3,14 +3,29 @@
 #include "data/DataSet.h"
 #include "data/DbConsts.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
 
 namespace vx {
 
-TFieldDef::TFieldDef(TFieldDefs* Owner, const std::string& Name, TFieldType DataType, int Size, bool Required,
-                     int FieldNo)
-    : FOwner(Owner), FName(Name), FDataType(DataType), FSize(Size), FFieldNo(FieldNo) {
-  SetRequired(Required);
+VX_CLASS_IMPL(TFieldDef) {
+  P.Prop("Name", &TFieldDef::Name, &TFieldDef::SetName);
+  P.Prop("Attributes", &TFieldDef::Attributes, &TFieldDef::SetAttributes).Default(TFieldAttributes{});
+  P.Prop("DataType", &TFieldDef::DataType, &TFieldDef::SetDataType).Default(ftUnknown);
+  P.Prop("Precision", &TFieldDef::Precision, &TFieldDef::SetPrecision).Default(0);
+  P.Prop("Size", &TFieldDef::Size, &TFieldDef::SetSize).Default(0);
 }
+VX_CLASS_IMPL(TFieldDefs) {}
+VX_CLASS_IMPL(TIndexDef) {
+  P.Prop("Name", &TIndexDef::Name, &TIndexDef::SetName);
+  P.Prop("Expression", &TIndexDef::Expression, &TIndexDef::SetExpression);
+  P.Prop("Fields", &TIndexDef::Fields, &TIndexDef::SetFields);
+  P.Prop("Options", &TIndexDef::Options, &TIndexDef::SetOptions).Default(TIndexOptions{});
+}
+VX_CLASS_IMPL(TIndexDefs) {}
+
+TFieldDef::TFieldDef(TCollection* Collection) : TCollectionItem(Collection) {}
+
+TFieldDefs* TFieldDef::Defs() const { return static_cast<TFieldDefs*>(Collection()); }
 
 void TFieldDef::SetRequired(bool Value) {
   if (Value)
@@ -20,20 +35,21 @@ void TFieldDef::SetRequired(bool Value) {
 }
 
 TFieldClass TFieldDef::FieldClass() const {
-  return FOwner->DataSet() ? FOwner->DataSet()->GetFieldClass(FDataType) : nullptr;
+  return Defs() && Defs()->DataSet() ? Defs()->DataSet()->GetFieldClass(FDataType) : nullptr;
 }
 
 TField* TFieldDef::CreateField(TComponent* Owner) const {
   TFieldClass Class = FieldClass();
-  if (!Class) DatabaseErrorFmt(SUnknownFieldType, {FName}, FOwner->DataSet());
-  TField* F = Class->Create(Owner);
+  TDataSet* DataSet = Defs() ? Defs()->DataSet() : nullptr;
+  if (!Class) DatabaseErrorFmt(SUnknownFieldType, {FName}, DataSet);
+  TField* F = As<TField>(Class->CreateComponent(Owner));
   try {
     if (FSize != 0) F->SetSize(FSize);
     F->SetFieldName(FName);
     F->SetRequired(Required());
     if (FAttributes.Contains(faReadonly)) F->SetReadOnly(true);
     F->SetFieldType(FDataType);
-    F->SetDataSet(FOwner->DataSet());
+    F->SetDataSet(DataSet);
   } catch (...) {
     delete F;
     throw;
@@ -41,58 +57,58 @@ TField* TFieldDef::CreateField(TComponent* Owner) const {
   return F;
 }
 
-TFieldDef* TFieldDefs::Items(int Index) const {
-  if (Index < 0 || Index >= Count()) DatabaseError(SFieldIndexError, FDataSet);
-  return FItems[Index].get();
-}
+TFieldDefs::TFieldDefs(TDataSet* ADataSet) : TOwnedCollection(ADataSet, TFieldDef::StaticClass()), FDataSet(ADataSet) {}
 
 TFieldDef* TFieldDefs::Add(const std::string& Name, TFieldType DataType, int Size, bool Required) {
   if (Name.empty()) DatabaseError(SFieldNameMissing, FDataSet);
   if (IndexOf(Name) >= 0) DatabaseErrorFmt(SDuplicateFieldName, {Name}, FDataSet);
-  FItems.push_back(std::make_unique<TFieldDef>(this, Name, DataType, Size, Required, Count() + 1));
-  return FItems.back().get();
+  auto* D = static_cast<TFieldDef*>(TCollection::Add());
+  D->SetName(Name);
+  D->SetDataType(DataType);
+  D->SetSize(Size);
+  D->SetRequired(Required);
+  return D;
 }
-
-void TFieldDefs::Clear() { FItems.clear(); }
 
 int TFieldDefs::IndexOf(const std::string& Name) const {
   for (int i = 0; i < Count(); ++i)
-    if (AnsiSameText(FItems[i]->Name(), Name)) return i;
+    if (AnsiSameText(Items(i)->Name(), Name)) return i;
   return -1;
 }
 
 TFieldDef* TFieldDefs::Find(const std::string& Name) const {
   int i = IndexOf(Name);
-  return i < 0 ? nullptr : FItems[i].get();
+  return i < 0 ? nullptr : Items(i);
 }
 
 void TFieldDefs::Update() {
   if (FDataSet) FDataSet->InitFieldDefs();
 }
 
-TIndexDef* TIndexDefs::Items(int Index) const {
-  if (Index < 0 || Index >= Count()) DatabaseError(SFieldIndexError);
-  return FItems[Index].get();
-}
+TIndexDefs::TIndexDefs(TDataSet* ADataSet) : TOwnedCollection(ADataSet, TIndexDef::StaticClass()) {}
 
 TIndexDef* TIndexDefs::Add(const std::string& Name, const std::string& Fields, TIndexOptions Options) {
-  FItems.push_back(std::make_unique<TIndexDef>(Name, Fields, Options));
-  return FItems.back().get();
+  auto* D = static_cast<TIndexDef*>(TCollection::Add());
+  D->SetName(Name);
+  D->SetFields(Fields);
+  D->SetOptions(Options);
+  return D;
 }
 
 TIndexDef* TIndexDefs::Find(const std::string& Name) const {
-  for (const auto& D : FItems)
-    if (AnsiSameText(D->Name(), Name)) return D.get();
+  for (int i = 0; i < Count(); ++i)
+    if (AnsiSameText(Items(i)->Name(), Name)) return Items(i);
   return nullptr;
 }
 
 TIndexDef* TIndexDefs::GetIndexForFields(const std::string& Fields, bool CaseInsensitive) const {
-  for (const auto& D : FItems) {
+  for (int i = 0; i < Count(); ++i) {
+    TIndexDef* D = Items(i);
     if (CaseInsensitive != D->Options().Contains(ixCaseInsensitive)) continue;
     const std::string& F = D->Fields();
     if (F.size() >= Fields.size() && AnsiSameText(F.substr(0, Fields.size()), Fields) &&
         (F.size() == Fields.size() || F[Fields.size()] == ';'))
-      return D.get();
+      return D;
   }
   return nullptr;
 }

@@ -1,23 +1,24 @@
 // Field and index definitions of a dataset: TFieldDefs describes the columns
 // a dataset's cursor offers (read by InternalInitFieldDefs, or given by the
-// user for datasets that make their own storage), from which default fields
-// are created; TIndexDefs lists the indexes a dataset offers.
+// user for datasets that keep their own rows, and then streamed with the
+// form), from which default fields are created; TIndexDefs lists the
+// indexes a dataset offers. Both are collections owned by their dataset.
 #pragma once
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "data/DbTypes.h"
 #include "data/Field.h"
+#include "rtl/Collection.h"
 
 namespace vx {
 
 class TFieldDefs;
 
-class TFieldDef {
+class TFieldDef : public TCollectionItem {
+  VX_CLASS(TFieldDef, TCollectionItem)
  public:
-  TFieldDef(TFieldDefs* Owner, const std::string& Name, TFieldType DataType, int Size, bool Required, int FieldNo);
+  explicit TFieldDef(TCollection* Collection);
 
   const std::string& Name() const { return FName; }
   void SetName(const std::string& Value) { FName = Value; }
@@ -32,35 +33,35 @@ class TFieldDef {
   TFieldAttributes Attributes() const { return FAttributes; }
   void SetAttributes(TFieldAttributes Value) { FAttributes = Value; }
   // 1-based position among the definitions.
-  int FieldNo() const { return FFieldNo; }
+  int FieldNo() const { return Index() + 1; }
   // The field class the owning dataset gives for DataType, or nullptr.
   TFieldClass FieldClass() const;
   // Creates a field of FieldClass for this definition, owned by Owner, in the
   // dataset of the definitions. Raises SUnknownFieldType without a class.
   TField* CreateField(TComponent* Owner) const;
 
+ protected:
+  std::string GetDisplayName() override { return FName; }
+
  private:
-  friend class TFieldDefs;
-  TFieldDefs* FOwner;
+  TFieldDefs* Defs() const;
   std::string FName;
-  TFieldType FDataType;
-  int FSize;
+  TFieldType FDataType = ftUnknown;
+  int FSize = 0;
   int FPrecision = 0;
   TFieldAttributes FAttributes;
-  int FFieldNo;
 };
 
-class TFieldDefs {
+class TFieldDefs : public TOwnedCollection {
+  VX_CLASS(TFieldDefs, TOwnedCollection)
  public:
-  explicit TFieldDefs(TDataSet* ADataSet) : FDataSet(ADataSet) {}
+  explicit TFieldDefs(TDataSet* ADataSet);
   TDataSet* DataSet() const { return FDataSet; }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TFieldDef* Items(int Index) const;
+  TFieldDef* Items(int Index) const { return static_cast<TFieldDef*>(TCollection::Items(Index)); }
   TFieldDef* operator[](int Index) const { return Items(Index); }
   // Adds a definition; raises SDuplicateFieldName for a name already there
   // and SFieldNameMissing for an empty one.
   TFieldDef* Add(const std::string& Name, TFieldType DataType, int Size = 0, bool Required = false);
-  void Clear();
   // Case-blind; -1 / nullptr when absent.
   int IndexOf(const std::string& Name) const;
   TFieldDef* Find(const std::string& Name) const;
@@ -72,43 +73,46 @@ class TFieldDefs {
 
  private:
   TDataSet* FDataSet;
-  std::vector<std::unique_ptr<TFieldDef>> FItems;
   bool FUpdated = false;
 };
 
-enum TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpression, ixNonMaintained };
+VX_ENUM(TIndexOption, ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpression, ixNonMaintained);
 using TIndexOptions = Set<TIndexOption>;
 
-class TIndexDef {
+class TIndexDef : public TCollectionItem {
+  VX_CLASS(TIndexDef, TCollectionItem)
  public:
-  TIndexDef(const std::string& Name, const std::string& Fields, TIndexOptions Options)
-      : FName(Name), FFields(Fields), FOptions(Options) {}
+  explicit TIndexDef(TCollection* Collection) : TCollectionItem(Collection) {}
   const std::string& Name() const { return FName; }
+  void SetName(const std::string& Value) { FName = Value; }
   // The key fields, separated by ";".
   const std::string& Fields() const { return FFields; }
+  void SetFields(const std::string& Value) { FFields = Value; }
   // The key expression of an expression index.
   const std::string& Expression() const { return FExpression; }
   void SetExpression(const std::string& Value) { FExpression = Value; }
   TIndexOptions Options() const { return FOptions; }
+  void SetOptions(TIndexOptions Value) { FOptions = Value; }
+
+ protected:
+  std::string GetDisplayName() override { return FName; }
 
  private:
   std::string FName, FFields, FExpression;
   TIndexOptions FOptions;
 };
 
-class TIndexDefs {
+class TIndexDefs : public TOwnedCollection {
+  VX_CLASS(TIndexDefs, TOwnedCollection)
  public:
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TIndexDef* Items(int Index) const;
+  explicit TIndexDefs(TDataSet* ADataSet);
+  TIndexDef* Items(int Index) const { return static_cast<TIndexDef*>(TCollection::Items(Index)); }
   TIndexDef* Add(const std::string& Name, const std::string& Fields, TIndexOptions Options);
-  void Clear() { FItems.clear(); }
   // Case-blind; nullptr when absent.
   TIndexDef* Find(const std::string& Name) const;
-  // The first index whose key fields begin with Fields (case-blind), or nullptr.
+  // The first index whose key fields begin with Fields (case-blind, whole
+  // names), or nullptr.
   TIndexDef* GetIndexForFields(const std::string& Fields, bool CaseInsensitive) const;
-
- private:
-  std::vector<std::unique_ptr<TIndexDef>> FItems;
 };
 
 }  // namespace vx

@@ -7,53 +7,70 @@
 #include "data/DataSet.h"
 #include "data/DbConsts.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/DateTime.h"
 #include "rtl/NumConv.h"
 #include "rtl/Rounding.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
 
-#define VX_DEFINE_FIELD_CLASS(Name, Check)                                                        \
-  TFieldClass Name::Class() {                                                                     \
-    static const TFieldClassInfo Info{#Name, [](TComponent* O) -> TField* { return new Name(O); }, \
-                                      Check};                                                     \
-    return &Info;                                                                                 \
-  }
+VX_CLASS_IMPL(TStringField) {
+  P.Prop("FixedChar", &TStringField::FixedChar, &TStringField::SetFixedChar).Default(false);
+  P.Prop("Size", &TStringField::Size, &TStringField::SetSize).Default(20);
+  P.Prop("Transliterate", &TStringField::Transliterate, &TStringField::SetTransliterate).Default(true);
+}
+VX_CLASS_IMPL(TWideStringField) {}
+VX_CLASS_IMPL(TNumericField) {
+  P.Prop("DisplayFormat", &TNumericField::DisplayFormat, &TNumericField::SetDisplayFormat);
+  P.Prop("EditFormat", &TNumericField::EditFormat, &TNumericField::SetEditFormat);
+}
+VX_CLASS_IMPL(TIntegerField) {
+  P.Prop("MaxValue", &TIntegerField::MaxValue, &TIntegerField::SetMaxValue).Default(0);
+  P.Prop("MinValue", &TIntegerField::MinValue, &TIntegerField::SetMinValue).Default(0);
+}
+VX_CLASS_IMPL(TSmallintField) {}
+VX_CLASS_IMPL(TWordField) {}
+VX_CLASS_IMPL(TAutoIncField) {}
+VX_CLASS_IMPL(TLargeintField) {
+  P.Prop("MaxValue", &TLargeintField::MaxValue, &TLargeintField::SetMaxValue).Default(int64_t{0});
+  P.Prop("MinValue", &TLargeintField::MinValue, &TLargeintField::SetMinValue).Default(int64_t{0});
+}
+VX_CLASS_IMPL(TFloatField) {
+  P.Prop("Currency", &TFloatField::Currency, &TFloatField::SetCurrency).Default(false);
+  P.Prop("MaxValue", &TFloatField::MaxValue, &TFloatField::SetMaxValue).Default(0.0);
+  P.Prop("MinValue", &TFloatField::MinValue, &TFloatField::SetMinValue).Default(0.0);
+  P.Prop("Precision", &TFloatField::Precision, &TFloatField::SetPrecision).Default(15);
+}
+VX_CLASS_IMPL(TCurrencyField) {}
+VX_CLASS_IMPL(TBCDField) {
+  P.Prop("Currency", &TBCDField::Currency, &TBCDField::SetCurrency).Default(false);
+  P.Prop("MaxValue", &TBCDField::MaxValue, &TBCDField::SetMaxValue);
+  P.Prop("MinValue", &TBCDField::MinValue, &TBCDField::SetMinValue);
+  P.Prop("Precision", &TBCDField::Precision, &TBCDField::SetPrecision).Default(0);
+  P.Prop("Size", &TBCDField::Size, &TBCDField::SetSize).Default(4);
+}
+VX_CLASS_IMPL(TBooleanField) {
+  P.Prop("DisplayValues", &TBooleanField::DisplayValues, &TBooleanField::SetDisplayValues);
+}
+VX_CLASS_IMPL(TDateTimeField) {
+  P.Prop("DisplayFormat", &TDateTimeField::DisplayFormat, &TDateTimeField::SetDisplayFormat);
+}
+VX_CLASS_IMPL(TDateField) {}
+VX_CLASS_IMPL(TTimeField) {}
+VX_CLASS_IMPL(TBinaryField) { P.Prop("Size", &TBinaryField::Size, &TBinaryField::SetSize).Default(16); }
+VX_CLASS_IMPL(TBytesField) {}
+VX_CLASS_IMPL(TVarBytesField) {}
 
-namespace {
-
-void CheckStringSize(int Size) {
+void TStringField::CheckTypeSize(int Size) const {
   if (Size < 0) DatabaseError(SInvalidFieldSize);
 }
-void CheckBinarySize(int Size) {
-  if (Size <= 0) DatabaseError(SInvalidFieldSize);
-}
-void CheckBCDSize(int Size) {
+void TBCDField::CheckTypeSize(int Size) const {
   if (Size < 0 || Size > 4) DatabaseError(SInvalidFieldSize);
 }
-
-}  // namespace
-
-void CheckNoSize(int Size) {
-  if (Size != 0) DatabaseError(SInvalidFieldSize);
+void TBinaryField::CheckTypeSize(int Size) const {
+  if (Size <= 0) DatabaseError(SInvalidFieldSize);
 }
-
-VX_DEFINE_FIELD_CLASS(TStringField, &CheckStringSize)
-VX_DEFINE_FIELD_CLASS(TWideStringField, &CheckStringSize)
-VX_DEFINE_FIELD_CLASS(TIntegerField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TSmallintField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TWordField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TAutoIncField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TLargeintField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TFloatField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TCurrencyField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TBCDField, &CheckBCDSize)
-VX_DEFINE_FIELD_CLASS(TBooleanField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TDateTimeField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TDateField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TTimeField, &CheckNoSize)
-VX_DEFINE_FIELD_CLASS(TBytesField, &CheckBinarySize)
-VX_DEFINE_FIELD_CLASS(TVarBytesField, &CheckBinarySize)
 
 // --- Strings ---------------------------------------------------------------------
 
@@ -544,11 +561,11 @@ void TDateTimeField::SetAsStringValue(const std::string& Value) {
 
 Variant TDateTimeField::GetAsVariant() const {
   TDateTime D;
-  return GetData(&D, false) ? Variant::FromDateTime(D) : Null();
+  return GetData(&D, false) ? VarFromDateTime(D) : Null();
 }
 
 void TDateTimeField::SetVarValue(const Variant& Value) {
-  if (Value.IsString())
+  if (VarIsStr(Value))
     SetAsStringValue(VarToStr(Value));
   else
     SetAsDateTimeValue(Value.AsDouble());

@@ -24,15 +24,11 @@
 
 namespace vx {
 
-#define VX_FIELD_CLASS()            \
- public:                            \
-  static TFieldClass Class();       \
-  TFieldClass ClassType() const override { return Class(); }
-
 class TStringField : public TField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TStringField, TField)
  public:
   explicit TStringField(TComponent* AOwner);
+  void CheckTypeSize(int Size) const override;
   // Texts read back without their trailing blanks (fixed-width character columns).
   bool FixedChar() const { return FFixedChar; }
   void SetFixedChar(bool Value) { FFixedChar = Value; }
@@ -66,7 +62,7 @@ class TStringField : public TField {
 };
 
 class TWideStringField : public TStringField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TWideStringField, TStringField)
  public:
   explicit TWideStringField(TComponent* AOwner);
   std::u16string AsWideString() const;
@@ -79,6 +75,7 @@ class TWideStringField : public TStringField {
 };
 
 class TNumericField : public TField {
+  VX_CLASS(TNumericField, TField)
  public:
   explicit TNumericField(TComponent* AOwner);
   // FormatFloat pictures for display and for editing (empty: the default form).
@@ -93,7 +90,7 @@ class TNumericField : public TField {
 };
 
 class TIntegerField : public TNumericField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TIntegerField, TNumericField)
  public:
   explicit TIntegerField(TComponent* AOwner);
   // A range the values must keep; 0 and 0 allow the type's whole range.
@@ -124,7 +121,7 @@ class TIntegerField : public TNumericField {
 };
 
 class TSmallintField : public TIntegerField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TSmallintField, TIntegerField)
  public:
   explicit TSmallintField(TComponent* AOwner);
 
@@ -134,7 +131,7 @@ class TSmallintField : public TIntegerField {
 };
 
 class TWordField : public TIntegerField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TWordField, TIntegerField)
  public:
   explicit TWordField(TComponent* AOwner);
 
@@ -144,13 +141,13 @@ class TWordField : public TIntegerField {
 };
 
 class TAutoIncField : public TIntegerField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TAutoIncField, TIntegerField)
  public:
   explicit TAutoIncField(TComponent* AOwner);
 };
 
 class TLargeintField : public TNumericField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TLargeintField, TNumericField)
  public:
   explicit TLargeintField(TComponent* AOwner);
   int64_t AsLargeInt() const;
@@ -179,7 +176,7 @@ class TLargeintField : public TNumericField {
 };
 
 class TFloatField : public TNumericField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TFloatField, TNumericField)
  public:
   explicit TFloatField(TComponent* AOwner);
   // Shown and edited as money (CurrencyString, CurrencyDecimals).
@@ -215,16 +212,17 @@ class TFloatField : public TNumericField {
 };
 
 class TCurrencyField : public TFloatField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TCurrencyField, TFloatField)
  public:
   explicit TCurrencyField(TComponent* AOwner);
 };
 
 // Size is the number of decimals (0 .. 4, default 4); values are Currency.
 class TBCDField : public TNumericField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TBCDField, TNumericField)
  public:
   explicit TBCDField(TComponent* AOwner);
+  void CheckTypeSize(int Size) const override;
   bool Currency() const { return FCurrency; }
   void SetCurrency(bool Value) { FCurrency = Value; }
   int Precision() const { return FPrecision; }
@@ -255,7 +253,7 @@ class TBCDField : public TNumericField {
 };
 
 class TBooleanField : public TField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TBooleanField, TField)
  public:
   explicit TBooleanField(TComponent* AOwner);
   // "TrueText;FalseText" (default "True;False"): the field's texts, and what
@@ -279,7 +277,7 @@ class TBooleanField : public TField {
 };
 
 class TDateTimeField : public TField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TDateTimeField, TField)
  public:
   explicit TDateTimeField(TComponent* AOwner);
   // FormatDateTime picture for display (empty: the settings' short forms).
@@ -304,7 +302,7 @@ class TDateTimeField : public TField {
 };
 
 class TDateField : public TDateTimeField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TDateField, TDateTimeField)
  public:
   explicit TDateField(TComponent* AOwner);
 
@@ -314,7 +312,7 @@ class TDateField : public TDateTimeField {
 };
 
 class TTimeField : public TDateTimeField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TTimeField, TDateTimeField)
  public:
   explicit TTimeField(TComponent* AOwner);
 
@@ -326,8 +324,10 @@ class TTimeField : public TDateTimeField {
 // Fixed (TBytesField) and counted (TVarBytesField) binary values; their
 // variant form is the bytes as a string.
 class TBinaryField : public TField {
+  VX_CLASS(TBinaryField, TField)
  public:
   explicit TBinaryField(TComponent* AOwner);
+  void CheckTypeSize(int Size) const override;
 
  protected:
   std::string GetAsString() const override;
@@ -337,7 +337,7 @@ class TBinaryField : public TField {
 };
 
 class TBytesField : public TBinaryField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TBytesField, TBinaryField)
  public:
   explicit TBytesField(TComponent* AOwner);
 
@@ -346,15 +346,12 @@ class TBytesField : public TBinaryField {
 };
 
 class TVarBytesField : public TBinaryField {
-  VX_FIELD_CLASS()
+  VX_CLASS(TVarBytesField, TBinaryField)
  public:
   explicit TVarBytesField(TComponent* AOwner);
 
  protected:
   int GetDataSize() const override { return Size() + 2; }
 };
-
-// The class-level size checks (the class library's CheckTypeSize).
-void CheckNoSize(int Size);
 
 }  // namespace vx

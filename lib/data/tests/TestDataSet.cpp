@@ -6,6 +6,7 @@
 #include "data/BlobField.h"
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
+#include "rtl/MemoryStream.h"
 
 namespace vx::testing {
 
@@ -18,7 +19,7 @@ constexpr int HeaderSize = 5;
 class TTestBlobStream : public TMemoryStream, public TBlobStreamCommit {
  public:
   TTestBlobStream(TTestDataSet* D, TField* F) : FDataSet(D), FField(F) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
+  int Write(const void* Buffer, int Count) override {
     FWritten = true;
     return TMemoryStream::Write(Buffer, Count);
   }
@@ -363,7 +364,7 @@ std::unique_ptr<TStream> TTestDataSet::CreateBlobStream(TField* Field, TBlobStre
     TRecordBuffer Rec = GetActiveRecBuf();
     if (Rec) {
       std::string V = BlobValue(Rec, Field);
-      S->TMemoryStream::Write(V.data(), static_cast<int64_t>(V.size()));
+      S->TMemoryStream::Write(V.data(), static_cast<int>(V.size()));
       S->SetPosition(0);
     }
   }
