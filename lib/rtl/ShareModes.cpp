@@ -15,32 +15,29 @@ namespace {
 constexpr off_t ShareBase = INT64_MAX - 15;
 enum TShareMark : off_t { smReads = 0, smWrites = 1, smDeniesRead = 2, smDeniesWrite = 3 };
 
-bool Mark(int Fd, TShareMark M) {
+struct flock LockOf(short Type, off_t Start, off_t Length) {
   struct flock lock {};
-  lock.l_type = F_RDLCK;
+  lock.l_type = Type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = ShareBase + M;
-  lock.l_len = 1;
+  lock.l_start = Start;
+  lock.l_len = Length;
+  return lock;
+}
+
+bool Mark(int Fd, TShareMark M) {
+  struct flock lock = LockOf(F_RDLCK, ShareBase + M, 1);
   return ::fcntl(Fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // Whether another open file description holds the mark.
 bool MarkedByOthers(int Fd, TShareMark M) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = ShareBase + M;
-  lock.l_len = 1;
+  struct flock lock = LockOf(F_WRLCK, ShareBase + M, 1);
   if (::fcntl(Fd, F_OFD_GETLK, &lock) != 0) return true;  // cannot tell: refuse rather than share wrongly
   return lock.l_type != F_UNLCK;
 }
 
 void DropMarks(int Fd) {
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = ShareBase;
-  lock.l_len = 4;
+  struct flock lock = LockOf(F_UNLCK, ShareBase, 4);
   ::fcntl(Fd, F_OFD_SETLK, &lock);
 }
 

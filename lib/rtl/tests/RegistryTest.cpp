@@ -187,15 +187,21 @@ TEST_F(RegistryTest, KilledWriterLeavesAWholeFile) {
   TProcess writer;
   writer.SetCommandLine(Helper + " flood Software\\Vornel\\Flood");
   writer.Start();
-  for (int i = 0; i < 500 && !fs::exists(UserFile()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Reading while the writer works never meets a half-written file either.
+  TRegistry reg;
+  int seen = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (seen < 3 && std::chrono::steady_clock::now() < deadline) {
+    if (reg.OpenKey("\\Software\\Vornel\\Flood", false) && reg.ValueExists("Counter")) seen = reg.ReadInteger("Counter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(seen, 3);
   writer.Terminate();
   ASSERT_TRUE(writer.WaitFor(10000));
 
-  TRegistry reg;
-  ASSERT_TRUE(reg.OpenKey("Software\\Vornel\\Flood", false));
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Vornel\\Flood", false));
   int counter = reg.ReadInteger("Counter");
-  EXPECT_GT(counter, 0);
+  EXPECT_GE(counter, seen);
   // The long value is whole: its padding and the number of its round.
   const std::string padding = reg.ReadString("Padding");
   ASSERT_GT(padding.size(), 20000u);
