@@ -1,0 +1,648 @@
+#include "arkiva/VxZip.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "arkiva/ZipCompressor.h"
+#include "arkiva/ZipStream.h"
+#include "rtl/CodePages.h"
+#include "rtl/Exceptions.h"
+#include "rtl/TextConv.h"
+
+namespace vx {
+
+namespace {
+
+// --- Files and dates --------------------------------------------------------------
+
+std::string DiskPathOf(const std::string& Path) {
+  std::string p = Path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return FileNameToDisk(p);
+}
+
+std::string FolderOf(const std::string& DiskPath) {
+  const size_t slash = DiskPath.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : DiskPath.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& DiskPath) {
+  const size_t slash = DiskPath.rfind('/');
+  return slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1);
+}
+
+// The Windows attributes a file would carry: read-only without write
+// permission, hidden for a dot name, the archive bit for files.
+int WindowsAttributes(const struct stat& St, const std::string& DiskPath) {
+  int attrs = S_ISDIR(St.st_mode) ? faZipDirectory : faZipArchive;
+  if (!(St.st_mode & S_IWUSR)) attrs |= faZipReadOnly;
+  const std::string base = BaseNameOf(DiskPath);
+  if (!base.empty() && base[0] == '.') attrs |= faZipHidden;
+  return attrs;
+}
+
+constexpr int DelphiEpochOffset = 25569;  // days from 1899-12-30 to 1970-01-01
+
+TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second) {
+  using namespace std::chrono;
+  const year_month_day ymd{year{Year}, month{static_cast<unsigned>(Month)}, day{static_cast<unsigned>(Day)}};
+  if (!ymd.ok() || Hour > 23 || Minute > 59 || Second > 59) return 0;
+  const double days = sys_days(ymd).time_since_epoch().count() + DelphiEpochOffset;
+  return days + (Hour * 3600 + Minute * 60 + Second) / 86400.0;
+}
+
+TDateTime DateTimeOfDos(uint16_t Date, uint16_t Time) {
+  return EncodeDateTime((Date >> 9) + 1980, (Date >> 5) & 15, Date & 31, Time >> 11, (Time >> 5) & 63,
+                        (Time & 31) * 2);
+}
+
+void DosOfDateTime(TDateTime Value, uint16_t& Date, uint16_t& Time) {
+  using namespace std::chrono;
+  long long ms = std::llround(Value * 86400000.0);
+  const long long days = ms / 86400000 - (ms % 86400000 < 0 ? 1 : 0);
+  ms -= days * 86400000;
+  const year_month_day ymd{sys_days{std::chrono::days{days - DelphiEpochOffset}}};
+  const int secs = static_cast<int>(ms / 1000);
+  EncodeDosDateTime(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                    static_cast<int>(static_cast<unsigned>(ymd.day())), secs / 3600, secs / 60 % 60, secs % 60, Date,
+                    Time);
+}
+
+void DosOfTime(time_t T, uint16_t& Date, uint16_t& Time) {
+  struct tm lt {};
+  localtime_r(&T, &lt);
+  EncodeDosDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, Date, Time);
+}
+
+TDateTime NowDateTime() {
+  const time_t t = std::time(nullptr);
+  struct tm lt {};
+  localtime_r(&t, &lt);
+  return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+}
+
+// The data of a folder entry.
+class TEmptyStream : public TZipStream {
+ public:
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t, TZipSeekOrigin) override { return 0; }
+  void SetSize(int64_t) override {}
+};
+
+bool HasNonAscii(const std::string& S) {
+  return std::any_of(S.begin(), S.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Steps shared by the stored and the disk name: "\" to "/", the drive, and
+// the server and share of a network path.
+std::string StripPrefixes(std::string S, bool SaveDriveName) {
+  std::replace(S.begin(), S.end(), '\\', '/');
+  if (SaveDriveName) {
+    for (size_t p; (p = S.find(":/")) != std::string::npos;) S.erase(p, 1);
+  } else if (const size_t p = S.find(":/"); p != std::string::npos) {
+    S.erase(0, p + 2);
+  }
+  if (const size_t p = S.find("//"); p != std::string::npos) {
+    S.erase(0, p + 2);
+    for (int part = 0; part < 2; ++part) {
+      const size_t slash = S.find('/');
+      S.erase(0, slash == std::string::npos ? S.size() : slash + 1);
+    }
+  }
+  return S;
+}
+
+// A name that cannot leave the folder it is extracted into: no leading "/",
+// no empty, "." or ".." elements. A trailing "/" (a folder entry) stays.
+std::string RelativeName(const std::string& S) {
+  std::string out;
+  size_t start = 0;
+  while (start <= S.size()) {
+    size_t end = S.find('/', start);
+    if (end == std::string::npos) end = S.size();
+    const std::string element = S.substr(start, end - start);
+    if (!element.empty() && element != "." && element != "..") {
+      if (!out.empty()) out += '/';
+      out += element;
+    }
+    start = end + 1;
+  }
+  if (!out.empty() && !S.empty() && S.back() == '/') out += '/';
+  return out;
+}
+
+std::string ExtractFileNamePart(const std::string& Path) {
+  const size_t p = Path.find_last_of("\\/:");
+  return p == std::string::npos ? Path : Path.substr(p + 1);
+}
+
+}  // namespace
+
+// --- Entries ------------------------------------------------------------------
+
+TVxZipEntriesEntry::TVxZipEntriesEntry(TZipRecord Record)
+    : FRecord(std::move(Record)), FUnicodeName(ZipUnicodeName(FRecord.Central)) {}
+
+TDateTime TVxZipEntriesEntry::DateTime() const { return DateTimeOfDos(FRecord.Central.Date, FRecord.Central.Time); }
+
+int TVxZipEntriesEntry::Kind() const {
+  const uint16_t method = FRecord.Central.Method;
+  if (method != 8 && method != 9) return 5;
+  return (FRecord.Central.Flags >> 1) & 3;
+}
+
+void TVxZipEntries::Clear() {
+  FItems.clear();
+  FByName.clear();
+  FValid = false;
+}
+
+TVxZipEntriesEntry* TVxZipEntries::Add(TZipRecord Record) {
+  FItems.push_back(std::make_unique<TVxZipEntriesEntry>(std::move(Record)));
+  TVxZipEntriesEntry* e = FItems.back().get();
+  e->FIndex = Count() - 1;
+  FByName.emplace(e->FUnicodeName, e);
+  return e;
+}
+
+void TVxZipEntries::Delete(int Index) {
+  TVxZipEntriesEntry* e = Items(Index);
+  const std::string name = e->FUnicodeName;
+  const bool indexed = Find(name) == e;
+  FItems.erase(FItems.begin() + Index);
+  Reindex(static_cast<size_t>(Index));
+  if (!indexed) return;
+  FByName.erase(name);
+  for (const auto& item : FItems) {
+    if (item->FUnicodeName == name) {
+      FByName.emplace(name, item.get());
+      break;
+    }
+  }
+}
+
+TVxZipEntriesEntry* TVxZipEntries::Find(const std::string& UnicodeName) const {
+  const auto it = FByName.find(UnicodeName);
+  return it == FByName.end() ? nullptr : it->second;
+}
+
+void TVxZipEntries::Reindex(size_t From) {
+  for (size_t i = From; i < FItems.size(); ++i) FItems[i]->FIndex = static_cast<int>(i);
+}
+
+// --- The component ------------------------------------------------------------------
+
+TVxZip::TVxZip() : FCompressor(std::make_unique<TZipCompressor>()) {}
+
+TVxZip::~TVxZip() { CloseStream(); }
+
+void TVxZip::ZipChange(TObject* Sender, int ChangeType) {
+  if (OnZipChange) OnZipChange(Sender, ChangeType);
+}
+
+std::string TVxZip::ZipStoredName(const std::string& Path, bool SaveDriveName) {
+  return CharToOem(RelativeName(StripPrefixes(Path, SaveDriveName)));
+}
+
+std::string TVxZip::ZipDiskName(const std::string& Name, bool SaveDriveName) {
+  std::string s = StripPrefixes(Name, SaveDriveName);
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return OemToChar(s);
+}
+
+std::string TVxZip::StoredNameOf(const std::string& Path) const {
+  return RelativeName(StripPrefixes(FStoreRelativePath ? Path : ExtractFileNamePart(Path), FSaveDriveName));
+}
+
+TVxZipEntriesEntry* TVxZip::FindStored(const std::string& StoredAnsi) const {
+  return FEntries.Find(AnsiToUtf8(StoredAnsi));
+}
+
+int TVxZip::Level() const {
+  switch (FCompressionType) {
+    case ctMaximum: return 9;
+    case ctFast:
+    case ctSuperFast: return 1;
+    case ctNone: return 0;
+    default: return Z_DEFAULT_COMPRESSION;
+  }
+}
+
+std::string TVxZip::Comment() const { return FIsZipFile ? FComment : std::string(); }
+
+void TVxZip::SetComment(const std::string& Value) {
+  if (!FIsZipFile || Value == FComment) return;
+  if (Value.size() > Zip16Max) throw EInvalidOperation("The zip comment is longer than 65535 bytes");
+  BeginChange();
+  FComment = Value;
+}
+
+const std::vector<std::string>& TVxZip::FileNames() {
+  if (FNamesStale) {
+    FFileNames.clear();
+    for (int i = 0; i < FEntries.Count(); ++i) {
+      std::string s = Utf8ToAnsi(FEntries[i]->UnicodeName());
+      for (size_t p; (p = s.find("//")) != std::string::npos;) s.erase(p, 1);
+      std::replace(s.begin(), s.end(), '/', '\\');
+      if (const size_t p = s.find(":\\"); p != std::string::npos) s.erase(0, p + 2);
+      FFileNames.push_back(std::move(s));
+    }
+    FNamesStale = false;
+  }
+  return FFileNames;
+}
+
+void TVxZip::SetActive(bool Value) {
+  if (FFileName.empty()) return;
+  if (Value)
+    Open(FFileName);
+  else
+    Close();
+}
+
+// --- Opening and closing ------------------------------------------------------------
+
+void TVxZip::CreateArchive(const std::string& Path) {
+  Close();
+  const std::string disk = DiskPathOf(Path);
+  struct stat st {};
+  FFileMode = -1;
+  if (::stat(disk.c_str(), &st) == 0) {
+    if (!(st.st_mode & S_IWUSR)) throw EFCreateError("Cannot create file \"" + Path + "\". The file is read-only.");
+    FFileMode = static_cast<int>(st.st_mode & 07777);
+  }
+  FDiskPath = disk;
+  FFileName = Path;
+  FEnd = TZipEndOfDirectory();
+  FComment.clear();
+  FRecordsStart = 0;
+  FEntries.FValid = true;
+  FIsZipFile = true;
+  try {
+    BeginChange();
+  } catch (...) {
+    CloseStream();
+    throw;
+  }
+  FNamesStale = true;
+  ZipChange(nullptr, zcOpened);
+}
+
+void TVxZip::Open(const std::string& Path) {
+  Close();
+  OpenFile(Path);
+  FFileName = Path;
+}
+
+void TVxZip::OpenFile(const std::string& Path) {
+  const std::string disk = DiskPathOf(Path);
+  struct stat st {};
+  if (::stat(disk.c_str(), &st) != 0) throw EFOpenError("File \"" + Path + "\" not found!");
+  FStream = std::make_unique<TZipFileStream>(disk, zfmOpenRead);
+  FDiskPath = disk;
+  FReadOnly = !(st.st_mode & S_IWUSR);
+  FFileMode = static_cast<int>(st.st_mode & 07777);
+
+  TZipDirectory dir;
+  ReadZipDirectory(*FStream, dir, [this](int Current, int Total) {
+    if (OnZipOpen) OnZipOpen(nullptr, Current, Total);
+  });
+  if (!dir.Valid) {
+    CloseStream();
+  } else {
+    FEnd = dir.End;
+    FComment = dir.Comment;
+    FDamaged = dir.Damaged;
+    FRecordsStart = FEnd.DirectoryOffset;
+    for (TZipRecord& r : dir.Records) {
+      FRecordsStart = std::min(FRecordsStart, r.Central.LocalOffset);
+      FEntries.Add(std::move(r));
+    }
+    FEntries.FValid = true;
+    FIsZipFile = true;
+  }
+  FNamesStale = true;
+  ZipChange(nullptr, zcOpened);
+}
+
+void TVxZip::CloseStream() {
+  FStream.reset();
+  if (!FWorkPath.empty()) ::unlink(FWorkPath.c_str());
+  FWorkPath.clear();
+  FEntries.Clear();
+  FIsZipFile = false;
+  FReadOnly = false;
+  FDamaged = false;
+  FHasHoles = false;
+  FEnd = TZipEndOfDirectory();
+  FComment.clear();
+  FNamesStale = true;
+}
+
+void TVxZip::Close() {
+  if (FStream && !FWorkPath.empty()) {
+    try {
+      if (FSaveMethod == RebuildAll)
+        Rebuild();
+      else if (FHasHoles)
+        Compact();
+      WriteDirectory();
+      FStream->Flush();
+      if (::rename(FWorkPath.c_str(), FDiskPath.c_str()) != 0)
+        throw EFCreateError("Cannot create file \"" + FFileName + "\". " + Utf8ToAnsi(std::strerror(errno)));
+      FWorkPath.clear();
+    } catch (...) {
+      CloseStream();
+      ZipChange(nullptr, zcClosed);
+      throw;
+    }
+  }
+  CloseStream();
+  ZipChange(nullptr, zcClosed);
+}
+
+void TVxZip::Discard() {
+  CloseStream();
+  ZipChange(nullptr, zcClosed);
+}
+
+void TVxZip::CheckOpen() const {
+  if (!FIsZipFile) throw EInvalidOperation("No zip archive is open");
+}
+
+std::string TVxZip::NewWorkFile() {
+  const std::string folder = FolderOf(FDiskPath), base = BaseNameOf(FDiskPath);
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    const std::string path = folder + "/." + base + suffix;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (FFileMode >= 0) ::fchmod(fd, static_cast<mode_t>(FFileMode));
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST || attempt > 100)
+      throw EFCreateError("Cannot create file \"" + FileNameFromDisk(path) + "\". " +
+                          Utf8ToAnsi(std::strerror(errno)));
+  }
+}
+
+void TVxZip::BeginChange() {
+  CheckOpen();
+  if (!FWorkPath.empty()) return;
+  if (FReadOnly) throw EFCreateError("Cannot create file \"" + FFileName + "\". The file is read-only.");
+  const std::string path = NewWorkFile();
+  std::unique_ptr<TZipFileStream> work;
+  try {
+    work = std::make_unique<TZipFileStream>(path, zfmOpenReadWrite);
+    if (FStream) CopyRange(*FStream, 0, *work, 0, FEnd.DirectoryOffset);
+  } catch (...) {
+    work.reset();
+    ::unlink(path.c_str());
+    throw;
+  }
+  FStream = std::move(work);
+  FWorkPath = path;
+}
+
+void TVxZip::CopyRange(TZipStream& From, uint64_t FromPos, TZipStream& To, uint64_t ToPos, uint64_t Count) {
+  std::string buffer(static_cast<size_t>(std::min<uint64_t>(Count, 1 << 20)), '\0');
+  while (Count > 0) {
+    const int64_t n = static_cast<int64_t>(std::min<uint64_t>(Count, buffer.size()));
+    From.SetPosition(static_cast<int64_t>(FromPos));
+    From.ReadBuffer(buffer.data(), n);
+    To.SetPosition(static_cast<int64_t>(ToPos));
+    To.WriteBuffer(buffer.data(), n);
+    FromPos += static_cast<uint64_t>(n);
+    ToPos += static_cast<uint64_t>(n);
+    Count -= static_cast<uint64_t>(n);
+  }
+}
+
+// --- Adding and deleting ------------------------------------------------------------
+
+TVxZipEntriesEntry* TVxZip::AddFile(const std::string& Path) { return AddFileAs(Path, Path); }
+
+TVxZipEntriesEntry* TVxZip::AddFileAs(const std::string& Path, const std::string& StoredAs) {
+  const std::string disk = DiskPathOf(Path);
+  struct stat st {};
+  if (::stat(disk.c_str(), &st) != 0) return nullptr;
+  TZipFileStream source(disk, zfmOpenRead);
+  uint16_t date = 0, time = 0;
+  DosOfTime(st.st_mtime, date, time);
+  return AddItem(StoredAs, WindowsAttributes(st, disk), source, DateTimeOfDos(date, time));
+}
+
+TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TZipStream& Stream,
+                                    TDateTime DateTime) {
+  if (OnNewItem) OnNewItem(nullptr, Name, Stream.Size() - Stream.Position());
+  BeginChange();
+  const int count = FEntries.Count();
+  const uint64_t end = FEnd.DirectoryOffset;
+  TVxZipEntriesEntry* entry = nullptr;
+  try {
+    if (FStoreFolders && FStoreRelativePath) AddFolders(StoredNameOf(Name));
+    entry = AddStream(Name, Attributes, Stream, DateTime);
+  } catch (...) {
+    while (FEntries.Count() > count) FEntries.Delete(FEntries.Count() - 1);
+    FEnd.DirectoryOffset = end;
+    FNamesStale = true;
+    try {
+      FStream->SetSize(static_cast<int64_t>(end));
+    } catch (const Exception&) {
+      // The bytes behind the directory offset are overwritten or cut by Close.
+    }
+    throw;
+  }
+  if (OnAddItem) OnAddItem(nullptr, Name);
+  return entry;
+}
+
+void TVxZip::AddFolders(const std::string& StoredName) {
+  // Every folder above the entry, from the outermost; not the entry itself
+  // when it is a folder.
+  for (size_t p = StoredName.find('/'); p != std::string::npos && p + 1 < StoredName.size();
+       p = StoredName.find('/', p + 1)) {
+    const std::string prefix = StoredName.substr(0, p + 1);
+    if (FindStored(prefix)) continue;
+    TEmptyStream empty;
+    AddStream(prefix, faZipDirectory, empty, NowDateTime());
+  }
+}
+
+TVxZipEntriesEntry* TVxZip::AddStream(const std::string& Name, int Attributes, TZipStream& Stream,
+                                      TDateTime DateTime) {
+  BeginChange();
+  const std::string ansi = StoredNameOf(Name);
+  if (ansi.empty()) throw EInvalidOperation("No name to store for \"" + Name + "\"");
+
+  TZipRecord r;
+  TLocalFile& local = r.Local;
+  local.Name = CharToOem(ansi);
+  if (HasNonAscii(ansi)) local.Extra = ZipUnicodePathField(local.Name, AnsiToUtf8(ansi));
+  DosOfDateTime(DateTime, local.Date, local.Time);
+
+  const uint64_t pos = FEnd.DirectoryOffset;
+  FCurrentSize = Stream.Size() - Stream.Position();
+  const uint64_t size = FCompressor->WriteEntry(*FStream, pos, local, Stream, FCurrentSize, Level(),
+                                                [this](int64_t Current, int64_t Total) {
+                                                  if (OnCompressFile) OnCompressFile(nullptr, Current, Total);
+                                                });
+
+  TCentralDirectoryFile& c = r.Central;
+  c.VersionMadeBy = ZipVersion;
+  c.VersionNeeded = local.VersionNeeded;
+  c.Flags = local.Flags;
+  c.Method = local.Method;
+  c.Time = local.Time;
+  c.Date = local.Date;
+  c.Crc32 = local.Crc32;
+  c.CompressedSize = local.CompressedSize;
+  c.UncompressedSize = local.UncompressedSize;
+  c.ExternalAttributes = static_cast<uint32_t>(Attributes) & 0xFFFF;
+  c.LocalOffset = pos;
+  c.Name = local.Name;
+  c.Extra = local.Extra;
+  r.LocalHeaderSize = static_cast<uint32_t>(size - local.CompressedSize);
+  r.LocalValid = true;
+  FEnd.DirectoryOffset = pos + size;
+
+  TVxZipEntriesEntry* old = FindStored(ansi);
+  TVxZipEntriesEntry* entry = FEntries.Add(std::move(r));
+  if (old) {
+    FUpdating = true;
+    DeleteEntry(old->Index());
+    FUpdating = false;
+  }
+  FNamesStale = true;
+  if (!FUpdating) ZipChange(nullptr, zcAdded);
+  return entry;
+}
+
+void TVxZip::DeleteEntry(int Index) {
+  BeginChange();
+  FEntries.Delete(Index);
+  FHasHoles = true;
+  FNamesStale = true;
+  if (!FUpdating) ZipChange(nullptr, zcDeleted);
+}
+
+// --- Queries ------------------------------------------------------------------
+
+bool TVxZip::IsNewFile(const std::string& Path) { return FindStored(StoredNameOf(Path)) == nullptr; }
+
+bool TVxZip::IsModifiedFile(const std::string& Path) {
+  const TVxZipEntriesEntry* e = FindStored(StoredNameOf(Path));
+  if (!e) return false;
+  struct stat st {};
+  if (::stat(DiskPathOf(Path).c_str(), &st) != 0) return true;
+  uint16_t date = 0, time = 0;
+  DosOfTime(st.st_mtime, date, time);
+  return date != e->CentralDirectory().Date || time != e->CentralDirectory().Time;
+}
+
+bool TVxZip::NeedsAdding(const std::string& Path) { return IsNewFile(Path) || IsModifiedFile(Path); }
+
+int TVxZip::IndexOfName(const std::string& Path) {
+  const TVxZipEntriesEntry* e = FindStored(StoredNameOf(Path));
+  return e ? e->Index() : -1;
+}
+
+// --- Writing the archive out ------------------------------------------------------------
+
+void TVxZip::Compact() {
+  std::vector<TVxZipEntriesEntry*> live;
+  for (int i = 0; i < FEntries.Count(); ++i) live.push_back(FEntries[i]);
+  std::sort(live.begin(), live.end(), [](const TVxZipEntriesEntry* a, const TVxZipEntriesEntry* b) {
+    return a->FRecord.Central.LocalOffset < b->FRecord.Central.LocalOffset;
+  });
+  uint64_t cursor = FRecordsStart;
+  for (TVxZipEntriesEntry* e : live) {
+    TZipRecord& r = e->FRecord;
+    if (!r.LocalValid || r.Central.LocalOffset < cursor)
+      throw EReadError("The archive \"" + FFileName + "\" is damaged: the record of \"" +
+                       Utf8ToAnsi(e->UnicodeName()) + "\" cannot be moved");
+    if (r.Central.LocalOffset != cursor) {
+      CopyRange(*FStream, r.Central.LocalOffset, *FStream, cursor, r.RecordSize());
+      r.Central.LocalOffset = cursor;
+    }
+    cursor += r.RecordSize();
+  }
+  FEnd.DirectoryOffset = cursor;
+  FHasHoles = false;
+}
+
+void TVxZip::Rebuild() {
+  const int count = FEntries.Count();
+  for (int i = 0; i < count; ++i)
+    if (OnRemoveItems) OnRemoveItems(nullptr, i, count - 1);
+  const std::string path = NewWorkFile();
+  std::unique_ptr<TZipFileStream> out;
+  try {
+    out = std::make_unique<TZipFileStream>(path, zfmOpenReadWrite);
+    uint64_t cursor = 0;
+    for (int i = 0; i < count; ++i) {
+      TZipRecord& r = FEntries[i]->FRecord;
+      if (!r.LocalValid)
+        throw EReadError("The archive \"" + FFileName + "\" is damaged: the record of \"" +
+                         Utf8ToAnsi(FEntries[i]->UnicodeName()) + "\" cannot be moved");
+      CopyRange(*FStream, r.Central.LocalOffset, *out, cursor, r.RecordSize());
+      r.Central.LocalOffset = cursor;
+      cursor += r.RecordSize();
+      if (OnRebuildZip) OnRebuildZip(nullptr, i, count - 1);
+    }
+    FEnd.DirectoryOffset = cursor;
+  } catch (...) {
+    out.reset();
+    ::unlink(path.c_str());
+    throw;
+  }
+  FStream = std::move(out);
+  ::unlink(FWorkPath.c_str());
+  FWorkPath = path;
+  FRecordsStart = 0;
+  FHasHoles = false;
+}
+
+void TVxZip::WriteDirectory() {
+  const bool rebuilding = FSaveMethod == RebuildAll;
+  const int count = FEntries.Count();
+  uint64_t pos = FEnd.DirectoryOffset, size = 0;
+  FStream->SetPosition(static_cast<int64_t>(pos));
+  std::string buffer;
+  auto flush = [&] {
+    FStream->WriteBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
+    pos += buffer.size();
+    buffer.clear();
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::string record = EncodeCentralRecord(FEntries[i]->FRecord.Central);
+    size += record.size();
+    buffer += record;
+    if (buffer.size() >= (1 << 20)) flush();
+    if (rebuilding && OnRebuildZip) OnRebuildZip(nullptr, i, count - 1);
+  }
+  FEnd.DiskNumber = FEnd.DirectoryDisk = 0;
+  FEnd.EntriesOnDisk = FEnd.EntriesTotal = static_cast<uint64_t>(count);
+  FEnd.DirectorySize = size;
+  FEnd.CommentLength = static_cast<uint16_t>(FComment.size());
+  buffer += EncodeEndRecords(FEnd, FEnd.DirectoryOffset + size, FComment);
+  flush();
+  FStream->SetSize(static_cast<int64_t>(pos));
+  if (rebuilding && OnRebuildZip) OnRebuildZip(nullptr, 100, 100);
+}
+
+}  // namespace vx

@@ -1,0 +1,272 @@
+// TVxZip: writes PKZIP archives (stored and deflate) and reads back their
+// directory; the backup worker creates or opens an archive with it, adds the
+// files one by one, asks whether a file is new or changed against another
+// archive, and closes it. It never extracts.
+//
+// An archive is changed only under a temporary name in its folder: the first
+// change of an existing archive copies its entries there, new entries are
+// appended as their data is read, and Close writes the directory and gives
+// the archive its name. Until then the archive on disk is untouched, and
+// Discard (or destroying the component) drops the changes. An add that fails
+// or is aborted by a handler leaves the archive as it was before that add.
+//
+// Stored names are relative (no drive unless SaveDriveName makes it a folder,
+// no leading "/", no "." or ".." elements), in code page 852, with Info-ZIP's
+// Unicode path field holding the UTF-8 name when they have letters outside
+// ASCII. Names match with their letter case. Entries, offsets and counts
+// beyond the 32-bit and 16-bit fields use the Zip64 extensions.
+//
+// Not safe for concurrent use: one thread works with a component at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "arkiva/ZipFormat.h"
+#include "rtl/Event.h"
+#include "rtl/Types.h"
+
+namespace vx {
+
+class TObject;
+class TZipStream;
+class TZipFileStream;
+class TZipCompressor;
+
+enum TZipSaveMethod { FastSave, RebuildAll };
+enum TZipCompressionType { ctNormal, ctMaximum, ctFast, ctSuperFast, ctNone, ctUnknown };
+enum TOverwriteAction { oaSkip, oaSkipAll, oaOverwrite, oaOverwriteAll };
+
+using TCompressFileEvent = Event<void(TObject* Sender, int64_t Current, int64_t Total)>;
+using TDecompressFileEvent = Event<void(TObject* Sender, int64_t Current, int64_t Total)>;
+using TZipChangeEvent = Event<void(TObject* Sender, int ChangeType)>;
+using TZipOpenEvent = Event<void(TObject* Sender, int Current, int Total)>;
+using TAddItemEvent = Event<void(TObject* Sender, const std::string& ItemName)>;
+using TNewItemEvent = Event<void(TObject* Sender, const std::string& ItemName, int64_t Size)>;
+using TRebuildZipEvent = Event<void(TObject* Sender, int Current, int Total)>;
+using TRemoveItemsEvent = Event<void(TObject* Sender, int Current, int Total)>;
+using TOverwriteFileEvent = Event<void(TObject* Sender, std::string& FileName, TOverwriteAction& Action)>;
+
+// ZipChange's change types.
+enum : int { zcClosed = 0, zcOpened = 1, zcAdded = 2, zcDeleted = 3 };
+
+// Windows file attributes as the archive's external attributes keep them.
+constexpr int faZipReadOnly = 0x01, faZipHidden = 0x02, faZipDirectory = 0x10, faZipArchive = 0x20;
+
+// One entry of the open archive.
+class TVxZipEntriesEntry {
+ public:
+  explicit TVxZipEntriesEntry(TZipRecord Record);
+
+  int Index() const { return FIndex; }
+  const TCentralDirectoryFile& CentralDirectory() const { return FRecord.Central; }
+  const TLocalFile& LocalFile() const { return FRecord.Local; }
+  const TZipRecord& Record() const { return FRecord; }
+  // The entry's name in UTF-8 (see ZipUnicodeName); names match on it.
+  const std::string& UnicodeName() const { return FUnicodeName; }
+  // From the DOS date and time.
+  TDateTime DateTime() const;
+  bool Encrypted() const { return FRecord.Central.Flags & ZipFlagEncrypted; }
+  bool IsFolder() const { return FRecord.Central.ExternalAttributes & faZipDirectory; }
+  // 0 normal, 1 maximum, 2 fast, 3 super fast (flag bits 1-2 of a method 8
+  // or 9 entry); 5 for other methods.
+  int Kind() const;
+
+ private:
+  friend class TVxZip;
+  friend class TVxZipEntries;
+  TZipRecord FRecord;
+  std::string FUnicodeName;
+  int FIndex = 0;
+};
+
+// The entries of the open archive, in directory order.
+class TVxZipEntries {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TVxZipEntriesEntry* Items(int Index) const { return FItems.at(static_cast<size_t>(Index)).get(); }
+  TVxZipEntriesEntry* operator[](int Index) const { return Items(Index); }
+  // The last reading found a consistent archive.
+  bool Valid() const { return FValid; }
+
+ private:
+  friend class TVxZip;
+  void Clear();
+  TVxZipEntriesEntry* Add(TZipRecord Record);
+  void Delete(int Index);
+  // The first entry of that UTF-8 name, nullptr when none.
+  TVxZipEntriesEntry* Find(const std::string& UnicodeName) const;
+  void Reindex(size_t From);
+
+  std::vector<std::unique_ptr<TVxZipEntriesEntry>> FItems;
+  std::unordered_map<std::string, TVxZipEntriesEntry*> FByName;
+  bool FValid = false;
+};
+
+class TVxZip {
+ public:
+  TVxZip();
+  // Drops changes that Close has not written.
+  virtual ~TVxZip();
+  TVxZip(const TVxZip&) = delete;
+  TVxZip& operator=(const TVxZip&) = delete;
+
+  // --- Properties ---
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& Value) { FFileName = Value; }
+  // True while an archive with a readable directory is open.
+  bool IsZipFile() const { return FIsZipFile; }
+  TZipSaveMethod SaveMethod() const { return FSaveMethod; }
+  void SetSaveMethod(TZipSaveMethod Value) { FSaveMethod = Value; }
+  bool StoreRelativePath() const { return FStoreRelativePath; }
+  void SetStoreRelativePath(bool Value) { FStoreRelativePath = Value; }
+  bool StoreFolders() const { return FStoreFolders; }
+  void SetStoreFolders(bool Value) { FStoreFolders = Value; }
+  TZipCompressionType CompressionType() const { return FCompressionType; }
+  // ctUnknown is stored as ctNormal.
+  void SetCompressionType(TZipCompressionType Value) { FCompressionType = Value == ctUnknown ? ctNormal : Value; }
+  // The archive comment: the bytes behind the end record (empty when no
+  // archive is open). Setting a different text on an open archive is a change
+  // that Close writes; more than 65,535 bytes raise EInvalidOperation.
+  std::string Comment() const;
+  void SetComment(const std::string& Value);
+  // One line per entry: its name in code page 1250 as a Windows path (see
+  // ZipDiskName without the drive handling).
+  const std::vector<std::string>& FileNames();
+  // Kept only: changes always go through a temporary file in the archive's folder.
+  bool UseTempFiles() const { return FUseTempFiles; }
+  void SetUseTempFiles(bool Value) { FUseTempFiles = Value; }
+  TOverwriteAction OverwriteAction() const { return FOverwriteAction; }
+  void SetOverwriteAction(TOverwriteAction Value) { FOverwriteAction = Value; }
+  std::string ComponentVersion() const { return "2.0"; }
+  // True when the open archive's file is read-only (no write permission).
+  bool ReadOnly() const { return FReadOnly; }
+  bool ApplyAtributes() const { return FApplyAtributes; }
+  void SetApplyAtributes(bool Value) { FApplyAtributes = Value; }
+  bool Active() const { return FIsZipFile; }
+  // True opens FileName (again, when already open), False closes; nothing
+  // when FileName is empty.
+  void SetActive(bool Value);
+  bool SaveDriveName() const { return FSaveDriveName; }
+  void SetSaveDriveName(bool Value) { FSaveDriveName = Value; }
+
+  TVxZipEntries& Entries() { return FEntries; }
+  // The directory was synthesized by the recovery scan, or a local header
+  // did not match its directory record.
+  bool Damaged() const { return FDamaged; }
+  // Uncompressed size of the entry being compressed.
+  int64_t CurrentSize() const { return FCurrentSize; }
+
+  // --- Events ---
+  TCompressFileEvent OnCompressFile;
+  TDecompressFileEvent OnDecompressFile;  // never raised
+  TZipChangeEvent OnZipChange;
+  TZipOpenEvent OnZipOpen;
+  TAddItemEvent OnAddItem;
+  TNewItemEvent OnNewItem;
+  TRebuildZipEvent OnRebuildZip;
+  TRemoveItemsEvent OnRemoveItems;
+  TOverwriteFileEvent OnOverwriteFile;  // never raised
+
+  // --- Operations ---
+  // Starts a new, empty archive for Path and leaves it open: Close writes it
+  // under that name (replacing a file there), Discard drops it; until then a
+  // file at Path stays as it is. Raises EFCreateError when Path names a
+  // read-only file or its folder cannot take the temporary file.
+  void CreateArchive(const std::string& Path);
+  // Close, then opens the archive at Path (FileName := Path). Raises
+  // EFOpenError "File "<Path>" not found!" when there is no such file, and
+  // the system's reason when it cannot be read. When its directory cannot be
+  // read the archive is closed again (IsZipFile False). ZipChange(1) follows.
+  void Open(const std::string& Path);
+  // Writes the pending changes (directory, end record, comment) and gives the
+  // archive its name, then closes. Raises when writing fails; the archive on
+  // disk is then as it was and the component closed. ZipChange(0).
+  void Close();
+  // Closes without writing: the pending changes are dropped. ZipChange(0).
+  void Discard();
+
+  // AddFileAs(Path, Path).
+  TVxZipEntriesEntry* AddFile(const std::string& Path);
+  // Adds the file at Path under the stored name of StoredAs; nullptr when
+  // there is no such file. Raises EFOpenError when it cannot be opened.
+  TVxZipEntriesEntry* AddFileAs(const std::string& Path, const std::string& StoredAs);
+  // Adds the rest of Stream (from its position) as Name with the Windows
+  // Attributes and the date-time given, after the folder entries its path
+  // needs (StoreFolders with StoreRelativePath); an entry of the same stored
+  // name is replaced. Raises when the archive cannot be written or a handler
+  // raises; the archive is then as it was before the call.
+  TVxZipEntriesEntry* AddItem(const std::string& Name, int Attributes, TZipStream& Stream, TDateTime DateTime);
+  // No entry has the stored name of Path.
+  bool IsNewFile(const std::string& Path);
+  // An entry has the stored name of Path and another date-time than the
+  // file's last write (at the 2-second steps of the format).
+  bool IsModifiedFile(const std::string& Path);
+  bool NeedsAdding(const std::string& Path);
+  // The index of the first entry with the stored name of Path, -1 when none.
+  int IndexOfName(const std::string& Path);
+  // Removes an entry; its record leaves the file when Close writes it.
+  void DeleteEntry(int Index);
+
+  // The stored name of a path (code page 852), see the header comment.
+  static std::string ZipStoredName(const std::string& Path, bool SaveDriveName);
+  // A stored name (code page 852) as a Windows path in code page 1250.
+  static std::string ZipDiskName(const std::string& Name, bool SaveDriveName);
+
+ protected:
+  // Raises OnZipChange.
+  virtual void ZipChange(TObject* Sender, int ChangeType);
+
+ private:
+  void OpenFile(const std::string& Path);
+  void CloseStream();
+  void BeginChange();
+  void CheckOpen() const;
+  TVxZipEntriesEntry* AddStream(const std::string& Name, int Attributes, TZipStream& Stream, TDateTime DateTime);
+  void AddFolders(const std::string& StoredName);
+  // The stored name in code page 1250 (what ZipStoredName converts to 852).
+  std::string StoredNameOf(const std::string& Path) const;
+  TVxZipEntriesEntry* FindStored(const std::string& StoredAnsi) const;
+  int Level() const;
+  void Compact();
+  void Rebuild();
+  void WriteDirectory();
+  void CopyRange(TZipStream& From, uint64_t FromPos, TZipStream& To, uint64_t ToPos, uint64_t Count);
+  std::string NewWorkFile();
+
+  std::string FFileName;
+  bool FIsZipFile = false;
+  TZipSaveMethod FSaveMethod = FastSave;
+  bool FStoreRelativePath = true;
+  bool FStoreFolders = true;
+  TZipCompressionType FCompressionType = ctMaximum;
+  bool FUseTempFiles = false;
+  TOverwriteAction FOverwriteAction = oaSkip;
+  bool FReadOnly = false;
+  bool FApplyAtributes = true;
+  bool FSaveDriveName = false;
+
+  TVxZipEntries FEntries;
+  std::vector<std::string> FFileNames;
+  bool FNamesStale = true;
+  bool FDamaged = false;
+  bool FUpdating = false;
+  int64_t FCurrentSize = 0;
+
+  // The open archive: the file itself while nothing has changed, then its
+  // working copy under a temporary name.
+  std::unique_ptr<TZipFileStream> FStream;
+  std::string FDiskPath;      // the archive's own name on disk
+  std::string FWorkPath;      // the working copy's name, empty while nothing changed
+  TZipEndOfDirectory FEnd;    // DirectoryOffset: where the next local record goes
+  std::string FComment;
+  int FFileMode = -1;         // permissions of the file the archive replaces
+  uint64_t FRecordsStart = 0; // where the first local record begins
+  bool FHasHoles = false;     // deleted records still take room in the working copy
+  std::unique_ptr<TZipCompressor> FCompressor;
+};
+
+}  // namespace vx

@@ -1,0 +1,133 @@
+#include "arkiva/ZipCompressor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
+#include "arkiva/ZipStream.h"
+#include "rtl/Exceptions.h"
+
+namespace vx {
+
+namespace {
+
+constexpr size_t OutputBlock = 1 << 18;
+
+}  // namespace
+
+// One deflate state, kept from entry to entry (zlib's state for level 9 is a
+// few hundred kilobytes; setting it up for each of many small files costs
+// more than compressing them).
+struct TZipCompressor::TDeflate {
+  static constexpr int None = -2;
+  z_stream Z{};
+  int Level = None;
+
+  ~TDeflate() {
+    if (Level != None) deflateEnd(&Z);
+  }
+  void Start(int NewLevel) {
+    if (Level == NewLevel) {
+      deflateReset(&Z);
+      return;
+    }
+    if (Level != None) deflateEnd(&Z);
+    Level = None;
+    Z = z_stream{};
+    if (deflateInit2(&Z, NewLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw EOutOfMemory("Cannot start the deflate compressor");
+    Level = NewLevel;
+  }
+};
+
+TZipCompressor::TZipCompressor() : FDeflate(std::make_unique<TDeflate>()) {}
+TZipCompressor::~TZipCompressor() = default;
+
+uint64_t TZipCompressor::WriteEntry(TZipStream& Out, uint64_t Pos, TLocalFile& Local, TZipStream& Source,
+                                    int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress) {
+  FInput.resize(ReportBytes);
+  int64_t n = Source.Read(FInput.data(), ReportBytes);
+  Local.Crc32 = 0;
+  Local.CompressedSize = Local.UncompressedSize = 0;
+  Out.SetPosition(static_cast<int64_t>(Pos));
+  if (n == 0) {
+    Local.Method = ZipMethodStored;
+    const std::string header = EncodeLocalHeader(Local, false);
+    Out.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
+    return header.size();
+  }
+
+  z_stream& z = FDeflate->Z;
+  FDeflate->Start(Level);
+  const uint64_t expected = static_cast<uint64_t>(std::max<int64_t>(ExpectedSize, n));
+  const bool zip64 = expected >= Zip32Max || deflateBound(&z, expected) >= Zip32Max;
+  Local.Method = ZipMethodDeflate;
+  if (zip64) Local.VersionNeeded = std::max(Local.VersionNeeded, Zip64Version);
+
+  // The header goes first into the output block: a small entry is then
+  // written whole, its header completed in memory, with one write.
+  const std::string header = EncodeLocalHeader(Local, zip64);
+  const size_t headerSize = header.size();
+  const size_t capacity = headerSize + OutputBlock;
+  if (FOutput.size() < capacity) FOutput.resize(capacity);
+  std::memcpy(FOutput.data(), header.data(), headerSize);
+  size_t used = headerSize;
+  bool flushed = false;
+  uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  uint64_t consumed = 0, produced = 0;
+
+  auto deflateSome = [&](int Flush) {
+    z.next_out = reinterpret_cast<Bytef*>(FOutput.data() + used);
+    z.avail_out = static_cast<uInt>(capacity - used);
+    const int rc = deflate(&z, Flush);
+    if (rc == Z_STREAM_ERROR) throw Exception("Deflate compression failed");
+    const size_t made = capacity - used - z.avail_out;
+    used += made;
+    produced += made;
+    if (used == capacity) {
+      Out.WriteBuffer(FOutput.data(), static_cast<int64_t>(used));
+      used = 0;
+      flushed = true;
+    }
+    return rc;
+  };
+
+  for (;;) {
+    crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(FInput.data()), static_cast<uInt>(n)));
+    consumed += static_cast<uint64_t>(n);
+    z.next_in = reinterpret_cast<Bytef*>(FInput.data());
+    z.avail_in = static_cast<uInt>(n);
+    while (z.avail_in > 0) deflateSome(Z_NO_FLUSH);
+    if (n < ReportBytes) break;
+    if (Progress) Progress(static_cast<int64_t>(consumed), ExpectedSize);
+    n = Source.Read(FInput.data(), ReportBytes);
+    if (n == 0) break;
+  }
+  while (deflateSome(Z_FINISH) != Z_STREAM_END) {
+  }
+  if (!zip64 && (consumed >= Zip32Max || produced >= Zip32Max))
+    throw EStreamError("The file grew past 4 GiB while it was being compressed");
+
+  Local.Crc32 = crc;
+  Local.CompressedSize = produced;
+  Local.UncompressedSize = consumed;
+  const std::string sizes = EncodeLocalSizes(crc, produced, consumed, zip64);
+  const std::string sizes64 = zip64 ? EncodeZip64Sizes(produced, consumed) : std::string();
+  const uint32_t at64 = LocalZip64Offset(Local);
+  if (!flushed) {
+    std::memcpy(FOutput.data() + ZipLocalCrcOffset, sizes.data(), sizes.size());
+    std::memcpy(FOutput.data() + at64, sizes64.data(), sizes64.size());
+    Out.WriteBuffer(FOutput.data(), static_cast<int64_t>(used));
+  } else {
+    Out.WriteBuffer(FOutput.data(), static_cast<int64_t>(used));
+    Out.SetPosition(static_cast<int64_t>(Pos + ZipLocalCrcOffset));
+    Out.WriteBuffer(sizes.data(), static_cast<int64_t>(sizes.size()));
+    if (zip64) {
+      Out.SetPosition(static_cast<int64_t>(Pos + at64));
+      Out.WriteBuffer(sizes64.data(), static_cast<int64_t>(sizes64.size()));
+    }
+  }
+  return headerSize + produced;
+}
+
+}  // namespace vx

@@ -1,0 +1,519 @@
+// Archives written by TVxZip, checked with Info-ZIP's unzip and Python's zipfile.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "ZipTestSupport.h"
+#include "arkiva/VxZip.h"
+#include "arkiva/ZipCompressor.h"
+#include "rtl/CodePages.h"
+#include "rtl/Exceptions.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using namespace vx::testing;
+namespace fs = std::filesystem;
+
+std::string U8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+
+// Text that compresses like a table: rows of numbers and names.
+std::string TableText(int Rows) {
+  std::string s;
+  for (int i = 0; i < Rows; ++i)
+    s += std::to_string(i) + ";Kovacs " + std::to_string(i % 97) + ";" + std::to_string(i * 7919 % 100000) + "\r\n";
+  return s;
+}
+
+std::string RandomBytes(size_t Count, unsigned Seed) {
+  std::mt19937 random(Seed);
+  std::string s(Count, '\0');
+  for (char& c : s) c = static_cast<char>(random());
+  return s;
+}
+
+bool Contains(const std::string& Haystack, const std::string& Needle) {
+  return Haystack.find(Needle) != std::string::npos;
+}
+
+// The hidden working copies that a changed archive leaves in its folder.
+int WorkFilesIn(const fs::path& Folder) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(Folder))
+    if (e.path().filename().string().rfind(".out.zip.", 0) == 0) ++n;
+  return n;
+}
+
+class VxZipWrite : public ::testing::Test {
+ protected:
+  std::string Source(const std::string& Name, const std::string& Bytes) {
+    const std::string path = Dir.File(Name);
+    WriteFileBytes(path, Bytes);
+    return path;
+  }
+  void ExpectToolsAccept() {
+    const TCommandResult unzip = UnzipTest(Archive);
+    EXPECT_EQ(unzip.ExitCode, 0) << unzip.Output;
+  }
+  TPyListing Listing(bool WithData = true) {
+    TPyListing l = PythonZipListing(Archive, WithData);
+    EXPECT_TRUE(l.Ok) << l.Error;
+    return l;
+  }
+
+  TempDir Dir;
+  std::string Archive = Dir.File("out.zip");
+};
+
+TEST_F(VxZipWrite, EmptyArchiveIsTheEndRecordAlone) {
+  TVxZip zip;
+  zip.CreateArchive(Archive);
+  EXPECT_TRUE(zip.IsZipFile());
+  EXPECT_FALSE(fs::exists(Archive)) << "the archive takes its name only when complete";
+  zip.Close();
+  EXPECT_EQ(ReadFileBytes(Archive), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_TRUE(Listing().Entries.empty());
+  zip.Open(Archive);
+  EXPECT_TRUE(zip.IsZipFile());
+  EXPECT_EQ(zip.Entries().Count(), 0);
+  EXPECT_FALSE(zip.Damaged());
+}
+
+TEST_F(VxZipWrite, EveryLevelReadsBackInBothToolsWithNamesSizesCrcsAndTimes) {
+  struct File {
+    std::string Name, Bytes;
+  };
+  const std::vector<File> files = {
+      {"table.txt", TableText(20000)},             // several output blocks
+      {"empty.dat", ""},                           // stored, CRC 0
+      {"random.bin", RandomBytes(1500000, 7)},     // incompressible, past one progress step
+      {"small.txt", "Arkiva\r\n"},
+  };
+  for (const File& f : files) Source(f.Name, f.Bytes);
+
+  struct Level {
+    TZipCompressionType Type;
+    const char* Name;
+  };
+  std::map<std::string, uint64_t> tableSize;
+  for (Level level : {Level{ctMaximum, "max"}, Level{ctNormal, "normal"}, Level{ctFast, "fast"},
+                      Level{ctSuperFast, "superfast"}, Level{ctNone, "none"}}) {
+    SCOPED_TRACE(level.Name);
+    {
+      TVxZip zip;
+      zip.SetCompressionType(level.Type);
+      zip.CreateArchive(Archive);
+      for (const File& f : files) ASSERT_NE(zip.AddFileAs(Dir.File(f.Name), "D:\\data\\" + f.Name), nullptr);
+      zip.Close();
+    }
+    ExpectToolsAccept();
+    const TPyListing l = Listing();
+    ASSERT_EQ(l.Entries.size(), files.size() + 1);
+    EXPECT_EQ(l.Entries[0].Name, "data/");
+    EXPECT_EQ(l.Entries[0].ExternalAttributes, 0x10u);
+    EXPECT_EQ(l.Entries[0].Method, 0);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const TPyEntry& e = l.Entries[i + 1];
+      SCOPED_TRACE(files[i].Name);
+      EXPECT_EQ(e.Name, "data/" + files[i].Name);
+      EXPECT_EQ(e.Size, files[i].Bytes.size());
+      EXPECT_EQ(e.Crc, Crc32Of(files[i].Bytes));
+      EXPECT_EQ(e.Method, files[i].Bytes.empty() ? 0 : 8) << "ctNone still deflates";
+      EXPECT_EQ(e.DateTime, FileDosTime(Dir.File(files[i].Name)));
+      EXPECT_EQ(e.ExternalAttributes, 0x20u);
+      if (files[i].Bytes.empty()) {
+        EXPECT_EQ(e.CompressedSize, 0u);
+      }
+    }
+    tableSize[level.Name] = l.Entries[1].CompressedSize;
+
+    // The records are as plain as the format allows: version 2.0, no flags,
+    // no extra field for an ASCII name.
+    TVxZip zip;
+    zip.Open(Archive);
+    for (int i = 0; i < zip.Entries().Count(); ++i) {
+      const TCentralDirectoryFile& c = zip.Entries()[i]->CentralDirectory();
+      EXPECT_EQ(c.VersionMadeBy, 20);
+      EXPECT_EQ(c.VersionNeeded, 20);
+      EXPECT_EQ(c.Flags, 0);
+      EXPECT_TRUE(c.Extra.empty());
+      EXPECT_EQ(zip.Entries()[i]->LocalFile().Extra, "");
+    }
+  }
+  EXPECT_LT(tableSize["max"], tableSize["fast"]);
+  EXPECT_LE(tableSize["max"], tableSize["normal"]);
+  EXPECT_EQ(tableSize["fast"], tableSize["superfast"]);
+  EXPECT_GT(tableSize["none"], TableText(20000).size());
+}
+
+TEST_F(VxZipWrite, FolderEntriesPrecedeTheFirstFileOfEachFolder) {
+  const std::string a = Source("a.txt", "alpha"), b = Source("b.txt", "beta");
+  TVxZip zip;
+  zip.SetSaveDriveName(true);
+  zip.CreateArchive(Archive);
+  zip.AddFileAs(a, "C:\\Docs\\Sub\\a.txt");
+  zip.AddFileAs(b, "C:\\Docs\\b.txt");
+  EXPECT_EQ(zip.FileNames(),
+            (std::vector<std::string>{"C\\", "C\\Docs\\", "C\\Docs\\Sub\\", "C\\Docs\\Sub\\a.txt", "C\\Docs\\b.txt"}));
+  EXPECT_TRUE(zip.Entries()[2]->IsFolder());
+  EXPECT_FALSE(zip.Entries()[3]->IsFolder());
+  zip.Close();
+  ExpectToolsAccept();
+  const TPyListing l = Listing();
+  ASSERT_EQ(l.Entries.size(), 5u);
+  EXPECT_EQ(l.Entries[2].Name, "C/Docs/Sub/");
+  EXPECT_EQ(l.Entries[4].Name, "C/Docs/b.txt");
+
+  // Without StoreRelativePath only the file name is kept, and no folders.
+  TVxZip flat;
+  flat.SetStoreRelativePath(false);
+  flat.CreateArchive(Dir.File("flat.zip"));
+  flat.AddFileAs(a, "C:\\Docs\\Sub\\a.txt");
+  EXPECT_EQ(flat.FileNames(), std::vector<std::string>{"a.txt"});
+  flat.Discard();
+}
+
+TEST_F(VxZipWrite, ReplacedOrDeletedEntriesLeaveNoDataBehind) {
+  // Level 0 keeps the data readable in the file, so its absence shows.
+  const std::string oldText = "OLD-CONTENT-" + TableText(50), newText = "NEW-CONTENT-" + TableText(60);
+  const std::string gone = "GONE-CONTENT-" + TableText(10), kept = "KEPT-CONTENT-" + TableText(10);
+  for (TZipSaveMethod method : {FastSave, RebuildAll}) {
+    SCOPED_TRACE(method == FastSave ? "FastSave" : "RebuildAll");
+    fs::remove(Archive);
+    TVxZip zip;
+    zip.SetCompressionType(ctNone);
+    zip.SetSaveMethod(method);
+    zip.SetStoreFolders(false);
+    zip.CreateArchive(Archive);
+    zip.AddFileAs(Source("v1", oldText), "x.txt");
+    zip.AddFileAs(Source("g", gone), "gone.txt");
+    zip.AddFileAs(Source("k", kept), "kept.txt");
+    zip.Close();
+
+    int changes = 0, rebuilt = 0;
+    zip.OnZipChange = [&](TObject*, int Type) { changes += Type == zcDeleted ? 100 : Type == zcAdded ? 1 : 0; };
+    zip.OnRebuildZip = [&](TObject*, int, int) { ++rebuilt; };
+    zip.Open(Archive);
+    zip.AddFileAs(Source("v2", newText), "x.txt");
+    EXPECT_EQ(changes, 1) << "the replaced entry goes without a delete notice";
+    zip.DeleteEntry(zip.IndexOfName("gone.txt"));
+    EXPECT_EQ(changes, 101);
+    EXPECT_EQ(zip.FileNames(), (std::vector<std::string>{"kept.txt", "x.txt"}));
+    zip.Close();
+    EXPECT_EQ(rebuilt, method == RebuildAll ? 2 + 2 + 1 : 0);
+
+    const std::string bytes = ReadFileBytes(Archive);
+    EXPECT_FALSE(Contains(bytes, "OLD-CONTENT-"));
+    EXPECT_FALSE(Contains(bytes, "GONE-CONTENT-"));
+    EXPECT_TRUE(Contains(bytes, "NEW-CONTENT-"));
+    ExpectToolsAccept();
+    const TPyListing l = Listing();
+    ASSERT_EQ(l.Entries.size(), 2u);
+    EXPECT_EQ(l.Entries[0].Crc, Crc32Of(kept));
+    EXPECT_EQ(l.Entries[1].Name, "x.txt");
+    EXPECT_EQ(l.Entries[1].Crc, Crc32Of(newText));
+  }
+}
+
+TEST_F(VxZipWrite, CommentsOfEveryLengthAreWrittenAndFoundAgain) {
+  const std::string file = Source("a.txt", "data");
+  for (size_t length : {size_t{0}, size_t{300}, size_t{2000}, size_t{65535}}) {
+    SCOPED_TRACE(length);
+    std::string comment;
+    for (size_t i = 0; i < length; ++i) comment += static_cast<char>('a' + i % 26);
+    {
+      TVxZip zip;
+      zip.CreateArchive(Archive);
+      zip.AddFileAs(file, "a.txt");
+      zip.SetComment(comment);
+      zip.Close();
+    }
+    ExpectToolsAccept();
+    EXPECT_EQ(Listing().Comment, comment);
+    TVxZip zip;
+    zip.Open(Archive);
+    EXPECT_TRUE(zip.IsZipFile());
+    EXPECT_EQ(zip.Comment(), comment);
+    EXPECT_EQ(zip.Entries().Count(), 1);
+  }
+  TVxZip zip;
+  zip.Open(Archive);
+  EXPECT_THROW(zip.SetComment(std::string(65536, 'x')), EInvalidOperation);
+  zip.SetComment("");  // a changed comment alone rewrites the archive
+  zip.Close();
+  EXPECT_EQ(Listing().Comment, "");
+}
+
+TEST_F(VxZipWrite, HungarianNamesAreStoredInTheDosCodePageWithTheirUnicodeName) {
+  const std::string file = Source("src.txt", "tartalom");
+  // "–" (en dash) has no place in code page 852: the stored name takes a "-",
+  // the Unicode name keeps it, and the two names stay apart.
+  const std::string hungarian = "C:\\Számlák\\árvíztűrő tükörfúrógép.txt", dash = "C:\\a–b.txt", plain = "C:\\a-b.txt";
+  TVxZip zip;
+  zip.SetSaveDriveName(true);
+  zip.SetStoreFolders(false);
+  zip.CreateArchive(Archive);
+  zip.AddFileAs(file, hungarian);
+  zip.AddFileAs(file, dash);
+  zip.AddFileAs(file, plain);
+  EXPECT_EQ(zip.Entries().Count(), 3);
+  EXPECT_EQ(zip.IndexOfName(dash), 1);
+  EXPECT_EQ(zip.IndexOfName(plain), 2);
+  const TCentralDirectoryFile& c = zip.Entries()[0]->CentralDirectory();
+  EXPECT_EQ(c.Name, CharToOem("C/Számlák/árvíztűrő tükörfúrógép.txt"));
+  EXPECT_EQ(c.Flags, 0) << "no UTF-8 flag: the name itself is in code page 852";
+  EXPECT_EQ(c.Extra, zip.Entries()[0]->LocalFile().Extra);
+  EXPECT_TRUE(zip.Entries()[2]->CentralDirectory().Extra.empty());
+  zip.Close();
+
+  ExpectToolsAccept();
+  const TPyListing l = Listing();
+  ASSERT_EQ(l.Entries.size(), 3u);
+  EXPECT_EQ(l.Entries[0].Name, U8(u8"C/Számlák/árvíztűrő tükörfúrógép.txt"));
+  EXPECT_EQ(l.Entries[1].Name, U8(u8"C/a–b.txt"));
+  EXPECT_EQ(l.Entries[2].Name, "C/a-b.txt");
+  const TCommandResult list = RunCommand("unzip -Z1 " + ShellQuote(Archive));
+  EXPECT_TRUE(Contains(list.Output, U8(u8"C/Számlák/árvíztűrő tükörfúrógép.txt"))) << list.Output;
+
+  zip.Open(Archive);
+  EXPECT_EQ(zip.FileNames()[0], "C\\Számlák\\árvíztűrő tükörfúrógép.txt");
+  EXPECT_EQ(zip.IndexOfName(hungarian), 0);
+}
+
+TEST_F(VxZipWrite, NamesDifferingInCaseAreTwoEntries) {
+  TVxZip zip;
+  zip.CreateArchive(Archive);
+  zip.AddFileAs(Source("l", "lower"), "a.txt");
+  zip.AddFileAs(Source("u", "upper"), "A.txt");
+  EXPECT_EQ(zip.IndexOfName("a.txt"), 0);
+  EXPECT_EQ(zip.IndexOfName("A.txt"), 1);
+  zip.Close();
+  EXPECT_EQ(Listing().Entries.size(), 2u);
+}
+
+TEST(VxZipNames, StoredNamesAreRelative) {
+  struct Case {
+    const char* Path;
+    bool SaveDriveName;
+    const char* Stored;
+  } cases[] = {
+      {"C:\\Docs\\a.txt", true, "C/Docs/a.txt"},
+      {"C:\\Docs\\a.txt", false, "Docs/a.txt"},
+      {"\\\\server\\share\\dir\\f.txt", false, "dir/f.txt"},
+      {"\\\\server\\share\\dir\\f.txt", true, "dir/f.txt"},
+      {"/home/user/a.txt", true, "home/user/a.txt"},
+      {"C:\\a\\..\\..\\b.txt", true, "C/a/b.txt"},
+      {"..\\..\\etc\\passwd", false, "etc/passwd"},
+      {"./x/./y/z", false, "x/y/z"},
+      {"C:\\Docs\\", true, "C/Docs/"},
+      {"árvíztűrő.txt", false, "\xA0rv\xA1zt\xFBr\x8B.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(TVxZip::ZipStoredName(c.Path, c.SaveDriveName), c.Stored);
+  }
+  EXPECT_EQ(TVxZip::ZipDiskName("C/Docs/\xA0.txt", true), "C\\Docs\\á.txt");
+  EXPECT_EQ(TVxZip::ZipDiskName("C:/Docs/a.txt", false), "Docs\\a.txt");
+}
+
+TEST_F(VxZipWrite, NewAndModifiedFilesAreToldApart) {
+  const std::string a = Source("a.txt", "a"), b = Source("b.txt", "b");
+  TVxZip zip;
+  zip.CreateArchive(Archive);
+  zip.AddFile(a);
+  EXPECT_FALSE(zip.IsNewFile(a));
+  EXPECT_FALSE(zip.IsModifiedFile(a));
+  EXPECT_FALSE(zip.NeedsAdding(a));
+  EXPECT_TRUE(zip.IsNewFile(b));
+  EXPECT_FALSE(zip.IsModifiedFile(b));
+  EXPECT_TRUE(zip.NeedsAdding(b));
+  fs::last_write_time(a, fs::last_write_time(a) + std::chrono::seconds(10));
+  EXPECT_TRUE(zip.IsModifiedFile(a));
+  EXPECT_TRUE(zip.NeedsAdding(a));
+  EXPECT_EQ(zip.IndexOfName(a), zip.Entries().Count() - 1);
+  EXPECT_EQ(zip.IndexOfName(b), -1);
+  zip.Discard();
+}
+
+TEST_F(VxZipWrite, ChangesReachTheArchiveOnlyWhenClosed) {
+  TVxZip zip;
+  zip.CreateArchive(Archive);
+  zip.AddFileAs(Source("a", "first"), "a.txt");
+  zip.Close();
+  const std::string before = ReadFileBytes(Archive);
+
+  zip.Open(Archive);
+  zip.AddFileAs(Source("b", "second"), "b.txt");
+  zip.SetComment("changed");
+  EXPECT_EQ(ReadFileBytes(Archive), before);
+  EXPECT_EQ(WorkFilesIn(Dir.Path()), 1);
+  zip.Discard();
+  EXPECT_EQ(ReadFileBytes(Archive), before);
+  EXPECT_EQ(WorkFilesIn(Dir.Path()), 0);
+
+  {  // destroying the component drops the changes too
+    TVxZip other;
+    other.Open(Archive);
+    other.AddFileAs(Dir.File("b"), "b.txt");
+  }
+  EXPECT_EQ(ReadFileBytes(Archive), before);
+  EXPECT_EQ(WorkFilesIn(Dir.Path()), 0);
+
+  // A new archive over an existing one leaves it alone until it is complete.
+  zip.CreateArchive(Archive);
+  EXPECT_EQ(ReadFileBytes(Archive), before);
+  zip.Discard();
+  EXPECT_EQ(ReadFileBytes(Archive), before);
+
+  chmod(Archive.c_str(), 0640);
+  zip.Open(Archive);
+  zip.AddFileAs(Dir.File("b"), "b.txt");
+  zip.Close();
+  EXPECT_EQ(WorkFilesIn(Dir.Path()), 0);
+  struct stat st {};
+  stat(Archive.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the archive keeps its permissions";
+  EXPECT_EQ(Listing().Entries.size(), 2u);
+}
+
+TEST_F(VxZipWrite, AnAbortedAddLeavesTheArchiveAsItWas) {
+  const std::string v1 = RandomBytes(3 << 20, 1), v2 = RandomBytes(3 << 20, 2);
+  TVxZip zip;
+  zip.SetSaveDriveName(true);
+  zip.CreateArchive(Archive);
+  zip.AddFileAs(Source("big1", v1), "C:\\big.bin");
+  zip.Close();
+
+  zip.Open(Archive);
+  int reports = 0;
+  zip.OnCompressFile = [&](TObject*, int64_t Current, int64_t Total) {
+    ++reports;
+    EXPECT_EQ(Total, static_cast<int64_t>(v2.size()));
+    EXPECT_EQ(Current, TZipCompressor::ReportBytes);
+    throw EAbort("Stopped In compression");
+  };
+  EXPECT_THROW(zip.AddFileAs(Source("big2", v2), "C:\\big.bin"), EAbort);
+  EXPECT_THROW(zip.AddFileAs(Dir.File("big2"), "C:\\New\\Folder\\big.bin"), EAbort);
+  EXPECT_EQ(reports, 2);
+  EXPECT_EQ(zip.FileNames(), (std::vector<std::string>{"C\\", "C\\big.bin"})) << "no folder entries are left";
+  zip.OnCompressFile = nullptr;
+  zip.AddFileAs(Source("small", "small"), "C:\\small.txt");
+  zip.Close();
+
+  ExpectToolsAccept();
+  const TPyListing l = Listing();
+  ASSERT_EQ(l.Entries.size(), 3u);
+  EXPECT_EQ(l.Entries[1].Crc, Crc32Of(v1));
+  EXPECT_EQ(l.Entries[2].Name, "C/small.txt");
+}
+
+TEST_F(VxZipWrite, AReadOnlyArchiveIsNotChanged) {
+  TVxZip zip;
+  zip.CreateArchive(Archive);
+  zip.Close();
+  chmod(Archive.c_str(), 0444);
+  const std::string before = ReadFileBytes(Archive);
+  zip.Open(Archive);
+  EXPECT_TRUE(zip.ReadOnly());
+  EXPECT_THROW(zip.AddFileAs(Source("a", "a"), "a.txt"), EFCreateError);
+  EXPECT_THROW(zip.CreateArchive(Archive), EFCreateError);
+  zip.Close();
+  EXPECT_EQ(ReadFileBytes(Archive), before);
+  EXPECT_FALSE(zip.ReadOnly());
+}
+
+TEST_F(VxZipWrite, OpeningWhatIsNoArchive) {
+  TVxZip zip;
+  const std::string missing = Dir.File("missing.zip");
+  try {
+    zip.Open(missing);
+    FAIL() << "no error";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "File \"" + missing + "\" not found!");
+  }
+  int opened = 0;
+  zip.OnZipChange = [&](TObject*, int Type) { opened += Type == zcOpened; };
+  zip.Open(Source("text.txt", "This is no zip archive, just a few words of text."));
+  EXPECT_FALSE(zip.IsZipFile());
+  EXPECT_FALSE(zip.Entries().Valid());
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(zip.AddFileAs(Dir.File("nothing"), "x"), nullptr) << "a missing file is not added";
+  EXPECT_THROW(zip.AddFileAs(Dir.File("text.txt"), "x"), EInvalidOperation) << "no archive open";
+  EXPECT_THROW(zip.AddFileAs(Dir.Path().string(), "x"), EFOpenError) << "a folder is no file";
+}
+
+TEST_F(VxZipWrite, MoreThan65535EntriesUseZip64) {
+  const int count = 70000;
+  {
+    TVxZip zip;
+    zip.SetStoreFolders(false);
+    zip.CreateArchive(Archive);
+    for (int i = 0; i < count; ++i) {
+      TBytesStream data(std::to_string(i) + " entry");
+      std::string name = "f";
+      name += std::to_string(i);
+      zip.AddItem(name, faZipArchive, data, 45000.5);
+    }
+    zip.Close();
+  }
+  const TCommandResult unzip = RunCommand("unzip -tq " + ShellQuote(Archive));
+  EXPECT_EQ(unzip.ExitCode, 0) << unzip.Output.substr(0, 2000);
+  const TPyListing l = Listing();
+  ASSERT_EQ(l.Entries.size(), static_cast<size_t>(count));
+  EXPECT_EQ(l.Entries[count - 1].Name, "f69999");
+  EXPECT_EQ(l.Entries[count - 1].DateTime, "2023-3-15 12:0:0");
+  TVxZip zip;
+  zip.Open(Archive);
+  EXPECT_EQ(zip.Entries().Count(), count);
+  EXPECT_EQ(zip.IndexOfName("f12345"), 12345);
+}
+
+TEST_F(VxZipWrite, AFileOver4GiBUsesZip64) {
+  // A sparse file: little room on disk, and its zeros deflate to almost nothing.
+  const std::string big = Dir.File("big.dat");
+  const uint64_t size = (uint64_t{1} << 32) + 12345;
+  {
+    std::ofstream out(big, std::ios::binary);
+  }
+  struct statvfs vfs {};
+  if (truncate(big.c_str(), static_cast<off_t>(size)) != 0 || statvfs(Dir.Path().c_str(), &vfs) != 0 ||
+      vfs.f_bavail * vfs.f_frsize < (uint64_t{64} << 20))
+    GTEST_SKIP() << "the temporary folder's file system cannot hold a sparse file of 4 GiB";
+  {
+    std::fstream f(big, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(size - 5));
+    f.write("tail!", 5);
+  }
+  {
+    TVxZip zip;
+    zip.SetCompressionType(ctFast);
+    zip.SetStoreFolders(false);
+    zip.CreateArchive(Archive);
+    zip.AddFileAs(big, "big.dat");
+    zip.AddFileAs(Source("after.txt", "after"), "after.txt");
+    zip.Close();
+  }
+  fs::remove(big);
+  EXPECT_LT(fs::file_size(Archive), uint64_t{32} << 20);
+  ExpectToolsAccept();
+  const TPyListing l = Listing(false);
+  ASSERT_EQ(l.Entries.size(), 2u);
+  EXPECT_EQ(l.Entries[0].Size, size);
+  EXPECT_EQ(l.Entries[1].Crc, Crc32Of("after"));
+  TVxZip zip;
+  zip.Open(Archive);
+  EXPECT_EQ(zip.Entries()[0]->CentralDirectory().UncompressedSize, size);
+  EXPECT_EQ(zip.Entries()[0]->CentralDirectory().VersionNeeded, 45);
+  EXPECT_EQ(zip.Entries()[1]->CentralDirectory().VersionNeeded, 20);
+  EXPECT_FALSE(zip.Damaged());
+}
+
+}  // namespace
+}  // namespace vx

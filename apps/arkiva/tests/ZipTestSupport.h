@@ -1,0 +1,70 @@
+// Helpers of the zip tests: running the independent tools (Info-ZIP's zip and
+// unzip, Python's zipfile) on an archive and reading what they report, and a
+// stream over bytes in memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "arkiva/ZipStream.h"
+
+namespace vx::testing {
+
+struct TCommandResult {
+  int ExitCode = -1;
+  std::string Output;  // standard output and error together
+};
+
+// Runs a shell command line and waits for it.
+TCommandResult RunCommand(const std::string& CommandLine);
+// The text in single quotes for the shell.
+std::string ShellQuote(const std::string& Text);
+
+// `unzip -t` of the archive: exit code 0 and its report.
+TCommandResult UnzipTest(const std::string& Archive);
+
+// One entry as Python's zipfile reads it.
+struct TPyEntry {
+  std::string Name;      // UTF-8: the Unicode path field, else UTF-8 flag, else code page 852
+  uint64_t Size = 0;
+  uint64_t CompressedSize = 0;
+  uint32_t Crc = 0;
+  int Method = 0;
+  std::string DateTime;  // "Y-M-D h:m:s"
+  uint32_t ExternalAttributes = 0;
+};
+
+struct TPyListing {
+  bool Ok = false;
+  std::string Error;
+  std::string Comment;
+  std::vector<TPyEntry> Entries;
+};
+
+// Reads the archive with Python's zipfile (Debian's /usr/bin/python3); with
+// WithData every entry's data is read too, which checks it against its CRC.
+TPyListing PythonZipListing(const std::string& Archive, bool WithData = true);
+// Runs a Python program with the arguments; for making archives with zipfile.
+TCommandResult RunPython(const std::string& Program, const std::vector<std::string>& Arguments);
+
+uint32_t Crc32Of(const std::string& Bytes);
+// The DOS date-time of a file's last write as Python prints it ("Y-M-D h:m:s").
+std::string FileDosTime(const std::string& Path);
+
+// A stream over bytes in memory.
+class TBytesStream : public TZipStream {
+ public:
+  explicit TBytesStream(std::string Bytes = {}) : FBytes(std::move(Bytes)) {}
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TZipSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  const std::string& Bytes() const { return FBytes; }
+
+ private:
+  std::string FBytes;
+  int64_t FPos = 0;
+};
+
+}  // namespace vx::testing
