@@ -1,94 +1,48 @@
 #include "arkiva/VxZip.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "arkiva/ZipCompressor.h"
 #include "arkiva/ZipStream.h"
 #include "rtl/CodePages.h"
+#include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FilePaths.h"
+#include "rtl/Files.h"
+#include "rtl/OSErrors.h"
+#include "rtl/PathMapper.h"
+#include "rtl/TempFiles.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
 
 namespace {
 
-// --- Files and dates --------------------------------------------------------------
+// --- Dates ----------------------------------------------------------------------
 
-std::string DiskPathOf(const std::string& Path) {
-  std::string p = Path;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return FileNameToDisk(p);
-}
-
-std::string FolderOf(const std::string& DiskPath) {
-  const size_t slash = DiskPath.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : DiskPath.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& DiskPath) {
-  const size_t slash = DiskPath.rfind('/');
-  return slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1);
-}
-
-// The Windows attributes a file would carry: read-only without write
-// permission, hidden for a dot name, the archive bit for files.
-int WindowsAttributes(const struct stat& St, const std::string& DiskPath) {
-  int attrs = S_ISDIR(St.st_mode) ? faZipDirectory : faZipArchive;
-  if (!(St.st_mode & S_IWUSR)) attrs |= faZipReadOnly;
-  const std::string base = BaseNameOf(DiskPath);
-  if (!base.empty() && base[0] == '.') attrs |= faZipHidden;
-  return attrs;
-}
-
-constexpr int DelphiEpochOffset = 25569;  // days from 1899-12-30 to 1970-01-01
-
-TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second) {
-  using namespace std::chrono;
-  const year_month_day ymd{year{Year}, month{static_cast<unsigned>(Month)}, day{static_cast<unsigned>(Day)}};
-  if (!ymd.ok() || Hour > 23 || Minute > 59 || Second > 59) return 0;
-  const double days = sys_days(ymd).time_since_epoch().count() + DelphiEpochOffset;
-  return days + (Hour * 3600 + Minute * 60 + Second) / 86400.0;
-}
-
-TDateTime DateTimeOfDos(uint16_t Date, uint16_t Time) {
-  return EncodeDateTime((Date >> 9) + 1980, (Date >> 5) & 15, Date & 31, Time >> 11, (Time >> 5) & 63,
-                        (Time & 31) * 2);
-}
-
+// The DOS date and time of a date-time; dates outside the years the format
+// holds (1980 to 2107) take its first or last moment.
 void DosOfDateTime(TDateTime Value, uint16_t& Date, uint16_t& Time) {
-  using namespace std::chrono;
-  long long ms = std::llround(Value * 86400000.0);
-  const long long days = ms / 86400000 - (ms % 86400000 < 0 ? 1 : 0);
-  ms -= days * 86400000;
-  const year_month_day ymd{sys_days{std::chrono::days{days - DelphiEpochOffset}}};
-  const int secs = static_cast<int>(ms / 1000);
-  EncodeDosDateTime(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                    static_cast<int>(static_cast<unsigned>(ymd.day())), secs / 3600, secs / 60 % 60, secs % 60, Date,
-                    Time);
+  int dos = DateTimeToFileDate(Value);
+  if (dos == 0) dos = Value < EncodeDate(1980, 1, 1) ? DateTimeToFileDate(EncodeDate(1980, 1, 1))
+                                                    : DateTimeToFileDate(EncodeDate(2107, 12, 31) + 86399.0 / 86400);
+  Date = static_cast<uint16_t>(static_cast<unsigned>(dos) >> 16);
+  Time = static_cast<uint16_t>(dos & 0xFFFF);
 }
 
-void DosOfTime(time_t T, uint16_t& Date, uint16_t& Time) {
-  struct tm lt {};
-  localtime_r(&T, &lt);
-  EncodeDosDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, Date, Time);
-}
+int DosStamp(const TCentralDirectoryFile& C) { return static_cast<int>((unsigned{C.Date} << 16) | C.Time); }
 
-TDateTime NowDateTime() {
-  const time_t t = std::time(nullptr);
-  struct tm lt {};
-  localtime_r(&t, &lt);
-  return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+// The permissions of an existing file, to give them to the file that
+// replaces it; -1 when there is none. The run-time keeps only the read-only
+// attribute, which is not enough to keep a private archive private.
+int FileModeOf(const std::string& FileName) {
+  std::string disk;
+  struct stat st {};
+  if (!TryMapPath(FileName, disk) || ::stat(disk.c_str(), &st) != 0) return -1;
+  return static_cast<int>(st.st_mode & 07777);
 }
 
 // The data of a folder entry.
@@ -142,11 +96,6 @@ std::string RelativeName(const std::string& S) {
   return out;
 }
 
-std::string ExtractFileNamePart(const std::string& Path) {
-  const size_t p = Path.find_last_of("\\/:");
-  return p == std::string::npos ? Path : Path.substr(p + 1);
-}
-
 }  // namespace
 
 // --- Entries ------------------------------------------------------------------
@@ -154,7 +103,13 @@ std::string ExtractFileNamePart(const std::string& Path) {
 TVxZipEntriesEntry::TVxZipEntriesEntry(TZipRecord Record)
     : FRecord(std::move(Record)), FUnicodeName(ZipUnicodeName(FRecord.Central)) {}
 
-TDateTime TVxZipEntriesEntry::DateTime() const { return DateTimeOfDos(FRecord.Central.Date, FRecord.Central.Time); }
+TDateTime TVxZipEntriesEntry::DateTime() const {
+  try {
+    return FileDateToDateTime(DosStamp(FRecord.Central));
+  } catch (const EConvertError&) {
+    return 0;  // an archive of another program may hold no valid date
+  }
+}
 
 int TVxZipEntriesEntry::Kind() const {
   const uint16_t method = FRecord.Central.Method;
@@ -222,7 +177,7 @@ std::string TVxZip::ZipDiskName(const std::string& Name, bool SaveDriveName) {
 }
 
 std::string TVxZip::StoredNameOf(const std::string& Path) const {
-  return RelativeName(StripPrefixes(FStoreRelativePath ? Path : ExtractFileNamePart(Path), FSaveDriveName));
+  return RelativeName(StripPrefixes(FStoreRelativePath ? Path : ExtractFileName(Path), FSaveDriveName));
 }
 
 TVxZipEntriesEntry* TVxZip::FindStored(const std::string& StoredAnsi) const {
@@ -275,15 +230,11 @@ void TVxZip::SetActive(bool Value) {
 
 void TVxZip::CreateArchive(const std::string& Path) {
   Close();
-  const std::string disk = DiskPathOf(Path);
-  struct stat st {};
-  FFileMode = -1;
-  if (::stat(disk.c_str(), &st) == 0) {
-    if (!(st.st_mode & S_IWUSR)) throw EFCreateError("Cannot create file \"" + Path + "\". The file is read-only.");
-    FFileMode = static_cast<int>(st.st_mode & 07777);
-  }
-  FDiskPath = disk;
-  FFileName = Path;
+  const int attrs = FileGetAttr(Path);
+  if (attrs != -1 && (attrs & faReadOnly))
+    throw EFCreateError("Cannot create file \"" + Path + "\". The file is read-only.");
+  FFileMode = FileModeOf(Path);
+  FFileName = FArchivePath = Path;
   FEnd = TZipEndOfDirectory();
   FComment.clear();
   FRecordsStart = 0;
@@ -306,13 +257,12 @@ void TVxZip::Open(const std::string& Path) {
 }
 
 void TVxZip::OpenFile(const std::string& Path) {
-  const std::string disk = DiskPathOf(Path);
-  struct stat st {};
-  if (::stat(disk.c_str(), &st) != 0) throw EFOpenError("File \"" + Path + "\" not found!");
-  FStream = std::make_unique<TZipFileStream>(disk, zfmOpenRead);
-  FDiskPath = disk;
-  FReadOnly = !(st.st_mode & S_IWUSR);
-  FFileMode = static_cast<int>(st.st_mode & 07777);
+  const int attrs = FileGetAttr(Path);
+  if (attrs == -1) throw EFOpenError("File \"" + Path + "\" not found!");
+  FStream = std::make_unique<TZipFileStream>(Path, fmOpenRead | fmShareDenyNone);
+  FArchivePath = Path;
+  FReadOnly = attrs & faReadOnly;
+  FFileMode = FileModeOf(Path);
 
   TZipDirectory dir;
   ReadZipDirectory(*FStream, dir, [this](int Current, int Total) {
@@ -338,7 +288,7 @@ void TVxZip::OpenFile(const std::string& Path) {
 
 void TVxZip::CloseStream() {
   FStream.reset();
-  if (!FWorkPath.empty()) ::unlink(FWorkPath.c_str());
+  if (!FWorkPath.empty()) DeleteFile(FWorkPath);
   FWorkPath.clear();
   FEntries.Clear();
   FIsZipFile = false;
@@ -359,8 +309,9 @@ void TVxZip::Close() {
         Compact();
       WriteDirectory();
       FStream->Flush();
-      if (::rename(FWorkPath.c_str(), FDiskPath.c_str()) != 0)
-        throw EFCreateError("Cannot create file \"" + FFileName + "\". " + Utf8ToAnsi(std::strerror(errno)));
+      FStream.reset();
+      if (!ReplaceFile(FWorkPath, FArchivePath))
+        throw EFCreateError("Cannot create file \"" + FArchivePath + "\". " + SysErrorMessage(GetLastOSError()));
       FWorkPath.clear();
     } catch (...) {
       CloseStream();
@@ -381,37 +332,32 @@ void TVxZip::CheckOpen() const {
   if (!FIsZipFile) throw EInvalidOperation("No zip archive is open");
 }
 
-std::string TVxZip::NewWorkFile() {
-  const std::string folder = FolderOf(FDiskPath), base = BaseNameOf(FDiskPath);
-  std::random_device random;
-  for (int attempt = 0;; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    const std::string path = folder + "/." + base + suffix;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if (FFileMode >= 0) ::fchmod(fd, static_cast<mode_t>(FFileMode));
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST || attempt > 100)
-      throw EFCreateError("Cannot create file \"" + FileNameFromDisk(path) + "\". " +
-                          Utf8ToAnsi(std::strerror(errno)));
+std::unique_ptr<TZipFileStream> TVxZip::NewWorkFile(std::string& Path) {
+  MapPath(FArchivePath);  // a path that cannot be mapped raises its own clear error
+  Path = GetTempFileName(ExtractFilePath(ExpandFileName(FArchivePath)), "zip");
+  if (Path.empty())
+    throw EFCreateError("Cannot create file \"" + FArchivePath + "\". " + SysErrorMessage(GetLastOSError()));
+  try {
+    auto stream = std::make_unique<TZipFileStream>(Path, fmOpenReadWrite | fmShareExclusive);
+    if (FFileMode >= 0) ::fchmod(stream->Handle(), static_cast<mode_t>(FFileMode));
+    return stream;
+  } catch (...) {
+    DeleteFile(Path);
+    throw;
   }
 }
 
 void TVxZip::BeginChange() {
   CheckOpen();
   if (!FWorkPath.empty()) return;
-  if (FReadOnly) throw EFCreateError("Cannot create file \"" + FFileName + "\". The file is read-only.");
-  const std::string path = NewWorkFile();
-  std::unique_ptr<TZipFileStream> work;
+  if (FReadOnly) throw EFCreateError("Cannot create file \"" + FArchivePath + "\". The file is read-only.");
+  std::string path;
+  std::unique_ptr<TZipFileStream> work = NewWorkFile(path);
   try {
-    work = std::make_unique<TZipFileStream>(path, zfmOpenReadWrite);
     if (FStream) CopyRange(*FStream, 0, *work, 0, FEnd.DirectoryOffset);
   } catch (...) {
     work.reset();
-    ::unlink(path.c_str());
+    DeleteFile(path);
     throw;
   }
   FStream = std::move(work);
@@ -437,13 +383,11 @@ void TVxZip::CopyRange(TZipStream& From, uint64_t FromPos, TZipStream& To, uint6
 TVxZipEntriesEntry* TVxZip::AddFile(const std::string& Path) { return AddFileAs(Path, Path); }
 
 TVxZipEntriesEntry* TVxZip::AddFileAs(const std::string& Path, const std::string& StoredAs) {
-  const std::string disk = DiskPathOf(Path);
-  struct stat st {};
-  if (::stat(disk.c_str(), &st) != 0) return nullptr;
-  TZipFileStream source(disk, zfmOpenRead);
-  uint16_t date = 0, time = 0;
-  DosOfTime(st.st_mtime, date, time);
-  return AddItem(StoredAs, WindowsAttributes(st, disk), source, DateTimeOfDos(date, time));
+  const int attrs = FileGetAttr(Path);
+  if (attrs == -1) return nullptr;
+  TZipFileStream source(Path, fmOpenRead | fmShareDenyNone);
+  const int age = FileGetDate(source.Handle());
+  return AddItem(StoredAs, attrs, source, age == -1 ? Now() : FileDateToDateTime(age));
 }
 
 TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TZipStream& Stream,
@@ -479,7 +423,7 @@ void TVxZip::AddFolders(const std::string& StoredName) {
     const std::string prefix = StoredName.substr(0, p + 1);
     if (FindStored(prefix)) continue;
     TEmptyStream empty;
-    AddStream(prefix, faZipDirectory, empty, NowDateTime());
+    AddStream(prefix, faDirectory, empty, Now());
   }
 }
 
@@ -546,12 +490,7 @@ bool TVxZip::IsNewFile(const std::string& Path) { return FindStored(StoredNameOf
 
 bool TVxZip::IsModifiedFile(const std::string& Path) {
   const TVxZipEntriesEntry* e = FindStored(StoredNameOf(Path));
-  if (!e) return false;
-  struct stat st {};
-  if (::stat(DiskPathOf(Path).c_str(), &st) != 0) return true;
-  uint16_t date = 0, time = 0;
-  DosOfTime(st.st_mtime, date, time);
-  return date != e->CentralDirectory().Date || time != e->CentralDirectory().Time;
+  return e && FileAge(Path) != DosStamp(e->CentralDirectory());
 }
 
 bool TVxZip::NeedsAdding(const std::string& Path) { return IsNewFile(Path) || IsModifiedFile(Path); }
@@ -589,10 +528,9 @@ void TVxZip::Rebuild() {
   const int count = FEntries.Count();
   for (int i = 0; i < count; ++i)
     if (OnRemoveItems) OnRemoveItems(nullptr, i, count - 1);
-  const std::string path = NewWorkFile();
-  std::unique_ptr<TZipFileStream> out;
+  std::string path;
+  std::unique_ptr<TZipFileStream> out = NewWorkFile(path);
   try {
-    out = std::make_unique<TZipFileStream>(path, zfmOpenReadWrite);
     uint64_t cursor = 0;
     for (int i = 0; i < count; ++i) {
       TZipRecord& r = FEntries[i]->FRecord;
@@ -607,11 +545,11 @@ void TVxZip::Rebuild() {
     FEnd.DirectoryOffset = cursor;
   } catch (...) {
     out.reset();
-    ::unlink(path.c_str());
+    DeleteFile(path);
     throw;
   }
   FStream = std::move(out);
-  ::unlink(FWorkPath.c_str());
+  DeleteFile(FWorkPath);
   FWorkPath = path;
   FRecordsStart = 0;
   FHasHoles = false;

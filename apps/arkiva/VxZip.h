@@ -53,9 +53,6 @@ using TOverwriteFileEvent = Event<void(TObject* Sender, std::string& FileName, T
 // ZipChange's change types.
 enum : int { zcClosed = 0, zcOpened = 1, zcAdded = 2, zcDeleted = 3 };
 
-// Windows file attributes as the archive's external attributes keep them.
-constexpr int faZipReadOnly = 0x01, faZipHidden = 0x02, faZipDirectory = 0x10, faZipArchive = 0x20;
-
 // One entry of the open archive.
 class TVxZipEntriesEntry {
  public:
@@ -70,7 +67,7 @@ class TVxZipEntriesEntry {
   // From the DOS date and time.
   TDateTime DateTime() const;
   bool Encrypted() const { return FRecord.Central.Flags & ZipFlagEncrypted; }
-  bool IsFolder() const { return FRecord.Central.ExternalAttributes & faZipDirectory; }
+  bool IsFolder() const { return FRecord.Central.ExternalAttributes & 0x10; }  // faDirectory
   // 0 normal, 1 maximum, 2 fast, 3 super fast (flag bits 1-2 of a method 8
   // or 9 entry); 5 for other methods.
   int Kind() const;
@@ -235,7 +232,8 @@ class TVxZip {
   void Rebuild();
   void WriteDirectory();
   void CopyRange(TZipStream& From, uint64_t FromPos, TZipStream& To, uint64_t ToPos, uint64_t Count);
-  std::string NewWorkFile();
+  // A new, empty file beside the archive, with the archive's permissions.
+  std::unique_ptr<TZipFileStream> NewWorkFile(std::string& Path);
 
   std::string FFileName;
   bool FIsZipFile = false;
@@ -259,7 +257,7 @@ class TVxZip {
   // The open archive: the file itself while nothing has changed, then its
   // working copy under a temporary name.
   std::unique_ptr<TZipFileStream> FStream;
-  std::string FDiskPath;      // the archive's own name on disk
+  std::string FArchivePath;   // the archive's own name
   std::string FWorkPath;      // the working copy's name, empty while nothing changed
   TZipEndOfDirectory FEnd;    // DirectoryOffset: where the next local record goes
   std::string FComment;

@@ -418,19 +418,6 @@ std::string ZipUnicodePathField(const std::string& StoredName, const std::string
   return block;
 }
 
-// --- DOS dates ----------------------------------------------------------------
-
-void EncodeDosDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, uint16_t& Date,
-                       uint16_t& Time) {
-  if (Year < 1980) {
-    Year = 1980, Month = 1, Day = 1, Hour = Minute = Second = 0;
-  } else if (Year > 2107) {
-    Year = 2107, Month = 12, Day = 31, Hour = 23, Minute = 59, Second = 58;
-  }
-  Date = static_cast<uint16_t>(((Year - 1980) << 9) | (Month << 5) | Day);
-  Time = static_cast<uint16_t>((Hour << 11) | (Minute << 5) | (Second / 2));
-}
-
 // --- Writing ----------------------------------------------------------------
 
 std::string EncodeZip64Sizes(uint64_t CompressedSize, uint64_t UncompressedSize) {

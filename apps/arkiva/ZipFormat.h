@@ -133,13 +133,6 @@ std::string ZipUnicodeName(const TCentralDirectoryFile& Central);
 // The Unicode path extra block for a stored name and its UTF-8 form.
 std::string ZipUnicodePathField(const std::string& StoredName, const std::string& Utf8Name);
 
-// --- DOS dates ----------------------------------------------------------------
-
-// The DOS date and time of a broken-down local time (seconds halved, so odd
-// seconds round down). Years outside 1980 .. 2107 are clamped.
-void EncodeDosDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, uint16_t& Date,
-                       uint16_t& Time);
-
 // --- Writing ----------------------------------------------------------------
 
 // The local header of a new entry. With ReserveZip64 both sizes go into a

@@ -1,21 +1,13 @@
 #include "arkiva/ZipStream.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <algorithm>
 #include <unistd.h>
 
 #include "rtl/Exceptions.h"
-#include "rtl/TextConv.h"
+#include "rtl/FileHandles.h"
+#include "rtl/OSErrors.h"
 
 namespace vx {
-
-namespace {
-
-std::string Reason(int Error) { return Utf8ToAnsi(std::strerror(Error)); }
-
-}  // namespace
 
 int64_t TZipStream::Size() {
   const int64_t pos = Position();
@@ -32,41 +24,25 @@ void TZipStream::WriteBuffer(const void* Buffer, int64_t Count) {
   if (Count > 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
 }
 
-TZipFileStream::TZipFileStream(const std::string& DiskPath, TZipFileMode Mode) : FPath(DiskPath) {
-  int flags = O_CLOEXEC;
-  switch (Mode) {
-    case zfmOpenRead: flags |= O_RDONLY; break;
-    case zfmOpenReadWrite: flags |= O_RDWR; break;
-    case zfmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-  }
-  FHandle = ::open(DiskPath.c_str(), flags, 0666);
-  if (FHandle < 0) {
-    const int error = errno;
-    const std::string name = FileNameFromDisk(DiskPath);
-    if (Mode == zfmCreate) throw EFCreateError("Cannot create file \"" + name + "\". " + Reason(error));
-    throw EFOpenError("Cannot open file \"" + name + "\". " + Reason(error));
-  }
-  struct stat st {};
-  if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(FHandle);
-    FHandle = -1;
-    throw EFOpenError("Cannot open file \"" + FileNameFromDisk(DiskPath) + "\". " + Reason(EISDIR));
+TZipFileStream::TZipFileStream(const std::string& FileName, unsigned Mode) : FPath(FileName) {
+  if (Mode == fmCreate) {
+    FHandle = FileCreate(FileName);
+    if (FHandle < 0)
+      throw EFCreateError("Cannot create file \"" + FileName + "\". " + SysErrorMessage(GetLastOSError()));
+  } else {
+    FHandle = FileOpen(FileName, Mode);
+    if (FHandle < 0) throw EFOpenError("Cannot open file \"" + FileName + "\". " + SysErrorMessage(GetLastOSError()));
   }
 }
 
-TZipFileStream::~TZipFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
-}
+TZipFileStream::~TZipFileStream() { FileClose(FHandle); }
 
 int64_t TZipFileStream::Read(void* Buffer, int64_t Count) {
   auto* p = static_cast<char*>(Buffer);
   int64_t done = 0;
   while (done < Count) {
-    const ssize_t n = ::read(FHandle, p + done, static_cast<size_t>(Count - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EReadError("Cannot read file \"" + FileNameFromDisk(FPath) + "\". " + Reason(errno));
-    }
+    const int n = FileRead(FHandle, p + done, static_cast<int>(std::min<int64_t>(Count - done, 1 << 30)));
+    if (n < 0) throw EReadError("Cannot read file \"" + FPath + "\". " + SysErrorMessage(GetLastOSError()));
     if (n == 0) break;
     done += n;
   }
@@ -77,37 +53,40 @@ int64_t TZipFileStream::Write(const void* Buffer, int64_t Count) {
   const auto* p = static_cast<const char*>(Buffer);
   int64_t done = 0;
   while (done < Count) {
-    const ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(Count - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EWriteError("Cannot write file \"" + FileNameFromDisk(FPath) + "\". " + Reason(errno));
-    }
+    const int n = FileWrite(FHandle, p + done, static_cast<int>(std::min<int64_t>(Count - done, 1 << 30)));
+    if (n < 0) throw EWriteError("Cannot write file \"" + FPath + "\". " + SysErrorMessage(GetLastOSError()));
     done += n;
   }
   return done;
 }
 
 int64_t TZipFileStream::Seek(int64_t Offset, TZipSeekOrigin Origin) {
-  const int whence = Origin == zsoBeginning ? SEEK_SET : Origin == zsoCurrent ? SEEK_CUR : SEEK_END;
-  const off_t pos = ::lseek(FHandle, Offset, whence);
-  if (pos < 0) throw EReadError("Cannot seek in file \"" + FileNameFromDisk(FPath) + "\". " + Reason(errno));
+  const int64_t pos = FileSeek(FHandle, Offset, Origin == zsoBeginning ? soFromBeginning
+                                                : Origin == zsoCurrent ? soFromCurrent
+                                                                       : soFromEnd);
+  if (pos < 0) throw EReadError("Cannot read file \"" + FPath + "\". " + SysErrorMessage(GetLastOSError()));
   return pos;
 }
 
 int64_t TZipFileStream::Size() {
-  struct stat st {};
-  if (::fstat(FHandle, &st) != 0) throw EReadError("Cannot read file \"" + FileNameFromDisk(FPath) + "\". " + Reason(errno));
-  return st.st_size;
+  const int64_t size = FileGetSize(FHandle);
+  if (size < 0) throw EReadError("Cannot read file \"" + FPath + "\". " + SysErrorMessage(GetLastOSError()));
+  return size;
 }
 
 void TZipFileStream::SetSize(int64_t NewSize) {
-  if (::ftruncate(FHandle, NewSize) != 0)
-    throw EWriteError("Cannot write file \"" + FileNameFromDisk(FPath) + "\". " + Reason(errno));
+  const int64_t pos = Position();
+  Seek(NewSize, zsoBeginning);
+  const bool done = FileTruncate(FHandle);
+  const int error = GetLastOSError();
+  Seek(std::min(pos, NewSize), zsoBeginning);
+  if (!done) throw EWriteError("Cannot write file \"" + FPath + "\". " + SysErrorMessage(error));
 }
 
 void TZipFileStream::Flush() {
+  // The run-time has no flush of its own; the handle is a Linux descriptor.
   if (::fsync(FHandle) != 0)
-    throw EWriteError("Cannot write file \"" + FileNameFromDisk(FPath) + "\". " + Reason(errno));
+    throw EWriteError("Cannot write file \"" + FPath + "\". " + SysErrorMessage(GetLastOSError()));
 }
 
 }  // namespace vx

@@ -34,15 +34,13 @@ class TZipStream {
   void WriteBuffer(const void* Buffer, int64_t Count);
 };
 
-enum TZipFileMode { zfmOpenRead, zfmOpenReadWrite, zfmCreate };
-
-// A stream over a file on disk. DiskPath is the Linux name (UTF-8). Opening
-// raises EFOpenError (EFCreateError for zfmCreate) with the system's reason.
-// zfmCreate creates a new file with mode 0666 minus the umask or truncates an
-// existing one.
+// A stream over a file, opened through the run-time's file handles: Mode is
+// fmCreate or an access and share mode (rtl/FileHandles.h), FileName a
+// program path. Opening raises EFOpenError "Cannot open file "<name>".
+// <reason>" (EFCreateError "Cannot create file ..." for fmCreate).
 class TZipFileStream : public TZipStream {
  public:
-  TZipFileStream(const std::string& DiskPath, TZipFileMode Mode);
+  TZipFileStream(const std::string& FileName, unsigned Mode);
   ~TZipFileStream() override;
   TZipFileStream(const TZipFileStream&) = delete;
   TZipFileStream& operator=(const TZipFileStream&) = delete;

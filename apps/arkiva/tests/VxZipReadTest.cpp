@@ -11,6 +11,8 @@
 #include "arkiva/VxZip.h"
 #include "arkiva/ZipFormat.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
+#include "rtl/Files.h"
 #include "rtl/TextConv.h"
 #include "testing/TestSupport.h"
 
@@ -173,7 +175,7 @@ TEST_F(VxZipRead, TheRecoveryScanFindsTheEntriesOfAnArchiveWithoutDirectory) {
     const TPyListing listing = PythonZipListing(archive);
     TZipDirectory dir;
     {
-      TZipFileStream in(archive, zfmOpenRead);
+      TZipFileStream in(archive, fmOpenRead);
       ReadZipDirectory(in, dir);
     }
     ASSERT_TRUE(dir.Valid);
@@ -199,7 +201,7 @@ TEST_F(VxZipRead, ALocalHeaderThatDoesNotMatchMarksTheArchiveDamaged) {
   const std::string archive = Make("zip");
   TZipDirectory dir;
   {
-    TZipFileStream in(archive, zfmOpenRead);
+    TZipFileStream in(archive, fmOpenRead);
     ReadZipDirectory(in, dir);
   }
   ASSERT_GT(dir.Records.size(), 2u);
@@ -225,7 +227,7 @@ TEST_F(VxZipRead, DamagedArchivesGiveErrorsNeverCrashes) {
       if (zip.IsZipFile() && zip.Entries().Count() > 0) {
         // Replacing the first entry makes Close move the records behind it.
         TBytesStream data("replacement");
-        zip.AddItem(Utf8ToAnsi(zip.Entries()[0]->UnicodeName()), faZipArchive, data, 45000);
+        zip.AddItem(Utf8ToAnsi(zip.Entries()[0]->UnicodeName()), faArchive, data, 45000);
         zip.Close();
       }
     } catch (const Exception&) {

@@ -14,6 +14,8 @@
 #include "arkiva/ZipCompressor.h"
 #include "rtl/CodePages.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
+#include "rtl/Files.h"
 #include "testing/TestSupport.h"
 
 namespace vx {
@@ -43,11 +45,11 @@ bool Contains(const std::string& Haystack, const std::string& Needle) {
   return Haystack.find(Needle) != std::string::npos;
 }
 
-// The hidden working copies that a changed archive leaves in its folder.
+// The working copies that a changed archive keeps in its folder.
 int WorkFilesIn(const fs::path& Folder) {
   int n = 0;
   for (const auto& e : fs::directory_iterator(Folder))
-    if (e.path().filename().string().rfind(".out.zip.", 0) == 0) ++n;
+    if (e.path().extension() == ".TMP") ++n;
   return n;
 }
 
@@ -459,7 +461,7 @@ TEST_F(VxZipWrite, MoreThan65535EntriesUseZip64) {
       TBytesStream data(std::to_string(i) + " entry");
       std::string name = "f";
       name += std::to_string(i);
-      zip.AddItem(name, faZipArchive, data, 45000.5);
+      zip.AddItem(name, faArchive, data, 45000.5);
     }
     zip.Close();
   }
