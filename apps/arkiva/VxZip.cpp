@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "arkiva/ZipCompressor.h"
-#include "arkiva/ZipStream.h"
+#include "rtl/ClassBuilder.h"
 #include "rtl/CodePages.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
 #include "rtl/FilePaths.h"
+#include "rtl/FileStream.h"
 #include "rtl/Files.h"
+#include "rtl/MemoryStream.h"
 #include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
+#include "rtl/StringList.h"
 #include "rtl/TempFiles.h"
 #include "rtl/TextConv.h"
 
@@ -44,15 +48,6 @@ int FileModeOf(const std::string& FileName) {
   if (!TryMapPath(FileName, disk) || ::stat(disk.c_str(), &st) != 0) return -1;
   return static_cast<int>(st.st_mode & 07777);
 }
-
-// The data of a folder entry.
-class TEmptyStream : public TZipStream {
- public:
-  int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t, TZipSeekOrigin) override { return 0; }
-  void SetSize(int64_t) override {}
-};
 
 bool HasNonAscii(const std::string& S) {
   return std::any_of(S.begin(), S.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -100,8 +95,8 @@ std::string RelativeName(const std::string& S) {
 
 // --- Entries ------------------------------------------------------------------
 
-TVxZipEntriesEntry::TVxZipEntriesEntry(TZipRecord Record)
-    : FRecord(std::move(Record)), FUnicodeName(ZipUnicodeName(FRecord.Central)) {}
+VX_CLASS_IMPL(TVxZipEntriesEntry) {}
+VX_CLASS_IMPL(TVxZipEntries) {}
 
 TDateTime TVxZipEntriesEntry::DateTime() const {
   try {
@@ -117,50 +112,80 @@ int TVxZipEntriesEntry::Kind() const {
   return (FRecord.Central.Flags >> 1) & 3;
 }
 
-void TVxZipEntries::Clear() {
-  FItems.clear();
+TVxZipEntries::~TVxZipEntries() { ClearEntries(); }
+
+void TVxZipEntries::ClearEntries() {
+  FClearing = true;
+  Clear();
+  FClearing = false;
   FByName.clear();
   FValid = false;
 }
 
-TVxZipEntriesEntry* TVxZipEntries::Add(TZipRecord Record) {
-  FItems.push_back(std::make_unique<TVxZipEntriesEntry>(std::move(Record)));
-  TVxZipEntriesEntry* e = FItems.back().get();
-  e->FIndex = Count() - 1;
-  FByName.emplace(e->FUnicodeName, e);
+TVxZipEntriesEntry* TVxZipEntries::AddRecord(TZipRecord Record) {
+  auto* e = static_cast<TVxZipEntriesEntry*>(Add());
+  e->FRecord = std::move(Record);
+  e->FUnicodeName = ZipUnicodeName(e->FRecord.Central);
+  FByName[e->FUnicodeName].push_back(e);
   return e;
 }
 
-void TVxZipEntries::Delete(int Index) {
-  TVxZipEntriesEntry* e = Items(Index);
-  const std::string name = e->FUnicodeName;
-  const bool indexed = Find(name) == e;
-  FItems.erase(FItems.begin() + Index);
-  Reindex(static_cast<size_t>(Index));
-  if (!indexed) return;
-  FByName.erase(name);
-  for (const auto& item : FItems) {
-    if (item->FUnicodeName == name) {
-      FByName.emplace(name, item.get());
-      break;
-    }
-  }
+void TVxZipEntries::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  inherited::Notify(Item, Action);
+  if (Action != cnExtracting || FClearing) return;
+  auto* e = static_cast<TVxZipEntriesEntry*>(Item);
+  const auto it = FByName.find(e->FUnicodeName);
+  if (it == FByName.end()) return;
+  std::erase(it->second, e);
+  if (it->second.empty()) FByName.erase(it);
 }
 
 TVxZipEntriesEntry* TVxZipEntries::Find(const std::string& UnicodeName) const {
   const auto it = FByName.find(UnicodeName);
-  return it == FByName.end() ? nullptr : it->second;
-}
-
-void TVxZipEntries::Reindex(size_t From) {
-  for (size_t i = From; i < FItems.size(); ++i) FItems[i]->FIndex = static_cast<int>(i);
+  return it == FByName.end() ? nullptr : it->second.front();
 }
 
 // --- The component ------------------------------------------------------------------
 
-TVxZip::TVxZip() : FCompressor(std::make_unique<TZipCompressor>()) {}
+VX_CLASS_IMPL(TVxZip) {
+  P.Prop("FileName", &TVxZip::FileName, &TVxZip::SetFileName);
+  P.Prop("IsZipFile", &TVxZip::IsZipFile, [](TVxZip&, bool) {}).Default(false);
+  P.Prop("SaveMethod", &TVxZip::SaveMethod, &TVxZip::SetSaveMethod).Default(FastSave);
+  P.Prop("StoreRelativePath", &TVxZip::StoreRelativePath, &TVxZip::SetStoreRelativePath).Default(true);
+  P.Prop("StoreFolders", &TVxZip::StoreFolders, &TVxZip::SetStoreFolders).Default(true);
+  P.Prop("CompressionType", &TVxZip::CompressionType, &TVxZip::SetCompressionType).Default(ctMaximum);
+  P.Prop("Comment", &TVxZip::Comment, &TVxZip::SetComment);
+  P.Prop("FileNames", &TVxZip::FileNames, [](TVxZip&, TStrings*) {});
+  P.Prop("UseTempFiles", &TVxZip::UseTempFiles, &TVxZip::SetUseTempFiles).Default(false);
+  P.Prop("OverwriteAction", &TVxZip::OverwriteAction, &TVxZip::SetOverwriteAction).Default(oaSkip);
+  P.Prop("ComponentVersion", &TVxZip::ComponentVersion, [](TVxZip&, const std::string&) {});
+  P.Prop("ReadOnly", &TVxZip::ReadOnly).Default(false);
+  P.Prop("ApplyAtributes", &TVxZip::ApplyAtributes, &TVxZip::SetApplyAtributes).Default(true);
+  P.Prop("Active", &TVxZip::Active, &TVxZip::SetActive).Default(false);
+  P.Prop("SaveDriveName", &TVxZip::SaveDriveName, &TVxZip::SetSaveDriveName).Default(false);
+  P.Prop("OnCompressFile", &TVxZip::OnCompressFile);
+  P.Prop("OnDecompressFile", &TVxZip::OnDecompressFile);
+  P.Prop("OnZipChange", &TVxZip::OnZipChange);
+  P.Prop("OnZipOpen", &TVxZip::OnZipOpen);
+  P.Prop("OnAddItem", &TVxZip::OnAddItem);
+  P.Prop("OnNewItem", &TVxZip::OnNewItem);
+  P.Prop("OnRebuildZip", &TVxZip::OnRebuildZip);
+  P.Prop("OnRemoveItems", &TVxZip::OnRemoveItems);
+  P.Prop("OnOverwriteFile", &TVxZip::OnOverwriteFile);
+}
 
-TVxZip::~TVxZip() { CloseStream(); }
+TVxZip::TVxZip(TComponent* AOwner)
+    : TComponent(AOwner),
+      FComment(std::make_unique<TStringList>()),
+      FFileNames(std::make_unique<TStringList>()),
+      FCompressor(std::make_unique<TZipCompressor>()) {
+  FComment->OnChange = [this](TObject*) { CommentChanged(); };
+}
+
+TVxZip::~TVxZip() {
+  FComment->OnChange = nullptr;
+  CloseStream();
+}
 
 void TVxZip::ZipChange(TObject* Sender, int ChangeType) {
   if (OnZipChange) OnZipChange(Sender, ChangeType);
@@ -194,28 +219,49 @@ int TVxZip::Level() const {
   }
 }
 
-std::string TVxZip::Comment() const { return FIsZipFile ? FComment : std::string(); }
+TStrings* TVxZip::Comment() const { return FComment.get(); }
 
-void TVxZip::SetComment(const std::string& Value) {
-  if (!FIsZipFile || Value == FComment) return;
-  if (Value.size() > Zip16Max) throw EInvalidOperation("The zip comment is longer than 65535 bytes");
-  BeginChange();
-  FComment = Value;
+void TVxZip::SetComment(TStrings* Value) { FComment->Assign(Value); }
+
+// The comment's lines changed: a different text becomes a change of the open
+// archive; without one, or when it cannot be written, the lines go back.
+void TVxZip::CommentChanged() {
+  if (FSettingComment) return;
+  const std::string text = FIsZipFile ? FComment->Text() : std::string();
+  auto restore = [this] {
+    FSettingComment = true;
+    FComment->SetText(FCommentBytes);
+    FSettingComment = false;
+  };
+  if (text == FCommentBytes) {
+    if (!FIsZipFile) restore();
+    return;
+  }
+  try {
+    if (text.size() > Zip16Max) throw EInvalidOperation("The zip comment is longer than 65535 bytes");
+    BeginChange();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  FCommentBytes = text;
 }
 
-const std::vector<std::string>& TVxZip::FileNames() {
+TStrings* TVxZip::FileNames() {
   if (FNamesStale) {
-    FFileNames.clear();
+    FFileNames->BeginUpdate();
+    FFileNames->Clear();
     for (int i = 0; i < FEntries.Count(); ++i) {
       std::string s = Utf8ToAnsi(FEntries[i]->UnicodeName());
       for (size_t p; (p = s.find("//")) != std::string::npos;) s.erase(p, 1);
       std::replace(s.begin(), s.end(), '/', '\\');
       if (const size_t p = s.find(":\\"); p != std::string::npos) s.erase(0, p + 2);
-      FFileNames.push_back(std::move(s));
+      FFileNames->Add(s);
     }
+    FFileNames->EndUpdate();
     FNamesStale = false;
   }
-  return FFileNames;
+  return FFileNames.get();
 }
 
 void TVxZip::SetActive(bool Value) {
@@ -236,7 +282,6 @@ void TVxZip::CreateArchive(const std::string& Path) {
   FFileMode = FileModeOf(Path);
   FFileName = FArchivePath = Path;
   FEnd = TZipEndOfDirectory();
-  FComment.clear();
   FRecordsStart = 0;
   FEntries.FValid = true;
   FIsZipFile = true;
@@ -247,7 +292,7 @@ void TVxZip::CreateArchive(const std::string& Path) {
     throw;
   }
   FNamesStale = true;
-  ZipChange(nullptr, zcOpened);
+  ZipChange(this, zcOpened);
 }
 
 void TVxZip::Open(const std::string& Path) {
@@ -259,44 +304,52 @@ void TVxZip::Open(const std::string& Path) {
 void TVxZip::OpenFile(const std::string& Path) {
   const int attrs = FileGetAttr(Path);
   if (attrs == -1) throw EFOpenError("File \"" + Path + "\" not found!");
-  FStream = std::make_unique<TZipFileStream>(Path, fmOpenRead | fmShareDenyNone);
+  FStream = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyNone);
   FArchivePath = Path;
   FReadOnly = attrs & faReadOnly;
   FFileMode = FileModeOf(Path);
 
   TZipDirectory dir;
   ReadZipDirectory(*FStream, dir, [this](int Current, int Total) {
-    if (OnZipOpen) OnZipOpen(nullptr, Current, Total);
+    if (OnZipOpen) OnZipOpen(this, Current, Total);
   });
   if (!dir.Valid) {
     CloseStream();
   } else {
     FEnd = dir.End;
-    FComment = dir.Comment;
     FDamaged = dir.Damaged;
     FRecordsStart = FEnd.DirectoryOffset;
+    FEntries.BeginUpdate();
     for (TZipRecord& r : dir.Records) {
       FRecordsStart = std::min(FRecordsStart, r.Central.LocalOffset);
-      FEntries.Add(std::move(r));
+      FEntries.AddRecord(std::move(r));
     }
+    FEntries.EndUpdate();
     FEntries.FValid = true;
     FIsZipFile = true;
+    FCommentBytes = dir.Comment;
+    FSettingComment = true;
+    FComment->SetText(FCommentBytes);
+    FSettingComment = false;
   }
   FNamesStale = true;
-  ZipChange(nullptr, zcOpened);
+  ZipChange(this, zcOpened);
 }
 
 void TVxZip::CloseStream() {
   FStream.reset();
   if (!FWorkPath.empty()) DeleteFile(FWorkPath);
   FWorkPath.clear();
-  FEntries.Clear();
+  FEntries.ClearEntries();
   FIsZipFile = false;
   FReadOnly = false;
   FDamaged = false;
   FHasHoles = false;
   FEnd = TZipEndOfDirectory();
-  FComment.clear();
+  FCommentBytes.clear();
+  FSettingComment = true;
+  FComment->Clear();
+  FSettingComment = false;
   FNamesStale = true;
 }
 
@@ -308,37 +361,36 @@ void TVxZip::Close() {
       else if (FHasHoles)
         Compact();
       WriteDirectory();
-      FStream->Flush();
+      // Onto the disk before the name: a crash must not leave an empty file
+      // where the previous archive was.
+      if (::fsync(FStream->Handle()) != 0)
+        throw EWriteError("Cannot write file \"" + FWorkPath + "\". " + SysErrorMessage(GetLastOSError()));
       FStream.reset();
       if (!ReplaceFile(FWorkPath, FArchivePath))
         throw EFCreateError("Cannot create file \"" + FArchivePath + "\". " + SysErrorMessage(GetLastOSError()));
       FWorkPath.clear();
     } catch (...) {
       CloseStream();
-      ZipChange(nullptr, zcClosed);
+      ZipChange(this, zcClosed);
       throw;
     }
   }
   CloseStream();
-  ZipChange(nullptr, zcClosed);
+  ZipChange(this, zcClosed);
 }
 
 void TVxZip::Discard() {
   CloseStream();
-  ZipChange(nullptr, zcClosed);
+  ZipChange(this, zcClosed);
 }
 
-void TVxZip::CheckOpen() const {
-  if (!FIsZipFile) throw EInvalidOperation("No zip archive is open");
-}
-
-std::unique_ptr<TZipFileStream> TVxZip::NewWorkFile(std::string& Path) {
+std::unique_ptr<TFileStream> TVxZip::NewWorkFile(std::string& Path) {
   MapPath(FArchivePath);  // a path that cannot be mapped raises its own clear error
   Path = GetTempFileName(ExtractFilePath(ExpandFileName(FArchivePath)), "zip");
   if (Path.empty())
     throw EFCreateError("Cannot create file \"" + FArchivePath + "\". " + SysErrorMessage(GetLastOSError()));
   try {
-    auto stream = std::make_unique<TZipFileStream>(Path, fmOpenReadWrite | fmShareExclusive);
+    auto stream = std::make_unique<TFileStream>(Path, fmOpenReadWrite | fmShareExclusive);
     if (FFileMode >= 0) ::fchmod(stream->Handle(), static_cast<mode_t>(FFileMode));
     return stream;
   } catch (...) {
@@ -348,13 +400,13 @@ std::unique_ptr<TZipFileStream> TVxZip::NewWorkFile(std::string& Path) {
 }
 
 void TVxZip::BeginChange() {
-  CheckOpen();
+  if (!FIsZipFile) throw EInvalidOperation("No zip archive is open");
   if (!FWorkPath.empty()) return;
   if (FReadOnly) throw EFCreateError("Cannot create file \"" + FArchivePath + "\". The file is read-only.");
   std::string path;
-  std::unique_ptr<TZipFileStream> work = NewWorkFile(path);
+  std::unique_ptr<TFileStream> work = NewWorkFile(path);
   try {
-    if (FStream) CopyRange(*FStream, 0, *work, 0, FEnd.DirectoryOffset);
+    if (FStream) CopyZipBytes(*FStream, 0, *work, 0, FEnd.DirectoryOffset);
   } catch (...) {
     work.reset();
     DeleteFile(path);
@@ -364,20 +416,6 @@ void TVxZip::BeginChange() {
   FWorkPath = path;
 }
 
-void TVxZip::CopyRange(TZipStream& From, uint64_t FromPos, TZipStream& To, uint64_t ToPos, uint64_t Count) {
-  std::string buffer(static_cast<size_t>(std::min<uint64_t>(Count, 1 << 20)), '\0');
-  while (Count > 0) {
-    const int64_t n = static_cast<int64_t>(std::min<uint64_t>(Count, buffer.size()));
-    From.SetPosition(static_cast<int64_t>(FromPos));
-    From.ReadBuffer(buffer.data(), n);
-    To.SetPosition(static_cast<int64_t>(ToPos));
-    To.WriteBuffer(buffer.data(), n);
-    FromPos += static_cast<uint64_t>(n);
-    ToPos += static_cast<uint64_t>(n);
-    Count -= static_cast<uint64_t>(n);
-  }
-}
-
 // --- Adding and deleting ------------------------------------------------------------
 
 TVxZipEntriesEntry* TVxZip::AddFile(const std::string& Path) { return AddFileAs(Path, Path); }
@@ -385,14 +423,13 @@ TVxZipEntriesEntry* TVxZip::AddFile(const std::string& Path) { return AddFileAs(
 TVxZipEntriesEntry* TVxZip::AddFileAs(const std::string& Path, const std::string& StoredAs) {
   const int attrs = FileGetAttr(Path);
   if (attrs == -1) return nullptr;
-  TZipFileStream source(Path, fmOpenRead | fmShareDenyNone);
+  TFileStream source(Path, fmOpenRead | fmShareDenyNone);
   const int age = FileGetDate(source.Handle());
-  return AddItem(StoredAs, attrs, source, age == -1 ? Now() : FileDateToDateTime(age));
+  return AddItem(StoredAs, attrs, &source, age == -1 ? Now() : FileDateToDateTime(age));
 }
 
-TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TZipStream& Stream,
-                                    TDateTime DateTime) {
-  if (OnNewItem) OnNewItem(nullptr, Name, Stream.Size() - Stream.Position());
+TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime) {
+  if (OnNewItem) OnNewItem(this, Name, Stream->Size() - Stream->Position());
   BeginChange();
   const int count = FEntries.Count();
   const uint64_t end = FEnd.DirectoryOffset;
@@ -411,7 +448,7 @@ TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TZi
     }
     throw;
   }
-  if (OnAddItem) OnAddItem(nullptr, Name);
+  if (OnAddItem) OnAddItem(this, Name);
   return entry;
 }
 
@@ -422,13 +459,12 @@ void TVxZip::AddFolders(const std::string& StoredName) {
        p = StoredName.find('/', p + 1)) {
     const std::string prefix = StoredName.substr(0, p + 1);
     if (FindStored(prefix)) continue;
-    TEmptyStream empty;
-    AddStream(prefix, faDirectory, empty, Now());
+    TMemoryStream empty;
+    AddStream(prefix, faDirectory, &empty, Now());
   }
 }
 
-TVxZipEntriesEntry* TVxZip::AddStream(const std::string& Name, int Attributes, TZipStream& Stream,
-                                      TDateTime DateTime) {
+TVxZipEntriesEntry* TVxZip::AddStream(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime) {
   BeginChange();
   const std::string ansi = StoredNameOf(Name);
   if (ansi.empty()) throw EInvalidOperation("No name to store for \"" + Name + "\"");
@@ -440,10 +476,10 @@ TVxZipEntriesEntry* TVxZip::AddStream(const std::string& Name, int Attributes, T
   DosOfDateTime(DateTime, local.Date, local.Time);
 
   const uint64_t pos = FEnd.DirectoryOffset;
-  FCurrentSize = Stream.Size() - Stream.Position();
-  const uint64_t size = FCompressor->WriteEntry(*FStream, pos, local, Stream, FCurrentSize, Level(),
+  FCurrentSize = Stream->Size() - Stream->Position();
+  const uint64_t size = FCompressor->WriteEntry(*FStream, pos, local, *Stream, FCurrentSize, Level(),
                                                 [this](int64_t Current, int64_t Total) {
-                                                  if (OnCompressFile) OnCompressFile(nullptr, Current, Total);
+                                                  if (OnCompressFile) OnCompressFile(this, Current, Total);
                                                 });
 
   TCentralDirectoryFile& c = r.Central;
@@ -465,14 +501,14 @@ TVxZipEntriesEntry* TVxZip::AddStream(const std::string& Name, int Attributes, T
   FEnd.DirectoryOffset = pos + size;
 
   TVxZipEntriesEntry* old = FindStored(ansi);
-  TVxZipEntriesEntry* entry = FEntries.Add(std::move(r));
+  TVxZipEntriesEntry* entry = FEntries.AddRecord(std::move(r));
   if (old) {
     FUpdating = true;
     DeleteEntry(old->Index());
     FUpdating = false;
   }
   FNamesStale = true;
-  if (!FUpdating) ZipChange(nullptr, zcAdded);
+  if (!FUpdating) ZipChange(this, zcAdded);
   return entry;
 }
 
@@ -481,7 +517,7 @@ void TVxZip::DeleteEntry(int Index) {
   FEntries.Delete(Index);
   FHasHoles = true;
   FNamesStale = true;
-  if (!FUpdating) ZipChange(nullptr, zcDeleted);
+  if (!FUpdating) ZipChange(this, zcDeleted);
 }
 
 // --- Queries ------------------------------------------------------------------
@@ -502,6 +538,15 @@ int TVxZip::IndexOfName(const std::string& Path) {
 
 // --- Writing the archive out ------------------------------------------------------------
 
+namespace {
+
+[[noreturn]] void RaiseCannotMove(const std::string& Archive, const TVxZipEntriesEntry* Entry) {
+  throw EReadError("The archive \"" + Archive + "\" is damaged: the record of \"" +
+                   Utf8ToAnsi(Entry->UnicodeName()) + "\" cannot be moved");
+}
+
+}  // namespace
+
 void TVxZip::Compact() {
   std::vector<TVxZipEntriesEntry*> live;
   for (int i = 0; i < FEntries.Count(); ++i) live.push_back(FEntries[i]);
@@ -511,11 +556,9 @@ void TVxZip::Compact() {
   uint64_t cursor = FRecordsStart;
   for (TVxZipEntriesEntry* e : live) {
     TZipRecord& r = e->FRecord;
-    if (!r.LocalValid || r.Central.LocalOffset < cursor)
-      throw EReadError("The archive \"" + FFileName + "\" is damaged: the record of \"" +
-                       Utf8ToAnsi(e->UnicodeName()) + "\" cannot be moved");
+    if (!r.LocalValid || r.Central.LocalOffset < cursor) RaiseCannotMove(FArchivePath, e);
     if (r.Central.LocalOffset != cursor) {
-      CopyRange(*FStream, r.Central.LocalOffset, *FStream, cursor, r.RecordSize());
+      CopyZipBytes(*FStream, r.Central.LocalOffset, *FStream, cursor, r.RecordSize());
       r.Central.LocalOffset = cursor;
     }
     cursor += r.RecordSize();
@@ -527,20 +570,18 @@ void TVxZip::Compact() {
 void TVxZip::Rebuild() {
   const int count = FEntries.Count();
   for (int i = 0; i < count; ++i)
-    if (OnRemoveItems) OnRemoveItems(nullptr, i, count - 1);
+    if (OnRemoveItems) OnRemoveItems(this, i, count - 1);
   std::string path;
-  std::unique_ptr<TZipFileStream> out = NewWorkFile(path);
+  std::unique_ptr<TFileStream> out = NewWorkFile(path);
   try {
     uint64_t cursor = 0;
     for (int i = 0; i < count; ++i) {
       TZipRecord& r = FEntries[i]->FRecord;
-      if (!r.LocalValid)
-        throw EReadError("The archive \"" + FFileName + "\" is damaged: the record of \"" +
-                         Utf8ToAnsi(FEntries[i]->UnicodeName()) + "\" cannot be moved");
-      CopyRange(*FStream, r.Central.LocalOffset, *out, cursor, r.RecordSize());
+      if (!r.LocalValid) RaiseCannotMove(FArchivePath, FEntries[i]);
+      CopyZipBytes(*FStream, r.Central.LocalOffset, *out, cursor, r.RecordSize());
       r.Central.LocalOffset = cursor;
       cursor += r.RecordSize();
-      if (OnRebuildZip) OnRebuildZip(nullptr, i, count - 1);
+      if (OnRebuildZip) OnRebuildZip(this, i, count - 1);
     }
     FEnd.DirectoryOffset = cursor;
   } catch (...) {
@@ -562,7 +603,7 @@ void TVxZip::WriteDirectory() {
   FStream->SetPosition(static_cast<int64_t>(pos));
   std::string buffer;
   auto flush = [&] {
-    FStream->WriteBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
+    WriteZipBytes(*FStream, buffer.data(), static_cast<int64_t>(buffer.size()));
     pos += buffer.size();
     buffer.clear();
   };
@@ -571,16 +612,16 @@ void TVxZip::WriteDirectory() {
     size += record.size();
     buffer += record;
     if (buffer.size() >= (1 << 20)) flush();
-    if (rebuilding && OnRebuildZip) OnRebuildZip(nullptr, i, count - 1);
+    if (rebuilding && OnRebuildZip) OnRebuildZip(this, i, count - 1);
   }
   FEnd.DiskNumber = FEnd.DirectoryDisk = 0;
   FEnd.EntriesOnDisk = FEnd.EntriesTotal = static_cast<uint64_t>(count);
   FEnd.DirectorySize = size;
-  FEnd.CommentLength = static_cast<uint16_t>(FComment.size());
-  buffer += EncodeEndRecords(FEnd, FEnd.DirectoryOffset + size, FComment);
+  FEnd.CommentLength = static_cast<uint16_t>(FCommentBytes.size());
+  buffer += EncodeEndRecords(FEnd, FEnd.DirectoryOffset + size, FCommentBytes);
   flush();
   FStream->SetSize(static_cast<int64_t>(pos));
-  if (rebuilding && OnRebuildZip) OnRebuildZip(nullptr, 100, 100);
+  if (rebuilding && OnRebuildZip) OnRebuildZip(this, 100, 100);
 }
 
 }  // namespace vx

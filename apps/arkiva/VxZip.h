@@ -26,19 +26,23 @@
 #include <vector>
 
 #include "arkiva/ZipFormat.h"
+#include "rtl/Collection.h"
+#include "rtl/Component.h"
+#include "rtl/EnumType.h"
 #include "rtl/Event.h"
 #include "rtl/Types.h"
 
 namespace vx {
 
-class TObject;
-class TZipStream;
-class TZipFileStream;
+class TFileStream;
+class TStream;
+class TStringList;
+class TStrings;
 class TZipCompressor;
 
-enum TZipSaveMethod { FastSave, RebuildAll };
-enum TZipCompressionType { ctNormal, ctMaximum, ctFast, ctSuperFast, ctNone, ctUnknown };
-enum TOverwriteAction { oaSkip, oaSkipAll, oaOverwrite, oaOverwriteAll };
+VX_ENUM(TZipSaveMethod, FastSave, RebuildAll);
+VX_ENUM(TZipCompressionType, ctNormal, ctMaximum, ctFast, ctSuperFast, ctNone, ctUnknown);
+VX_ENUM(TOverwriteAction, oaSkip, oaSkipAll, oaOverwrite, oaOverwriteAll);
 
 using TCompressFileEvent = Event<void(TObject* Sender, int64_t Current, int64_t Total)>;
 using TDecompressFileEvent = Event<void(TObject* Sender, int64_t Current, int64_t Total)>;
@@ -54,20 +58,21 @@ using TOverwriteFileEvent = Event<void(TObject* Sender, std::string& FileName, T
 enum : int { zcClosed = 0, zcOpened = 1, zcAdded = 2, zcDeleted = 3 };
 
 // One entry of the open archive.
-class TVxZipEntriesEntry {
- public:
-  explicit TVxZipEntriesEntry(TZipRecord Record);
+class TVxZipEntriesEntry : public TCollectionItem {
+  VX_CLASS(TVxZipEntriesEntry, TCollectionItem)
 
-  int Index() const { return FIndex; }
+ public:
+  explicit TVxZipEntriesEntry(TCollection* Collection) : TCollectionItem(Collection) {}
+
   const TCentralDirectoryFile& CentralDirectory() const { return FRecord.Central; }
   const TLocalFile& LocalFile() const { return FRecord.Local; }
-  const TZipRecord& Record() const { return FRecord; }
   // The entry's name in UTF-8 (see ZipUnicodeName); names match on it.
   const std::string& UnicodeName() const { return FUnicodeName; }
-  // From the DOS date and time.
+  // From the DOS date and time; 0 when they hold no valid date.
   TDateTime DateTime() const;
   bool Encrypted() const { return FRecord.Central.Flags & ZipFlagEncrypted; }
-  bool IsFolder() const { return FRecord.Central.ExternalAttributes & 0x10; }  // faDirectory
+  // The folder bit (faDirectory) of the external attributes.
+  bool IsFolder() const { return FRecord.Central.ExternalAttributes & 0x10; }
   // 0 normal, 1 maximum, 2 fast, 3 super fast (flag bits 1-2 of a method 8
   // or 9 entry); 5 for other methods.
   int Kind() const;
@@ -77,41 +82,47 @@ class TVxZipEntriesEntry {
   friend class TVxZipEntries;
   TZipRecord FRecord;
   std::string FUnicodeName;
-  int FIndex = 0;
 };
 
 // The entries of the open archive, in directory order.
-class TVxZipEntries {
+class TVxZipEntries : public TCollection {
+  VX_CLASS(TVxZipEntries, TCollection)
+
  public:
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TVxZipEntriesEntry* Items(int Index) const { return FItems.at(static_cast<size_t>(Index)).get(); }
+  TVxZipEntries() : TCollection(TVxZipEntriesEntry::StaticClass()) {}
+  ~TVxZipEntries() override;
+
+  TVxZipEntriesEntry* Items(int Index) const { return static_cast<TVxZipEntriesEntry*>(TCollection::Items(Index)); }
   TVxZipEntriesEntry* operator[](int Index) const { return Items(Index); }
   // The last reading found a consistent archive.
   bool Valid() const { return FValid; }
+  // The first entry of that UTF-8 name, nullptr when none.
+  TVxZipEntriesEntry* Find(const std::string& UnicodeName) const;
+
+ protected:
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
  private:
   friend class TVxZip;
-  void Clear();
-  TVxZipEntriesEntry* Add(TZipRecord Record);
-  void Delete(int Index);
-  // The first entry of that UTF-8 name, nullptr when none.
-  TVxZipEntriesEntry* Find(const std::string& UnicodeName) const;
-  void Reindex(size_t From);
+  TVxZipEntriesEntry* AddRecord(TZipRecord Record);
+  void ClearEntries();
 
-  std::vector<std::unique_ptr<TVxZipEntriesEntry>> FItems;
-  std::unordered_map<std::string, TVxZipEntriesEntry*> FByName;
+  // Entries by name, each name's entries in directory order (entries are only
+  // ever appended, so the first is the one of the lowest index).
+  std::unordered_map<std::string, std::vector<TVxZipEntriesEntry*>> FByName;
   bool FValid = false;
+  bool FClearing = false;
 };
 
-class TVxZip {
- public:
-  TVxZip();
-  // Drops changes that Close has not written.
-  virtual ~TVxZip();
-  TVxZip(const TVxZip&) = delete;
-  TVxZip& operator=(const TVxZip&) = delete;
+class TVxZip : public TComponent {
+  VX_CLASS(TVxZip, TComponent)
 
-  // --- Properties ---
+ public:
+  explicit TVxZip(TComponent* AOwner);
+  // Drops changes that Close has not written.
+  ~TVxZip() override;
+
+  // --- Published properties ---
   const std::string& FileName() const { return FFileName; }
   void SetFileName(const std::string& Value) { FFileName = Value; }
   // True while an archive with a readable directory is open.
@@ -120,44 +131,41 @@ class TVxZip {
   void SetSaveMethod(TZipSaveMethod Value) { FSaveMethod = Value; }
   bool StoreRelativePath() const { return FStoreRelativePath; }
   void SetStoreRelativePath(bool Value) { FStoreRelativePath = Value; }
+  // Folder entries before an entry's first file; needs StoreRelativePath.
   bool StoreFolders() const { return FStoreFolders; }
   void SetStoreFolders(bool Value) { FStoreFolders = Value; }
   TZipCompressionType CompressionType() const { return FCompressionType; }
   // ctUnknown is stored as ctNormal.
   void SetCompressionType(TZipCompressionType Value) { FCompressionType = Value == ctUnknown ? ctNormal : Value; }
-  // The archive comment: the bytes behind the end record (empty when no
-  // archive is open). Setting a different text on an open archive is a change
-  // that Close writes; more than 65,535 bytes raise EInvalidOperation.
-  std::string Comment() const;
-  void SetComment(const std::string& Value);
-  // One line per entry: its name in code page 1250 as a Windows path (see
-  // ZipDiskName without the drive handling).
-  const std::vector<std::string>& FileNames();
+  // The archive comment: the bytes behind the end record split into lines
+  // (empty when no archive is open). A change of the text while an archive
+  // is open is a change that Close writes (Text, with its line breaks); a
+  // text longer than 65,535 bytes raises EInvalidOperation.
+  TStrings* Comment() const;
+  void SetComment(TStrings* Value);
+  // One line per entry: its name as a Windows path in code page 1250, the
+  // part up to a first ":\" left out; rebuilt after every change.
+  TStrings* FileNames();
   // Kept only: changes always go through a temporary file in the archive's folder.
   bool UseTempFiles() const { return FUseTempFiles; }
   void SetUseTempFiles(bool Value) { FUseTempFiles = Value; }
+  // Kept only.
   TOverwriteAction OverwriteAction() const { return FOverwriteAction; }
   void SetOverwriteAction(TOverwriteAction Value) { FOverwriteAction = Value; }
   std::string ComponentVersion() const { return "2.0"; }
-  // True when the open archive's file is read-only (no write permission).
+  // True when the open archive's file is read-only.
   bool ReadOnly() const { return FReadOnly; }
+  // Kept only.
   bool ApplyAtributes() const { return FApplyAtributes; }
   void SetApplyAtributes(bool Value) { FApplyAtributes = Value; }
   bool Active() const { return FIsZipFile; }
   // True opens FileName (again, when already open), False closes; nothing
   // when FileName is empty.
   void SetActive(bool Value);
+  // Keep the drive letter as the first folder of stored names.
   bool SaveDriveName() const { return FSaveDriveName; }
   void SetSaveDriveName(bool Value) { FSaveDriveName = Value; }
 
-  TVxZipEntries& Entries() { return FEntries; }
-  // The directory was synthesized by the recovery scan, or a local header
-  // did not match its directory record.
-  bool Damaged() const { return FDamaged; }
-  // Uncompressed size of the entry being compressed.
-  int64_t CurrentSize() const { return FCurrentSize; }
-
-  // --- Events ---
   TCompressFileEvent OnCompressFile;
   TDecompressFileEvent OnDecompressFile;  // never raised
   TZipChangeEvent OnZipChange;
@@ -168,39 +176,52 @@ class TVxZip {
   TRemoveItemsEvent OnRemoveItems;
   TOverwriteFileEvent OnOverwriteFile;  // never raised
 
+  // --- State ---
+  TVxZipEntries* Entries() { return &FEntries; }
+  // The directory was synthesized by the recovery scan, or a local header
+  // did not match its directory record.
+  bool Damaged() const { return FDamaged; }
+  // Uncompressed size of the entry being compressed.
+  int64_t CurrentSize() const { return FCurrentSize; }
+
   // --- Operations ---
-  // Starts a new, empty archive for Path and leaves it open: Close writes it
-  // under that name (replacing a file there), Discard drops it; until then a
-  // file at Path stays as it is. Raises EFCreateError when Path names a
-  // read-only file or its folder cannot take the temporary file.
+  // Starts a new, empty archive for Path (FileName := Path) and leaves it
+  // open: Close writes it under that name (replacing a file there), Discard
+  // drops it; until then a file at Path stays as it is. Raises EFCreateError
+  // when Path names a read-only file or its folder cannot take the temporary
+  // file.
   void CreateArchive(const std::string& Path);
   // Close, then opens the archive at Path (FileName := Path). Raises
   // EFOpenError "File "<Path>" not found!" when there is no such file, and
-  // the system's reason when it cannot be read. When its directory cannot be
-  // read the archive is closed again (IsZipFile False). ZipChange(1) follows.
+  // "Cannot open file ..." with the system's reason when it cannot be read.
+  // When its directory cannot be read the archive is closed again
+  // (IsZipFile False). ZipChange(1) follows either way.
   void Open(const std::string& Path);
-  // Writes the pending changes (directory, end record, comment) and gives the
-  // archive its name, then closes. Raises when writing fails; the archive on
-  // disk is then as it was and the component closed. ZipChange(0).
+  // Writes the pending changes (local records moved together over deleted
+  // ones, directory, end record, comment) and gives the archive its name,
+  // then closes. When writing fails it raises; the archive on disk is then as
+  // it was and the component closed. ZipChange(0).
   void Close();
   // Closes without writing: the pending changes are dropped. ZipChange(0).
   void Discard();
 
   // AddFileAs(Path, Path).
   TVxZipEntriesEntry* AddFile(const std::string& Path);
-  // Adds the file at Path under the stored name of StoredAs; nullptr when
-  // there is no such file. Raises EFOpenError when it cannot be opened.
+  // Adds the file at Path under the stored name of StoredAs, with its
+  // attributes and last-write time; nullptr when there is no such file.
+  // Raises EFOpenError when it cannot be opened.
   TVxZipEntriesEntry* AddFileAs(const std::string& Path, const std::string& StoredAs);
   // Adds the rest of Stream (from its position) as Name with the Windows
   // Attributes and the date-time given, after the folder entries its path
   // needs (StoreFolders with StoreRelativePath); an entry of the same stored
-  // name is replaced. Raises when the archive cannot be written or a handler
-  // raises; the archive is then as it was before the call.
-  TVxZipEntriesEntry* AddItem(const std::string& Name, int Attributes, TZipStream& Stream, TDateTime DateTime);
+  // name is replaced. Raises EInvalidOperation when no archive is open, and
+  // what writing or a handler raises; the archive is then as it was before
+  // the call.
+  TVxZipEntriesEntry* AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime);
   // No entry has the stored name of Path.
   bool IsNewFile(const std::string& Path);
   // An entry has the stored name of Path and another date-time than the
-  // file's last write (at the 2-second steps of the format).
+  // file's last write (in the format's 2-second steps).
   bool IsModifiedFile(const std::string& Path);
   bool NeedsAdding(const std::string& Path);
   // The index of the first entry with the stored name of Path, -1 when none.
@@ -221,19 +242,18 @@ class TVxZip {
   void OpenFile(const std::string& Path);
   void CloseStream();
   void BeginChange();
-  void CheckOpen() const;
-  TVxZipEntriesEntry* AddStream(const std::string& Name, int Attributes, TZipStream& Stream, TDateTime DateTime);
+  void CommentChanged();
+  TVxZipEntriesEntry* AddStream(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime);
   void AddFolders(const std::string& StoredName);
   // The stored name in code page 1250 (what ZipStoredName converts to 852).
   std::string StoredNameOf(const std::string& Path) const;
   TVxZipEntriesEntry* FindStored(const std::string& StoredAnsi) const;
   int Level() const;
+  // A new, empty file beside the archive, with the archive's permissions.
+  std::unique_ptr<TFileStream> NewWorkFile(std::string& Path);
   void Compact();
   void Rebuild();
   void WriteDirectory();
-  void CopyRange(TZipStream& From, uint64_t FromPos, TZipStream& To, uint64_t ToPos, uint64_t Count);
-  // A new, empty file beside the archive, with the archive's permissions.
-  std::unique_ptr<TZipFileStream> NewWorkFile(std::string& Path);
 
   std::string FFileName;
   bool FIsZipFile = false;
@@ -248,7 +268,10 @@ class TVxZip {
   bool FSaveDriveName = false;
 
   TVxZipEntries FEntries;
-  std::vector<std::string> FFileNames;
+  std::unique_ptr<TStringList> FComment;
+  std::unique_ptr<TStringList> FFileNames;
+  std::string FCommentBytes;  // the comment as the archive holds it
+  bool FSettingComment = false;
   bool FNamesStale = true;
   bool FDamaged = false;
   bool FUpdating = false;
@@ -256,11 +279,10 @@ class TVxZip {
 
   // The open archive: the file itself while nothing has changed, then its
   // working copy under a temporary name.
-  std::unique_ptr<TZipFileStream> FStream;
+  std::unique_ptr<TFileStream> FStream;
   std::string FArchivePath;   // the archive's own name
   std::string FWorkPath;      // the working copy's name, empty while nothing changed
   TZipEndOfDirectory FEnd;    // DirectoryOffset: where the next local record goes
-  std::string FComment;
   int FFileMode = -1;         // permissions of the file the archive replaces
   uint64_t FRecordsStart = 0; // where the first local record begins
   bool FHasHoles = false;     // deleted records still take room in the working copy

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <zlib.h>
 
-#include "arkiva/ZipStream.h"
+#include "rtl/Stream.h"
 #include "rtl/Exceptions.h"
 
 namespace vx {
@@ -43,17 +43,17 @@ struct TZipCompressor::TDeflate {
 TZipCompressor::TZipCompressor() : FDeflate(std::make_unique<TDeflate>()) {}
 TZipCompressor::~TZipCompressor() = default;
 
-uint64_t TZipCompressor::WriteEntry(TZipStream& Out, uint64_t Pos, TLocalFile& Local, TZipStream& Source,
+uint64_t TZipCompressor::WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source,
                                     int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress) {
   FInput.resize(ReportBytes);
-  int64_t n = Source.Read(FInput.data(), ReportBytes);
+  int64_t n = ReadZipBytes(Source, FInput.data(), ReportBytes);
   Local.Crc32 = 0;
   Local.CompressedSize = Local.UncompressedSize = 0;
   Out.SetPosition(static_cast<int64_t>(Pos));
   if (n == 0) {
     Local.Method = ZipMethodStored;
     const std::string header = EncodeLocalHeader(Local, false);
-    Out.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
+    WriteZipBytes(Out, header.data(), static_cast<int64_t>(header.size()));
     return header.size();
   }
 
@@ -85,7 +85,7 @@ uint64_t TZipCompressor::WriteEntry(TZipStream& Out, uint64_t Pos, TLocalFile& L
     used += made;
     produced += made;
     if (used == capacity) {
-      Out.WriteBuffer(FOutput.data(), static_cast<int64_t>(used));
+      WriteZipBytes(Out, FOutput.data(), static_cast<int64_t>(used));
       used = 0;
       flushed = true;
     }
@@ -100,7 +100,7 @@ uint64_t TZipCompressor::WriteEntry(TZipStream& Out, uint64_t Pos, TLocalFile& L
     while (z.avail_in > 0) deflateSome(Z_NO_FLUSH);
     if (n < ReportBytes) break;
     if (Progress) Progress(static_cast<int64_t>(consumed), ExpectedSize);
-    n = Source.Read(FInput.data(), ReportBytes);
+    n = ReadZipBytes(Source, FInput.data(), ReportBytes);
     if (n == 0) break;
   }
   while (deflateSome(Z_FINISH) != Z_STREAM_END) {
@@ -117,14 +117,14 @@ uint64_t TZipCompressor::WriteEntry(TZipStream& Out, uint64_t Pos, TLocalFile& L
   if (!flushed) {
     std::memcpy(FOutput.data() + ZipLocalCrcOffset, sizes.data(), sizes.size());
     std::memcpy(FOutput.data() + at64, sizes64.data(), sizes64.size());
-    Out.WriteBuffer(FOutput.data(), static_cast<int64_t>(used));
+    WriteZipBytes(Out, FOutput.data(), static_cast<int64_t>(used));
   } else {
-    Out.WriteBuffer(FOutput.data(), static_cast<int64_t>(used));
+    WriteZipBytes(Out, FOutput.data(), static_cast<int64_t>(used));
     Out.SetPosition(static_cast<int64_t>(Pos + ZipLocalCrcOffset));
-    Out.WriteBuffer(sizes.data(), static_cast<int64_t>(sizes.size()));
+    WriteZipBytes(Out, sizes.data(), static_cast<int64_t>(sizes.size()));
     if (zip64) {
       Out.SetPosition(static_cast<int64_t>(Pos + at64));
-      Out.WriteBuffer(sizes64.data(), static_cast<int64_t>(sizes64.size()));
+      WriteZipBytes(Out, sizes64.data(), static_cast<int64_t>(sizes64.size()));
     }
   }
   return headerSize + produced;

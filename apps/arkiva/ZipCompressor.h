@@ -13,7 +13,7 @@
 
 namespace vx {
 
-class TZipStream;
+class TStream;
 
 // Progress of compressing: input bytes consumed so far and the size expected.
 // A handler may raise to abort the entry.
@@ -38,7 +38,7 @@ class TZipCompressor {
   // sizes and version, and returns the record's size. Raises what Source,
   // Out or Progress raise; the bytes written from Pos on are then garbage
   // that the caller cuts off.
-  uint64_t WriteEntry(TZipStream& Out, uint64_t Pos, TLocalFile& Local, TZipStream& Source, int64_t ExpectedSize,
+  uint64_t WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
                       int Level, const TZipCompressProgress& Progress);
 
  private:

@@ -1,11 +1,13 @@
 #include "arkiva/ZipFormat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <zlib.h>
 
-#include "arkiva/ZipStream.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileStream.h"
+#include "rtl/OSErrors.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
@@ -82,12 +84,17 @@ std::string WithoutBlock(const std::string& Extra, uint16_t Id) {
 // --- Reading helpers ------------------------------------------------------------
 
 // Reads exactly Count bytes at Pos; false when the stream ends first.
-bool ReadAt(TZipStream& S, uint64_t Pos, void* Buffer, size_t Count) {
+bool ReadAt(TStream& S, uint64_t Pos, void* Buffer, size_t Count) {
   S.SetPosition(static_cast<int64_t>(Pos));
-  return S.Read(Buffer, static_cast<int64_t>(Count)) == static_cast<int64_t>(Count);
+  return ReadZipBytes(S, Buffer, static_cast<int64_t>(Count)) == static_cast<int64_t>(Count);
 }
 
-bool ReadStringAt(TZipStream& S, uint64_t Pos, size_t Count, std::string& Out) {
+std::string StreamName(TStream& S) {
+  const auto* file = dynamic_cast<const TFileStream*>(&S);
+  return file ? file->FileName() : S.ClassName();
+}
+
+bool ReadStringAt(TStream& S, uint64_t Pos, size_t Count, std::string& Out) {
   Out.resize(Count);
   return Count == 0 || ReadAt(S, Pos, Out.data(), Count);
 }
@@ -95,7 +102,7 @@ bool ReadStringAt(TZipStream& S, uint64_t Pos, size_t Count, std::string& Out) {
 // Sequential reading through a buffer, for the central directory.
 class TSequentialReader {
  public:
-  TSequentialReader(TZipStream& Stream, uint64_t Pos, uint64_t Limit) : FStream(Stream), FPos(Pos), FLimit(Limit) {}
+  TSequentialReader(TStream& Stream, uint64_t Pos, uint64_t Limit) : FStream(Stream), FPos(Pos), FLimit(Limit) {}
 
   bool Read(void* Buffer, size_t Count) {
     auto* out = static_cast<char*>(Buffer);
@@ -120,14 +127,14 @@ class TSequentialReader {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(FLimit - FPos, 1 << 16));
     FBuffer.resize(n);
     FStream.SetPosition(static_cast<int64_t>(FPos));
-    const int64_t got = FStream.Read(FBuffer.data(), static_cast<int64_t>(n));
+    const int64_t got = ReadZipBytes(FStream, FBuffer.data(), static_cast<int64_t>(n));
     FBuffer.resize(static_cast<size_t>(got));
     FFirst = 0;
     FPos += static_cast<uint64_t>(got);
     return got > 0;
   }
 
-  TZipStream& FStream;
+  TStream& FStream;
   uint64_t FPos, FLimit;
   std::string FBuffer;
   size_t FFirst = 0;
@@ -174,7 +181,7 @@ bool DecodeLocalHeader(const char* h, TLocalFile& L) {
 
 // Reads the local header at Offset into R.Local and R.LocalHeaderSize; false
 // when there is none.
-bool ReadLocalHeader(TZipStream& S, uint64_t Offset, TZipRecord& R) {
+bool ReadLocalHeader(TStream& S, uint64_t Offset, TZipRecord& R) {
   char h[ZipLocalHeaderSize];
   if (!ReadAt(S, Offset, h, sizeof h) || !DecodeLocalHeader(h, R.Local)) return false;
   const uint16_t nameLen = Get16(h + 26), extraLen = Get16(h + 28);
@@ -190,7 +197,7 @@ bool ReadLocalHeader(TZipStream& S, uint64_t Offset, TZipRecord& R) {
 // The size of the data descriptor at Pos (behind an entry's data): with or
 // without its signature, with 8-byte sizes when the local header has Zip64
 // sizes. Fills the CRC and sizes it holds.
-bool ReadDescriptor(TZipStream& S, uint64_t Pos, bool Zip64, uint32_t& Size, uint32_t& Crc, uint64_t& Compressed,
+bool ReadDescriptor(TStream& S, uint64_t Pos, bool Zip64, uint32_t& Size, uint32_t& Crc, uint64_t& Compressed,
                     uint64_t& Uncompressed) {
   char d[24];
   const size_t body = Zip64 ? 20 : 12;
@@ -207,7 +214,7 @@ bool ReadDescriptor(TZipStream& S, uint64_t Pos, bool Zip64, uint32_t& Size, uin
 
 // The length of the raw deflate data that starts at Pos, found by inflating
 // it (the output is dropped); false when it is not valid deflate data.
-bool FindDeflateEnd(TZipStream& S, uint64_t Pos, uint64_t FileSize, uint64_t& Length) {
+bool FindDeflateEnd(TStream& S, uint64_t Pos, uint64_t FileSize, uint64_t& Length) {
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
   std::string in(1 << 16, '\0'), out(1 << 16, '\0');
@@ -217,7 +224,7 @@ bool FindDeflateEnd(TZipStream& S, uint64_t Pos, uint64_t FileSize, uint64_t& Le
   while (rc == Z_OK) {
     if (z.avail_in == 0) {
       if (Pos + fed >= FileSize) break;
-      const int64_t n = S.Read(in.data(), static_cast<int64_t>(in.size()));
+      const int64_t n = ReadZipBytes(S, in.data(), static_cast<int64_t>(in.size()));
       if (n <= 0) break;
       fed += static_cast<uint64_t>(n);
       z.next_in = reinterpret_cast<Bytef*>(in.data());
@@ -235,7 +242,7 @@ bool FindDeflateEnd(TZipStream& S, uint64_t Pos, uint64_t FileSize, uint64_t& Le
 
 // The length of stored data of unknown size that starts at Pos: up to the
 // first data descriptor signature whose compressed size is that distance.
-bool FindStoredEnd(TZipStream& S, uint64_t Pos, uint64_t FileSize, uint64_t& Length) {
+bool FindStoredEnd(TStream& S, uint64_t Pos, uint64_t FileSize, uint64_t& Length) {
   const size_t chunk = 1 << 16;
   std::string buf;
   for (uint64_t at = Pos; at < FileSize; at += chunk) {
@@ -254,7 +261,7 @@ bool FindStoredEnd(TZipStream& S, uint64_t Pos, uint64_t FileSize, uint64_t& Len
 // Finds the end record: the last signature, searching backwards from 22
 // bytes before the end over the room a comment of up to 65,535 bytes (and a
 // little trailing data) needs, whose comment lies inside the file.
-bool FindEndRecord(TZipStream& S, uint64_t FileSize, uint64_t& Pos) {
+bool FindEndRecord(TStream& S, uint64_t FileSize, uint64_t& Pos) {
   if (FileSize < ZipEndOfDirectorySize) return false;
   const uint64_t span = std::min<uint64_t>(FileSize, ZipEndOfDirectorySize + 65535 + 1046);
   const uint64_t base = FileSize - span;
@@ -269,7 +276,7 @@ bool FindEndRecord(TZipStream& S, uint64_t FileSize, uint64_t& Pos) {
   return false;
 }
 
-void ReadEndRecord(TZipStream& S, uint64_t Pos, TZipDirectory& D) {
+void ReadEndRecord(TStream& S, uint64_t Pos, TZipDirectory& D) {
   char e[ZipEndOfDirectorySize];
   ReadAt(S, Pos, e, sizeof e);
   TZipEndOfDirectory& E = D.End;
@@ -327,7 +334,7 @@ bool ReadCentralRecord(TSequentialReader& In, TCentralDirectoryFile& C) {
 // Reads the local header of a record found in the directory and measures its
 // data descriptor. False when the header is missing or its record does not
 // fit in Limit.
-bool CheckLocalRecord(TZipStream& S, TZipRecord& R, uint64_t Limit) {
+bool CheckLocalRecord(TStream& S, TZipRecord& R, uint64_t Limit) {
   if (!ReadLocalHeader(S, R.Central.LocalOffset, R)) return false;
   R.DescriptorSize = 0;
   const uint64_t dataEnd = R.Central.LocalOffset + R.LocalHeaderSize + R.Central.CompressedSize;
@@ -342,7 +349,7 @@ bool CheckLocalRecord(TZipStream& S, TZipRecord& R, uint64_t Limit) {
 }
 
 // The recovery scan: local headers one after another from the start.
-void ScanLocalHeaders(TZipStream& S, uint64_t FileSize, TZipDirectory& D) {
+void ScanLocalHeaders(TStream& S, uint64_t FileSize, TZipDirectory& D) {
   uint64_t pos = 0;
   for (;;) {
     TZipRecord R;
@@ -534,9 +541,56 @@ std::string EncodeEndRecords(const TZipEndOfDirectory& E, uint64_t DirectoryEnd,
   return s;
 }
 
+// --- Input and output ------------------------------------------------------------
+
+int64_t ReadZipBytes(TStream& In, void* Buffer, int64_t Count) {
+  auto* p = static_cast<char*>(Buffer);
+  int64_t done = 0;
+  while (done < Count) {
+    errno = 0;
+    const int n = In.Read(p + done, static_cast<int>(std::min<int64_t>(Count - done, 1 << 30)));
+    if (n <= 0) {
+      if (errno != 0)
+        throw EReadError("Cannot read file \"" + StreamName(In) + "\". " + SysErrorMessage(errno));
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+
+void WriteZipBytes(TStream& Out, const void* Buffer, int64_t Count) {
+  const auto* p = static_cast<const char*>(Buffer);
+  while (Count > 0) {
+    errno = 0;
+    const int chunk = static_cast<int>(std::min<int64_t>(Count, 1 << 30));
+    const int n = Out.Write(p, chunk);
+    if (n <= 0) {
+      const int error = errno != 0 ? errno : EIO;
+      throw EWriteError("Cannot write file \"" + StreamName(Out) + "\". " + SysErrorMessage(error));
+    }
+    p += n;
+    Count -= n;
+  }
+}
+
+void CopyZipBytes(TStream& From, uint64_t FromPos, TStream& To, uint64_t ToPos, uint64_t Count) {
+  std::string buffer(static_cast<size_t>(std::min<uint64_t>(Count, 1 << 20)), '\0');
+  while (Count > 0) {
+    const int64_t n = static_cast<int64_t>(std::min<uint64_t>(Count, buffer.size()));
+    From.SetPosition(static_cast<int64_t>(FromPos));
+    if (ReadZipBytes(From, buffer.data(), n) != n) throw EReadError("Stream read error");
+    To.SetPosition(static_cast<int64_t>(ToPos));
+    WriteZipBytes(To, buffer.data(), n);
+    FromPos += static_cast<uint64_t>(n);
+    ToPos += static_cast<uint64_t>(n);
+    Count -= static_cast<uint64_t>(n);
+  }
+}
+
 // --- Reading ----------------------------------------------------------------
 
-void ReadZipDirectory(TZipStream& S, TZipDirectory& D, const TZipReadProgress& Progress) {
+void ReadZipDirectory(TStream& S, TZipDirectory& D, const TZipReadProgress& Progress) {
   D = TZipDirectory();
   const uint64_t fileSize = static_cast<uint64_t>(S.Size());
   uint64_t endPos = 0;

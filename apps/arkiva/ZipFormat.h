@@ -15,7 +15,7 @@
 
 namespace vx {
 
-class TZipStream;
+class TStream;
 
 constexpr uint32_t ZipLocalFileSignature = 0x04034B50;
 constexpr uint32_t ZipCentralFileSignature = 0x02014B50;
@@ -157,6 +157,20 @@ std::string EncodeCentralRecord(const TCentralDirectoryFile& Central);
 // record and the comment.
 std::string EncodeEndRecords(const TZipEndOfDirectory& End, uint64_t DirectoryEnd, const std::string& Comment);
 
+// --- Input and output ------------------------------------------------------------
+
+// Reads up to Count bytes at In's position, fewer only at its end. Raises
+// EReadError naming the file and the system's reason when a read fails
+// (the class library's Read answers 0 alike at the end and on failure).
+int64_t ReadZipBytes(TStream& In, void* Buffer, int64_t Count);
+// Writes Count bytes at Out's position; raises EWriteError naming the file
+// and the system's reason (a full disk, say) when they are not all written.
+void WriteZipBytes(TStream& Out, const void* Buffer, int64_t Count);
+// Copies Count bytes from FromPos of From to ToPos of To, which may be the
+// same stream when ToPos is not above FromPos. Raises EReadError when From
+// ends first, and what reading and writing raise.
+void CopyZipBytes(TStream& From, uint64_t FromPos, TStream& To, uint64_t ToPos, uint64_t Count);
+
 // --- Reading ----------------------------------------------------------------
 
 // What reading an archive's directory found.
@@ -177,6 +191,6 @@ using TZipReadProgress = std::function<void(int Current, int Total)>;
 // Reads the directory of the archive in Stream. Never raises for damaged
 // content: a directory that cannot be read makes the result not Valid; read
 // errors of the stream itself reach the caller.
-void ReadZipDirectory(TZipStream& Stream, TZipDirectory& Directory, const TZipReadProgress& Progress = nullptr);
+void ReadZipDirectory(TStream& Stream, TZipDirectory& Directory, const TZipReadProgress& Progress = nullptr);
 
 }  // namespace vx

@@ -111,7 +111,7 @@ double ZlibOnly(const Files& F, int Level, uint64_t& Out) {
 
 double WithVxZip(const Files& F, vx::TZipCompressionType Type, const std::string& Archive) {
   const auto start = Clock::now();
-  vx::TVxZip zip;
+  vx::TVxZip zip(nullptr);
   zip.SetCompressionType(Type);
   zip.SetSaveDriveName(true);
   zip.CreateArchive(Archive);

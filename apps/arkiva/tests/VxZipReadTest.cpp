@@ -12,6 +12,9 @@
 #include "arkiva/ZipFormat.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
+#include "rtl/FileStream.h"
+#include "rtl/StringList.h"
+#include "rtl/StringStream.h"
 #include "rtl/Files.h"
 #include "rtl/TextConv.h"
 #include "testing/TestSupport.h"
@@ -94,9 +97,9 @@ class VxZipRead : public ::testing::Test {
   // The entries as Python reads them, each checked against ours.
   void ExpectSameEntries(TVxZip& Zip, const TPyListing& Listing, bool CompareAttributes = true) {
     ASSERT_TRUE(Listing.Ok) << Listing.Error;
-    ASSERT_EQ(Zip.Entries().Count(), static_cast<int>(Listing.Entries.size()));
-    for (int i = 0; i < Zip.Entries().Count(); ++i) {
-      const TVxZipEntriesEntry* e = Zip.Entries()[i];
+    ASSERT_EQ(Zip.Entries()->Count(), static_cast<int>(Listing.Entries.size()));
+    for (int i = 0; i < Zip.Entries()->Count(); ++i) {
+      const TVxZipEntriesEntry* e = Zip.Entries()->Items(i);
       const TPyEntry& p = Listing.Entries[static_cast<size_t>(i)];
       const TCentralDirectoryFile& c = e->CentralDirectory();
       SCOPED_TRACE(p.Name);
@@ -125,20 +128,22 @@ TEST_F(VxZipRead, DirectoriesOfInfoZipAndPythonArchives) {
     SCOPED_TRACE(kind);
     const std::string archive = Make(kind);
     const TPyListing listing = PythonZipListing(archive);
-    TVxZip zip;
+    TVxZip zip(nullptr);
     int reports = 0;
     zip.OnZipOpen = [&](TObject*, int, int) { ++reports; };
     zip.Open(archive);
     ASSERT_TRUE(zip.IsZipFile());
     EXPECT_FALSE(zip.Damaged());
-    EXPECT_EQ(zip.Comment(), listing.Comment);
-    EXPECT_EQ(reports, 2 * zip.Entries().Count());
+    TStringList comment;
+    comment.SetText(listing.Comment);
+    EXPECT_EQ(Lines(zip.Comment()), Lines(&comment));
+    EXPECT_EQ(reports, 2 * zip.Entries()->Count());
     ExpectSameEntries(zip, listing);
   }
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.Open(Dir.File("python.zip"));
   EXPECT_EQ(zip.IndexOfName("árvíz\\tűrő.txt"), 2) << "a UTF-8 name is found by its Windows spelling";
-  EXPECT_EQ(zip.FileNames()[2], "árvíz\\tűrő.txt");
+  EXPECT_EQ(zip.FileNames()->Strings(2), "árvíz\\tűrő.txt");
 }
 
 TEST_F(VxZipRead, ArchivesOfOtherToolsTakeNewEntries) {
@@ -146,7 +151,7 @@ TEST_F(VxZipRead, ArchivesOfOtherToolsTakeNewEntries) {
     SCOPED_TRACE(kind);
     const std::string archive = Make(kind);
     const TPyListing before = PythonZipListing(archive);
-    TVxZip zip;
+    TVxZip zip(nullptr);
     zip.Open(archive);
     zip.AddFileAs(Src + "/docs/deep/b.txt", "docs/a.txt");  // replaces a record in the middle
     zip.AddFileAs(Src + "/top.bin", "new/top.bin");
@@ -175,13 +180,13 @@ TEST_F(VxZipRead, TheRecoveryScanFindsTheEntriesOfAnArchiveWithoutDirectory) {
     const TPyListing listing = PythonZipListing(archive);
     TZipDirectory dir;
     {
-      TZipFileStream in(archive, fmOpenRead);
+      TFileStream in(archive, fmOpenRead);
       ReadZipDirectory(in, dir);
     }
     ASSERT_TRUE(dir.Valid);
     fs::resize_file(archive, dir.End.DirectoryOffset + 10);  // a few bytes of the directory stay
 
-    TVxZip zip;
+    TVxZip zip(nullptr);
     zip.Open(archive);
     ASSERT_TRUE(zip.IsZipFile());
     EXPECT_TRUE(zip.Damaged());
@@ -201,14 +206,14 @@ TEST_F(VxZipRead, ALocalHeaderThatDoesNotMatchMarksTheArchiveDamaged) {
   const std::string archive = Make("zip");
   TZipDirectory dir;
   {
-    TZipFileStream in(archive, fmOpenRead);
+    TFileStream in(archive, fmOpenRead);
     ReadZipDirectory(in, dir);
   }
   ASSERT_GT(dir.Records.size(), 2u);
   std::string bytes = ReadFileBytes(archive);
   bytes[dir.Records[1].Central.LocalOffset] = 'X';
   WriteFileBytes(archive, bytes);
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.Open(archive);
   EXPECT_TRUE(zip.IsZipFile());
   EXPECT_TRUE(zip.Damaged());
@@ -221,13 +226,13 @@ TEST_F(VxZipRead, DamagedArchivesGiveErrorsNeverCrashes) {
   std::mt19937 random(11);
   auto tryIt = [&](const std::string& Bytes) {
     WriteFileBytes(damaged, Bytes);
-    TVxZip zip;
+    TVxZip zip(nullptr);
     try {
       zip.Open(damaged);
-      if (zip.IsZipFile() && zip.Entries().Count() > 0) {
+      if (zip.IsZipFile() && zip.Entries()->Count() > 0) {
         // Replacing the first entry makes Close move the records behind it.
-        TBytesStream data("replacement");
-        zip.AddItem(Utf8ToAnsi(zip.Entries()[0]->UnicodeName()), faArchive, data, 45000);
+        TStringStream data("replacement");
+        zip.AddItem(Utf8ToAnsi(zip.Entries()->Items(0)->UnicodeName()), faArchive, &data, 45000);
         zip.Close();
       }
     } catch (const Exception&) {
@@ -259,7 +264,7 @@ TEST(ZipFormat, Zip64FieldsReadBackFromTheDirectory) {
   TZipEndOfDirectory end;
   end.EntriesOnDisk = end.EntriesTotal = 1;
   end.DirectorySize = record.size();
-  TBytesStream stream(record + EncodeEndRecords(end, record.size(), "note"));
+  TStringStream stream(record + EncodeEndRecords(end, record.size(), "note"));
   TZipDirectory dir;
   ReadZipDirectory(stream, dir);
   ASSERT_TRUE(dir.Valid);
@@ -273,7 +278,7 @@ TEST(ZipFormat, Zip64FieldsReadBackFromTheDirectory) {
   EXPECT_EQ(dir.Comment, "note");
 
   end.EntriesOnDisk = end.EntriesTotal = 70000;  // more than the record holds: not valid, no huge reservation
-  TBytesStream many(record + EncodeEndRecords(end, record.size(), ""));
+  TStringStream many(record + EncodeEndRecords(end, record.size(), ""));
   ReadZipDirectory(many, dir);
   EXPECT_TRUE(dir.HasEndRecord);
   EXPECT_EQ(dir.End.EntriesTotal, 70000u);

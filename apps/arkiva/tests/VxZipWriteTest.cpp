@@ -15,6 +15,9 @@
 #include "rtl/CodePages.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
+#include "rtl/FileStream.h"
+#include "rtl/StringStream.h"
+#include "rtl/TypInfo.h"
 #include "rtl/Files.h"
 #include "testing/TestSupport.h"
 
@@ -75,7 +78,7 @@ class VxZipWrite : public ::testing::Test {
 };
 
 TEST_F(VxZipWrite, EmptyArchiveIsTheEndRecordAlone) {
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.CreateArchive(Archive);
   EXPECT_TRUE(zip.IsZipFile());
   EXPECT_FALSE(fs::exists(Archive)) << "the archive takes its name only when complete";
@@ -84,7 +87,7 @@ TEST_F(VxZipWrite, EmptyArchiveIsTheEndRecordAlone) {
   EXPECT_TRUE(Listing().Entries.empty());
   zip.Open(Archive);
   EXPECT_TRUE(zip.IsZipFile());
-  EXPECT_EQ(zip.Entries().Count(), 0);
+  EXPECT_EQ(zip.Entries()->Count(), 0);
   EXPECT_FALSE(zip.Damaged());
 }
 
@@ -109,7 +112,7 @@ TEST_F(VxZipWrite, EveryLevelReadsBackInBothToolsWithNamesSizesCrcsAndTimes) {
                       Level{ctSuperFast, "superfast"}, Level{ctNone, "none"}}) {
     SCOPED_TRACE(level.Name);
     {
-      TVxZip zip;
+      TVxZip zip(nullptr);
       zip.SetCompressionType(level.Type);
       zip.CreateArchive(Archive);
       for (const File& f : files) ASSERT_NE(zip.AddFileAs(Dir.File(f.Name), "D:\\data\\" + f.Name), nullptr);
@@ -138,15 +141,15 @@ TEST_F(VxZipWrite, EveryLevelReadsBackInBothToolsWithNamesSizesCrcsAndTimes) {
 
     // The records are as plain as the format allows: version 2.0, no flags,
     // no extra field for an ASCII name.
-    TVxZip zip;
+    TVxZip zip(nullptr);
     zip.Open(Archive);
-    for (int i = 0; i < zip.Entries().Count(); ++i) {
-      const TCentralDirectoryFile& c = zip.Entries()[i]->CentralDirectory();
+    for (int i = 0; i < zip.Entries()->Count(); ++i) {
+      const TCentralDirectoryFile& c = zip.Entries()->Items(i)->CentralDirectory();
       EXPECT_EQ(c.VersionMadeBy, 20);
       EXPECT_EQ(c.VersionNeeded, 20);
       EXPECT_EQ(c.Flags, 0);
       EXPECT_TRUE(c.Extra.empty());
-      EXPECT_EQ(zip.Entries()[i]->LocalFile().Extra, "");
+      EXPECT_EQ(zip.Entries()->Items(i)->LocalFile().Extra, "");
     }
   }
   EXPECT_LT(tableSize["max"], tableSize["fast"]);
@@ -157,15 +160,15 @@ TEST_F(VxZipWrite, EveryLevelReadsBackInBothToolsWithNamesSizesCrcsAndTimes) {
 
 TEST_F(VxZipWrite, FolderEntriesPrecedeTheFirstFileOfEachFolder) {
   const std::string a = Source("a.txt", "alpha"), b = Source("b.txt", "beta");
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.SetSaveDriveName(true);
   zip.CreateArchive(Archive);
   zip.AddFileAs(a, "C:\\Docs\\Sub\\a.txt");
   zip.AddFileAs(b, "C:\\Docs\\b.txt");
-  EXPECT_EQ(zip.FileNames(),
+  EXPECT_EQ(Lines(zip.FileNames()),
             (std::vector<std::string>{"C\\", "C\\Docs\\", "C\\Docs\\Sub\\", "C\\Docs\\Sub\\a.txt", "C\\Docs\\b.txt"}));
-  EXPECT_TRUE(zip.Entries()[2]->IsFolder());
-  EXPECT_FALSE(zip.Entries()[3]->IsFolder());
+  EXPECT_TRUE(zip.Entries()->Items(2)->IsFolder());
+  EXPECT_FALSE(zip.Entries()->Items(3)->IsFolder());
   zip.Close();
   ExpectToolsAccept();
   const TPyListing l = Listing();
@@ -174,11 +177,11 @@ TEST_F(VxZipWrite, FolderEntriesPrecedeTheFirstFileOfEachFolder) {
   EXPECT_EQ(l.Entries[4].Name, "C/Docs/b.txt");
 
   // Without StoreRelativePath only the file name is kept, and no folders.
-  TVxZip flat;
+  TVxZip flat(nullptr);
   flat.SetStoreRelativePath(false);
   flat.CreateArchive(Dir.File("flat.zip"));
   flat.AddFileAs(a, "C:\\Docs\\Sub\\a.txt");
-  EXPECT_EQ(flat.FileNames(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(Lines(flat.FileNames()), std::vector<std::string>{"a.txt"});
   flat.Discard();
 }
 
@@ -189,7 +192,7 @@ TEST_F(VxZipWrite, ReplacedOrDeletedEntriesLeaveNoDataBehind) {
   for (TZipSaveMethod method : {FastSave, RebuildAll}) {
     SCOPED_TRACE(method == FastSave ? "FastSave" : "RebuildAll");
     fs::remove(Archive);
-    TVxZip zip;
+    TVxZip zip(nullptr);
     zip.SetCompressionType(ctNone);
     zip.SetSaveMethod(method);
     zip.SetStoreFolders(false);
@@ -207,7 +210,7 @@ TEST_F(VxZipWrite, ReplacedOrDeletedEntriesLeaveNoDataBehind) {
     EXPECT_EQ(changes, 1) << "the replaced entry goes without a delete notice";
     zip.DeleteEntry(zip.IndexOfName("gone.txt"));
     EXPECT_EQ(changes, 101);
-    EXPECT_EQ(zip.FileNames(), (std::vector<std::string>{"kept.txt", "x.txt"}));
+    EXPECT_EQ(Lines(zip.FileNames()), (std::vector<std::string>{"kept.txt", "x.txt"}));
     zip.Close();
     EXPECT_EQ(rebuilt, method == RebuildAll ? 2 + 2 + 1 : 0);
 
@@ -226,31 +229,38 @@ TEST_F(VxZipWrite, ReplacedOrDeletedEntriesLeaveNoDataBehind) {
 
 TEST_F(VxZipWrite, CommentsOfEveryLengthAreWrittenAndFoundAgain) {
   const std::string file = Source("a.txt", "data");
-  for (size_t length : {size_t{0}, size_t{300}, size_t{2000}, size_t{65535}}) {
+  // The comment's lines are stored as their text, each line ended by CR LF;
+  // the longest is one line of 65,533 letters.
+  for (size_t length : {size_t{300}, size_t{2000}, size_t{65533}}) {
     SCOPED_TRACE(length);
-    std::string comment;
-    for (size_t i = 0; i < length; ++i) comment += static_cast<char>('a' + i % 26);
+    std::string line;
+    for (size_t i = 0; i < length; ++i) line += static_cast<char>('a' + i % 26);
     {
-      TVxZip zip;
+      TVxZip zip(nullptr);
       zip.CreateArchive(Archive);
       zip.AddFileAs(file, "a.txt");
-      zip.SetComment(comment);
+      zip.Comment()->Add("Arkiva");
+      zip.Comment()->Add(line.substr(8));
       zip.Close();
     }
     ExpectToolsAccept();
-    EXPECT_EQ(Listing().Comment, comment);
-    TVxZip zip;
+    EXPECT_EQ(Listing().Comment, "Arkiva\r\n" + line.substr(8) + "\r\n");
+    TVxZip zip(nullptr);
     zip.Open(Archive);
     EXPECT_TRUE(zip.IsZipFile());
-    EXPECT_EQ(zip.Comment(), comment);
-    EXPECT_EQ(zip.Entries().Count(), 1);
+    EXPECT_EQ(Lines(zip.Comment()), (std::vector<std::string>{"Arkiva", line.substr(8)}));
+    EXPECT_EQ(zip.Entries()->Count(), 1);
   }
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.Open(Archive);
-  EXPECT_THROW(zip.SetComment(std::string(65536, 'x')), EInvalidOperation);
-  zip.SetComment("");  // a changed comment alone rewrites the archive
+  EXPECT_THROW(zip.Comment()->Add("x"), EInvalidOperation);
+  EXPECT_EQ(zip.Comment()->Count(), 2) << "a comment that cannot be stored goes back";
+  zip.Comment()->Clear();  // a changed comment alone rewrites the archive
   zip.Close();
   EXPECT_EQ(Listing().Comment, "");
+  EXPECT_EQ(zip.Comment()->Count(), 0);
+  zip.Comment()->Add("no archive is open");
+  EXPECT_EQ(zip.Comment()->Count(), 0);
 }
 
 TEST_F(VxZipWrite, HungarianNamesAreStoredInTheDosCodePageWithTheirUnicodeName) {
@@ -258,21 +268,21 @@ TEST_F(VxZipWrite, HungarianNamesAreStoredInTheDosCodePageWithTheirUnicodeName) 
   // "–" (en dash) has no place in code page 852: the stored name takes a "-",
   // the Unicode name keeps it, and the two names stay apart.
   const std::string hungarian = "C:\\Számlák\\árvíztűrő tükörfúrógép.txt", dash = "C:\\a–b.txt", plain = "C:\\a-b.txt";
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.SetSaveDriveName(true);
   zip.SetStoreFolders(false);
   zip.CreateArchive(Archive);
   zip.AddFileAs(file, hungarian);
   zip.AddFileAs(file, dash);
   zip.AddFileAs(file, plain);
-  EXPECT_EQ(zip.Entries().Count(), 3);
+  EXPECT_EQ(zip.Entries()->Count(), 3);
   EXPECT_EQ(zip.IndexOfName(dash), 1);
   EXPECT_EQ(zip.IndexOfName(plain), 2);
-  const TCentralDirectoryFile& c = zip.Entries()[0]->CentralDirectory();
+  const TCentralDirectoryFile& c = zip.Entries()->Items(0)->CentralDirectory();
   EXPECT_EQ(c.Name, CharToOem("C/Számlák/árvíztűrő tükörfúrógép.txt"));
   EXPECT_EQ(c.Flags, 0) << "no UTF-8 flag: the name itself is in code page 852";
-  EXPECT_EQ(c.Extra, zip.Entries()[0]->LocalFile().Extra);
-  EXPECT_TRUE(zip.Entries()[2]->CentralDirectory().Extra.empty());
+  EXPECT_EQ(c.Extra, zip.Entries()->Items(0)->LocalFile().Extra);
+  EXPECT_TRUE(zip.Entries()->Items(2)->CentralDirectory().Extra.empty());
   zip.Close();
 
   ExpectToolsAccept();
@@ -285,12 +295,12 @@ TEST_F(VxZipWrite, HungarianNamesAreStoredInTheDosCodePageWithTheirUnicodeName) 
   EXPECT_TRUE(Contains(list.Output, U8(u8"C/Számlák/árvíztűrő tükörfúrógép.txt"))) << list.Output;
 
   zip.Open(Archive);
-  EXPECT_EQ(zip.FileNames()[0], "C\\Számlák\\árvíztűrő tükörfúrógép.txt");
+  EXPECT_EQ(zip.FileNames()->Strings(0), "C\\Számlák\\árvíztűrő tükörfúrógép.txt");
   EXPECT_EQ(zip.IndexOfName(hungarian), 0);
 }
 
 TEST_F(VxZipWrite, NamesDifferingInCaseAreTwoEntries) {
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.CreateArchive(Archive);
   zip.AddFileAs(Source("l", "lower"), "a.txt");
   zip.AddFileAs(Source("u", "upper"), "A.txt");
@@ -298,6 +308,28 @@ TEST_F(VxZipWrite, NamesDifferingInCaseAreTwoEntries) {
   EXPECT_EQ(zip.IndexOfName("A.txt"), 1);
   zip.Close();
   EXPECT_EQ(Listing().Entries.size(), 2u);
+}
+
+TEST(VxZipProperties, PublishedWithTheirDefaults) {
+  TVxZip zip(nullptr);
+  std::string names;
+  for (const TPropInfo* p : GetPropList(&zip))
+    if (p->Kind != tkMethod && p->Name != "Name" && p->Name != "Tag") names += p->Name + " ";
+  EXPECT_EQ(names,
+            "FileName IsZipFile SaveMethod StoreRelativePath StoreFolders CompressionType Comment FileNames "
+            "UseTempFiles OverwriteAction ComponentVersion ReadOnly ApplyAtributes Active SaveDriveName ");
+  for (const char* p : {"SaveMethod", "StoreRelativePath", "StoreFolders", "CompressionType", "UseTempFiles",
+                        "OverwriteAction", "ApplyAtributes", "Active", "SaveDriveName"})
+    EXPECT_TRUE(IsDefaultPropValue(&zip, GetPropInfo(&zip, p))) << p;
+  EXPECT_EQ(GetEnumProp(&zip, "CompressionType"), "ctMaximum");
+  SetEnumProp(&zip, "CompressionType", "ctUnknown");
+  EXPECT_EQ(zip.CompressionType(), ctNormal);
+  SetOrdProp(&zip, "IsZipFile", 1);
+  EXPECT_FALSE(zip.IsZipFile()) << "assignments are ignored";
+  SetStrProp(&zip, "ComponentVersion", "9.9");
+  EXPECT_EQ(GetStrProp(&zip, "ComponentVersion"), "2.0");
+  SetOrdProp(&zip, "Active", 1);
+  EXPECT_FALSE(zip.Active()) << "nothing to open without a FileName";
 }
 
 TEST(VxZipNames, StoredNamesAreRelative) {
@@ -327,7 +359,7 @@ TEST(VxZipNames, StoredNamesAreRelative) {
 
 TEST_F(VxZipWrite, NewAndModifiedFilesAreToldApart) {
   const std::string a = Source("a.txt", "a"), b = Source("b.txt", "b");
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.CreateArchive(Archive);
   zip.AddFile(a);
   EXPECT_FALSE(zip.IsNewFile(a));
@@ -339,13 +371,13 @@ TEST_F(VxZipWrite, NewAndModifiedFilesAreToldApart) {
   fs::last_write_time(a, fs::last_write_time(a) + std::chrono::seconds(10));
   EXPECT_TRUE(zip.IsModifiedFile(a));
   EXPECT_TRUE(zip.NeedsAdding(a));
-  EXPECT_EQ(zip.IndexOfName(a), zip.Entries().Count() - 1);
+  EXPECT_EQ(zip.IndexOfName(a), zip.Entries()->Count() - 1);
   EXPECT_EQ(zip.IndexOfName(b), -1);
   zip.Discard();
 }
 
 TEST_F(VxZipWrite, ChangesReachTheArchiveOnlyWhenClosed) {
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.CreateArchive(Archive);
   zip.AddFileAs(Source("a", "first"), "a.txt");
   zip.Close();
@@ -353,7 +385,7 @@ TEST_F(VxZipWrite, ChangesReachTheArchiveOnlyWhenClosed) {
 
   zip.Open(Archive);
   zip.AddFileAs(Source("b", "second"), "b.txt");
-  zip.SetComment("changed");
+  zip.Comment()->SetText("changed");
   EXPECT_EQ(ReadFileBytes(Archive), before);
   EXPECT_EQ(WorkFilesIn(Dir.Path()), 1);
   zip.Discard();
@@ -361,7 +393,7 @@ TEST_F(VxZipWrite, ChangesReachTheArchiveOnlyWhenClosed) {
   EXPECT_EQ(WorkFilesIn(Dir.Path()), 0);
 
   {  // destroying the component drops the changes too
-    TVxZip other;
+    TVxZip other(nullptr);
     other.Open(Archive);
     other.AddFileAs(Dir.File("b"), "b.txt");
   }
@@ -387,7 +419,7 @@ TEST_F(VxZipWrite, ChangesReachTheArchiveOnlyWhenClosed) {
 
 TEST_F(VxZipWrite, AnAbortedAddLeavesTheArchiveAsItWas) {
   const std::string v1 = RandomBytes(3 << 20, 1), v2 = RandomBytes(3 << 20, 2);
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.SetSaveDriveName(true);
   zip.CreateArchive(Archive);
   zip.AddFileAs(Source("big1", v1), "C:\\big.bin");
@@ -404,7 +436,7 @@ TEST_F(VxZipWrite, AnAbortedAddLeavesTheArchiveAsItWas) {
   EXPECT_THROW(zip.AddFileAs(Source("big2", v2), "C:\\big.bin"), EAbort);
   EXPECT_THROW(zip.AddFileAs(Dir.File("big2"), "C:\\New\\Folder\\big.bin"), EAbort);
   EXPECT_EQ(reports, 2);
-  EXPECT_EQ(zip.FileNames(), (std::vector<std::string>{"C\\", "C\\big.bin"})) << "no folder entries are left";
+  EXPECT_EQ(Lines(zip.FileNames()), (std::vector<std::string>{"C\\", "C\\big.bin"})) << "no folder entries are left";
   zip.OnCompressFile = nullptr;
   zip.AddFileAs(Source("small", "small"), "C:\\small.txt");
   zip.Close();
@@ -417,7 +449,7 @@ TEST_F(VxZipWrite, AnAbortedAddLeavesTheArchiveAsItWas) {
 }
 
 TEST_F(VxZipWrite, AReadOnlyArchiveIsNotChanged) {
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.CreateArchive(Archive);
   zip.Close();
   chmod(Archive.c_str(), 0444);
@@ -432,7 +464,7 @@ TEST_F(VxZipWrite, AReadOnlyArchiveIsNotChanged) {
 }
 
 TEST_F(VxZipWrite, OpeningWhatIsNoArchive) {
-  TVxZip zip;
+  TVxZip zip(nullptr);
   const std::string missing = Dir.File("missing.zip");
   try {
     zip.Open(missing);
@@ -444,7 +476,7 @@ TEST_F(VxZipWrite, OpeningWhatIsNoArchive) {
   zip.OnZipChange = [&](TObject*, int Type) { opened += Type == zcOpened; };
   zip.Open(Source("text.txt", "This is no zip archive, just a few words of text."));
   EXPECT_FALSE(zip.IsZipFile());
-  EXPECT_FALSE(zip.Entries().Valid());
+  EXPECT_FALSE(zip.Entries()->Valid());
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(zip.AddFileAs(Dir.File("nothing"), "x"), nullptr) << "a missing file is not added";
   EXPECT_THROW(zip.AddFileAs(Dir.File("text.txt"), "x"), EInvalidOperation) << "no archive open";
@@ -454,14 +486,14 @@ TEST_F(VxZipWrite, OpeningWhatIsNoArchive) {
 TEST_F(VxZipWrite, MoreThan65535EntriesUseZip64) {
   const int count = 70000;
   {
-    TVxZip zip;
+    TVxZip zip(nullptr);
     zip.SetStoreFolders(false);
     zip.CreateArchive(Archive);
     for (int i = 0; i < count; ++i) {
-      TBytesStream data(std::to_string(i) + " entry");
+      TStringStream data(std::to_string(i) + " entry");
       std::string name = "f";
       name += std::to_string(i);
-      zip.AddItem(name, faArchive, data, 45000.5);
+      zip.AddItem(name, faArchive, &data, 45000.5);
     }
     zip.Close();
   }
@@ -471,9 +503,9 @@ TEST_F(VxZipWrite, MoreThan65535EntriesUseZip64) {
   ASSERT_EQ(l.Entries.size(), static_cast<size_t>(count));
   EXPECT_EQ(l.Entries[count - 1].Name, "f69999");
   EXPECT_EQ(l.Entries[count - 1].DateTime, "2023-3-15 12:0:0");
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.Open(Archive);
-  EXPECT_EQ(zip.Entries().Count(), count);
+  EXPECT_EQ(zip.Entries()->Count(), count);
   EXPECT_EQ(zip.IndexOfName("f12345"), 12345);
 }
 
@@ -494,7 +526,7 @@ TEST_F(VxZipWrite, AFileOver4GiBUsesZip64) {
     f.write("tail!", 5);
   }
   {
-    TVxZip zip;
+    TVxZip zip(nullptr);
     zip.SetCompressionType(ctFast);
     zip.SetStoreFolders(false);
     zip.CreateArchive(Archive);
@@ -509,11 +541,11 @@ TEST_F(VxZipWrite, AFileOver4GiBUsesZip64) {
   ASSERT_EQ(l.Entries.size(), 2u);
   EXPECT_EQ(l.Entries[0].Size, size);
   EXPECT_EQ(l.Entries[1].Crc, Crc32Of("after"));
-  TVxZip zip;
+  TVxZip zip(nullptr);
   zip.Open(Archive);
-  EXPECT_EQ(zip.Entries()[0]->CentralDirectory().UncompressedSize, size);
-  EXPECT_EQ(zip.Entries()[0]->CentralDirectory().VersionNeeded, 45);
-  EXPECT_EQ(zip.Entries()[1]->CentralDirectory().VersionNeeded, 20);
+  EXPECT_EQ(zip.Entries()->Items(0)->CentralDirectory().UncompressedSize, size);
+  EXPECT_EQ(zip.Entries()->Items(0)->CentralDirectory().VersionNeeded, 45);
+  EXPECT_EQ(zip.Entries()->Items(1)->CentralDirectory().VersionNeeded, 20);
   EXPECT_FALSE(zip.Damaged());
 }
 

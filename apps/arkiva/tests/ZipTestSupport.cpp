@@ -133,27 +133,10 @@ std::string FileDosTime(const std::string& Path) {
   return text;
 }
 
-int64_t TBytesStream::Read(void* Buffer, int64_t Count) {
-  const int64_t n = std::max<int64_t>(0, std::min<int64_t>(Count, static_cast<int64_t>(FBytes.size()) - FPos));
-  if (n > 0) FBytes.copy(static_cast<char*>(Buffer), static_cast<size_t>(n), static_cast<size_t>(FPos));
-  FPos += n;
-  return n;
+std::vector<std::string> Lines(TStrings* Strings) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < Strings->Count(); ++i) lines.push_back(Strings->Strings(i));
+  return lines;
 }
-
-int64_t TBytesStream::Write(const void* Buffer, int64_t Count) {
-  if (FPos + Count > static_cast<int64_t>(FBytes.size())) FBytes.resize(static_cast<size_t>(FPos + Count));
-  FBytes.replace(static_cast<size_t>(FPos), static_cast<size_t>(Count), static_cast<const char*>(Buffer),
-                 static_cast<size_t>(Count));
-  FPos += Count;
-  return Count;
-}
-
-int64_t TBytesStream::Seek(int64_t Offset, TZipSeekOrigin Origin) {
-  const int64_t base = Origin == zsoBeginning ? 0 : Origin == zsoCurrent ? FPos : static_cast<int64_t>(FBytes.size());
-  FPos = base + Offset;
-  return FPos;
-}
-
-void TBytesStream::SetSize(int64_t NewSize) { FBytes.resize(static_cast<size_t>(NewSize)); }
 
 }  // namespace vx::testing

@@ -1,13 +1,12 @@
 // Helpers of the zip tests: running the independent tools (Info-ZIP's zip and
-// unzip, Python's zipfile) on an archive and reading what they report, and a
-// stream over bytes in memory.
+// unzip, Python's zipfile) on an archive and reading what they report.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "arkiva/ZipStream.h"
+#include "rtl/Strings.h"
 
 namespace vx::testing {
 
@@ -52,19 +51,7 @@ uint32_t Crc32Of(const std::string& Bytes);
 // The DOS date-time of a file's last write as Python prints it ("Y-M-D h:m:s").
 std::string FileDosTime(const std::string& Path);
 
-// A stream over bytes in memory.
-class TBytesStream : public TZipStream {
- public:
-  explicit TBytesStream(std::string Bytes = {}) : FBytes(std::move(Bytes)) {}
-  int64_t Read(void* Buffer, int64_t Count) override;
-  int64_t Write(const void* Buffer, int64_t Count) override;
-  int64_t Seek(int64_t Offset, TZipSeekOrigin Origin) override;
-  void SetSize(int64_t NewSize) override;
-  const std::string& Bytes() const { return FBytes; }
-
- private:
-  std::string FBytes;
-  int64_t FPos = 0;
-};
+// The lines of a string list.
+std::vector<std::string> Lines(TStrings* Strings);
 
 }  // namespace vx::testing

@@ -1,0 +1,49 @@
+#include "rtl/FileStream.h"
+
+#include "rtl/ClassBuilder.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FilePaths.h"
+#include "rtl/OSErrors.h"
+
+namespace vx {
+
+VX_CLASS_IMPL(THandleStream) {}
+VX_CLASS_IMPL(TFileStream) {}
+
+int THandleStream::Read(void* Buffer, int Count) {
+  const int Result = FileRead(FHandle, Buffer, Count);
+  return Result < 0 ? 0 : Result;
+}
+
+int THandleStream::Write(const void* Buffer, int Count) {
+  const int Result = FileWrite(FHandle, Buffer, Count);
+  return Result < 0 ? 0 : Result;
+}
+
+int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int From = Origin == soBeginning ? soFromBeginning : Origin == soCurrent ? soFromCurrent : soFromEnd;
+  return FileSeek(FHandle, Offset, From);
+}
+
+void THandleStream::SetSize(int64_t NewSize) {
+  Seek(NewSize, soBeginning);
+  if (!FileTruncate(FHandle)) RaiseLastOSError();
+}
+
+TFileStream::TFileStream(const std::string& AFileName, unsigned Mode) : THandleStream(-1), FFileName(AFileName) {
+  if ((Mode & fmCreate) == fmCreate) {
+    FHandle = FileCreate(AFileName, Mode & 0xFF);
+    if (FHandle < 0)
+      throw EFCreateError("Cannot create file \"" + ExpandFileName(AFileName) + "\". " +
+                          SysErrorMessage(GetLastOSError()));
+  } else {
+    FHandle = FileOpen(AFileName, Mode);
+    if (FHandle < 0)
+      throw EFOpenError("Cannot open file \"" + ExpandFileName(AFileName) + "\". " +
+                        SysErrorMessage(GetLastOSError()));
+  }
+}
+
+TFileStream::~TFileStream() { FileClose(FHandle); }
+
+}  // namespace vx
