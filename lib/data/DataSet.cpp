@@ -1094,45 +1094,49 @@ bool TDataSet::RecordMatches(const std::vector<TField*>& Fields, const Variant& 
   return true;
 }
 
+bool TDataSet::ScanFor(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options,
+                       const std::string* ResultFields, Variant* Result) {
+  // The records pass through the spare buffer, read in the calculated-fields
+  // state (whose buffer every engine lets fields read), so that neither the
+  // buffer ring nor the controls see the scan.
+  UpdateCursorPos();
+  CursorPosChanged();
+  TRecordBuffer Buffer = TempBuffer();
+  TRecordBuffer OldCalc = FCalcBuffer;
+  TDataSetState Old = SetTempState(dsCalcFields);
+  FCalcBuffer = Buffer;
+  Finally done{[&] {
+    FCalcBuffer = OldCalc;
+    RestoreState(Old);
+  }};
+  InternalFirst();
+  while (GetRecord(Buffer, gmNext, false) == grOK)
+    if (RecordMatches(Fields, KeyValues, Options)) {
+      if (Result) *Result = FieldValues(*ResultFields);
+      return true;
+    }
+  return false;
+}
+
 bool TDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
   CheckBrowseMode();
   std::vector<TField*> Fields;
   GetFieldList(Fields, KeyFields);
-  TBookmark Mark = GetBookmark();
-  bool Found = false;
-  DisableControls();
-  {
-    Finally done{[&] {
-      if (!Found && !Mark.empty()) GotoBookmark(Mark);
-      EnableControls();
-    }};
-    for (First(); !Eof(); Next())
-      if (RecordMatches(Fields, KeyValues, Options)) {
-        Found = true;
-        break;
-      }
-  }
-  return Found;
+  DoBeforeScroll();
+  if (!ScanFor(Fields, KeyValues, Options, nullptr, nullptr)) return false;
+  Resync({rmExact, rmCenter});
+  DoAfterScroll();
+  return true;
 }
 
 Variant TDataSet::Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) {
-  CheckBrowseMode();
+  // No move: a record being edited stays in edit (a lookup field of a detail
+  // may ask its master while the master is edited).
+  CheckActive();
   std::vector<TField*> Fields;
   GetFieldList(Fields, KeyFields);
-  TBookmark Mark = GetBookmark();
   Variant Result = Null();
-  DisableControls();
-  {
-    Finally done{[&] {
-      if (!Mark.empty()) GotoBookmark(Mark);
-      EnableControls();
-    }};
-    for (First(); !Eof(); Next())
-      if (RecordMatches(Fields, KeyValues, {})) {
-        Result = FieldValues(ResultFields);
-        break;
-      }
-  }
+  ScanFor(Fields, KeyValues, {}, &ResultFields, &Result);
   return Result;
 }
 

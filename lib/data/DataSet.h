@@ -153,11 +153,12 @@ class TDataSet : public TComponent {
   virtual bool FindRecord(bool Restart, bool GoForward);
   // The first record whose KeyFields (";"-separated) equal KeyValues (one
   // value, or a variant array with one value per field) becomes current;
-  // false leaves the position. The base scans the records in order with
-  // controls disabled; loCaseInsensitive and loPartialKey apply to text.
+  // false leaves the position. The base reads the records in order without
+  // moving the buffers; loCaseInsensitive and loPartialKey apply to text.
   virtual bool Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options);
-  // The value(s) of ResultFields of the first record that Locate would find,
-  // without moving; Null when none matches.
+  // The value(s) of ResultFields of the first record that Locate would find
+  // (without the options), without moving and without leaving edit or insert
+  // state; Null when none matches.
   virtual Variant Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields);
 
   // --- Blobs -----------------------------------------------------------------------------
@@ -367,6 +368,11 @@ class TDataSet : public TComponent {
   void AddDataSource(TDataSource* DataSource);
   void RemoveDataSource(TDataSource* DataSource);
   bool RecordMatches(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options) const;
+  // Reads the records from the first on, without moving the buffers, until
+  // one matches; the cursor then stands on it. With Result, the values of
+  // ResultFields of that record go there.
+  bool ScanFor(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options,
+               const std::string* ResultFields, Variant* Result);
 
   TDataSetState FState = dsInactive;
   bool FBOF = true;

@@ -18,7 +18,9 @@ constexpr int HeaderSize = 5;
 
 class TTestBlobStream : public TMemoryStream, public TBlobStreamCommit {
  public:
-  TTestBlobStream(TTestDataSet* D, TField* F) : FDataSet(D), FField(F) {}
+  // A stream opened for writing replaces the value even when nothing is
+  // written into it (an empty value is null).
+  TTestBlobStream(TTestDataSet* D, TField* F, bool Write) : FDataSet(D), FField(F), FWritten(Write) {}
   int Write(const void* Buffer, int Count) override {
     FWritten = true;
     return TMemoryStream::Write(Buffer, Count);
@@ -36,7 +38,7 @@ class TTestBlobStream : public TMemoryStream, public TBlobStreamCommit {
  private:
   TTestDataSet* FDataSet;
   TField* FField;
-  bool FWritten = false;
+  bool FWritten;
 };
 
 }  // namespace
@@ -359,7 +361,7 @@ void TTestDataSet::SetFieldData(TField* Field, const void* Buffer) {
 }
 
 std::unique_ptr<TStream> TTestDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
-  auto S = std::make_unique<TTestBlobStream>(this, Field);
+  auto S = std::make_unique<TTestBlobStream>(this, Field, Mode == bmWrite);
   if (Mode != bmWrite) {
     TRecordBuffer Rec = GetActiveRecBuf();
     if (Rec) {
