@@ -14,7 +14,8 @@
 // The kind follows from the getter's type: bool and VX_ENUM enumerations are
 // enumerations; char is a character; integers up to 32 bits are integers
 // (an enumeration type with IntegerIdentsOf is an integer with identifiers);
-// int64_t is Int64; float, double, long double and Currency are floats;
+// int64_t is Int64; float, double, long double and Currency are floats
+// (a TDateTime is a double marked .AsDateTime()); Variant is a Variant;
 // Set<E> is a set; std::string is a string; a pointer to a TObject class is an
 // object (a collection when the class is one); an Event member is an event.
 // Getters and setters may be member functions, data members or callables
@@ -220,6 +221,11 @@ class TClassBuilder {
         Info->SetOrd = [SetFn](TObject* Obj, int64_t Value) {
           detail::CallSet(SetFn, Self(Obj), V::FromBits(static_cast<unsigned long long>(Value)));
         };
+    } else if constexpr (std::is_same_v<V, Variant>) {
+      Info->Kind = tkVariant;
+      Info->GetVariant = [Get](TObject* Obj) -> Variant { return detail::CallGet(Get, Self(Obj)); };
+      if constexpr (!ReadOnly)
+        Info->SetVariant = [SetFn](TObject* Obj, const Variant& Value) { detail::CallSet(SetFn, Self(Obj), Value); };
     } else if constexpr (std::is_same_v<V, std::string>) {
       Info->Kind = tkString;
       Info->GetStr = [Get](TObject* Obj) -> std::string { return detail::CallGet(Get, Self(Obj)); };

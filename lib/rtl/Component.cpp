@@ -5,6 +5,8 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/NumConv.h"
+#include "rtl/Reader.h"
+#include "rtl/Writer.h"
 
 namespace vx {
 
@@ -187,5 +189,23 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}
 
 void TComponent::SetChildOrder(TComponent*, int) {}
+
+void TComponent::ReadState(TReader* Reader) { Reader->ReadData(this); }
+
+void TComponent::WriteState(TWriter* Writer) { Writer->WriteData(this); }
+
+void TComponent::DefineProperties(TFiler* Filer) {
+  auto Low = static_cast<uint16_t>(FDesignInfo), High = static_cast<uint16_t>(static_cast<unsigned>(FDesignInfo) >> 16);
+  auto SetWord = [this](int Shift, int Value) {
+    unsigned Info = static_cast<unsigned>(FDesignInfo) & ~(0xFFFFu << Shift);
+    FDesignInfo = static_cast<int>(Info | (static_cast<unsigned>(Value & 0xFFFF) << Shift));
+  };
+  Filer->DefineProperty(
+      "Left", [SetWord](TReader* R) { SetWord(0, R->ReadInteger()); }, [Low](TWriter* W) { W->WriteInteger(Low); },
+      Low != 0);
+  Filer->DefineProperty(
+      "Top", [SetWord](TReader* R) { SetWord(16, R->ReadInteger()); }, [High](TWriter* W) { W->WriteInteger(High); },
+      High != 0);
+}
 
 }  // namespace vx

@@ -122,6 +122,13 @@ class TComponent : public TPersistent {
   virtual TComponent* GetChildParent() { return this; }
   // Places Child at Order among this component's children (form files' [n]).
   virtual void SetChildOrder(TComponent* Child, int Order);
+  // Reads the component's properties and children (Reader->ReadData). A
+  // control overrides it to take its parent from the reader (Reader->Parent())
+  // before calling the inherited one.
+  virtual void ReadState(TReader* Reader);
+  virtual void WriteState(TWriter* Writer);
+  // A non-visual component keeps its place on the form as "Left" and "Top" (DesignInfo).
+  void DefineProperties(TFiler* Filer) override;
 
   TPersistent* GetOwner() override { return FOwner; }
   std::string GetNamePath() override { return FName; }

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "rtl/ClassBuilder.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FileStream.h"
 
 namespace vx {
 
@@ -56,6 +58,20 @@ void TMemoryStream::LoadFromStream(TStream* Stream) {
 
 void TMemoryStream::SaveToStream(TStream* Stream) {
   if (!FData.empty()) Stream->WriteBuffer(FData.data(), Size());
+}
+
+}  // namespace vx
+
+namespace vx {
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+  TFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&Stream);
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) {
+  TFileStream Stream(FileName, fmCreate);
+  SaveToStream(&Stream);
 }
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 // gap with zeros.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "rtl/Stream.h"
@@ -26,10 +27,12 @@ class TMemoryStream : public TStream {
   char* Memory() { return FData.data(); }
   const char* Memory() const { return FData.data(); }
   void Clear();
-  // Replaces the content with the whole of Stream (from its beginning).
+  // Replaces the content with the whole of Stream (from its beginning) or of a file.
   void LoadFromStream(TStream* Stream);
-  // Writes the whole content to Stream at its position.
+  void LoadFromFile(const std::string& FileName);
+  // Writes the whole content to Stream at its position, or to a file (created or emptied).
   void SaveToStream(TStream* Stream);
+  void SaveToFile(const std::string& FileName);
 
  private:
   std::vector<char> FData;

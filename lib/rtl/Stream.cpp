@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "rtl/ClassBuilder.h"
+#include "rtl/Reader.h"
+#include "rtl/Writer.h"
 
 namespace vx {
 
@@ -60,5 +62,15 @@ int64_t TStream::Size() {
 }
 
 void TStream::SetSize(int64_t) {}
+
+TComponent* TStream::ReadComponent(TComponent* Instance) {
+  TReader Reader(this);
+  return Reader.ReadRootComponent(Instance);
+}
+
+void TStream::WriteComponent(TComponent* Instance) {
+  TWriter Writer(this);
+  Writer.WriteRootComponent(Instance);
+}
 
 }  // namespace vx

@@ -11,6 +11,8 @@ namespace vx {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+class TComponent;
+
 class TStream : public TObject {
   VX_CLASS(TStream, TObject)
 
@@ -36,6 +38,12 @@ class TStream : public TObject {
   virtual int64_t Size();
   // Changes the size where the stream can; the base does nothing.
   virtual void SetSize(int64_t NewSize);
+
+  // Reads a component stream (rtl/Reader.h) from the position into Instance,
+  // or into a new component of the stream's root class when Instance is nullptr.
+  TComponent* ReadComponent(TComponent* Instance);
+  // Writes Instance and everything under it as a component stream (rtl/Writer.h).
+  void WriteComponent(TComponent* Instance);
 };
 
 }  // namespace vx

@@ -2,8 +2,12 @@
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FileStream.h"
 #include "rtl/NumConv.h"
+#include "rtl/Reader.h"
 #include "rtl/Stream.h"
+#include "rtl/Writer.h"
 
 namespace vx {
 
@@ -310,6 +314,16 @@ void TStrings::SetTextStr(std::string_view Value) {
   EndUpdate();
 }
 
+void TStrings::LoadFromFile(const std::string& FileName) {
+  TFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&Stream);
+}
+
+void TStrings::SaveToFile(const std::string& FileName) {
+  TFileStream Stream(FileName, fmCreate);
+  SaveToStream(&Stream);
+}
+
 void TStrings::LoadFromStream(TStream* Stream) {
   int64_t Size = Stream->Size() - Stream->Position();
   std::string Buffer(static_cast<std::size_t>(Size < 0 ? 0 : Size), '\0');
@@ -322,6 +336,28 @@ void TStrings::SaveToStream(TStream* Stream) {
   Stream->WriteBuffer(Text.data(), static_cast<int>(Text.size()));
 }
 
-void TStrings::DefineProperties(TFiler*) {}
+void TStrings::DefineProperties(TFiler* Filer) {
+  Filer->DefineProperty(
+      "Strings",
+      [this](TReader* Reader) {
+        Reader->ReadListBegin();
+        BeginUpdate();
+        try {
+          Clear();
+          while (!Reader->EndOfList()) Add(Reader->ReadString());
+        } catch (...) {
+          EndUpdate();
+          throw;
+        }
+        EndUpdate();
+        Reader->ReadListEnd();
+      },
+      [this](TWriter* Writer) {
+        Writer->WriteListBegin();
+        for (int I = 0; I < Count(); ++I) Writer->WriteString(Get(I));
+        Writer->WriteListEnd();
+      },
+      Count() > 0);
+}
 
 }  // namespace vx

@@ -46,8 +46,12 @@ class TStrings : public TPersistent {
   virtual void Insert(int Index, const std::string& S) = 0;
   virtual void InsertObject(int Index, const std::string& S, TObject* AObject);
   virtual void Move(int CurIndex, int NewIndex);
-  // Lines from a file or from the rest of a stream, split at CR LF, CR and LF.
+  // Lines from a file (opened deny-write) or from the rest of a stream,
+  // split at CR LF, CR and LF; raises the file stream's errors.
+  virtual void LoadFromFile(const std::string& FileName);
   virtual void LoadFromStream(TStream* Stream);
+  // Text into a file (created or emptied) or a stream.
+  virtual void SaveToFile(const std::string& FileName);
   virtual void SaveToStream(TStream* Stream);
 
   int Count() const { return GetCount(); }

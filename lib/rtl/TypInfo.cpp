@@ -99,6 +99,8 @@ bool IsDefaultPropValue(TObject* Instance, const TPropInfo* Prop) {
       return Prop->GetObject(Instance) == nullptr;
     case tkMethod:
       return !Prop->EventAssigned(Instance);
+    case tkVariant:
+      return VarIsEmpty(Prop->GetVariant(Instance));
     default:
       return false;
   }
@@ -230,6 +232,92 @@ void SetMethodProp(TObject* Instance, const TPropInfo* Prop, TObject* Target, st
   if (Entry == nullptr) Raise(Prop, "method " + std::string(MethodName) + " not found");
   if (*Entry->EventType != *Prop->EventType) Raise(Prop, "method " + Entry->Name + " does not fit the event");
   Entry->Bind(Prop->EventField(Instance), Target, Entry->Name.c_str());
+}
+
+Variant GetVariantProp(TObject* Instance, const TPropInfo* Prop) {
+  CheckKind(Prop, Prop->Kind == tkVariant, "a Variant");
+  return Prop->GetVariant(Instance);
+}
+
+void SetVariantProp(TObject* Instance, const TPropInfo* Prop, const Variant& Value) {
+  CheckKind(Prop, Prop->Kind == tkVariant, "a Variant");
+  CheckWritable(Prop);
+  Prop->SetVariant(Instance, Value);
+}
+
+Variant GetPropValue(TObject* Instance, std::string_view Path, bool PreferStrings) {
+  const TPropInfo* Prop = Resolve(Instance, Path);
+  switch (Prop->Kind) {
+    case tkInteger:
+    case tkChar:
+      return Variant(static_cast<int>(Prop->GetOrd(Instance)));
+    case tkEnumeration:
+      if (Prop->EnumType == &BooleanType()) return Variant(Prop->GetOrd(Instance) != 0);
+      return PreferStrings ? Variant(GetEnumProp(Instance, Prop)) : Variant(static_cast<int>(Prop->GetOrd(Instance)));
+    case tkSet:
+      return PreferStrings ? Variant(GetSetProp(Instance, Prop)) : Variant(static_cast<int>(Prop->GetOrd(Instance)));
+    case tkInt64:
+      return Variant(Prop->GetOrd(Instance));
+    case tkFloat: {
+      long double Value = Prop->GetFloat(Instance);
+      if (Prop->FloatType == TFloatType::Currency) return Variant(FloatToCurr(Value));
+      if (Prop->FloatType == TFloatType::DateTime) return VarFromDateTime(static_cast<TDateTime>(Value));
+      if (Prop->FloatType == TFloatType::Single) return Variant(static_cast<float>(Value));
+      return Variant(static_cast<double>(Value));
+    }
+    case tkString:
+      return Variant(Prop->GetStr(Instance));
+    case tkVariant:
+      return Prop->GetVariant(Instance);
+    default:
+      Raise(Prop, "its kind has no Variant value");
+  }
+}
+
+void SetPropValue(TObject* Instance, std::string_view Path, const Variant& Value) {
+  const TPropInfo* Prop = Resolve(Instance, Path);
+  switch (Prop->Kind) {
+    case tkInteger: {
+      int64_t Number;
+      if (VarIsStr(Value) && Prop->Idents != nullptr && Prop->Idents->IdentToInt(Trim(Value.AsString()), Number))
+        SetOrdProp(Instance, Prop, Number);
+      else
+        SetOrdProp(Instance, Prop, Value.AsInt64());
+      break;
+    }
+    case tkChar:
+      SetOrdProp(Instance, Prop, Value.AsInt64());
+      break;
+    case tkEnumeration:
+      if (VarIsStr(Value))
+        SetEnumProp(Instance, Prop, Trim(Value.AsString()));
+      else
+        SetOrdProp(Instance, Prop, Value.AsInt64());
+      break;
+    case tkSet:
+      if (VarIsStr(Value))
+        SetSetProp(Instance, Prop, Value.AsString());
+      else
+        SetOrdProp(Instance, Prop, Value.AsInt64());
+      break;
+    case tkInt64:
+      SetOrdProp(Instance, Prop, Value.AsInt64());
+      break;
+    case tkFloat:
+      if (Prop->FloatType == TFloatType::Currency)
+        SetFloatProp(Instance, Prop, Value.AsCurrency().AsExtended());
+      else
+        SetFloatProp(Instance, Prop, Value.AsDouble());
+      break;
+    case tkString:
+      SetStrProp(Instance, Prop, VarToStr(Value));
+      break;
+    case tkVariant:
+      SetVariantProp(Instance, Prop, Value);
+      break;
+    default:
+      Raise(Prop, "its kind takes no Variant value");
+  }
 }
 
 int64_t GetOrdProp(TObject* Instance, std::string_view Path) { return GetOrdProp(Instance, Resolve(Instance, Path)); }

@@ -27,6 +27,7 @@
 #include "rtl/EnumType.h"
 #include "rtl/MetaClass.h"
 #include "rtl/Object.h"
+#include "rtl/Variant.h"
 
 namespace vx {
 
@@ -67,6 +68,8 @@ struct TPropInfo {
   std::function<void(TObject*, long double)> SetFloat;
   std::function<std::string(TObject*)> GetStr;
   std::function<void(TObject*, const std::string&)> SetStr;
+  std::function<Variant(TObject*)> GetVariant;
+  std::function<void(TObject*, const Variant&)> SetVariant;
   std::function<TObject*(TObject*)> GetObject;
   std::function<void(TObject*, TObject*)> SetObject;
   std::function<void*(TObject*)> EventField;
@@ -157,6 +160,23 @@ int64_t GetInt64Prop(TObject* Instance, std::string_view Path);
 void SetInt64Prop(TObject* Instance, std::string_view Path, int64_t Value);
 TObject* GetObjectProp(TObject* Instance, std::string_view Path);
 void SetObjectProp(TObject* Instance, std::string_view Path, TObject* Value);
+
+Variant GetVariantProp(TObject* Instance, const TPropInfo* Prop);
+void SetVariantProp(TObject* Instance, const TPropInfo* Prop, const Variant& Value);
+
+// --- Any kind as a Variant ---------------------------------------------------------
+
+// The value of a property by path: integers, characters and Int64 as
+// numbers; Booleans as Booleans; other enumerations and sets as their
+// identifiers ("alClient", "fsBold,fsItalic") when PreferStrings, else as
+// ordinals; floats as Double, Currency or date Variants; strings as strings;
+// Variant properties as they are. Objects and events raise EPropertyError.
+Variant GetPropValue(TObject* Instance, std::string_view Path, bool PreferStrings = true);
+// Writes a property by path from a Variant: a string goes to an enumeration
+// or set as identifiers and to an integer with identifiers as one of them;
+// other values are converted by the Variant rules (EVariantTypeCastError
+// when they do not convert). Objects and events raise EPropertyError.
+void SetPropValue(TObject* Instance, std::string_view Path, const Variant& Value);
 
 // Set texts of an enumeration's element bit mask, and back (raises
 // EPropertyError "Invalid property element: <name>" for an unknown name).
