@@ -88,8 +88,12 @@ class TReader : public TFiler {
   std::string ReadStr();
   // Skips one value of any type.
   void SkipValue();
-  // Raw bytes; raises EReadError "Stream read error" at the end of the stream.
+  // Raw bytes; raises EReadError "Stream read error" at the end of the stream
+  // (Buffer nullptr: skips them).
   void Read(void* Buffer, int Count);
+  // A 32-bit length of the data that follows; EReadError when it is negative
+  // or more than the rest of the stream holds.
+  int64_t ReadCount();
 
   // The owner and parent of the components being read.
   TComponent* Owner() const { return FOwner; }
@@ -115,7 +119,6 @@ class TReader : public TFiler {
   [[noreturn]] void PropValueError();
   void Fill();
   uint8_t ReadByte();
-  int64_t ReadCount();
   int64_t Remaining();
   void ReadPropValue(TPersistent* Instance, const TPropInfo* Prop);
   TComponent* FindReference(TComponent* LookupRoot, const std::string& Name);
