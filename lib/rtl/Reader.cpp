@@ -149,7 +149,11 @@ void TReader::CheckValue(TValueType Value) {
   if (ReadValue() != Value) PropValueError();
 }
 
-bool TReader::EndOfList() { return NextValue() == vaNull; }
+// Looks at the raw byte: a component may start with its prefix (F0..F7), which is no value type.
+bool TReader::EndOfList() {
+  if (FBufPos == FBufEnd) Fill();
+  return FBuffer[FBufPos] == vaNull;
+}
 void TReader::ReadListBegin() { CheckValue(vaList); }
 void TReader::ReadListEnd() { CheckValue(vaNull); }
 

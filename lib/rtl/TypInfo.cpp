@@ -291,6 +291,8 @@ void SetPropValue(TObject* Instance, std::string_view Path, const Variant& Value
     case tkEnumeration:
       if (VarIsStr(Value))
         SetEnumProp(Instance, Prop, Trim(Value.AsString()));
+      else if (Prop->EnumType == &BooleanType())
+        SetOrdProp(Instance, Prop, Value.AsBoolean() ? 1 : 0);  // a Variant True is -1
       else
         SetOrdProp(Instance, Prop, Value.AsInt64());
       break;

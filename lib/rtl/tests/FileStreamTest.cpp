@@ -4,6 +4,8 @@
 
 #include "rtl/FileHandles.h"
 #include "rtl/FileStream.h"
+#include "rtl/MemoryStream.h"
+#include "rtl/StringList.h"
 #include "testing/TestSupport.h"
 
 namespace vx {
@@ -46,6 +48,22 @@ TEST(FileStream, OpenAndCreateErrorsNameTheFileAndTheReason) {
   EXPECT_THROW(TFileStream(tmp.File("no/such/folder.bin"), fmCreate), EFCreateError);
   TFileStream first(tmp.File("x.bin"), fmCreate | fmShareExclusive);
   EXPECT_THROW(TFileStream(tmp.File("x.bin"), fmOpenRead | fmShareDenyNone), EFOpenError);
+}
+
+TEST(FileStream, StringListsAndMemoryStreamsLoadAndSaveFiles) {
+  TempDir Dir;
+  testing::WriteFileBytes(Dir.Path() / "lines.txt", "a\r\nb\rc\nd");
+  TStringList L;
+  L.LoadFromFile(Dir.File("lines.txt"));
+  EXPECT_EQ(L.Count(), 4);
+  L.SaveToFile(Dir.File("out.txt"));
+  EXPECT_EQ(testing::ReadFileBytes(Dir.Path() / "out.txt"), "a\r\nb\r\nc\r\nd\r\n");
+  TMemoryStream M;
+  M.LoadFromFile(Dir.File("out.txt"));
+  EXPECT_EQ(M.Size(), 12);
+  M.SaveToFile(Dir.File("copy.txt"));
+  EXPECT_EQ(testing::ReadFileBytes(Dir.Path() / "copy.txt"), "a\r\nb\r\nc\r\nd\r\n");
+  EXPECT_THROW(L.LoadFromFile(Dir.File("missing.txt")), EFOpenError);
 }
 
 }  // namespace

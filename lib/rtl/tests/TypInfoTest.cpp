@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rtl/ClassBuilder.h"
+#include "rtl/ClassRegistry.h"
 #include "rtl/Component.h"
 #include "rtl/TypInfo.h"
 
@@ -229,6 +230,54 @@ TEST(TypInfo, ClassesCreateByReference) {
   EXPECT_THROW(TTestFont::StaticClass()->CreateComponent(&Owner), EInvalidOperation);
   std::unique_ptr<TObject> Font(TTestFont::StaticClass()->CreateInstance());
   EXPECT_EQ(Font->ClassName(), "TTestFont");
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(TypInfo, VariantValuesByName) {
+  TDerived D(nullptr);
+  SetPropValue(&D, "Left", Variant("12"));
+  EXPECT_EQ(D.Left(), 12);
+  SetPropValue(&D, "Align", Variant("taTop"));
+  EXPECT_EQ(D.FAlign, taTop);
+  SetPropValue(&D, "Align", Variant(2));
+  EXPECT_EQ(GetPropValue(&D, "Align").AsString(), "taClient");
+  EXPECT_EQ(GetPropValue(&D, "Align", false).AsInteger(), 2);
+  SetPropValue(&D, "Visible", Variant(true));
+  EXPECT_EQ(VarType(GetPropValue(&D, "Visible")), varBoolean);
+  SetPropValue(&D, "Font.Style", Variant("tsItalic"));
+  EXPECT_EQ(GetPropValue(&D, "Font.Style").AsString(), "tsItalic");
+  SetPropValue(&D, "Amount", Variant(2.5));
+  EXPECT_EQ(VarType(GetPropValue(&D, "Amount")), varCurrency);
+  SetPropValue(&D, "Caption", Null());
+  EXPECT_EQ(D.FCaption, "");
+  SetPropValue(&D, "Big", Variant(int64_t{1} << 40));
+  EXPECT_EQ(GetPropValue(&D, "Big").AsInt64(), int64_t{1} << 40);
+  EXPECT_THROW(GetPropValue(&D, "Font"), EPropertyError);
+  EXPECT_THROW(SetPropValue(&D, "Left", Variant("abc")), EVariantTypeCastError);
+}
+
+TEST(ClassRegistry, FindsRegisteredClassesAndTheirAncestorsByName) {
+  RegisterClass(TDerived::StaticClass());
+  EXPECT_EQ(FindClass("tderived"), TDerived::StaticClass());
+  EXPECT_EQ(GetClass("TBase"), TBase::StaticClass());  // ancestors come along
+  EXPECT_EQ(GetClass("TNope"), nullptr);
+  try {
+    FindClass("TNope");
+    FAIL();
+  } catch (const EClassNotFound& E) {
+    EXPECT_STREQ(E.what(), "Class TNope not found");
+  }
+  TComponent Owner(nullptr);
+  TComponent* C = CreateComponent("TDerived", &Owner);
+  EXPECT_EQ(C->Owner(), &Owner);
+  UnRegisterClass(TDerived::StaticClass());
+  EXPECT_EQ(GetClass("TDerived"), nullptr);
+  RegisterClass(TDerived::StaticClass());
 }
 
 }  // namespace
