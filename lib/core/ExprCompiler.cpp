@@ -50,6 +50,7 @@ enum TState {
 enum TEntryKind { ekOperator, ekParen, ekCall, ekArray, ekIndex };
 
 struct TEntry {
+  explicit TEntry(TEntryKind K) : Kind(K) {}
   TEntryKind Kind;
   const TExprOperator* Op = nullptr;  // ekOperator
   int Count = 0;                      // ekCall, ekArray, ekIndex
@@ -268,7 +269,7 @@ void TCompiler::Step() {
   const bool OperandExpected = S <= stComma;
 
   if (C == '(' && OperandExpected) {
-    PushEntry({ekParen});
+    PushEntry(TEntry(ekParen));
     ++FPos;
     FState = stParen;
     return;
@@ -278,7 +279,7 @@ void TCompiler::Step() {
     if (Ch(Bar) == '|') {
       CompileBlock(Bar + 1);
     } else {
-      PushEntry({ekArray});
+      PushEntry(TEntry(ekArray));
       ++FPos;
       FState = stArrayOpen;
     }
@@ -296,7 +297,7 @@ void TCompiler::Step() {
     return;
   }
   if (C == '[' && S >= stIndexClose && S <= stParenClose) {
-    PushEntry({ekIndex});
+    PushEntry(TEntry(ekIndex));
     ++FPos;
     FState = stIndexOpen;
     return;
@@ -341,7 +342,7 @@ void TCompiler::Step() {
     if (TryCall()) return;
     if (S >= stInfixOp) {
       if (const TExprOperator* Op = MatchOperator(true)) {
-        TEntry Entry{ekOperator};
+        TEntry Entry(ekOperator);
         Entry.Op = Op;
         PushEntry(std::move(Entry));
         FPos += Op->Text.size();
@@ -375,7 +376,7 @@ void TCompiler::Step() {
   while (FError == 0 && !FStack.empty() && FStack.back().Kind == ekOperator &&
          FStack.back().Op->Precedence <= Op->Precedence)
     EmitTop();
-  TEntry Entry{ekOperator};
+  TEntry Entry(ekOperator);
   Entry.Op = Op;
   PushEntry(std::move(Entry));
   FPos += Op->Text.size();
@@ -389,7 +390,7 @@ bool TCompiler::TryCall() {
   const size_t Paren = SkipBlanksFrom(End);
   if (Ch(Paren) != '(') return false;
   const std::string_view Name = FText.substr(FPos, End - FPos);
-  TEntry Entry{ekCall};
+  TEntry Entry(ekCall);
   Entry.BuiltinId = FindBuiltinFunction(UpperName(Name));
   if (Entry.BuiltinId == 0) {
     Entry.UserName = std::string(Name.substr(0, 10));

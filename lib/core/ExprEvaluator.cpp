@@ -137,7 +137,10 @@ bool ComputeInfix(uint8_t Op, const tVxValue& L, const tVxValue& R, tVxValue& Ou
       // Not equal, less and less or equal are the negations of equal,
       // greater or equal and greater.
       const bool Negate = Op == ioNotEqual || Op == ioLess || Op == ioLessEqual;
-      const uint8_t Base = Op == ioNotEqual ? ioEqual : Op == ioLess ? ioGreaterEqual : Op == ioLessEqual ? ioGreater : Op;
+      uint8_t Base = Op;
+      if (Op == ioNotEqual) Base = ioEqual;
+      if (Op == ioLess) Base = ioGreaterEqual;
+      if (Op == ioLessEqual) Base = ioGreater;
       const TCompare C = Compare(Base, L, R);
       if (C == cmpInvalid) return false;
       return Out.SetLogical((C == cmpTrue) != Negate), true;

@@ -60,34 +60,34 @@ struct TMeFunction {
   const char* Detail;
 };
 constexpr TMeFunction MeFunctions[] = {
-    {faDisplayCaption, "MeDisplayCaption"},  // 26
-    {faDisplayCaption, "MeName"},            // 27
-    {faDisplayWidth, "MeDisplayWidth"},      // 28
-    {faDisplayMask, "MeDisplayMask"},        // 29
-    {faDisplayMask, "MePict"},               // 30
-    {faReportCaption, "MeReportCaption"},    // 31
-    {faReportCaption, "MeList"},             // 32
-    {faReportWidth, "MeReportWidth"},        // 33
-    {faReportMask, "MeReportMask"},          // 34
-    {faDataType, "MeDataType"},              // 35
-    {faDefaultValue, "MeDefaultValue"},      // 36
-    {faMinValue, "MeMinValue"},              // 37
-    {faMinValue, "MeLow"},                   // 38
-    {faMaxValue, "MeMaxValue"},              // 39
-    {faMaxValue, "MeHight"},                 // 40
-    {faSize, "MeSize"},                      // 41
-    {faSize, "MeLen"},                       // 42
-    {faPrecision, "MePrecision"},            // 43
-    {faReadOnly, "MeReadOnly"},              // 44
-    {faHidden, "MeHidden"},                  // 45
-    {faVisible, "MeVisible"},                // 46
-    {faDisabled, "MeDisabled"},              // 47
-    {faEnabled, "MeEnabled"},                // 48
-    {faEnabled, "MeFlag"},                   // 49
-    {faHasJoin, "MeJoined"},                 // 50
-    {faJoinTable, "MeJoinTable"},            // 51
-    {faJoinNameField, "MeJoinNameField"},    // 52
-    {faJoinKey, "MeJoinKodField"},           // 53
+    {efaDisplayCaption, "MeDisplayCaption"},  // 26
+    {efaDisplayCaption, "MeName"},            // 27
+    {efaDisplayWidth, "MeDisplayWidth"},      // 28
+    {efaDisplayMask, "MeDisplayMask"},        // 29
+    {efaDisplayMask, "MePict"},               // 30
+    {efaReportCaption, "MeReportCaption"},    // 31
+    {efaReportCaption, "MeList"},             // 32
+    {efaReportWidth, "MeReportWidth"},        // 33
+    {efaReportMask, "MeReportMask"},          // 34
+    {efaDataType, "MeDataType"},              // 35
+    {efaDefaultValue, "MeDefaultValue"},      // 36
+    {efaMinValue, "MeMinValue"},              // 37
+    {efaMinValue, "MeLow"},                   // 38
+    {efaMaxValue, "MeMaxValue"},              // 39
+    {efaMaxValue, "MeHight"},                 // 40
+    {efaSize, "MeSize"},                      // 41
+    {efaSize, "MeLen"},                       // 42
+    {efaPrecision, "MePrecision"},            // 43
+    {efaReadOnly, "MeReadOnly"},              // 44
+    {efaHidden, "MeHidden"},                  // 45
+    {efaVisible, "MeVisible"},                // 46
+    {efaDisabled, "MeDisabled"},              // 47
+    {efaEnabled, "MeEnabled"},                // 48
+    {efaEnabled, "MeFlag"},                   // 49
+    {efaHasJoin, "MeJoined"},                 // 50
+    {efaJoinTable, "MeJoinTable"},            // 51
+    {efaJoinNameField, "MeJoinNameField"},    // 52
+    {efaJoinKey, "MeJoinKodField"},           // 53
 };
 static_assert(std::size(MeFunctions) == 53 - 26 + 1);
 
@@ -238,9 +238,9 @@ void FieldAttribute(E& X, int Id) {
   IExprDictionary& D = Dictionary(F.Detail);
   const std::string& Field = X.ArgString(One ? 1 : 2);
   const std::string& Table = X.ArgString(1);
-  if (F.Attribute >= faReadOnly)
+  if (F.Attribute >= efaReadOnly)
     X.SetResultLogical(One ? D.GetFieldFlag(F.Attribute, Field) : D.GetTableFieldFlag(F.Attribute, Table, Field));
-  else if (F.Attribute >= faDisplayWidth)
+  else if (F.Attribute >= efaDisplayWidth)
     X.SetResultInteger(One ? D.GetFieldInteger(F.Attribute, Field)
                            : D.GetTableFieldInteger(F.Attribute, Table, Field));
   else

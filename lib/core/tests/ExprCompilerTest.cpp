@@ -152,7 +152,9 @@ TEST_F(ExprCompiler, ReportsTheErrorsOfTheTable) {
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(CompileError(C.Text), C.Error) << C.Text;
-    if (C.Error != 0) EXPECT_EQ(E.Code().Size(), 0u) << C.Text;
+    if (C.Error != 0) {
+      EXPECT_EQ(E.Code().Size(), 0u) << C.Text;
+    }
   }
 }
 
@@ -219,33 +221,74 @@ TEST_F(ExprCompiler, OperandReaders) {
   EXPECT_EQ(CodeOf("@12+1"), R"(18 1 "12", 2 (1), 7 1)");
   // A reader that claims more than it was offered cannot move past the text.
   Reader->OnParse = [](const std::string&, std::string& Operand, int& Consumed) {
-    Operand = "x";
+    Operand.assign(1, 'x');
     Consumed = 1000;
     return true;
   };
   EXPECT_EQ(CodeOf("abc"), R"(18 1 "x")");
 }
 
-// Random texts of the language's characters: the compiler answers a code
-// and the code it leaves runs, whatever the text.
+// A random expression that mostly follows the grammar.
+std::string RandomExpression(std::mt19937& Random, int Depth) {
+  static const char* const Leaves[] = {"1", "2.5", "0", "'ab'", "\"\"", ".T.", "NIL", "a", "b", "x", "date()", "{}"};
+  static const char* const Infix[] = {"+", "-", "*", "/", "%", "$", "=", "<>", ">=", "<", " and ", " or ", ":="};
+  static const char* const Calls[] = {"iif", "eval", "substr", "len", "str", "max", "transform", "padr", "f"};
+  const int Pick = Depth <= 0 ? 0 : static_cast<int>(Random() % 10);
+  auto Sub = [&] { return RandomExpression(Random, Depth - 1); };
+  switch (Pick) {
+    case 1:
+    case 2:
+      return Sub() + Infix[Random() % std::size(Infix)] + Sub();
+    case 3:
+      return std::string(Random() % 2 ? "-" : "!") + "(" + Sub() + ")";
+    case 4: {
+      std::string Text = std::string(Calls[Random() % std::size(Calls)]) + "(";
+      for (int I = static_cast<int>(Random() % 4); I > 0; --I) Text += Sub() + (I > 1 ? "," : "");
+      return Text + ")";
+    }
+    case 5:
+      return "{" + Sub() + "," + Sub() + "}";
+    case 6:
+      return "{|a,q|" + Sub() + "}";
+    case 7:
+      return "(" + Sub() + ")[" + Sub() + "]";
+    case 8:
+      return "&'" + std::string(Random() % 2 ? "a+1" : "&b") + "'";
+    default:
+      return Leaves[Random() % std::size(Leaves)];
+  }
+}
+
+// Random texts, of the language's pieces or mostly following its grammar
+// with a few characters changed: the compiler answers a code and the code it
+// leaves runs, whatever the text.
 TEST_F(ExprCompiler, FuzzedTextsNeverBreakTheCompilerOrTheRun) {
   static const char* const Pieces[] = {
       "(", ")", "{", "}", "[", "]", "|", ",", " ", "'", "\"", ".", "->", ":=", "&", "!", "-", "+", "*", "/",
       "%", "$", "=", "<", ">", "#", "and", "or", "not", ".and.", ".T.", "NIL", "1", "2.5", "0", "a", "b",
       "x", "eval", "iif", "substr", "len", "{|a|", "{|a,b|", "f", "\t", "'ab'", "@", "\\", "max",
   };
+  static const char Noise[] = "(){}[]|,'\". +-*&";
   std::mt19937 Random(20240229);
+  int Compiled = 0;
   for (int Round = 0; Round < 20000; ++Round) {
     ResetExprState();
     Var("a")->SetInteger(1);
     Var("b")->SetString("b");
     Var("x")->SetArray();
     std::string Text;
-    const int Count = 1 + static_cast<int>(Random() % 24);
-    for (int I = 0; I < Count; ++I) Text += Pieces[Random() % std::size(Pieces)];
+    if (Round % 2 == 0) {
+      const int Count = 1 + static_cast<int>(Random() % 24);
+      for (int I = 0; I < Count; ++I) Text += Pieces[Random() % std::size(Pieces)];
+    } else {
+      Text = RandomExpression(Random, 4);
+      for (int I = static_cast<int>(Random() % 3); I > 0 && !Text.empty(); --I)
+        Text[Random() % Text.size()] = Noise[Random() % (sizeof Noise - 1)];
+    }
     E.SetExpression(Text);
     try {
       if (E.CheckSyntax() == 0) {
+        ++Compiled;
         ASSERT_GT(E.Code().Size(), 0u) << Text;
         std::string Result;
         E.ExecuteToString(Result);
@@ -258,6 +301,7 @@ TEST_F(ExprCompiler, FuzzedTextsNeverBreakTheCompilerOrTheRun) {
     ASSERT_TRUE(ExprState().ExprStack.empty()) << Text;
     ASSERT_EQ(ExprState().RunDepth, 0) << Text;
   }
+  EXPECT_GT(Compiled, 3000);  // much of the grammar half compiles
 }
 
 }  // namespace

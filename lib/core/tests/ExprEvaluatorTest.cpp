@@ -13,29 +13,9 @@ namespace {
 
 using ExprEvaluator = ExprTest;
 
-const char* TypeName(vxValueType T) {
-  static const char* const Names[] = {"NIL", "int", "real", "log", "str", "date", "array", "block"};
-  return Names[T];
-}
-
-struct ResultCase {
-  const char* Text;
-  vxValueType Type;
-  const char* Shown;  // DisplayText, or the detail of Error
-  int Error = 0;
-};
-
-void ExpectResults(ExprTest& T, TRunResult (ExprTest::*Run)(const std::string&), std::initializer_list<ResultCase> Cases) {
-  for (const ResultCase& C : Cases) {
-    const TRunResult R = (T.*Run)(C.Text);
-    EXPECT_EQ(R.Error, C.Error) << C.Text;
-    EXPECT_EQ(TypeName(R.Type), std::string(TypeName(C.Type))) << C.Text;
-    EXPECT_EQ(C.Error != 0 ? R.Detail : R.Text, C.Shown) << C.Text;
-  }
-}
-
 TEST_F(ExprEvaluator, Arithmetic) {
-  ExpectResults(*this, &ExprTest::Run,
+  Var("x");
+  ExpectResults(
                 {
                     {"1+2", VxVtNumerikus, "3"},
                     {"7/2", VxVtExtended, "3,5"},
@@ -68,7 +48,7 @@ TEST_F(ExprEvaluator, Arithmetic) {
 }
 
 TEST_F(ExprEvaluator, Comparisons) {
-  ExpectResults(*this, &ExprTest::Run,
+  ExpectResults(
                 {
                     {"'ab'='abc'", VxVtLog, ".F."},
                     {"'abc'='abc '", VxVtLog, ".F."},
@@ -167,7 +147,7 @@ TEST_F(ExprEvaluator, EveryOperatorWithEveryTypePairing) {
         const TRunResult Result = Run(Text);
         if (At != std::string::npos) {
           EXPECT_EQ(Result.Error, 0) << Text;
-          EXPECT_EQ(TypeName(Result.Type), std::string(TypeName(Types.at(O.Pairs[At + 3])))) << Text;
+          EXPECT_EQ(Result.Type, Types.at(O.Pairs[At + 3])) << Text;
         } else {
           EXPECT_EQ(Result.Error, 10) << Text;
           EXPECT_EQ(Result.Detail, O.Detail) << Text;
@@ -184,7 +164,7 @@ TEST_F(ExprEvaluator, DateArithmetic) {
   Var("morning")->SetDate(Day + 0.25);
   Var("evening")->SetDate(Day + 0.75);
   Var("yesterday")->SetDate(Day - 1);
-  ExpectResults(*this, &ExprTest::Run,
+  ExpectResults(
                 {
                     {"d+1", VxVtDate, "2024.03.16."},
                     {"1+d", VxVtDate, "2024.03.16."},
@@ -242,13 +222,14 @@ TEST_F(ExprEvaluator, AssignmentWritesVariablesArrayElementsAndParameters) {
   EXPECT_EQ(Run("eval({|p| p := 7}, x)").Text, "7");
   EXPECT_EQ(X->AsInteger(), 7);
   // A copied array shares its elements.
+  Var("b");
   EXPECT_EQ(Run("b := a").Text, "{...}");
   Run("(b)[1] := 9");
   EXPECT_EQ(A->Elements(0)->AsInteger(), 9);
 }
 
 TEST_F(ExprEvaluator, Arrays) {
-  ExpectResults(*this, &ExprTest::Run,
+  ExpectResults(
                 {
                     {"{10,20,30}[2]", VxVtNumerikus, "20"},
                     {"{10,20}[3]", VxVtNil, "Array", 15},
@@ -267,7 +248,7 @@ TEST_F(ExprEvaluator, Arrays) {
 }
 
 TEST_F(ExprEvaluator, CodeBlocks) {
-  ExpectResults(*this, &ExprTest::Run,
+  ExpectResults(
                 {
                     {"{|a,b| a+b}", VxVtBlock, "{|| }"},
                     {"eval({|a,b| a+b}, 1, 2)", VxVtNumerikus, "3"},
@@ -319,7 +300,7 @@ TEST_F(ExprEvaluator, ABlockMayDropTheValueItRunsFrom) {
 
 TEST_F(ExprEvaluator, Macros) {
   Var("x")->SetString("1+2");
-  ExpectResults(*this, &ExprTest::Run,
+  ExpectResults(
                 {
                     {"&'1+2'", VxVtNumerikus, "3"},
                     {"&x * 2", VxVtNumerikus, "6"},
@@ -336,7 +317,7 @@ TEST_F(ExprEvaluator, UserFunctionsAndOperandReaders) {
   Twice->FunctionProc = [](TVxExpression* X) { X->SetResultInteger(X->ArgInteger(1) * 2); };
   TVxExprFunction* Nothing = ExprFunctions().Add();
   Nothing->SetName("nothing");
-  ExpectResults(*this, &ExprTest::Run,
+  ExpectResults(
                 {
                     {"twice(21)", VxVtNumerikus, "42"},
                     {"twice(twice(1) + 1) + 1", VxVtNumerikus, "7"},

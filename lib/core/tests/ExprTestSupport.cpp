@@ -82,7 +82,7 @@ class TDisassembler {
         return true;
       case ocUserCallByName:
         if (!Byte(A) || !Counted(S)) return false;
-        Out += " " + std::to_string(A) + " \"" + S + "\"";
+        Out.append(" ").append(std::to_string(A)).append(" \"").append(S).append("\"");
         return true;
       case ocInfix:
       case ocLogical:
@@ -136,6 +136,24 @@ TRunResult ExprTest::Run(const std::string& Text) {
   S.ExprError = 0;
   S.ExprErrorDetail.clear();
   return R;
+}
+
+namespace {
+
+const char* TypeName(vxValueType T) {
+  static const char* const Names[] = {"NIL", "int", "real", "log", "str", "date", "array", "block"};
+  return T < std::size(Names) ? Names[T] : "?";
+}
+
+}  // namespace
+
+void ExprTest::ExpectResults(std::initializer_list<TResultCase> Cases) {
+  for (const TResultCase& C : Cases) {
+    const TRunResult R = Run(C.Text);
+    EXPECT_EQ(R.Error, C.Error) << C.Text;
+    EXPECT_STREQ(TypeName(R.Type), TypeName(C.Type)) << C.Text;
+    EXPECT_EQ(C.Error != 0 ? R.Detail : R.Text, C.Shown) << C.Text;
+  }
 }
 
 int ExprTest::CompileError(const std::string& Text) {

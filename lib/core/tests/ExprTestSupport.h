@@ -26,6 +26,15 @@ struct TRunResult {
   std::string Detail;
 };
 
+// An expected result: the tag and the DisplayText, or with Error the run
+// error and its detail.
+struct TResultCase {
+  const char* Text;
+  vxValueType Type;
+  const char* Shown;
+  int Error = 0;
+};
+
 class ExprTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetExprState(); }
@@ -35,6 +44,8 @@ class ExprTest : public ::testing::Test {
   // result and the error register, then clears the register. Checks that
   // the run left the value stack as it found it.
   TRunResult Run(const std::string& Text);
+  // Runs each case and checks its result.
+  void ExpectResults(std::initializer_list<TResultCase> Cases);
   // The compile error code of Text.
   int CompileError(const std::string& Text);
   // The disassembled code of Text ("" after a compile error).
