@@ -561,7 +561,7 @@ void TExprRun::Block() {
   // A block made inside a block's run keeps the parameters it can name.
   const int Visible = FSelf.FCapturedParams + (FSelf.FBlockParams.Count() - FParamBase);
   for (int P = 0; P < Visible; ++P)
-    if (TVxExprVariable* Item = Param(P)) Body->FBlockParams.Add({}, Item->Value());
+    if (TVxExprVariable* Item = Param(P)) Body->FBlockParams.Add("", Item->Value());
   Body->FCapturedParams = Body->FBlockParams.Count();
   auto* V = new tVxValue;
   V->SetBlock(Body);
@@ -575,10 +575,10 @@ void TExprRun::Bind(int Count) {
   for (int K = 0; K < Count; ++K) {
     const ptrdiff_t At = Top - (S.ExprArgCount - (K + 1) + 1);
     if (K < S.ExprArgCount && At >= 0) {
-      FSelf.FBlockParams.Add({}, S.ExprStack[At]);
+      FSelf.FBlockParams.Add("", S.ExprStack[At]);
     } else {
       tVxValue* Nil = new tVxValue;
-      FSelf.FBlockParams.Add({}, Nil);
+      FSelf.FBlockParams.Add("", Nil);
       Nil->Release();
     }
   }

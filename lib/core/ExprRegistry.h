@@ -9,59 +9,63 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/VxValue.h"
+#include "rtl/Collection.h"
 #include "rtl/Event.h"
+#include "rtl/ObjectList.h"
 
 namespace vx {
 
 class TVxExpression;
 
 // A named variable; it holds one reference to its value.
-class TVxExprVariable {
+class TVxExprVariable : public TCollectionItem {
+  VX_CLASS(TVxExprVariable, TCollectionItem)
+
  public:
-  // A new NIL value, or a reference to Value when given.
-  explicit TVxExprVariable(std::string Name = {}, tVxValue* Value = nullptr);
-  ~TVxExprVariable();
-  TVxExprVariable(const TVxExprVariable&) = delete;
-  TVxExprVariable& operator=(const TVxExprVariable&) = delete;
+  // With a new NIL value.
+  explicit TVxExprVariable(TCollection* Collection);
+  ~TVxExprVariable() override;
 
   const std::string& Name() const { return FName; }
-  void SetName(std::string Value) { FName = std::move(Value); }
+  void SetName(const std::string& Value) { FName = Value; }
   tVxValue* Value() const { return FValue; }
+  // Gives up the current value and holds a reference to Value instead.
+  void ShareValue(tVxValue* Value);
+
+ protected:
   // Name, or the item's default text when Name is empty.
-  std::string DisplayName() const;
+  std::string GetDisplayName() override;
 
  private:
   std::string FName;
   tVxValue* FValue;
 };
 
-class TVxExprVariables {
- public:
-  TVxExprVariables() = default;
-  TVxExprVariables(const TVxExprVariables&) = delete;
-  TVxExprVariables& operator=(const TVxExprVariables&) = delete;
+class TVxExprVariables : public TOwnedCollection {
+  VX_CLASS(TVxExprVariables, TOwnedCollection)
 
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TVxExprVariable* Items(int Index) const { return FItems.at(Index).get(); }
-  // Appends a variable named Name; with Value it keeps a reference to
-  // Value (AddRef) instead of a NIL value of its own.
-  TVxExprVariable* Add(std::string Name, tVxValue* Value = nullptr);
-  void Delete(int Index);
-  void Clear() { FItems.clear(); }
+ public:
+  explicit TVxExprVariables(TPersistent* AOwner);
+  ~TVxExprVariables() override;
+
+  TVxExprVariable* Items(int Index) const { return static_cast<TVxExprVariable*>(TCollection::Items(Index)); }
+  // Appends a variable named Name; with Value it holds a reference to Value
+  // (AddRef) instead of a NIL value of its own.
+  TVxExprVariable* Add(const std::string& Name, tVxValue* Value = nullptr);
   // Removes items from the end until N remain.
   void Truncate(int N);
   // Searches from the last item; sets Found (nullptr when none).
   bool Find(std::string_view Name);
   TVxExprVariable* Found() const { return FFound; }
 
+ protected:
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+
  private:
-  std::vector<std::unique_ptr<TVxExprVariable>> FItems;
   TVxExprVariable* FFound = nullptr;
 };
 
@@ -72,23 +76,25 @@ using TVxExprFunctionProc = void (*)(TVxExpression* Sender);
 
 // A user function. ParamCount and ResultType describe it for its author;
 // neither the compiler nor the run checks them.
-class TVxExprFunction {
+class TVxExprFunction : public TCollectionItem {
+  VX_CLASS(TVxExprFunction, TCollectionItem)
+
  public:
-  TVxExprFunction() = default;
-  TVxExprFunction(const TVxExprFunction&) = delete;
-  TVxExprFunction& operator=(const TVxExprFunction&) = delete;
+  explicit TVxExprFunction(TCollection* Collection) : TCollectionItem(Collection) {}
 
   const std::string& Name() const { return FName; }
-  void SetName(std::string Value) { FName = std::move(Value); }
+  void SetName(const std::string& Value) { FName = Value; }
   uint8_t ParamCount() const { return FParamCount; }
   void SetParamCount(uint8_t Value) { FParamCount = Value; }
   vxValueType ResultType() const { return FResultType; }
   void SetResultType(vxValueType Value) { FResultType = Value; }
-  std::string DisplayName() const;
 
   // Called when assigned; else FunctionProc; else the result stays NIL.
   TVxExprOnFunction OnFunction;
   TVxExprFunctionProc FunctionProc = nullptr;
+
+ protected:
+  std::string GetDisplayName() override;
 
  private:
   std::string FName;
@@ -96,22 +102,16 @@ class TVxExprFunction {
   vxValueType FResultType = VxVtNil;
 };
 
-class TVxExprFunctions {
- public:
-  TVxExprFunctions() = default;
-  TVxExprFunctions(const TVxExprFunctions&) = delete;
-  TVxExprFunctions& operator=(const TVxExprFunctions&) = delete;
+class TVxExprFunctions : public TOwnedCollection {
+  VX_CLASS(TVxExprFunctions, TOwnedCollection)
 
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TVxExprFunction* Items(int Index) const { return FItems.at(Index).get(); }
-  TVxExprFunction* Add();
-  void Delete(int Index);
-  void Clear() { FItems.clear(); }
+ public:
+  explicit TVxExprFunctions(TPersistent* AOwner);
+
+  TVxExprFunction* Items(int Index) const { return static_cast<TVxExprFunction*>(TCollection::Items(Index)); }
+  TVxExprFunction* Add() { return static_cast<TVxExprFunction*>(TCollection::Add()); }
   // The index of the last function of that name, -1 when none.
   int IndexOf(std::string_view Name) const;
-
- private:
-  std::vector<std::unique_ptr<TVxExprFunction>> FItems;
 };
 
 // A pluggable operand reader. At compile time OnParse is offered the next
@@ -119,23 +119,21 @@ class TVxExprFunctions {
 // whether an operand of its kind begins there, the operand text to keep and
 // how many characters it took; at run time OnEvaluate turns the kept text
 // into a value.
-class TVxExprOperandusCtrl {
+class TVxExprOperandusCtrl : public TObject {
+  VX_CLASS(TVxExprOperandusCtrl, TObject)
+
  public:
   Event<bool(const std::string& Text, std::string& Operand, int& Consumed)> OnParse;
   Event<void(const std::string& Operand, tVxValue& Value)> OnEvaluate;
 };
 
-// Owns its readers; readers are tried from the last to the first.
-class TVxExprOperandusCtrls {
- public:
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TVxExprOperandusCtrl* Items(int Index) const { return FItems.at(Index).get(); }
-  // Takes Item over; returns its index.
-  int Add(TVxExprOperandusCtrl* Item);
-  void Clear() { FItems.clear(); }
+// Owns its readers; the compiler tries them from the last to the first.
+class TVxExprOperandusCtrls : public TObjectList {
+  VX_CLASS(TVxExprOperandusCtrls, TObjectList)
 
- private:
-  std::vector<std::unique_ptr<TVxExprOperandusCtrl>> FItems;
+ public:
+  TVxExprOperandusCtrls() : TObjectList(true) {}
+  TVxExprOperandusCtrl* Items(int Index) const { return static_cast<TVxExprOperandusCtrl*>(TObjectList::Items(Index)); }
 };
 
 // The process-wide registries.

@@ -35,8 +35,8 @@ struct TExprState {
   tVxValue* ExprNil;
   // Searched for the datasets of alias names; nothing of the library adds one.
   std::vector<TComponent*> ExprContainers;
-  TVxExprVariables Variables;
-  TVxExprFunctions Functions;
+  TVxExprVariables Variables{nullptr};
+  TVxExprFunctions Functions{nullptr};
   TVxExprOperandusCtrls OperandusCtrls;
   IExprDictionary* Dictionary = nullptr;
   // Nested runs in progress (EVAL, macros, functions evaluating expressions).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/ExprState.h"
+#include "rtl/ClassBuilder.h"
 #include "rtl/Variant.h"
 
 namespace vx {
@@ -79,9 +80,14 @@ void TVxPostFix::Emit(std::initializer_list<TItem> Items) {
 
 // --- TVxExpression ------------------------------------------------------------
 
-TVxExpression::TVxExpression() = default;
+TVxExpression::TVxExpression(TComponent* AOwner) : TComponent(AOwner), FLocalVar(this), FBlockParams(this) {}
 
 TVxExpression::~TVxExpression() = default;
+
+VX_CLASS_IMPL(TVxExpression) {
+  P.Prop("Expression", &TVxExpression::Expression, &TVxExpression::SetExpression);
+  P.Prop("LocalVar", &TVxExpression::LocalVar);
+}
 
 const char* ExprErrorText(uint8_t Code) {
   static const char* const Texts[21] = {

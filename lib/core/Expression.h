@@ -22,6 +22,7 @@
 
 #include "core/ExprRegistry.h"
 #include "core/VxValue.h"
+#include "rtl/Component.h"
 
 namespace vx {
 
@@ -83,17 +84,18 @@ class TVxPostFix {
   uint32_t FSize = 0;
 };
 
-class TVxExpression {
+class TVxExpression : public TComponent {
+  VX_CLASS(TVxExpression, TComponent)
+
  public:
-  TVxExpression();
-  virtual ~TVxExpression();
-  TVxExpression(const TVxExpression&) = delete;
-  TVxExpression& operator=(const TVxExpression&) = delete;
+  // No errors, empty text and code, no variables.
+  explicit TVxExpression(TComponent* AOwner = nullptr);
+  ~TVxExpression() override;
 
   // --- Text, code and errors ----------------------------------------------
   const std::string& Expression() const { return FExpression; }
   // Stores the text; does not compile (the old code stays until CheckSyntax).
-  void SetExpression(std::string Value) { FExpression = std::move(Value); }
+  void SetExpression(const std::string& Value) { FExpression = Value; }
   // Code of the last run error (0: none) and its detail text.
   uint8_t RunError() const { return FRunError; }
   const std::string& RunErrorDetail() const { return FRunErrorDetail; }
@@ -105,9 +107,9 @@ class TVxExpression {
   const TVxPostFix& Code() const { return FCode; }
   // The component's own variables, searched before the global ExprVariables;
   // the caller adds them before running.
-  TVxExprVariables& LocalVar() { return FLocalVar; }
+  TVxExprVariables* LocalVar() { return &FLocalVar; }
   // The parameters bound while this component runs as a code block.
-  TVxExprVariables& BlockParams() { return FBlockParams; }
+  TVxExprVariables* BlockParams() { return &FBlockParams; }
 
   // --- Compiling ------------------------------------------------------------
   // Compiles Expression into Code and returns CompileError (0 = success).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Expression.h"
+#include "rtl/ClassBuilder.h"
 #include "rtl/DateTime.h"
 #include "rtl/NumConv.h"
 #include "rtl/Variant.h"
@@ -34,6 +35,14 @@ namespace {
 const std::string EmptyString;
 
 }  // namespace
+
+const TEnumType& EnumTypeOf(vxValueType) {
+  static const TEnumType Info("vxValueType",
+                              "VxVtNil, VxVtNumerikus, VxVtExtended, VxVtLog, VxVtString, VxVtDate, VxVtDim, VxVtBlock");
+  return Info;
+}
+
+VX_CLASS_IMPL(tVxValue) {}
 
 tVxValue::tVxValue() : FInteger(0), FExtended(0.0L) {}
 

@@ -15,6 +15,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "rtl/EnumType.h"
+#include "rtl/Object.h"
 #include "rtl/Types.h"
 
 namespace vx {
@@ -33,17 +35,18 @@ enum vxValueType : uint8_t {
   VxVtDim,        // array: a shared list of element references
   VxVtBlock,      // code block: a shared compiled TVxExpression
 };
+// The identifiers of the tags, for published properties.
+const TEnumType& EnumTypeOf(vxValueType);
 
-class tVxValue {
+class tVxValue : public TObject {
+  VX_CLASS(tVxValue, TObject)
+
  public:
   // A new NIL value with RefCount 1.
   tVxValue();
   // A new array value of the first dimension's length, each element a new
   // NIL value; further dimensions are ignored (and none gives an empty array).
   static tVxValue* CreateArray(std::initializer_list<int> Dimensions);
-
-  tVxValue(const tVxValue&) = delete;
-  tVxValue& operator=(const tVxValue&) = delete;
 
   // One more holder; returns this value.
   tVxValue* AddRef() {
@@ -119,7 +122,7 @@ class tVxValue {
   struct TBlockShare;
 
   // Use Release.
-  ~tVxValue();
+  ~tVxValue() override;
   // Gives back what the current tag holds; the tag is left unchanged.
   void ReleasePayload();
 

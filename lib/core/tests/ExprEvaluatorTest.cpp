@@ -191,9 +191,9 @@ TEST_F(ExprEvaluator, DateArithmetic) {
 
 TEST_F(ExprEvaluator, NamesResolveToLocalThenGlobalVariables) {
   Var("x")->SetInteger(1);
-  E.LocalVar().Add("X")->Value()->SetInteger(2);
+  E.LocalVar()->Add("X")->Value()->SetInteger(2);
   EXPECT_EQ(Run("x").Text, "2");
-  E.LocalVar().Clear();
+  E.LocalVar()->Clear();
   EXPECT_EQ(Run("x").Text, "1");
   // The latest of two equal names wins.
   ExprVariables().Add("x")->Value()->SetInteger(3);
