@@ -4,6 +4,8 @@
 
 #include "core/ExprState.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Prompt.h"
 #include "rtl/Variant.h"
 
 namespace vx {
@@ -126,6 +128,29 @@ std::string TVxExpression::RunErrorText() const {
   std::string Text = ExprErrorText(FRunError);
   if (!FRunErrorDetail.empty()) Text += "  :  " + FRunErrorDetail;
   return Text + " (" + FExpression + ")";
+}
+
+// --- Evaluating with a message ------------------------------------------------------
+
+void ShowExpressionError(const std::string& Text, const std::string& Extra) {
+  TPromptRequest Request;
+  Request.Text = Extra.empty() ? Text : Text + "\r\n" + Extra;
+  Request.DlgType = mtError;
+  Request.Buttons = TMsgDlgButtons{mbCancel, mbIgnore};
+  if (PromptUser(Request) == mrCancel) throw EAbort();
+}
+
+void TVxExpression::EvaluateWithMessage(const std::string& Text, const std::string& Extra, Variant& V) {
+  V = Unassigned();
+  SetExpression(Text);
+  if (CheckSyntax() != 0) return ShowExpressionError(CompileErrorText(), Extra);
+  ExecuteToVariant(V);
+  if (FRunError != 0) ShowExpressionError(RunErrorText(), Extra);
+}
+
+void TVxExpression::EvaluateToVariant(const std::string& Text, Variant& V) {
+  V = Unassigned();
+  EvaluateWithMessage(Text, {}, V);
 }
 
 // --- Function bodies' view of the call ------------------------------------------

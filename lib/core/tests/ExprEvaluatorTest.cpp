@@ -6,6 +6,7 @@
 #include "core/ExprCode.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Prompt.h"
 #include "rtl/Variant.h"
 
 namespace vx::testing {
@@ -416,6 +417,32 @@ TEST_F(ExprEvaluator, DamagedCodeNeverBreaksTheRun) {
   E.Code().Emit({char(21)});
   E.ExecuteToString(Text);
   EXPECT_EQ(E.RunError(), 9);
+}
+
+TEST_F(ExprEvaluator, EvaluateToVariantShowsErrorsWithCancelAndIgnore) {
+  TPromptRecorder Prompt;
+  Variant V = 5;
+  E.EvaluateToVariant("2 * 21", V);
+  EXPECT_EQ(V.AsInteger(), 42);
+  EXPECT_TRUE(Prompt.Requests().empty());
+
+  // Ignore: the caller goes on with what it has.
+  Prompt.QueueAnswer(mrIgnore);
+  E.EvaluateToVariant("1 +", V);
+  EXPECT_TRUE(VarIsEmpty(V));
+  Prompt.QueueAnswer(mrIgnore);
+  E.EvaluateWithMessage("MAX(1,.T.)", "in the footer", V);
+  EXPECT_TRUE(VarIsEmpty(V));
+  ASSERT_EQ(Prompt.Requests().size(), 2u);
+  EXPECT_EQ(Prompt.Requests()[0].Text, "Szintaktikus hiba (1 +)");
+  EXPECT_EQ(Prompt.Requests()[1].Text, "Hibás paraméter:  :  Max (MAX(1,.T.))\r\nin the footer");
+  EXPECT_EQ(Prompt.Requests()[1].DlgType, mtError);
+  EXPECT_EQ(Prompt.Requests()[1].Buttons, (TMsgDlgButtons{mbCancel, mbIgnore}));
+
+  // Cancel: the silent abort.
+  Prompt.QueueAnswer(mrCancel);
+  EXPECT_THROW(E.EvaluateToVariant("nosuchname", V), EAbort);
+  EXPECT_EQ(E.RunError(), 18);
 }
 
 }  // namespace
