@@ -250,11 +250,13 @@ class TExprRun {
     FPC += 10;
     return true;
   }
-  bool ReadCounted(std::string& Text) {
+  // The text stays in the code: use it before anything can change the code
+  // (a function, a reader's callback).
+  bool ReadCounted(std::string_view& Text) {
     int32_t Length = 0;
     if (!ReadInt(Length)) return false;
     if (Length < 0 || FSelf.FCode.Size() - FPC < static_cast<uint32_t>(Length) + 1) return Fail9();
-    Text.assign(reinterpret_cast<const char*>(FSelf.FCode.Data()) + FPC, Length);
+    Text = std::string_view(reinterpret_cast<const char*>(FSelf.FCode.Data()) + FPC, Length);
     FPC += Length + 1;
     return true;
   }
@@ -276,7 +278,7 @@ class TExprRun {
   }
 
   void Call(int Count, const TVxExprFunction* User, int BuiltinId);
-  void Name(const std::string& Name);
+  void Name(std::string_view Name);
   void Alias();
   void Infix(uint8_t Op);
   void Prefix(uint8_t Op);
@@ -293,11 +295,12 @@ class TExprRun {
   const int FParamBase;   // block parameters at the start
   uint32_t FPC = 0;
   bool FDone = false;
+  std::string FName;  // a name read from the code, as the dataset takes it
 };
 
 tVxValue* TExprRun::Run() {
   if (++S.RunDepth > MaxRunDepth) FSelf.SetRunError(16, {});
-  std::string Text;
+  std::string_view Text;
   while (FPC < FSelf.FCode.Size() && S.ExprError == 0) {
     const uint8_t Op = FSelf.FCode.Data()[FPC++];
     uint8_t B = 0, Count = 0;
@@ -309,7 +312,7 @@ tVxValue* TExprRun::Run() {
       case ocString:
         if (ReadCounted(Text)) {
           auto* V = new tVxValue;
-          V->SetString(Text);
+          V->SetString(std::string(Text));
           Push(V);
         }
         break;
@@ -352,7 +355,7 @@ tVxValue* TExprRun::Run() {
         if (ReadByte(Count) && ReadCounted(Text) && Need(Count)) {
           const int Index = S.Functions.IndexOf(Text);
           if (Index < 0)
-            FSelf.SetRunError(17, Text);
+            FSelf.SetRunError(17, std::string(Text));
           else
             Call(Count, S.Functions.Items(Index), 0);
         }
@@ -453,26 +456,29 @@ void TExprRun::Call(int Count, const TVxExprFunction* User, int BuiltinId) {
   }
 }
 
-void TExprRun::Name(const std::string& Name) {
+void TExprRun::Name(std::string_view Name) {
   if (S.ExprDataSet != nullptr) {
-    if (tVxValue* V = ExprFieldValue(S.ExprDataSet, Name, true)) return Push(V);
+    FName.assign(Name);
+    if (tVxValue* V = ExprFieldValue(S.ExprDataSet, FName, true)) return Push(V);
   }
   if (FSelf.FLocalVar.Find(Name)) return Push(FSelf.FLocalVar.Found()->Value()->AddRef());
   if (S.Variables.Find(Name)) return Push(S.Variables.Found()->Value()->AddRef());
-  FSelf.SetRunError(18, Name);
+  FSelf.SetRunError(18, std::string(Name));
 }
 
 void TExprRun::Alias() {
-  std::string AliasName, FieldName;
+  std::string_view Text;
   uint8_t Next = 0;
-  if (!ReadCounted(AliasName)) return;
+  if (!ReadCounted(Text)) return;
+  const std::string AliasName(Text);
   TDataSet* DataSet = ExprFindAliasDataSet(AliasName);
   if (DataSet == nullptr) return FSelf.SetRunError(20, AliasName);
   if (!ReadByte(Next) || Next != ocName) {
     Fail9();
     return;
   }
-  if (!ReadCounted(FieldName)) return;
+  if (!ReadCounted(Text)) return;
+  const std::string FieldName(Text);
   tVxValue* V = ExprFieldValue(DataSet, FieldName, false);
   if (V == nullptr) return FSelf.SetRunError(21, FieldName);
   Push(V);
@@ -553,7 +559,7 @@ TVxExprVariable* TExprRun::Param(int Position) {
 }
 
 void TExprRun::Block() {
-  std::string Code;
+  std::string_view Code;
   if (!ReadCounted(Code)) return;
   auto* Body = new TVxExpression;
   Body->FCode.AppendBytes(Code.data(), static_cast<uint32_t>(Code.size()));
@@ -626,8 +632,9 @@ void TExprRun::Index(int Count, bool ByReference) {
 }
 
 void TExprRun::Operand() {
-  std::string Text;
-  if (!ReadCounted(Text)) return;
+  std::string_view Code;
+  if (!ReadCounted(Code)) return;
+  const std::string Text(Code);
   const int Reader = Text.empty() ? -1 : static_cast<unsigned char>(Text[0]);
   if (Reader < 0 || Reader >= S.OperandusCtrls.Count()) {
     Fail9();

@@ -34,7 +34,40 @@ namespace {
 
 const std::string EmptyString;
 
+// Freed values, linked through their first bytes; never destroyed, so that
+// values released at exit still find it.
+struct TFreeValues {
+  void* Head;
+  int Count;
+};
+TFreeValues FreeValues = {nullptr, 0};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int MaxFreeValues = 0;  // let the sanitizer see every value's end
+#else
+constexpr int MaxFreeValues = 4096;
+#endif
+
 }  // namespace
+
+void* tVxValue::operator new(std::size_t Size) {
+  if (Size == sizeof(tVxValue) && FreeValues.Head != nullptr) {
+    void* P = FreeValues.Head;
+    FreeValues.Head = *static_cast<void**>(P);
+    --FreeValues.Count;
+    return P;
+  }
+  return ::operator new(Size);
+}
+
+void tVxValue::operator delete(void* P, std::size_t Size) {
+  if (Size == sizeof(tVxValue) && FreeValues.Count < MaxFreeValues) {
+    *static_cast<void**>(P) = FreeValues.Head;
+    FreeValues.Head = P;
+    ++FreeValues.Count;
+    return;
+  }
+  ::operator delete(P);
+}
 
 const TEnumType& EnumTypeOf(vxValueType) {
   static const TEnumType Info("vxValueType",

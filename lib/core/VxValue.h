@@ -11,6 +11,7 @@
 // one compiled block. All of it is used from one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -123,6 +124,14 @@ class tVxValue : public TObject {
 
   // Use Release.
   ~tVxValue() override;
+
+ public:
+  // Values come and go for every operand of every run: freed values are kept
+  // for reuse (main thread only, as the whole language).
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* P, std::size_t Size);
+
+ private:
   // Gives back what the current tag holds; the tag is left unchanged.
   void ReleasePayload();
 

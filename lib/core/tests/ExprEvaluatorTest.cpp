@@ -3,7 +3,10 @@
 #include <string>
 
 #include "ExprTestSupport.h"
+#include "TestDataSet.h"
 #include "core/ExprCode.h"
+#include "data/Field.h"
+#include "data/FieldDefs.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Prompt.h"
@@ -443,6 +446,69 @@ TEST_F(ExprEvaluator, EvaluateToVariantShowsErrorsWithCancelAndIgnore) {
   Prompt.QueueAnswer(mrCancel);
   EXPECT_THROW(E.EvaluateToVariant("nosuchname", V), EAbort);
   EXPECT_EQ(E.RunError(), 18);
+}
+
+class ExprWithDataSet : public ExprTest {
+ protected:
+  void SetUp() override {
+    ExprTest::SetUp();
+    DataSet->SetName("PARTNER");
+    DataSet->FieldDefs()->Add("NAME", ftString, 10);
+    DataSet->FieldDefs()->Add("AMOUNT", ftInteger);
+    DataSet->FieldDefs()->Add("PRICE", ftFloat);
+    DataSet->FieldDefs()->Add("PAID", ftBoolean);
+    DataSet->FieldDefs()->Add("DAY", ftDate);
+    DataSet->FieldDefs()->Add("SMALL", ftSmallint);
+    DataSet->FieldDefs()->Add("COST", ftCurrency);
+    DataSet->Open();
+    DataSet->AppendRecord({"ABC", 12, 2.5, true, VarFromDateTime(EncodeDate(2024, 3, 15)), int16_t{3}, 1.5});
+    SetExprDataSet(DataSet);
+  }
+  TComponent Form{nullptr};
+  TTestDataSet* DataSet = new TTestDataSet(&Form);
+};
+
+TEST_F(ExprWithDataSet, NamesReadTheDefaultDataSetsFieldsFirst) {
+  Var("amount")->SetInteger(99);
+  Var("other")->SetInteger(1);
+  ExpectResults({
+      {"NAME + '|'", VxVtString, "ABC       |"},
+      {"amount", VxVtNumerikus, "12"},
+      {"Price * 2", VxVtExtended, "5"},
+      {"PAID", VxVtLog, ".T."},
+      {"DAY + 1", VxVtDate, "2024.03.16."},
+      {"SMALL", VxVtNumerikus, "3"},
+      {"COST", VxVtNil, "NIL"},
+      {"other", VxVtNumerikus, "1"},
+      // An assignment to a field changes only the copy on the stack.
+      {"NAME := 'x'", VxVtString, "x"},
+      {"NAME", VxVtString, "ABC       "},
+  });
+  SetExprDataSet(nullptr);
+  EXPECT_EQ(Run("amount").Text, "99");
+}
+
+TEST_F(ExprWithDataSet, AliasesReadTheDataSetsOfTheContainers) {
+  ExpectResults({{"PARTNER->NAME", VxVtNil, "PARTNER", 20}});
+  ExprState().ExprContainers.push_back(DataSet);
+  ExpectResults({
+      {"PARTNER->NAME + '|'", VxVtString, "ABC|"},  // not padded through an alias
+      {"partner.amount", VxVtNumerikus, "12"},
+      {"PARTNER->NOPE", VxVtNil, "NOPE", 21},
+      {"OTHER->NAME", VxVtNil, "OTHER", 20},
+  });
+  // A form is searched through its components, the application through its forms.
+  TComponent Application(nullptr);
+  auto* Owner = new TComponent(&Application);
+  auto* Second = new TTestDataSet(Owner);
+  Second->SetName("SZAMLA");
+  Second->FieldDefs()->Add("SZAM", ftInteger);
+  Second->Open();
+  Second->AppendRecord({7});
+  ExprState().ExprContainers = {&Form};
+  EXPECT_EQ(Run("PARTNER->AMOUNT").Text, "12");
+  ExprState().ExprContainers = {&Application};
+  EXPECT_EQ(Run("SZAMLA->SZAM").Text, "7");
 }
 
 }  // namespace
