@@ -265,6 +265,12 @@ class TExprRun {
   // At least N values above the depth where the run began.
   bool Need(size_t N) { return S.ExprStack.size() - FBase >= N || Fail9(); }
   void Push(tVxValue* V) { S.ExprStack.push_back(V); }
+  // Pushes a new NIL value and gives it for setting.
+  tVxValue* PushNew() {
+    auto* V = new tVxValue;
+    Push(V);
+    return V;
+  }
   void PopTo(size_t Depth) {
     while (S.ExprStack.size() > Depth) {
       S.ExprStack.back()->Release();
@@ -310,35 +316,19 @@ tVxValue* TExprRun::Run() {
       case ocNop:
         break;
       case ocString:
-        if (ReadCounted(Text)) {
-          auto* V = new tVxValue;
-          V->SetString(std::string(Text));
-          Push(V);
-        }
+        if (ReadCounted(Text)) PushNew()->SetString(std::string(Text));
         break;
       case ocInteger:
-        if (ReadInt(I)) {
-          auto* V = new tVxValue;
-          V->SetInteger(I);
-          Push(V);
-        }
+        if (ReadInt(I)) PushNew()->SetInteger(I);
         break;
       case ocReal:
-        if (ReadExtended(X)) {
-          auto* V = new tVxValue;
-          V->SetExtended(X);
-          Push(V);
-        }
+        if (ReadExtended(X)) PushNew()->SetExtended(X);
         break;
       case ocLogical:
-        if (ReadByte(B)) {
-          auto* V = new tVxValue;
-          V->SetLogical(B != 0);
-          Push(V);
-        }
+        if (ReadByte(B)) PushNew()->SetLogical(B != 0);
         break;
       case ocNil:
-        Push(new tVxValue);
+        PushNew();
         break;
       case ocCall:
         if (ReadByte(B) && ReadByte(Count) && Need(Count)) Call(Count, nullptr, B);
@@ -410,10 +400,10 @@ tVxValue* TExprRun::Run() {
   }
 
   if (FSelf.FCode.Size() == 0) {
-    Push(new tVxValue);
+    PushNew();
   } else {
     if (S.ExprStack.size() != FBase + 1 && S.ExprError == 0) FSelf.SetRunError(9, {});
-    if (S.ExprError != 0) Push(new tVxValue);
+    if (S.ExprError != 0) PushNew();
   }
   FSelf.FBlockParams.Truncate(FParamBase);
   tVxValue* Result = S.ExprStack.back();
@@ -426,7 +416,7 @@ tVxValue* TExprRun::Run() {
 void TExprRun::Call(int Count, const TVxExprFunction* User, int BuiltinId) {
   const int Saved = S.ExprArgCount;
   S.ExprArgCount = Count;
-  Push(new tVxValue);
+  PushNew();
   const size_t Depth = S.ExprStack.size();
   try {
     if (User == nullptr)
@@ -615,7 +605,7 @@ void TExprRun::Index(int Count, bool ByReference) {
   }
   if (S.ExprError != 0) {
     PopTo(StartAt);
-    Push(new tVxValue);
+    PushNew();
     return;
   }
   // Hold the element while its array goes.
