@@ -54,7 +54,7 @@ std::string TBlobField::GetAsString() const {
   return Text;
 }
 
-void TBlobField::SetAsStringValue(const std::string& Value) {
+void TBlobField::SetAsString(const std::string& Value) {
   std::unique_ptr<TStream> S = DataSet()->CreateBlobStream(this, bmWrite);
   S->WriteBuffer(Value.data(), static_cast<int64_t>(Value.size()));
   CommitBlobStream(S.get());
@@ -62,7 +62,7 @@ void TBlobField::SetAsStringValue(const std::string& Value) {
 
 Variant TBlobField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsString()); }
 
-void TBlobField::SetVarValue(const Variant& Value) { SetAsStringValue(VarToStr(Value)); }
+void TBlobField::SetVarValue(const Variant& Value) { SetAsString(VarToStr(Value)); }
 
 void TBlobField::GetText(std::string& Text, bool) const {
   Text = IsNull() ? std::string(ClassDesc()) : AnsiUpperCase(ClassDesc());

@@ -12,6 +12,7 @@ class TBlobField : public TField {
   VX_CLASS(TBlobField, TField)
  public:
   explicit TBlobField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
   // Any size (a blob's size is its buffered part, which the framework does not use).
   void CheckTypeSize(int Size) const override;
   // The blob type (ftBlob, ftMemo, ftGraphic, ftFmtMemo ...).
@@ -30,7 +31,6 @@ class TBlobField : public TField {
 
  protected:
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& Value) override;
   // "(Blob)" when null, "(BLOB)" otherwise, after the class's name.

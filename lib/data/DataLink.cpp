@@ -234,11 +234,10 @@ void TMasterDataLink::ActiveChanged() {
     }
   }
   if (FDetailDataSet && FDetailDataSet->Active() && !FDetailDataSet->ComponentState().Contains(csDestroying)) {
-    if (Active() && !FFields.empty()) {
-      if (OnMasterChange) OnMasterChange(this);
-    } else if (OnMasterDisable) {
-      OnMasterDisable(this);
-    }
+    if (Active() && !FFields.empty())
+      DoMasterChange();
+    else
+      DoMasterDisable();
   }
 }
 
@@ -249,7 +248,7 @@ void TMasterDataLink::CheckBrowseMode() {
 void TMasterDataLink::RecordChanged(TField* Field) {
   if (DataSource()->State() == dsSetKey || FFields.empty()) return;
   if (Field && std::find(FFields.begin(), FFields.end(), Field) == FFields.end()) return;
-  if (OnMasterChange) OnMasterChange(this);
+  DoMasterChange();
 }
 
 }  // namespace vx

@@ -144,6 +144,13 @@ class TMasterDataLink : public TDataLink {
   TNotifyEvent OnMasterDisable;
 
  protected:
+  // Fire OnMasterChange / OnMasterDisable; a descendant link may act itself.
+  virtual void DoMasterChange() {
+    if (OnMasterChange) OnMasterChange(this);
+  }
+  virtual void DoMasterDisable() {
+    if (OnMasterDisable) OnMasterDisable(this);
+  }
   void ActiveChanged() override;
   void CheckBrowseMode() override;
   void LayoutChanged() override { ActiveChanged(); }

@@ -657,6 +657,7 @@ void TDataSet::Post() {
     DataEvent(deCheckBrowseMode, 0);
     DoBeforePost();
     CheckOperation([this] { InternalPost(); }, OnPostError);
+    FreeFieldBuffers();
     SetState(dsBrowse);
     Resync({});
     DoAfterPost();
@@ -680,6 +681,7 @@ void TDataSet::Cancel() {
     } else {
       InternalCancel();
     }
+    FreeFieldBuffers();
     SetState(dsBrowse);
     Resync({});
     DoAfterCancel();
@@ -700,6 +702,7 @@ void TDataSet::Delete() {
   DoBeforeDelete();
   DoBeforeScroll();
   CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+  FreeFieldBuffers();
   SetState(dsBrowse);
   Resync({});
   DoAfterDelete();
@@ -707,6 +710,16 @@ void TDataSet::Delete() {
 }
 
 void TDataSet::InternalPost() { CheckRequiredFields(); }
+
+void TDataSet::FreeFieldBuffers() {
+  for (int i = 0; i < FFields->Count(); ++i)
+    if (auto* B = dynamic_cast<TBlobField*>(FFields->Fields(i)); B && B->Modified()) {
+      CloseBlob(B);
+      B->SetModified(false);
+    }
+}
+
+void TDataSet::SetFieldDefs(TFieldDefs* Value) { FFieldDefs->Assign(Value); }
 
 void TDataSet::CheckRequiredFields() {
   for (int i = 0; i < FFields->Count(); ++i) {

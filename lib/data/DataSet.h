@@ -112,12 +112,17 @@ class TDataSet : public TComponent {
   virtual bool BookmarkValid(const TBookmark& Bookmark);
   // Below, at or above zero as Bookmark1 sorts before, with or after Bookmark2.
   virtual int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2);
+  // Whether RecNo and RecordCount count the records in order (a scroll bar
+  // can show the position).
+  virtual bool IsSequenced() { return true; }
   int BookmarkSize() const { return FBookmarkSize; }
 
   // --- Fields ------------------------------------------------------------------------
   TFields* Fields() const { return FFields.get(); }
   int FieldCount() const { return FFields->Count(); }
   TFieldDefs* FieldDefs() const { return FFieldDefs.get(); }
+  // Copies the definitions (a published FieldDefs property writes through it).
+  void SetFieldDefs(TFieldDefs* Value);
   TField* FindField(const std::string& FieldName) const { return FFields->FindField(FieldName); }
   TField* FieldByName(const std::string& FieldName) const { return FFields->FieldByName(FieldName); }
   TField* FieldByNumber(int FieldNo) const { return FFields->FieldByNumber(FieldNo); }
@@ -165,6 +170,9 @@ class TDataSet : public TComponent {
   // A stream over a blob field's value of the record the state selects. The
   // caller owns it; after writing it calls CommitBlobStream (blob fields do).
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
+  // Drops what the active buffer holds of a written blob field; called when
+  // the record is posted or cancelled for each blob field marked Modified.
+  virtual void CloseBlob(TField*) {}
 
   // --- Data sources, master and nested datasets -------------------------------------------
   // The dataset's master source (for detail datasets); nullptr in the base.
@@ -258,7 +266,6 @@ class TDataSet : public TComponent {
   virtual int GetRecNo() { return -1; }
   virtual int GetRecordCount() { return -1; }
   virtual bool GetCanModify() { return true; }
-  virtual bool IsSequenced() { return true; }
   virtual void SetFilterText(const std::string& Value) { FFilterText = Value; }
   // Blanks the calculated-field area of a buffer.
   virtual void ClearCalcFields(TRecordBuffer) {}
@@ -364,6 +371,8 @@ class TDataSet : public TComponent {
   void EndInsertAppend();
   void UpdateCalcFields();
   void CheckRequiredFields();
+  // Ends the record's blob work (CloseBlob of each modified blob field).
+  void FreeFieldBuffers();
   bool HasCalcFields() const;
   void AddDataSource(TDataSource* DataSource);
   void RemoveDataSource(TDataSource* DataSource);

@@ -210,6 +210,10 @@ bool TField::IsNull() const {
   return !GetData(nullptr);
 }
 
+Variant TField::OldValue() const { return FDataSet->GetStateFieldValue(dsOldValue, const_cast<TField*>(this)); }
+Variant TField::NewValue() const { return FDataSet->GetStateFieldValue(dsNewValue, const_cast<TField*>(this)); }
+Variant TField::CurValue() const { return FDataSet->GetStateFieldValue(dsCurValue, const_cast<TField*>(this)); }
+
 void TField::SetAsVariant(const Variant& V) {
   if (VarIsNull(V) || VarIsEmpty(V))
     Clear();
@@ -286,17 +290,17 @@ void TField::Change() {
 }
 
 std::string TField::GetAsString() const { AccessError("String"); }
-void TField::SetAsStringValue(const std::string&) { AccessError("String"); }
+void TField::SetAsString(const std::string&) { AccessError("String"); }
 int TField::GetAsInteger() const { AccessError("Integer"); }
-void TField::SetAsIntegerValue(int) { AccessError("Integer"); }
+void TField::SetAsInteger(int) { AccessError("Integer"); }
 double TField::GetAsFloat() const { AccessError("Float"); }
-void TField::SetAsFloatValue(double) { AccessError("Float"); }
+void TField::SetAsFloat(double) { AccessError("Float"); }
 bool TField::GetAsBoolean() const { AccessError("Boolean"); }
-void TField::SetAsBooleanValue(bool) { AccessError("Boolean"); }
+void TField::SetAsBoolean(bool) { AccessError("Boolean"); }
 TDateTime TField::GetAsDateTime() const { AccessError("DateTime"); }
-void TField::SetAsDateTimeValue(TDateTime) { AccessError("DateTime"); }
+void TField::SetAsDateTime(TDateTime) { AccessError("DateTime"); }
 Currency TField::GetAsCurrency() const { return FloatToCurr(GetAsFloat()); }
-void TField::SetAsCurrencyValue(Currency Value) { SetAsFloatValue(static_cast<double>(Value.AsExtended())); }
+void TField::SetAsCurrency(Currency Value) { SetAsFloat(static_cast<double>(Value.AsExtended())); }
 Variant TField::GetAsVariant() const { AccessError("Variant"); }
 void TField::SetVarValue(const Variant&) { AccessError("Variant"); }
 

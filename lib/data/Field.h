@@ -131,18 +131,24 @@ class TField : public TComponent {
   void SetValue(const Variant& V) { SetAsVariant(V); }
   Variant AsVariant() const { return GetAsVariant(); }
   void SetAsVariant(const Variant& V);
+  // The value as each type; the setters are the class's conversions.
   std::string AsString() const { return GetAsString(); }
-  void SetAsString(const std::string& V) { SetAsStringValue(V); }
+  virtual void SetAsString(const std::string& Value);
   int AsInteger() const { return GetAsInteger(); }
-  void SetAsInteger(int V) { SetAsIntegerValue(V); }
+  virtual void SetAsInteger(int Value);
   double AsFloat() const { return GetAsFloat(); }
-  void SetAsFloat(double V) { SetAsFloatValue(V); }
+  virtual void SetAsFloat(double Value);
   bool AsBoolean() const { return GetAsBoolean(); }
-  void SetAsBoolean(bool V) { SetAsBooleanValue(V); }
+  virtual void SetAsBoolean(bool Value);
   TDateTime AsDateTime() const { return GetAsDateTime(); }
-  void SetAsDateTime(TDateTime V) { SetAsDateTimeValue(V); }
+  virtual void SetAsDateTime(TDateTime Value);
   Currency AsCurrency() const { return GetAsCurrency(); }
-  void SetAsCurrency(Currency V) { SetAsCurrencyValue(V); }
+  virtual void SetAsCurrency(Currency Value);
+  // The value in the old-value, new-value and current-value states (the
+  // record as read, as edited, as stored now), through the dataset.
+  Variant OldValue() const;
+  Variant NewValue() const;
+  Variant CurValue() const;
   // The text shown while the field is edited (OnGetText with DisplayText false).
   std::string Text() const;
   // Through OnSetText when assigned, else AsString.
@@ -182,23 +188,17 @@ class TField : public TComponent {
   [[noreturn]] void AccessError(const char* TypeName) const;
 
   virtual std::string GetAsString() const;
-  virtual void SetAsStringValue(const std::string& Value);
   virtual int GetAsInteger() const;
-  virtual void SetAsIntegerValue(int Value);
   virtual double GetAsFloat() const;
-  virtual void SetAsFloatValue(double Value);
   virtual bool GetAsBoolean() const;
-  virtual void SetAsBooleanValue(bool Value);
   virtual TDateTime GetAsDateTime() const;
-  virtual void SetAsDateTimeValue(TDateTime Value);
   virtual Currency GetAsCurrency() const;
-  virtual void SetAsCurrencyValue(Currency Value);
   virtual Variant GetAsVariant() const;
   // Called by SetAsVariant for a value that is neither Null nor Empty.
   virtual void SetVarValue(const Variant& Value);
   // The text of the value for display or for editing; the base gives AsString.
   virtual void GetText(std::string& Text, bool DisplayText) const;
-  virtual void SetTextValue(const std::string& Value) { SetAsStringValue(Value); }
+  virtual void SetTextValue(const std::string& Value) { SetAsString(Value); }
   // Called by the dataset when fields are bound (Binding true) or unbound.
   virtual void Bind(bool Binding);
   void PropertyChanged(bool LayoutAffected);

@@ -99,7 +99,7 @@ std::string TStringField::GetAsString() const {
   return S;
 }
 
-void TStringField::SetAsStringValue(const std::string& Value) {
+void TStringField::SetAsString(const std::string& Value) {
   std::vector<char> Buffer(Size() + 1, '\0');
   std::memcpy(Buffer.data(), Value.data(), std::min<size_t>(Value.size(), Size()));
   if (FTransliterate) DataSet()->Translate(Buffer.data(), Buffer.data(), true);
@@ -107,9 +107,9 @@ void TStringField::SetAsStringValue(const std::string& Value) {
 }
 
 int TStringField::GetAsInteger() const { return StrToInt(GetAsString()); }
-void TStringField::SetAsIntegerValue(int Value) { SetAsStringValue(IntToStr(Value)); }
+void TStringField::SetAsInteger(int Value) { SetAsString(IntToStr(Value)); }
 double TStringField::GetAsFloat() const { return static_cast<double>(StrToFloat(GetAsString())); }
-void TStringField::SetAsFloatValue(double Value) { SetAsStringValue(FloatToStr(Value)); }
+void TStringField::SetAsFloat(double Value) { SetAsString(FloatToStr(Value)); }
 
 bool TStringField::GetAsBoolean() const {
   std::string S = GetAsString();
@@ -121,16 +121,16 @@ bool TStringField::GetAsBoolean() const {
   }
 }
 
-void TStringField::SetAsBooleanValue(bool Value) { SetAsStringValue(Value ? "T" : "F"); }
+void TStringField::SetAsBoolean(bool Value) { SetAsString(Value ? "T" : "F"); }
 TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(GetAsString()); }
-void TStringField::SetAsDateTimeValue(TDateTime Value) { SetAsStringValue(DateTimeToStr(Value)); }
+void TStringField::SetAsDateTime(TDateTime Value) { SetAsString(DateTimeToStr(Value)); }
 
 Variant TStringField::GetAsVariant() const {
   std::string S;
   return GetValue(S) ? Variant(S) : Null();
 }
 
-void TStringField::SetVarValue(const Variant& Value) { SetAsStringValue(VarToStr(Value)); }
+void TStringField::SetVarValue(const Variant& Value) { SetAsString(VarToStr(Value)); }
 
 TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) {
   SetDataType(ftWideString);
@@ -145,7 +145,7 @@ std::u16string TWideStringField::AsWideString() const {
 
 void TWideStringField::SetAsWideString(const std::u16string& Value) { SetData(&Value, false); }
 std::string TWideStringField::GetAsString() const { return Utf16ToAnsi(AsWideString()); }
-void TWideStringField::SetAsStringValue(const std::string& Value) { SetAsWideString(AnsiToUtf16(Value)); }
+void TWideStringField::SetAsString(const std::string& Value) { SetAsWideString(AnsiToUtf16(Value)); }
 
 // --- Numbers -------------------------------------------------------------------------
 
@@ -236,7 +236,7 @@ int TIntegerField::GetAsInteger() const {
   return GetValue(V) ? V : 0;
 }
 
-void TIntegerField::SetAsIntegerValue(int Value) {
+void TIntegerField::SetAsInteger(int Value) {
   CheckRange(Value);
   if (GetDataSize() == 2) {
     uint16_t W = static_cast<uint16_t>(Value);
@@ -252,7 +252,7 @@ std::string TIntegerField::GetAsString() const {
   return GetValue(V) ? IntToStr(V) : std::string();
 }
 
-void TIntegerField::SetAsStringValue(const std::string& Value) {
+void TIntegerField::SetAsString(const std::string& Value) {
   if (Value.empty()) {
     Clear();
     return;
@@ -260,15 +260,15 @@ void TIntegerField::SetAsStringValue(const std::string& Value) {
   int64_t V;
   if (!TryStrToInt64(Value, V)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
   CheckRange(V);
-  SetAsIntegerValue(static_cast<int>(V));
+  SetAsInteger(static_cast<int>(V));
 }
 
 double TIntegerField::GetAsFloat() const { return GetAsInteger(); }
 
-void TIntegerField::SetAsFloatValue(double Value) {
+void TIntegerField::SetAsFloat(double Value) {
   int64_t V = Round(Value);
   CheckRange(V);
-  SetAsIntegerValue(static_cast<int>(V));
+  SetAsInteger(static_cast<int>(V));
 }
 
 Variant TIntegerField::GetAsVariant() const {
@@ -279,7 +279,7 @@ Variant TIntegerField::GetAsVariant() const {
 void TIntegerField::SetVarValue(const Variant& Value) {
   int64_t V = Value.AsInt64();
   CheckRange(V);
-  SetAsIntegerValue(static_cast<int>(V));
+  SetAsInteger(static_cast<int>(V));
 }
 
 void TIntegerField::GetText(std::string& Text, bool DisplayText) const {
@@ -312,7 +312,7 @@ std::string TLargeintField::GetAsString() const {
   return GetValue(V) ? IntToStr(V) : std::string();
 }
 
-void TLargeintField::SetAsStringValue(const std::string& Value) {
+void TLargeintField::SetAsString(const std::string& Value) {
   if (Value.empty()) {
     Clear();
     return;
@@ -323,9 +323,9 @@ void TLargeintField::SetAsStringValue(const std::string& Value) {
 }
 
 int TLargeintField::GetAsInteger() const { return static_cast<int>(AsLargeInt()); }
-void TLargeintField::SetAsIntegerValue(int Value) { SetAsLargeInt(Value); }
+void TLargeintField::SetAsInteger(int Value) { SetAsLargeInt(Value); }
 double TLargeintField::GetAsFloat() const { return static_cast<double>(AsLargeInt()); }
-void TLargeintField::SetAsFloatValue(double Value) { SetAsLargeInt(Round(Value)); }
+void TLargeintField::SetAsFloat(double Value) { SetAsLargeInt(Round(Value)); }
 
 Variant TLargeintField::GetAsVariant() const {
   int64_t V;
@@ -363,7 +363,7 @@ double TFloatField::GetAsFloat() const {
   return GetData(&V) ? V : 0;
 }
 
-void TFloatField::SetAsFloatValue(double Value) {
+void TFloatField::SetAsFloat(double Value) {
   if ((FMinValue != 0 || FMaxValue != 0) && (Value < FMinValue || Value > FMaxValue))
     RangeError(this, FloatToStr(Value), FloatToStr(FMinValue), FloatToStr(FMaxValue));
   SetData(&Value);
@@ -374,27 +374,27 @@ std::string TFloatField::GetAsString() const {
   return GetData(&V) ? FloatToStr(V) : std::string();
 }
 
-void TFloatField::SetAsStringValue(const std::string& Value) {
+void TFloatField::SetAsString(const std::string& Value) {
   if (Value.empty()) {
     Clear();
     return;
   }
   double V;
   if (!TryStrToFloat(Value, V)) DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
-  SetAsFloatValue(V);
+  SetAsFloat(V);
 }
 
 int TFloatField::GetAsInteger() const { return static_cast<int>(Round(GetAsFloat())); }
-void TFloatField::SetAsIntegerValue(int Value) { SetAsFloatValue(Value); }
+void TFloatField::SetAsInteger(int Value) { SetAsFloat(Value); }
 vx::Currency TFloatField::GetAsCurrency() const { return FloatToCurr(GetAsFloat()); }
-void TFloatField::SetAsCurrencyValue(vx::Currency Value) { SetAsFloatValue(static_cast<double>(Value.AsExtended())); }
+void TFloatField::SetAsCurrency(vx::Currency Value) { SetAsFloat(static_cast<double>(Value.AsExtended())); }
 
 Variant TFloatField::GetAsVariant() const {
   double V;
   return GetData(&V) ? Variant(V) : Null();
 }
 
-void TFloatField::SetVarValue(const Variant& Value) { SetAsFloatValue(Value.AsDouble()); }
+void TFloatField::SetVarValue(const Variant& Value) { SetAsFloat(Value.AsDouble()); }
 
 void TFloatField::GetText(std::string& Text, bool DisplayText) const {
   double V;
@@ -423,7 +423,7 @@ vx::Currency TBCDField::GetAsCurrency() const {
   return GetData(&C, false) ? C : vx::Currency();
 }
 
-void TBCDField::SetAsCurrencyValue(vx::Currency Value) {
+void TBCDField::SetAsCurrency(vx::Currency Value) {
   if ((FMinValue != vx::Currency() || FMaxValue != vx::Currency()) && (Value < FMinValue || Value > FMaxValue))
     RangeError(this, CurrToStr(Value), CurrToStr(FMinValue), CurrToStr(FMaxValue));
   SetData(&Value, false);
@@ -434,27 +434,27 @@ std::string TBCDField::GetAsString() const {
   return GetData(&C, false) ? CurrToStr(C) : std::string();
 }
 
-void TBCDField::SetAsStringValue(const std::string& Value) {
+void TBCDField::SetAsString(const std::string& Value) {
   if (Value.empty()) {
     Clear();
     return;
   }
   vx::Currency C;
   if (!TryStrToCurr(Value, C)) DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
-  SetAsCurrencyValue(C);
+  SetAsCurrency(C);
 }
 
 int TBCDField::GetAsInteger() const { return static_cast<int>(Round(GetAsCurrency().AsExtended())); }
-void TBCDField::SetAsIntegerValue(int Value) { SetAsCurrencyValue(vx::Currency(Value)); }
+void TBCDField::SetAsInteger(int Value) { SetAsCurrency(vx::Currency(Value)); }
 double TBCDField::GetAsFloat() const { return static_cast<double>(GetAsCurrency().AsExtended()); }
-void TBCDField::SetAsFloatValue(double Value) { SetAsCurrencyValue(FloatToCurr(Value)); }
+void TBCDField::SetAsFloat(double Value) { SetAsCurrency(FloatToCurr(Value)); }
 
 Variant TBCDField::GetAsVariant() const {
   vx::Currency C;
   return GetData(&C, false) ? Variant(C) : Null();
 }
 
-void TBCDField::SetVarValue(const Variant& Value) { SetAsFloatValue(Value.AsDouble()); }
+void TBCDField::SetVarValue(const Variant& Value) { SetAsFloat(Value.AsDouble()); }
 
 void TBCDField::GetText(std::string& Text, bool DisplayText) const {
   vx::Currency C;
@@ -491,7 +491,7 @@ bool TBooleanField::GetAsBoolean() const {
   return GetData(&W) && W != 0;
 }
 
-void TBooleanField::SetAsBooleanValue(bool Value) {
+void TBooleanField::SetAsBoolean(bool Value) {
   int16_t W = Value ? -1 : 0;
   SetData(&W);
 }
@@ -502,7 +502,7 @@ std::string TBooleanField::GetAsString() const {
   return W != 0 ? FTrueText : FFalseText;
 }
 
-void TBooleanField::SetAsStringValue(const std::string& Value) {
+void TBooleanField::SetAsString(const std::string& Value) {
   if (Value.empty()) {
     Clear();
     return;
@@ -511,9 +511,9 @@ void TBooleanField::SetAsStringValue(const std::string& Value) {
     return Value.size() <= Text.size() && AnsiSameText(Value, Text.substr(0, Value.size()));
   };
   if (Prefix(FFalseText))
-    SetAsBooleanValue(false);
+    SetAsBoolean(false);
   else if (Prefix(FTrueText))
-    SetAsBooleanValue(true);
+    SetAsBoolean(true);
   else
     DatabaseErrorFmt(SInvalidBoolValue, {Value, DisplayName()});
 }
@@ -523,7 +523,7 @@ Variant TBooleanField::GetAsVariant() const {
   return GetData(&W) ? Variant(W != 0) : Null();
 }
 
-void TBooleanField::SetVarValue(const Variant& Value) { SetAsBooleanValue(Value.AsBoolean()); }
+void TBooleanField::SetVarValue(const Variant& Value) { SetAsBoolean(Value.AsBoolean()); }
 
 // --- Dates and times -------------------------------------------------------------------
 
@@ -542,9 +542,9 @@ TDateTime TDateTimeField::GetAsDateTime() const {
   return GetData(&D, false) ? D : 0;
 }
 
-void TDateTimeField::SetAsDateTimeValue(TDateTime Value) { SetData(&Value, false); }
+void TDateTimeField::SetAsDateTime(TDateTime Value) { SetData(&Value, false); }
 double TDateTimeField::GetAsFloat() const { return GetAsDateTime(); }
-void TDateTimeField::SetAsFloatValue(double Value) { SetAsDateTimeValue(Value); }
+void TDateTimeField::SetAsFloat(double Value) { SetAsDateTime(Value); }
 
 std::string TDateTimeField::GetAsString() const {
   std::string S;
@@ -552,11 +552,11 @@ std::string TDateTimeField::GetAsString() const {
   return S;
 }
 
-void TDateTimeField::SetAsStringValue(const std::string& Value) {
+void TDateTimeField::SetAsString(const std::string& Value) {
   if (Value.empty())
     Clear();
   else
-    SetAsDateTimeValue(StrToDateTime(Value));
+    SetAsDateTime(StrToDateTime(Value));
 }
 
 Variant TDateTimeField::GetAsVariant() const {
@@ -566,9 +566,9 @@ Variant TDateTimeField::GetAsVariant() const {
 
 void TDateTimeField::SetVarValue(const Variant& Value) {
   if (VarIsStr(Value))
-    SetAsStringValue(VarToStr(Value));
+    SetAsString(VarToStr(Value));
   else
-    SetAsDateTimeValue(Value.AsDouble());
+    SetAsDateTime(Value.AsDouble());
 }
 
 void TDateTimeField::GetText(std::string& Text, bool DisplayText) const {
@@ -613,7 +613,7 @@ std::string TBinaryField::GetAsString() const {
   return std::string(Buffer.data(), Size());
 }
 
-void TBinaryField::SetAsStringValue(const std::string& Value) {
+void TBinaryField::SetAsString(const std::string& Value) {
   std::vector<char> Buffer(GetDataSize() > 0 ? GetDataSize() : 1, '\0');
   size_t Len = std::min<size_t>(Value.size(), Size());
   if (DataType() == ftVarBytes) {
@@ -627,6 +627,6 @@ void TBinaryField::SetAsStringValue(const std::string& Value) {
 }
 
 Variant TBinaryField::GetAsVariant() const { return IsNull() ? Null() : Variant(GetAsString()); }
-void TBinaryField::SetVarValue(const Variant& Value) { SetAsStringValue(VarToStr(Value)); }
+void TBinaryField::SetVarValue(const Variant& Value) { SetAsString(VarToStr(Value)); }
 
 }  // namespace vx

@@ -28,6 +28,11 @@ class TStringField : public TField {
   VX_CLASS(TStringField, TField)
  public:
   explicit TStringField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
+  void SetAsInteger(int Value) override;
+  void SetAsFloat(double Value) override;
+  void SetAsBoolean(bool Value) override;
+  void SetAsDateTime(TDateTime Value) override;
   void CheckTypeSize(int Size) const override;
   // Texts read back without their trailing blanks (fixed-width character columns).
   bool FixedChar() const { return FFixedChar; }
@@ -44,15 +49,10 @@ class TStringField : public TField {
   int GetDataSize() const override { return Size() + 1; }
   int GetDefaultWidth() const override { return Size(); }
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
   int GetAsInteger() const override;
-  void SetAsIntegerValue(int Value) override;
   double GetAsFloat() const override;
-  void SetAsFloatValue(double Value) override;
   bool GetAsBoolean() const override;
-  void SetAsBooleanValue(bool Value) override;
   TDateTime GetAsDateTime() const override;
-  void SetAsDateTimeValue(TDateTime Value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& Value) override;
 
@@ -65,13 +65,13 @@ class TWideStringField : public TStringField {
   VX_CLASS(TWideStringField, TStringField)
  public:
   explicit TWideStringField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
   std::u16string AsWideString() const;
   void SetAsWideString(const std::u16string& Value);
 
  protected:
   int GetDataSize() const override { return 2 * Size() + 6; }
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
 };
 
 class TNumericField : public TField {
@@ -93,6 +93,9 @@ class TIntegerField : public TNumericField {
   VX_CLASS(TIntegerField, TNumericField)
  public:
   explicit TIntegerField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
+  void SetAsInteger(int Value) override;
+  void SetAsFloat(double Value) override;
   // A range the values must keep; 0 and 0 allow the type's whole range.
   int MinValue() const { return FMinValue; }
   void SetMinValue(int Value) { FMinValue = Value; }
@@ -104,11 +107,8 @@ class TIntegerField : public TNumericField {
   int GetDataSize() const override { return 4; }
   int GetDefaultWidth() const override { return 11; }
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
   int GetAsInteger() const override;
-  void SetAsIntegerValue(int Value) override;
   double GetAsFloat() const override;
-  void SetAsFloatValue(double Value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& Value) override;
   void GetText(std::string& Text, bool DisplayText) const override;
@@ -150,6 +150,9 @@ class TLargeintField : public TNumericField {
   VX_CLASS(TLargeintField, TNumericField)
  public:
   explicit TLargeintField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
+  void SetAsInteger(int Value) override;
+  void SetAsFloat(double Value) override;
   int64_t AsLargeInt() const;
   void SetAsLargeInt(int64_t Value);
   int64_t MinValue() const { return FMinValue; }
@@ -162,11 +165,8 @@ class TLargeintField : public TNumericField {
   int GetDataSize() const override { return 8; }
   int GetDefaultWidth() const override { return 15; }
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
   int GetAsInteger() const override;
-  void SetAsIntegerValue(int Value) override;
   double GetAsFloat() const override;
-  void SetAsFloatValue(double Value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& Value) override;
   void GetText(std::string& Text, bool DisplayText) const override;
@@ -179,6 +179,10 @@ class TFloatField : public TNumericField {
   VX_CLASS(TFloatField, TNumericField)
  public:
   explicit TFloatField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
+  void SetAsInteger(int Value) override;
+  void SetAsFloat(double Value) override;
+  void SetAsCurrency(vx::Currency Value) override;
   // Shown and edited as money (CurrencyString, CurrencyDecimals).
   bool Currency() const { return FCurrency; }
   void SetCurrency(bool Value) { FCurrency = Value; }
@@ -194,13 +198,9 @@ class TFloatField : public TNumericField {
  protected:
   int GetDataSize() const override { return 8; }
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
   int GetAsInteger() const override;
-  void SetAsIntegerValue(int Value) override;
   double GetAsFloat() const override;
-  void SetAsFloatValue(double Value) override;
   vx::Currency GetAsCurrency() const override;
-  void SetAsCurrencyValue(vx::Currency Value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& Value) override;
   void GetText(std::string& Text, bool DisplayText) const override;
@@ -222,6 +222,10 @@ class TBCDField : public TNumericField {
   VX_CLASS(TBCDField, TNumericField)
  public:
   explicit TBCDField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
+  void SetAsInteger(int Value) override;
+  void SetAsFloat(double Value) override;
+  void SetAsCurrency(vx::Currency Value) override;
   void CheckTypeSize(int Size) const override;
   bool Currency() const { return FCurrency; }
   void SetCurrency(bool Value) { FCurrency = Value; }
@@ -235,13 +239,9 @@ class TBCDField : public TNumericField {
  protected:
   int GetDataSize() const override;
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
   int GetAsInteger() const override;
-  void SetAsIntegerValue(int Value) override;
   double GetAsFloat() const override;
-  void SetAsFloatValue(double Value) override;
   vx::Currency GetAsCurrency() const override;
-  void SetAsCurrencyValue(vx::Currency Value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& Value) override;
   void GetText(std::string& Text, bool DisplayText) const override;
@@ -256,6 +256,8 @@ class TBooleanField : public TField {
   VX_CLASS(TBooleanField, TField)
  public:
   explicit TBooleanField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
+  void SetAsBoolean(bool Value) override;
   // "TrueText;FalseText" (default "True;False"): the field's texts, and what
   // SetText accepts (case-blind, a prefix of either will do).
   const std::string& DisplayValues() const { return FDisplayValues; }
@@ -265,9 +267,7 @@ class TBooleanField : public TField {
   int GetDataSize() const override { return 2; }
   int GetDefaultWidth() const override { return 5; }
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
   bool GetAsBoolean() const override;
-  void SetAsBooleanValue(bool Value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& Value) override;
 
@@ -280,6 +280,9 @@ class TDateTimeField : public TField {
   VX_CLASS(TDateTimeField, TField)
  public:
   explicit TDateTimeField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
+  void SetAsFloat(double Value) override;
+  void SetAsDateTime(TDateTime Value) override;
   // FormatDateTime picture for display (empty: the settings' short forms).
   const std::string& DisplayFormat() const { return FDisplayFormat; }
   void SetDisplayFormat(const std::string& Value);
@@ -288,11 +291,8 @@ class TDateTimeField : public TField {
   int GetDataSize() const override { return 8; }
   int GetDefaultWidth() const override { return 18; }
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
   double GetAsFloat() const override;
-  void SetAsFloatValue(double Value) override;
   TDateTime GetAsDateTime() const override;
-  void SetAsDateTimeValue(TDateTime Value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& Value) override;
   void GetText(std::string& Text, bool DisplayText) const override;
@@ -327,11 +327,11 @@ class TBinaryField : public TField {
   VX_CLASS(TBinaryField, TField)
  public:
   explicit TBinaryField(TComponent* AOwner);
+  void SetAsString(const std::string& Value) override;
   void CheckTypeSize(int Size) const override;
 
  protected:
   std::string GetAsString() const override;
-  void SetAsStringValue(const std::string& Value) override;
   Variant GetAsVariant() const override;
   void SetVarValue(const Variant& Value) override;
 };
