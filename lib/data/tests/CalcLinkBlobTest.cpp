@@ -235,6 +235,28 @@ TEST_F(Blobs, FieldsReadAndWriteThroughCommittedStreams) {
   EXPECT_EQ(Notes->Value().AsString(), "első sor\r\nmásodik");
 }
 
+TEST(BlobClose, ModifiedBlobsAreClosedWhenTheRecordEnds) {
+  struct TCounting : TTestDataSet {
+    std::vector<std::string> Closed;
+    void CloseBlob(TField* Field) override { Closed.push_back(Field->FieldName()); }
+  } D;
+  D.FieldDefs()->Add("Notes", ftMemo);
+  D.FieldDefs()->Add("Data", ftBlob);
+  D.Open();
+  D.Append();
+  auto* Notes = As<TBlobField>(D.FieldByName("Notes"));
+  Notes->SetAsString("x");
+  Notes->SetModified(true);  // as an engine's stream marks it
+  D.Post();
+  EXPECT_EQ(D.Closed, std::vector<std::string>{"Notes"});
+  EXPECT_FALSE(Notes->Modified());
+  D.Edit();
+  Notes->SetModified(true);
+  D.Cancel();
+  EXPECT_EQ(D.Closed.size(), 2u);
+  D.Close();
+}
+
 TEST_F(Blobs, CalculatedBlobsAreRefused) {
   D.Cancel();
   D.Close();
