@@ -103,6 +103,8 @@ class TPropDecl {
   TPropDecl& Default(const V& Value) {
     if constexpr (detail::SetTraits<V>::value)
       FInfo.Default = static_cast<int64_t>(Value.Bits());
+    else if constexpr (std::is_same_v<V, char>)
+      FInfo.Default = static_cast<unsigned char>(Value);  // characters are ordinals 0..255
     else
       FInfo.Default = static_cast<int64_t>(Value);
     FInfo.HasDefault = true;

@@ -274,6 +274,7 @@ class TTextToBinary {
       Position = static_cast<int>(OrderModifier());
       Flags.Include(ffChildPos);
     }
+    if (Name.size() > 255 || ClassName.size() > 255) P.Error("Identifier too long");
     W.WritePrefix(Flags, Position);
     W.WriteStr(ClassName);
     W.WriteStr(Name);
@@ -319,10 +320,20 @@ class TTextToBinary {
   void ConvertValue(int Depth) {
     if (Depth > 256) P.Error("Values nested too deep");
     switch (P.Token()) {
-      case toSymbol:
-        W.WriteIdent(P.TokenString());
+      case toSymbol: {
+        // A reference to a component of another owner is a dotted name.
+        std::string Ident = P.TokenString();
         P.NextToken();
+        while (P.IsChar('.')) {
+          P.NextToken();
+          P.CheckSymbol();
+          Ident += "." + P.TokenString();
+          P.NextToken();
+        }
+        if (Ident.size() > 255) P.Error("Identifier too long");
+        W.WriteIdent(Ident);
         return;
+      }
       case toString:
         ConvertString();
         return;

@@ -147,6 +147,7 @@ std::string AllTypesText() {
          "  Top = 16\n"
          "  Data = {00FF10}\n"
          "  object Child: TAllTypes\n"
+         "    Buddy = Frame1.Inner\n"
          "    OnPing = Ping\n"
          "  end\n"
          "  inline Frame1: TAllTypes\n"
@@ -209,6 +210,7 @@ TEST(Streaming, EveryValueTypeRoundTripsTextBinaryComponentsBinary) {
   EXPECT_TRUE(Frame->ComponentState().Contains(csInline));
   auto* Inner = As<TAllTypes>(Frame->FindComponent("Inner"));  // an inline component owns what it holds
   EXPECT_EQ(Inner->Buddy, Inner);
+  EXPECT_EQ(Child->Buddy, Inner);  // a component of another owner, by its dotted name
 
   TMemoryStream Out;
   Out.WriteComponent(Root.get());
@@ -349,6 +351,7 @@ TEST(Streaming, TextNotationRoundTripsFlagsOrdersAndLongValues) {
       "  Nothing = ()\n"
       "  Set = []\n"
       "  Ref = nil\n"
+      "  DataSource = DataModule1.Source1\n"
       "  Big = -9223372036854775808\n"
       "  object TNoName\n"
       "  end\n"
