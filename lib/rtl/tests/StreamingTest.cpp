@@ -279,6 +279,21 @@ TEST(Streaming, BadValuesRaiseReadErrorsNamingTheProperty) {
   }
 }
 
+TEST(Streaming, InheritedComponentsAreReadIntoTheExistingOnes) {
+  RegisterClasses({TAllTypes::StaticClass(), TEntry::StaticClass()});
+  TAllTypes Root(nullptr);
+  auto* Child = new TAllTypes(&Root);
+  Child->SetName("Child");
+  TStringStream In(ObjectTextToBinary("object Root: TAllTypes\n"
+                                      "  inherited Child: TAllTypes\n    Small = 4\n  end\n"
+                                      "end\n"));
+  In.ReadComponent(&Root);
+  ASSERT_EQ(Root.ComponentCount(), 1);
+  EXPECT_EQ(Child->Small, 4);
+  TStringStream Missing(ObjectTextToBinary("object Root: TAllTypes\n  inherited Other: TAllTypes\n  end\nend\n"));
+  EXPECT_THROW(Missing.ReadComponent(&Root), EReadError);
+}
+
 // Every truncation and many random corruptions of a valid stream end in the
 // stream errors, never in another exception or a crash.
 void Torture(const std::string& Valid, TComponent* (*MakeRoot)()) {
