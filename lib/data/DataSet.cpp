@@ -62,8 +62,9 @@ TDataSet::TDataSet(TComponent* AOwner)
       FFieldDefs(std::make_unique<TFieldDefs>(this)) {}
 
 TDataSet::~TDataSet() {
-  // A descendant has closed the dataset; what the base still holds goes.
-  for (TRecordBuffer& B : FBuffers) TDataSet::FreeRecordBuffer(B);
+  // A descendant has closed the dataset. Buffers still held here were made
+  // by the descendant's allocator, which is gone: they are dropped rather
+  // than freed by the wrong one.
   FBuffers.clear();
   FState = dsInactive;
   if (FDataSetField) {
