@@ -31,17 +31,14 @@ void THandleStream::SetSize(int64_t NewSize) {
 }
 
 TFileStream::TFileStream(const std::string& AFileName, unsigned Mode) : THandleStream(-1), FFileName(AFileName) {
-  if ((Mode & fmCreate) == fmCreate) {
-    FHandle = FileCreate(AFileName, Mode & 0xFF);
-    if (FHandle < 0)
-      throw EFCreateError("Cannot create file \"" + ExpandFileName(AFileName) + "\". " +
-                          SysErrorMessage(GetLastOSError()));
-  } else {
-    FHandle = FileOpen(AFileName, Mode);
-    if (FHandle < 0)
-      throw EFOpenError("Cannot open file \"" + ExpandFileName(AFileName) + "\". " +
-                        SysErrorMessage(GetLastOSError()));
-  }
+  const bool create = (Mode & fmCreate) == fmCreate;
+  FHandle = create ? FileCreate(AFileName, Mode & 0xFF) : FileOpen(AFileName, Mode);
+  if (FHandle >= 0) return;
+  // Take the system's reason before anything else can change errno.
+  const std::string reason = SysErrorMessage(GetLastOSError());
+  const std::string name = ExpandFileName(AFileName);
+  if (create) throw EFCreateError("Cannot create file \"" + name + "\". " + reason);
+  throw EFOpenError("Cannot open file \"" + name + "\". " + reason);
 }
 
 TFileStream::~TFileStream() { FileClose(FHandle); }
