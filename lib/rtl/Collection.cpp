@@ -1,6 +1,7 @@
 #include "rtl/Collection.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "rtl/ClassBuilder.h"
 #include "rtl/NumConv.h"
@@ -92,8 +93,9 @@ void TCollection::Announce(TCollectionItem* Item) {
 void TCollection::RemoveItem(TCollectionItem* Item) {
   bool Announced = Item->FAnnounced;
   if (Announced) Notify(Item, cnExtracting);
-  auto It = std::find(FItems.begin(), FItems.end(), Item);
-  if (It != FItems.end()) FItems.erase(It);
+  // From the back: Clear removes the last item first, so that it stays linear.
+  auto It = std::find(FItems.rbegin(), FItems.rend(), Item);
+  if (It != FItems.rend()) FItems.erase(std::next(It).base());
   Item->FCollection = nullptr;
   Item->FAnnounced = false;
   if (Announced) Changed();
