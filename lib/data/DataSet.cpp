@@ -920,16 +920,9 @@ void TDataSet::SetFieldValues(const std::string& FieldNames, const Variant& Valu
 
 // --- Calculated fields -----------------------------------------------------------------------
 
-bool TDataSet::HasCalcFields() const {
-  for (int i = 0; i < FFields->Count(); ++i) {
-    TFieldKind K = FFields->Fields(i)->FieldKind();
-    if (K == fkCalculated || K == fkLookup) return true;
-  }
-  return false;
-}
-
 void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
-  if (FCalcFieldsSize > 0 || HasCalcFields()) CalculateFields(Buffer);
+  // Every calculated or lookup field takes room in the area once bound.
+  if (FCalcFieldsSize > 0) CalculateFields(Buffer);
 }
 
 void TDataSet::CalculateFields(TRecordBuffer Buffer) {
@@ -958,7 +951,7 @@ void TDataSet::CalcLookupValue(TField* Field) {
 }
 
 void TDataSet::UpdateCalcFields() {
-  if (FState != dsSetKey && FAutoCalcFields && !IsEmpty() && (FCalcFieldsSize > 0 || HasCalcFields()))
+  if (FState != dsSetKey && FAutoCalcFields && !IsEmpty() && FCalcFieldsSize > 0)
     CalculateFields(ActiveBuffer());
 }
 

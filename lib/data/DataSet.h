@@ -373,7 +373,6 @@ class TDataSet : public TComponent {
   void CheckRequiredFields();
   // Ends the record's blob work (CloseBlob of each modified blob field).
   void FreeFieldBuffers();
-  bool HasCalcFields() const;
   void AddDataSource(TDataSource* DataSource);
   void RemoveDataSource(TDataSource* DataSource);
   bool RecordMatches(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options) const;

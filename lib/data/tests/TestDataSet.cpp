@@ -155,7 +155,6 @@ void TTestDataSet::Fill(TRecordBuffer Buffer, int Index) {
 }
 
 TGetResult TTestDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
-  ++GetRecordCalls;
   switch (GetMode) {
     case gmCurrent:
       if (FCursor >= 0 && FCursor < RowCount() && Accepts(FCursor)) {
@@ -185,7 +184,6 @@ TGetResult TTestDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool 
 }
 
 void TTestDataSet::InternalSetToRecord(TRecordBuffer Buffer) {
-  ++InternalSetToRecordCalls;
   int Id;
   std::memcpy(&Id, Buffer, 4);
   int i = IndexOfId(Id);

@@ -37,10 +37,6 @@ class TTestDataSet : public TDataSet {
   void SetDetailFields(const std::string& Value) { FDetailFields = Value; }
   TDataSource* GetDataSource() const override { return FMasterLink->DataSource(); }
 
-  // Counters of the protocol calls, for tests that check the sequences.
-  int InternalSetToRecordCalls = 0;
-  int GetRecordCalls = 0;
-
   bool BookmarkValid(const TBookmark& Bookmark) override;
   int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
   void SetFiltered(bool Value) override;
