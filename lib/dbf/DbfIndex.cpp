@@ -1,0 +1,100 @@
+#include "dbf/DbfIndex.h"
+
+#include "dbf/SmartDbf.h"
+#include "rtl/ClassBuilder.h"
+
+namespace vx {
+
+VX_CLASS_IMPL(TIndex) {
+  P.Prop("Name", &TIndex::Name, &TIndex::SetName);
+  P.Prop("BagName", &TIndex::BagName, &TIndex::SetBagName);
+  P.Prop("Active", &TIndex::Active, &TIndex::SetActive);
+}
+
+VX_CLASS_IMPL(TIndexes) {}
+
+TIndex::TIndex(TCollection* Collection) : TCollectionItem(Collection) {}
+
+TIndexes* TIndex::OwnerIndexes() const { return dynamic_cast<TIndexes*>(Collection()); }
+
+TVxSmartDbf* TIndex::Table() const {
+  TIndexes* owner = OwnerIndexes();
+  return owner ? dynamic_cast<TVxSmartDbf*>(owner->GetOwner()) : nullptr;
+}
+
+void TIndex::SetActive(bool Value) {
+  if (FActive == Value) return;
+  TIndexes* owner = OwnerIndexes();
+  TVxSmartDbf* table = Table();
+  if (Value) {
+    FSwitching = true;
+    try {
+      if (owner)
+        for (int i = 0; i < owner->Count(); ++i) owner->GetItem(i)->SetActive(false);
+    } catch (...) {
+      FSwitching = false;
+      throw;
+    }
+    FSwitching = false;
+    if (owner) owner->SetActiveIndex(this);
+    FActive = true;
+    if (table && table->Active()) {
+      int r = SeekKey(EvaluateKey(), false, true, table->RecNo());
+      if (r > 0) {
+        table->SetRecNo(r);
+      } else {
+        table->First();
+      }
+    }
+    return;
+  }
+  if (owner && owner->ActiveIndex() == this) {
+    owner->SetActiveIndex(nullptr);
+    if (table && table->Active()) table->SetRecNo(table->RecNo());
+  }
+  FActive = false;
+}
+
+void TIndex::Assign(TPersistent* Source) {
+  if (auto* s = dynamic_cast<TIndex*>(Source)) {
+    FName = s->FName;
+    return;
+  }
+  TCollectionItem::Assign(Source);
+}
+
+std::string TIndex::GetDisplayName() { return FName.empty() ? TCollectionItem::GetDisplayName() : FName; }
+
+TIndexes::TIndexes(TPersistent* Table, TClass ItemClass) : TOwnedCollection(Table, ItemClass) {
+  static const std::pair<const char*, uint8_t> kinds[] = {
+      {"TVxNtxIndex", 1}, {"TVxNdxIndex", 2}, {"TVxMdxIndex", 3}, {"TVxCdxIndex", 5}};
+  const std::string& name = ItemClass->ClassName();
+  for (const auto& k : kinds)
+    if (name == k.first) FKind = k.second;
+}
+
+void TIndexes::CloseAll() {
+  for (;;) {
+    TIndex* open = nullptr;
+    for (int i = 0; i < Count() && !open; ++i)
+      if (GetItem(i)->IsOpen()) open = GetItem(i);
+    if (!open) return;
+    open->Close();
+    // An index that stays open after Close would make this loop endless.
+    if (open->IsOpen()) return;
+  }
+}
+
+bool TIndexes::IsSame(TIndexes* Other) const {
+  if (Other == nullptr || Count() != Other->Count()) return false;
+  for (int i = 0; i < Count(); ++i)
+    if (!GetItem(i)->IsSameIndex(Other->GetItem(i))) return false;
+  return true;
+}
+
+void TIndexes::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  if (Action != cnAdded && Item == FActiveIndex) FActiveIndex = nullptr;
+  TOwnedCollection::Notify(Item, Action);
+}
+
+}  // namespace vx

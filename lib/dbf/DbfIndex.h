@@ -1,0 +1,194 @@
+// The index contract of the engine: TIndex is the abstract index a table is
+// ordered and searched through (the NTX index implements it), TIndexes the
+// table's run-time list of indexes with the active one. The table calls only
+// these operations; each base answers "nothing found" (0, false, srError, an
+// empty key) so that a table without a working index reads in physical order.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rtl/Collection.h"
+#include "rtl/EnumType.h"
+#include "rtl/Event.h"
+#include "rtl/Variant.h"
+
+namespace vx {
+
+class TProxyStream;
+class TVxSmartDbf;
+class TIndexes;
+
+// Results of the positioning operations, in the order the table's record
+// fetch expects them.
+VX_ENUM(TStepResult, srOK, srBOF, srEOF, srError);
+// Step modes, the table's fetch modes.
+VX_ENUM(TStepMode, smCurrent, smNext, smPrior);
+VX_ENUM(TCLIPPER_VERSION, v500, v501, v520, v530);
+VX_ENUM(TDeleteKeyStyle, dksClipper, dksApolloHalcyon);
+
+struct TIndexAttributes {
+  uint16_t KeySize = 0;
+  uint16_t KeyDec = 0;
+  std::string KeyExpr;
+  std::string ForExpr;
+};
+
+using TOnEvaluteKey = Event<void(TObject* Sender, std::string& Key)>;
+using TOnEvaluteFor = Event<void(TObject* Sender, bool& ForValue)>;
+using TOnCompareKeys =
+    Event<void(TObject* Sender, const char* CurrentKey, const char* ItemKey, unsigned MaxLen, int& c)>;
+using TOnCreateIndex = Event<void(TObject* Sender, TIndexAttributes& IndAttr)>;
+using TOnSubIndex = Event<void(TObject* Sender, std::string& ItemKey, unsigned RecordNum)>;
+using TOnSubNtx = Event<void(TObject* Sender, std::string& ItemKey, unsigned RecordNum, bool& Accept)>;
+
+class TIndex : public TCollectionItem {
+  VX_CLASS(TIndex, TCollectionItem)
+
+ public:
+  explicit TIndex(TCollection* Collection);
+
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& Value) { FName = Value; }
+  const std::string& BagName() const { return FBagName; }
+  void SetBagName(const std::string& Value) { FBagName = Value; }
+  bool Active() const { return FActive; }
+  // Makes this index the collection's active one (the others inactive) and,
+  // with the table open, puts the table on its current record in this
+  // index's order (or on the first record); switching off makes the table
+  // continue in physical order.
+  void SetActive(bool Value);
+  TIndexes* OwnerIndexes() const;
+  // The table that owns the collection, or nullptr.
+  TVxSmartDbf* Table() const;
+
+  TOnSubIndex OnSubIndex;
+  TOnEvaluteFor OnEvaluteFor;
+  TOnEvaluteKey OnEvaluteKey;
+  TOnCompareKeys OnCompareKeys;
+  TOnCreateIndex OnCreateIndex;
+
+  // The key and record number of the record as it was before editing.
+  std::string OldKey;
+  int OldRecNo = 0;
+
+  // --- The contract ----------------------------------------------------------
+  virtual bool GetRangeActive() { return false; }
+  virtual TStepResult First() { return srError; }
+  virtual TStepResult Next() { return srError; }
+  virtual TStepResult Prior() { return srError; }
+  virtual TStepResult Last() { return srError; }
+  virtual std::string GetKey() { return {}; }
+  virtual int GetRecNo() { return 0; }
+  virtual std::string GetOrder() { return FName; }
+  virtual void SetOrder(const std::string& Value) { FName = Value; }
+  virtual void DefineBag() {}
+  virtual void DefineBagAndOrder() {}
+  virtual bool IsSameIndex(TIndex*) { return false; }
+  virtual bool Open() { return false; }
+  virtual void Close() {}
+  virtual bool IsOpen() { return false; }
+  virtual bool SetToCurrentRecord() { return false; }
+  virtual bool SetToKey(const std::string&, int) { return false; }
+  virtual bool SetToRecNo(int) { return false; }
+  virtual bool SeekAndGo(const std::string&, bool) { return false; }
+  virtual bool SeekAndGoEx(const std::string&, bool, bool) { return false; }
+  virtual int SeekKeyText(const std::string&, bool, bool) { return 0; }
+  virtual int FindKeyFields(const std::string&, const Variant&, bool, bool) { return 0; }
+  virtual int SeekKey(const std::string&, bool /*Partial*/, bool /*Soft*/, int /*RecNo*/) { return 0; }
+  virtual int FindKeyVariant(const std::string&, const Variant&, bool) { return 0; }
+  virtual int FindKeyConst(const std::string&, const std::vector<Variant>&, bool) { return 0; }
+  virtual int FindCurrentKey(bool) { return 0; }
+  virtual bool ScanKeyRange(const std::string&, const std::string&) { return false; }
+  // The block readers fill Buffer with up to MaxCount records of RecordSize
+  // bytes read from Stream in key order (within the range), deciphered, and
+  // RecNos with their record numbers; they answer how many they placed.
+  virtual int ReadFirstInRange(TProxyStream*, char*, int /*MaxCount*/, int /*RecordSize*/, uint32_t* /*RecNos*/,
+                               int /*HeaderLen*/) {
+    return 0;
+  }
+  // Fills the last MaxCount slots, ending with the last entry.
+  virtual int ReadLastInRange(TProxyStream*, char*, int, int, uint32_t*, int) { return 0; }
+  virtual std::string EvaluateKey() { return {}; }
+  virtual int KeyFieldCount(const std::string&, int& FieldCount) {
+    FieldCount = 0;
+    return 0;
+  }
+  virtual bool EvaluateFor() { return false; }
+  virtual TStepResult GetRecordByMode(TStepMode, int&) { return srError; }
+  virtual TStepResult FirstRecNo(int&) { return srError; }
+  virtual TStepResult LastRecNo(int&) { return srError; }
+  virtual void GotoFirst() {}
+  virtual void GotoNext() {}
+  virtual void GotoPrior() {}
+  virtual void GotoLast() {}
+  virtual bool GetLastKey(std::string& Key, int& RecNo) {
+    Key.clear();
+    RecNo = -1;
+    return false;
+  }
+  virtual int ReadNextRecords(TProxyStream*, char*, int, int, uint32_t*, int) { return 0; }
+  // Fills the block from its end with the entries before the cursor.
+  virtual int ReadPriorRecords(TProxyStream*, char*, int, int, uint32_t*, int) { return 0; }
+  virtual void CreateIndex(bool) {}
+  virtual void CreateCompactIndex(int, bool) {}
+  virtual void RebuildIndex(bool) {}
+  virtual void SetRangeConst(const std::string&, const std::vector<Variant>&) {}
+  virtual void SetRangeVariant(const std::string&, const Variant&) {}
+  virtual bool KeyInRange(const std::string&) { return false; }
+  virtual bool CurrentInRange() { return false; }
+  virtual bool LockIndex() { return false; }
+  virtual bool UnlockIndex() { return false; }
+  virtual void BeginUpdate(bool) {}
+  virtual void EndUpdate() {}
+  virtual void DeleteKey(const std::string&, int) {}
+  virtual void AddKey(const std::string&, int) {}
+  virtual void Zap() {}
+  virtual bool BeginBulkLoad() { return false; }
+  virtual void AddCurrentKey(int) {}
+  virtual void EndBulkLoad() {}
+  virtual bool IsUnique() { return false; }
+  virtual bool HasForExpression() { return false; }
+
+  void Assign(TPersistent* Source) override;
+
+ protected:
+  std::string GetDisplayName() override;
+
+ private:
+  bool FSwitching = false;
+  std::string FBagName;
+  std::string FName;
+  bool FActive = false;
+};
+
+class TIndexes : public TOwnedCollection {
+  VX_CLASS(TIndexes, TOwnedCollection)
+
+ public:
+  // Kind from ItemClass's name: 1 TVxNtxIndex, 2 TVxNdxIndex, 3 TVxMdxIndex,
+  // 5 TVxCdxIndex, 0 any other.
+  TIndexes(TPersistent* Table, TClass ItemClass);
+
+  // Raises EListError for an index out of range.
+  TIndex* GetItem(int Index) const { return static_cast<TIndex*>(Items(Index)); }
+  TIndex* ActiveIndex() const { return FActiveIndex; }
+  void SetActiveIndex(TIndex* Value) { FActiveIndex = Value; }
+  uint8_t Kind() const { return FKind; }
+  // Closes every open index (restarting from the first each time: a closing
+  // temporary index removes itself).
+  void CloseAll();
+  // Same count and each item the same index as the other's at its place.
+  bool IsSame(TIndexes* Other) const;
+
+ protected:
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+
+ private:
+  uint8_t FKind = 0;
+  TIndex* FActiveIndex = nullptr;
+};
+
+}  // namespace vx

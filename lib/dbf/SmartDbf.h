@@ -1,0 +1,358 @@
+// TVxSmartDbf, the engine's dataset: a TDataSet that works directly on a
+// .dbf file (DbfTableFile.h) through a proxy stream (ProxyStream.h), without
+// any database engine underneath. It reads records in blocks of BufferSize
+// bytes into a record cache, in physical order or through the active index,
+// shows or hides deleted and filtered-out records, searches by scan or
+// through an index, follows a master dataset, shares the table with the DOS
+// programs through the one-byte locks of DbfLocks.h, and deciphers records
+// when the table's cipher is on.
+//
+// Record buffer layout (the framework's record buffer):
+//   0                  record length   the record image as in the file
+//   record length      4               record number (u32); 0 for a new record
+//   record length + 4  1               update status: 0 read, 2 new
+//   record length + 5  1               bookmark flag (TBookmarkFlag)
+//   record length + 6  calc size       calculated and lookup field values
+// A bookmark is the 4-byte record number, whatever the order of reading.
+//
+// Indexes, memo files and record updates are the descendants' and the next
+// layers' work: the hooks they fill are the virtual operations marked so
+// below. Errors are plain Exceptions with English texts that start with the
+// class and the operation ("TVxSmartDbf.InternalOpen: ...").
+//
+// Share modes bind only our own processes on Linux (DbfLocks.h). Main thread
+// only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/DataLink.h"
+#include "data/DataSet.h"
+#include "dbf/DbfCrypt.h"
+#include "dbf/DbfFieldDefs.h"
+#include "dbf/DbfTableFile.h"
+#include "dbf/ProxyStream.h"
+
+namespace vx {
+
+class TCalcFields;
+class TDataSource;
+class TIndex;
+class TIndexes;
+class TVxDbfExprParser;
+class TVxDbfIndexDefs;
+class TVxSmartDbf;
+
+using TOnDBEval = Event<void(TObject* Sender, unsigned nRecNo)>;
+
+// The master link of a detail table.
+class tVxDbfDatalink : public TDataLink {
+ public:
+  explicit tVxDbfDatalink(TVxSmartDbf* ADataSet) : FDataSet(ADataSet) {}
+  TVxSmartDbf* DetailDataSet() const { return FDataSet; }
+
+ protected:
+  void DataEvent(TDataEvent Event, intptr_t Info) override;
+  void DataSetScrolled(int Distance) override;
+
+ private:
+  TVxSmartDbf* FDataSet;
+};
+
+class TVxSmartDbf : public TDataSet {
+ public:
+  explicit TVxSmartDbf(TComponent* AOwner);
+  // Closes the dataset first (writing the end mark of a table open for
+  // writing). Never throws.
+  ~TVxSmartDbf() override;
+
+  // --- Settings (a change of file, storage or buffer size counts at the next open) ---
+  const std::string& DBFFileName() const { return FDBFFileName; }
+  void SetDBFFileName(const std::string& Value) { FDBFFileName = Value; }
+  TAccessMode* AccessMode() const { return FAccessMode.get(); }
+  void SetAccessMode(TAccessMode* Value) { FAccessMode->Assign(Value); }
+  TProxyStreamType StorageType() const { return FStorageType; }
+  void SetStorageType(TProxyStreamType Value) { FStorageType = Value; }
+  // The streams used with pstOuterStream; not owned.
+  TStream* OuterStream() const { return FOuterStream; }
+  void SetOuterStream(TStream* Value) { FOuterStream = Value; }
+  TStream* MemoOuterStream() const { return FMemoOuterStream; }
+  void SetMemoOuterStream(TStream* Value) { FMemoOuterStream = Value; }
+  int BufferSize() const { return FBufferSize; }
+  void SetBufferSize(int Value) { FBufferSize = Value; }
+  // Attempts of a lock, one millisecond apart (below 1: one attempt).
+  int WaitBusyRes() const { return FWaitBusyRes; }
+  void SetWaitBusyRes(int Value) { FWaitBusyRes = Value; }
+  // Text fields are in the DOS code page on disk and converted on every read and write.
+  bool OEM() const { return FOEM; }
+  void SetOEM(bool Value) { FOEM = Value; }
+  // Records marked deleted are not shown.
+  bool SetDeleted() const { return FSetDeleted; }
+  // While open: back to browse state, store, refresh (also for the same value).
+  void SetSetDeleted(bool Value);
+  bool FastPostRecord() const { return FFastPostRecord; }
+  void SetFastPostRecord(bool Value) { FFastPostRecord = Value; }
+  TLocateOptions LookupOptions() const { return FLookupOptions; }
+  void SetLookupOptions(TLocateOptions Value) { FLookupOptions = Value; }
+  TVxDbfFieldDefs* DBFFieldDefs() const { return FDBFFieldDefs.get(); }
+  void SetDBFFieldDefs(TVxDbfFieldDefs* Value) { FDBFFieldDefs->Assign(*Value); }
+  TVxDbfCrypt* Crypt() const { return FCrypt.get(); }
+  void SetCrypt(TVxDbfCrypt* Value) { FCrypt->Assign(Value); }
+  TCalcFields* CalcFields() const { return FCalcFields.get(); }
+  // Copies the items.
+  void SetCalcFields(TCalcFields* Value);
+  // The table's indexes and index files; set by the indexed descendant.
+  TIndexes* Indexes() const { return FIndexes; }
+  TVxDbfIndexDefs* DBFIndexDefs() const { return FDBFIndexDefs; }
+
+  TOnDBEval OnDBEval;
+  TLockEvent OnOuterStreamLock;
+  TUnlockEvent OnOuterStreamUnlock;
+
+  // --- Master and detail -------------------------------------------------------------
+  TDataSource* DataSource() const;
+  void SetDataSource(TDataSource* Value);
+  const std::string& MasterFields() const { return FMasterFields; }
+  void SetMasterFields(const std::string& Value);
+  // Restricts the table to the master's current values (through SetRange).
+  void ApplyMasterRange();
+  // The master fields' current values as a variant array; Null without fields.
+  Variant GetMasterValues() const;
+
+  // --- Table ---------------------------------------------------------------------------
+  // Writes a new, empty table (and its memo and index files) from
+  // DBFFieldDefs; an existing file is overwritten.
+  void CreateTable();
+  // The one-byte locks of the lock protocol. A record already locked by this
+  // dataset is granted at once; a table opened ShareExclusive or
+  // ShareDenyWrite locks nothing and is always granted.
+  bool LockRecord(int RecNo);
+  bool UnlockRecord(int RecNo);
+  bool LockHeader();
+  bool UnlockHeader();
+  // The record buffer the field codecs work on now; false when there is none.
+  bool GetActiveRecBuf(TRecordBuffer& Buffer);
+  // Tests record RecNo as a reader would see it (filter, deleted, range);
+  // false for a record that is not in the file.
+  bool AcceptRecordNo(int RecNo);
+  // A scrolling move to record RecNo.
+  void MoveToRecord(int RecNo);
+  // The record number of a search (0 when none): through the index that
+  // covers all of KeyFields, else by scan from StartRecNo.
+  int LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
+                   int StartRecNo, bool ForceScan);
+  // 0 when the fields of the active record equal the key values.
+  int RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options);
+  // OEM conversion of exactly Length bytes; Length (0 for a null source).
+  int TranslateBuffer(const char* Src, char* Dest, int Length, bool ToOem);
+
+  // --- Ranges (the indexed descendant restricts its active index) ------------------
+  virtual void SetRecordDeleted(bool Deleted);
+  virtual void SetRangeConst(const std::string& Fields, const std::vector<Variant>& Values);
+  virtual void SetRange(const std::string& Fields, const Variant& Values);
+  virtual void CancelRange();
+
+  // --- Framework overrides ---------------------------------------------------------------
+  void SetActive(bool Value) override;
+  void Loaded() override;
+  bool GetFieldData(TField* Field, void* Buffer) override;
+  void SetFieldData(TField* Field, const void* Buffer) override;
+  int Translate(const char* Src, char* Dest, bool ToOem) override;
+  Variant GetStateFieldValue(TDataSetState State, TField* Field) override;
+  bool BookmarkValid(const TBookmark& Bookmark) override;
+  int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
+  bool Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
+  // The result field(s) of the first match, without moving; Unassigned (not
+  // Null) when nothing matches.
+  Variant Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) override;
+  bool FindRecord(bool Restart, bool GoForward) override;
+  void SetFiltered(bool Value) override;
+  void SetRecNo(int Value) override;
+  TDataSource* GetDataSource() const override;
+
+ protected:
+  friend class tVxDbfDatalink;
+  friend class TIndex;
+
+  // The indexed descendant's collections.
+  void SetIndexes(TIndexes* Value) { FIndexes = Value; }
+  void SetDBFIndexDefs(TVxDbfIndexDefs* Value) { FDBFIndexDefs = Value; }
+
+  // --- Memo and LOB hooks (the memo file layer fills them) ---------------------------
+  // Makes the memo stream (the base: a plain proxy stream); called when the
+  // dataset first needs it.
+  virtual void CreateMemoStream();
+  virtual void CreateMemoFile(uint8_t Version);
+  // Opens the memo file of a table of that version; raises when it cannot.
+  virtual void OpenMemoFile(uint8_t Version);
+  virtual void CloseMemoFile();
+  virtual void DestroyMemoStream();
+  virtual void CreatePackMemoStream();
+  virtual void CreatePackMemoFile(const std::string& FileName);
+  virtual void ReplaceMemoFile(const std::string& OldName, const std::string& NewName);
+  virtual void DestroyPackMemoStream();
+  virtual TProxyStream* GetPackMemoStream();
+  virtual void ReadLob(TVxSmartDbf* Target, TField* Field, TStream* Stream);
+  virtual void WriteLob(TStream* Stream, TField* Field);
+  virtual void RewriteLob(TStream* Stream, TField* Field);
+
+  // --- Index hooks (the indexed descendant fills them) ---------------------------------
+  // Opens the table's indexes (and those of its index files not open yet);
+  // raises when one cannot be opened. The base opens every index of Indexes.
+  virtual void OpenIndexes();
+  // Creates the index files of a new table (CreateTable, with the table open).
+  virtual void CreateIndexFiles() {}
+  // Applies the settings a form gave before Active (the index name, CreateNow).
+  virtual void ApplyStreamedSettings() {}
+
+  // --- Framework overrides ------------------------------------------------------------
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& Buffer) override;
+  int GetRecordSize() override { return FRecordSize; }
+  TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() override;
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalSetToRecord(TRecordBuffer Buffer) override;
+  void InternalGotoBookmark(const void* Bookmark) override;
+  void InternalRefresh() override;
+  void InternalHandleException() override;
+  void GetBookmarkData(TRecordBuffer Buffer, void* Data) override;
+  void SetBookmarkData(TRecordBuffer Buffer, const void* Data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) override;
+  void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
+  int GetRecNo() override;
+  int GetRecordCount() override;
+  bool GetCanModify() override;
+  void ClearCalcFields(TRecordBuffer Buffer) override;
+  void CreateFields() override;
+  void DoAfterOpen() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // --- Descriptors and records ----------------------------------------------------------
+  // Reads the descriptor list of the open table into FieldDefs and DBFFieldDefs.
+  void ReadFieldDescriptors();
+  // Bytes one descriptor takes in the record.
+  static int GetFieldStorageSize(const TVxDbfFieldDef& Item);
+  // Blanks a record buffer: spaces over the record and the calculated
+  // fields, record number 0, status and flag 0.
+  void BlankRecordBuffer(TRecordBuffer Buffer) const;
+  // Reads Count records from RecNo on into Buffer (deciphered); the records
+  // read whole.
+  int ReadRecords(int RecNo, char* Buffer, int Count);
+  // The records the file holds now, from its size; false when the size
+  // cannot be read.
+  bool CountRecords(int& Count);
+  int RecordSize() const { return FRecordSize; }
+  const TDbfHeader& Header() const { return FHeader; }
+  TProxyStream* TableStream() const { return FTableStream.get(); }
+  TProxyStream* MemoStream() const { return FMemoStream.get(); }
+  void SetMemoStream(std::unique_ptr<TProxyStream> Value) { FMemoStream = std::move(Value); }
+  TRecordBuffer TemplateBuffer() const { return FTemplateBuffer; }
+  TRecordBuffer CipherBuffer() const { return FCipherBuffer; }
+  const std::vector<int>& LockedRecords() const { return FLockedRecords; }
+  bool Creating() const { return FCreating; }
+  bool Rewriting() const { return FRewrite; }
+  void SetRewriting(bool Value) { FRewrite = Value; }
+  TIndex* ActiveIndex() const;
+
+  // --- Record cache and visibility ------------------------------------------------------
+  void GoToRecord(int RecNo);
+  void FindInCache(int RecNo);
+  void CacheNext();
+  void CachePrior();
+  TGetResult ReadCachedRecord(TRecordBuffer Buffer, TGetMode GetMode);
+  bool AcceptRecord();
+  bool FilterAccepts();
+  void CompileFilter();
+
+ private:
+  struct TCacheState;
+  bool ReadNextBlock();
+  bool ReadPriorBlock();
+  void EmptyCache();
+  void FillFromSlot(TRecordBuffer Buffer);
+  char* SlotRecord(int Slot) const { return FReadBuffer + static_cast<size_t>(Slot) * FRecordSize; }
+  int FirstSlot() const { return FCacheForward ? 0 : FCacheCapacity - FCacheCount; }
+  int LastSlot() const { return FCacheForward ? FCacheCount - 1 : FCacheCapacity - 1; }
+  bool IsDeleted(const char* Record) const { return Record[0] == static_cast<char>(DbfDeletedMark); }
+  bool ReadIsNotDeleted();
+  // Runs a fill of the cache through the active index under its lock.
+  template <typename Fill>
+  void WithIndexLock(TIndex* Index, Fill Body);
+  bool ReadThroughIndex() const;
+  TRecordBuffer AllocBuffer(int Size);
+  void FreeBuffer(TRecordBuffer& Buffer);
+  void ReleaseOpenBuffers();
+  void BindEngineData();
+  bool LockByte(int64_t Offset);
+  bool UnlockByte(int64_t Offset);
+  bool SharingLocksNothing() const;
+  bool CalcFieldData(TField* Field, void* Buffer);
+  bool LookupFieldData(TField* Field, void* Buffer);
+  void SetupTableStream();
+  void CloseTableStream();
+  void WriteEndMark();
+
+  std::unique_ptr<TCalcFields> FCalcFields;
+  bool FCreating = false;
+  bool FRewrite = false;
+  std::unique_ptr<tVxDbfDatalink> FMasterLink;
+  std::unique_ptr<TVxDbfFieldDefs> FDBFFieldDefs;
+  TVxDbfIndexDefs* FDBFIndexDefs = nullptr;
+  TRecordBuffer FScratchRecord = nullptr;
+  bool FScratchActive = false;
+  char* FSecondBuffer = nullptr;
+  int FSecondBufferSize = 0;
+  std::string FMasterFields;
+  bool FMasterRange = false;
+  std::vector<TField*> FMasterFieldList;
+  TLocateOptions FLookupOptions;
+  TProxyStreamType FStorageType = pstFile;
+  TStream* FOuterStream = nullptr;
+  TStream* FMemoOuterStream = nullptr;
+  bool FStreamedActive = false;
+  TRecordBuffer FTemplateBuffer = nullptr;
+  TRecordBuffer FFilterBuffer = nullptr;
+  TRecordBuffer FSetKeyBuffer = nullptr;
+  TRecordBuffer FCipherBuffer = nullptr;
+  // Lookup's record, with room for the calculated fields.
+  TRecordBuffer FLookupBuffer = nullptr;
+  std::unique_ptr<TVxDbfExprParser> FFilterParser;
+  std::string FDBFFileName;
+  std::unique_ptr<TProxyStream> FTableStream;
+  std::unique_ptr<TProxyStream> FMemoStream;
+  std::unique_ptr<TProxyStream> FPackMemoStream;
+  TDbfHeader FHeader;
+  int FRecordSize = 0;
+  std::unique_ptr<TAccessMode> FAccessMode;
+  std::unique_ptr<TVxDbfCrypt> FCrypt;
+  bool FOEM = false;
+  bool FSetDeleted = false;
+  TIndexes* FIndexes = nullptr;
+  bool FTemplateActive = false;
+  bool FCacheSlotActive = false;
+  int FWaitBusyRes = 3000;
+  int FBufferSize = 4096;
+  // The record cache.
+  int FCacheCapacity = 0;
+  char* FReadBuffer = nullptr;
+  uint32_t* FRecNos = nullptr;
+  int FCacheCount = 0;
+  bool FCacheForward = true;
+  int FCacheCurrent = -1;
+  bool FCacheBOF = true;
+  bool FCacheEOF = true;
+  int FKnownRecordCount = 0;
+  std::vector<int> FLockedRecords;
+  bool FSavedFastPostRecord = false;
+  bool FFastPostRecord = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,774 @@
+// TVxSmartDbf: the record cache, navigation, visibility of records (filter,
+// deleted records, index range), searching and the master/detail link.
+//
+// The cache holds up to Capacity = BufferSize / record length consecutive
+// records (in physical or index order) in one read buffer, filled forward
+// (slots 0 .. count-1) or backward (the last count slots), with their record
+// numbers beside them; sequential reading costs one file read per block.
+#include <algorithm>
+#include <cstring>
+
+#include "data/DataSource.h"
+#include "dbf/DbfExprParser.h"
+#include "dbf/DbfIndex.h"
+#include "dbf/SmartDbf.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/Exceptions.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int TrailerSize = 6;
+
+// Restores a flag when the scope ends, also through an exception.
+class TFlagScope {
+ public:
+  TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FOld(Flag) { FFlag = Value; }
+  ~TFlagScope() { FFlag = FOld; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& FFlag;
+  bool FOld;
+};
+
+}  // namespace
+
+// --- Reading records ----------------------------------------------------------------
+
+bool TVxSmartDbf::CountRecords(int& Count) {
+  int64_t size = FTableStream->Seek(0, 2);
+  if (size < 0) return false;
+  int64_t n = (size - FHeader.HeaderLength()) / FRecordSize;
+  Count = static_cast<int>(std::clamp<int64_t>(n, 0, INT32_MAX));
+  return true;
+}
+
+int TVxSmartDbf::ReadRecords(int RecNo, char* Buffer, int Count) {
+  if (RecNo < 1 || Count <= 0) return 0;
+  const int64_t at = FHeader.HeaderLength() + static_cast<int64_t>(RecNo - 1) * FRecordSize;
+  if (FTableStream->Seek(at, 0) != at) return 0;
+  const int64_t want = static_cast<int64_t>(Count) * FRecordSize;
+  int64_t got = 0;
+  while (got < want) {
+    int n = FTableStream->Read(Buffer + got, static_cast<int>(std::min<int64_t>(want - got, INT32_MAX)));
+    if (n <= 0) break;
+    got += n;
+  }
+  const int records = static_cast<int>(got / FRecordSize);
+  if (FCrypt->Active())
+    for (int i = 0; i < records; ++i)
+      FCrypt->Decrypt(static_cast<unsigned>(RecNo + i), Buffer + static_cast<size_t>(i) * FRecordSize, FRecordSize);
+  return records;
+}
+
+bool TVxSmartDbf::ReadThroughIndex() const {
+  TIndex* index = ActiveIndex();
+  return index != nullptr && index->IsOpen();
+}
+
+template <typename Fill>
+void TVxSmartDbf::WithIndexLock(TIndex* Index, Fill Body) {
+  if (!Index->LockIndex()) throw Exception("TDBFDataSet: Can not read from index file (FLock is false).");
+  struct Unlock {
+    TIndex* index;
+    ~Unlock() { index->UnlockIndex(); }
+  } unlock{Index};
+  Body();
+}
+
+void TVxSmartDbf::EmptyCache() {
+  FCacheCount = 0;
+  FCacheForward = true;
+  FCacheCurrent = -1;
+  FCacheBOF = true;
+  FCacheEOF = true;
+}
+
+void TVxSmartDbf::InternalFirst() {
+  FCacheBOF = true;
+  FCacheEOF = false;
+  FCacheForward = true;
+  FCacheCurrent = -1;
+  if (ReadThroughIndex()) {
+    TIndex* index = ActiveIndex();
+    WithIndexLock(index, [&] {
+      FCacheCount = index->ReadFirstInRange(FTableStream.get(), FReadBuffer, FCacheCapacity, FRecordSize, FRecNos,
+                                            FHeader.HeaderLength());
+    });
+  } else {
+    FCacheCount = ReadRecords(1, FReadBuffer, FCacheCapacity);
+    for (int i = 0; i < FCacheCount; ++i) FRecNos[i] = static_cast<uint32_t>(i + 1);
+  }
+  if (FCacheCount <= 0) {
+    FCacheCount = 0;
+    FCacheBOF = FCacheEOF = true;
+  }
+}
+
+void TVxSmartDbf::InternalLast() {
+  FCacheBOF = false;
+  FCacheEOF = true;
+  FCacheForward = false;
+  FCacheCurrent = FCacheCapacity;
+  if (ReadThroughIndex()) {
+    TIndex* index = ActiveIndex();
+    WithIndexLock(index, [&] {
+      FCacheCount = index->ReadLastInRange(FTableStream.get(), FReadBuffer, FCacheCapacity, FRecordSize, FRecNos,
+                                           FHeader.HeaderLength());
+    });
+    if (FCacheCount <= 0) {
+      FCacheCount = 0;
+      FCacheBOF = FCacheEOF = true;
+    }
+    return;
+  }
+  int count = FKnownRecordCount;
+  if (LockHeader()) {
+    int n = 0;
+    if (CountRecords(n)) count = FKnownRecordCount = n;
+    UnlockHeader();
+  }
+  if (count <= 0) {
+    FCacheCount = 0;
+    FCacheBOF = FCacheEOF = true;
+    return;
+  }
+  const int first = std::max(1, count - FCacheCapacity + 1);
+  const int want = count - first + 1;
+  const int slot = FCacheCapacity - want;
+  int got = ReadRecords(first, SlotRecord(slot), want);
+  if (got < want) {
+    // The file is shorter than counted: keep what was read at the end of the cache.
+    std::memmove(SlotRecord(FCacheCapacity - got), SlotRecord(slot), static_cast<size_t>(got) * FRecordSize);
+  }
+  FCacheCount = got;
+  for (int i = 0; i < got; ++i) FRecNos[FCacheCapacity - got + i] = static_cast<uint32_t>(first + i);
+  if (got == 0) FCacheBOF = FCacheEOF = true;
+}
+
+bool TVxSmartDbf::ReadNextBlock() {
+  if (FCacheCount <= 0) return false;
+  if (ReadThroughIndex()) {
+    TIndex* index = ActiveIndex();
+    int n = 0;
+    WithIndexLock(index, [&] {
+      const int oldCurrent = FCacheCurrent;
+      const std::string key = index->GetKey();
+      const int recNo = index->GetRecNo();
+      {
+        FCacheCurrent = LastSlot();
+        TFlagScope slot(FCacheSlotActive, true);
+        index->SetToRecNo(static_cast<int>(FRecNos[FCacheCurrent]));
+      }
+      n = index->ReadNextRecords(FTableStream.get(), FReadBuffer, FCacheCapacity, FRecordSize, FRecNos,
+                                 FHeader.HeaderLength());
+      if (n <= 0) {
+        FCacheCurrent = oldCurrent;
+        index->SetToKey(key, recNo);
+      }
+    });
+    if (n <= 0) return false;
+    FCacheCount = n;
+    FCacheForward = true;
+    FCacheCurrent = 0;
+    return true;
+  }
+  const int next = static_cast<int>(FRecNos[LastSlot()]) + 1;
+  // Read into the second buffer first: a short read must leave the cache as it is.
+  const int capacity = std::min(FCacheCapacity, FSecondBufferSize / FRecordSize);
+  if (capacity <= 0) return false;
+  int n = ReadRecords(next, FSecondBuffer, capacity);
+  if (n <= 0) return false;
+  std::memcpy(FReadBuffer, FSecondBuffer, static_cast<size_t>(n) * FRecordSize);
+  for (int i = 0; i < n; ++i) FRecNos[i] = static_cast<uint32_t>(next + i);
+  FCacheCount = n;
+  FCacheForward = true;
+  FCacheCurrent = 0;
+  return true;
+}
+
+bool TVxSmartDbf::ReadPriorBlock() {
+  if (FCacheCount <= 0) return false;
+  if (ReadThroughIndex()) {
+    TIndex* index = ActiveIndex();
+    int n = 0;
+    WithIndexLock(index, [&] {
+      const int oldCurrent = FCacheCurrent;
+      const std::string key = index->GetKey();
+      const int recNo = index->GetRecNo();
+      {
+        FCacheCurrent = FirstSlot();
+        TFlagScope slot(FCacheSlotActive, true);
+        index->SetToRecNo(static_cast<int>(FRecNos[FCacheCurrent]));
+      }
+      n = index->ReadPriorRecords(FTableStream.get(), FReadBuffer, FCacheCapacity, FRecordSize, FRecNos,
+                                  FHeader.HeaderLength());
+      if (n <= 0) {
+        FCacheCurrent = oldCurrent;
+        index->SetToKey(key, recNo);
+      } else {
+        index->SetToCurrentRecord();
+      }
+    });
+    if (n <= 0) return false;
+    FCacheCount = n;
+    FCacheForward = false;
+    FCacheCurrent = FCacheCapacity - 1;
+    return true;
+  }
+  const int firstCached = static_cast<int>(FRecNos[FirstSlot()]);
+  if (firstCached <= 1) return false;
+  const int start = std::max(1, firstCached - FCacheCapacity);
+  const int want = firstCached - start;
+  const int capacity = FSecondBufferSize / FRecordSize;
+  if (want > capacity) return false;
+  int n = ReadRecords(start, FSecondBuffer, want);
+  if (n <= 0) return false;
+  std::memcpy(SlotRecord(FCacheCapacity - n), FSecondBuffer, static_cast<size_t>(n) * FRecordSize);
+  for (int i = 0; i < n; ++i) FRecNos[FCacheCapacity - n + i] = static_cast<uint32_t>(start + i);
+  FCacheCount = n;
+  FCacheForward = false;
+  FCacheCurrent = FCacheCapacity - 1;
+  return true;
+}
+
+void TVxSmartDbf::CacheNext() {
+  FCacheBOF = false;
+  ++FCacheCurrent;
+  if (FCacheCurrent > LastSlot() || FCacheCount == 0) {
+    if (!ReadNextBlock()) {
+      FCacheCurrent = FCacheForward ? FCacheCount : FCacheCapacity;
+      FCacheEOF = true;
+    }
+  }
+}
+
+void TVxSmartDbf::CachePrior() {
+  FCacheEOF = false;
+  --FCacheCurrent;
+  if (FCacheCurrent < FirstSlot() || FCacheCount == 0) {
+    if (!ReadPriorBlock()) {
+      FCacheCurrent = FirstSlot() - 1;
+      FCacheBOF = true;
+    }
+  }
+}
+
+void TVxSmartDbf::GoToRecord(int RecNo) {
+  if (ReadThroughIndex()) {
+    TIndex* index = ActiveIndex();
+    if (RecNo < 1) RecNo = 1;
+    WithIndexLock(index, [&] {
+      FCacheForward = true;
+      int got = ReadRecords(RecNo, FReadBuffer, 1);
+      bool ok = got == 1;
+      if (ok) {
+        FRecNos[0] = static_cast<uint32_t>(RecNo);
+        FCacheCount = 1;
+        FCacheCurrent = 0;
+        {
+          TFlagScope slot(FCacheSlotActive, true);
+          ok = index->SetToRecNo(RecNo);
+        }
+        if (ok && index->GetRecNo() != RecNo) {
+          // The index stands on another record (RecNo is outside the range or not in the index).
+          RecNo = index->GetRecNo();
+          ok = RecNo > 0 && ReadRecords(RecNo, FReadBuffer, 1) == 1;
+          FRecNos[0] = static_cast<uint32_t>(RecNo);
+        }
+      }
+      if (!ok) {
+        EmptyCache();
+        return;
+      }
+      int more = index->ReadNextRecords(FTableStream.get(), SlotRecord(1), FCacheCapacity - 1, FRecordSize,
+                                        FRecNos + 1, FHeader.HeaderLength());
+      FCacheCount = std::max(more, 0) + 1;
+      FCacheBOF = FCacheEOF = false;
+    });
+    return;
+  }
+  const int start = std::max(1, RecNo - FCacheCapacity / 2);
+  int n = ReadRecords(start, FReadBuffer, FCacheCapacity);
+  for (int i = 0; i < n; ++i) FRecNos[i] = static_cast<uint32_t>(start + i);
+  FCacheForward = true;
+  FCacheCount = n;
+  if (n > 0) {
+    FCacheBOF = FCacheEOF = false;
+    FCacheCurrent = RecNo - start < n ? RecNo - start : 0;
+  } else {
+    FCacheCurrent = -1;
+    FCacheBOF = FCacheEOF = true;
+  }
+}
+
+void TVxSmartDbf::FindInCache(int RecNo) {
+  if (FCacheCount <= 0) return;
+  for (int slot = FirstSlot(); slot <= LastSlot(); ++slot)
+    if (FRecNos[slot] == static_cast<uint32_t>(RecNo)) {
+      FCacheCurrent = slot;
+      FCacheBOF = FCacheEOF = false;
+      return;
+    }
+}
+
+// --- Fetching records -----------------------------------------------------------------------
+
+void TVxSmartDbf::FillFromSlot(TRecordBuffer Buffer) {
+  BlankRecordBuffer(Buffer);
+  std::memcpy(Buffer, SlotRecord(FCacheCurrent), FRecordSize);
+  std::memcpy(Buffer + FRecordSize, &FRecNos[FCacheCurrent], 4);
+  Buffer[FRecordSize + 4] = 0;
+  Buffer[FRecordSize + 5] = static_cast<char>(bfCurrent);
+}
+
+TGetResult TVxSmartDbf::ReadCachedRecord(TRecordBuffer Buffer, TGetMode GetMode) {
+  TGetResult result = grOK;
+  switch (GetMode) {
+    case gmCurrent:
+      if (FCacheBOF || FCacheEOF || FCacheCurrent < FirstSlot() || FCacheCurrent > LastSlot()) result = grError;
+      break;
+    case gmNext:
+      CacheNext();
+      if (FCacheEOF) result = grEOF;
+      break;
+    case gmPrior:
+      CachePrior();
+      if (FCacheBOF) result = grBOF;
+      break;
+  }
+  if (result != grOK) {
+    std::memcpy(Buffer, FTemplateBuffer, static_cast<size_t>(FRecordSize) + TrailerSize + CalcFieldsSize());
+    return result;
+  }
+  FillFromSlot(Buffer);
+  GetCalcFields(Buffer);
+  return grOK;
+}
+
+bool TVxSmartDbf::ReadIsNotDeleted() { return !IsDeleted(FFilterBuffer); }
+
+TGetResult TVxSmartDbf::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
+  if (!Filtered() && !FSetDeleted) return ReadCachedRecord(Buffer, GetMode);
+  auto accepts = [this] {
+    if (!Filtered()) return ReadIsNotDeleted();
+    TDataSetState old = SetTempState(dsFilter);
+    struct Restore {
+      TVxSmartDbf* self;
+      TDataSetState old;
+      ~Restore() { self->RestoreState(old); }
+    } restore{this, old};
+    return AcceptRecord();
+  };
+  TGetResult result;
+  bool accepted = false;
+  if (GetMode == gmCurrent) {
+    result = ReadCachedRecord(FFilterBuffer, gmCurrent);
+    accepted = result == grOK && accepts();
+    if (result == grOK && !accepted) result = grError;
+  } else {
+    do {
+      result = ReadCachedRecord(FFilterBuffer, GetMode);
+    } while (result == grOK && !(accepted = accepts()));
+  }
+  const size_t size = static_cast<size_t>(FRecordSize) + TrailerSize + CalcFieldsSize();
+  std::memcpy(Buffer, accepted ? FFilterBuffer : FTemplateBuffer, size);
+  return result;
+}
+
+// --- Visibility -----------------------------------------------------------------------------
+
+void TVxSmartDbf::CompileFilter() {
+  FFilterParser->SetTableName(FDBFFileName);
+  FFilterParser->SetFilterExpr(Filter(), FilterOptions(), "", poExtSyntax);
+}
+
+bool TVxSmartDbf::FilterAccepts() {
+  bool accept = true;
+  if (OnFilterRecord) OnFilterRecord(this, accept);
+  // A filter text given while Filtered stayed on is compiled at the next
+  // switch on: until then the compiled expression (if any) decides.
+  if (!Filter().empty() && FFilterParser->Root() != nullptr) {
+    Variant v = FFilterParser->Evaluate();
+    accept = accept && v.AsBoolean();
+  }
+  if (FSetDeleted) {
+    TRecordBuffer rec = nullptr;
+    if (GetActiveRecBuf(rec)) accept = accept && !IsDeleted(rec);
+  }
+  return accept;
+}
+
+bool TVxSmartDbf::AcceptRecord() {
+  bool result = true;
+  if (Filtered()) {
+    result = FilterAccepts();
+  } else if (FSetDeleted) {
+    TRecordBuffer rec = nullptr;
+    result = !GetActiveRecBuf(rec) || !IsDeleted(rec);
+  }
+  TIndex* index = ActiveIndex();
+  if (result && index != nullptr && index->GetRangeActive()) result = index->CurrentInRange();
+  return result;
+}
+
+bool TVxSmartDbf::AcceptRecordNo(int RecNo) {
+  if (!Filtered() && !Filter().empty()) CompileFilter();
+  BlankRecordBuffer(FTemplateBuffer);
+  if (ReadRecords(RecNo, FTemplateBuffer, 1) != 1) {
+    BlankRecordBuffer(FTemplateBuffer);
+    return false;
+  }
+  const uint32_t n = static_cast<uint32_t>(RecNo);
+  std::memcpy(FTemplateBuffer + FRecordSize, &n, 4);
+  FTemplateBuffer[FRecordSize + 5] = static_cast<char>(bfCurrent);
+  bool result;
+  {
+    TFlagScope active(FTemplateActive, true);
+    TFlagScope fast(FFastPostRecord, true);
+    result = AcceptRecord();
+  }
+  BlankRecordBuffer(FTemplateBuffer);
+  return result;
+}
+
+// --- Record numbers and moves -------------------------------------------------------------
+
+int TVxSmartDbf::GetRecNo() {
+  TRecordBuffer rec = nullptr;
+  if (FScratchActive || FTemplateActive) {
+    GetActiveRecBuf(rec);
+  } else if (FCacheSlotActive) {
+    return FCacheCount > 0 && FCacheCurrent >= FirstSlot() && FCacheCurrent <= LastSlot()
+               ? static_cast<int>(FRecNos[FCacheCurrent])
+               : -1;
+  } else if (!IsEmpty() || State() == dsInsert) {
+    rec = ActiveBuffer();
+  }
+  if (rec == nullptr) return -1;
+  uint32_t n = 0;
+  std::memcpy(&n, rec + FRecordSize, 4);
+  return static_cast<int>(n);
+}
+
+void TVxSmartDbf::SetRecNo(int Value) {
+  CheckBrowseMode();
+  if (AcceptRecordNo(Value)) MoveToRecord(Value);
+}
+
+void TVxSmartDbf::MoveToRecord(int RecNo) {
+  CursorPosChanged();
+  DoBeforeScroll();
+  GoToRecord(RecNo);
+  Resync({rmExact, rmCenter});
+  DoAfterScroll();
+}
+
+int TVxSmartDbf::GetRecordCount() {
+  if (!FTableStream->IsOpen()) return FKnownRecordCount;
+  if (LockHeader()) {
+    int n = 0;
+    if (CountRecords(n)) FKnownRecordCount = n;
+    UnlockHeader();
+  }
+  return FKnownRecordCount;
+}
+
+// --- Filter and deleted records -------------------------------------------------------------
+
+void TVxSmartDbf::SetFiltered(bool Value) {
+  if (!Active()) {
+    TDataSet::SetFiltered(Value);
+    return;
+  }
+  CheckBrowseMode();
+  if (Value && !Filter().empty()) {
+    FFilterParser->SetTableName(FDBFFileName);
+    FFilterParser->SetFilterExpr(Filter(), FilterOptions(), "", poExtSyntax);
+  }
+  if (Value != Filtered()) {
+    TDataSet::SetFiltered(Value);
+    Refresh();
+  }
+}
+
+void TVxSmartDbf::SetSetDeleted(bool Value) {
+  if (!Active()) {
+    FSetDeleted = Value;
+    return;
+  }
+  CheckBrowseMode();
+  FSetDeleted = Value;
+  Refresh();
+}
+
+// --- Searching --------------------------------------------------------------------------------
+
+bool TVxSmartDbf::FindRecord(bool Restart, bool GoForward) {
+  if (!Filter().empty()) CompileFilter();
+  CheckBrowseMode();
+  DoBeforeScroll();
+  bool found = false;
+  UpdateCursorPos();
+  CursorPosChanged();
+  // FindFirst and its kin apply the filter also while Filtered is off, as
+  // the class library's datasets do.
+  auto test = [this] {
+    TDataSetState old = SetTempState(dsFilter);
+    struct Restore {
+      TVxSmartDbf* self;
+      TDataSetState old;
+      ~Restore() { self->RestoreState(old); }
+    } restore{this, old};
+    bool ok = FilterAccepts();
+    TIndex* index = ActiveIndex();
+    if (ok && index != nullptr && index->GetRangeActive()) ok = index->CurrentInRange();
+    return ok;
+  };
+  if (GoForward) {
+    if (Restart) InternalFirst();
+    while (ReadCachedRecord(FFilterBuffer, gmNext) == grOK)
+      if (test()) {
+        found = true;
+        break;
+      }
+  } else {
+    if (Restart) InternalLast();
+    while (ReadCachedRecord(FFilterBuffer, gmPrior) == grOK)
+      if (test()) {
+        found = true;
+        break;
+      }
+  }
+  if (found) {
+    Resync({rmExact, rmCenter});
+    DoAfterScroll();
+  } else {
+    CursorPosChanged();
+    UpdateCursorPos();
+  }
+  SetFound(found);
+  return found;
+}
+
+namespace {
+
+bool KeyIsEmpty(const Variant& V) {
+  if (VarIsEmpty(V) || VarIsNull(V)) return true;
+  if (!VarIsArray(V)) return false;
+  for (int i = VarArrayLowBound(V, 1); i <= VarArrayHighBound(V, 1); ++i)
+    if (VarIsEmpty(V[i]) || VarIsNull(V[i])) return true;
+  return false;
+}
+
+int CountNames(const std::string& Names) {
+  int n = 0;
+  size_t start = 0;
+  while (start <= Names.size()) {
+    size_t cut = Names.find(';', start);
+    if (cut == std::string::npos) cut = Names.size();
+    if (!Trim(std::string_view(Names).substr(start, cut - start)).empty()) ++n;
+    start = cut + 1;
+  }
+  return n;
+}
+
+template <typename T>
+int Sign(T a, T b) {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+}  // namespace
+
+int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
+                              int StartRecNo, bool ForceScan) {
+  if (!ForceScan && FIndexes != nullptr && FIndexes->Count() > 0) {
+    const int names = CountNames(KeyFields);
+    TIndex* best = nullptr;
+    int bestCount = 0;
+    for (int i = 0; i < FIndexes->Count(); ++i) {
+      int fieldCount = 0;
+      int covered = FIndexes->GetItem(i)->KeyFieldCount(KeyFields, fieldCount);
+      if (covered > bestCount) {
+        bestCount = covered;
+        best = FIndexes->GetItem(i);
+      }
+    }
+    if (best != nullptr && bestCount == names)
+      return best->FindKeyVariant(KeyFields, KeyValues, Options.Contains(loPartialKey));
+  }
+  std::vector<TField*> fields;
+  GetFieldList(fields, KeyFields);
+  if (KeyIsEmpty(KeyValues)) return 0;
+  const int perBlock = FSecondBufferSize / FRecordSize;
+  if (perBlock <= 0) throw Exception("TVxSmartDbf.LocateRecord: Record size too large");
+  TFlagScope scratch(FScratchActive, true);
+  TRecordBuffer oldScratch = FScratchRecord;
+  FScratchRecord = FLookupBuffer;
+  struct Restore {
+    TVxSmartDbf* self;
+    TRecordBuffer old;
+    ~Restore() { self->FScratchRecord = old; }
+  } restore{this, oldScratch};
+  BlankRecordBuffer(FLookupBuffer);
+  for (int recNo = std::max(StartRecNo, 1);;) {
+    int n = ReadRecords(recNo, FSecondBuffer, perBlock);
+    if (n <= 0) return 0;
+    for (int i = 0; i < n; ++i, ++recNo) {
+      std::memcpy(FLookupBuffer, FSecondBuffer + static_cast<size_t>(i) * FRecordSize, FRecordSize);
+      const uint32_t number = static_cast<uint32_t>(recNo);
+      std::memcpy(FLookupBuffer + FRecordSize, &number, 4);
+      if (AcceptRecord() && RecordMatchesKey(fields, KeyValues, Options) == 0) return recNo;
+    }
+  }
+}
+
+int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues,
+                                  TLocateOptions Options) {
+  const bool caseless = Options.Contains(loCaseInsensitive);
+  const bool partial = Options.Contains(loPartialKey);
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    TField* field = Fields[i];
+    Variant key;
+    if (Fields.size() == 1) {
+      key = VarIsArray(KeyValues) ? KeyValues[VarArrayLowBound(KeyValues, 1)] : KeyValues;
+    } else if (VarIsArray(KeyValues)) {
+      const int at = VarArrayLowBound(KeyValues, 1) + static_cast<int>(i);
+      key = at <= VarArrayHighBound(KeyValues, 1) ? KeyValues[at] : Null();
+    } else {
+      key = Null();
+    }
+    const bool keyNull = VarIsNull(key) || VarIsEmpty(key);
+    int c = 1;
+    switch (field->DataType()) {
+      case ftMemo:
+        if (Fields.size() != 1) return 1;
+        [[fallthrough]];
+      case ftString:
+      case ftFixedChar:
+      case ftWideString: {
+        std::string text = field->AsString();
+        std::string k = keyNull ? std::string() : key.AsString();
+        if (partial) {
+          if (caseless) {
+            text = AnsiUpperCase(text);
+            k = AnsiUpperCase(k);
+          }
+          c = !k.empty() && text.compare(0, k.size(), k) == 0 ? 0 : 1;
+        } else {
+          // A key stands for the field's whole value: the blanks that pad
+          // the field to its width do not count.
+          std::string a = TrimRight(text), b = TrimRight(k);
+          c = caseless ? AnsiCompareText(a, b) : CompareStr(a, b);
+        }
+        break;
+      }
+      case ftSmallint:
+      case ftInteger:
+      case ftWord:
+      case ftAutoInc: c = Sign<int64_t>(field->AsInteger(), keyNull ? 0 : key.AsInteger()); break;
+      case ftBoolean: c = field->AsBoolean() == (keyNull ? false : key.AsBoolean()) ? 0 : 1; break;
+      case ftFloat:
+      case ftCurrency:
+      case ftBCD: c = Sign<double>(field->AsFloat(), keyNull ? 0.0 : key.AsDouble()); break;
+      case ftDate:
+      case ftTime:
+      case ftDateTime: c = Sign<double>(field->AsDateTime(), keyNull ? 0.0 : key.AsDateTime()); break;
+      case ftLargeint: {
+        int64_t k = 0;
+        if (!keyNull) {
+          if (VarType(key) == varInt64 || VarIsOrdinal(key)) {
+            k = key.AsInt64();
+          } else if (!TryStrToInt64(VarToStr(key), k)) {
+            k = 0;
+          }
+        }
+        c = Sign<int64_t>(field->Value().AsInt64(), k);
+        if (field->IsNull()) c = Sign<int64_t>(0, k);
+        break;
+      }
+      default: return 1;
+    }
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+bool TVxSmartDbf::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+  CheckBrowseMode();
+  int recNo = LocateRecord(KeyFields, KeyValues, Options, 1, false);
+  if (recNo <= 0) return false;
+  MoveToRecord(recNo);
+  return true;
+}
+
+Variant TVxSmartDbf::Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) {
+  int recNo = LocateRecord(KeyFields, KeyValues, FLookupOptions, 1, false);
+  if (recNo <= 0) return Unassigned();
+  BlankRecordBuffer(FLookupBuffer);
+  if (ReadRecords(recNo, FLookupBuffer, 1) != 1) return Unassigned();
+  const uint32_t n = static_cast<uint32_t>(recNo);
+  std::memcpy(FLookupBuffer + FRecordSize, &n, 4);
+  TRecordBuffer oldScratch = FScratchRecord;
+  TFlagScope scratch(FScratchActive, true);
+  FScratchRecord = FLookupBuffer;
+  struct Restore {
+    TVxSmartDbf* self;
+    TRecordBuffer old;
+    ~Restore() { self->FScratchRecord = old; }
+  } restore{this, oldScratch};
+  GetCalcFields(FLookupBuffer);
+  return FieldValues(ResultFields);
+}
+
+// --- Master and detail ------------------------------------------------------------------------
+
+TDataSource* TVxSmartDbf::DataSource() const { return FMasterLink->DataSource(); }
+
+void TVxSmartDbf::SetDataSource(TDataSource* Value) {
+  FMasterLink->SetDataSource(Value);
+  ApplyMasterRange();
+}
+
+Variant TVxSmartDbf::GetMasterValues() const {
+  if (FMasterFieldList.empty()) return Null();
+  std::vector<Variant> values;
+  for (TField* f : FMasterFieldList) values.push_back(f->Value());
+  return VarArrayOf(std::move(values));
+}
+
+void TVxSmartDbf::ApplyMasterRange() {
+  if (DataSource() == nullptr || FMasterFields.empty()) return;
+  if (FMasterRange) CancelRange();
+  FMasterRange = true;
+  FMasterFieldList.clear();
+  TDataSet* master = FMasterLink->DataSet();
+  if (master != nullptr && master->Active()) {
+    master->GetFieldList(FMasterFieldList, FMasterFields);
+    SetRange(FMasterFields, GetMasterValues());
+  }
+}
+
+void TVxSmartDbf::SetMasterFields(const std::string& Value) {
+  if (Value.empty()) {
+    FMasterFields.clear();
+    if (FMasterRange) CancelRange();
+    FMasterRange = false;
+    return;
+  }
+  if (Value == FMasterFields) return;
+  FMasterFields = Value;
+  if (FMasterRange) CancelRange();
+  FMasterRange = true;
+  FMasterFieldList.clear();
+  TDataSet* master = FMasterLink->DataSet();
+  if (master != nullptr && master->Active()) {
+    master->GetFieldList(FMasterFieldList, FMasterFields);
+    SetRange(FMasterFields, GetMasterValues());
+  }
+}
+
+}  // namespace vx
