@@ -1,0 +1,456 @@
+// Evaluation of the engine's expressions and the NTX key strings built from
+// them; scanning and parsing are in DbfExprParser.cpp.
+#include <algorithm>
+#include <cmath>
+
+#include "data/DataSet.h"
+#include "data/Field.h"
+#include "dbf/DbfExprParser.h"
+#include "dbf/DbfFieldCodec.h"
+#include "dbf/DbfFieldDefs.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/Exceptions.h"
+#include "rtl/DateTime.h"
+#include "rtl/NumConv.h"
+#include "rtl/Rounding.h"
+
+namespace vx {
+
+namespace {
+
+bool IsStringType(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString; }
+
+std::string TwoDigits(int v) { return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; }
+
+std::string FourDigits(int v) {
+  std::string s = std::to_string(v);
+  return s.size() < 4 ? std::string(4 - s.size(), '0') + s : s;
+}
+
+void PadRight(std::string& s, size_t width, char pad) {
+  if (s.size() < width) s.append(width - s.size(), pad);
+}
+
+// Str(Value:Width:Decimals) of the Pascal run-time: fixed point with "." and
+// Decimals digits, right-aligned in Width (longer when it does not fit).
+std::string StrText(double value, int width, int decimals) {
+  std::string text = DbfFloatText(value, std::max(decimals, 0));
+  if (width > 0 && static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+// Width and decimals of an arithmetic node in key mode: at most 14 digits,
+// and room for a point and a digit before it.
+void CapDigits(TDBFExprNode* node) {
+  if (node->Width > 14) node->Width = 14;
+  if (node->Decimals + 1 > node->Width) node->Decimals = node->Width - 3;
+}
+
+}  // namespace
+
+std::string DbfDateKey(TDateTime D) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(D, y, m, d);
+  return FourDigits(y) + TwoDigits(m) + TwoDigits(d);
+}
+
+std::string DbfTimeKey(TDateTime D) {
+  int h = 0, n = 0, s = 0, ms = 0;
+  DecodeTime(D, h, n, s, ms);
+  return TwoDigits(h) + TwoDigits(n) + TwoDigits(s);
+}
+
+std::string DbfDateTimeKey(TDateTime D) { return DbfDateKey(D) + DbfTimeKey(D); }
+
+std::string DbfComplementDigits(const std::string& S) {
+  std::string out = S;
+  for (char& c : out) c = static_cast<char>(92 - static_cast<unsigned char>(c));
+  return out;
+}
+
+// --- Evaluation -----------------------------------------------------------------
+
+Variant TVxDbfExprParser::Evaluate() {
+  FLastValue = Null();
+  if (FRoot != nullptr) FLastValue = EvaluateNode(FRoot);
+  return FLastValue;
+}
+
+Variant TVxDbfExprParser::EvaluateNode(TDBFExprNode* Node) {
+  switch (Node->Kind) {
+    case enField: return FieldValue(Node);
+    case enConst: return Node->Data;
+    case enOperator: return OperatorValue(Node);
+    case enFunc: return FunctionValue(Node);
+  }
+  return Null();
+}
+
+Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
+  TField* field = Node->Field;
+  Variant v;
+  if (!FValuesMode) {
+    v = field->Value();
+  } else {
+    // The field is matched as the object the name found, so that a key
+    // written in lower case finds its values too.
+    auto it = std::find(FKeyFields.begin(), FKeyFields.end(), field);
+    if (it == FKeyFields.end()) {
+      v = Null();
+    } else if (VarIsArray(FKeyValues)) {
+      int i = static_cast<int>(it - FKeyFields.begin());
+      v = i >= VarArrayLowBound(FKeyValues, 1) && i <= VarArrayHighBound(FKeyValues, 1) ? FKeyValues[i] : Null();
+    } else {
+      v = FKeyValues;
+    }
+    if (!VarIsNull(v)) {
+      switch (field->DataType()) {
+        case ftString: case ftFixedChar: case ftWideString: v = VarAsType(v, varString); break;
+        case ftSmallint: v = VarAsType(v, varSmallint); break;
+        case ftInteger: case ftWord: case ftAutoInc: v = VarAsType(v, varInteger); break;
+        case ftBoolean: v = VarAsType(v, varBoolean); break;
+        case ftFloat: v = VarAsType(v, varDouble); break;
+        case ftCurrency: case ftBCD: v = VarAsType(v, varCurrency); break;
+        case ftDate: case ftTime: case ftDateTime: v = VarAsType(v, varDate); break;
+        case ftLargeint: {
+          int64_t i = 0;
+          v = TryStrToInt64(VarToStr(v), i) ? Variant(i) : Null();
+          break;
+        }
+        default: break;
+      }
+      if (IsStringType(Node->DataType) && VarIsStr(v)) {
+        std::string s = v.AsString();
+        if (static_cast<int>(s.size()) < Node->Width) {
+          PadRight(s, Node->Width, ' ');
+          v = Variant(s);
+        }
+      }
+    }
+  }
+  if (FKeyMode) {
+    const auto* def = static_cast<const TVxDbfFieldDef*>(field->EngineData());
+    Node->Width = def ? def->len : field->Size();
+    Node->Decimals = def && (field->DataType() == ftFloat || field->DataType() == ftCurrency) ? def->dec : 0;
+    if (VarIsNull(v)) {
+      switch (Node->DataType) {
+        case ftString: case ftWideString: v = Variant(std::string(std::max(Node->DataSize, 0), FPadChar)); break;
+        case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftLargeint:
+          v = Variant(0);
+          break;
+        case ftBoolean: v = Variant(false); break;
+        default: break;
+      }
+    } else if ((Node->DataType == ftString || Node->DataType == ftWideString) && VarIsStr(v)) {
+      std::string s = v.AsString();
+      if (static_cast<int>(s.size()) < Node->DataSize) {
+        PadRight(s, Node->DataSize, FPadChar);
+        v = Variant(s);
+      }
+    }
+  }
+  return v;
+}
+
+bool TVxDbfExprParser::PartialEqual(TDBFExprNode* Node, const Variant& L, const Variant& R) const {
+  if (!(VarIsStr(L) && VarIsStr(R))) return VarCompareValue(L, R) == vrEqual;
+  std::string l = L.AsString(), r = R.AsString();
+  const bool caseless = FOptions.Contains(foCaseInsensitive);
+  bool partial = false;
+  if (!l.empty() && !r.empty()) {
+    if (l.back() == '*') {
+      partial = true;
+      l.pop_back();
+    }
+    if (r.back() == '*') {
+      partial = true;
+      r.pop_back();
+    }
+    partial = partial || Node->Partial;
+  }
+  if (partial) {
+    size_t n = std::min(l.size(), r.size());
+    std::string_view a(l.data(), n), b(r.data(), n);
+    return (caseless ? AnsiCompareText(a, b) : AnsiCompareStr(a, b)) == 0;
+  }
+  return caseless ? AnsiCompareText(l, r) == 0 : l == r;
+}
+
+bool TVxDbfExprParser::Compare(TDBFExprNode* Node, const Variant& Left, const Variant& Right) {
+  Variant l = Left, r = Right;
+  if (FOptions.Contains(foCaseInsensitive) && !FOptions.Contains(foNoPartialCompare)) {
+    if (VarIsStr(l)) l = Variant(AnsiUpperCase(l.AsString()));
+    if (VarIsStr(r)) r = Variant(AnsiUpperCase(r.AsString()));
+  }
+  switch (Node->Operator) {
+    case coEqual:
+    case coIn:
+      return FOptions.Contains(foNoPartialCompare) ? VarCompareValue(l, r) == vrEqual : PartialEqual(Node, l, r);
+    case coNotEqual: return VarCompareValue(l, r) != vrEqual;
+    case coGreater: return VarCompareValue(l, r) == vrGreaterThan;
+    case coLess: return VarCompareValue(l, r) == vrLessThan;
+    case coGreaterEqual: return VarCompareValue(l, r) != vrLessThan;
+    case coLessEqual: return VarCompareValue(l, r) != vrGreaterThan;
+    default: return false;
+  }
+}
+
+Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
+  switch (Node->Operator) {
+    case coOr:
+      if (EvaluateNode(Node->Left).AsBoolean()) return Variant(true);
+      return Variant(EvaluateNode(Node->Right).AsBoolean());
+    case coAnd:
+      if (!EvaluateNode(Node->Left).AsBoolean()) return Variant(false);
+      return Variant(EvaluateNode(Node->Right).AsBoolean());
+    case coNot: return Variant(!EvaluateNode(Node->Left).AsBoolean());
+    case coEqual:
+    case coNotEqual:
+    case coGreater:
+    case coLess:
+    case coGreaterEqual:
+    case coLessEqual: {
+      Variant l = EvaluateNode(Node->Left);
+      Variant r = EvaluateNode(Node->Right);
+      return Variant(Compare(Node, l, r));
+    }
+    case coLike: {
+      Variant pattern = EvaluateNode(Node->Right);
+      Variant value = EvaluateNode(Node->Left);
+      return Variant(DbfVarLike(value, pattern, FOptions.Contains(foCaseInsensitive), '%', '_'));
+    }
+    case coIsBlank:
+    case coNotBlank: {
+      bool blank = Node->Left->Kind == enField ? Node->Left->Field->IsNull() : VarIsNull(EvaluateNode(Node->Left));
+      return Variant(Node->Operator == coIsBlank ? blank : !blank);
+    }
+    case coIn: {
+      Variant l = EvaluateNode(Node->Left);
+      for (TDBFExprNode* arg : Node->Args)
+        if (Compare(Node, l, EvaluateNode(arg))) return Variant(true);
+      return Variant(false);
+    }
+    case coAdd:
+    case coSubtract:
+    case coMultiply:
+    case coDivide: {
+      Variant l = EvaluateNode(Node->Left);
+      Variant r = EvaluateNode(Node->Right);
+      if (FKeyMode) {
+        const TDBFExprNode* a = Node->Left;
+        const TDBFExprNode* b = Node->Right;
+        if (Node->Operator == coMultiply) {
+          Node->Width = a->Width + b->Width;
+          Node->Decimals = a->Decimals + b->Decimals;
+        } else {
+          Node->Width = std::max(a->Width, b->Width) + (Node->Operator == coAdd ? 1 : 0);
+          Node->Decimals = std::max(a->Decimals, b->Decimals);
+        }
+        if (Node->Operator != coAdd) CapDigits(Node);
+      }
+      switch (Node->Operator) {
+        case coAdd: return l + r;
+        case coSubtract: return l - r;
+        case coMultiply: return l * r;
+        default: return l / r;
+      }
+    }
+    case coAssign: {
+      TField* target = Node->Right->Field;
+      target->SetValue(EvaluateNode(Node->Left));
+      return target->Value();
+    }
+    default: return Unassigned();
+  }
+}
+
+Variant TVxDbfExprParser::Argument(TDBFExprNode* Node, size_t Index) {
+  if (Index >= Node->Args.size())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return EvaluateNode(Node->Args[Index]);
+}
+
+Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
+  const std::string name = UpperCase(VarToStr(Node->Data));
+  auto arg = [&](size_t i) { return Argument(Node, i); };
+  auto text = [&](size_t i) { return arg(i).AsString(); };
+  auto integer = [&](size_t i) { return arg(i).AsInteger(); };
+  if (name == "UPPER") return Variant(AnsiUpperCase(text(0)));
+  if (name == "LOWER") return Variant(AnsiLowerCase(text(0)));
+  if (name == "DTOS" || name == "DTTOS") {
+    Variant d = arg(0);
+    bool dtos = name == "DTOS";
+    if (VarType(d) != varDate) return Variant(std::string(dtos ? 8 : 14, FPadChar));
+    return Variant(dtos ? DbfDateKey(d.AsDateTime()) : DbfDateTimeKey(d.AsDateTime()));
+  }
+  if (name == "STR") {
+    Variant n = arg(0);
+    const TDBFExprNode* first = Node->Args[0];
+    if (VarIsNull(n)) return Variant(std::string(std::max(first->Width, 0), FPadChar));
+    switch (Node->Args.size()) {
+      case 1: return Variant(StrText(n.AsDouble(), first->Width, first->Decimals));
+      case 2: return Variant(StrText(n.AsDouble(), integer(1), first->Decimals));
+      case 3: return Variant(StrText(n.AsDouble(), integer(1), integer(2)));
+      default: return Variant(std::string());
+    }
+  }
+  if (name == "STRZERO") {
+    if (Node->Args.size() > 2) return Unassigned();
+    // Truncated to 32 bits as the Integer conversion of the design does.
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(Trunc(arg(0).AsDouble())));
+    const int64_t width = Node->Args.size() == 2 ? Trunc(arg(1).AsDouble()) : 10;
+    std::string digits = std::to_string(v);
+    if (static_cast<int64_t>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width - digits.size()), '0');
+    return Variant(digits);
+  }
+  if (name == "SPACE") return Variant(StringOfChar(FPadChar, integer(0)));
+  if (name == "LEFT") return Variant(Copy(text(0), 1, integer(1)));
+  if (name == "RIGHT") {
+    std::string s = text(0);
+    int n = integer(1);
+    return Variant(Copy(s, std::max(1, static_cast<int>(s.size()) - n + 1), n));
+  }
+  if (name == "SUBSTR" || name == "SUBSTRING") {
+    std::string s = text(0);
+    int start = integer(1);
+    return Variant(Copy(s, start, integer(2)));
+  }
+  if (name == "IF" || name == "IIF") return arg(0).AsBoolean() ? arg(1) : arg(2);
+  if (name == "ALLTRIM") return Variant(Trim(text(0)));
+  if (name == "TRIMLEFT" || name == "LTRIM") return Variant(TrimLeft(text(0)));
+  if (name == "TRIMRIGHT" || name == "RTRIM" || name == "TRIM") return Variant(TrimRight(text(0)));
+  if (name == "YEAR" || name == "MONTH" || name == "DAY") {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(arg(0).AsDateTime(), y, m, d);
+    return Variant(name == "YEAR" ? y : name == "MONTH" ? m : d);
+  }
+  if (name == "HOUR" || name == "MINUTE" || name == "SECOND") {
+    int h = 0, n = 0, s = 0, ms = 0;
+    DecodeTime(arg(0).AsDateTime(), h, n, s, ms);
+    return Variant(name == "HOUR" ? h : name == "MINUTE" ? n : s);
+  }
+  if (name == "GETDATE") {
+    // Without an argument: the current date and time, as SQL's GETDATE().
+    if (Node->Args.empty()) return VarFromDateTime(Now());
+    return VarFromDateTime(StrToDate(text(0)));
+  }
+  if (name == "DATE") return Variant(static_cast<int>(Trunc(arg(0).AsDateTime())));
+  if (name == "TIME") {
+    TDateTime d = arg(0).AsDateTime();
+    return Variant(d - std::trunc(d));
+  }
+  // SUM, MIN, MAX, AVG, COUNT: aggregates never reach a filter.
+  return Unassigned();
+}
+
+// --- Keys -----------------------------------------------------------------------
+
+std::string TVxDbfExprParser::MakeKey(const Variant& Value) const {
+  const int width = FRoot ? FRoot->Width : 0;
+  const int decimals = FRoot ? FRoot->Decimals : 0;
+  switch (VarType(Value)) {
+    case varEmpty:
+    case varNull: return std::string(std::max(width, 0), FPadChar);
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varSingle: case varDouble: case varCurrency: {
+      double v = Value.AsDouble();
+      std::string text = StrText(std::fabs(v), width, decimals);
+      std::replace(text.begin(), text.end(), ' ', '0');
+      return v < 0 ? DbfComplementDigits(text) : text;
+    }
+    case varInt64: {
+      int64_t v = Value.AsInt64();
+      uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+      std::string text = std::to_string(magnitude);
+      if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
+      return v < 0 ? DbfComplementDigits(text) : text;
+    }
+    case varDate: {
+      TDateTime d = Value.AsDateTime();
+      switch (FRoot ? FRoot->DataType : ftUnknown) {
+        case ftTime: return DbfTimeKey(d);
+        case ftDateTime: return DbfDateTimeKey(d);
+        default: return DbfDateKey(d);
+      }
+    }
+    case varBoolean: return Value.AsBoolean() ? "T" : "F";
+    default: return Value.AsString();
+  }
+}
+
+std::string TVxDbfExprParser::KeyString() {
+  Evaluate();
+  FLastKey = MakeKey(FLastValue);
+  return FLastKey;
+}
+
+void TVxDbfExprParser::KeyStringFromValues(const std::string& FieldNames, const Variant& Values, std::string& Key,
+                                           char PadChar) {
+  struct Restore {
+    TVxDbfExprParser* p;
+    ~Restore() {
+      p->FValuesMode = false;
+      p->FPadChar = ' ';
+      p->FKeyFields.clear();
+      p->FKeyValues = Unassigned();
+    }
+  } restore{this};
+  if (PadChar != ' ') FPadChar = PadChar;
+  FKeyFields.clear();
+  FDataSet->GetFieldList(FKeyFields, FieldNames);
+  FKeyValues = Values;
+  FValuesMode = true;
+  Key = KeyString();
+}
+
+namespace {
+
+void CollectFields(TDBFExprNode* node, std::vector<TDBFExprNode*>& out) {
+  if (node == nullptr) return;
+  if (node->Kind == enField) out.push_back(node);
+  CollectFields(node->Left, out);
+  CollectFields(node->Right, out);
+  for (TDBFExprNode* a : node->Args) CollectFields(a, out);
+}
+
+}  // namespace
+
+int TVxDbfExprParser::CoveredFieldCount(const std::string& FieldNames, int& FieldCount) {
+  std::vector<TDBFExprNode*> fields;
+  CollectFields(FRoot, fields);
+  std::vector<std::string> names;
+  std::string upper = UpperCase(FieldNames);
+  for (size_t start = 0; start <= upper.size();) {
+    size_t cut = upper.find(';', start);
+    std::string name = Trim(upper.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+    if (!name.empty()) names.push_back(name);
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+  FieldCount = 0;
+  int covered = 0;
+  bool missed = false;
+  for (TDBFExprNode* f : fields) {
+    ++FieldCount;
+    if (missed) continue;
+    // The whole name must match: a key on NAME does not cover a search on NAMES.
+    if (std::find(names.begin(), names.end(), UpperCase(VarToStr(f->Data))) != names.end()) {
+      ++covered;
+    } else {
+      missed = true;
+    }
+  }
+  return covered;
+}
+
+std::string TVxDbfExprParser::KeyFieldNames() {
+  std::vector<TDBFExprNode*> fields;
+  CollectFields(FRoot, fields);
+  std::string out;
+  for (TDBFExprNode* f : fields) out += UpperCase(VarToStr(f->Data)) + ";";
+  return out;
+}
+
+int TVxDbfExprParser::KeyDecimals() const { return FRoot ? FRoot->Decimals : 0; }
+
+}  // namespace vx

@@ -1,0 +1,221 @@
+// The engine's own expression language: the record filter of a table, and
+// the key expression and FOR condition of each index. SQL-like with xBase
+// additions: comparisons, LIKE, IN, IS [NOT] NULL, AND/OR/NOT and their
+// dotted forms, .T. and .F., the four arithmetic operators and 33 functions.
+//
+// TVxDbfExprParser scans and parses a text into a tree of TDBFExprNode,
+// checks its types, evaluates it against the dataset's current record (or
+// against given key values) and turns a key expression's value into the
+// fixed-width key string an NTX index stores: numbers as zero-filled text
+// with negatives complemented, dates as yyyymmdd, logicals as T or F.
+//
+// Errors of the text are raised as EDatabaseError with the design's texts,
+// followed by the expression and the table; conversion errors while
+// evaluating are the Variant's. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/DbTypes.h"
+#include "rtl/Variant.h"
+
+namespace vx {
+
+class TDataSet;
+class TField;
+
+// Tokens, in the design's order.
+enum TExprToken : uint8_t {
+  etEnd, etSymbol, etName, etLiteral, etLParen, etRParen, etEQ, etNE, etGE, etLE, etGT, etLT,
+  etADD, etSUB, etMUL, etDIV, etComma, etLIKE, etISNULL, etISNOTNULL, etIN
+};
+
+// Node kinds.
+enum TExprNodeKind : uint8_t { enField, enConst, enOperator, enFunc };
+
+// Operator codes carried by operator nodes.
+enum TDbfExprOperator : uint8_t {
+  coNone = 0,
+  coIsBlank = 1, coNotBlank = 2, coEqual = 3, coNotEqual = 4, coGreater = 5, coLess = 6,
+  coGreaterEqual = 7, coLessEqual = 8, coNot = 9, coAnd = 10, coOr = 11,
+  coAdd = 16, coSubtract = 17, coMultiply = 18, coDivide = 19,
+  coLike = 30, coIn = 31, coAssign = 37,
+};
+
+// Whether a subtree depends on the record, is an aggregate, or is constant.
+enum TExprScopeKind : uint8_t { skField = 0, skAgg = 1, skConst = 2 };
+
+// Parser options (flags).
+constexpr uint8_t poExtSyntax = 1;    // arithmetic and function calls
+constexpr uint8_t poAggregate = 2;    // an aggregate expression is expected
+constexpr uint8_t poDefaultExpr = 4;  // a default-value expression for FieldName
+
+struct TDBFExprNode {
+  TExprNodeKind Kind = enConst;
+  bool Partial = false;
+  TDbfExprOperator Operator = coNone;
+  // Field: the name as written; constant: the value; function: the name.
+  Variant Data;
+  TDBFExprNode* Left = nullptr;
+  TDBFExprNode* Right = nullptr;
+  TFieldType DataType = ftUnknown;
+  // Field: the field's size; otherwise 0.
+  int DataSize = 0;
+  // Digits and decimals of a numeric result, set while a key is evaluated.
+  int Width = 0;
+  int Decimals = 0;
+  // Function arguments, or the values of an IN list.
+  std::vector<TDBFExprNode*> Args;
+  TExprScopeKind ScopeKind = skField;
+  TField* Field = nullptr;
+};
+
+// The node builder: makes the nodes of one expression and owns them.
+class TVxDbfFilterExpr {
+ public:
+  TVxDbfFilterExpr(TDataSet* DataSet, TFilterOptions Options, uint8_t ParserOptions, std::string FieldName);
+  TVxDbfFilterExpr(const TVxDbfFilterExpr&) = delete;
+  TVxDbfFilterExpr& operator=(const TVxDbfFilterExpr&) = delete;
+
+  // A new node with the given values. A field node (Kind enField) looks its
+  // field up by Data and takes its type and size; an unknown name raises the
+  // dataset's "Field '%s' not found".
+  TDBFExprNode* NewNode(TExprNodeKind Kind, TDbfExprOperator Operator, const Variant& Data, TDBFExprNode* Left,
+                        TDBFExprNode* Right);
+  // The dataset's field of the upper-cased name; raises when there is none.
+  TField* FindDataSetField(const std::string& Name) const;
+
+  TDataSet* DataSet() const { return FDataSet; }
+  TFilterOptions Options() const { return FOptions; }
+  uint8_t ParserOptions() const { return FParserOptions; }
+  const std::string& FieldName() const { return FFieldName; }
+
+ private:
+  TDataSet* FDataSet;
+  TFilterOptions FOptions;
+  uint8_t FParserOptions;
+  std::string FFieldName;
+  std::vector<std::unique_ptr<TDBFExprNode>> FNodes;
+};
+
+class TVxDbfExprParser {
+ public:
+  // Stores the dataset; parses Text as a filter when it is not empty.
+  TVxDbfExprParser(TDataSet* DataSet, uint8_t ParserOptions, TFilterOptions Options, const std::string& FieldName,
+                   const std::string& Text);
+  ~TVxDbfExprParser();
+  TVxDbfExprParser(const TVxDbfExprParser&) = delete;
+  TVxDbfExprParser& operator=(const TVxDbfExprParser&) = delete;
+
+  // Parses a filter with every check and evaluates it once on the current
+  // record. The previous expression is discarded first; after an error the
+  // parser holds none.
+  void SetFilterExpr(const std::string& Text, TFilterOptions Options, const std::string& FieldName,
+                     uint8_t ParserOptions);
+  // Parses a key or FOR expression; only checks that the text ends where the
+  // expression does.
+  void SetKeyExpr(const std::string& Text, TFilterOptions Options, const std::string& FieldName,
+                  uint8_t ParserOptions);
+
+  // --- Evaluation ---------------------------------------------------------------
+  // The value of the expression on the current record (Null without one).
+  Variant Evaluate();
+  Variant EvaluateNode(TDBFExprNode* Node);
+  // The key string of the current record.
+  std::string KeyString();
+  // The key string of Values for the fields named in FieldNames (";"
+  // separated); the fields the names leave out count as Null. A PadChar other
+  // than a blank pads texts for this call.
+  void KeyStringFromValues(const std::string& FieldNames, const Variant& Values, std::string& Key, char PadChar);
+  // How many of the expression's fields, from the first on, are among
+  // FieldNames (whole names, without regard to case); FieldCount receives the
+  // number of all field nodes.
+  int CoveredFieldCount(const std::string& FieldNames, int& FieldCount);
+  // The upper-cased name of every field node followed by ";", in text order.
+  std::string KeyFieldNames();
+  // Root's decimals as the last key evaluation left them.
+  int KeyDecimals() const;
+
+  TDBFExprNode* Root() const { return FRoot; }
+  const Variant& LastValue() const { return FLastValue; }
+  const std::string& LastKey() const { return FLastKey; }
+  const std::string& Text() const { return FText; }
+  bool KeyMode() const { return FKeyMode; }
+  void SetKeyMode(bool Value) { FKeyMode = Value; }
+  // Named in error texts after the expression (the table's file).
+  const std::string& TableName() const { return FTableName; }
+  void SetTableName(const std::string& Value) { FTableName = Value; }
+
+ private:
+  // Scanning and parsing.
+  void Reset(const std::string& Text, TFilterOptions Options, const std::string& FieldName, uint8_t ParserOptions);
+  void Parse(bool AsFilter);
+  // The checks of a filter tree; the tree to keep.
+  TDBFExprNode* CheckFilter(TDBFExprNode* Tree);
+  void ScanToken();
+  [[noreturn]] void Error(const std::string& Message) const;
+  [[noreturn]] void ErrorFmt(const char* Message, const std::string& Arg) const;
+  std::string QuotedToken() const;
+  bool IsKeyword(const char* Word) const;
+  static bool IsFunctionName(const std::string& Name);
+  TDBFExprNode* ParseOr();
+  TDBFExprNode* ParseAnd();
+  TDBFExprNode* ParseNot();
+  TDBFExprNode* ParseRelation();
+  TDBFExprNode* ParseSum();
+  TDBFExprNode* ParseProduct();
+  TDBFExprNode* ParsePrimary();
+  void SetFunctionType(TDBFExprNode* Node);
+  void CheckArithmetic(TDBFExprNode* Node);
+  void CombineScope(TDBFExprNode* Node, TDBFExprNode* Left, TDBFExprNode* Right);
+  void CheckArithmeticAllowed() const;
+
+  // Evaluation helpers.
+  Variant FieldValue(TDBFExprNode* Node);
+  Variant OperatorValue(TDBFExprNode* Node);
+  Variant FunctionValue(TDBFExprNode* Node);
+  Variant Argument(TDBFExprNode* Node, size_t Index);
+  bool Compare(TDBFExprNode* Node, const Variant& L, const Variant& R);
+  bool PartialEqual(TDBFExprNode* Node, const Variant& L, const Variant& R) const;
+  std::string MakeKey(const Variant& Value) const;
+
+  TDataSet* FDataSet;
+  std::unique_ptr<TVxDbfFilterExpr> FBuilder;
+  TFilterOptions FOptions;
+  uint8_t FParserOptions = 0;
+  std::string FFieldName;
+  std::string FText;
+  size_t FSourcePos = 0;
+  size_t FTokenStart = 0;
+  std::string FTokenString;
+  TExprToken FToken = etEnd;
+  TExprToken FPrevToken = etEnd;
+  bool FNumericLiteral = false;
+  bool FKeyMode = false;
+  std::vector<TField*> FKeyFields;
+  Variant FKeyValues;
+  bool FValuesMode = false;
+  char FPadChar = ' ';
+  TDBFExprNode* FRoot = nullptr;
+  Variant FLastValue;
+  std::string FLastKey;
+  std::string FTableName;
+};
+
+// The LIKE test: Pattern's AnySeq matches any run of characters, AnyChar any
+// one; each segment takes its first fit (no backtracking). Null on either side
+// does not match.
+bool DbfVarLike(const Variant& Value, const Variant& Pattern, bool CaseInsensitive, char AnySeq, char AnyChar);
+
+// Key pieces: yyyymmdd, yyyymmddhhnnss, hhnnss.
+std::string DbfDateKey(TDateTime D);
+std::string DbfDateTimeKey(TDateTime D);
+std::string DbfTimeKey(TDateTime D);
+// Every character c becomes the one of code 92 - c, so that negative numbers
+// sort below positive ones and among themselves by value.
+std::string DbfComplementDigits(const std::string& S);
+
+}  // namespace vx
