@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/FieldTypes.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/MetaClass.h"
 #include "rtl/Format.h"
 
 namespace vx {
@@ -67,7 +68,7 @@ bool TCalcField::TakesSize() {
   TFieldClass cls = owner ? owner->GetFieldClass(FDataType) : nullptr;
   if (cls == nullptr) return true;
   try {
-    cls->CheckTypeSize(1);
+    CheckFieldTypeSize(cls, 1);
   } catch (const EDatabaseError&) {
     FSize = 0;
     return false;
@@ -168,7 +169,7 @@ void TCalcField::CreateField() {
     if (FKeyFields.empty()) throw Exception("Keyfield nincs megadva");
     if (FLookupResultField.empty()) throw Exception("LookupResultField nincs megadva");
   }
-  TField* field = cls->Create(owner);
+  TField* field = As<TField>(cls->CreateComponent(owner));
   try {
     field->SetSize(FSize);
     field->SetFieldName(FFieldName);

@@ -14,6 +14,7 @@
 #include "dbf/DbfIndex.h"
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfMemMgr.h"
+#include "rtl/AnsiStrings.h"
 #include "rtl/CodePages.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"

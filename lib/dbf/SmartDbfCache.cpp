@@ -14,6 +14,7 @@
 #include "dbf/SmartDbf.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
+#include "rtl/NumConv.h"
 
 namespace vx {
 
