@@ -439,19 +439,16 @@ bool TVxSmartDbf::AcceptRecordNo(int RecNo) {
 // --- Record numbers and moves -------------------------------------------------------------
 
 int TVxSmartDbf::GetRecNo() {
+  // The record under test while filtering, searching or settling the cursor
+  // is the active one then.
   TRecordBuffer rec = nullptr;
-  if (FScratchActive || FTemplateActive) {
-    GetActiveRecBuf(rec);
-  } else if (FCacheSlotActive) {
-    return FCacheCount > 0 && FCacheCurrent >= FirstSlot() && FCacheCurrent <= LastSlot()
-               ? static_cast<int>(FRecNos[FCacheCurrent])
-               : -1;
-  } else if (!IsEmpty() || State() == dsInsert) {
-    rec = ActiveBuffer();
-  }
-  if (rec == nullptr) return -1;
+  if (!GetActiveRecBuf(rec)) return -1;
   uint32_t n = 0;
-  std::memcpy(&n, rec + FRecordSize, 4);
+  if (FCacheSlotActive) {
+    n = FRecNos[FCacheCurrent];
+  } else {
+    std::memcpy(&n, rec + FRecordSize, 4);
+  }
   return static_cast<int>(n);
 }
 
