@@ -63,21 +63,26 @@ void TCalcField::SetLookupDataset(TDataSet* Value) {
   if (FLookupDataset != nullptr && owner != nullptr) FLookupDataset->FreeNotification(owner);
 }
 
-bool TCalcField::TakesSize() {
+bool TCalcField::TypeTakesSize() const {
   TDataSet* owner = DataSet();
   TFieldClass cls = owner ? owner->GetFieldClass(FDataType) : nullptr;
   if (cls == nullptr) return true;
   try {
     CheckFieldTypeSize(cls, 1);
   } catch (const EDatabaseError&) {
-    FSize = 0;
     return false;
   }
   return true;
 }
 
-int TCalcField::DefaultSize() {
-  if (!TakesSize()) return 0;
+bool TCalcField::TakesSize() {
+  if (TypeTakesSize()) return true;
+  FSize = 0;
+  return false;
+}
+
+int TCalcField::TypeDefaultSize() const {
+  if (!TypeTakesSize()) return 0;
   switch (FDataType) {
     case ftString:
     case ftWideString: return 20;
@@ -88,6 +93,11 @@ int TCalcField::DefaultSize() {
     case ftArray: return 10;
     default: return 0;
   }
+}
+
+int TCalcField::DefaultSize() {
+  TakesSize();
+  return TypeDefaultSize();
 }
 
 int TCalcField::DefaultDisplayWidth() const {
@@ -105,9 +115,9 @@ int TCalcField::DefaultDisplayWidth() const {
 
 int TCalcField::DefaultPrecision() const { return FDataType == ftFloat || FDataType == ftCurrency ? 15 : 0; }
 
-bool TCalcField::SizeStored() { return FSize != DefaultSize(); }
-bool TCalcField::DisplayWidthStored() { return FDisplayWidth != DefaultDisplayWidth(); }
-bool TCalcField::PrecisionStored() { return FPrecision != DefaultPrecision(); }
+bool TCalcField::SizeStored() const { return FSize != TypeDefaultSize(); }
+bool TCalcField::DisplayWidthStored() const { return FDisplayWidth != DefaultDisplayWidth(); }
+bool TCalcField::PrecisionStored() const { return FPrecision != DefaultPrecision(); }
 
 void TCalcField::SetDataType(TFieldType Value) {
   if (Value == FDataType) return;

@@ -82,9 +82,11 @@ class TCalcField : public TCollectionItem {
   // Whether the dataset's field class for the type takes a size; when it
   // refuses one, Size becomes 0.
   bool TakesSize();
-  bool SizeStored();
-  bool DisplayWidthStored();
-  bool PrecisionStored();
+  bool TypeTakesSize() const;
+  int TypeDefaultSize() const;
+  bool SizeStored() const;
+  bool DisplayWidthStored() const;
+  bool PrecisionStored() const;
 
   std::string FFieldName;
   TFieldKind FFieldKind = fkCalculated;
