@@ -1,0 +1,341 @@
+#include "dbf/DbfExprParser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "DbfTestTables.h"
+#include "data/Field.h"
+#include "dbf/SmartDbf.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+// Three records:
+//   1  KOVACS  Pecs  12.50   3  2004-03-15  T
+//   2  kovacs  Erd  -12.50  -7  (empty)     F
+//   3  NAGY          0.00   0  1999-12-31  (empty)
+class DbfExpr : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name = dir.File("expr.dbf");
+    testing::MakeDbf(name,
+                     {{"NAME", 'C', 10}, {"CITY", 'C', 8}, {"AMOUNT", 'N', 8, 2}, {"QTY", 'N', 5}, {"BORN", 'D', 8},
+                      {"FLAG", 'L', 1}, {"NOTE", 'M', 10}},
+                     {{{"KOVACS", "Pecs", "12.50", "3", "20040315", "T"}},
+                      {{"kovacs", "Erd", "-12.50", "-7", "", "F"}},
+                      {{"NAGY", "", "0.00", "0", "19991231", " "}}});
+    table.SetDBFFileName(name);
+    table.Open();
+  }
+
+  // The records (1..3) for which the filter holds.
+  std::string Accepted(const std::string& text, TFilterOptions options = {}, uint8_t parser = poExtSyntax) {
+    TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
+    p.SetFilterExpr(text, options, "", parser);
+    std::string out;
+    for (table.First(); !table.Eof(); table.Next())
+      if (p.Evaluate().AsBoolean()) out += std::to_string(table.RecNo());
+    return out;
+  }
+
+  std::string FilterError(const std::string& text, uint8_t parser = poExtSyntax) {
+    TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
+    try {
+      p.SetFilterExpr(text, {}, "", parser);
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(p.Root(), nullptr) << text << ": no expression after an error";
+      return e.Message();
+    }
+    return "";
+  }
+
+  // The value of an expression on record RecNo.
+  Variant ValueOn(const std::string& text, int recNo = 1) {
+    table.SetRecNo(recNo);
+    TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
+    p.SetKeyExpr(text, {}, "", poExtSyntax);
+    return p.Evaluate();
+  }
+
+  // The key strings of the three records.
+  std::vector<std::string> Keys(const std::string& text) {
+    TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
+    p.SetKeyMode(true);
+    p.SetKeyExpr(text, {}, "", poExtSyntax);
+    std::vector<std::string> out;
+    for (table.First(); !table.Eof(); table.Next()) out.push_back(p.KeyString());
+    return out;
+  }
+
+  testing::TempDir dir;
+  std::string name;
+  TVxSmartDbf table{nullptr};
+};
+
+TEST_F(DbfExpr, FiltersAcceptTheRightRecords) {
+  const TFilterOptions ci{foCaseInsensitive};
+  const TFilterOptions exact{foNoPartialCompare};
+  const TFilterOptions both{foCaseInsensitive, foNoPartialCompare};
+  struct Case {
+    const char* text;
+    TFilterOptions options;
+    const char* records;
+  } cases[] = {
+      {"NAME = 'KOV*'", {}, "1"},
+      {"NAME = 'KOV*'", ci, "12"},
+      {"NAME = 'KOV*'", exact, ""},
+      {"NAME = 'KOVACS'", {}, ""},  // the field keeps the blanks that pad it
+      {"NAME = 'KOVACS    '", {}, "1"},
+      {"NAME = 'kovacs    '", ci, "12"},
+      {"NAME = 'kovacs    '", both, "2"},
+      {"NAME = \"NAGY      \"", {}, "3"},
+      {"NAME <> 'It''s'", {}, "123"},
+      {"AMOUNT > 0", {}, "1"},
+      {"AMOUNT >= 0", {}, "13"},
+      {"AMOUNT<0", {}, "2"},
+      {"QTY = -7", {}, "2"},
+      {"QTY - 7 = -4", {}, "1"},
+      {"QTY -7 = -4", {}, "1"},
+      {"QTY IN (3, 0)", {}, "13"},
+      {"NAME IN ('N*')", {}, "3"},
+      {"NAME LIKE 'K%'", {}, "1"},
+      {"NAME LIKE 'k%'", ci, "12"},
+      {"NAME LIKE '%S'", {}, ""},
+      {"NAME LIKE '%S%'", {}, "1"},
+      {"NAME LIKE 'K_VACS%'", {}, "1"},
+      {"BORN IS NULL", {}, "2"},
+      {"BORN IS NOT NULL", {}, "13"},
+      {"NOTE IS NULL", {}, "123"},
+      {"FLAG = .T.", {}, "1"},
+      {"FLAG = .F. OR FLAG IS NULL", {}, "23"},
+      {"NOT FLAG = .T.", {}, "23"},
+      {"!(AMOUNT > 0)", {}, "23"},
+      {"AMOUNT > 0 .AND. QTY > 0", {}, "1"},
+      {"AMOUNT > 0 .OR. QTY < 0", {}, "12"},
+      {"BORN > '2000.01.01.'", {}, "1"},
+      {"UPPER(NAME) = 'KOVACS    '", {}, "12"},
+      {"SUBSTR(NAME, 2, 3) = 'OVA'", {}, "1"},
+      {"TRIM(NAME) + '!' = 'NAGY!'", {}, "3"},
+      {"AMOUNT * 2 > 20", {}, "1"},
+      {"AMOUNT + 1 = 1", {}, "3"},
+      {"IIF(QTY > 0, 'A', 'B') = 'B'", {}, "23"},
+      {"LEFT(CITY, 1) = 'P'", {}, "1"},
+      {"RIGHT('ABC', 5) = 'ABC'", {}, "123"},
+      {"STRZERO(QTY, 3) = '0-7'", {}, "2"},
+      {"DTOS(BORN) = '20040315'", {}, "1"},
+      {"DTOS(BORN) = '        '", {}, "2"},
+      {"3-2 = '3-2'", {}, "123"},  // one literal
+      {"/* a comment */ QTY > 0", {}, "1"},
+      {"[QTY] > 0", {}, "1"},
+      {"GETDATE('2004.03.15.') = BORN", {}, "1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Accepted(c.text, c.options), c.records) << c.text;
+}
+
+TEST_F(DbfExpr, ErrorsOfTheText) {
+  struct Case {
+    const char* text;
+    const char* error;
+    uint8_t parser = poExtSyntax;
+  } cases[] = {
+      {"NAME = 'X", "Unterminated string constant"},
+      {"[NAME = 'X'", "Unterminated field name"},
+      {"NAME # 'X'", "Invalid filter expression character: '#'"},
+      {"/* open", "Invalid filter expression character: ''"},
+      {"/* a * b */ QTY > 0", "Invalid filter expression character: ' '"},
+      {"NAME IS 'X'", "Invalid use of keyword"},
+      {"QTY IN 3", "'(' expected but '3' found"},
+      {"QTY IN ()", "IN predicate list may not be empty"},
+      {"QTY IN (1 2)", "Expression expected but ')' found"},  // a digit after a literal is a minus
+      {"QTY IN (1 'A')", "')' or ',' expected but 'A' found"},
+      {"QTY IN (1, 2", "')' or ',' expected but nothing found"},
+      {"QTY IN (1,", "')' expected but nothing found"},
+      {"(QTY = 1", "')' expected but nothing found"},
+      {"QTY = ", "Expression expected but nothing found"},
+      {"QTY + 1 = 2", "Arithmetic in filter expressions not supported", 0},
+      {"NOTE = 'A'", "Type mismatch in expression"},
+      {"UPPER() = 'A'", "Type mismatch in expression"},
+      {"NAME + 1 = 'A'", "Type mismatch in expression"},
+      {"SUM(AMOUNT) > 0", "Aggregate expressions not allowed in filters"},
+      {"SUM(AMOUNT) > QTY", "Operation cannot mix aggregate value with record-varying value"},
+      {"FLAG = .T. .XOR. FLAG = .F.", "Filter expression incorrectly terminated"},
+      {".T.", "Incorrectly formed filter expression"},
+      {"QTY", "Incorrectly formed filter expression"},
+      {"NAMEX = 'A'", "Field 'NAMEX' not found"},
+      {"QTY.AND.FLAG", "Field 'QTY.AND.FLAG' not found"},
+      {"NOT NOT FLAG", "Field 'NOT' not found"},
+      {"UPPER(NAME", "')' or ',' expected but nothing found"},
+      {"DATE = 1", "Field 'DATE' not found"},
+  };
+  for (const Case& c : cases) {
+    std::string msg = FilterError(c.text, c.parser);
+    EXPECT_EQ(msg.rfind(c.error, 0), 0u) << c.text << " gave: " << msg;
+    EXPECT_NE(msg.find(std::string("in expression \"") + c.text + "\""), std::string::npos) << msg;
+  }
+  EXPECT_EQ(FilterError(""), "");
+  EXPECT_EQ(FilterError("   "), "");
+  EXPECT_EQ(FilterError("NOTE LIKE 'A%'"), "");
+  EXPECT_EQ(FilterError("NOTE IS NOT NULL"), "");
+
+  // The table's own filter names the table too.
+  table.SetFilter("QTY = ");
+  try {
+    table.SetFiltered(true);
+    ADD_FAILURE();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("of table \"" + name + "\""), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(table.Filtered());
+}
+
+TEST_F(DbfExpr, ValuesOfFunctionsAndLiterals) {
+  struct Case {
+    const char* text;
+    Variant value;
+  } cases[] = {
+      {"STRZERO(7)", Variant("0000000007")},
+      {"STRZERO(7, 3)", Variant("007")},
+      {"STRZERO(-5)", Variant("00000000-5")},
+      {"STR(3.14159, 6, 2)", Variant("  3.14")},
+      {"STR(AMOUNT)", Variant("13")},  // widths are known in key mode only
+      {"RIGHT('ABC', 5)", Variant("ABC")},
+      {"LEFT('ABC', 0)", Variant("")},
+      {"SUBSTRING('ABCDEF', 2, 3)", Variant("BCD")},
+      {"SPACE(3)", Variant("   ")},
+      {"ALLTRIM('  a  ')", Variant("a")},
+      {"LTRIM('  a ')", Variant("a ")},
+      {"TRIM(' a  ')", Variant(" a")},
+      {"LOWER('ÁRVÍZ')", Variant("árvíz")},
+      {"MONTH(BORN)", Variant(3)},
+      {"DAY(BORN)", Variant(15)},
+      {"YEAR(BORN) + 1", Variant(2005.0)},  // the literal is text: the sum is a real
+      {"DATE(BORN)", Variant(38061)},
+      {"IF(QTY > 1, 'big', 'small')", Variant("big")},
+      {"1.5", Variant("1,5")},  // a number literal is text with the locale's decimal separator
+      {"'It''s'", Variant("It's")},
+      {"NAME + CITY", Variant("KOVACS    Pecs    ")},
+  };
+  for (const Case& c : cases) {
+    Variant v = ValueOn(c.text);
+    EXPECT_EQ(VarType(v), VarType(c.value)) << c.text;
+    EXPECT_EQ(VarToStr(v), VarToStr(c.value)) << c.text;
+  }
+  EXPECT_TRUE(VarIsEmpty(ValueOn("STRZERO(1, 2, 3)")));
+  EXPECT_EQ(VarToStr(ValueOn("'" + std::string(300, 'x') + "'")).size(), 256u);
+
+  TFixedClock clock(EncodeDate(2020, 2, 3));
+  SetClock(&clock);
+  Variant now = ValueOn("GETDATE()");
+  EXPECT_EQ(VarType(now), varDate);
+  EXPECT_EQ(now.AsDateTime(), EncodeDate(2020, 2, 3)) << "without an argument: the current date and time";
+
+  EXPECT_THROW(ValueOn("LEFT('ABC')"), EListError);
+  EXPECT_THROW(ValueOn("YEAR(BORN)", 2), EVariantError) << "a null date";
+}
+
+TEST_F(DbfExpr, KeyStrings) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"NAME", {"KOVACS    ", "kovacs    ", "NAGY      "}},
+      {"AMOUNT", {"00012.50", ",,,+*.',", "00000.00"}},
+      {"QTY", {"00003", ",,,,%", "00000"}},
+      {"BORN", {"20040315", "        ", "19991231"}},
+      {"FLAG", {"T", "F", "F"}},
+      {"DTOS(BORN) + NAME", {"20040315KOVACS    ", "        kovacs    ", "19991231NAGY      "}},
+      {"UPPER(NAME)", {"KOVACS    ", "KOVACS    ", "NAGY      "}},
+      {"AMOUNT * AMOUNT", {"000000156.2500", "000000156.2500", "000000000.0000"}},
+      {"AMOUNT * 2", {"00025.00", ",,,*'.,,", "00000.00"}},
+      {"AMOUNT + AMOUNT", {"000025.00", ",,,,*'.,,", "000000.00"}},
+      {"CITY + STR(AMOUNT, 12, 2)", {"Pecs           12.50", "Erd           -12.50", "                0.00"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Keys(c.text), c.keys) << c.text;
+
+  TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
+  p.SetKeyMode(true);
+  p.SetKeyExpr("AMOUNT * AMOUNT", {}, "", poExtSyntax);
+  table.First();
+  p.KeyString();
+  EXPECT_EQ(p.Root()->Width, 14);
+  EXPECT_EQ(p.KeyDecimals(), 4);
+}
+
+TEST_F(DbfExpr, KeysFromGivenValues) {
+  TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
+  p.SetKeyMode(true);
+  std::string key;
+  p.SetKeyExpr("NAME", {}, "", poExtSyntax);
+  p.KeyStringFromValues("NAME", Variant("KOV"), key, ' ');
+  EXPECT_EQ(key, "KOV       ");
+  p.SetKeyExpr("name", {}, "", poExtSyntax);
+  p.KeyStringFromValues("NAME", Variant("X"), key, ' ');
+  EXPECT_EQ(key, "X         ") << "a key written in lower case finds its value";
+  p.SetKeyExpr("DTOS(BORN) + NAME", {}, "", poExtSyntax);
+  p.KeyStringFromValues("NAME", Variant("NAGY"), key, ' ');
+  EXPECT_EQ(key, "        NAGY      ") << "fields not given take their defaults";
+  p.SetKeyExpr("AMOUNT", {}, "", poExtSyntax);
+  p.KeyStringFromValues("AMOUNT", Variant(12.5), key, ' ');
+  EXPECT_EQ(key, "00012.50");
+  p.SetKeyExpr("QTY", {}, "", poExtSyntax);
+  p.KeyStringFromValues("QTY", VarArrayOf({Variant(-7)}), key, ' ');
+  EXPECT_EQ(key, ",,,,%");
+  EXPECT_THROW(p.KeyStringFromValues("NOFIELD", Variant(1), key, ' '), EDatabaseError);
+  table.First();
+  EXPECT_EQ(p.KeyString(), "00003") << "back on the record afterwards";
+}
+
+TEST_F(DbfExpr, CoveredFieldsAndKeyFieldNames) {
+  TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
+  p.SetKeyExpr("CITY + STR(AMOUNT, 12, 2)", {}, "", poExtSyntax);
+  struct Case {
+    const char* names;
+    int covered;
+  } cases[] = {{"CITY;AMOUNT", 2}, {"city ; amount", 2}, {"CITY", 1}, {"AMOUNT", 0}, {"CIT", 0}, {"CITYX;AMOUNT", 0}};
+  for (const Case& c : cases) {
+    int count = -1;
+    EXPECT_EQ(p.CoveredFieldCount(c.names, count), c.covered) << c.names;
+    EXPECT_EQ(count, 2) << c.names;
+  }
+  p.SetKeyExpr("UPPER(NAME) + DTOS(BORN)", {}, "", poExtSyntax);
+  EXPECT_EQ(p.KeyFieldNames(), "NAME;BORN;");
+  p.SetKeyExpr("", {}, "", poExtSyntax);
+  EXPECT_EQ(p.KeyFieldNames(), "");
+  EXPECT_EQ(p.Root(), nullptr);
+}
+
+TEST(DbfExprLike, MatchesEachSegmentAtItsFirstFit) {
+  struct Case {
+    const char* value;
+    const char* pattern;
+    bool ci;
+    bool match;
+  } cases[] = {
+      {"ABC", "A%", false, true},       {"ABC", "ABC%X", false, false}, {"ABC", "%C", false, true},
+      {"ABC", "A_C", false, true},      {"ABCD", "A_C", false, false},  {"XABCABC", "%ABC", false, false},
+      {"", "%", false, true},           {"", "", false, false},         {"", "%%", false, false},
+      {"abc", "A%", false, false},      {"abc", "A%", true, true},      {"árvíz", "ÁR%", true, true},
+      {"ABC", "%", false, true},        {"ABC", "%B%", false, true},    {"ABC", "A%C%", false, true},
+      {"AB", "A%B%C", false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DbfVarLike(Variant(c.value), Variant(c.pattern), c.ci, '%', '_'), c.match)
+        << c.value << " LIKE " << c.pattern;
+  EXPECT_FALSE(DbfVarLike(Null(), Variant("%"), false, '%', '_'));
+  EXPECT_FALSE(DbfVarLike(Variant("A"), Null(), false, '%', '_'));
+}
+
+TEST(DbfExprKeys, DateAndComplementPieces) {
+  TDateTime d = EncodeDate(2004, 3, 15) + EncodeTime(7, 8, 9, 0);
+  EXPECT_EQ(DbfDateKey(d), "20040315");
+  EXPECT_EQ(DbfDateTimeKey(d), "20040315070809");
+  EXPECT_EQ(DbfTimeKey(d), "070809");
+  EXPECT_EQ(DbfComplementDigits("0123456789."), ",+*)('&%$#.");
+}
+
+}  // namespace
+}  // namespace vx
