@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "DbfTestTables.h"
+#include "dbf/DbfTableFile.h"
+#include "rtl/Exceptions.h"
 #include "data/Field.h"
 #include "dbf/DbfFieldCodec.h"
 #include "rtl/AnsiStrings.h"
@@ -111,6 +116,227 @@ TEST(SmartDbf, EveryFieldOfTheClipperTableDecodesAsAnIndependentReaderSees) {
   EXPECT_EQ(shown, live);
   EXPECT_LT(live, 2000);
   EXPECT_EQ(t.RecordCount(), 2000) << "deleted records are counted";
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Exposes the protected parts the tests look at.
+class TProbeDbf : public TVxSmartDbf {
+ public:
+  using TVxSmartDbf::TVxSmartDbf;
+  using TVxSmartDbf::TableStream;
+};
+
+std::string OpenError(TProbeDbf& t) {
+  try {
+    t.Open();
+  } catch (const Exception& e) {
+    EXPECT_FALSE(t.Active());
+    EXPECT_FALSE(t.TableStream()->IsOpen()) << "a failed open keeps no file open";
+    return e.Message();
+  }
+  return "opened";
+}
+
+TEST(SmartDbf, CreatedTableReadsBackThroughAnIndependentReader) {
+  testing::TempDir dir;
+  std::string name = dir.File("new.dbf");
+  testing::CreateDbf(name, {{"NAME", 'C', 20}, {"AMOUNT", 'N', 12, 2}, {"QTY", 'N', 5}, {"BORN", 'D', 8},
+                            {"ACTIVE", 'L', 1}});
+  // Records written by the field codecs, as the engine stores values.
+  std::string file = testing::ReadFileBytes(name);
+  TDbfHeader h;
+  std::memcpy(h.Bytes, file.data(), 32);
+  TVxDbfFieldDefs defs;
+  DbfReadFieldDescriptors(reinterpret_cast<const unsigned char*>(file.data()), h.HeaderLength(), defs);
+  struct Value {
+    const char* name;
+    double amount;
+    int qty;
+    int year, month, day;
+    int16_t active;
+  } values[] = {{"Kovacs", 12.5, 3, 2004, 3, 15, -1}, {"Nagy", -9673.67, -7, 1999, 12, 31, 0}};
+  file.resize(h.HeaderLength());
+  for (const Value& v : values) {
+    std::string rec(h.RecordLength(), ' ');
+    auto* r = reinterpret_cast<unsigned char*>(rec.data());
+    std::string text = v.name;
+    DbfSetFieldData(defs[0], r, text.c_str());
+    DbfSetFieldData(defs[1], r, &v.amount);
+    int32_t qty = v.qty;
+    DbfSetFieldData(defs[2], r, &qty);
+    int32_t day = static_cast<int32_t>(EncodeDate(v.year, v.month, v.day)) + DateDelta;
+    DbfSetFieldData(defs[3], r, &day);
+    DbfSetFieldData(defs[4], r, &v.active);
+    file += rec;
+  }
+  file.push_back(0x1A);
+  h.SetRecordCount(2);
+  std::memcpy(file.data(), h.Bytes, 32);
+  testing::WriteFileBytes(name, file);
+
+  std::string out = testing::RunPythonDbf(
+      "import dbf\n"
+      "t = dbf.Table('" + name + "')\n"
+      "t.open(dbf.READ_ONLY)\n"
+      "print(t.structure())\n"
+      "for r in t:\n"
+      "    print(repr(r.name.rstrip()), r.amount, r.qty, r.born, r.active)\n");
+  EXPECT_EQ(out,
+            "['name C(20)', 'amount N(12,2)', 'qty N(5,0)', 'born D', 'active L']\n"
+            "'Kovacs' 12.5 3 2004-03-15 True\n"
+            "'Nagy' -9673.67 -7 1999-12-31 False\n");
+}
+
+TEST(SmartDbf, OpenErrors) {
+  testing::TempDir dir;
+  std::string good = dir.File("good.dbf");
+  testing::MakeDbf(good, {{"NAME", 'C', 10}, {"N", 'N', 4}}, {{{"A", "1"}}, {{"B", "2"}}});
+  const std::string bytes = testing::ReadFileBytes(good);
+  TProbeDbf t(nullptr);
+
+  t.SetDBFFileName(dir.File("missing.dbf"));
+  EXPECT_EQ(OpenError(t), "TVxSmartDbf.InternalOpen: Open error \"" + dir.File("missing.dbf") + "\"");
+
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::string error;
+  } cases[] = {
+      {"version", [](std::string& b) { b[0] = static_cast<char>(0xF5); }, "is not DBF file"},
+      {"short", [](std::string& b) { b.resize(20); }, "is not DBF file"},
+      {"record length 0", [](std::string& b) { b[10] = b[11] = 0; }, "is damaged: the record length is 0"},
+      {"header length", [](std::string& b) { b[8] = 20, b[9] = 0; }, "is damaged: the header length is 20"},
+      {"no end mark", [](std::string& b) { b[96] = 'X'; }, "is damaged: a field descriptor lies beyond the header"},
+      {"cut in the header", [](std::string& b) { b.resize(96); }, "is damaged: the field descriptor list has no end mark"},
+      {"fields beyond the record", [](std::string& b) { b[10] = 5; }, "is damaged: the fields take"},
+  };
+  for (const Case& c : cases) {
+    std::string damaged = bytes;
+    c.damage(damaged);
+    std::string file = dir.File(std::string(c.what) + ".dbf");
+    testing::WriteFileBytes(file, damaged);
+    t.SetDBFFileName(file);
+    std::string msg = OpenError(t);
+    EXPECT_EQ(msg.rfind("TVxSmartDbf.InternalOpen: File \"" + file + "\"", 0), 0u) << c.what << ": " << msg;
+    EXPECT_NE(msg.find(c.error), std::string::npos) << c.what << ": " << msg;
+  }
+
+  t.SetDBFFileName(good);
+  t.SetBufferSize(14);  // the record is 15 bytes
+  EXPECT_EQ(OpenError(t), "TVxSmartDbf.InternalOpen: BufferSize too small!");
+  t.SetBufferSize(15);  // one record a block
+  t.Open();
+  t.Last();
+  EXPECT_EQ(t.RecNo(), 2);
+  t.Prior();
+  EXPECT_EQ(t.FieldByName("NAME")->AsString(), "A         ");
+}
+
+TEST(SmartDbf, DamagedFilesNeverCrashTheReader) {
+  testing::TempDir dir;
+  std::string good = dir.File("good.dbf");
+  std::vector<testing::TRow> rows;
+  for (int i = 0; i < 12; ++i)
+    rows.push_back({{"NAME" + std::to_string(i), std::to_string(i * 7) + ".5", "2020010" + std::to_string(i % 9 + 1),
+                     i % 2 ? "T" : "F"},
+                    i % 4 == 0});
+  testing::MakeDbf(good, {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 1}, {"BORN", 'D', 8}, {"OK", 'L', 1}}, rows);
+  const std::string bytes = testing::ReadFileBytes(good);
+  std::string file = dir.File("fuzz.dbf");
+  uint32_t seed = 4242;
+  auto next = [&seed] {
+    seed = seed * 1664525 + 1013904223;
+    return seed >> 8;
+  };
+  int opened = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string b = bytes;
+    int flips = 1 + next() % 8;
+    // Mostly the header, sometimes anywhere.
+    for (int i = 0; i < flips; ++i) {
+      size_t at = round % 3 ? next() % 180 : next() % b.size();
+      b[at % b.size()] = static_cast<char>(next());
+    }
+    if (round % 7 == 0) b.resize(next() % b.size());
+    testing::WriteFileBytes(file, b);
+    TVxSmartDbf t(nullptr);
+    t.SetDBFFileName(file);
+    t.SetBufferSize(64 + static_cast<int>(next() % 200));
+    t.SetSetDeleted(round % 2 == 0);
+    try {
+      t.Open();
+    } catch (const Exception&) {
+      continue;
+    }
+    ++opened;
+    for (t.First(); !t.Eof(); t.Next())
+      for (int f = 0; f < t.FieldCount(); ++f) (void)t.Fields()->Fields(f)->AsString();
+    for (t.Last(); !t.Bof(); t.Prior()) (void)t.RecNo();
+    if (t.FindField("NAME")) t.Locate("NAME", Variant("X"), {loPartialKey});
+  }
+  EXPECT_GT(opened, 50);
+}
+
+TEST(SmartDbf, BookmarksAreRecordNumbers) {
+  testing::TempDir dir;
+  std::string name = dir.File("b.dbf");
+  std::vector<testing::TRow> rows;
+  for (int i = 1; i <= 300; ++i) rows.push_back({{std::to_string(i)}});
+  testing::MakeDbf(name, {{"N", 'C', 4}}, rows);
+  TVxSmartDbf t(nullptr);
+  t.SetDBFFileName(name);
+  t.Open();
+  TBookmark b1 = t.GetBookmark();
+  t.SetRecNo(256);
+  TBookmark b256 = t.GetBookmark();
+  EXPECT_EQ(t.CompareBookmarks(b1, b256), -1);
+  EXPECT_EQ(t.CompareBookmarks(b256, b1), 1);
+  EXPECT_EQ(t.CompareBookmarks(b256, b256), 0);
+  EXPECT_EQ(t.CompareBookmarks(TBookmark(), b1), -1);
+  EXPECT_EQ(t.CompareBookmarks(TBookmark(), TBookmark()), 0);
+  EXPECT_TRUE(t.BookmarkValid(b256));
+  uint32_t zero = 0, beyond = 301;
+  EXPECT_FALSE(t.BookmarkValid(TBookmark(reinterpret_cast<char*>(&zero), 4)));
+  EXPECT_FALSE(t.BookmarkValid(TBookmark(reinterpret_cast<char*>(&beyond), 4)));
+  t.First();
+  t.GotoBookmark(b256);
+  EXPECT_EQ(t.RecNo(), 256);
+  EXPECT_EQ(t.FieldByName("N")->AsString(), "256 ");
+}
+
+TEST(SmartDbf, ClosingATableOpenForWritingWritesTheEndMark) {
+  testing::TempDir dir;
+  std::string name = dir.File("w.dbf");
+  testing::MakeDbf(name, {{"N", 'C', 4}}, {{{"A"}}});
+  std::string noMark = testing::ReadFileBytes(name);
+  noMark.pop_back();
+  testing::WriteFileBytes(name, noMark);
+  {
+    TVxSmartDbf ro(nullptr);
+    ro.SetDBFFileName(name);
+    ro.Open();
+    ro.Close();
+    EXPECT_EQ(testing::ReadFileBytes(name), noMark) << "read-only: untouched";
+  }
+  {
+    auto* rw = new TVxSmartDbf(nullptr);
+    rw->SetDBFFileName(name);
+    rw->AccessMode()->SetAccessMode(0x12);
+    rw->Open();
+    delete rw;  // destroying an open table closes it
+  }
+  EXPECT_EQ(testing::ReadFileBytes(name), noMark + "\x1A");
+  TVxSmartDbf again(nullptr);
+  again.SetDBFFileName(name);
+  again.AccessMode()->SetAccessMode(0x12);
+  again.Open();
+  again.Close();
+  EXPECT_EQ(testing::ReadFileBytes(name), noMark + "\x1A") << "only one mark";
 }
 
 }  // namespace
