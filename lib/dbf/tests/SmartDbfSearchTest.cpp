@@ -1,0 +1,250 @@
+// Searching (Locate, Lookup, FindFirst and its kin), calculated and lookup
+// fields, enciphered tables and a detail without master.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DbfTestTables.h"
+#include "core/CalcFields.h"
+#include "data/DataSource.h"
+#include "data/Field.h"
+#include "dbf/DbfCrypt.h"
+#include "dbf/DbfTableFile.h"
+#include "rtl/AnsiStrings.h"
+#include "dbf/SmartDbf.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+//   1  KOVACS  Pecs  12.50   3   T
+//   2  Kovacs  Erd    7.00   3   F   (deleted)
+//   3  NAGY    Pecs   0.00   5   T
+//   4  kovacsne       -2.00   9   F
+class SmartDbfSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name = dir.File("s.dbf");
+    testing::MakeDbf(name, {{"NAME", 'C', 10}, {"CITY", 'C', 8}, {"AMOUNT", 'N', 8, 2}, {"QTY", 'N', 5},
+                            {"FLAG", 'L', 1}},
+                     {{{"KOVACS", "Pecs", "12.50", "3", "T"}},
+                      {{"Kovacs", "Erd", "7.00", "3", "F"}, true},
+                      {{"NAGY", "Pecs", "0.00", "5", "T"}},
+                      {{"kovacsne", "", "-2.00", "9", "F"}}});
+    t.SetDBFFileName(name);
+  }
+  int LocateAt(const std::string& fields, const Variant& values, TLocateOptions options = {}) {
+    t.First();
+    return t.Locate(fields, values, options) ? t.RecNo() : 0;
+  }
+  testing::TempDir dir;
+  std::string name;
+  TVxSmartDbf t{nullptr};
+};
+
+TEST_F(SmartDbfSearch, LocateByScan) {
+  t.Open();
+  const TLocateOptions ci{loCaseInsensitive}, partial{loPartialKey}, both{loCaseInsensitive, loPartialKey};
+  struct Case {
+    const char* fields;
+    Variant values;
+    TLocateOptions options;
+    int recNo;
+  } cases[] = {
+      {"NAME", Variant("NAGY"), {}, 3},        // the key stands for the whole, padded value
+      {"NAME", Variant("NAGY      "), {}, 3},
+      {"NAME", Variant("NAG"), {}, 0},         // exact: no prefix
+      {"NAME", Variant("NAG"), partial, 3},
+      {"NAME", Variant("kovacs"), {}, 0},
+      {"NAME", Variant("kovacs"), ci, 1},
+      {"NAME", Variant("kovacs"), partial, 4},
+      {"NAME", Variant("KOVACSN"), both, 4},
+      {"NAME", Variant(""), partial, 0},       // an empty partial key matches nothing
+      {"CITY;QTY", VarArrayOf({Variant("Pecs"), Variant(5)}), {}, 3},
+      {"CITY;QTY", VarArrayOf({Variant("Pecs"), Variant(9)}), {}, 0},
+      {"QTY", Variant(3), {}, 1},
+      {"QTY", Variant("9"), {}, 4},
+      {"AMOUNT", Variant(-2.0), {}, 4},
+      {"FLAG", Variant(false), {}, 2},
+      {"NAME", Null(), {}, 0},
+      {"CITY;QTY", VarArrayOf({Variant("Pecs"), Null()}), {}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LocateAt(c.fields, c.values, c.options), c.recNo) << c.fields;
+  t.SetRecNo(3);
+  EXPECT_FALSE(t.Locate("NAME", Variant("NOBODY"), {}));
+  EXPECT_EQ(t.RecNo(), 3) << "the position stays when nothing matches";
+  EXPECT_THROW(t.Locate("NOFIELD", Variant(1), {}), EDatabaseError);
+
+  t.SetSetDeleted(true);
+  EXPECT_EQ(LocateAt("FLAG", Variant(false)), 4) << "a deleted record is not found";
+  t.SetFilter("QTY > 4");
+  t.SetFiltered(true);
+  EXPECT_EQ(LocateAt("CITY", Variant("Pecs")), 3) << "nor a filtered-out one";
+}
+
+TEST_F(SmartDbfSearch, LookupDoesNotMove) {
+  t.Open();
+  t.SetRecNo(4);
+  Variant v = t.Lookup("NAME", Variant("NAGY"), "QTY");
+  EXPECT_EQ(v.AsInteger(), 5);
+  EXPECT_EQ(t.RecNo(), 4);
+  Variant both = t.Lookup("QTY", Variant(3), "NAME;CITY");
+  ASSERT_TRUE(VarIsArray(both));
+  EXPECT_EQ(both[0].AsString(), "KOVACS    ");
+  EXPECT_EQ(both[1].AsString(), "Pecs    ");
+  Variant none = t.Lookup("NAME", Variant("NOBODY"), "QTY");
+  EXPECT_TRUE(VarIsEmpty(none)) << "unassigned, not Null";
+  EXPECT_FALSE(VarIsNull(none));
+  t.SetLookupOptions({loCaseInsensitive});
+  EXPECT_EQ(t.Lookup("NAME", Variant("nagy"), "QTY").AsInteger(), 5);
+  EXPECT_EQ(t.FieldByName("NAME")->AsString(), "kovacsne  ") << "the active record is back";
+}
+
+TEST_F(SmartDbfSearch, FindFirstAndFindNextApplyTheFilter) {
+  t.Open();
+  t.SetFilter("CITY = 'Pecs*'");
+  EXPECT_TRUE(t.FindFirst()) << "also while Filtered is off";
+  EXPECT_EQ(t.RecNo(), 1);
+  EXPECT_TRUE(t.FindNext());
+  EXPECT_EQ(t.RecNo(), 3);
+  EXPECT_FALSE(t.FindNext());
+  EXPECT_EQ(t.RecNo(), 3) << "the cursor stays";
+  EXPECT_TRUE(t.FindLast());
+  EXPECT_EQ(t.RecNo(), 3);
+  EXPECT_TRUE(t.FindPrior());
+  EXPECT_EQ(t.RecNo(), 1);
+  t.OnFilterRecord = [this](TDataSet*, bool& Accept) { Accept = t.FieldByName("QTY")->AsInteger() > 3; };
+  EXPECT_TRUE(t.FindFirst());
+  EXPECT_EQ(t.RecNo(), 3) << "event and expression both decide";
+}
+
+TEST_F(SmartDbfSearch, EventFilterThatRejectsEverythingStillEvaluatesTheExpression) {
+  t.Open();
+  int evaluated = 0;
+  t.OnFilterRecord = [&](TDataSet*, bool& Accept) {
+    ++evaluated;
+    Accept = false;
+  };
+  t.SetFilter("QTY > 0");
+  t.SetFiltered(true);
+  t.First();
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_GE(evaluated, 4);
+  EXPECT_EQ(t.RecordCount(), 4) << "filtered-out records are counted";
+}
+
+TEST_F(SmartDbfSearch, CalculatedFieldsAndTheLookupBuffer) {
+  TCalcField* twice = t.CalcFields()->Add();
+  twice->SetFieldName("TWICE");
+  twice->SetDataType(ftFloat);
+  TCalcField* label = t.CalcFields()->Add();
+  label->SetFieldName("LABEL");
+  label->SetSize(20);
+  t.OnCalcFields = [this](TDataSet*) {
+    t.FieldByName("TWICE")->SetAsFloat(t.FieldByName("AMOUNT")->AsFloat() * 2);
+    t.FieldByName("LABEL")->SetAsString("rec " + t.FieldByName("QTY")->AsString());
+  };
+  t.Open();
+  EXPECT_DOUBLE_EQ(t.FieldByName("TWICE")->AsFloat(), 25.0);
+  t.Last();
+  EXPECT_EQ(t.FieldByName("LABEL")->AsString(), "rec 9");
+  // Lookup computes the calculated fields of the record it finds in a
+  // buffer of its own, which has room for them.
+  Variant v = t.Lookup("NAME", Variant("NAGY"), "TWICE;LABEL");
+  EXPECT_DOUBLE_EQ(v[0].AsDouble(), 0.0);
+  EXPECT_EQ(v[1].AsString(), "rec 5");
+  EXPECT_EQ(t.FieldByName("LABEL")->AsString(), "rec 9");
+}
+
+TEST_F(SmartDbfSearch, LookupFieldsReadTheirDataset) {
+  std::string cities = dir.File("cities.dbf");
+  testing::MakeDbf(cities, {{"CODE", 'C', 8}, {"TITLE", 'C', 20}},
+                   {{{"Pecs", "Pécs városa"}}, {{"Erd", "Érd városa"}}});
+  TVxSmartDbf lookup(nullptr);
+  lookup.SetDBFFileName(cities);
+  lookup.Open();
+  TCalcField* title = t.CalcFields()->Add();
+  title->SetFieldName("TITLE");
+  title->SetFieldKind(fkLookup);
+  title->SetSize(20);
+  title->SetLookupDataset(&lookup);
+  title->SetKeyFields("CITY");
+  title->SetLookupKeyFields("CODE");
+  title->SetLookupResultField("TITLE");
+  t.Open();
+  EXPECT_EQ(TrimRight(t.FieldByName("TITLE")->AsString()), "Pécs városa");
+  t.SetRecNo(4);
+  EXPECT_TRUE(t.FieldByName("TITLE")->IsNull()) << "no city: nothing found";
+  t.Close();
+  lookup.Close();
+}
+
+TEST_F(SmartDbfSearch, DetailWithoutMasterShowsEverything) {
+  t.SetMasterFields("CITY");
+  t.Open();
+  int n = 0;
+  for (t.First(); !t.Eof(); t.Next()) ++n;
+  EXPECT_EQ(n, 4);
+  EXPECT_TRUE(VarIsNull(t.GetMasterValues()));
+}
+
+TEST_F(SmartDbfSearch, DetailFollowsItsMasterByDistance) {
+  // Without an index the master's scrolling moves the detail by the same distance.
+  std::string masterName = dir.File("m.dbf");
+  testing::MakeDbf(masterName, {{"CITY", 'C', 8}}, {{{"Pecs"}}, {{"Erd"}}, {{"Pecs"}}});
+  TVxSmartDbf master(nullptr);
+  master.SetDBFFileName(masterName);
+  master.Open();
+  TDataSource source(nullptr);
+  source.SetDataSet(&master);
+  t.SetDataSource(&source);
+  t.Open();
+  EXPECT_EQ(t.DataSource(), &source);
+  master.Next();
+  EXPECT_EQ(t.RecNo(), 2);
+  master.Last();
+  EXPECT_EQ(t.RecNo(), 4);
+  t.SetDataSource(nullptr);
+}
+
+TEST(SmartDbfCipher, EncipheredRecordsReadPlain) {
+  testing::TempDir dir;
+  for (TCryptMethod method : {cmXOR, cmGost}) {
+    std::string name = dir.File("c.dbf");
+    testing::MakeDbf(name, {{"NAME", 'C', 10}, {"QTY", 'N', 5}},
+                     {{{"ALMA", "1"}}, {{"KORTE", "22"}}, {{"SZILVA", "333"}}});
+    // Encipher the records in the file, each with its record number.
+    std::string file = testing::ReadFileBytes(name);
+    TDbfHeader h;
+    std::memcpy(h.Bytes, file.data(), 32);
+    TVxDbfCrypt crypt;
+    crypt.SetCryptMethod(method);
+    crypt.SetPassword("titok");
+    crypt.SetActive(true);
+    for (uint32_t r = 1; r <= 3; ++r)
+      crypt.Encrypt(r, file.data() + h.HeaderLength() + (r - 1) * h.RecordLength(), h.RecordLength());
+    testing::WriteFileBytes(name, file);
+
+    TVxSmartDbf t(nullptr);
+    t.SetDBFFileName(name);
+    t.SetBufferSize(40);  // two records a block
+    t.Crypt()->SetCryptMethod(method);
+    t.Crypt()->SetPassword("titok");
+    t.Crypt()->SetActive(true);
+    t.Open();
+    std::string seen;
+    for (t.First(); !t.Eof(); t.Next()) seen += TrimRight(t.FieldByName("NAME")->AsString()) + ";";
+    EXPECT_EQ(seen, "ALMA;KORTE;SZILVA;") << method;
+    EXPECT_TRUE(t.Locate("QTY", Variant(333), {}));
+    EXPECT_EQ(t.RecNo(), 3);
+    EXPECT_EQ(t.Lookup("NAME", Variant("KORTE"), "QTY").AsInteger(), 22);
+    t.Close();
+
+    t.Crypt()->SetPassword("wrong");
+    t.Open();  // the key is made again at every open
+    EXPECT_NE(TrimRight(t.FieldByName("NAME")->AsString()), "ALMA");
+  }
+}
+
+}  // namespace
+}  // namespace vx
