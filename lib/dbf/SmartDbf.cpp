@@ -560,8 +560,9 @@ bool TVxSmartDbf::CalcFieldData(TField* Field, void* Buffer) {
     return false;
   }
   std::memcpy(Buffer, slot, size);
+  // A text's data size counts its terminating zero: make sure it is there.
   const TFieldType t = Field->DataType();
-  if (t == ftString || t == ftFixedChar || t == ftBytes || t == ftVarBytes) static_cast<char*>(Buffer)[size] = 0;
+  if ((t == ftString || t == ftFixedChar) && size > 0) static_cast<char*>(Buffer)[size - 1] = 0;
   return true;
 }
 
