@@ -1,0 +1,164 @@
+// Timing program of the DBF engine (not a test): creates a table of
+// 1,000,000 records shaped like the DOS suite's people table, then times
+// opening it, a full scan that reads every field of every record, a filtered
+// scan and a Locate by scan, and prints records per second.
+//
+//   dbf_bench [records] [folder]
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/Field.h"
+#include "dbf/DbfFieldCodec.h"
+#include "dbf/DbfTableFile.h"
+#include "dbf/SmartDbf.h"
+#include "rtl/DateTime.h"
+#include "rtl/FileHandles.h"
+#include "rtl/Files.h"
+#include "rtl/TempFiles.h"
+
+using namespace vx;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Report(const char* what, long records, double seconds) {
+  std::printf("%-34s %9ld records %8.3f s %12.0f records/s\n", what, records, seconds, records / seconds);
+}
+
+// The table: created by the engine, records written by its field codecs in
+// large blocks (appending records belongs to the update layer).
+void MakeTable(const std::string& name, long count) {
+  TVxSmartDbf t(nullptr);
+  t.SetDBFFileName(name);
+  const struct {
+    const char* name;
+    char type;
+    int len, dec;
+  } fields[] = {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"AMOUNT", 'N', 12, 2}, {"QTY", 'N', 5, 0},
+                {"BORN", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0}, {"NOTE", 'M', 10, 0}};
+  for (const auto& f : fields) {
+    TVxDbfFieldDef& d = t.DBFFieldDefs()->Add();
+    d.SetName(f.name);
+    d.Setfield_type(f.type);
+    d.len = static_cast<uint16_t>(f.len);
+    d.dec = static_cast<uint16_t>(f.dec);
+  }
+  t.CreateTable();
+
+  int h = FileOpen(name, fmOpenReadWrite);
+  TDbfHeader head;
+  FileRead(h, head.Bytes, 32);
+  std::string header(head.HeaderLength(), '\0');
+  FileSeek(h, 0, soFromBeginning);
+  FileRead(h, header.data(), head.HeaderLength());
+  TVxDbfFieldDefs defs;
+  DbfReadFieldDescriptors(reinterpret_cast<const unsigned char*>(header.data()), head.HeaderLength(), defs);
+  const int len = head.RecordLength();
+  const char* names[] = {"Kovács", "Nagy", "Tóth", "Szabó", "Horváth", "Varga", "Kiss", "Molnár"};
+  const char* cities[] = {"Pécs", "Érd", "Budapest", "Szeged", "Győr", ""};
+  std::string block;
+  block.reserve(static_cast<size_t>(len) * 10000);
+  FileSeek(h, head.HeaderLength(), soFromBeginning);
+  uint32_t seed = 1;
+  for (long r = 1; r <= count; ++r) {
+    seed = seed * 1103515245 + 12345;
+    std::string rec(len, ' ');
+    if (seed % 17 == 0) rec[0] = '*';
+    auto* p = reinterpret_cast<unsigned char*>(rec.data());
+    std::string name = std::string(names[seed % 8]) + " " + std::to_string(r);
+    DbfSetFieldData(defs[0], p, name.c_str());
+    DbfSetFieldData(defs[1], p, cities[(seed >> 8) % 6]);
+    double amount = static_cast<int>((seed >> 4) % 2000000) / 100.0 - 10000;
+    DbfSetFieldData(defs[2], p, &amount);
+    int32_t qty = static_cast<int32_t>((seed >> 12) % 199) - 99;
+    DbfSetFieldData(defs[3], p, &qty);
+    if ((seed >> 3) % 10 != 0) {
+      int32_t day = static_cast<int32_t>(EncodeDate(1950, 1, 1)) + DateDelta + static_cast<int32_t>((seed >> 7) % 20000);
+      DbfSetFieldData(defs[4], p, &day);
+    }
+    int16_t active = (seed >> 5) % 2 ? -1 : 0;
+    DbfSetFieldData(defs[5], p, &active);
+    block += rec;
+    if (block.size() >= static_cast<size_t>(len) * 10000 || r == count) {
+      FileWrite(h, block.data(), static_cast<int>(block.size()));
+      block.clear();
+    }
+  }
+  char eof = 0x1A;
+  FileWrite(h, &eof, 1);
+  head.SetRecordCount(static_cast<uint32_t>(count));
+  FileSeek(h, 0, soFromBeginning);
+  FileWrite(h, head.Bytes, 32);
+  FileClose(h);
+}
+
+void Run(const std::string& name, int bufferSize) {
+  std::printf("-- BufferSize %d\n", bufferSize);
+  TVxSmartDbf t(nullptr);
+  t.SetDBFFileName(name);
+  t.AccessMode()->SetAccessMode(0x40);
+  t.SetBufferSize(bufferSize);
+  auto start = std::chrono::steady_clock::now();
+  t.Open();
+  std::printf("%-34s %8.3f ms\n", "open", Seconds(start) * 1000);
+
+  TField* f[7];
+  for (int i = 0; i < 7; ++i) f[i] = t.Fields()->Fields(i);
+  long n = 0;
+  double sum = 0;
+  size_t chars = 0;
+  start = std::chrono::steady_clock::now();
+  for (t.First(); !t.Eof(); t.Next()) {
+    chars += f[0]->AsString().size() + f[1]->AsString().size();
+    sum += f[2]->AsFloat() + f[3]->AsInteger();
+    if (!f[4]->IsNull()) sum += f[4]->AsDateTime();
+    sum += f[5]->AsBoolean();
+    sum += f[6]->IsNull();
+    ++n;
+  }
+  Report("full scan, every field", n, Seconds(start));
+
+  t.SetFilter("AMOUNT > 0 .AND. CITY = 'P*'");
+  t.SetFiltered(true);
+  long shown = 0;
+  start = std::chrono::steady_clock::now();
+  for (t.First(); !t.Eof(); t.Next()) ++shown;
+  Report("filtered scan (expression)", n, Seconds(start));
+  std::printf("%-34s %9ld records shown\n", "", shown);
+  t.SetFiltered(false);
+
+  t.SetSetDeleted(true);
+  shown = 0;
+  start = std::chrono::steady_clock::now();
+  for (t.First(); !t.Eof(); t.Next()) ++shown;
+  Report("scan hiding deleted records", n, Seconds(start));
+  t.SetSetDeleted(false);
+
+  t.SetRecNo(static_cast<int>(n - 3));
+  const std::string key = f[0]->AsString();
+  t.First();
+  start = std::chrono::steady_clock::now();
+  bool found = t.Locate("NAME", Variant(key), {});
+  double s = Seconds(start);
+  Report(found ? "Locate by scan (record n - 3)" : "Locate by scan (NOT FOUND)", t.RecNo(), s);
+  std::printf("(checksum %.0f %zu)\n", sum, chars);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long count = argc > 1 ? std::atol(argv[1]) : 1000000;
+  std::string folder = argc > 2 ? std::string(argv[2]) + "/" : GetTempPath();
+  std::string name = folder + "dbf_bench_people.dbf";
+  auto start = std::chrono::steady_clock::now();
+  MakeTable(name, count);
+  Report("create (codecs, block writes)", count, Seconds(start));
+  for (int size : {4096, 65536}) Run(name, size);
+  DeleteFile(name);
+  return 0;
+}
