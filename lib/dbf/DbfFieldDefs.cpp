@@ -3,11 +3,28 @@
 #include <cstring>
 
 #include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
 
 namespace vx {
 
-TVxDbfFieldDef::TVxDbfFieldDef() : FDBFFieldDefs(std::make_unique<TVxDbfFieldDefs>()) {
+VX_CLASS_IMPL(TVxDbfFieldDef) {
+  P.Prop("DBFFieldDefs", &TVxDbfFieldDef::NestedDefs, &TVxDbfFieldDef::SetDBFFieldDefs)
+      .Stored(&TVxDbfFieldDef::NestedStored);
+  P.Prop("Name", &TVxDbfFieldDef::Name, [](TVxDbfFieldDef& D, const std::string& V) { D.SetName(V); });
+  P.Prop("field_type", &TVxDbfFieldDef::field_type, &TVxDbfFieldDef::Setfield_type);
+  P.Prop("extend_type", &TVxDbfFieldDef::extend_type, &TVxDbfFieldDef::Setextend_type);
+  P.Prop("len", &TVxDbfFieldDef::len, &TVxDbfFieldDef::len);
+  P.Prop("dec", &TVxDbfFieldDef::dec, &TVxDbfFieldDef::dec);
+  P.Prop("Offset", &TVxDbfFieldDef::Offset);
+  P.Prop("OffsetHD", &TVxDbfFieldDef::OffsetHD);
+  P.Prop("Tag", &TVxDbfFieldDef::Tag, &TVxDbfFieldDef::Tag);
+}
+
+VX_CLASS_IMPL(TVxDbfFieldDefs) {}
+
+TVxDbfFieldDef::TVxDbfFieldDef(TCollection* Collection)
+    : TCollectionItem(Collection), FDBFFieldDefs(std::make_unique<TVxDbfFieldDefs>(this)) {
   Setextend_type(dbftUndefined);
 }
 
@@ -25,7 +42,11 @@ void TVxDbfFieldDef::SetName(std::string_view Value) {
   std::memcpy(FImage, Value.data(), Value.size());
 }
 
-void TVxDbfFieldDef::SetDBFFieldDefs(const TVxDbfFieldDefs& Value) { FDBFFieldDefs->Assign(Value); }
+void TVxDbfFieldDef::SetDBFFieldDefs(TVxDbfFieldDefs* Value) {
+  if (Value) FDBFFieldDefs->Assign(*Value);
+}
+
+bool TVxDbfFieldDef::NestedStored() const { return FDBFFieldDefs->Count() > 0; }
 
 void TVxDbfFieldDef::AssignTo(TVxDbfFieldDef& Dest) const {
   if (&Dest == this) return;
@@ -38,25 +59,38 @@ void TVxDbfFieldDef::AssignTo(TVxDbfFieldDef& Dest) const {
   Dest.FDBFFieldDefs->Assign(*FDBFFieldDefs);
 }
 
+void TVxDbfFieldDef::Assign(TPersistent* Source) {
+  if (auto* s = dynamic_cast<TVxDbfFieldDef*>(Source)) {
+    s->AssignTo(*this);
+    return;
+  }
+  TCollectionItem::Assign(Source);
+}
+
 bool TVxDbfFieldDef::IsEqual(const TVxDbfFieldDef& Other) const {
   return Name() == Other.Name() && FDBFFieldDefs->IsEqual(*Other.FDBFFieldDefs);
 }
 
-TVxDbfFieldDef& TVxDbfFieldDefs::Add() {
-  FItems.push_back(std::make_unique<TVxDbfFieldDef>());
-  return *FItems.back();
-}
+TVxDbfFieldDefs::TVxDbfFieldDefs(TPersistent* Owner) : TOwnedCollection(Owner, TVxDbfFieldDef::StaticClass()) {}
 
 void TVxDbfFieldDefs::Assign(const TVxDbfFieldDefs& Source) {
   if (&Source == this) return;
-  FItems.clear();
-  for (const auto& item : Source.FItems) item->AssignTo(Add());
+  BeginUpdate();
+  try {
+    Clear();
+    for (int i = 0; i < Source.Count(); ++i) Source[i].AssignTo(Add());
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
-TVxDbfFieldDef* TVxDbfFieldDefs::FindByName(std::string_view Name) {
-  for (auto& item : FItems) {
-    if (SameText(item->Name(), Name)) return item.get();
-    if (TVxDbfFieldDef* inner = item->DBFFieldDefs().FindByName(Name)) return inner;
+TVxDbfFieldDef* TVxDbfFieldDefs::FindByName(std::string_view Name) const {
+  for (int i = 0; i < Count(); ++i) {
+    TVxDbfFieldDef& item = Items(i);
+    if (SameText(item.Name(), Name)) return &item;
+    if (TVxDbfFieldDef* inner = item.DBFFieldDefs().FindByName(Name)) return inner;
   }
   return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfMemMgr.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
 #include "rtl/CodePages.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
@@ -75,6 +76,46 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
+// The published properties. The cipher's four events are published by Crypt.
+VX_CLASS_IMPL(TVxSmartDbf) {
+  P.Prop("Active", &TVxSmartDbf::Active, &TVxSmartDbf::SetActive).Default(false);
+  P.Prop("CalcFields", &TVxSmartDbf::CalcFields, &TVxSmartDbf::SetCalcFields).Stored(&TVxSmartDbf::CalcFieldsStored);
+  P.Prop("OEM", &TVxSmartDbf::OEM, &TVxSmartDbf::SetOEM).Default(false);
+  P.Prop("SetDeleted", &TVxSmartDbf::SetDeleted, &TVxSmartDbf::SetSetDeleted);
+  P.Prop("FastPostRecord", &TVxSmartDbf::FastPostRecord, &TVxSmartDbf::SetFastPostRecord);
+  P.Prop("LookupOptions", &TVxSmartDbf::LookupOptions, &TVxSmartDbf::SetLookupOptions);
+  P.Prop("Filter", &TVxSmartDbf::Filter, &TVxSmartDbf::SetFilter);
+  P.Prop("Filtered", &TVxSmartDbf::Filtered, &TVxSmartDbf::SetFiltered).Default(false);
+  P.Prop("FilterOptions", &TVxSmartDbf::FilterOptions, &TVxSmartDbf::SetFilterOptions).Default(TFilterOptions{});
+  P.Prop("BeforeOpen", &TVxSmartDbf::BeforeOpen);
+  P.Prop("AfterOpen", &TVxSmartDbf::AfterOpen);
+  P.Prop("BeforeClose", &TVxSmartDbf::BeforeClose);
+  P.Prop("AfterClose", &TVxSmartDbf::AfterClose);
+  P.Prop("BeforeInsert", &TVxSmartDbf::BeforeInsert);
+  P.Prop("AfterInsert", &TVxSmartDbf::AfterInsert);
+  P.Prop("BeforeEdit", &TVxSmartDbf::BeforeEdit);
+  P.Prop("AfterEdit", &TVxSmartDbf::AfterEdit);
+  P.Prop("BeforePost", &TVxSmartDbf::BeforePost);
+  P.Prop("AfterPost", &TVxSmartDbf::AfterPost);
+  P.Prop("BeforeCancel", &TVxSmartDbf::BeforeCancel);
+  P.Prop("AfterCancel", &TVxSmartDbf::AfterCancel);
+  P.Prop("BeforeDelete", &TVxSmartDbf::BeforeDelete);
+  P.Prop("AfterDelete", &TVxSmartDbf::AfterDelete);
+  P.Prop("BeforeScroll", &TVxSmartDbf::BeforeScroll);
+  P.Prop("AfterScroll", &TVxSmartDbf::AfterScroll);
+  P.Prop("OnCalcFields", &TVxSmartDbf::OnCalcFields);
+  P.Prop("OnNewRecord", &TVxSmartDbf::OnNewRecord);
+  P.Prop("OnDeleteError", &TVxSmartDbf::OnDeleteError);
+  P.Prop("OnEditError", &TVxSmartDbf::OnEditError);
+  P.Prop("OnPostError", &TVxSmartDbf::OnPostError);
+  P.Prop("OnFilterRecord", &TVxSmartDbf::OnFilterRecord);
+  P.Prop("OnDBEval", &TVxSmartDbf::OnDBEval);
+  P.Prop("OnOuterStreamLock", &TVxSmartDbf::OnOuterStreamLock);
+  P.Prop("OnOuterStreamUnlock", &TVxSmartDbf::OnOuterStreamUnlock);
+}
+
+bool TVxSmartDbf::CalcFieldsStored() const { return FCalcFields->Count() > 0; }
+
 // --- Master link -------------------------------------------------------------------
 
 void tVxDbfDatalink::DataEvent(TDataEvent Event, intptr_t Info) {
@@ -111,7 +152,7 @@ TVxSmartDbf::TVxSmartDbf(TComponent* AOwner)
     : TDataSet(AOwner),
       FCalcFields(std::make_unique<TCalcFields>(this)),
       FMasterLink(std::make_unique<tVxDbfDatalink>(this)),
-      FDBFFieldDefs(std::make_unique<TVxDbfFieldDefs>()),
+      FDBFFieldDefs(std::make_unique<TVxDbfFieldDefs>(this)),
       FFilterParser(std::make_unique<TVxDbfExprParser>(this, poExtSyntax, TFilterOptions(), "", "")),
       FTableStream(std::make_unique<TProxyStream>()),
       FAccessMode(std::make_unique<TAccessMode>()),
@@ -240,6 +281,7 @@ void TVxSmartDbf::InternalOpen() {
     if (FHeader.HeaderLength() <= DbfHeaderSize) throw damaged("the header length is " + std::to_string(FHeader.HeaderLength()));
     FKnownRecordCount = static_cast<int>(std::min<uint32_t>(FHeader.RecordCount(), INT32_MAX));
 
+    if (!FMemoStream) CreateMemoStream();
     OpenMemoFile(FHeader.Version());
 
     FRecordSize = FHeader.RecordLength();
@@ -412,7 +454,10 @@ void TVxSmartDbf::CreateTable() {
   if (written != static_cast<int>(header.size()))
     throw Exception("TVxSmartDbf.CreateTable: Create error");
   const uint8_t version = static_cast<uint8_t>(header[0]);
-  if (version == 0x83) CreateMemoFile(version);
+  if (version == 0x83) {
+    if (!FMemoStream) CreateMemoStream();
+    CreateMemoFile(version);
+  }
   if (FIndexes != nullptr) {
     FCreating = true;
     struct Done {

@@ -63,6 +63,8 @@ class tVxDbfDatalink : public TDataLink {
 };
 
 class TVxSmartDbf : public TDataSet {
+  VX_CLASS(TVxSmartDbf, TDataSet)
+
  public:
   explicit TVxSmartDbf(TComponent* AOwner);
   // Closes the dataset first (writing the end mark of a table open for
@@ -299,6 +301,7 @@ class TVxSmartDbf : public TDataSet {
   void SetupTableStream();
   void CloseTableStream();
   void WriteEndMark();
+  bool CalcFieldsStored() const;
 
   std::unique_ptr<TCalcFields> FCalcFields;
   bool FCreating = false;

@@ -8,6 +8,7 @@
 #include "DbfTestTables.h"
 #include "dbf/DbfTableFile.h"
 #include "rtl/Exceptions.h"
+#include "rtl/TypInfo.h"
 #include "data/Field.h"
 #include "dbf/DbfFieldCodec.h"
 #include "rtl/AnsiStrings.h"
@@ -337,6 +338,40 @@ TEST(SmartDbf, ClosingATableOpenForWritingWritesTheEndMark) {
   again.Open();
   again.Close();
   EXPECT_EQ(testing::ReadFileBytes(name), noMark + "\x1A") << "only one mark";
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+class TFormDbf : public TVxSmartDbf {
+ public:
+  using TVxSmartDbf::TVxSmartDbf;
+  using TVxSmartDbf::SetComponentStateFlag;
+};
+
+TEST(SmartDbf, PublishedPropertiesAndActiveFromAForm) {
+  testing::TempDir dir;
+  std::string name = dir.File("p.dbf");
+  testing::MakeDbf(name, {{"N", 'C', 4}}, {{{"A"}}});
+  TFormDbf t(nullptr);
+  t.SetDBFFileName(name);
+  SetEnumProp(&t, GetPropInfo(&t, "OEM"), "True");
+  SetStrProp(&t, GetPropInfo(&t, "Filter"), "N = 'A*'");
+  EXPECT_TRUE(t.OEM());
+  EXPECT_EQ(t.Filter(), "N = 'A*'");
+  EXPECT_FALSE(IsStoredProp(&t, GetPropInfo(&t, "CalcFields"))) << "stored only with items";
+  EXPECT_TRUE(IsStoredProp(&t, GetPropInfo(&t, "SetDeleted"))) << "stored without a default";
+  EXPECT_EQ(GetPropInfo(&t, "Crypt"), nullptr) << "the indexed descendant publishes it";
+
+  // Read from a form: Active waits for Loaded.
+  t.SetComponentStateFlag(csLoading, true);
+  SetEnumProp(&t, GetPropInfo(&t, "Active"), "True");
+  EXPECT_FALSE(t.Active());
+  t.Loaded();
+  EXPECT_TRUE(t.Active());
 }
 
 }  // namespace
