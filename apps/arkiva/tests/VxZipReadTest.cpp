@@ -31,13 +31,6 @@ std::string TableText(int Rows) {
   return s;
 }
 
-std::string RandomBytes(size_t Count, unsigned Seed) {
-  std::mt19937 random(Seed);
-  std::string s(Count, '\0');
-  for (char& c : s) c = static_cast<char>(random());
-  return s;
-}
-
 const char* const kPythonArchive = R"PY(
 import sys, zipfile
 path, src = sys.argv[1], sys.argv[2]

@@ -37,13 +37,6 @@ std::string TableText(int Rows) {
   return s;
 }
 
-std::string RandomBytes(size_t Count, unsigned Seed) {
-  std::mt19937 random(Seed);
-  std::string s(Count, '\0');
-  for (char& c : s) c = static_cast<char>(random());
-  return s;
-}
-
 bool Contains(const std::string& Haystack, const std::string& Needle) {
   return Haystack.find(Needle) != std::string::npos;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +121,13 @@ TPyListing PythonZipListing(const std::string& Archive, bool WithData) {
 uint32_t Crc32Of(const std::string& Bytes) {
   return static_cast<uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(Bytes.data()), static_cast<uInt>(Bytes.size())));
+}
+
+std::string RandomBytes(size_t Count, unsigned Seed) {
+  std::mt19937 random(Seed);
+  std::string s(Count, '\0');
+  for (char& c : s) c = static_cast<char>(random());
+  return s;
 }
 
 std::string FileDosTime(const std::string& Path) {

@@ -48,6 +48,8 @@ TPyListing PythonZipListing(const std::string& Archive, bool WithData = true);
 TCommandResult RunPython(const std::string& Program, const std::vector<std::string>& Arguments);
 
 uint32_t Crc32Of(const std::string& Bytes);
+// Count bytes that do not compress, the same for the same Seed.
+std::string RandomBytes(size_t Count, unsigned Seed);
 // The DOS date-time of a file's last write as Python prints it ("Y-M-D h:m:s").
 std::string FileDosTime(const std::string& Path);
 
