@@ -22,3 +22,12 @@ function(vx_tests target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VX_SHARED_DIR=${VX_SHARED_DIR}")
 endfunction()
+
+# vx_program(<name> [DEPENDS <targets>...]): the executable of a program, from
+# the .cpp files of the folder's program/ subfolder. scripts/run starts it.
+function(vx_program name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/program/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+endfunction()
