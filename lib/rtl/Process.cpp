@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "rtl/AnsiStrings.h"
+#include "rtl/CodePages.h"
 #include "rtl/FilePaths.h"
 #include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
@@ -148,7 +149,8 @@ struct TLaunch {
   std::string Dir;
 };
 
-TLaunch PrepareLaunch(std::string_view CommandLine, std::string_view Directory, const TEnvironment& Env) {
+TLaunch PrepareLaunch(std::string_view CommandLine, std::string_view Directory, const TEnvironment& Env,
+                      bool AnsiTail = false) {
   TLaunch launch;
   if (!Directory.empty()) {
     try {
@@ -189,7 +191,8 @@ TLaunch PrepareLaunch(std::string_view CommandLine, std::string_view Directory, 
     if (!FindProgram(runner[0], {}, launch.Path, runnerKind) || runnerKind != TProgramKind::pkLinux) NotFound(runner[0]);
     for (const std::string& word : runner) launch.Argv.push_back(AnsiToUtf8(word));
     launch.Argv.push_back(AnsiToUtf8(launch.Program));
-    launch.Argv.push_back(tail);  // the DOS program's own bytes, unconverted
+    // The DOS program's own bytes: unconverted, or program text made 852.
+    launch.Argv.push_back(AnsiTail ? CharToOem(tail) : tail);
   }
   launch.Envp = Env.ToDisk();
   return launch;
@@ -292,6 +295,7 @@ struct TProcess::TState {
   std::string CommandLine, Directory;
   std::optional<TEnvironment> Env;
   TProgramKind Kind = TProgramKind::pkLinux;
+  bool AnsiTail = false;
   pid_t Pid = -1;
   int OutFd = -1;
   bool OutEnded = false;
@@ -343,6 +347,7 @@ TProcess::~TProcess() {
 void TProcess::SetCommandLine(std::string_view CommandLine) { FState->CommandLine = std::string(CommandLine); }
 const std::string& TProcess::CommandLine() const { return FState->CommandLine; }
 void TProcess::SetDirectory(std::string_view Directory) { FState->Directory = std::string(Directory); }
+void TProcess::SetAnsiTail(bool Value) { FState->AnsiTail = Value; }
 
 TEnvironment& TProcess::Environment() {
   if (!FState->Env) FState->Env = TEnvironment::Current();
@@ -352,7 +357,7 @@ TEnvironment& TProcess::Environment() {
 void TProcess::Start() {
   TState& s = *FState;
   if (s.Pid >= 0) throw EInvalidOperation("The process has already been started");
-  TLaunch launch = PrepareLaunch(s.CommandLine, s.Directory, Environment());
+  TLaunch launch = PrepareLaunch(s.CommandLine, s.Directory, Environment(), s.AnsiTail);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) RaiseLastOSError();
   try {

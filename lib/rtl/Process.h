@@ -64,6 +64,11 @@ class TProcess {
   const std::string& CommandLine() const;
   // The child's working folder (a program path); empty: ours.
   void SetDirectory(std::string_view Directory);
+  // Whether the command line's tail is program text (code page 1250) that a
+  // DOS program gets converted to its code page 852 (CharToOem). Off: the
+  // tail goes to a DOS program byte for byte. A Linux program gets its words
+  // in UTF-8 either way.
+  void SetAnsiTail(bool Value);
   // The child's environment: a copy of ours until the owner changes it.
   TEnvironment& Environment();
 

@@ -147,6 +147,12 @@ TEST(Process, DosProgramsGoThroughTheRunner) {
   const std::string trimmed = tail.substr(1);  // the blank after the program separates
   EXPECT_EQ(testing::ReadFileBytes(record), "10:TULGEN.EXE\n" + std::to_string(trimmed.size()) + ":" + trimmed + "\n");
 
+  TProcess ansi;  // a tail of program text reaches the DOS program in 852
+  ansi.SetDirectory(tmp.Path().string());
+  ansi.SetAnsiTail(true);
+  RunToEnd(ansi, "TulGen.exe  árvíz  ");
+  EXPECT_EQ(testing::ReadFileBytes(record), "10:TulGen.exe\n7:\xA0rv\xA1z  \n");
+
   TProcess q;  // a path, and a name without its extension
   RunToEnd(q, tmp.File("tulgen"));
   EXPECT_EQ(testing::ReadFileBytes(record), std::to_string(tmp.File("tulgen").size()) + ":" + tmp.File("tulgen") + "\n0:\n");
