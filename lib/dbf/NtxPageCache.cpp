@@ -1,0 +1,106 @@
+#include "dbf/NtxPageCache.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "dbf/DbfCrypt.h"
+#include "dbf/ProxyStream.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/OSErrors.h"
+
+namespace vx {
+
+void NtxRaiseDamaged(const std::string& FileName, const std::string& What) {
+  throw Exception("TVxNtxIndex: File \"" + FileName + "\" is damaged: " + What);
+}
+
+void TVxNtxBuffers::Setup(TProxyStream* Stream, const TNtxLayout* Layout, const std::string& FileName,
+                          TVxDbfCrypt* Crypt) {
+  Clear();
+  FStream = Stream;
+  FLayout = Layout;
+  FFileName = FileName;
+  FCrypt = Crypt;
+  FPageLimit = 0;
+  RefreshFileSize();
+}
+
+bool TVxNtxBuffers::RefreshFileSize() {
+  int64_t Size = FStream ? FStream->Seek(0, 2) : -1;
+  if (Size < 0) return false;
+  FFileSize = static_cast<uint64_t>(Size);
+  return true;
+}
+
+void TVxNtxBuffers::Damaged(uint32_t Offset, const std::string& Why) const {
+  NtxRaiseDamaged(FFileName, Format("page at %u: %s", {Offset, Why}));
+}
+
+TVxNtxBuffer* TVxNtxBuffers::GetPage(uint32_t Offset, bool Read, bool Free) {
+  size_t Number = Offset / NtxPageSize;
+  if (Number < FPages.size() && FPages[Number]) return FPages[Number].get();
+  if (Offset % NtxPageSize != 0 || Offset == 0) Damaged(Offset, "not a page offset");
+  auto Buffer = std::make_unique<TVxNtxBuffer>();
+  Buffer->Offset = Offset;
+  if (Read) {
+    if (FStream->Seek(Offset, 0) != Offset || FStream->Read(Buffer->Data, NtxPageSize) != NtxPageSize)
+      Damaged(Offset, "beyond the end of the file");
+    if (FCrypt && FCrypt->Active()) FCrypt->Decrypt(Offset, Buffer->Data, NtxPageSize);
+    std::string Why;
+    if (Free) {
+      TNtxPage Page(Buffer->Data, *FLayout);
+      int Slot0 = Page.SlotOffset(0);
+      if (Slot0 < FLayout->ItemBase() || Slot0 + FLayout->ItemSize > NtxPageSize) Damaged(Offset, "free page");
+    } else if (!NtxCheckPage(Buffer->Data, *FLayout, Limit(), Why)) {
+      // A child may point into pages another program has just added.
+      if (!RefreshFileSize() || !NtxCheckPage(Buffer->Data, *FLayout, Limit(), Why)) Damaged(Offset, Why);
+    }
+  }
+  if (Number >= FPages.size()) FPages.resize(std::max(Number + 1, FPages.size() * 2));
+  FPages[Number] = std::move(Buffer);
+  ++FCount;
+  return FPages[Number].get();
+}
+
+void TVxNtxBuffers::MarkDirty(uint32_t Offset) {
+  size_t Number = Offset / NtxPageSize;
+  if (Number >= FPages.size() || !FPages[Number]) return;
+  TVxNtxBuffer* Buffer = FPages[Number].get();
+  if (!Buffer->Dirty) {
+    Buffer->Dirty = true;
+    FDirty.push_back(static_cast<uint32_t>(Number));
+  }
+}
+
+void TVxNtxBuffers::Flush() {
+  std::sort(FDirty.begin(), FDirty.end());
+  bool Cipher = FCrypt && FCrypt->Active();
+  unsigned char Copy[NtxPageSize];
+  for (uint32_t Number : FDirty) {
+    TVxNtxBuffer* Buffer = FPages[Number].get();
+    const unsigned char* Data = Buffer->Data;
+    if (Cipher) {
+      std::memcpy(Copy, Buffer->Data, NtxPageSize);
+      FCrypt->Encrypt(Buffer->Offset, Copy, NtxPageSize);
+      Data = Copy;
+    }
+    errno = 0;
+    if (FStream->Seek(Buffer->Offset, 0) != Buffer->Offset || FStream->Write(Data, NtxPageSize) != NtxPageSize) {
+      int Error = errno;
+      throw Exception("TVxNtxIndex: Write error \"" + FFileName + "\"" +
+                      (Error ? ": " + SysErrorMessage(Error) : std::string()));
+    }
+    Buffer->Dirty = false;
+  }
+  FDirty.clear();
+  if (FFileSize < FPageLimit) RefreshFileSize();
+}
+
+void TVxNtxBuffers::Clear() {
+  FPages.clear();
+  FDirty.clear();
+  FCount = 0;
+}
+
+}  // namespace vx

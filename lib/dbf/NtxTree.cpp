@@ -1,0 +1,1085 @@
+#include "dbf/NtxTree.h"
+
+#include <cerrno>
+
+#include "dbf/DbfLocks.h"
+#include "dbf/ProxyStream.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/OSErrors.h"
+
+namespace vx {
+
+namespace {
+
+// Deeper trees are taken as damaged: a tree of 1024-byte pages with at
+// least two children per page stays far below this depth.
+constexpr int MaxDepth = 32;
+constexpr int MaxItemSize = NtxMaxKeySize + 8;
+
+// Weights of the Clipper 5.01 Russian collation, by byte value.
+const unsigned char RusWeights[256] = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f,
+    0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x2b, 0x2c, 0x2d, 0x2e, 0x2f,
+    0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xbb, 0xbc, 0xbd, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36,
+    0x37, 0x38, 0x39, 0x3a, 0x3b, 0x3c, 0x3d, 0x3e, 0x3f, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46,
+    0x47, 0x48, 0x49, 0x4a, 0x4b, 0x4c, 0x4d, 0x4e, 0x4f, 0x50, 0x51, 0xbe, 0xbf, 0xc0, 0xc1, 0xc2,
+    0xc3, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x5b, 0x5c, 0x5d, 0x5e, 0x5f, 0x60,
+    0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x6b, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8,
+    0x6c, 0x6d, 0x6e, 0x6f, 0x70, 0x71, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x7b, 0x7c,
+    0x7d, 0x7e, 0x7f, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x8b, 0x8c,
+    0x8f, 0x90, 0x91, 0x92, 0x93, 0x94, 0x96, 0x97, 0x98, 0x99, 0x9a, 0x9b, 0x9c, 0x9d, 0x9e, 0x9f,
+    0xc9, 0xca, 0xcb, 0xcc, 0xcd, 0xce, 0xcf, 0xd0, 0xd1, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8,
+    0xd9, 0xda, 0xdb, 0xdc, 0xdd, 0xde, 0xdf, 0xe0, 0xe1, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8,
+    0xe9, 0xea, 0xeb, 0xec, 0xed, 0xee, 0xef, 0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8,
+    0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xab, 0xac, 0xad, 0xae, 0xaf,
+    0x72, 0x95, 0xb0, 0xb1, 0x8d, 0xb2, 0x8e, 0xb3, 0xf9, 0xfa, 0xfb, 0xfc, 0xfd, 0xfe, 0x30, 0xff,
+};
+
+inline unsigned char ByteAt(std::string_view S, int i) {
+  return i < static_cast<int>(S.size()) ? static_cast<unsigned char>(S[static_cast<size_t>(i)]) : 0;
+}
+
+uint32_t RoundUpToPage(uint64_t Size) {
+  return static_cast<uint32_t>((Size + NtxPageSize - 1) / NtxPageSize * NtxPageSize);
+}
+
+// Results of the walks that look for the cursor's entry.
+enum { wNotFound, wUp, wDone };
+enum { rNotFound, rFound, rStop };
+
+}  // namespace
+
+// The state of one walk: its guard against damaged trees and what the
+// walk kinds carry along.
+struct TVxNtxTree::TWalk {
+  explicit TWalk(const TVxNtxTree& Tree) : Budget(static_cast<int64_t>(Tree.FPages.Limit() / NtxPageSize) + 1) {}
+  void Enter(const TVxNtxTree& Tree, int Depth) {
+    if (++Visits > Budget) Tree.Damaged("its pages form a loop");
+    if (Depth > MaxDepth) Tree.Damaged(Format("the tree is deeper than %d levels", {MaxDepth}));
+  }
+  int64_t Visits = 0;
+  int64_t Budget;
+  int Depth = 0;
+  // Searches.
+  bool Exact = false;
+  bool Successor = false;
+  // Ordered reads.
+  bool Passed = false;
+  int Count = 0;
+  int MaxCount = 0;
+  bool UseHiKey = false;
+  std::string_view HiKey;
+  bool UseLoKey = false;
+  std::string_view LoKey;
+  const TEntrySink* Sink = nullptr;
+};
+
+// An item going up from a split, and the new page to hang behind it.
+struct TVxNtxTree::TUp {
+  unsigned char Item[MaxItemSize] = {};
+  uint32_t Right = 0;
+};
+
+void TVxNtxTree::Damaged(const std::string& What) const { NtxRaiseDamaged(FFileName, What); }
+
+void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::string& FileName) {
+  FFileName = FileName;
+  std::string Why;
+  if (!NtxLayoutFromHeader(Header, FLayout, Why)) Damaged("header: " + Why);
+  FStream = Stream;
+  FHeader = Header;
+  FPages.Setup(Stream, &FLayout, FileName, Crypt);
+  SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
+  FLockCount = 0;
+  InUpdate = false;
+  BulkLoading = false;
+  FFound = false;
+  CheckRootAndFreeList();
+}
+
+void TVxNtxTree::Detach() {
+  FPages.Clear();
+  FStream = nullptr;
+  FHeader = nullptr;
+  FLockCount = 0;
+  InUpdate = false;
+  BulkLoading = false;
+}
+
+void TVxNtxTree::SetNextPageOffset(uint32_t Value) {
+  FNextPageOffset = Value;
+  FPages.SetPageLimit(Value);
+}
+
+void TVxNtxTree::CheckRootAndFreeList() {
+  uint16_t Signature = NtxGetU16(FHeader + NtxHdrSignature);
+  if (Signature != 6 && Signature != 7) Damaged(Format("signature %d", {Signature}));
+  uint32_t Root = this->Root(), Free = NtxGetU32(FHeader + NtxHdrFreeList);
+  auto Valid = [&] {
+    return NtxValidPageOffset(Root, FPages.Limit()) && (Free == 0 || NtxValidPageOffset(Free, FPages.Limit()));
+  };
+  if (!Valid() && (!FPages.RefreshFileSize() || !Valid()))
+    Damaged(Format("root %u, free list %u in a file of %u bytes", {Root, Free, FPages.Limit()}));
+}
+
+TNtxPage TVxNtxTree::Page(uint32_t Offset) { return TNtxPage(FPages.GetPage(Offset, true)->Data, FLayout); }
+
+// --- Sharing ---------------------------------------------------------------------
+
+bool TVxNtxTree::Lock() {
+  if (FLockCount > 0) {
+    ++FLockCount;
+    return true;
+  }
+  if (!NoLockBytes && !DbfLockWithRetry([this] { return FStream->Lock(DbfLockBase, 1); }, WaitBusyRes))
+    return false;
+  FLockCount = 1;
+  return true;
+}
+
+bool TVxNtxTree::Unlock() {
+  if (FLockCount > 1) {
+    --FLockCount;
+    return true;
+  }
+  if (FLockCount == 0) return false;
+  FLockCount = 0;
+  return NoLockBytes || FStream->Unlock(DbfLockBase, 1);
+}
+
+void TVxNtxTree::RefreshHeader() {
+  if (InUpdate || BulkLoading) return;
+  uint16_t Old = Counter();
+  if (FStream->Seek(0, 0) != 0 || FStream->Read(FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize)
+    Damaged("the header cannot be read");
+  if (Counter() != Old) {
+    FPages.Clear();
+    FPages.RefreshFileSize();
+  }
+  CheckRootAndFreeList();
+}
+
+void TVxNtxTree::BeginUpdate(bool UnlockAfter) {
+  if (InUpdate || !Lock()) return;
+  try {
+    FPages.RefreshFileSize();
+    SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
+    RefreshHeader();
+    InUpdate = true;
+  } catch (...) {
+    if (UnlockAfter) Unlock();
+    throw;
+  }
+  if (UnlockAfter) Unlock();
+}
+
+void TVxNtxTree::EndUpdate() {
+  if (!InUpdate) return;
+  InUpdate = false;
+  try {
+    FPages.Flush();
+  } catch (...) {
+    // The pages on disk no longer match the cache; read them again.
+    FPages.Clear();
+    throw;
+  }
+  if (!BulkLoading) {
+    uint16_t Counter = this->Counter();
+    NtxSetU16(FHeader + NtxHdrCounter, static_cast<uint16_t>(Counter <= 0xFFFA ? Counter + 1 : 0));
+    errno = 0;
+    if (FStream->Seek(0, 0) != 0 || FStream->Write(FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) {
+      int Error = errno;
+      throw Exception("TVxNtxIndex: Write error \"" + FFileName + "\"" +
+                      (Error ? ": " + SysErrorMessage(Error) : std::string()));
+    }
+  }
+}
+
+void TVxNtxTree::WriteHeader() {
+  errno = 0;
+  if (FStream->Seek(0, 0) != 0 || FStream->Write(FHeader, NtxPageSize) != NtxPageSize) {
+    int Error = errno;
+    throw Exception("TVxNtxIndex: Write error \"" + FFileName + "\"" +
+                    (Error ? ": " + SysErrorMessage(Error) : std::string()));
+  }
+}
+
+// --- Comparison ----------------------------------------------------------------------
+
+int TVxNtxTree::CompareRaw(std::string_view A, std::string_view B, int Len) const {
+  if (CompareKeys) {
+    std::string a(A.substr(0, static_cast<size_t>(std::max(Len, 0)))),
+        b(B.substr(0, static_cast<size_t>(std::max(Len, 0))));
+    return CompareKeys(a.c_str(), b.c_str(), static_cast<unsigned>(std::max(Len, 0)));
+  }
+  if (RusOrder) {
+    for (int i = 0; i < Len; ++i) {
+      int d = RusWeights[ByteAt(A, i)] - RusWeights[ByteAt(B, i)];
+      if (d != 0) return d;
+    }
+    return 0;
+  }
+  for (int i = 0; i < Len; ++i) {
+    unsigned char a = ByteAt(A, i), b = ByteAt(B, i);
+    if (a != b) return a - b;
+    if (a == 0) return 0;
+  }
+  return 0;
+}
+
+std::string TVxNtxTree::FitKey(std::string_view Key) const {
+  std::string Fitted(Key.substr(0, static_cast<size_t>(FLayout.KeySize)));
+  Fitted.resize(static_cast<size_t>(FLayout.KeySize), ' ');
+  return Fitted;
+}
+
+// --- Searches ----------------------------------------------------------------------
+
+namespace {
+inline std::string_view KeyOf(const TNtxPage& P, int Slot, int KeySize) {
+  return std::string_view(P.Key(Slot), static_cast<size_t>(KeySize));
+}
+}  // namespace
+
+void TVxNtxTree::SetFound(const TNtxPage& P, int Slot) {
+  FFound = true;
+  Take(P, Slot, FFoundEntry);
+}
+
+void TVxNtxTree::Take(const TNtxPage& P, int Slot, TNtxEntry& Entry) const {
+  Entry.Key.assign(P.Key(Slot), static_cast<size_t>(FLayout.KeySize));
+  Entry.RecNo = P.RecNo(Slot);
+}
+
+bool TVxNtxTree::LocateKey(std::string_view Key, bool Soft) {
+  FFound = false;
+  if (!Lock()) return false;
+  try {
+    RefreshHeader();
+    TWalk W(*this);
+    LocateWalk(Root(), Key, Soft, W);
+    Unlock();
+    return W.Exact;
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+}
+
+bool TVxNtxTree::LocateWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count();
+  for (int i = 0; i < n; ++i) {
+    int c = Compare(Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    if (c < 0) {
+      if (uint32_t Child = P.Child(i)) LocateWalk(Child, Key, Soft, W);
+      if (Soft && !W.Exact && !W.Successor) {
+        SetFound(P, i);
+        W.Successor = true;
+      }
+      --W.Depth;
+      return W.Exact;
+    }
+    if (c == 0) {
+      if (uint32_t Child = P.Child(i)) {
+        LocateWalk(Child, Key, Soft, W);
+        if (W.Exact) {
+          --W.Depth;
+          return true;
+        }
+      }
+      SetFound(P, i);
+      W.Exact = true;
+      --W.Depth;
+      return true;
+    }
+  }
+  if (n > 0) SetFound(P, n - 1);
+  if (uint32_t Child = P.Child(n)) LocateWalk(Child, Key, Soft, W);
+  --W.Depth;
+  return W.Exact;
+}
+
+bool TVxNtxTree::LocateLast(std::string_view Key, bool Soft) {
+  FFound = false;
+  if (!Lock()) return false;
+  try {
+    RefreshHeader();
+    TWalk W(*this);
+    LocateLastWalk(Root(), Key, Soft, W);
+    Unlock();
+    return W.Exact;
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+}
+
+void TVxNtxTree::LocateLastWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count(), L = static_cast<int>(Key.size());
+  for (int i = 0; i < n; ++i) {
+    int c = Compare(Key, KeyOf(P, i, FLayout.KeySize), L);
+    if (c < 0) {
+      if (uint32_t Child = P.Child(i)) LocateLastWalk(Child, Key, Soft, W);
+      if (Soft && !W.Exact && !W.Successor) {
+        SetFound(P, i);
+        W.Successor = true;
+      }
+      --W.Depth;
+      return;
+    }
+    if (c == 0) {
+      SetFound(P, i);
+      W.Exact = true;
+    }
+  }
+  if (uint32_t Child = P.Child(n)) LocateLastWalk(Child, Key, Soft, W);
+  --W.Depth;
+}
+
+uint32_t TVxNtxTree::SeekKey(std::string_view Key, bool Partial, bool Soft, uint32_t RecNo,
+                             const std::function<bool(uint32_t RecNo)>& Accept) {
+  if (!Lock()) return 0;
+  uint32_t Result = 0;
+  try {
+    RefreshHeader();
+    int L = std::min(static_cast<int>(Key.size()), FLayout.KeySize);
+    if (Partial || Soft || L >= FLayout.KeySize) {
+      TWalk W(*this);
+      SeekWalk(Root(), Key, L, Soft, RecNo, Accept, Result, W);
+    }
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+  return Result;
+}
+
+bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, uint32_t RecNo,
+                          const std::function<bool(uint32_t)>& Accept, uint32_t& Result, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count();
+  bool Stop = false;
+  for (int i = 0; i < n && !Stop; ++i) {
+    std::string_view ItemKey = KeyOf(P, i, FLayout.KeySize);
+    int c = Compare(Key, ItemKey, L);
+    if (RecNo > 0 && c == 0) {
+      uint32_t ItemRecNo = P.RecNo(i);
+      c = RecNo > ItemRecNo ? 1 : RecNo == ItemRecNo ? 0 : -1;
+    }
+    if (c > 0) continue;
+    uint32_t Child = P.Child(i);
+    if (Child && SeekWalk(Child, Key, L, Soft, RecNo, Accept, Result, W)) Stop = true;
+    else if (!Soft && Compare(Key, ItemKey, L) < 0) {
+      Result = 0;
+      Stop = true;
+    } else if (!Accept || Accept(P.RecNo(i))) {
+      Result = P.RecNo(i);
+      Stop = true;
+    }
+  }
+  if (!Stop)
+    if (uint32_t Child = P.Child(n)) Stop = SeekWalk(Child, Key, L, Soft, RecNo, Accept, Result, W);
+  --W.Depth;
+  return Stop;
+}
+
+// --- Cursor steps --------------------------------------------------------------------
+
+void TVxNtxTree::DescendFirst(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
+  for (int Depth = W.Depth + 1;; ++Depth) {
+    W.Enter(*this, Depth);
+    TNtxPage P = Page(Offset);
+    if (uint32_t Child = P.Child(0)) {
+      Offset = Child;
+      continue;
+    }
+    if (P.Count() == 0) {
+      Result = TNtxStep::Error;
+    } else {
+      Take(P, 0, Cursor);
+      Result = TNtxStep::Ok;
+    }
+    return;
+  }
+}
+
+void TVxNtxTree::DescendLast(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
+  for (int Depth = W.Depth + 1;; ++Depth) {
+    W.Enter(*this, Depth);
+    TNtxPage P = Page(Offset);
+    int n = P.Count();
+    if (uint32_t Child = P.Child(n)) {
+      Offset = Child;
+      continue;
+    }
+    if (n == 0) {
+      Result = TNtxStep::Error;
+    } else {
+      Take(P, n - 1, Cursor);
+      Result = TNtxStep::Ok;
+    }
+    return;
+  }
+}
+
+TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) {
+  RefreshHeader();
+  TNtxPage Root = Page(this->Root());
+  if (Root.Count() == 0 && Root.Child(0) == 0) return TNtxStep::Eof;
+  TWalk W(*this);
+  TNtxStep Result;
+  DescendFirst(this->Root(), Cursor, Result, W);
+  return Result;
+}
+
+TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) {
+  RefreshHeader();
+  TNtxPage Root = Page(this->Root());
+  if (Root.Count() == 0 && Root.Child(0) == 0) return TNtxStep::Bof;
+  TWalk W(*this);
+  TNtxStep Result;
+  DescendLast(this->Root(), Cursor, Result, W);
+  return Result;
+}
+
+bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) {
+  if (!Lock()) return false;
+  TNtxStep Result;
+  try {
+    Result = Last(Entry);
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+  return Result == TNtxStep::Ok;
+}
+
+TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) {
+  RefreshHeader();
+  TWalk W(*this);
+  TNtxStep Result = TNtxStep::Eof;
+  if (NextWalk(Root(), Cursor, Result, W) != wDone) return TNtxStep::Eof;
+  return Result;
+}
+
+// Finds the cursor's entry and steps forward from it. wUp: the entry was the
+// last of the subtree walked, the parent supplies the next one.
+int TVxNtxTree::NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count(), State = wNotFound;
+  for (int i = 0; i < n; ++i) {
+    int c = Compare(Cursor.Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    if (c > 0) continue;
+    if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
+      if (uint32_t Child = P.Child(i + 1)) {
+        DescendFirst(Child, Cursor, Result, W);
+        State = wDone;
+      } else if (i + 1 == n) {
+        State = wUp;
+      } else {
+        Take(P, i + 1, Cursor);
+        Result = TNtxStep::Ok;
+        State = wDone;
+      }
+      --W.Depth;
+      return State;
+    }
+    if (uint32_t Child = P.Child(i)) {
+      int Below = NextWalk(Child, Cursor, Result, W);
+      if (Below == wUp) {
+        Take(P, i, Cursor);
+        Result = TNtxStep::Ok;
+        --W.Depth;
+        return wDone;
+      }
+      if (Below == wDone) {
+        --W.Depth;
+        return wDone;
+      }
+    }
+    // Every later entry sorts after the cursor's key.
+    if (c < 0) {
+      --W.Depth;
+      return wNotFound;
+    }
+  }
+  if (uint32_t Child = P.Child(n)) State = NextWalk(Child, Cursor, Result, W);
+  --W.Depth;
+  return State;
+}
+
+TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) {
+  RefreshHeader();
+  TWalk W(*this);
+  TNtxStep Result = TNtxStep::Bof;
+  if (PriorWalk(Root(), Cursor, Result, W) != wDone) return TNtxStep::Bof;
+  return Result;
+}
+
+int TVxNtxTree::PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count(), State = wNotFound;
+  for (int i = 0; i < n; ++i) {
+    int c = Compare(Cursor.Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    if (c > 0) continue;
+    if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
+      if (uint32_t Child = P.Child(i)) {
+        DescendLast(Child, Cursor, Result, W);
+        State = wDone;
+      } else if (i == 0) {
+        State = wUp;
+      } else {
+        Take(P, i - 1, Cursor);
+        Result = TNtxStep::Ok;
+        State = wDone;
+      }
+      --W.Depth;
+      return State;
+    }
+    if (uint32_t Child = P.Child(i)) {
+      int Below = PriorWalk(Child, Cursor, Result, W);
+      if (Below == wUp) {
+        if (i > 0) {
+          Take(P, i - 1, Cursor);
+          Result = TNtxStep::Ok;
+          Below = wDone;
+        }
+        --W.Depth;
+        return Below;
+      }
+      if (Below == wDone) {
+        --W.Depth;
+        return wDone;
+      }
+    }
+    if (c < 0) {
+      --W.Depth;
+      return wNotFound;
+    }
+  }
+  if (uint32_t Child = P.Child(n)) {
+    State = PriorWalk(Child, Cursor, Result, W);
+    if (State == wUp) {
+      if (n > 0) {
+        Take(P, n - 1, Cursor);
+        Result = TNtxStep::Ok;
+      } else {
+        Result = TNtxStep::Error;
+      }
+      State = wDone;
+    }
+  }
+  --W.Depth;
+  return State;
+}
+
+// --- Ordered reads -------------------------------------------------------------------
+
+bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
+  std::string_view Key = KeyOf(P, Slot, FLayout.KeySize);
+  if (W.UseHiKey && Compare(W.HiKey, Key, static_cast<int>(W.HiKey.size())) < 0) return true;
+  if (W.UseLoKey && Compare(W.LoKey, Key, FLayout.KeySize) > 0) return true;
+  (*W.Sink)(P.Key(Slot), P.RecNo(Slot));
+  return ++W.Count >= W.MaxCount;
+}
+
+int TVxNtxTree::ReadFirst(int MaxCount, const TEntrySink& Sink) {
+  if (MaxCount <= 0) return 0;
+  RefreshHeader();
+  TWalk W(*this);
+  W.MaxCount = MaxCount;
+  W.Sink = &Sink;
+  ForwardWalk(Root(), W);
+  return W.Count;
+}
+
+bool TVxNtxTree::ForwardWalk(uint32_t Offset, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count();
+  bool Stop = false;
+  for (int i = 0; i < n && !Stop; ++i) {
+    uint32_t Child = P.Child(i);
+    Stop = (Child && ForwardWalk(Child, W)) || Emit(P, i, W);
+  }
+  if (!Stop)
+    if (uint32_t Child = P.Child(n)) Stop = ForwardWalk(Child, W);
+  --W.Depth;
+  return Stop;
+}
+
+int TVxNtxTree::ReadLast(int MaxCount, const TEntrySink& Sink) {
+  if (MaxCount <= 0) return 0;
+  RefreshHeader();
+  TWalk W(*this);
+  W.MaxCount = MaxCount;
+  W.Sink = &Sink;
+  BackwardWalk(Root(), W);
+  return W.Count;
+}
+
+bool TVxNtxTree::BackwardWalk(uint32_t Offset, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count();
+  bool Stop = false;
+  if (uint32_t Child = P.Child(n)) Stop = BackwardWalk(Child, W);
+  if (!Stop) Stop = BackwardItems(Offset, n - 1, W);
+  --W.Depth;
+  return Stop;
+}
+
+// The items From, From - 1, ... 0 of a page, each followed by its subtree
+// read backwards.
+bool TVxNtxTree::BackwardItems(uint32_t Offset, int From, TWalk& W) {
+  TNtxPage P = Page(Offset);
+  for (int k = From; k >= 0; --k) {
+    if (Emit(P, k, W)) return true;
+    if (uint32_t Child = P.Child(k))
+      if (BackwardWalk(Child, W)) return true;
+  }
+  return false;
+}
+
+int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink) {
+  if (MaxCount <= 0) return 0;
+  RefreshHeader();
+  TWalk W(*this);
+  W.MaxCount = MaxCount;
+  W.Sink = &Sink;
+  W.UseHiKey = !HiKey.empty();
+  W.HiKey = HiKey;
+  NextReadWalk(Root(), Cursor, W);
+  return W.Count;
+}
+
+bool TVxNtxTree::NextReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count();
+  bool Stop = false;
+  for (int i = 0; i < n && !Stop; ++i) {
+    int c = W.Passed ? -1 : Compare(Cursor.Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    if (c > 0) continue;
+    uint32_t Child = P.Child(i);
+    if (Child && NextReadWalk(Child, Cursor, W)) Stop = true;
+    else if (W.Passed) Stop = Emit(P, i, W);
+    else if (c == 0 && P.RecNo(i) == Cursor.RecNo) W.Passed = true;
+    // The cursor's entry would have come before this item: it is not there.
+    else if (c < 0) Stop = true;
+  }
+  if (!Stop)
+    if (uint32_t Child = P.Child(n)) Stop = NextReadWalk(Child, Cursor, W);
+  --W.Depth;
+  return Stop;
+}
+
+int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, std::string_view LoKey,
+                          const TEntrySink& Sink) {
+  if (MaxCount <= 0) return 0;
+  RefreshHeader();
+  TWalk W(*this);
+  W.MaxCount = MaxCount;
+  W.Sink = &Sink;
+  W.UseLoKey = UseLoKey;
+  W.LoKey = LoKey;
+  PriorReadWalk(Root(), Cursor, W);
+  return W.Count;
+}
+
+// Finds the cursor's entry as NextReadWalk does; from there every entry
+// before it is read backwards, this page's earlier items and subtrees first,
+// then the parent's. rFound: the entry was found and reading goes on upwards.
+int TVxNtxTree::PriorReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count(), State = rNotFound;
+  bool Done = false;
+  for (int i = 0; i < n && !Done; ++i) {
+    int c = Compare(Cursor.Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    if (c > 0) continue;
+    uint32_t Child = P.Child(i);
+    if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
+      W.Passed = true;
+      bool Stop = (Child && BackwardWalk(Child, W)) || BackwardItems(Offset, i - 1, W);
+      State = Stop ? rStop : rFound;
+      Done = true;
+    } else if (Child && (State = PriorReadWalk(Child, Cursor, W)) != rNotFound) {
+      if (State == rFound && BackwardItems(Offset, i - 1, W)) State = rStop;
+      Done = true;
+    } else if (c < 0) {
+      Done = true;
+    }
+  }
+  if (!Done)
+    if (uint32_t Child = P.Child(n)) {
+      State = PriorReadWalk(Child, Cursor, W);
+      if (State == rFound && BackwardItems(Offset, n - 1, W)) State = rStop;
+    }
+  --W.Depth;
+  return State;
+}
+
+bool TVxNtxTree::ScanKeyRange(std::string_view Lo, std::string_view Hi, const TEntrySink& Sink) {
+  if (!Lock()) return false;
+  try {
+    RefreshHeader();
+    TWalk W(*this);
+    W.Sink = &Sink;
+    ScanWalk(Root(), Lo, std::min(static_cast<int>(Lo.size()), FLayout.KeySize), Hi,
+             std::min(static_cast<int>(Hi.size()), FLayout.KeySize), W);
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+  return true;
+}
+
+bool TVxNtxTree::ScanWalk(uint32_t Offset, std::string_view Lo, int LL, std::string_view Hi, int LH, TWalk& W) {
+  W.Enter(*this, ++W.Depth);
+  TNtxPage P = Page(Offset);
+  int n = P.Count();
+  bool Stop = false;
+  for (int i = 0; i < n && !Stop; ++i) {
+    std::string_view Key = KeyOf(P, i, FLayout.KeySize);
+    if (Compare(Lo, Key, LL) > 0) continue;
+    uint32_t Child = P.Child(i);
+    if (Child && ScanWalk(Child, Lo, LL, Hi, LH, W)) Stop = true;
+    else if (Compare(Hi, Key, LH) < 0) Stop = true;
+    else (*W.Sink)(P.Key(i), P.RecNo(i));
+  }
+  if (!Stop)
+    if (uint32_t Child = P.Child(n)) Stop = ScanWalk(Child, Lo, LL, Hi, LH, W);
+  --W.Depth;
+  return Stop;
+}
+
+// --- Changes -------------------------------------------------------------------------
+
+void TVxNtxTree::SetRoot(uint32_t Offset) { NtxSetU32(FHeader + NtxHdrRoot, Offset); }
+
+uint32_t TVxNtxTree::AllocatePage() {
+  uint32_t Free = NtxGetU32(FHeader + NtxHdrFreeList);
+  if (Free != 0) {
+    TNtxPage P(FPages.GetPage(Free, true, true)->Data, FLayout);
+    uint32_t NextFree = P.Child(0);
+    if (NextFree != 0 && !NtxValidPageOffset(NextFree, FPages.Limit()))
+      Damaged(Format("free page at %u points to %u", {Free, NextFree}));
+    P.Format();
+    NtxSetU32(FHeader + NtxHdrFreeList, NextFree);
+    FPages.MarkDirty(Free);
+    return Free;
+  }
+  uint32_t Offset = FNextPageOffset;
+  if (Offset > UINT32_MAX - NtxPageSize) Damaged("the file has reached 4 GB");
+  TNtxPage P(FPages.GetPage(Offset, false)->Data, FLayout);
+  P.Format();
+  SetNextPageOffset(Offset + NtxPageSize);
+  FPages.MarkDirty(Offset);
+  return Offset;
+}
+
+void TVxNtxTree::FreePage(uint32_t Offset) {
+  TNtxPage P = Page(Offset);
+  P.SetCount(0);
+  P.SetChild(0, NtxGetU32(FHeader + NtxHdrFreeList));
+  FPages.MarkDirty(Offset);
+  NtxSetU32(FHeader + NtxHdrFreeList, Offset);
+}
+
+void TVxNtxTree::Zap() {
+  FStream->Seek(0, 0);
+  FStream->Truncate();
+  FPages.Clear();
+  FPages.RefreshFileSize();
+  NtxSetU16(FHeader + NtxHdrCounter, 1);
+  SetRoot(NtxPageSize);
+  NtxSetU32(FHeader + NtxHdrFreeList, 0);
+  FHeader[NtxHdrReserved1] = 0;
+  FHeader[NtxHdrReserved2] = 0;
+  WriteHeader();
+  SetNextPageOffset(NtxPageSize);
+  AllocatePage();
+  // Outside an update nothing else would write the new root.
+  if (!InUpdate) FPages.Flush();
+}
+
+int TVxNtxTree::InsertPosition(const TNtxPage& P, const unsigned char* Item) const {
+  int n = P.Count();
+  if (n == 0) return 0;
+  std::string_view Key(reinterpret_cast<const char*>(Item + 8), static_cast<size_t>(FLayout.KeySize));
+  uint32_t RecNo = NtxGetU32(Item + 4);
+  auto After = [&](int Slot) {
+    int c = Compare(Key, KeyOf(P, Slot, FLayout.KeySize), FLayout.KeySize);
+    return c > 0 || (c == 0 && P.RecNo(Slot) < RecNo);
+  };
+  if (!After(0)) return 0;
+  int lo = 0, hi = n;
+  do {
+    int mid = (lo + hi) / 2;
+    if (After(mid)) lo = mid;
+    else hi = mid;
+  } while (hi - lo > 1);
+  return hi;
+}
+
+void TVxNtxTree::Insert(std::string_view Key, uint32_t RecNo) {
+  unsigned char Item[MaxItemSize] = {};
+  NtxSetU32(Item + 4, RecNo);
+  std::string Fitted = FitKey(Key);
+  std::memcpy(Item + 8, Fitted.data(), Fitted.size());
+  TUp Up;
+  uint32_t OldRoot = Root();
+  if (!InsertWalk(OldRoot, Item, Up, 1)) return;
+  uint32_t NewRoot = AllocatePage();
+  TNtxPage P = Page(NewRoot);
+  P.InsertSlot(0);
+  P.SetItem(0, Up.Item);
+  P.SetChild(1, Up.Right);
+  FPages.MarkDirty(NewRoot);
+  SetRoot(NewRoot);
+}
+
+bool TVxNtxTree::InsertWalk(uint32_t Offset, const unsigned char* Item, TUp& Up, int Depth) {
+  if (Depth > MaxDepth) Damaged(Format("the tree is deeper than %d levels", {MaxDepth}));
+  TNtxPage P = Page(Offset);
+  int Pos = InsertPosition(P, Item);
+  if (uint32_t Child = P.Child(Pos)) {
+    TUp Below;
+    if (!InsertWalk(Child, Item, Below, Depth + 1)) return false;
+    return InsertHere(Offset, Pos, Below.Item, Below.Right, Up);
+  }
+  return InsertHere(Offset, Pos, Item, 0, Up);
+}
+
+// Puts Item into slot Pos of the page, Right (when not 0) as the child of the
+// slot behind it; a full page is split and true returned with the item that
+// goes up in Up.
+bool TVxNtxTree::InsertHere(uint32_t Offset, int Pos, const unsigned char* Item, uint32_t Right, TUp& Up) {
+  TNtxPage P = Page(Offset);
+  auto Put = [&](TNtxPage& Into, int At) {
+    Into.InsertSlot(At);
+    Into.SetItem(At, Item);
+    if (Right) Into.SetChild(At + 1, Right);
+  };
+  if (P.Count() < FLayout.MaxItems) {
+    Put(P, Pos);
+    FPages.MarkDirty(Offset);
+    return false;
+  }
+  const int Half = FLayout.Half, Max = FLayout.MaxItems;
+  uint32_t RightOffset = AllocatePage();
+  TNtxPage R = Page(RightOffset);
+  std::memcpy(R.Data(), P.Data(), NtxPageSize);
+  for (int j = 0; j <= Max; ++j) R.SetSlotOffset(j, P.SlotOffset((j + Half) % (Max + 1)));
+  R.SetCount(Half);
+  P.SetCount(Half);
+  if (Pos < Half) Put(P, Pos);
+  else Put(R, Pos - Half);
+  if (P.Count() >= R.Count()) {
+    P.SetCount(P.Count() - 1);
+    std::memcpy(Up.Item, P.Item(P.Count()), static_cast<size_t>(FLayout.ItemSize));
+  } else {
+    std::memcpy(Up.Item, R.Item(0), static_cast<size_t>(FLayout.ItemSize));
+    R.RemoveSlot(0);
+  }
+  NtxSetU32(Up.Item, Offset);
+  Up.Right = RightOffset;
+  FPages.MarkDirty(Offset);
+  FPages.MarkDirty(RightOffset);
+  return true;
+}
+
+bool TVxNtxTree::Delete(std::string_view Key, uint32_t RecNo, bool Apollo) {
+  unsigned char Search[MaxItemSize] = {};
+  NtxSetU32(Search + 4, RecNo);
+  std::string Fitted = FitKey(Key);
+  std::memcpy(Search + 8, Fitted.data(), Fitted.size());
+  return Apollo ? ApolloWalk(Root(), 0, 0, Search, 1) : DeleteWalk(Root(), 0, 0, Search, 1);
+}
+
+bool TVxNtxTree::DeleteWalk(uint32_t Offset, uint32_t Parent, int Pos, const unsigned char* Search, int Depth) {
+  if (Depth > MaxDepth) Damaged(Format("the tree is deeper than %d levels", {MaxDepth}));
+  TNtxPage P = Page(Offset);
+  std::string_view Key(reinterpret_cast<const char*>(Search + 8), static_cast<size_t>(FLayout.KeySize));
+  uint32_t RecNo = NtxGetU32(Search + 4);
+  int n = P.Count();
+  for (int i = 0; i < n; ++i) {
+    int c = Compare(Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    if (c > 0) continue;
+    uint32_t Child = P.Child(i);
+    if (Child && DeleteWalk(Child, Offset, i, Search, Depth + 1)) {
+      Rebalance(Offset, Parent, Pos);
+      return true;
+    }
+    if (c == 0 && P.RecNo(i) == RecNo) {
+      if (Child == 0) {
+        P.RemoveSlot(i);
+        FPages.MarkDirty(Offset);
+      } else {
+        // The predecessor, the last entry of the rightmost leaf below, takes
+        // the entry's place and is removed from its leaf.
+        uint32_t At = Child;
+        for (int d = Depth + 1;; ++d) {
+          if (d > MaxDepth) Damaged(Format("the tree is deeper than %d levels", {MaxDepth}));
+          TNtxPage L = Page(At);
+          if (uint32_t Right = L.Child(L.Count())) {
+            At = Right;
+            continue;
+          }
+          if (L.Count() == 0) Damaged(Format("empty page at %u", {At}));
+          unsigned char Pred[MaxItemSize];
+          std::memcpy(Pred, L.Item(L.Count() - 1), static_cast<size_t>(FLayout.ItemSize));
+          P.SetKeyAndRecNo(i, Pred);
+          FPages.MarkDirty(Offset);
+          if (!DeleteWalk(Child, Offset, i, Pred, Depth + 1)) Damaged("keys out of order");
+          break;
+        }
+      }
+      Rebalance(Offset, Parent, Pos);
+      return true;
+    }
+    // Every later entry sorts after the key sought.
+    if (c < 0) return false;
+  }
+  uint32_t Child = P.Child(n);
+  if (Child && DeleteWalk(Child, Offset, n, Search, Depth + 1)) {
+    Rebalance(Offset, Parent, Pos);
+    return true;
+  }
+  return false;
+}
+
+// After a removal below: a page (not the root) left with fewer than half
+// items borrows from a neighbour with more than half, else merges with it.
+void TVxNtxTree::Rebalance(uint32_t Offset, uint32_t Parent, int Pos) {
+  const int Half = FLayout.Half;
+  if (Parent == 0) return;
+  TNtxPage P = Page(Offset);
+  if (P.Count() >= Half) return;
+  TNtxPage Q = Page(Parent);
+  const int Pc = P.Count();
+  if (Pos > 0) {
+    uint32_t LeftOffset = Q.Child(Pos - 1);
+    if (LeftOffset == 0) return;
+    TNtxPage L = Page(LeftOffset);
+    const int Lc = L.Count();
+    if (Lc > Half) {
+      // Half of the surplus, rounded up, passes through the separator.
+      int k = (Lc - Half + 1) / 2;
+      for (int j = 0; j < k; ++j) P.InsertSlot(0);
+      P.SetKeyAndRecNo(k - 1, Q.Item(Pos - 1));
+      P.SetChild(k - 1, L.Child(Lc));
+      for (int j = 0; j <= k - 2; ++j) P.SetItem(j, L.Item(Lc - k + 1 + j));
+      L.SetCount(Lc - k);
+      Q.SetKeyAndRecNo(Pos - 1, L.Item(Lc - k));
+      FPages.MarkDirty(LeftOffset);
+    } else {
+      L.SetKeyAndRecNo(Lc, Q.Item(Pos - 1));
+      for (int j = 0; j <= Pc; ++j) L.SetItem(Lc + 1 + j, P.Item(j));
+      L.SetCount(Lc + 1 + Pc);
+      Q.SetChild(Pos, LeftOffset);
+      Q.RemoveSlot(Pos - 1);
+      FPages.MarkDirty(LeftOffset);
+      FreePage(Offset);
+      if (Q.Count() == 0 && Parent == Root()) {
+        SetRoot(LeftOffset);
+        FreePage(Parent);
+      }
+    }
+  } else {
+    if (Q.Count() < 1) return;
+    uint32_t RightOffset = Q.Child(1);
+    if (RightOffset == 0) return;
+    TNtxPage R = Page(RightOffset);
+    const int Rc = R.Count();
+    if (Rc > Half) {
+      int k = (Rc - Half + 1) / 2;
+      P.SetKeyAndRecNo(Pc, Q.Item(0));
+      for (int j = 0; j <= k - 2; ++j) P.SetItem(Pc + 1 + j, R.Item(j));
+      P.SetChild(Pc + k, R.Child(k - 1));
+      Q.SetKeyAndRecNo(0, R.Item(k - 1));
+      for (int j = 0; j < k; ++j) R.RemoveSlot(0);
+      P.SetCount(Pc + k);
+      FPages.MarkDirty(RightOffset);
+    } else {
+      P.SetKeyAndRecNo(Pc, Q.Item(0));
+      for (int j = 0; j <= Rc; ++j) P.SetItem(Pc + 1 + j, R.Item(j));
+      P.SetCount(Pc + 1 + Rc);
+      Q.SetChild(1, Offset);
+      Q.RemoveSlot(0);
+      FreePage(RightOffset);
+      if (Q.Count() == 0 && Parent == Root()) {
+        SetRoot(Offset);
+        FreePage(Parent);
+      }
+    }
+  }
+  FPages.MarkDirty(Offset);
+  FPages.MarkDirty(Parent);
+}
+
+bool TVxNtxTree::ApolloWalk(uint32_t Offset, uint32_t Parent, int Pos, const unsigned char* Search, int Depth) {
+  if (Depth > MaxDepth) Damaged(Format("the tree is deeper than %d levels", {MaxDepth}));
+  TNtxPage P = Page(Offset);
+  std::string_view Key(reinterpret_cast<const char*>(Search + 8), static_cast<size_t>(FLayout.KeySize));
+  uint32_t RecNo = NtxGetU32(Search + 4);
+  int n = P.Count();
+  for (int i = 0; i < n; ++i) {
+    int c = Compare(Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    if (c > 0) continue;
+    uint32_t Child = P.Child(i);
+    if (Child && ApolloWalk(Child, Offset, i, Search, Depth + 1)) return true;
+    if (c == 0 && P.RecNo(i) == RecNo) {
+      if (Child) {
+        unsigned char Last[MaxItemSize];
+        TakeLastFromRightmostLeaf(Child, Offset, i, Last, Depth + 1);
+        P.SetKeyAndRecNo(i, Last);
+        FPages.MarkDirty(Offset);
+      } else {
+        P.RemoveSlot(i);
+        FPages.MarkDirty(Offset);
+        if (P.Count() == 0 && P.Child(0) == 0 && Offset != Root() && Parent != 0) {
+          FreePage(Offset);
+          Page(Parent).SetChild(Pos, 0);
+          FPages.MarkDirty(Parent);
+        }
+      }
+      return true;
+    }
+    if (c < 0) return false;
+  }
+  uint32_t Child = P.Child(n);
+  return Child && ApolloWalk(Child, Offset, n, Search, Depth + 1);
+}
+
+void TVxNtxTree::TakeLastFromRightmostLeaf(uint32_t Offset, uint32_t Parent, int Pos, unsigned char* Into,
+                                           int Depth) {
+  if (Depth > MaxDepth) Damaged(Format("the tree is deeper than %d levels", {MaxDepth}));
+  TNtxPage P = Page(Offset);
+  int n = P.Count();
+  if (uint32_t Right = P.Child(n)) return TakeLastFromRightmostLeaf(Right, Offset, n, Into, Depth + 1);
+  if (n == 0) Damaged(Format("empty page at %u", {Offset}));
+  std::memcpy(Into, P.Item(n - 1), static_cast<size_t>(FLayout.ItemSize));
+  P.SetCount(n - 1);
+  FPages.MarkDirty(Offset);
+  if (n == 1 && P.Child(0) == 0 && Offset != Root()) {
+    FreePage(Offset);
+    Page(Parent).SetChild(Pos, 0);
+    FPages.MarkDirty(Parent);
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,219 @@
+// The B-tree of one open NTX file, over keys in stored form (the bytes the
+// file holds: the table's OEM code page when the table is OEM). It keeps the
+// header image, the page cache, the index lock and the update protocol
+// shared with the DOS programs, and does every walk of the tree: searches,
+// cursor steps, ordered reads for the record cache, key-range scans, and
+// insertion and deletion with page splits, borrowing and merging.
+// TVxNtxIndex (NtxIndex.h) wraps it with key texts, ranges and the table.
+//
+// Sharing with other programs:
+// - The index lock is byte 1,000,000,000 of the index file (DbfLocks.h),
+//   counted so that only the outermost Lock/Unlock pair touches the byte;
+//   tables opened ShareExclusive or ShareDenyWrite lock no byte (NoLockBytes).
+// - Pages change only in the cache between BeginUpdate and EndUpdate;
+//   EndUpdate writes them and then the first 12 header bytes with the change
+//   counter moved on. Every search first re-reads those 12 bytes
+//   (RefreshHeader) and drops the cached pages when the counter moved.
+//
+// Keys: entries are ordered by key, compared byte by byte as unsigned
+// characters over at most a given length (a shorter key ends as if followed
+// by NUL), and equal keys by record number. A descending index negates the
+// key comparison. The Russian collation and a comparison handler replace the
+// byte order when set.
+//
+// Damaged files: every page is checked when read, walks refuse trees deeper
+// than 32 levels or visiting more pages than the file holds, and all of it
+// ends in the clear Exception of NtxRaiseDamaged, never a crash or a hang.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "dbf/NtxFormat.h"
+#include "dbf/NtxPageCache.h"
+
+namespace vx {
+
+class TProxyStream;
+class TVxDbfCrypt;
+
+// One entry: a stored key (key-size bytes) and its record number.
+struct TNtxEntry {
+  std::string Key;
+  uint32_t RecNo = 0;
+};
+
+// Outcome of a cursor step, in the order of the index framework's results.
+enum class TNtxStep { Ok, Bof, Eof, Error };
+
+class TVxNtxTree {
+ public:
+  TVxNtxTree() = default;
+  TVxNtxTree(const TVxNtxTree&) = delete;
+  TVxNtxTree& operator=(const TVxNtxTree&) = delete;
+
+  // Binds the tree to an open stream and the 1024-byte header image read
+  // from it (owned by the caller, kept up to date here). Raises when the
+  // header's geometry is unusable. FileName names the file in messages.
+  void Attach(TProxyStream* Stream, unsigned char* Header, const std::string& FileName);
+  // Forgets the stream; cached pages are dropped unwritten.
+  void Detach();
+  bool Attached() const { return FStream != nullptr; }
+
+  // Settings, taken from the table at open.
+  TVxDbfCrypt* Crypt = nullptr;    // pages enciphered when it is active
+  bool NoLockBytes = false;        // ShareExclusive or ShareDenyWrite
+  int WaitBusyRes = 3000;          // lock attempts, 1 ms apart
+  bool RusOrder = false;           // the Clipper 5.01 Russian collation
+  // Replaces the key comparison when set: < 0, 0, > 0 as A sorts before,
+  // equal to, after B over at most Len bytes.
+  std::function<int(const char* A, const char* B, unsigned Len)> CompareKeys;
+
+  const TNtxLayout& Layout() const { return FLayout; }
+  int KeySize() const { return FLayout.KeySize; }
+  unsigned char* Header() const { return FHeader; }
+  bool Desc() const { return FHeader[NtxHdrDesc] != 0; }
+  bool Unique() const { return FHeader[NtxHdrUnique] != 0; }
+  uint32_t Root() const { return NtxGetU32(FHeader + NtxHdrRoot); }
+  uint16_t Counter() const { return NtxGetU16(FHeader + NtxHdrCounter); }
+  TVxNtxBuffers& Pages() { return FPages; }
+
+  // --- Sharing ---------------------------------------------------------------
+  // Takes the index lock (nested locks are counted); false when the byte
+  // stays locked by another program after WaitBusyRes attempts.
+  bool Lock();
+  // Releases one level; the outermost release unlocks the byte.
+  bool Unlock();
+  int LockCount() const { return FLockCount; }
+  // Re-reads header bytes 0-11 (not during an update or a bulk load) and
+  // drops the cache when the change counter moved.
+  void RefreshHeader();
+  // Starts an update under the lock (nothing when one is running or the
+  // lock cannot be had); with UnlockAfter the lock is released again.
+  void BeginUpdate(bool UnlockAfter);
+  // Writes the changed pages and, unless bulk loading, moves the change
+  // counter on and writes header bytes 0-11. Nothing outside an update.
+  void EndUpdate();
+  bool InUpdate = false;
+  bool BulkLoading = false;
+  // File offset of the next new page (the file size at the start of an update).
+  uint32_t NextPageOffset() const { return FNextPageOffset; }
+  void SetNextPageOffset(uint32_t Value);
+  // Writes the whole header page at offset 0.
+  void WriteHeader();
+
+  // --- Comparison ------------------------------------------------------------
+  // The raw comparison of at most Len bytes (no descending order).
+  int CompareRaw(std::string_view A, std::string_view B, int Len) const;
+  // CompareRaw, negated for a descending index.
+  int Compare(std::string_view A, std::string_view B, int Len) const {
+    int c = CompareRaw(A, B, Len);
+    return Desc() ? -c : c;
+  }
+  // Key cut or padded with blanks to the key size.
+  std::string FitKey(std::string_view Key) const;
+
+  // --- Searches (stored keys) ------------------------------------------------
+  // Under the lock: the first entry whose key equals Key over the key size
+  // (true); otherwise, with Soft, the first entry after Key or the last
+  // entry of the index (false). Found() is false only for an empty index or
+  // when the lock failed.
+  bool LocateKey(std::string_view Key, bool Soft);
+  // As LocateKey for the last entry whose key starts with Key; with Soft
+  // and none, the first entry after Key.
+  bool LocateLast(std::string_view Key, bool Soft);
+  bool Found() const { return FFound; }
+  const TNtxEntry& FoundEntry() const { return FFoundEntry; }
+  // Under the lock: the record number of the first entry at or after (Key,
+  // RecNo when above 0) that Accept takes, among the entries whose first
+  // min(|Key|, key size) bytes equal Key, or any later one with Soft; 0 when
+  // none. A short Key needs Partial or Soft.
+  uint32_t SeekKey(std::string_view Key, bool Partial, bool Soft, uint32_t RecNo,
+                   const std::function<bool(uint32_t RecNo)>& Accept);
+
+  // --- Cursor steps (no lock) --------------------------------------------------
+  TNtxStep First(TNtxEntry& Cursor);
+  TNtxStep Last(TNtxEntry& Cursor);
+  // The entry after / before Cursor; Eof / Bof when there is none or when
+  // Cursor's entry is not in the index.
+  TNtxStep Next(TNtxEntry& Cursor);
+  TNtxStep Prior(TNtxEntry& Cursor);
+  // Under the lock: the last entry; false for an empty index or no lock.
+  bool GetLastEntry(TNtxEntry& Entry);
+
+  // --- Ordered reads (no lock; the caller holds it) -----------------------------
+  using TEntrySink = std::function<void(const char* Key, uint32_t RecNo)>;
+  // The first / last MaxCount entries, in index order / backwards.
+  int ReadFirst(int MaxCount, const TEntrySink& Sink);
+  int ReadLast(int MaxCount, const TEntrySink& Sink);
+  // Up to MaxCount entries after Cursor's entry, stopping before the first
+  // whose first |HiKey| bytes sort after HiKey (no bound when HiKey is
+  // empty); 0 when Cursor's entry is not in the index.
+  int ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink);
+  // Up to MaxCount entries before Cursor's entry, nearest first, stopping at
+  // the first that sorts before LoKey over the key size (UseLoKey).
+  int ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, std::string_view LoKey,
+                const TEntrySink& Sink);
+  // Under the lock: every entry from the first not before Lo (on its length,
+  // at most the key size) to the last not after Hi, in index order. False
+  // when the lock cannot be had.
+  bool ScanKeyRange(std::string_view Lo, std::string_view Hi, const TEntrySink& Sink);
+
+  // --- Changes (inside an update) ---------------------------------------------
+  // Inserts the entry (Key fitted to the key size), splitting pages as needed.
+  void Insert(std::string_view Key, uint32_t RecNo);
+  // Removes the entry (Key, RecNo); false when it is not there. Apollo:
+  // the Apollo/Halcyon style without rebalancing.
+  bool Delete(std::string_view Key, uint32_t RecNo, bool Apollo);
+  // Empties the file to a header and one empty root page (written at once).
+  void Zap();
+  uint32_t AllocatePage();
+  void FreePage(uint32_t Offset);
+
+ private:
+  struct TWalk;
+  struct TUp;
+  TNtxPage Page(uint32_t Offset);
+  void CheckRootAndFreeList();
+  void DescendFirst(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
+  void DescendLast(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
+  void SetFound(const TNtxPage& P, int Slot);
+  void Take(const TNtxPage& P, int Slot, TNtxEntry& Entry) const;
+  bool LocateWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W);
+  void LocateLastWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W);
+  bool SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, uint32_t RecNo,
+                const std::function<bool(uint32_t)>& Accept, uint32_t& Result, TWalk& W);
+  int NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
+  int PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
+  bool ForwardWalk(uint32_t Offset, TWalk& W);
+  bool BackwardWalk(uint32_t Offset, TWalk& W);
+  bool BackwardItems(uint32_t Offset, int From, TWalk& W);
+  bool NextReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W);
+  int PriorReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W);
+  bool ScanWalk(uint32_t Offset, std::string_view Lo, int LL, std::string_view Hi, int LH, TWalk& W);
+  bool Emit(const TNtxPage& P, int Slot, TWalk& W);
+  bool InsertWalk(uint32_t Offset, const unsigned char* Item, TUp& Up, int Depth);
+  bool InsertHere(uint32_t Offset, int Pos, const unsigned char* Item, uint32_t Right, TUp& Up);
+  int InsertPosition(const TNtxPage& P, const unsigned char* Item) const;
+  bool DeleteWalk(uint32_t Offset, uint32_t Parent, int Pos, const unsigned char* Search, int Depth);
+  void Rebalance(uint32_t Offset, uint32_t Parent, int Pos);
+  bool ApolloWalk(uint32_t Offset, uint32_t Parent, int Pos, const unsigned char* Search, int Depth);
+  void TakeLastFromRightmostLeaf(uint32_t Offset, uint32_t Parent, int Pos, unsigned char* Into, int Depth);
+  void SetRoot(uint32_t Offset);
+  [[noreturn]] void Damaged(const std::string& What) const;
+
+  TProxyStream* FStream = nullptr;
+  unsigned char* FHeader = nullptr;
+  std::string FFileName;
+  TNtxLayout FLayout;
+  TVxNtxBuffers FPages;
+  int FLockCount = 0;
+  uint32_t FNextPageOffset = 0;
+  bool FFound = false;
+  TNtxEntry FFoundEntry;
+};
+
+}  // namespace vx

@@ -1,0 +1,71 @@
+#include "NtxTestSupport.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "rtl/MemoryStream.h"
+#include "testing/TestSupport.h"
+
+namespace vx::testing {
+
+const std::vector<std::string>& NtxFixtureNames() {
+  static const std::vector<std::string> Names = {"p_name",  "p_uname", "p_amount", "p_qty",     "p_born",
+                                                 "p_city",  "p_named", "p_cityu",  "p_namefor", "p_dtos",
+                                                 "o_ordno", "o_cust",  "o_total"};
+  return Names;
+}
+
+std::vector<uint32_t> ReadOrderFile(const std::string& Name) {
+  std::ifstream In(FixturePath("clipper/" + Name + ".order"));
+  std::vector<uint32_t> RecNos;
+  uint32_t R;
+  while (In >> R) RecNos.push_back(R);
+  return RecNos;
+}
+
+TNtxTestFile::TNtxTestFile(const std::string& FileName, bool ReadOnly) {
+  FStream.SetFileName(FileName);
+  FStream.AccessMode()->SetAccessMode(ReadOnly ? 0x40 : 0x42);
+  FStream.Open();
+  if (!FStream.IsOpen()) throw std::runtime_error("cannot open " + FileName);
+  if (FStream.Read(FHeader, 1024) != 1024) throw std::runtime_error("short header " + FileName);
+  FTree.Attach(&FStream, FHeader, FileName);
+}
+
+TNtxTestFile::TNtxTestFile(const std::string& Bytes, int) {
+  FStream.SetProxyStreamType(pstInnerStream);
+  FStream.InnerStream()->Write(Bytes.data(), static_cast<int>(Bytes.size()));
+  FStream.Open();
+  FStream.Read(FHeader, 1024);
+  FTree.Attach(&FStream, FHeader, "memory.ntx");
+}
+
+TNtxTestFile::~TNtxTestFile() { FTree.Detach(); }
+
+std::vector<TNtxEntry> TNtxTestFile::Entries() {
+  std::vector<TNtxEntry> All;
+  FTree.Lock();
+  FTree.ReadFirst(1 << 30, [&](const char* Key, uint32_t RecNo) {
+    All.push_back({std::string(Key, static_cast<size_t>(FTree.KeySize())), RecNo});
+  });
+  FTree.Unlock();
+  return All;
+}
+
+std::vector<uint32_t> TNtxTestFile::WalkForward(size_t Limit) {
+  std::vector<uint32_t> RecNos;
+  TNtxEntry Cursor;
+  for (TNtxStep S = FTree.First(Cursor); S == TNtxStep::Ok && RecNos.size() < Limit; S = FTree.Next(Cursor))
+    RecNos.push_back(Cursor.RecNo);
+  return RecNos;
+}
+
+std::vector<uint32_t> TNtxTestFile::WalkBackward(size_t Limit) {
+  std::vector<uint32_t> RecNos;
+  TNtxEntry Cursor;
+  for (TNtxStep S = FTree.Last(Cursor); S == TNtxStep::Ok && RecNos.size() < Limit; S = FTree.Prior(Cursor))
+    RecNos.push_back(Cursor.RecNo);
+  return RecNos;
+}
+
+}  // namespace vx::testing

@@ -1,0 +1,45 @@
+// Helpers of the NTX tests: an index file opened straight through a proxy
+// stream and a tree (no table), the fixtures' index list and their .order
+// files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/NtxTree.h"
+#include "dbf/ProxyStream.h"
+
+namespace vx::testing {
+
+// The NTX fixtures of people.dbf and orders.dbf.
+const std::vector<std::string>& NtxFixtureNames();
+
+// The record numbers of <name>.order (without extension in Name).
+std::vector<uint32_t> ReadOrderFile(const std::string& Name);
+
+// An index file opened for the tests: the stream, the header image and the tree.
+class TNtxTestFile {
+ public:
+  // Opens FileName (read-write unless ReadOnly, sharing with others).
+  explicit TNtxTestFile(const std::string& FileName, bool ReadOnly = false);
+  // Opens an image held in memory.
+  explicit TNtxTestFile(const std::string& Bytes, int /*InMemory*/);
+  ~TNtxTestFile();
+
+  TVxNtxTree& Tree() { return FTree; }
+  TProxyStream& Stream() { return FStream; }
+  // Every entry, in index order, through ReadFirst.
+  std::vector<TNtxEntry> Entries();
+  // The record numbers through First and Next.
+  std::vector<uint32_t> WalkForward(size_t Limit = 10000000);
+  std::vector<uint32_t> WalkBackward(size_t Limit = 10000000);
+
+ private:
+  TProxyStream FStream;
+  unsigned char FHeader[1024] = {};
+  TVxNtxTree FTree;
+};
+
+}  // namespace vx::testing
