@@ -69,3 +69,18 @@ std::vector<uint32_t> TNtxTestFile::WalkBackward(size_t Limit) {
 }
 
 }  // namespace vx::testing
+
+namespace vx::testing {
+
+void WriteEmptyNtx(const std::string& FileName, int KeySize, bool Unique, bool Desc) {
+  std::string Bytes(2048, '\0');
+  auto* H = reinterpret_cast<unsigned char*>(Bytes.data());
+  TNtxLayout L = NtxLayoutForKeySize(KeySize);
+  NtxInitHeader(H, 6, L, 0);
+  H[NtxHdrUnique] = Unique;
+  H[NtxHdrDesc] = Desc;
+  TNtxPage(H + 1024, L).Format();
+  WriteFileBytes(FileName, Bytes);
+}
+
+}  // namespace vx::testing

@@ -43,3 +43,11 @@ class TNtxTestFile {
 };
 
 }  // namespace vx::testing
+
+namespace vx::testing {
+
+// Writes an empty index file: a header for keys of KeySize bytes and one
+// empty root page at 1024 (2,048 bytes).
+void WriteEmptyNtx(const std::string& FileName, int KeySize, bool Unique = false, bool Desc = false);
+
+}  // namespace vx::testing
