@@ -1,0 +1,411 @@
+#include "dbf/NtxBuild.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <queue>
+
+#include "dbf/DbfCrypt.h"
+#include "dbf/DbfLocks.h"
+#include "dbf/ProxyStream.h"
+#include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
+#include "rtl/Files.h"
+#include "rtl/Format.h"
+#include "rtl/OSErrors.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int MaxLevels = 21;
+// Runs merged in one pass; more runs are merged in groups first.
+constexpr size_t MaxFanIn = 512;
+// Read buffers of all runs being merged together.
+constexpr int64_t MergeMemory = 32 << 20;
+constexpr char BuildError[] = "TVxNtxIndex.CreateCompactIndex: ";
+
+[[noreturn]] void RaiseIo(const std::string& Prefix, const std::string& What, const std::string& FileName) {
+  int Error = errno;
+  throw Exception(Prefix + What + " \"" + FileName + "\"" + (Error ? ": " + SysErrorMessage(Error) : std::string()));
+}
+
+}  // namespace
+
+// --- TVxNtxCompactIndex -------------------------------------------------------------
+
+TVxNtxCompactIndex::TVxNtxCompactIndex(TProxyStream* Output, TVxDbfCrypt* Crypt, const std::string& FileName)
+    : FOutput(Output), FCrypt(Crypt), FFileName(FileName) {}
+
+void TVxNtxCompactIndex::CreateEmptyIndex(const unsigned char* Header) {
+  static const char CreateError[] = "TVxNtxCompactIndex.CreateEmptyIndex: Index create error";
+  std::memcpy(FHeader, Header, NtxPageSize);
+  std::string Why;
+  if (!NtxLayoutFromHeader(FHeader, FLayout, Why)) throw Exception(CreateError);
+  if (FOutput->IsOpen()) {
+    FOutput->Seek(0, 0);
+    FOutput->Truncate();
+  } else {
+    FOutput->CreateFile();
+  }
+  if (!FOutput->IsOpen()) throw Exception(CreateError);
+  NtxSetU16(FHeader + NtxHdrCounter, 0);
+  NtxSetU32(FHeader + NtxHdrRoot, NtxPageSize);
+  NtxSetU32(FHeader + NtxHdrFreeList, 0);
+  WritePage(0, FHeader);
+  FLevels.clear();
+  FHighest = -1;
+  StartLevel(0);
+  FHighest = 0;
+  FNextPageOffset = NtxPageSize;
+}
+
+void TVxNtxCompactIndex::StartLevel(int Level) {
+  if (Level >= MaxLevels)
+    throw Exception(Format("TVxNtxCompactIndex.Add: the index would be deeper than %d levels", {MaxLevels}));
+  while (static_cast<int>(FLevels.size()) <= Level) FLevels.push_back(std::make_unique<unsigned char[]>(NtxPageSize));
+  TNtxPage(FLevels[static_cast<size_t>(Level)].get(), FLayout).Format();
+}
+
+void TVxNtxCompactIndex::WritePage(uint32_t Offset, const unsigned char* Data) {
+  unsigned char Copy[NtxPageSize];
+  if (Offset > 0 && FCrypt && FCrypt->Active()) {
+    std::memcpy(Copy, Data, NtxPageSize);
+    FCrypt->Encrypt(Offset, Copy, NtxPageSize);
+    Data = Copy;
+  }
+  errno = 0;
+  if (FOutput->Seek(Offset, 0) != Offset || FOutput->Write(Data, NtxPageSize) != NtxPageSize)
+    RaiseIo("TVxNtxCompactIndex: ", "Write error", FFileName);
+}
+
+void TVxNtxCompactIndex::ReadPage(uint32_t Offset, unsigned char* Data) {
+  errno = 0;
+  if (FOutput->Seek(Offset, 0) != Offset || FOutput->Read(Data, NtxPageSize) != NtxPageSize)
+    RaiseIo("TVxNtxCompactIndex: ", "Read error", FFileName);
+  if (FCrypt && FCrypt->Active()) FCrypt->Decrypt(Offset, Data, NtxPageSize);
+}
+
+void TVxNtxCompactIndex::Add(const char* Key, uint32_t RecNo) {
+  unsigned char Item[NtxMaxKeySize + 8];
+  NtxSetU32(Item, 0);
+  NtxSetU32(Item + 4, RecNo);
+  std::memcpy(Item + 8, Key, static_cast<size_t>(FLayout.KeySize));
+  AddAt(0, Item);
+}
+
+// Puts Item into the page of Level; a full page is written first and Item
+// goes up as the separator above it instead.
+void TVxNtxCompactIndex::AddAt(int Level, unsigned char* Item) {
+  if (Level > FHighest) {
+    StartLevel(Level);
+    FHighest = Level;
+  }
+  TNtxPage P(FLevels[static_cast<size_t>(Level)].get(), FLayout);
+  if (P.Count() == FLayout.MaxItems) {
+    P.SetChild(FLayout.MaxItems, Level > 0 ? NtxGetU32(Item) : 0);
+    uint32_t Offset = FNextPageOffset;
+    WritePage(Offset, P.Data());
+    FNextPageOffset += NtxPageSize;
+    NtxSetU32(Item, Offset);
+    AddAt(Level + 1, Item);
+    P.SetCount(0);
+    return;
+  }
+  if (Level == 0) NtxSetU32(Item, 0);
+  P.SetItem(P.Count(), Item);
+  P.SetCount(P.Count() + 1);
+}
+
+void TVxNtxCompactIndex::Finish() {
+  uint32_t Last = 0;
+  for (int Level = 0; Level <= FHighest; ++Level) {
+    TNtxPage P(FLevels[static_cast<size_t>(Level)].get(), FLayout);
+    P.SetChild(P.Count(), Last);
+    Last = FNextPageOffset;
+    WritePage(Last, P.Data());
+    FNextPageOffset += NtxPageSize;
+  }
+  NtxSetU32(FHeader + NtxHdrRoot, Last);
+  NtxSetU32(FHeader + NtxHdrFreeList, 0);
+  WritePage(0, FHeader);
+  // The right edge: a last page with fewer than half items takes half a page
+  // from its full left neighbour, through the separator above them.
+  const int Half = FLayout.Half;
+  unsigned char QData[NtxPageSize], PData[NtxPageSize], LData[NtxPageSize];
+  uint32_t ParentOffset = Last;
+  for (int Level = FHighest - 1; Level >= 0; --Level) {
+    ReadPage(ParentOffset, QData);
+    TNtxPage Q(QData, FLayout);
+    uint32_t PageOffset = Q.Child(Q.Count());
+    ReadPage(PageOffset, PData);
+    TNtxPage P(PData, FLayout);
+    if (P.Count() < Half && Q.Count() >= 1) {
+      uint32_t LeftOffset = Q.Child(Q.Count() - 1);
+      ReadPage(LeftOffset, LData);
+      TNtxPage L(LData, FLayout);
+      const int Lc = L.Count(), Sep = Q.Count() - 1;
+      if (Lc >= 2 * Half) {
+        for (int j = 0; j < Half; ++j) P.InsertSlot(0);
+        P.SetKeyAndRecNo(Half - 1, Q.Item(Sep));
+        P.SetChild(Half - 1, L.Child(Lc));
+        for (int j = 0; j <= Half - 2; ++j) P.SetItem(j, L.Item(Lc - Half + 1 + j));
+        L.SetCount(Lc - Half);
+        Q.SetKeyAndRecNo(Sep, L.Item(Lc - Half));
+        WritePage(PageOffset, PData);
+        WritePage(ParentOffset, QData);
+        WritePage(LeftOffset, LData);
+      }
+    }
+    ParentOffset = PageOffset;
+  }
+}
+
+// --- TVxNtxBlockIterator ------------------------------------------------------------
+
+TVxNtxBlockIterator::TVxNtxBlockIterator(int Handle, int64_t Offset, int64_t Count, int EntrySize, int BufferSize,
+                                         const std::string& FileName)
+    : FHandle(Handle), FOffset(Offset), FLeft(Count), FEntrySize(EntrySize), FFileName(FileName) {
+  int Entries = std::max(1, BufferSize / EntrySize);
+  FBuffer.resize(static_cast<size_t>(Entries) * static_cast<size_t>(EntrySize));
+}
+
+void TVxNtxBlockIterator::Fill() {
+  int64_t Entries = std::min<int64_t>(FLeft, static_cast<int64_t>(FBuffer.size()) / FEntrySize);
+  size_t Bytes = static_cast<size_t>(Entries) * static_cast<size_t>(FEntrySize), Done = 0;
+  errno = 0;
+  if (FileSeek(FHandle, FOffset, 0) != FOffset) RaiseIo(BuildError, "Read error", FFileName);
+  while (Done < Bytes) {
+    int n = FileRead(FHandle, FBuffer.data() + Done, static_cast<int>(Bytes - Done));
+    if (n <= 0) RaiseIo(BuildError, "Read error", FFileName);
+    Done += static_cast<size_t>(n);
+  }
+  FOffset += static_cast<int64_t>(Bytes);
+  FLeft -= Entries;
+  FAt = 0;
+  FEnd = Bytes;
+}
+
+void TVxNtxBlockIterator::Open() {
+  FEof = FLeft == 0;
+  if (FEof) return;
+  Fill();
+  FRecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(FBuffer.data()));
+  FKey = FBuffer.data() + 4;
+}
+
+void TVxNtxBlockIterator::Next() {
+  FAt += static_cast<size_t>(FEntrySize);
+  if (FAt >= FEnd) {
+    if (FLeft == 0) {
+      FEof = true;
+      return;
+    }
+    Fill();
+  }
+  FRecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(FBuffer.data() + FAt));
+  FKey = FBuffer.data() + FAt + 4;
+}
+
+// --- TVxNtxRuns -----------------------------------------------------------------------
+
+int TVxNtxRuns::RunMaxFor(int KeySize, int BlockBufferSize) {
+  // Unsigned, as the run block's layout is computed: a block smaller than
+  // one entry wraps round and is refused as too large.
+  uint32_t A = static_cast<uint32_t>(KeySize) + 4;
+  uint32_t Quotient = (static_cast<uint32_t>(BlockBufferSize) - A - 4) / (A + 2);
+  if (Quotient > 65535) throw Exception(std::string(BuildError) + "BlockBufferSize too large!");
+  int RunMax = static_cast<int>(Quotient & ~1u);
+  if (RunMax < 2) throw Exception(std::string(BuildError) + "BlockBufferSize too small!");
+  return RunMax;
+}
+
+TVxNtxRuns::TVxNtxRuns(int KeySize, int BlockBufferSize, std::function<int(const char*, const char*)> Compare,
+                       bool Unique)
+    : FKeySize(KeySize),
+      FEntrySize(KeySize + 4),
+      FRunMax(RunMaxFor(KeySize, BlockBufferSize)),
+      FCompare(std::move(Compare)),
+      FUnique(Unique) {
+  FEntries.resize(static_cast<size_t>(FRunMax) * static_cast<size_t>(FEntrySize));
+  FOrder.reserve(static_cast<size_t>(FRunMax));
+}
+
+TVxNtxRuns::~TVxNtxRuns() {
+  if (FHandle >= 0) FileClose(FHandle);
+  if (!FFileName.empty()) DeleteFile(FFileName);
+}
+
+bool TVxNtxRuns::Less(const char* A, const char* B) const {
+  int c = FCompare(A + 4, B + 4);
+  if (c != 0) return c < 0;
+  return NtxGetU32(reinterpret_cast<const unsigned char*>(A)) < NtxGetU32(reinterpret_cast<const unsigned char*>(B));
+}
+
+void TVxNtxRuns::Add(const char* Key, uint32_t RecNo) {
+  if (FCount == FRunMax) FlushRun();
+  char* Entry = FEntries.data() + static_cast<size_t>(FCount) * static_cast<size_t>(FEntrySize);
+  NtxSetU32(reinterpret_cast<unsigned char*>(Entry), RecNo);
+  std::memcpy(Entry + 4, Key, static_cast<size_t>(FKeySize));
+  ++FCount;
+}
+
+void TVxNtxRuns::SortCurrent() {
+  FOrder.resize(static_cast<size_t>(FCount));
+  for (int i = 0; i < FCount; ++i) FOrder[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
+  const char* Base = FEntries.data();
+  const size_t E = static_cast<size_t>(FEntrySize);
+  std::sort(FOrder.begin(), FOrder.end(), [&](uint32_t a, uint32_t b) { return Less(Base + a * E, Base + b * E); });
+  if (FUnique && !FOrder.empty()) {
+    size_t Kept = 1;
+    for (size_t i = 1; i < FOrder.size(); ++i)
+      if (FCompare(Base + FOrder[Kept - 1] * E + 4, Base + FOrder[i] * E + 4) != 0) FOrder[Kept++] = FOrder[i];
+    FOrder.resize(Kept);
+  }
+}
+
+namespace {
+
+void WriteAll(int Handle, const std::string& Name, const char* Data, size_t Size) {
+  errno = 0;
+  while (Size > 0) {
+    int Chunk = static_cast<int>(std::min<size_t>(Size, 1 << 20));
+    int n = FileWrite(Handle, Data, Chunk);
+    if (n <= 0) RaiseIo(BuildError, "Write error", Name);
+    Data += n;
+    Size -= static_cast<size_t>(n);
+  }
+}
+
+int OpenRunFile(std::string& Name) {
+  Name = DbfTempFileName();
+  if (Name.empty()) throw Exception(std::string(BuildError) + "Can not create a temporary file");
+  int Handle = FileOpen(Name, fmOpenReadWrite | fmShareExclusive);
+  if (Handle < 0) {
+    DeleteFile(Name);
+    RaiseIo(BuildError, "Can not open", Name);
+  }
+  return Handle;
+}
+
+// Collects entries and writes them to a file in large pieces.
+class TRunWriter {
+ public:
+  TRunWriter(int Handle, const std::string& Name, size_t EntrySize)
+      : FHandle(Handle), FName(Name), FEntrySize(EntrySize) {
+    FBuffer.reserve(1 << 20);
+  }
+  void Put(const char* Entry) {
+    FBuffer.insert(FBuffer.end(), Entry, Entry + FEntrySize);
+    if (FBuffer.size() >= (1 << 20)) Flush();
+  }
+  void Flush() {
+    WriteAll(FHandle, FName, FBuffer.data(), FBuffer.size());
+    FBuffer.clear();
+  }
+
+ private:
+  int FHandle;
+  std::string FName;
+  size_t FEntrySize;
+  std::vector<char> FBuffer;
+};
+
+}  // namespace
+
+void TVxNtxRuns::FlushRun() {
+  SortCurrent();
+  if (FHandle < 0) FHandle = OpenRunFile(FFileName);
+  TRunWriter Out(FHandle, FFileName, static_cast<size_t>(FEntrySize));
+  const size_t E = static_cast<size_t>(FEntrySize);
+  for (uint32_t i : FOrder) Out.Put(FEntries.data() + i * E);
+  Out.Flush();
+  FRuns.push_back({FFileSize, static_cast<int64_t>(FOrder.size())});
+  FFileSize += static_cast<int64_t>(FOrder.size() * E);
+  FCount = 0;
+}
+
+void TVxNtxRuns::Merge(const std::vector<TRun>& Runs, size_t From, size_t To,
+                       const std::function<void(const char* Entry)>& Out) {
+  size_t N = To - From;
+  int BufferSize = static_cast<int>(std::clamp<int64_t>(MergeMemory / static_cast<int64_t>(N), FEntrySize, 1 << 20));
+  std::vector<std::unique_ptr<TVxNtxBlockIterator>> Its;
+  Its.reserve(N);
+  for (size_t r = From; r < To; ++r) {
+    Its.push_back(std::make_unique<TVxNtxBlockIterator>(FHandle, Runs[r].Offset, Runs[r].Count, FEntrySize,
+                                                        BufferSize, FFileName));
+    Its.back()->Open();
+  }
+  // The entry of an iterator: its key sits 4 bytes after the record number.
+  auto EntryOf = [](const TVxNtxBlockIterator& It) { return It.Key() - 4; };
+  auto Greater = [&](size_t a, size_t b) { return Less(EntryOf(*Its[b]), EntryOf(*Its[a])); };
+  std::priority_queue<size_t, std::vector<size_t>, decltype(Greater)> Heap(Greater);
+  for (size_t i = 0; i < N; ++i)
+    if (!Its[i]->Eof()) Heap.push(i);
+  std::vector<char> LastKey;
+  bool HaveLast = false;
+  while (!Heap.empty()) {
+    size_t i = Heap.top();
+    Heap.pop();
+    const char* Entry = EntryOf(*Its[i]);
+    if (!(FUnique && HaveLast && FCompare(LastKey.data(), Entry + 4) == 0)) {
+      Out(Entry);
+      if (FUnique) {
+        LastKey.assign(Entry + 4, Entry + 4 + FKeySize);
+        HaveLast = true;
+      }
+    }
+    Its[i]->Next();
+    if (!Its[i]->Eof()) Heap.push(i);
+  }
+}
+
+void TVxNtxRuns::MergeInto(TVxNtxCompactIndex& Writer) {
+  const size_t E = static_cast<size_t>(FEntrySize);
+  if (FRuns.empty()) {
+    SortCurrent();
+    for (uint32_t i : FOrder) {
+      const char* Entry = FEntries.data() + i * E;
+      Writer.Add(Entry + 4, NtxGetU32(reinterpret_cast<const unsigned char*>(Entry)));
+    }
+    return;
+  }
+  if (FCount > 0) FlushRun();
+  FEntries.clear();
+  FEntries.shrink_to_fit();
+  // Too many runs for one pass: merge them in groups into a second file.
+  while (FRuns.size() > MaxFanIn) {
+    std::string NewName;
+    int NewHandle = OpenRunFile(NewName);
+    std::vector<TRun> NewRuns;
+    int64_t NewSize = 0;
+    try {
+      TRunWriter Out(NewHandle, NewName, E);
+      for (size_t From = 0; From < FRuns.size(); From += MaxFanIn) {
+        size_t To = std::min(FRuns.size(), From + MaxFanIn);
+        int64_t Count = 0;
+        Merge(FRuns, From, To, [&](const char* Entry) {
+          Out.Put(Entry);
+          ++Count;
+        });
+        NewRuns.push_back({NewSize, Count});
+        NewSize += Count * static_cast<int64_t>(E);
+      }
+      Out.Flush();
+    } catch (...) {
+      FileClose(NewHandle);
+      DeleteFile(NewName);
+      throw;
+    }
+    FileClose(FHandle);
+    DeleteFile(FFileName);
+    FHandle = NewHandle;
+    FFileName = NewName;
+    FRuns = std::move(NewRuns);
+    FFileSize = NewSize;
+  }
+  Merge(FRuns, 0, FRuns.size(), [&](const char* Entry) {
+    Writer.Add(Entry + 4, NtxGetU32(reinterpret_cast<const unsigned char*>(Entry)));
+  });
+}
+
+}  // namespace vx

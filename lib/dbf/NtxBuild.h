@@ -1,0 +1,158 @@
+// The parts of an index build by external merge sort: TVxNtxRuns collects
+// the entries of a table in sorted runs of bounded size, keeps the full runs
+// in one temporary file and merges them all at once into TVxNtxCompactIndex,
+// which writes an NTX file bottom-up from entries arriving in key order.
+//
+// Page filling: every page but the last of each level is written with max
+// items; the item after a full page goes up as the separator above it; at
+// the end the last page of each level is written and the pages along the
+// right edge that hold fewer than half items take half a page from their
+// left neighbour. The built file has change counter 0 and no free pages.
+//
+// Runs: a run holds up to RunMax entries, RunMax = ((B - A - 4) div (A + 2))
+// rounded down to an even number, for a block of B bytes and entries of
+// A = key size + 4 bytes. Entries are ordered by key and, for equal keys, by
+// record number; a unique index keeps the entry of the lowest record number.
+// The run file lies in the temporary folder and is removed with the runs,
+// also when the build fails; a run that cannot be written fails the build.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/NtxFormat.h"
+
+namespace vx {
+
+class TProxyStream;
+class TVxDbfCrypt;
+
+// Writes an NTX file bottom-up through an open (or creatable) stream.
+class TVxNtxCompactIndex {
+ public:
+  // Output: the index file's stream; an open stream is emptied, a closed one
+  // created. Crypt (may be nullptr): pages are enciphered with their offset
+  // when it is active. FileName names the file in messages.
+  TVxNtxCompactIndex(TProxyStream* Output, TVxDbfCrypt* Crypt, const std::string& FileName);
+  TVxNtxCompactIndex(const TVxNtxCompactIndex&) = delete;
+  TVxNtxCompactIndex& operator=(const TVxNtxCompactIndex&) = delete;
+
+  // Starts the file with Header (1024 bytes; counter 0, root 1024 and free
+  // list 0 are set here). Raises "TVxNtxCompactIndex.CreateEmptyIndex: Index
+  // create error" when the output cannot be had, or for an unusable header.
+  void CreateEmptyIndex(const unsigned char* Header);
+  // Appends an entry; entries must come in index order. Key is key-size bytes.
+  void Add(const char* Key, uint32_t RecNo);
+  // Writes the last page of each level, the header and the filled-up right
+  // edge.
+  void Finish();
+  const unsigned char* Header() const { return FHeader; }
+
+ private:
+  void AddAt(int Level, unsigned char* Item);
+  void StartLevel(int Level);
+  void WritePage(uint32_t Offset, const unsigned char* Data);
+  void ReadPage(uint32_t Offset, unsigned char* Data);
+
+  TProxyStream* FOutput;
+  TVxDbfCrypt* FCrypt;
+  std::string FFileName;
+  unsigned char FHeader[NtxPageSize] = {};
+  TNtxLayout FLayout;
+  std::vector<std::unique_ptr<unsigned char[]>> FLevels;
+  int FHighest = -1;
+  uint32_t FNextPageOffset = 0;
+};
+
+// A source of entries in key order.
+class TVxNtxIndexIterator {
+ public:
+  virtual ~TVxNtxIndexIterator() = default;
+  // Reads the first entry, or sets Eof.
+  virtual void Open() = 0;
+  // The following entry, or Eof.
+  virtual void Next() = 0;
+  bool Eof() const { return FEof; }
+  const char* Key() const { return FKey; }
+  uint32_t RecNo() const { return FRecNo; }
+
+ protected:
+  bool FEof = false;
+  const char* FKey = nullptr;
+  uint32_t FRecNo = 0;
+};
+
+// Reads one sorted run from the run file.
+class TVxNtxBlockIterator : public TVxNtxIndexIterator {
+ public:
+  // The run of Count entries of EntrySize bytes (record number, key) at
+  // Offset of the open file Handle, read BufferSize bytes at a time.
+  TVxNtxBlockIterator(int Handle, int64_t Offset, int64_t Count, int EntrySize, int BufferSize,
+                      const std::string& FileName);
+  void Open() override;
+  void Next() override;
+
+ private:
+  void Fill();
+  int FHandle;
+  int64_t FOffset;
+  int64_t FLeft;
+  int FEntrySize;
+  std::string FFileName;
+  std::vector<char> FBuffer;
+  size_t FAt = 0;
+  size_t FEnd = 0;
+};
+
+// Collects entries into sorted runs and merges them into a writer.
+class TVxNtxRuns {
+ public:
+  // Compare: the stored comparison of two keys over the key size (negated
+  // for a descending index). Raises "TVxNtxIndex.CreateCompactIndex:
+  // BlockBufferSize too large!" when RunMax would pass 65,535, and
+  // "... BlockBufferSize too small!" when a run would hold fewer than two.
+  TVxNtxRuns(int KeySize, int BlockBufferSize, std::function<int(const char*, const char*)> Compare, bool Unique);
+  // Deletes the run file.
+  ~TVxNtxRuns();
+  TVxNtxRuns(const TVxNtxRuns&) = delete;
+  TVxNtxRuns& operator=(const TVxNtxRuns&) = delete;
+
+  static int RunMaxFor(int KeySize, int BlockBufferSize);
+  int RunMax() const { return FRunMax; }
+  // Key is key-size bytes in stored form.
+  void Add(const char* Key, uint32_t RecNo);
+  // Sorts what is left and writes every entry, merged in index order, to
+  // Writer (which the caller has started and finishes).
+  void MergeInto(TVxNtxCompactIndex& Writer);
+  int RunCount() const { return static_cast<int>(FRuns.size()); }
+
+ private:
+  struct TRun {
+    int64_t Offset;
+    int64_t Count;
+  };
+  void SortCurrent();
+  void FlushRun();
+  bool Less(const char* A, const char* B) const;
+  void Merge(const std::vector<TRun>& Runs, size_t From, size_t To,
+             const std::function<void(const char* Entry)>& Out);
+
+  int FKeySize;
+  int FEntrySize;
+  int FRunMax;
+  std::function<int(const char*, const char*)> FCompare;
+  bool FUnique;
+  std::vector<char> FEntries;
+  std::vector<uint32_t> FOrder;
+  int FCount = 0;
+  std::vector<TRun> FRuns;
+  std::string FFileName;
+  int FHandle = -1;
+  int64_t FFileSize = 0;
+};
+
+}  // namespace vx

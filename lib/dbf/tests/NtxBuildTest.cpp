@@ -1,0 +1,230 @@
+// The bottom-up writer and the sorted runs of the merge-sort build.
+#include "dbf/NtxBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "NtxTestSupport.h"
+#include "dbf/DbfCrypt.h"
+#include "dbf/NtxCheck.h"
+#include "dbf/ProxyStream.h"
+#include "rtl/Exceptions.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using testing::TempDir;
+using testing::TNtxTestFile;
+
+std::string Key10(int n) {
+  char Buf[16];
+  std::snprintf(Buf, sizeof Buf, "%10d", n);
+  return Buf;
+}
+
+// Points the temporary folder at a folder of the test for its lifetime.
+class TTempFolder {
+ public:
+  TTempFolder() : FOld(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") {
+    setenv("TMPDIR", FDir.Path().c_str(), 1);
+  }
+  ~TTempFolder() {
+    if (FOld.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", FOld.c_str(), 1);
+  }
+  // The build's temporary files ("ZTF....TMP") in the folder.
+  size_t Files() const {
+    size_t n = 0;
+    for (const auto& E : std::filesystem::directory_iterator(FDir.Path()))
+      if (E.path().filename().string().rfind("ZTF", 0) == 0) ++n;
+    return n;
+  }
+
+ private:
+  std::string FOld;
+  TempDir FDir;
+};
+
+struct TBuild {
+  TBuild(const std::string& Name, int KeySize, bool Unique, bool Desc, TVxDbfCrypt* Crypt = nullptr)
+      : Writer(&Stream, Crypt, Name) {
+    Stream.SetFileName(Name);
+    TNtxLayout L = NtxLayoutForKeySize(KeySize);
+    NtxInitHeader(Header, 6, L, 0);
+    Header[NtxHdrUnique] = Unique;
+    Header[NtxHdrDesc] = Desc;
+    NtxSetHeaderText(Header, NtxHdrKeyExpr, NtxExprSize, "KEY");
+    Writer.CreateEmptyIndex(Header);
+  }
+  TProxyStream Stream;
+  unsigned char Header[NtxPageSize] = {};
+  TVxNtxCompactIndex Writer;
+};
+
+int ByteCompare(const char* A, const char* B, int KeySize, bool Desc) {
+  int c = std::memcmp(A, B, static_cast<size_t>(KeySize));
+  return Desc ? -c : c;
+}
+
+TEST(NtxBuild, RunSizesFollowTheBlockSize) {
+  EXPECT_EQ(TVxNtxRuns::RunMaxFor(10, 4096), 254);
+  EXPECT_EQ(TVxNtxRuns::RunMaxFor(10, 50), 2);
+  try {
+    TVxNtxRuns::RunMaxFor(10, 17);
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "TVxNtxIndex.CreateCompactIndex: BlockBufferSize too large!");
+  }
+  EXPECT_THROW(TVxNtxRuns::RunMaxFor(10, 40), Exception) << "fewer than two entries a run";
+}
+
+// 120 ascending keys of 10 bytes: full leaves of 50, the last leaf filled up
+// from its left neighbour, a root holding 51 and 77.
+TEST(NtxBuild, PagesAreFullButTheRightEdgeIsFilledUp) {
+  TempDir Dir;
+  std::string Name = Dir.File("t.ntx");
+  {
+    TBuild B(Name, 10, false, false);
+    for (int i = 1; i <= 120; ++i) B.Writer.Add(Key10(i).c_str(), static_cast<uint32_t>(i));
+    B.Writer.Finish();
+  }
+  TNtxTestFile F(Name);
+  TVxNtxTree& T = F.Tree();
+  EXPECT_EQ(T.Counter(), 0);
+  TNtxPage Root(T.Pages().GetPage(T.Root(), true)->Data, T.Layout());
+  ASSERT_EQ(Root.Count(), 2);
+  EXPECT_EQ(std::string(Root.Key(0), 10), Key10(51));
+  EXPECT_EQ(std::string(Root.Key(1), 10), Key10(77));
+  auto CountAt = [&](uint32_t Off) { return TNtxPage(T.Pages().GetPage(Off, true)->Data, T.Layout()).Count(); };
+  EXPECT_EQ(CountAt(Root.Child(0)), 50);
+  EXPECT_EQ(CountAt(Root.Child(1)), 25);
+  EXPECT_EQ(CountAt(Root.Child(2)), 43);
+  std::vector<uint32_t> Expected;
+  for (uint32_t i = 1; i <= 120; ++i) Expected.push_back(i);
+  EXPECT_EQ(F.WalkForward(), Expected);
+  TNtxCheckResult R = NtxCheck(T);
+  EXPECT_TRUE(R.Ok()) << R.Text();
+}
+
+TEST(NtxBuild, AnEmptyBuildIsAHeaderAndAnEmptyRoot) {
+  TempDir Dir;
+  std::string Name = Dir.File("t.ntx");
+  {
+    TBuild B(Name, 10, false, false);
+    TVxNtxRuns Runs(10, 4096, [](const char* A, const char* B) { return ByteCompare(A, B, 10, false); }, false);
+    Runs.MergeInto(B.Writer);
+    B.Writer.Finish();
+  }
+  std::string Bytes = testing::ReadFileBytes(Name);
+  ASSERT_EQ(Bytes.size(), 2048u);
+  EXPECT_EQ(NtxGetU32(reinterpret_cast<const unsigned char*>(Bytes.data()) + NtxHdrRoot), 1024u);
+  EXPECT_TRUE(NtxCheckFile(Name).Ok());
+}
+
+// Random keys with many equals, in runs small enough to need a file and, for
+// the smallest block, more runs than one merge pass takes. The result is
+// the sorted list; a unique index keeps the lowest record of each key. The
+// run files are gone afterwards.
+TEST(NtxBuild, RunsMergeIntoTheSortedIndex) {
+  TTempFolder Temp;
+  struct Case {
+    int Block;
+    bool Unique, Desc;
+  };
+  for (Case C : {Case{1 << 19, false, false}, Case{4096, false, false}, Case{4096, true, false},
+                 Case{4096, false, true}, Case{60, false, false}, Case{60, true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "block " << C.Block << " unique " << C.Unique << " desc " << C.Desc);
+    TempDir Dir;
+    std::string Name = Dir.File("t.ntx");
+    std::mt19937 Random(11);
+    std::vector<TNtxEntry> All;
+    for (uint32_t R = 1; R <= 3000; ++R) {
+      std::string K(8, ' ');
+      for (char& c : K) c = "AB\xC1\xE9 "[Random() % 5];
+      K[0] = static_cast<char>('A' + Random() % 3);
+      All.push_back({K, R});
+    }
+    int Runs = 0;
+    {
+      TBuild B(Name, 8, C.Unique, C.Desc);
+      TVxNtxRuns R(8, C.Block, [&](const char* A, const char* B) { return ByteCompare(A, B, 8, C.Desc); }, C.Unique);
+      for (const TNtxEntry& E : All) R.Add(E.Key.data(), E.RecNo);
+      Runs = R.RunCount();
+      R.MergeInto(B.Writer);
+      B.Writer.Finish();
+      if (C.Block == 60) {
+        EXPECT_GT(Runs, 512) << "more runs than one pass merges";
+      }
+    }
+    EXPECT_EQ(Temp.Files(), 0u);
+    std::stable_sort(All.begin(), All.end(), [&](const TNtxEntry& A, const TNtxEntry& B) {
+      return ByteCompare(A.Key.data(), B.Key.data(), 8, C.Desc) < 0;
+    });
+    if (C.Unique)
+      All.erase(std::unique(All.begin(), All.end(), [](const TNtxEntry& A, const TNtxEntry& B) { return A.Key == B.Key; }),
+                All.end());
+    TNtxTestFile F(Name);
+    std::vector<TNtxEntry> Got = F.Entries();
+    ASSERT_EQ(Got.size(), All.size());
+    for (size_t i = 0; i < Got.size(); ++i) {
+      ASSERT_EQ(Got[i].Key, All[i].Key) << i;
+      ASSERT_EQ(Got[i].RecNo, All[i].RecNo) << i;
+    }
+    TNtxCheckOptions Options;
+    Options.RecNoOrder = true;
+    TNtxCheckResult Check = NtxCheck(F.Tree(), Options);
+    EXPECT_TRUE(Check.Ok()) << Check.Text();
+  }
+}
+
+TEST(NtxBuild, AFailedBuildLeavesNoRunFile) {
+  TTempFolder Temp;
+  TempDir Dir;
+  {
+    TBuild B(Dir.File("t.ntx"), 8, false, false);
+    TVxNtxRuns R(8, 100, [](const char* A, const char* B) { return ByteCompare(A, B, 8, false); }, false);
+    for (uint32_t i = 1; i <= 100; ++i) R.Add(Key10(static_cast<int>(i)).c_str() + 2, i);
+    EXPECT_GT(Temp.Files(), 0u);
+    B.Stream.Close();  // the output is gone: writing fails
+    EXPECT_THROW(R.MergeInto(B.Writer), Exception);
+  }
+  EXPECT_EQ(Temp.Files(), 0u);
+}
+
+TEST(NtxBuild, EncipheredPagesCarryTheirOffsets) {
+  TempDir Dir;
+  std::string Name = Dir.File("t.ntx");
+  TVxDbfCrypt Crypt;
+  Crypt.SetCryptMethod(cmGost);
+  Crypt.SetPassword("titok");
+  Crypt.SetActive(true);
+  {
+    TBuild B(Name, 10, false, false, &Crypt);
+    for (int i = 1; i <= 500; ++i) B.Writer.Add(Key10(i).c_str(), static_cast<uint32_t>(i));
+    B.Writer.Finish();
+  }
+  std::string Bytes = testing::ReadFileBytes(Name);
+  EXPECT_EQ(Bytes.find(Key10(250)), std::string::npos) << "no key in the clear";
+  EXPECT_EQ(NtxHeaderText(reinterpret_cast<const unsigned char*>(Bytes.data()), NtxHdrKeyExpr, 256), "KEY");
+  TProxyStream S;
+  S.SetFileName(Name);
+  S.AccessMode()->SetAccessMode(0x40);
+  S.Open();
+  unsigned char Header[NtxPageSize];
+  S.Read(Header, NtxPageSize);
+  TVxNtxTree T;
+  T.Crypt = &Crypt;
+  T.Attach(&S, Header, Name);
+  EXPECT_EQ(T.SeekKey(Key10(250), false, false, 0, nullptr), 250u);
+  TNtxCheckResult R = NtxCheck(T);
+  EXPECT_TRUE(R.Ok()) << R.Text();
+  EXPECT_EQ(R.Entries, 500);
+}
+
+}  // namespace
+}  // namespace vx
