@@ -1,0 +1,67 @@
+// The memo file (.dbt) beside a table: where the contents of memo fields,
+// LOB fields and nested tables live while the record holds a reference.
+//
+// Two headers are met:
+// - The engine's own, for the files it creates: the 12 bytes "This is Lob!"
+//   and nothing else.
+// - dBASE III's, in the files the DOS programs make: bytes 0-3 hold the
+//   number of the next free 512-byte block, which those programs append at.
+//   When the engine appends to such a file it keeps that number current, so
+//   that the DOS programs never overwrite what it wrote.
+//
+// Contents:
+// - `M` text at block n (byte n x 512): the bytes up to the first 0x1A.
+// - LOBs (Clob, Blob, Graphic, FmtMemo, nested tables) at block n x 512 or at
+//   a byte offset: a u32 length L, then L bytes.
+// New contents go to the end (block kinds: the next block boundary); space
+// of replaced contents is not reused. Appends take byte 1,000,000,000 of the
+// memo file as a lock, so that two programs of ours never append at the same
+// place. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vx {
+
+class TProxyStream;
+
+constexpr int DbtBlockSize = 512;
+constexpr char DbtSignature[] = "This is Lob!";
+constexpr int DbtSignatureSize = 12;
+
+class TVxDbtFile {
+ public:
+  // Stream: the open memo stream; FileName names it in messages.
+  TVxDbtFile(TProxyStream* Stream, const std::string& FileName, int WaitBusyRes);
+
+  // Writes the header of a new, empty memo file (the engine's own).
+  static void WriteNewHeader(TProxyStream& Stream);
+
+  // True when the file carries the dBASE III header.
+  bool DosHeader();
+  // The text of an `M` field at Block: up to the first 0x1A or the end of
+  // the file. Empty for a block beyond the end.
+  std::string ReadMemo(uint32_t Block);
+  // The LOB at byte Offset: its length word and that many bytes. A length
+  // beyond the end of the file raises an Exception naming the file; a LOB
+  // whose length word lies beyond the end reads as empty.
+  std::string ReadLob(uint32_t Offset);
+  // Appends Data (the complete content: text and 0x1A, or length word and
+  // bytes) at the end, at the next block boundary when Blocks; gives the
+  // byte offset it went to. Raises when the file cannot be locked or written.
+  uint32_t Append(const std::string& Data, bool Blocks);
+  // Writes Data over the content at Offset; raises when Data is longer than
+  // the content there (OldSize bytes), which it would overwrite.
+  void Rewrite(uint32_t Offset, const std::string& Data, uint32_t OldSize);
+
+ private:
+  void WriteAt(uint32_t Offset, const std::string& Data);
+  [[noreturn]] void Failed(const std::string& What);
+
+  TProxyStream* FStream;
+  std::string FFileName;
+  int FWaitBusyRes;
+};
+
+}  // namespace vx
