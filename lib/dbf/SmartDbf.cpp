@@ -19,6 +19,8 @@
 #include "rtl/CodePages.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Reader.h"
+#include "rtl/Writer.h"
 
 namespace vx {
 
@@ -198,6 +200,22 @@ void TVxSmartDbf::SetCalcFields(TCalcFields* Value) { FCalcFields->Assign(Value)
 void TVxSmartDbf::Notification(TComponent* AComponent, TOperation Operation) {
   TDataSet::Notification(AComponent, Operation);
   if (Operation == opRemove && FCalcFields) FCalcFields->ForgetLookupDataset(AComponent);
+}
+
+void TVxSmartDbf::DefineProperties(TFiler* Filer) {
+  TDataSet::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "IndexData",
+      [this](TReader* Reader) {
+        Reader->CheckValue(vaCollection);
+        if (FIndexes) {
+          Reader->ReadCollection(FIndexes);
+        } else {
+          TIndexes scratch(this, TIndex::StaticClass());  // a form for a table without indexes
+          Reader->ReadCollection(&scratch);
+        }
+      },
+      [this](TWriter* Writer) { Writer->WriteCollection(FIndexes); }, FIndexes != nullptr && FIndexes->Count() > 0);
 }
 
 void TVxSmartDbf::CreateFields() {

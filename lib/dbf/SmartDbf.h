@@ -174,6 +174,8 @@ class TVxSmartDbf : public TDataSet {
   void SetFiltered(bool Value) override;
   void SetRecNo(int Value) override;
   TDataSource* GetDataSource() const override;
+  // Streams the Indexes collection as IndexData when there is one with items.
+  void DefineProperties(TFiler* Filer) override;
 
  protected:
   friend class tVxDbfDatalink;

@@ -176,6 +176,17 @@ TEST_F(DbfExpr, ErrorsOfTheText) {
     EXPECT_EQ(msg.rfind(c.error, 0), 0u) << c.text << " gave: " << msg;
     EXPECT_NE(msg.find(std::string("in expression \"") + c.text + "\""), std::string::npos) << msg;
   }
+  EXPECT_EQ(FilterError("SUM(AMOUNT)", poExtSyntax | poAggregate), "");
+  EXPECT_EQ(FilterError("QTY > 0", poExtSyntax | poAggregate).rfind("Expression is not an aggregate expression", 0), 0u);
+  {
+    TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
+    try {
+      p.SetFilterExpr("QTY", {}, "NAME", poExtSyntax | poDefaultExpr);
+      ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message().rfind("Type mismatch in expression", 0), 0u) << e.Message();
+    }
+  }
   EXPECT_EQ(FilterError(""), "");
   EXPECT_EQ(FilterError("   "), "");
   EXPECT_EQ(FilterError("NOTE LIKE 'A%'"), "");

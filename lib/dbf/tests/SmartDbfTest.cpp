@@ -8,7 +8,10 @@
 #include "DbfTestTables.h"
 #include "dbf/DbfTableFile.h"
 #include "rtl/Exceptions.h"
+#include "rtl/MemoryStream.h"
+#include "rtl/ObjectText.h"
 #include "rtl/TypInfo.h"
+#include "dbf/DbfIndex.h"
 #include "data/Field.h"
 #include "dbf/DbfFieldCodec.h"
 #include "rtl/AnsiStrings.h"
@@ -372,6 +375,63 @@ TEST(SmartDbf, PublishedPropertiesAndActiveFromAForm) {
   EXPECT_FALSE(t.Active());
   t.Loaded();
   EXPECT_TRUE(t.Active());
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+class TIndexedDbf : public TVxSmartDbf {
+ public:
+  explicit TIndexedDbf(TComponent* AOwner) : TVxSmartDbf(AOwner), FOwnIndexes(this, TIndex::StaticClass()) {
+    SetIndexes(&FOwnIndexes);
+  }
+  TIndexes FOwnIndexes;
+};
+
+TEST(SmartDbf, IndexesStreamAsIndexData) {
+  TIndexedDbf source(nullptr);
+  source.SetName("Table1");
+  TMemoryStream stream;
+  stream.WriteComponent(&source);
+  EXPECT_EQ(ObjectBinaryToText(std::string(stream.Memory(), stream.Size())).find("IndexData"), std::string::npos)
+      << "no indexes: nothing written";
+
+  static_cast<TIndex*>(source.FOwnIndexes.Add())->SetName("BYNAME");
+  static_cast<TIndex*>(source.FOwnIndexes.Add())->SetName("BYCITY");
+  stream.Clear();
+  stream.WriteComponent(&source);
+  EXPECT_NE(ObjectBinaryToText(std::string(stream.Memory(), stream.Size())).find("IndexData"), std::string::npos);
+  TIndexedDbf target(nullptr);
+  stream.SetPosition(0);
+  stream.ReadComponent(&target);
+  ASSERT_EQ(target.FOwnIndexes.Count(), 2);
+  EXPECT_EQ(target.FOwnIndexes.GetItem(1)->Name(), "BYCITY");
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(SmartDbf, OneActiveIndexAtATime) {
+  TIndexedDbf t(nullptr);
+  auto* a = static_cast<TIndex*>(t.FOwnIndexes.Add());
+  auto* b = static_cast<TIndex*>(t.FOwnIndexes.Add());
+  EXPECT_EQ(t.FOwnIndexes.Kind(), 0) << "the base index class is no known kind";
+  a->SetActive(true);
+  EXPECT_EQ(t.FOwnIndexes.ActiveIndex(), a);
+  b->SetActive(true);
+  EXPECT_FALSE(a->Active());
+  EXPECT_TRUE(b->Active());
+  EXPECT_EQ(t.FOwnIndexes.ActiveIndex(), b);
+  a->SetActive(false);
+  EXPECT_EQ(t.FOwnIndexes.ActiveIndex(), b) << "deactivating another index changes nothing";
+  t.FOwnIndexes.Delete(1);
+  EXPECT_EQ(t.FOwnIndexes.ActiveIndex(), nullptr) << "a removed index is no longer active";
 }
 
 }  // namespace
