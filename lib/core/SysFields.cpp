@@ -131,52 +131,52 @@ std::string TVxSysField::JoinKeyField() const {
   return Key.empty() ? Name() : Key;
 }
 
-Variant TVxSysField::Attribute(TSysFieldAttribute Attr) {
+Variant TVxSysField::Attribute(TExprFieldAttribute Attr) {
   switch (Attr) {
-    case sfaDisplayCaption: return EvalDisplayCaption();
-    case sfaDisplayMask: return EvalDisplayMask();
-    case sfaReportCaption: return EvalReportCaption();
-    case sfaReportMask: return EvalReportMask();
-    case sfaDataType: return EvalDataType();
-    case sfaDefaultValue: return EvalDefaultValue();
-    case sfaMinValue: return EvalMinValue();
-    case sfaMaxValue: return EvalMaxValue();
-    case sfaJoinTable: return JoinTable();
-    case sfaJoinNameField: return JoinNameField();
-    case sfaJoinKey: return JoinKeyField();
-    case sfaDisplayWidth: return EvalDisplayWidth();
-    case sfaReportWidth: return EvalReportWidth();
-    case sfaSize: return EvalSize();
-    case sfaPrecision: return EvalPrecision();
-    case sfaReadOnly: return EvalReadOnly();
-    case sfaHidden: return EvalHidden();
-    case sfaVisible: return EvalVisible();
-    case sfaDisabled: return EvalDisabled();
-    case sfaEnabled: return IsEnabled();
-    case sfaHasJoin: return IsJoined();
+    case efaDisplayCaption: return EvalDisplayCaption();
+    case efaDisplayMask: return EvalDisplayMask();
+    case efaReportCaption: return EvalReportCaption();
+    case efaReportMask: return EvalReportMask();
+    case efaDataType: return EvalDataType();
+    case efaDefaultValue: return EvalDefaultValue();
+    case efaMinValue: return EvalMinValue();
+    case efaMaxValue: return EvalMaxValue();
+    case efaJoinTable: return JoinTable();
+    case efaJoinNameField: return JoinNameField();
+    case efaJoinKey: return JoinKeyField();
+    case efaDisplayWidth: return EvalDisplayWidth();
+    case efaReportWidth: return EvalReportWidth();
+    case efaSize: return EvalSize();
+    case efaPrecision: return EvalPrecision();
+    case efaReadOnly: return EvalReadOnly();
+    case efaHidden: return EvalHidden();
+    case efaVisible: return EvalVisible();
+    case efaDisabled: return EvalDisabled();
+    case efaEnabled: return IsEnabled();
+    case efaHasJoin: return IsJoined();
   }
   throw Exception("TVxSysField.Attribute: unknown attribute");
 }
 
-bool SysFieldAttributeByName(const std::string& UpperName, TSysFieldAttribute& Attr) {
+bool SysFieldAttributeByName(const std::string& UpperName, TExprFieldAttribute& Attr) {
   struct TName {
     const char* Name;
-    TSysFieldAttribute Attr;
+    TExprFieldAttribute Attr;
   };
   static const TName Names[] = {
-      {"DISPLAYCAPTION", sfaDisplayCaption}, {"NAME", sfaDisplayCaption},
-      {"DISPLAYMASK", sfaDisplayMask},       {"PICTURE", sfaDisplayMask},
-      {"PICT", sfaDisplayMask},              {"DISPLAYWIDTH", sfaDisplayWidth},
-      {"REPORTCAPTION", sfaReportCaption},   {"LIST", sfaReportCaption},
-      {"REPORTMASK", sfaReportMask},         {"REPORTWIDTH", sfaReportWidth},
-      {"DEFAULTVALUE", sfaDefaultValue},     {"MINVALUE", sfaMinValue},
-      {"LOW", sfaMinValue},                  {"MAXVALUE", sfaMaxValue},
-      {"HIGH", sfaMaxValue},                 {"DATATYPE", sfaDataType},
-      {"SIZE", sfaSize},                     {"LEN", sfaSize},
-      {"PRECISION", sfaPrecision},           {"READONLY", sfaReadOnly},
-      {"HIDDEN", sfaHidden},                 {"DISABLED", sfaDisabled},
-      {"VISIBLE", sfaVisible},               {"ENABLED", sfaEnabled},
-      {"FLAG", sfaEnabled},
+      {"DISPLAYCAPTION", efaDisplayCaption}, {"NAME", efaDisplayCaption},
+      {"DISPLAYMASK", efaDisplayMask},       {"PICTURE", efaDisplayMask},
+      {"PICT", efaDisplayMask},              {"DISPLAYWIDTH", efaDisplayWidth},
+      {"REPORTCAPTION", efaReportCaption},   {"LIST", efaReportCaption},
+      {"REPORTMASK", efaReportMask},         {"REPORTWIDTH", efaReportWidth},
+      {"DEFAULTVALUE", efaDefaultValue},     {"MINVALUE", efaMinValue},
+      {"LOW", efaMinValue},                  {"MAXVALUE", efaMaxValue},
+      {"HIGH", efaMaxValue},                 {"DATATYPE", efaDataType},
+      {"SIZE", efaSize},                     {"LEN", efaSize},
+      {"PRECISION", efaPrecision},           {"READONLY", efaReadOnly},
+      {"HIDDEN", efaHidden},                 {"DISABLED", efaDisabled},
+      {"VISIBLE", efaVisible},               {"ENABLED", efaEnabled},
+      {"FLAG", efaEnabled},
   };
   for (const TName& N : Names)
     if (UpperName == N.Name) {
@@ -200,7 +200,7 @@ TVxSysField* TVxSysFields::Add() {
   return Field;
 }
 
-Variant TVxSysFields::FieldAttribute(TSysFieldAttribute Attr, const std::string& Field) {
+Variant TVxSysFields::FieldAttribute(TExprFieldAttribute Attr, const std::string& Field) {
   return FieldByIdent(Field)->Attribute(Attr);
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ExprDictionary.h"
 #include "core/SysCustomList.h"
 #include "rtl/Variant.h"
 
@@ -27,35 +28,6 @@ namespace vx {
 class TStringList;
 class TStrings;
 class TVxSysDataTable;
-
-// The attributes that the lookups by name answer (the lookups of the field
-// lists, the table list, the systems and the field-attribute macro).
-enum TSysFieldAttribute {
-  // Texts.
-  sfaDisplayCaption,
-  sfaDisplayMask,
-  sfaReportCaption,
-  sfaReportMask,
-  sfaDataType,
-  sfaDefaultValue,
-  sfaMinValue,
-  sfaMaxValue,
-  sfaJoinTable,
-  sfaJoinNameField,
-  sfaJoinKey,
-  // Integers.
-  sfaDisplayWidth,
-  sfaReportWidth,
-  sfaSize,
-  sfaPrecision,
-  // Flags.
-  sfaReadOnly,
-  sfaHidden,
-  sfaVisible,
-  sfaDisabled,
-  sfaEnabled,
-  sfaHasJoin,
-};
 
 // The attribute record of one field. The ...Expr texts are expressions; for the
 // widths, size, precision and the three flags a non-empty one replaces the
@@ -265,7 +237,7 @@ class TVxSysField : public TVxSysCustomField {
 
   // The evaluated (or stored, for the join attributes) value of Attribute,
   // typed as the attribute is: a string, an integer or a Boolean.
-  Variant Attribute(TSysFieldAttribute Attr);
+  Variant Attribute(TExprFieldAttribute Attr);
 
  protected:
   int GetCode() const override { return FContainer->Code; }
@@ -306,7 +278,7 @@ class TVxSysFields : public TSysCustomList {
   // the one the system loads on demand; raises message 211 otherwise.
   TVxSysField* FieldByIdent(const std::string& Field) { return static_cast<TVxSysField*>(ItemByIdent(Field)); }
   // The lookup of an attribute by field ident: FieldByIdent(Field)'s Attribute.
-  Variant FieldAttribute(TSysFieldAttribute Attr, const std::string& Field);
+  Variant FieldAttribute(TExprFieldAttribute Attr, const std::string& Field);
 
  protected:
   std::string GetNotFoundText() const override;  // 211
@@ -324,6 +296,6 @@ class TVxSysFields : public TSysCustomList {
 
 // The attribute for a field-attribute macro's name (upper case: "NAME",
 // "PICT", "LEN" ...); false for a name that is none of them.
-bool SysFieldAttributeByName(const std::string& UpperName, TSysFieldAttribute& Attr);
+bool SysFieldAttributeByName(const std::string& UpperName, TExprFieldAttribute& Attr);
 
 }  // namespace vx

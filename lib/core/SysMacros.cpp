@@ -144,7 +144,7 @@ Variant TSystemCtrlItem::MacroValue(char Mark, const std::string& Text, std::str
     Context = FieldPart.substr(0, Colon);
     FieldPart = FieldPart.substr(Colon + 1);
   }
-  TSysFieldAttribute Attr;
+  TExprFieldAttribute Attr;
   if (!SysFieldAttributeByName(AttrName, Attr)) return Text;
   if (!Context.empty()) return FTables->FieldAttribute(Attr, Context, FieldPart);
   return FFields->FieldAttribute(Attr, FieldPart);

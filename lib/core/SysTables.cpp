@@ -112,7 +112,7 @@ TVxSysField* TVxSysTables::FindField(const std::string& Table, const std::string
   return Entry != nullptr ? Entry->FindField(Field) : nullptr;
 }
 
-Variant TVxSysTables::FieldAttribute(TSysFieldAttribute Attr, const std::string& Table, const std::string& Field) {
+Variant TVxSysTables::FieldAttribute(TExprFieldAttribute Attr, const std::string& Table, const std::string& Field) {
   if (TVxSysField* Entry = FindField(Table, Field)) return Entry->Attribute(Attr);
   return RunningSystemCtrl().GetFieldAttribute(Attr, Field);
 }

@@ -106,7 +106,7 @@ class TVxSysTables : public TSysCustomList {
   // The attribute of the table's field; when the table does not know it, the
   // system controller's lookup by the field ident alone (which may load the
   // field or raise message 211).
-  Variant FieldAttribute(TSysFieldAttribute Attr, const std::string& Table, const std::string& Field);
+  Variant FieldAttribute(TExprFieldAttribute Attr, const std::string& Table, const std::string& Field);
 
  protected:
   std::string GetNotFoundText() const override;  // 318

@@ -80,53 +80,53 @@ class TSystemCtrl : public TObjectList {
   bool FieldExists(const std::string& Ident);
   bool TableFieldExists(const std::string& Table, const std::string& Field);
   // The attribute, typed as it is (a string, an integer or a Boolean).
-  Variant GetFieldAttribute(TSysFieldAttribute Attr, const std::string& Ident);
-  Variant GetTableFieldAttribute(TSysFieldAttribute Attr, const std::string& Table, const std::string& Field);
+  Variant GetFieldAttribute(TExprFieldAttribute Attr, const std::string& Ident);
+  Variant GetTableFieldAttribute(TExprFieldAttribute Attr, const std::string& Table, const std::string& Field);
 
-  std::string GetFieldDisplayCaption(const std::string& I) { return FieldText(sfaDisplayCaption, I); }
-  std::string GetFieldDisplayMask(const std::string& I) { return FieldText(sfaDisplayMask, I); }
-  std::string GetFieldReportCaption(const std::string& I) { return FieldText(sfaReportCaption, I); }
-  std::string GetFieldReportMask(const std::string& I) { return FieldText(sfaReportMask, I); }
-  std::string GetFieldDataType(const std::string& I) { return FieldText(sfaDataType, I); }
-  std::string GetFieldDefaultValue(const std::string& I) { return FieldText(sfaDefaultValue, I); }
-  std::string GetFieldMinValue(const std::string& I) { return FieldText(sfaMinValue, I); }
-  std::string GetFieldMaxValue(const std::string& I) { return FieldText(sfaMaxValue, I); }
-  std::string GetFieldJoinTable(const std::string& I) { return FieldText(sfaJoinTable, I); }
-  std::string GetFieldJoinNameField(const std::string& I) { return FieldText(sfaJoinNameField, I); }
-  std::string GetFieldJoinKey(const std::string& I) { return FieldText(sfaJoinKey, I); }
-  int GetFieldDisplayWidth(const std::string& I) { return GetFieldAttribute(sfaDisplayWidth, I).AsInteger(); }
-  int GetFieldReportWidth(const std::string& I) { return GetFieldAttribute(sfaReportWidth, I).AsInteger(); }
-  int GetFieldSize(const std::string& I) { return GetFieldAttribute(sfaSize, I).AsInteger(); }
-  int GetFieldPrecision(const std::string& I) { return GetFieldAttribute(sfaPrecision, I).AsInteger(); }
-  bool GetFieldReadOnly(const std::string& I) { return GetFieldAttribute(sfaReadOnly, I).AsBoolean(); }
-  bool GetFieldHidden(const std::string& I) { return GetFieldAttribute(sfaHidden, I).AsBoolean(); }
-  bool GetFieldVisible(const std::string& I) { return GetFieldAttribute(sfaVisible, I).AsBoolean(); }
-  bool GetFieldDisabled(const std::string& I) { return GetFieldAttribute(sfaDisabled, I).AsBoolean(); }
-  bool GetFieldEnabled(const std::string& I) { return GetFieldAttribute(sfaEnabled, I).AsBoolean(); }
-  bool GetFieldHasJoin(const std::string& I) { return GetFieldAttribute(sfaHasJoin, I).AsBoolean(); }
+  std::string GetFieldDisplayCaption(const std::string& I) { return FieldText(efaDisplayCaption, I); }
+  std::string GetFieldDisplayMask(const std::string& I) { return FieldText(efaDisplayMask, I); }
+  std::string GetFieldReportCaption(const std::string& I) { return FieldText(efaReportCaption, I); }
+  std::string GetFieldReportMask(const std::string& I) { return FieldText(efaReportMask, I); }
+  std::string GetFieldDataType(const std::string& I) { return FieldText(efaDataType, I); }
+  std::string GetFieldDefaultValue(const std::string& I) { return FieldText(efaDefaultValue, I); }
+  std::string GetFieldMinValue(const std::string& I) { return FieldText(efaMinValue, I); }
+  std::string GetFieldMaxValue(const std::string& I) { return FieldText(efaMaxValue, I); }
+  std::string GetFieldJoinTable(const std::string& I) { return FieldText(efaJoinTable, I); }
+  std::string GetFieldJoinNameField(const std::string& I) { return FieldText(efaJoinNameField, I); }
+  std::string GetFieldJoinKey(const std::string& I) { return FieldText(efaJoinKey, I); }
+  int GetFieldDisplayWidth(const std::string& I) { return GetFieldAttribute(efaDisplayWidth, I).AsInteger(); }
+  int GetFieldReportWidth(const std::string& I) { return GetFieldAttribute(efaReportWidth, I).AsInteger(); }
+  int GetFieldSize(const std::string& I) { return GetFieldAttribute(efaSize, I).AsInteger(); }
+  int GetFieldPrecision(const std::string& I) { return GetFieldAttribute(efaPrecision, I).AsInteger(); }
+  bool GetFieldReadOnly(const std::string& I) { return GetFieldAttribute(efaReadOnly, I).AsBoolean(); }
+  bool GetFieldHidden(const std::string& I) { return GetFieldAttribute(efaHidden, I).AsBoolean(); }
+  bool GetFieldVisible(const std::string& I) { return GetFieldAttribute(efaVisible, I).AsBoolean(); }
+  bool GetFieldDisabled(const std::string& I) { return GetFieldAttribute(efaDisabled, I).AsBoolean(); }
+  bool GetFieldEnabled(const std::string& I) { return GetFieldAttribute(efaEnabled, I).AsBoolean(); }
+  bool GetFieldHasJoin(const std::string& I) { return GetFieldAttribute(efaHasJoin, I).AsBoolean(); }
 
   using S = const std::string&;
-  std::string GetTableFieldDisplayCaption(S T, S F) { return TableFieldText(sfaDisplayCaption, T, F); }
-  std::string GetTableFieldDisplayMask(S T, S F) { return TableFieldText(sfaDisplayMask, T, F); }
-  std::string GetTableFieldReportCaption(S T, S F) { return TableFieldText(sfaReportCaption, T, F); }
-  std::string GetTableFieldReportMask(S T, S F) { return TableFieldText(sfaReportMask, T, F); }
-  std::string GetTableFieldDataType(S T, S F) { return TableFieldText(sfaDataType, T, F); }
-  std::string GetTableFieldDefaultValue(S T, S F) { return TableFieldText(sfaDefaultValue, T, F); }
-  std::string GetTableFieldMinValue(S T, S F) { return TableFieldText(sfaMinValue, T, F); }
-  std::string GetTableFieldMaxValue(S T, S F) { return TableFieldText(sfaMaxValue, T, F); }
-  std::string GetTableFieldJoinTable(S T, S F) { return TableFieldText(sfaJoinTable, T, F); }
-  std::string GetTableFieldJoinNameField(S T, S F) { return TableFieldText(sfaJoinNameField, T, F); }
-  std::string GetTableFieldJoinKey(S T, S F) { return TableFieldText(sfaJoinKey, T, F); }
-  int GetTableFieldDisplayWidth(S T, S F) { return GetTableFieldAttribute(sfaDisplayWidth, T, F).AsInteger(); }
-  int GetTableFieldReportWidth(S T, S F) { return GetTableFieldAttribute(sfaReportWidth, T, F).AsInteger(); }
-  int GetTableFieldSize(S T, S F) { return GetTableFieldAttribute(sfaSize, T, F).AsInteger(); }
-  int GetTableFieldPrecision(S T, S F) { return GetTableFieldAttribute(sfaPrecision, T, F).AsInteger(); }
-  bool GetTableFieldReadOnly(S T, S F) { return GetTableFieldAttribute(sfaReadOnly, T, F).AsBoolean(); }
-  bool GetTableFieldHidden(S T, S F) { return GetTableFieldAttribute(sfaHidden, T, F).AsBoolean(); }
-  bool GetTableFieldVisible(S T, S F) { return GetTableFieldAttribute(sfaVisible, T, F).AsBoolean(); }
-  bool GetTableFieldDisabled(S T, S F) { return GetTableFieldAttribute(sfaDisabled, T, F).AsBoolean(); }
-  bool GetTableFieldEnabled(S T, S F) { return GetTableFieldAttribute(sfaEnabled, T, F).AsBoolean(); }
-  bool GetTableFieldHasJoin(S T, S F) { return GetTableFieldAttribute(sfaHasJoin, T, F).AsBoolean(); }
+  std::string GetTableFieldDisplayCaption(S T, S F) { return TableFieldText(efaDisplayCaption, T, F); }
+  std::string GetTableFieldDisplayMask(S T, S F) { return TableFieldText(efaDisplayMask, T, F); }
+  std::string GetTableFieldReportCaption(S T, S F) { return TableFieldText(efaReportCaption, T, F); }
+  std::string GetTableFieldReportMask(S T, S F) { return TableFieldText(efaReportMask, T, F); }
+  std::string GetTableFieldDataType(S T, S F) { return TableFieldText(efaDataType, T, F); }
+  std::string GetTableFieldDefaultValue(S T, S F) { return TableFieldText(efaDefaultValue, T, F); }
+  std::string GetTableFieldMinValue(S T, S F) { return TableFieldText(efaMinValue, T, F); }
+  std::string GetTableFieldMaxValue(S T, S F) { return TableFieldText(efaMaxValue, T, F); }
+  std::string GetTableFieldJoinTable(S T, S F) { return TableFieldText(efaJoinTable, T, F); }
+  std::string GetTableFieldJoinNameField(S T, S F) { return TableFieldText(efaJoinNameField, T, F); }
+  std::string GetTableFieldJoinKey(S T, S F) { return TableFieldText(efaJoinKey, T, F); }
+  int GetTableFieldDisplayWidth(S T, S F) { return GetTableFieldAttribute(efaDisplayWidth, T, F).AsInteger(); }
+  int GetTableFieldReportWidth(S T, S F) { return GetTableFieldAttribute(efaReportWidth, T, F).AsInteger(); }
+  int GetTableFieldSize(S T, S F) { return GetTableFieldAttribute(efaSize, T, F).AsInteger(); }
+  int GetTableFieldPrecision(S T, S F) { return GetTableFieldAttribute(efaPrecision, T, F).AsInteger(); }
+  bool GetTableFieldReadOnly(S T, S F) { return GetTableFieldAttribute(efaReadOnly, T, F).AsBoolean(); }
+  bool GetTableFieldHidden(S T, S F) { return GetTableFieldAttribute(efaHidden, T, F).AsBoolean(); }
+  bool GetTableFieldVisible(S T, S F) { return GetTableFieldAttribute(efaVisible, T, F).AsBoolean(); }
+  bool GetTableFieldDisabled(S T, S F) { return GetTableFieldAttribute(efaDisabled, T, F).AsBoolean(); }
+  bool GetTableFieldEnabled(S T, S F) { return GetTableFieldAttribute(efaEnabled, T, F).AsBoolean(); }
+  bool GetTableFieldHasJoin(S T, S F) { return GetTableFieldAttribute(efaHasJoin, T, F).AsBoolean(); }
 
   bool GetParamBool(const std::string& Ident);
   long double GetParamFloat(const std::string& Ident);
@@ -156,10 +156,10 @@ class TSystemCtrl : public TObjectList {
 
  private:
   TSystemCtrlItem* Current() const;
-  std::string FieldText(TSysFieldAttribute Attr, const std::string& Ident) {
+  std::string FieldText(TExprFieldAttribute Attr, const std::string& Ident) {
     return GetFieldAttribute(Attr, Ident).AsString();
   }
-  std::string TableFieldText(TSysFieldAttribute Attr, const std::string& Table, const std::string& Field) {
+  std::string TableFieldText(TExprFieldAttribute Attr, const std::string& Table, const std::string& Field) {
     return GetTableFieldAttribute(Attr, Table, Field).AsString();
   }
 

@@ -271,7 +271,7 @@ std::string TSystemCtrlItem::GetShortCaptionByCode(int Code) { return FCaptions-
 
 bool TSystemCtrlItem::FieldExists(const std::string& Ident) { return FFields->FindByIdentOrLoad(Ident) != nullptr; }
 
-Variant TSystemCtrlItem::GetFieldAttribute(TSysFieldAttribute Attr, const std::string& Ident) {
+Variant TSystemCtrlItem::GetFieldAttribute(TExprFieldAttribute Attr, const std::string& Ident) {
   return FFields->FieldAttribute(Attr, Ident);
 }
 
@@ -279,7 +279,7 @@ bool TSystemCtrlItem::TableFieldExists(const std::string& Table, const std::stri
   return FTables->FieldExists(Table, Field);
 }
 
-Variant TSystemCtrlItem::GetTableFieldAttribute(TSysFieldAttribute Attr, const std::string& Table,
+Variant TSystemCtrlItem::GetTableFieldAttribute(TExprFieldAttribute Attr, const std::string& Table,
                                                 const std::string& Field) {
   return FTables->FieldAttribute(Attr, Table, Field);
 }

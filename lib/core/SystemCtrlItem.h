@@ -169,10 +169,10 @@ class TSystemCtrlItem : public TPersistent {
   bool FieldExists(const std::string& Ident);
   // An attribute of the system-wide field entry; raises message 211 for a
   // field that neither the list nor the on-demand loader has.
-  Variant GetFieldAttribute(TSysFieldAttribute Attr, const std::string& Ident);
+  Variant GetFieldAttribute(TExprFieldAttribute Attr, const std::string& Ident);
   bool TableFieldExists(const std::string& Table, const std::string& Field);
   // An attribute of the table's field entry, else of the system-wide one.
-  Variant GetTableFieldAttribute(TSysFieldAttribute Attr, const std::string& Table, const std::string& Field);
+  Variant GetTableFieldAttribute(TExprFieldAttribute Attr, const std::string& Table, const std::string& Field);
   // The parameter's value as a Boolean, as a number (0 when not numeric), as
   // text with macros expanded. Raise message 340 for a missing parameter.
   bool GetParamBool(const std::string& Ident);
