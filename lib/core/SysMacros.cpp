@@ -36,29 +36,44 @@ class TDepthGuard {
 
 bool IsMacroMark(char C) { return C == '#' || C == '%' || C == '&' || C == '$' || C == '~'; }
 
-// Len[X] (X 1-based, X >= From) is the length of the macro that opens at X,
-// 0 when none opens there or it is not closed. Computed from the end of S, so
-// that a nested opening is known before the macro around it: no recursion, and
-// no unclosed opening is scanned more than once per position.
-std::vector<int> MacroLengths(const std::string& S, int From) {
-  int N = static_cast<int>(S.size());
-  std::vector<int> Len(static_cast<size_t>(N) + 2, 0);
+int MarkIndex(char C) {
+  switch (C) {
+    case '#': return 0;
+    case '%': return 1;
+    case '&': return 2;
+    case '$': return 3;
+    case '~': return 4;
+    default: return -1;
+  }
+}
+
+// Len[X] (X 1-based) is the length of the macro that opens at X, 0 when none
+// opens there or it is not closed. One pass from the end: End[m][Q] is where
+// the scan for a macro of mark m that reaches position Q stops (its closing
+// ")"), 0 when it runs off the end. A nested opening at Q - 1 is measured
+// before Q is reached, so the scan jumps over it in one step. Linear in the
+// text, without recursion, whatever the openings and closings are.
+std::vector<int> MacroLengths(const std::string& S) {
+  const int N = static_cast<int>(S.size());
   auto At = [&S](int Pos) { return S[static_cast<size_t>(Pos - 1)]; };
-  for (int X = N - 1; X >= From && X >= 1; --X) {
-    if (At(X) != '(' || !IsMacroMark(At(X + 1))) continue;
-    char M = At(X + 1);
-    int Q = X + 3;
-    while (Q <= N) {
-      if (At(Q) == ')' && At(Q - 1) == M) {
-        Len[static_cast<size_t>(X)] = Q - X + 1;
-        break;
-      }
-      if (At(Q - 1) == '(' && IsMacroMark(At(Q))) {
-        int Nested = Len[static_cast<size_t>(Q - 1)];
-        Q += Nested > 0 ? Nested : 1;
-      } else {
-        ++Q;
-      }
+  std::vector<int> Len(static_cast<size_t>(N) + 2, 0);
+  std::vector<int> End[5];
+  for (auto& E : End) E.assign(static_cast<size_t>(N) + 2, 0);
+  auto EndAt = [&](int M, int Q) { return Q <= N ? End[M][static_cast<size_t>(Q)] : 0; };
+  for (int Q = N; Q >= 2; --Q) {
+    const int X = Q - 1;
+    if (At(X) == '(' && IsMacroMark(At(Q))) {
+      int Close = EndAt(MarkIndex(At(Q)), X + 3);
+      Len[static_cast<size_t>(X)] = Close > 0 ? Close - X + 1 : 0;
+    }
+    for (int M = 0; M < 5; ++M) {
+      int& E = End[M][static_cast<size_t>(Q)];
+      if (At(Q) == ')' && MarkIndex(At(Q - 1)) == M)
+        E = Q;
+      else if (int Nested = Len[static_cast<size_t>(X)]; Nested > 0)
+        E = EndAt(M, Q + Nested);
+      else
+        E = EndAt(M, Q + 1);
     }
   }
   return Len;
@@ -68,7 +83,7 @@ std::vector<int> MacroLengths(const std::string& S, int From) {
 
 int TSystemCtrlItem::MatchMacroEnd(const std::string& Text, int Position) {
   if (Position < 1 || Position >= static_cast<int>(Text.size())) return 0;
-  return MacroLengths(Text, Position)[static_cast<size_t>(Position)];
+  return MacroLengths(Text)[static_cast<size_t>(Position)];
 }
 
 Variant TSystemCtrlItem::EvaluateMacroExpression(const std::string& Text) {
@@ -91,7 +106,7 @@ void TSystemCtrlItem::ExpandMacros(const Variant& Value, const std::string& Cont
   TDepthGuard Guard(S);
   // A field macro with a table part sets the context for the rest of the text.
   std::string CurrentContext = Context;
-  std::vector<int> Len = MacroLengths(S, 1);
+  std::vector<int> Len = MacroLengths(S);
   auto At = [&S](int Pos) { return S[static_cast<size_t>(Pos - 1)]; };
   int P = 1;
   while (P <= static_cast<int>(S.size())) {
@@ -101,7 +116,7 @@ void TSystemCtrlItem::ExpandMacros(const Variant& Value, const std::string& Cont
       // "((" is one literal "("; the one kept cannot open a macro.
       S.erase(static_cast<size_t>(P - 1), 1);
       ++P;
-      Len = MacroLengths(S, P);
+      Len = MacroLengths(S);
     } else if (At(P) != '(' || !IsMacroMark(At(P + 1))) {
       ++P;
     } else if (int L = Len[static_cast<size_t>(P)]; L == 0) {
@@ -118,7 +133,7 @@ void TSystemCtrlItem::ExpandMacros(const Variant& Value, const std::string& Cont
       std::string Text = VarToStr(V);
       S.replace(static_cast<size_t>(P - 1), static_cast<size_t>(L), Text);
       P += static_cast<int>(Text.size());
-      Len = MacroLengths(S, P);
+      Len = MacroLengths(S);
     }
   }
   Result = S;
