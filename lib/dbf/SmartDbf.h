@@ -277,16 +277,16 @@ class TVxSmartDbf : public TDataSet {
   void CompileFilter();
 
  private:
-  struct TCacheState;
   bool ReadNextBlock();
   bool ReadPriorBlock();
+  // One block through the active index, after or before the cached records.
+  int ReadIndexBlock(bool Forward);
   void EmptyCache();
   void FillFromSlot(TRecordBuffer Buffer);
   char* SlotRecord(int Slot) const { return FReadBuffer + static_cast<size_t>(Slot) * FRecordSize; }
   int FirstSlot() const { return FCacheForward ? 0 : FCacheCapacity - FCacheCount; }
   int LastSlot() const { return FCacheForward ? FCacheCount - 1 : FCacheCapacity - 1; }
   bool IsDeleted(const char* Record) const { return Record[0] == static_cast<char>(DbfDeletedMark); }
-  bool ReadIsNotDeleted();
   // Runs a fill of the cache through the active index under its lock.
   template <typename Fill>
   void WithIndexLock(TIndex* Index, Fill Body);
@@ -356,7 +356,6 @@ class TVxSmartDbf : public TDataSet {
   bool FCacheEOF = true;
   int FKnownRecordCount = 0;
   std::vector<int> FLockedRecords;
-  bool FSavedFastPostRecord = false;
   bool FFastPostRecord = false;
 };
 

@@ -150,41 +150,49 @@ void TVxSmartDbf::InternalLast() {
   if (got == 0) FCacheBOF = FCacheEOF = true;
 }
 
+int TVxSmartDbf::ReadIndexBlock(bool Forward) {
+  TIndex* index = ActiveIndex();
+  int n = 0;
+  WithIndexLock(index, [&] {
+    const int oldCurrent = FCacheCurrent;
+    const std::string key = index->GetKey();
+    const int recNo = index->GetRecNo();
+    {
+      // The index steps from the cached record at the end it reads towards.
+      FCacheCurrent = Forward ? LastSlot() : FirstSlot();
+      TFlagScope slot(FCacheSlotActive, true);
+      index->SetToRecNo(static_cast<int>(FRecNos[FCacheCurrent]));
+    }
+    n = Forward ? index->ReadNextRecords(FTableStream.get(), FReadBuffer, FCacheCapacity, FRecordSize, FRecNos,
+                                         FHeader.HeaderLength())
+                : index->ReadPriorRecords(FTableStream.get(), FReadBuffer, FCacheCapacity, FRecordSize, FRecNos,
+                                          FHeader.HeaderLength());
+    if (n <= 0) {
+      FCacheCurrent = oldCurrent;
+      index->SetToKey(key, recNo);
+    } else if (!Forward) {
+      index->SetToCurrentRecord();
+    }
+  });
+  return n;
+}
+
 bool TVxSmartDbf::ReadNextBlock() {
   if (FCacheCount <= 0) return false;
+  int n = 0;
   if (ReadThroughIndex()) {
-    TIndex* index = ActiveIndex();
-    int n = 0;
-    WithIndexLock(index, [&] {
-      const int oldCurrent = FCacheCurrent;
-      const std::string key = index->GetKey();
-      const int recNo = index->GetRecNo();
-      {
-        FCacheCurrent = LastSlot();
-        TFlagScope slot(FCacheSlotActive, true);
-        index->SetToRecNo(static_cast<int>(FRecNos[FCacheCurrent]));
-      }
-      n = index->ReadNextRecords(FTableStream.get(), FReadBuffer, FCacheCapacity, FRecordSize, FRecNos,
-                                 FHeader.HeaderLength());
-      if (n <= 0) {
-        FCacheCurrent = oldCurrent;
-        index->SetToKey(key, recNo);
-      }
-    });
+    n = ReadIndexBlock(true);
     if (n <= 0) return false;
-    FCacheCount = n;
-    FCacheForward = true;
-    FCacheCurrent = 0;
-    return true;
+  } else {
+    const int next = static_cast<int>(FRecNos[LastSlot()]) + 1;
+    // Read into the second buffer first: a short read must leave the cache as it is.
+    const int capacity = std::min(FCacheCapacity, FSecondBufferSize / FRecordSize);
+    if (capacity <= 0) return false;
+    n = ReadRecords(next, FSecondBuffer, capacity);
+    if (n <= 0) return false;
+    std::memcpy(FReadBuffer, FSecondBuffer, static_cast<size_t>(n) * FRecordSize);
+    for (int i = 0; i < n; ++i) FRecNos[i] = static_cast<uint32_t>(next + i);
   }
-  const int next = static_cast<int>(FRecNos[LastSlot()]) + 1;
-  // Read into the second buffer first: a short read must leave the cache as it is.
-  const int capacity = std::min(FCacheCapacity, FSecondBufferSize / FRecordSize);
-  if (capacity <= 0) return false;
-  int n = ReadRecords(next, FSecondBuffer, capacity);
-  if (n <= 0) return false;
-  std::memcpy(FReadBuffer, FSecondBuffer, static_cast<size_t>(n) * FRecordSize);
-  for (int i = 0; i < n; ++i) FRecNos[i] = static_cast<uint32_t>(next + i);
   FCacheCount = n;
   FCacheForward = true;
   FCacheCurrent = 0;
@@ -193,43 +201,21 @@ bool TVxSmartDbf::ReadNextBlock() {
 
 bool TVxSmartDbf::ReadPriorBlock() {
   if (FCacheCount <= 0) return false;
+  int n = 0;
   if (ReadThroughIndex()) {
-    TIndex* index = ActiveIndex();
-    int n = 0;
-    WithIndexLock(index, [&] {
-      const int oldCurrent = FCacheCurrent;
-      const std::string key = index->GetKey();
-      const int recNo = index->GetRecNo();
-      {
-        FCacheCurrent = FirstSlot();
-        TFlagScope slot(FCacheSlotActive, true);
-        index->SetToRecNo(static_cast<int>(FRecNos[FCacheCurrent]));
-      }
-      n = index->ReadPriorRecords(FTableStream.get(), FReadBuffer, FCacheCapacity, FRecordSize, FRecNos,
-                                  FHeader.HeaderLength());
-      if (n <= 0) {
-        FCacheCurrent = oldCurrent;
-        index->SetToKey(key, recNo);
-      } else {
-        index->SetToCurrentRecord();
-      }
-    });
+    n = ReadIndexBlock(false);
     if (n <= 0) return false;
-    FCacheCount = n;
-    FCacheForward = false;
-    FCacheCurrent = FCacheCapacity - 1;
-    return true;
+  } else {
+    const int firstCached = static_cast<int>(FRecNos[FirstSlot()]);
+    if (firstCached <= 1) return false;
+    const int start = std::max(1, firstCached - FCacheCapacity);
+    const int want = firstCached - start;
+    if (want > FSecondBufferSize / FRecordSize) return false;
+    n = ReadRecords(start, FSecondBuffer, want);
+    if (n <= 0) return false;
+    std::memcpy(SlotRecord(FCacheCapacity - n), FSecondBuffer, static_cast<size_t>(n) * FRecordSize);
+    for (int i = 0; i < n; ++i) FRecNos[FCacheCapacity - n + i] = static_cast<uint32_t>(start + i);
   }
-  const int firstCached = static_cast<int>(FRecNos[FirstSlot()]);
-  if (firstCached <= 1) return false;
-  const int start = std::max(1, firstCached - FCacheCapacity);
-  const int want = firstCached - start;
-  const int capacity = FSecondBufferSize / FRecordSize;
-  if (want > capacity) return false;
-  int n = ReadRecords(start, FSecondBuffer, want);
-  if (n <= 0) return false;
-  std::memcpy(SlotRecord(FCacheCapacity - n), FSecondBuffer, static_cast<size_t>(n) * FRecordSize);
-  for (int i = 0; i < n; ++i) FRecNos[FCacheCapacity - n + i] = static_cast<uint32_t>(start + i);
   FCacheCount = n;
   FCacheForward = false;
   FCacheCurrent = FCacheCapacity - 1;
@@ -350,12 +336,10 @@ TGetResult TVxSmartDbf::ReadCachedRecord(TRecordBuffer Buffer, TGetMode GetMode)
   return grOK;
 }
 
-bool TVxSmartDbf::ReadIsNotDeleted() { return !IsDeleted(FFilterBuffer); }
-
 TGetResult TVxSmartDbf::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
   if (!Filtered() && !FSetDeleted) return ReadCachedRecord(Buffer, GetMode);
   auto accepts = [this] {
-    if (!Filtered()) return ReadIsNotDeleted();
+    if (!Filtered()) return !IsDeleted(FFilterBuffer);
     TDataSetState old = SetTempState(dsFilter);
     struct Restore {
       TVxSmartDbf* self;
