@@ -257,8 +257,11 @@ void TVxDosCommand::Execute() {
         OnError(this);
         return;
       }
-      constexpr std::string_view kNotFound = " nem létezik.";
-      if (E.Message().ends_with(kNotFound)) throw TCreateProcessError(FLastCommandLine + std::string(kNotFound));
+      // The program itself was not found: the message names the whole line tried.
+      const std::string notFound = " nem létezik.";
+      std::string program, tail;
+      SplitCommandLine(FCommandLine, program, tail);
+      if (E.Message() == program + notFound) throw TCreateProcessError(FLastCommandLine + notFound);
       throw;
     } catch (...) {
       FTimer->Disable();

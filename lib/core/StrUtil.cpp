@@ -57,6 +57,18 @@ std::string ReplaceAll(std::string_view S, std::string_view Old, std::string_vie
   return out;
 }
 
+// The first (or with Backward the last) occurrence of Sub within the first
+// Len bytes of Buf.
+bool SearchBuffer(const void* Buf, std::string_view Sub, int Len, int& Offset, bool Backward) {
+  Offset = 0;
+  if (Buf == nullptr || Sub.empty() || Len < static_cast<int>(Sub.size())) return false;
+  const std::string_view hay(static_cast<const char*>(Buf), static_cast<std::size_t>(Len));
+  const std::size_t at = Backward ? hay.rfind(Sub) : hay.find(Sub);
+  if (at == std::string_view::npos) return false;
+  Offset = static_cast<int>(at);
+  return true;
+}
+
 // The DOS-to-Windows letter tables: position n of the one stands for position
 // n of the other. The last three map further DOS codes to Ő, Á and Ó.
 constexpr char kDosLetters[] =
@@ -321,23 +333,11 @@ char HunLowerChar(char C) {
 }
 
 bool FindInBuffer(const void* Buf, std::string_view Sub, int Len, int& Offset) {
-  Offset = 0;
-  if (Buf == nullptr || Sub.empty() || Len < static_cast<int>(Sub.size())) return false;
-  std::string_view hay(static_cast<const char*>(Buf), static_cast<std::size_t>(Len));
-  const std::size_t at = hay.find(Sub);
-  if (at == std::string_view::npos) return false;
-  Offset = static_cast<int>(at);
-  return true;
+  return SearchBuffer(Buf, Sub, Len, Offset, false);
 }
 
 bool FindInBufferBack(const void* Buf, std::string_view Sub, int Len, int& Offset) {
-  Offset = 0;
-  if (Buf == nullptr || Sub.empty() || Len < static_cast<int>(Sub.size())) return false;
-  std::string_view hay(static_cast<const char*>(Buf), static_cast<std::size_t>(Len));
-  const std::size_t at = hay.rfind(Sub);
-  if (at == std::string_view::npos) return false;
-  Offset = static_cast<int>(at);
-  return true;
+  return SearchBuffer(Buf, Sub, Len, Offset, true);
 }
 
 std::string GetEnvVar(std::string_view Name) { return GetEnvironmentVariable(Name); }
