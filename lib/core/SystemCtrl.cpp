@@ -1,6 +1,7 @@
 #include "core/SystemCtrl.h"
 
 #include "core/Expression.h"
+#include "core/IniFile.h"
 #include "core/MessageTable.h"
 #include "core/Picture.h"
 #include "core/StrUtil.h"
@@ -278,6 +279,9 @@ TSystemFormats ControllerFormats() {
           gSystemCtrl->TimeFormat(), gSystemCtrl->DateTimeFormat()};
 }
 
+// The INI dialect's evaluated reads: the dictionary's evaluation, no context.
+Variant IniEvaluate(const std::string& Text) { return RunningSystemCtrl().Evaluate(Variant(Text)); }
+
 }  // namespace
 
 void StartSystemCtrl() {
@@ -288,10 +292,12 @@ void StartSystemCtrl() {
   SetMessageCaptionHook(&MessageCaption);
   SetSystemFormatsProvider(&ControllerFormats);
   SetExprDictionary(&gExprDictionary);
+  SetIniEvaluateHook(&IniEvaluate);
 }
 
 void StopSystemCtrl() {
   if (gSystemCtrl == nullptr) return;
+  SetIniEvaluateHook(nullptr);
   SetExprDictionary(nullptr);
   SetSystemFormatsProvider(nullptr);
   SetMessageCaptionHook(nullptr);

@@ -9,7 +9,7 @@
 // the controller with one empty system, and connects the services of the core
 // that ask the dictionary: the message table's caption override, the system
 // formats of pictures and dates, the expression language's dictionary
-// built-ins and the INI dialect's evaluation. StopSystemCtrl undoes it all.
+// built-ins and the INI dialect's evaluated reads. StopSystemCtrl undoes it all.
 // Programs and tests start and stop the library explicitly.
 //
 // Main thread only; nothing is locked.

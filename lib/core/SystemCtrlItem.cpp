@@ -67,9 +67,9 @@ void TSystemCtrlItem::SetYear(int Code) {
   FYearCode = Code;
   try {
     Changed(29);
-  } catch (const std::exception&) {
-    // A year whose files cannot be loaded is not taken: the old one stays.
-    FYearCode = Old;
+  } catch (...) {
+    TakeBack(FYearCode, Old, 29);
+    throw;
   }
 }
 
@@ -86,8 +86,17 @@ void TSystemCtrlItem::SetCompany(int Code) {
     else
       SetCompanyTexts(FCompanies->Items(Index)->Name(), FCompanies->Items(Index)->City());
   } catch (...) {
-    FCompanyCode = Old;
+    TakeBack(FCompanyCode, Old, 30);
     throw;
+  }
+}
+
+void TSystemCtrlItem::TakeBack(int& Selection, int Old, uint8_t Code) {
+  Selection = Old;
+  try {
+    Changed(Code);
+  } catch (const std::exception&) {
+    // The first failure is the one to report.
   }
 }
 

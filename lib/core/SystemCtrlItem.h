@@ -89,10 +89,11 @@ class TSystemCtrlItem : public TPersistent {
   void SetYearIndex(int Index);
   void SetCompanyIndex(int Index);
   // Nothing when Code is the current one or the change is not allowed; asks
-  // code 28 (29, 30) and, when allowed, stores the code and sends it. SetYear
-  // restores the old year when the broadcast raises and swallows the error;
-  // SetCompany also passes the company's Name and City on (SetCompanyTexts)
-  // and restores the old company when anything raises, letting it propagate.
+  // code 28 (29, 30) and, when allowed, stores the code and sends it.
+  // SetCompany also passes the company's Name and City on (SetCompanyTexts).
+  // When the year's or the company's change raises (its files cannot be
+  // loaded), the old one is taken back, its change is sent again so that
+  // what the system loaded matches it, and the error propagates.
   void SetModul(int Code);
   void SetYear(int Code);
   void SetCompany(int Code);
@@ -264,6 +265,7 @@ class TSystemCtrlItem : public TPersistent {
 
  private:
   bool QueryChange(uint8_t Code);
+  void TakeBack(int& Selection, int Old, uint8_t Code);
   Variant MacroValue(char Mark, const std::string& Text, std::string& Context);
 
   TTable* FTable = nullptr;

@@ -164,8 +164,10 @@ TEST_F(SystemCtrlTest, YearAndCompanyChangesRestoreTheOldOneOnFailure) {
   Item->SetYear(5);
   EXPECT_EQ(Item->YearCode(), 5);
   Item->FailYearChange = true;
-  Item->SetYear(6);  // swallowed
+  TRecordingLink YearLink(Item);
+  EXPECT_EQ(RaisedMessage([&] { Item->SetYear(6); }), "year files missing");
   EXPECT_EQ(Item->YearCode(), 5);
+  EXPECT_EQ(YearLink.Told, (std::vector<int>{29, 29}));  // the change, then its taking back
 
   TVxSysCompany* Company = Item->Companies()->Add();
   Company->SetCode(1);
