@@ -1,5 +1,6 @@
 #include "core/SysCustomList.h"
 
+#include "core/ScopedFlag.h"
 #include "core/SystemCtrlItem.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
@@ -35,6 +36,13 @@ void TSysCustomItem::SetName(const std::string& Value) {
 
 void TSysCustomItem::NotifyChange() {
   if (FList == nullptr || !FList->IsLoading()) Changed();
+}
+
+void TSysCustomItem::ReportChange(void (TSystemCtrlItem::*Hook)(TSysCustomItem*), uint8_t Code) {
+  TSystemCtrlItem* System = FList != nullptr ? FList->System() : nullptr;
+  if (System == nullptr) return;
+  (System->*Hook)(this);
+  System->Changed(Code);
 }
 
 TSysCustomList::TSysCustomList() : TObjectList(true) {}
@@ -91,16 +99,24 @@ int TSysCustomList::CodeOf(int Index) const { return Index == -1 ? 0 : Items(Ind
 
 void TSysCustomList::Reload() {
   Clear();
-  FLoading = true;
-  struct Done {
-    bool& Mark;
-    ~Done() { Mark = false; }
-  } Guard{FLoading};
+  TScopedFlag Scope(FLoading);
   Load();
 }
 
 TSysCustomItem* TSysCustomList::LoadItemByIdent(const std::string&) { return nullptr; }
 TSysCustomItem* TSysCustomList::LoadItemByCode(int) { return nullptr; }
+
+TSysCustomItem* TSysCustomList::LoadOnDemand(TIdentLoader Loader, const std::string& Ident) {
+  if (FSystem == nullptr) return nullptr;
+  TScopedFlag Scope(FLoading);
+  return (FSystem->*Loader)(this, Ident);
+}
+
+TSysCustomItem* TSysCustomList::LoadOnDemand(TCodeLoader Loader, int Code) {
+  if (FSystem == nullptr) return nullptr;
+  TScopedFlag Scope(FLoading);
+  return (FSystem->*Loader)(this, Code);
+}
 
 bool TSysCustomList::HasCurrentDatabase() const { return FSystem != nullptr && FSystem->DatabaseIndex() != -1; }
 

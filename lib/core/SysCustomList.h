@@ -15,6 +15,7 @@
 // Main thread only; nothing is locked.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "rtl/Component.h"
@@ -53,6 +54,10 @@ class TSysCustomItem : public TComponent {
   virtual void Changed() {}
   // Changed, unless the owning list is loading.
   void NotifyChange();
+  // What a concrete entry's Changed does: the system's hook for its kind with
+  // the entry, then the system's change notification with Code; nothing for
+  // an entry whose list has no system.
+  void ReportChange(void (TSystemCtrlItem::*Hook)(TSysCustomItem*), uint8_t Code);
 
  private:
   TSysCustomList* FList;
@@ -95,8 +100,8 @@ class TSysCustomList : public TObjectList {
   // The code of the entry at Index; 0 for -1.
   int CodeOf(int Index) const;
 
-  // Clears the list and fills it again (Load) with the loading mark set; the
-  // mark is cleared afterwards, also when Load fails.
+  // Clears the list and fills it again (Load) with the loading mark set
+  // while Load runs (also when it fails).
   void Reload();
 
  protected:
@@ -109,19 +114,13 @@ class TSysCustomList : public TObjectList {
   // Fills the list; the base does nothing.
   virtual void Load() {}
 
-  // Runs a loader of the system with the loading mark set, then restores the
-  // mark to what it was, also when the loader fails.
-  template <class F>
-  TSysCustomItem* LoadWhileLoading(F&& Loader) {
-    bool Was = FLoading;
-    FLoading = true;
-    struct Restore {
-      bool& Mark;
-      bool Value;
-      ~Restore() { Mark = Value; }
-    } Guard{FLoading, Was};
-    return Loader();
-  }
+  // A loader of the system on demand: runs it with the loading mark set (its
+  // entries notify nobody), then restores the mark, also when it fails.
+  // nullptr without a system.
+  using TIdentLoader = TSysCustomItem* (TSystemCtrlItem::*)(TSysCustomList*, const std::string&);
+  using TCodeLoader = TSysCustomItem* (TSystemCtrlItem::*)(TSysCustomList*, int);
+  TSysCustomItem* LoadOnDemand(TIdentLoader Loader, const std::string& Ident);
+  TSysCustomItem* LoadOnDemand(TCodeLoader Loader, int Code);
   // Whether the system has a current database (the condition of most loads).
   bool HasCurrentDatabase() const;
   // HasCurrentDatabase, and the system is open.

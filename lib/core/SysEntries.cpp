@@ -2,6 +2,7 @@
 
 #include "core/FormOpener.h"
 #include "core/MessageTable.h"
+#include "core/ScopedFlag.h"
 #include "core/StrUtil.h"
 #include "core/SystemCtrl.h"
 #include "core/SystemCtrlItem.h"
@@ -28,15 +29,6 @@ VX_CLASS_IMPL(TVxSysYear) {}
 VX_CLASS_IMPL(TVxSysYearList) {}
 VX_CLASS_IMPL(TVxSysModul) {}
 VX_CLASS_IMPL(TVxSysModulList) {}
-
-namespace {
-
-// The entry's system, or nullptr for an entry outside a system's list.
-TSystemCtrlItem* SystemOf(const TSysCustomItem* Item) {
-  return Item->List() != nullptr ? Item->List()->System() : nullptr;
-}
-
-}  // namespace
 
 // --- Databases ------------------------------------------------------------------
 
@@ -66,23 +58,16 @@ long double TVxSysParm::AsFloat() const { return VarIsNumeric(FValue) ? FValue.A
 
 std::string TVxSysParm::AsString() const { return FValue.AsString(); }
 
-void TVxSysParm::Changed() {
-  if (TSystemCtrlItem* System = SystemOf(this)) {
-    System->ParmChanged(this);
-    System->Changed(18);
-  }
-}
+void TVxSysParm::Changed() { ReportChange(&TSystemCtrlItem::ParmChanged, 18); }
 
 std::string TVxSysParms::GetNotFoundText() const { return GetMessageText(340); }
 
 TSysCustomItem* TVxSysParms::LoadItemByIdent(const std::string& Ident) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadParmByIdent(this, Ident); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadParmByIdent, Ident);
 }
 
 TSysCustomItem* TVxSysParms::LoadItemByCode(int Code) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadParmByCode(this, Code); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadParmByCode, Code);
 }
 
 void TVxSysParms::Load() {
@@ -138,23 +123,16 @@ TComponent* TVxSysForm::Open(TComponent* Grid) {
   return Form;
 }
 
-void TVxSysForm::Changed() {
-  if (TSystemCtrlItem* System = SystemOf(this)) {
-    System->FormChanged(this);
-    System->Changed(14);
-  }
-}
+void TVxSysForm::Changed() { ReportChange(&TSystemCtrlItem::FormChanged, 14); }
 
 std::string TVxSysForms::GetNotFoundText() const { return GetMessageText(312); }
 
 TSysCustomItem* TVxSysForms::LoadItemByIdent(const std::string& Ident) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadFormByIdent(this, Ident); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadFormByIdent, Ident);
 }
 
 TSysCustomItem* TVxSysForms::LoadItemByCode(int Code) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadFormByCode(this, Code); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadFormByCode, Code);
 }
 
 void TVxSysForms::Load() {
@@ -164,21 +142,12 @@ void TVxSysForms::Load() {
 
 // --- Captions -------------------------------------------------------------------
 
-void TVxSysCaption::Changed() {
-  if (TSystemCtrlItem* System = SystemOf(this)) {
-    System->CaptionChanged(this);
-    System->Changed(12);
-  }
-}
+void TVxSysCaption::Changed() { ReportChange(&TSystemCtrlItem::CaptionChanged, 12); }
 
 std::string TVxSysCaptions::Evaluated(TVxSysCaption* Caption, int Mark, bool Short, const std::string& Request) {
   bool& Running = Caption->FMarks[Mark];
   if (Running) return "(%" + Request + "%)";
-  Running = true;
-  struct Clear {
-    bool& Mark;
-    ~Clear() { Mark = false; }
-  } Guard{Running};
+  TScopedFlag Guard(Running);
   const std::string& Text = Short && !Caption->ShortText().empty() ? Caption->ShortText() : Caption->Text();
   return VarToStr(SystemCtrl()->Evaluate(Variant(Text)));
 }
@@ -206,13 +175,11 @@ std::string TVxSysCaptions::ShortCaptionTextByCode(int Code) {
 std::string TVxSysCaptions::GetNotFoundText() const { return GetMessageText(311); }
 
 TSysCustomItem* TVxSysCaptions::LoadItemByIdent(const std::string& Ident) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadCaptionByIdent(this, Ident); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadCaptionByIdent, Ident);
 }
 
 TSysCustomItem* TVxSysCaptions::LoadItemByCode(int Code) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadCaptionByCode(this, Code); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadCaptionByCode, Code);
 }
 
 void TVxSysCaptions::Load() {
@@ -228,12 +195,7 @@ void TVxSysCompany::Store(std::string& Field, const std::string& Value) {
   NotifyChange();
 }
 
-void TVxSysCompany::Changed() {
-  if (TSystemCtrlItem* System = SystemOf(this)) {
-    System->CompanyChanged(this);
-    System->Changed(10);
-  }
-}
+void TVxSysCompany::Changed() { ReportChange(&TSystemCtrlItem::CompanyChanged, 10); }
 
 std::string TVxSysCompanyList::GetNotFoundText() const { return GetMessageText(330); }
 
@@ -254,12 +216,7 @@ void TVxSysYear::SetCurrentYear(const std::string& Value) {
   NotifyChange();
 }
 
-void TVxSysYear::Changed() {
-  if (TSystemCtrlItem* System = SystemOf(this)) {
-    System->YearChanged(this);
-    System->Changed(8);
-  }
-}
+void TVxSysYear::Changed() { ReportChange(&TSystemCtrlItem::YearChanged, 8); }
 
 std::string TVxSysYearList::GetNotFoundText() const { return GetMessageText(315); }
 
@@ -268,12 +225,7 @@ void TVxSysYearList::Load() {
   if (HasCurrentDatabase()) System()->LoadYears();
 }
 
-void TVxSysModul::Changed() {
-  if (TSystemCtrlItem* System = SystemOf(this)) {
-    System->ModulChanged(this);
-    System->Changed(6);
-  }
-}
+void TVxSysModul::Changed() { ReportChange(&TSystemCtrlItem::ModulChanged, 6); }
 
 std::string TVxSysModulList::GetNotFoundText() const { return GetMessageText(341); }
 

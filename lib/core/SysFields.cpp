@@ -1,6 +1,7 @@
 #include "core/SysFields.h"
 
 #include "core/MessageTable.h"
+#include "core/ScopedFlag.h"
 #include "core/SysEntries.h"
 #include "core/SysTables.h"
 #include "core/SystemCtrl.h"
@@ -54,28 +55,11 @@ void TVxSysField::SetName(const std::string& Value) {
 
 TVxSysDataTable* TVxSysField::Table() const { return static_cast<TVxSysFields*>(List())->Table(); }
 
-void TVxSysField::Changed() {
-  TSystemCtrlItem* System = List()->System();
-  if (System == nullptr) return;
-  System->FieldChanged(this);
-  System->Changed(16);
-}
+void TVxSysField::Changed() { ReportChange(&TSystemCtrlItem::FieldChanged, 16); }
 
 // --- Evaluated attributes ---------------------------------------------------------------
 
 namespace {
-
-// Sets a re-entry mark for the life of the guard.
-class TMarkGuard {
- public:
-  explicit TMarkGuard(bool& Mark) : FMark(Mark) { FMark = true; }
-  ~TMarkGuard() { FMark = false; }
-  TMarkGuard(const TMarkGuard&) = delete;
-  TMarkGuard& operator=(const TMarkGuard&) = delete;
-
- private:
-  bool& FMark;
-};
 
 enum TCaptionKind { ckNone, ckDisplay, ckReport };
 
@@ -88,7 +72,7 @@ Variant TVxSysField::EvaluateInContext(const std::string& Text) {
 
 std::string TVxSysField::EvalText(TMark Mark, const std::string& Text, int CaptionKind) {
   if (FEvalMarks[Mark]) return CaptionKind != ckNone ? Name() : std::string();
-  TMarkGuard Guard(FEvalMarks[Mark]);
+  TScopedFlag Guard(FEvalMarks[Mark]);
   if (CaptionKind != ckNone && Text.empty()) {
     TVxSysCaptions* Captions = CurrentSystemOrError().Captions();
     int Code = CaptionCode();
@@ -100,7 +84,7 @@ std::string TVxSysField::EvalText(TMark Mark, const std::string& Text, int Capti
 Variant TVxSysField::EvalExpr(TMark Mark, const std::string& Expr, const Variant& Stored, const Variant& OnReentry) {
   if (Expr.empty()) return Stored;
   if (FEvalMarks[Mark]) return OnReentry;
-  TMarkGuard Guard(FEvalMarks[Mark]);
+  TScopedFlag Guard(FEvalMarks[Mark]);
   return EvaluateInContext(Expr);
 }
 
@@ -207,13 +191,11 @@ Variant TVxSysFields::FieldAttribute(TExprFieldAttribute Attr, const std::string
 std::string TVxSysFields::GetNotFoundText() const { return GetMessageText(211); }
 
 TSysCustomItem* TVxSysFields::LoadItemByIdent(const std::string& Ident) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadFieldByIdent(this, Ident); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadFieldByIdent, Ident);
 }
 
 TSysCustomItem* TVxSysFields::LoadItemByCode(int Code) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadFieldByCode(this, Code); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadFieldByCode, Code);
 }
 
 void TVxSysFields::Load() {

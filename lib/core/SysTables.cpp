@@ -94,12 +94,7 @@ TVxSysField* TVxSysDataTable::FindField(const std::string& Field) const {
   return Index < 0 ? nullptr : FFields->Items(Index);
 }
 
-void TVxSysDataTable::Changed() {
-  TSystemCtrlItem* System = List() != nullptr ? List()->System() : nullptr;
-  if (System == nullptr) return;
-  System->TableChanged(this);
-  System->Changed(20);
-}
+void TVxSysDataTable::Changed() { ReportChange(&TSystemCtrlItem::TableChanged, 20); }
 
 // --- Table list -------------------------------------------------------------------
 
@@ -120,13 +115,11 @@ Variant TVxSysTables::FieldAttribute(TExprFieldAttribute Attr, const std::string
 std::string TVxSysTables::GetNotFoundText() const { return GetMessageText(318); }
 
 TSysCustomItem* TVxSysTables::LoadItemByIdent(const std::string& Ident) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadTableByIdent(this, Ident); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadTableByIdent, Ident);
 }
 
 TSysCustomItem* TVxSysTables::LoadItemByCode(int Code) {
-  if (System() == nullptr) return nullptr;
-  return LoadWhileLoading([&] { return System()->LoadTableByCode(this, Code); });
+  return LoadOnDemand(&TSystemCtrlItem::LoadTableByCode, Code);
 }
 
 void TVxSysTables::Load() {

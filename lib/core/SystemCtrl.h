@@ -105,7 +105,11 @@ class TSystemCtrl : public TObjectList {
   bool GetFieldEnabled(const std::string& I) { return GetFieldAttribute(efaEnabled, I).AsBoolean(); }
   bool GetFieldHasJoin(const std::string& I) { return GetFieldAttribute(efaHasJoin, I).AsBoolean(); }
 
+
+ private:
   using S = const std::string&;
+
+ public:
   std::string GetTableFieldDisplayCaption(S T, S F) { return TableFieldText(efaDisplayCaption, T, F); }
   std::string GetTableFieldDisplayMask(S T, S F) { return TableFieldText(efaDisplayMask, T, F); }
   std::string GetTableFieldReportCaption(S T, S F) { return TableFieldText(efaReportCaption, T, F); }
