@@ -63,6 +63,8 @@ void TIndex::Assign(TPersistent* Source) {
   TCollectionItem::Assign(Source);
 }
 
+Variant TIndex::ConstsToVariant(const std::vector<Variant>& Values) { return VarArrayOf(Values); }
+
 std::string TIndex::GetDisplayName() { return FName.empty() ? TCollectionItem::GetDisplayName() : FName; }
 
 TIndexes::TIndexes(TPersistent* Table, TClass ItemClass) : TOwnedCollection(Table, ItemClass) {
@@ -79,9 +81,11 @@ void TIndexes::CloseAll() {
     for (int i = 0; i < Count() && !open; ++i)
       if (GetItem(i)->IsOpen()) open = GetItem(i);
     if (!open) return;
+    const int before = Count();
     open->Close();
-    // An index that stays open after Close would make this loop endless.
-    if (open->IsOpen()) return;
+    // A temporary index has freed itself; one that stays open after Close
+    // would make this loop endless.
+    if (Count() == before && open->IsOpen()) return;
   }
 }
 

@@ -153,6 +153,9 @@ class TIndex : public TCollectionItem {
   virtual bool HasForExpression() { return false; }
 
   void Assign(TPersistent* Source) override;
+  // A variant array (bounds 0 .. count - 1) of the values, for FindKeyConst
+  // and SetRangeConst.
+  static Variant ConstsToVariant(const std::vector<Variant>& Values);
 
  protected:
   std::string GetDisplayName() override;

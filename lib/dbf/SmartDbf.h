@@ -180,6 +180,8 @@ class TVxSmartDbf : public TDataSet {
  protected:
   friend class tVxDbfDatalink;
   friend class TIndex;
+  // The NTX builds read the table through the scratch record.
+  friend class TVxNtxIndex;
 
   // The indexed descendant's collections.
   void SetIndexes(TIndexes* Value) { FIndexes = Value; }

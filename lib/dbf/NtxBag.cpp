@@ -1,0 +1,133 @@
+#include "dbf/NtxBag.h"
+
+#include "dbf/DbfExprParser.h"
+#include "dbf/SmartDbf.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+
+namespace vx {
+
+VX_CLASS_IMPL(TVxNtxOrder) {}
+VX_CLASS_IMPL(TVxNtxBag) {}
+
+namespace {
+
+std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
+
+}  // namespace
+
+// --- TVxNtxOrder ------------------------------------------------------------------------
+
+TVxNtxOrder::TVxNtxOrder(TCollection* Collection) : TVxDbfOrder(Collection) {
+  if (Index() > 0) throw Exception("TVxNtxOrder.Create: NTX bag can not content more then one order!");
+}
+
+bool TVxNtxOrder::CreateOrder() {
+  auto* NtxBag = dynamic_cast<TVxNtxBag*>(Bag());
+  TVxSmartDbf* Table = NtxBag ? dynamic_cast<TVxSmartDbf*>(NtxBag->Table()) : nullptr;
+  if (Table == nullptr) return false;
+  std::memset(Header, 0, sizeof Header);
+  int KeySize = 0, Decimals = 0;
+  std::string Key, For = ForExpresion, KeyText = KeyExpresion;
+  if (OnCreateIndex) {
+    TIndexAttributes Attributes;
+    OnCreateIndex(this, Attributes);
+    KeySize = Attributes.KeySize;
+    Decimals = Attributes.KeyDec;
+    KeyText = Attributes.KeyExpr;
+    For = Attributes.ForExpr;
+  } else {
+    TVxDbfExprParser Parser(Table, poExtSyntax, TFilterOptions(), "", "");
+    Parser.SetKeyMode(true);
+    Parser.SetTableName(Table->DBFFileName());
+    Parser.SetKeyExpr(KeyExpresion, TFilterOptions(), "", poExtSyntax);
+    if (OnEvaluteKey) {
+      OnEvaluteKey(this, Key);
+    } else {
+      Key = Parser.KeyString();
+    }
+    KeySize = static_cast<int>(Key.size());
+    Decimals = Parser.KeyDecimals();
+  }
+  TNtxLayout Layout = NtxLayoutForKeySize(KeySize);
+  if (KeySize < 1 || Layout.Half < 1)
+    throw Exception(Format("TVxNtxOrder.CreateOrder: A key of %d characters cannot be indexed (1 to %d)",
+                           {KeySize, NtxMaxKeySize}));
+  NtxInitHeader(Header, ClipperVer == v520 || ClipperVer == v530 ? 7 : 6, Layout, Decimals);
+  NtxSetHeaderText(Header, NtxHdrKeyExpr, NtxExprSize, KeyText);
+  NtxSetHeaderText(Header, NtxHdrForExpr, NtxExprSize, For);
+  NtxSetHeaderText(Header, NtxHdrOrderName, NtxOrderNameSize + 1, Name);
+  Header[NtxHdrDesc] = Desc ? 1 : 0;
+  Header[NtxHdrUnique] = Unique ? 1 : 0;
+  unsigned char Root[NtxPageSize] = {};
+  TNtxPage(Root, Layout).Format();
+  TProxyStream* Stream = NtxBag->Stream();
+  Stream->Seek(0, 0);
+  if (Stream->Write(Header, NtxPageSize) != NtxPageSize || Stream->Write(Root, NtxPageSize) != NtxPageSize)
+    throw Exception("TVxNtxOrder.CreateOrder: Write error " + Quoted(NtxBag->IndexFileName()));
+  Stream->Truncate();
+  return true;
+}
+
+// --- TVxNtxBag ----------------------------------------------------------------------------
+
+TVxNtxBag::TVxNtxBag(TCollection* Collection) : TVxDbfIndexBag(Collection) {
+  SetOrderClass(TVxNtxOrder::StaticClass());
+}
+
+TVxNtxOrder* TVxNtxBag::NtxOrder() const {
+  return Orders()->Count() > 0 ? dynamic_cast<TVxNtxOrder*>(Orders()->GetItem(0)) : nullptr;
+}
+
+TVxSmartDbf* TVxNtxBag::Dbf() const { return dynamic_cast<TVxSmartDbf*>(Table()); }
+
+void TVxNtxBag::PrepareStream() {
+  TProxyStream* S = Stream();
+  S->SetFileName(IndexFileName());
+  S->SetProxyStreamType(StorageType);
+  S->SetOuterStream(OuterStream);
+  if (TVxSmartDbf* Table = Dbf()) {
+    Table->AccessMode()->AccessMode();
+    S->SetAccessMode(Table->AccessMode());
+    S->OnLockEvent = Table->OnOuterStreamLock;
+    S->OnUnlockEvent = Table->OnOuterStreamUnlock;
+  }
+}
+
+void TVxNtxBag::CheckOuterStream(const char* Operation) {
+  if (StorageType == pstOuterStream && OuterStream == nullptr)
+    throw Exception(std::string("TVxNtxBag.") + Operation + ": StorageType = pstOuterStream but OuterStream = nil!");
+}
+
+bool TVxNtxBag::CreateBag() {
+  CheckOuterStream("CreateBag");
+  PrepareStream();
+  Stream()->CreateFile();
+  return Stream()->IsOpen();
+}
+
+bool TVxNtxBag::Open() {
+  CheckOuterStream("Open");
+  PrepareStream();
+  Stream()->Open();
+  if (!Stream()->IsOpen()) throw Exception("TVxNtxBag.Open: Open error " + Quoted(IndexFileName()));
+  if (Orders()->Count() == 0) Orders()->Add();
+  TVxNtxOrder* Order = NtxOrder();
+  std::memset(Order->Header, 0, sizeof Order->Header);
+  Stream()->Seek(0, 0);
+  Stream()->Read(Order->Header, NtxPageSize);
+  std::string OrderName = NtxHeaderText(Order->Header, NtxHdrOrderName, NtxOrderNameSize);
+  Order->Name = OrderName.empty() ? DbfIndexBaseName(IndexFileName()) : OrderName;
+  Order->KeyExpresion = NtxHeaderText(Order->Header, NtxHdrKeyExpr, NtxExprSize);
+  Order->ForExpresion = NtxHeaderText(Order->Header, NtxHdrForExpr, NtxExprSize);
+  Order->Unique = Order->Header[NtxHdrUnique] != 0;
+  Order->Desc = Order->Header[NtxHdrDesc] != 0;
+  return Stream()->IsOpen();
+}
+
+bool TVxNtxBag::IsOpen() { return Stream()->IsOpen(); }
+
+void TVxNtxBag::Close() { Stream()->Close(); }
+
+}  // namespace vx

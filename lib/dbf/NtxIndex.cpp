@@ -1,0 +1,850 @@
+#include "dbf/NtxIndex.h"
+
+#include <cstring>
+
+#include "dbf/DbfExprParser.h"
+#include "dbf/DbfIndexDefs.h"
+#include "dbf/NtxBag.h"
+#include "dbf/SmartDbf.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/Exceptions.h"
+#include "rtl/FilePaths.h"
+#include "rtl/Files.h"
+#include "rtl/Format.h"
+#include "rtl/Prompt.h"
+
+namespace vx {
+
+VX_CLASS_IMPL(TVxNtxRange) {
+  P.Prop("Active", &TVxNtxRange::Active, &TVxNtxRange::SetActive);
+  P.Prop("HiKey", &TVxNtxRange::HiKey, &TVxNtxRange::HiKey);
+  P.Prop("LoKey", &TVxNtxRange::LoKey, &TVxNtxRange::LoKey);
+}
+
+VX_CLASS_IMPL(TVxNtxIndex) {
+  P.Prop("NTXFileName", &TVxNtxIndex::NTXFileName, &TVxNtxIndex::SetNTXFileName);
+  P.Prop("KeyExpresion", &TVxNtxIndex::KeyExpresion, &TVxNtxIndex::SetKeyExpresion).Stored(false);
+  P.Prop("ForExpresion", &TVxNtxIndex::ForExpresion, &TVxNtxIndex::SetForExpresion).Stored(false);
+  P.Prop("KeyTranslate", &TVxNtxIndex::KeyTranslate, &TVxNtxIndex::KeyTranslate).Default(true);
+  P.Prop("Clipper501RusOrder", &TVxNtxIndex::Clipper501RusOrder, &TVxNtxIndex::Clipper501RusOrder);
+  P.Prop("Unique", [](TVxNtxIndex& I) { return I.Unique(); }, &TVxNtxIndex::SetUnique);
+  P.Prop("Desc", [](TVxNtxIndex& I) { return I.Desc(); }, &TVxNtxIndex::SetDesc);
+  P.Prop("Order", [](TVxNtxIndex& I) { return I.GetOrder(); }, &TVxNtxIndex::SetOrder);
+  P.Prop("Temp", &TVxNtxIndex::Temp, &TVxNtxIndex::Temp);
+  P.Prop("NTXRange", &TVxNtxIndex::NTXRange);
+  P.Prop("ClipperVer", &TVxNtxIndex::ClipperVer, &TVxNtxIndex::ClipperVer).Default(v500);
+  P.Prop("CreateNow", &TVxNtxIndex::CreateNow, &TVxNtxIndex::SetCreateNow);
+  P.Prop("DeleteKeyStyle", &TVxNtxIndex::DeleteKeyStyle, &TVxNtxIndex::DeleteKeyStyle);
+  P.Prop("OnCreateIndex", &TVxNtxIndex::OnCreateIndex);
+  P.Prop("OnSubIndex", &TVxNtxIndex::OnSubIndex);
+  P.Prop("OnEvaluteKey", &TVxNtxIndex::OnEvaluteKey);
+  P.Prop("OnEvaluteFor", &TVxNtxIndex::OnEvaluteFor);
+  P.Prop("OnCompareKeys", &TVxNtxIndex::OnCompareKeys);
+  P.Prop("OnSubNtx", &TVxNtxIndex::OnSubNtx);
+}
+
+namespace {
+
+std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
+
+bool HasControlCharacter(const std::string& S) {
+  for (char c : S)
+    if (static_cast<unsigned char>(c) < 32) return true;
+  return false;
+}
+
+TStepResult ToStepResult(TNtxStep S) {
+  switch (S) {
+    case TNtxStep::Ok: return srOK;
+    case TNtxStep::Bof: return srBOF;
+    case TNtxStep::Eof: return srEOF;
+    case TNtxStep::Error: return srError;
+  }
+  return srError;
+}
+
+int ValueCount(const Variant& Values) {
+  return VarIsArray(Values) ? VarArrayHighBound(Values, 1) - VarArrayLowBound(Values, 1) + 1 : 1;
+}
+
+// The field names of a ";"-separated list, upper-cased, blanks trimmed.
+std::vector<std::string> SplitNames(const std::string& Names) {
+  std::vector<std::string> Result;
+  size_t Start = 0;
+  while (Start <= Names.size()) {
+    size_t Cut = Names.find(';', Start);
+    if (Cut == std::string::npos) Cut = Names.size();
+    std::string Name = AnsiUpperCase(Trim(std::string_view(Names).substr(Start, Cut - Start)));
+    if (!Name.empty()) Result.push_back(Name);
+    Start = Cut + 1;
+  }
+  return Result;
+}
+
+}  // namespace
+
+// --- TVxNtxRange --------------------------------------------------------------------------
+
+void TVxNtxRange::SetActive(bool Value) {
+  bool Old = FActive;
+  FActive = Value;
+  if (FOwner == nullptr) return;
+  FOwner->TIndex::SetActive(true);
+  TVxSmartDbf* Table = FOwner->Dbf();
+  if (Value != Old && Table && Table->Active()) Table->First();
+}
+
+void TVxNtxRange::Activate() {
+  if (!FActive) {
+    SetActive(true);
+    return;
+  }
+  if (FOwner == nullptr) return;
+  FOwner->TIndex::SetActive(true);
+  TVxSmartDbf* Table = FOwner->Dbf();
+  if (Table && Table->Active()) Table->First();
+}
+
+bool TVxNtxRange::InRange(const std::string& Key) {
+  if (FOwner == nullptr) return false;
+  const TVxNtxTree& T = FOwner->Tree();
+  std::string K = FOwner->KeyToStored(Key), Hi = FOwner->KeyToStored(HiKey);
+  if (T.CompareRaw(Hi, K, static_cast<int>(Hi.size())) < 0) return false;
+  if (LoKey.empty()) return true;
+  std::string Lo = FOwner->KeyToStored(LoKey);
+  return T.CompareRaw(Lo, K, static_cast<int>(Lo.size())) <= 0;
+}
+
+// --- Creation and properties ----------------------------------------------------------------
+
+TVxNtxIndex::TVxNtxIndex(TCollection* Collection)
+    : TIndex(Collection), FNTXRange(std::make_unique<TVxNtxRange>(this)) {}
+
+TVxNtxIndex::~TVxNtxIndex() {
+  FDestroying = true;
+  try {
+    Close();
+  } catch (...) {
+    // Closing failed: the files are let go below anyway.
+  }
+  FTree.Detach();
+}
+
+TVxSmartDbf* TVxNtxIndex::Dbf() const { return Table(); }
+
+bool TVxNtxIndex::TableLocksNothing() const {
+  TVxSmartDbf* T = Dbf();
+  return T && (T->AccessMode()->Mode() & 0x30) != 0;
+}
+
+void TVxNtxIndex::SetNTXFileName(const std::string& Value) {
+  FNTXFileName = Value;
+  std::string File = ExtractFileName(Value);
+  SetName(File.substr(0, File.find('.')));
+}
+
+TVxDbfExprParser* TVxNtxIndex::KeyParser() {
+  if (!FKeyParser) {
+    FKeyParser = std::make_unique<TVxDbfExprParser>(Dbf(), poExtSyntax, TFilterOptions(), "", "");
+    FKeyParser->SetKeyMode(true);
+  }
+  if (!FKeyCompiled && !FKeyExpresion.empty() && Dbf() && Dbf()->Active()) {
+    FKeyParser->SetTableName(Dbf()->DBFFileName());
+    FKeyParser->SetKeyExpr(FKeyExpresion, TFilterOptions(), "", poExtSyntax);
+    FKeyCompiled = true;
+  }
+  return FKeyParser.get();
+}
+
+TVxDbfExprParser* TVxNtxIndex::ForParser() {
+  if (!FForParser) {
+    FForParser = std::make_unique<TVxDbfExprParser>(Dbf(), poExtSyntax, TFilterOptions(), "", "");
+    FForParser->SetKeyMode(true);
+  }
+  if (!FForCompiled && !FForExpresion.empty() && Dbf() && Dbf()->Active()) {
+    FForParser->SetTableName(Dbf()->DBFFileName());
+    FForParser->SetKeyExpr(FForExpresion, TFilterOptions(), "", poExtSyntax);
+    FForCompiled = true;
+  }
+  return FForParser.get();
+}
+
+void TVxNtxIndex::SetKeyExpresion(const std::string& Value) {
+  FKeyExpresion = HasControlCharacter(Value) ? std::string() : Value;
+  FKeyCompiled = false;
+  KeyParser();
+}
+
+void TVxNtxIndex::SetForExpresion(const std::string& Value) {
+  FForExpresion = HasControlCharacter(Value) ? std::string() : Value;
+  FForCompiled = false;
+  ForParser();
+}
+
+bool TVxNtxIndex::Unique() { return IsOpen() ? FOrder->Header[NtxHdrUnique] != 0 : FPendingUnique; }
+
+void TVxNtxIndex::SetUnique(bool Value) {
+  if (IsOpen()) FOrder->Header[NtxHdrUnique] = Value ? 1 : 0;
+  else FPendingUnique = Value;
+}
+
+bool TVxNtxIndex::Desc() { return IsOpen() ? FOrder->Header[NtxHdrDesc] != 0 : FPendingDesc; }
+
+void TVxNtxIndex::SetDesc(bool Value) {
+  if (IsOpen()) FOrder->Header[NtxHdrDesc] = Value ? 1 : 0;
+  else FPendingDesc = Value;
+}
+
+std::string TVxNtxIndex::GetOrder() {
+  if (!IsOpen()) return FPendingOrder;
+  std::string Stored = NtxHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize);
+  return Stored.empty() ? Name() : Stored;
+}
+
+void TVxNtxIndex::SetOrder(const std::string& Value) {
+  if (!IsOpen()) {
+    FPendingOrder = Value;
+    return;
+  }
+  std::string Stored = HasControlCharacter(Value) ? std::string() : Value.substr(0, NtxOrderNameSize);
+  NtxSetHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize + 1, Stored);
+  SetName(Stored);
+}
+
+void TVxNtxIndex::SetCreateNow(bool Value) {
+  if (!Value) return;
+  CreateIndex(true);
+  TVxSmartDbf* T = Dbf();
+  if (T && T->ComponentState().Contains(csDesigning))
+    PromptUser(Format("Index %s create successfully!", {FNTXFileName}), mtInformation, {mbOK});
+}
+
+void TVxNtxIndex::Assign(TPersistent* Source) {
+  if (auto* Other = dynamic_cast<TVxNtxIndex*>(Source)) {
+    SetName(Other->Name());
+    SetNTXFileName(Other->NTXFileName());
+    return;
+  }
+  TIndex::Assign(Source);
+}
+
+bool TVxNtxIndex::IsSameIndex(TIndex* Other) {
+  auto* O = dynamic_cast<TVxNtxIndex*>(Other);
+  return O && O->Name() == Name() && O->NTXFileName() == NTXFileName();
+}
+
+std::string TVxNtxIndex::KeyToStored(const std::string& Key) const {
+  TVxSmartDbf* T = Dbf();
+  if (!KeyTranslate || T == nullptr || !T->OEM()) return Key;
+  std::string Stored(Key.size(), '\0');
+  T->TranslateBuffer(Key.data(), Stored.data(), static_cast<int>(Key.size()), true);
+  return Stored;
+}
+
+std::string TVxNtxIndex::KeyToText(const std::string& StoredKey) const {
+  TVxSmartDbf* T = Dbf();
+  if (!KeyTranslate || T == nullptr || !T->OEM()) return StoredKey;
+  std::string Text(StoredKey.size(), '\0');
+  T->TranslateBuffer(StoredKey.data(), Text.data(), static_cast<int>(StoredKey.size()), false);
+  return Text;
+}
+
+// --- Bag, order, open and close ---------------------------------------------------------------
+
+std::string TVxNtxIndex::WantedBagName() {
+  std::string Wanted = DbfIndexBaseName(FNTXFileName);
+  if (Wanted.empty()) Wanted = GetOrder();
+  if (Wanted.empty()) Wanted = Name();
+  return Wanted;
+}
+
+void TVxNtxIndex::DefineBag() {
+  TVxSmartDbf* T = Dbf();
+  TVxDbfIndexDefs* Defs = T ? T->DBFIndexDefs() : nullptr;
+  if (Defs == nullptr) throw Exception("TVxNtxIndex.DefineBag: The table has no index file list");
+  const std::string Wanted = WantedBagName();
+  FBag = nullptr;
+  FOrder = nullptr;
+  TVxDbfIndexBag* Found = nullptr;
+  for (int i = 0; i < Defs->Count() && !Found; ++i) {
+    TVxDbfIndexBag* B = Defs->GetItem(i);
+    std::string BagName = B->Name.empty() ? DbfIndexBaseName(B->IndexFileName()) : B->Name;
+    if (!this->BagName().empty() ? AnsiSameText(BagName, this->BagName()) : AnsiSameText(BagName, Wanted)) Found = B;
+  }
+  if (Found == nullptr) {
+    Found = static_cast<TVxDbfIndexBag*>(Defs->Add());
+    Found->Name = DbfIndexBaseName(FNTXFileName);
+    Found->SetIndexFileName(FNTXFileName);
+    Found->StorageType = T->StorageType();
+  }
+  FBag = dynamic_cast<TVxNtxBag*>(Found);
+  if (FBag == nullptr) throw Exception("TVxNtxIndex.DefineBag: " + Quoted(Found->Name) + " is not an NTX bag");
+  FBag->PrepareStream();
+  if (FBag->Orders()->Count() == 0) FBag->Orders()->Add();
+  FOrder = FBag->NtxOrder();
+  // An open bag's order holds the header of its file; only a closed one starts afresh.
+  if (!FBag->IsOpen()) {
+    std::memset(FOrder->Header, 0, sizeof FOrder->Header);
+    std::string File = DbfIndexBaseName(FBag->IndexFileName());
+    FOrder->Name = File.empty() ? FBag->Name : File;
+  }
+}
+
+void TVxNtxIndex::DefineBagAndOrder() {
+  const std::string Wanted = WantedBagName();
+  DefineBag();
+  if (!FBag->IsOpen()) FBag->Open();
+  for (int i = 0; i < FBag->Orders()->Count(); ++i) {
+    auto* O = dynamic_cast<TVxNtxOrder*>(FBag->Orders()->GetItem(i));
+    if (O && AnsiSameText(O->Name, Wanted)) FOrder = O;
+  }
+}
+
+void TVxNtxIndex::SyncTreeSettings() {
+  TVxSmartDbf* T = Dbf();
+  FTree.Crypt = T ? T->Crypt() : nullptr;
+  FTree.NoLockBytes = TableLocksNothing();
+  FTree.WaitBusyRes = T ? T->WaitBusyRes() : 3000;
+  FTree.RusOrder = Clipper501RusOrder;
+  if (OnCompareKeys) {
+    FTree.CompareKeys = [this](const char* A, const char* B, unsigned Len) {
+      int c = 0;
+      OnCompareKeys(this, A, B, Len, c);
+      return c;
+    };
+  } else {
+    FTree.CompareKeys = nullptr;
+  }
+}
+
+void TVxNtxIndex::AttachTree() {
+  SyncTreeSettings();
+  std::string File = FNTXFileName.empty() ? FBag->IndexFileName() : FNTXFileName;
+  FTree.Attach(FBag->Stream(), FOrder->Header, File);
+}
+
+void TVxNtxIndex::ReadHeaderExpressions() {
+  SetKeyExpresion(NtxHeaderText(FOrder->Header, NtxHdrKeyExpr, NtxExprSize));
+  SetForExpresion(NtxHeaderText(FOrder->Header, NtxHdrForExpr, NtxExprSize));
+  FHasFor = !FForExpresion.empty();
+}
+
+bool TVxNtxIndex::Open() {
+  DefineBagAndOrder();
+  FTree.Detach();
+  uint16_t Signature = NtxGetU16(FOrder->Header + NtxHdrSignature);
+  if (Signature != 6 && Signature != 7) {
+    FBag->Close();
+    std::string File = FNTXFileName.empty() ? FBag->IndexFileName() : FNTXFileName;
+    throw Exception("TVxNtxIndex.Open: File " + Quoted(File) + " is not NTX file");
+  }
+  if (!FBag->IsOpen()) return false;
+  try {
+    AttachTree();
+    if (TableLocksNothing()) BeginUpdate(true);
+    First();
+    ReadHeaderExpressions();
+  } catch (...) {
+    FTree.Detach();
+    FBag->Close();
+    throw;
+  }
+  return true;
+}
+
+void TVxNtxIndex::Close() {
+  if (!IsOpen()) return;
+  struct TLetGo {
+    TVxNtxIndex* Self;
+    ~TLetGo() {
+      Self->FTree.Detach();
+      Self->FBag->Close();
+      Self->FHasFor = false;
+    }
+  };
+  {
+    TLetGo LetGo{this};
+    EndUpdate();
+  }
+  if (Temp) {
+    DeleteFile(FNTXFileName);
+    // A temporary index leaves its table's list as it closes.
+    if (!FDestroying && Collection()) delete this;
+  }
+}
+
+bool TVxNtxIndex::IsOpen() { return FBag && FBag->IsOpen() && FTree.Attached(); }
+
+// --- Locks and updates ------------------------------------------------------------------------
+
+bool TVxNtxIndex::LockIndex() { return IsOpen() && FTree.Lock(); }
+
+bool TVxNtxIndex::UnlockIndex() { return IsOpen() && FTree.Unlock(); }
+
+void TVxNtxIndex::BeginUpdate(bool UnlockAfter) {
+  if (IsOpen()) FTree.BeginUpdate(UnlockAfter);
+}
+
+void TVxNtxIndex::EndUpdate() {
+  if (IsOpen()) FTree.EndUpdate();
+}
+
+// --- Cursor -------------------------------------------------------------------------------------
+
+TStepResult TVxNtxIndex::Step(TNtxStep Result) {
+  if (Result == TNtxStep::Ok) FCursorText = KeyToText(FCursor.Key);
+  return ToStepResult(Result);
+}
+
+TStepResult TVxNtxIndex::First() { return IsOpen() ? Step(FTree.First(FCursor)) : srError; }
+TStepResult TVxNtxIndex::Last() { return IsOpen() ? Step(FTree.Last(FCursor)) : srError; }
+TStepResult TVxNtxIndex::Next() { return IsOpen() ? Step(FTree.Next(FCursor)) : srError; }
+TStepResult TVxNtxIndex::Prior() { return IsOpen() ? Step(FTree.Prior(FCursor)) : srError; }
+
+std::string TVxNtxIndex::GetKey() { return FCursorText; }
+
+int TVxNtxIndex::GetRecNo() { return static_cast<int>(FCursor.RecNo); }
+
+bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
+  // The key given back as GetKey gave it keeps its stored form: not every
+  // byte of the DOS code page comes back through the program's.
+  if (Key != FCursorText || FCursor.Key.empty()) {
+    FCursor.Key = KeyToStored(Key);
+    FCursorText = Key;
+  }
+  FCursor.RecNo = static_cast<uint32_t>(RecNo);
+  if (!IsOpen()) return false;
+  if (!Unique() && !FHasFor) return true;
+  // The record need not have an entry: the cursor goes to the entry of its
+  // key, or to the next key.
+  FTree.LocateKey(FTree.FitKey(FCursor.Key), true);
+  if (!FTree.Found()) return false;
+  if (FTree.FoundEntry().Key != FTree.FitKey(FCursor.Key)) {
+    FCursor = FTree.FoundEntry();
+    FCursorText = KeyToText(FCursor.Key);
+  }
+  return true;
+}
+
+bool TVxNtxIndex::SetToCurrentRecord() {
+  TVxSmartDbf* T = Dbf();
+  return SetToKey(EvaluateKey(), T ? T->RecNo() : 0);
+}
+
+bool TVxNtxIndex::SetToRecNo(int RecNo) {
+  if (IsOpen() && !FDelivered.empty()) {
+    FTree.RefreshHeader();
+    if (FTree.Counter() == FDeliveredCounter)
+      for (const TNtxEntry& E : FDelivered)
+        if (E.RecNo == static_cast<uint32_t>(RecNo)) {
+          FCursor = E;
+          FCursorText = KeyToText(E.Key);
+          return true;
+        }
+  }
+  return SetToKey(EvaluateKey(), RecNo);
+}
+
+void TVxNtxIndex::StartDelivery() {
+  if (FReadDepth == 0) {
+    FDelivered.clear();
+    FDeliveredCounter = FTree.Counter();
+  }
+}
+
+void TVxNtxIndex::Deliver(const char* Key, uint32_t RecNo) {
+  FDelivered.push_back({std::string(Key, static_cast<size_t>(FTree.KeySize())), RecNo});
+}
+
+void TVxNtxIndex::TableGoTo(int RecNo) {
+  if (TVxSmartDbf* T = Dbf()) T->SetRecNo(RecNo);
+}
+
+TStepResult TVxNtxIndex::GetRecordByMode(TStepMode Mode, int& RecNo) {
+  TStepResult Result = srOK;
+  TVxSmartDbf* T = Dbf();
+  switch (Mode) {
+    case smNext: Result = RecNo == -1 ? First() : Next(); break;
+    case smPrior: Result = T && RecNo == T->RecordCount() ? Last() : Prior(); break;
+    case smCurrent: break;
+  }
+  switch (Result) {
+    case srOK: RecNo = static_cast<int>(FCursor.RecNo); break;
+    case srBOF: RecNo = -1; break;
+    default: RecNo = T ? T->RecordCount() : 0; break;
+  }
+  return Result;
+}
+
+TStepResult TVxNtxIndex::FirstRecNo(int& RecNo) {
+  TStepResult R = First();
+  RecNo = static_cast<int>(FCursor.RecNo);
+  return R;
+}
+
+TStepResult TVxNtxIndex::LastRecNo(int& RecNo) {
+  TStepResult R = Last();
+  RecNo = static_cast<int>(FCursor.RecNo);
+  return R;
+}
+
+void TVxNtxIndex::GotoFirst() {
+  if (First() == srOK) TableGoTo(static_cast<int>(FCursor.RecNo));
+}
+void TVxNtxIndex::GotoNext() {
+  if (Next() == srOK) TableGoTo(static_cast<int>(FCursor.RecNo));
+}
+void TVxNtxIndex::GotoPrior() {
+  if (Prior() == srOK) TableGoTo(static_cast<int>(FCursor.RecNo));
+}
+void TVxNtxIndex::GotoLast() {
+  if (Last() == srOK) TableGoTo(static_cast<int>(FCursor.RecNo));
+}
+
+bool TVxNtxIndex::GetLastKey(std::string& Key, int& RecNo) {
+  Key.clear();
+  RecNo = -1;
+  TNtxEntry Entry;
+  if (!IsOpen() || !FTree.GetLastEntry(Entry)) return false;
+  Key = KeyToText(Entry.Key);
+  RecNo = static_cast<int>(Entry.RecNo);
+  return true;
+}
+
+// --- Keys and lookups -----------------------------------------------------------------------------
+
+std::string TVxNtxIndex::EvaluateKey() {
+  if (OnEvaluteKey) {
+    std::string Key;
+    OnEvaluteKey(this, Key);
+    return Key;
+  }
+  TVxDbfExprParser* P = KeyParser();
+  return P->Root() ? P->KeyString() : std::string();
+}
+
+bool TVxNtxIndex::ForValue() {
+  TVxDbfExprParser* P = ForParser();
+  if (P->Root() == nullptr) return true;
+  Variant V = P->Evaluate();
+  return !VarIsNull(V) && !VarIsEmpty(V) && V.AsBoolean();
+}
+
+bool TVxNtxIndex::EvaluateFor() {
+  if (OnEvaluteFor) {
+    bool Value = false;
+    OnEvaluteFor(this, Value);
+    return Value;
+  }
+  return ForValue();
+}
+
+bool TVxNtxIndex::AcceptsRecord(uint32_t RecNo) {
+  TVxSmartDbf* T = Dbf();
+  if (T == nullptr) return false;
+  // Nothing hides a record: no need to read it.
+  TIndex* Active = T->Indexes() ? T->Indexes()->ActiveIndex() : nullptr;
+  if (!T->Filtered() && T->Filter().empty() && !T->SetDeleted() && !(Active && Active->GetRangeActive()))
+    return true;
+  return T->AcceptRecordNo(static_cast<int>(RecNo));
+}
+
+int TVxNtxIndex::SeekKey(const std::string& Key, bool Partial, bool Soft, int RecNo) {
+  TVxSmartDbf* T = Dbf();
+  if (T == nullptr || !T->Active() || !IsOpen()) return 0;
+  return static_cast<int>(FTree.SeekKey(KeyToStored(Key), Partial, Soft, RecNo > 0 ? static_cast<uint32_t>(RecNo) : 0,
+                                        [this](uint32_t R) { return AcceptsRecord(R); }));
+}
+
+bool TVxNtxIndex::SeekAndGo(const std::string& Key, bool Soft) { return SeekAndGoEx(Key, Soft, false); }
+
+bool TVxNtxIndex::SeekAndGoEx(const std::string& Key, bool Soft, bool Partial) {
+  int R = SeekKey(Key, Partial, Soft, 0);
+  if (R <= 0) return false;
+  TableGoTo(R);
+  return true;
+}
+
+int TVxNtxIndex::SeekKeyText(const std::string& Key, bool Soft, bool Partial) { return SeekKey(Key, Partial, Soft, 0); }
+
+int TVxNtxIndex::KeyFieldCount(const std::string& Fields, int& FieldCount) {
+  FieldCount = 0;
+  if (Temp) return 0;
+  TVxDbfExprParser* P = KeyParser();
+  if (P->Root() == nullptr) return 0;
+  return P->CoveredFieldCount(Fields, FieldCount);
+}
+
+int TVxNtxIndex::FindKeyFields(const std::string& Fields, const Variant& Values, bool Soft, bool Partial) {
+  int FieldCount = 0;
+  if (KeyFieldCount(Fields, FieldCount) <= 0) return 0;
+  std::string Key;
+  KeyParser()->KeyStringFromValues(Fields, Values, Key, ' ');
+  if (Partial) Key = TrimRight(Key);
+  return SeekKeyText(Key, Soft, Partial);
+}
+
+int TVxNtxIndex::FindKeyVariant(const std::string& Fields, const Variant& Values, bool Partial) {
+  std::string Names = Fields.empty() ? KeyParser()->KeyFieldNames() : Fields;
+  int FieldCount = 0;
+  int N = KeyFieldCount(Names, FieldCount);
+  if (N <= 0) return 0;
+  std::string Key;
+  KeyParser()->KeyStringFromValues(Names, Values, Key, ' ');
+  // Every covered key field given: an exact search; fewer values: the prefix
+  // of the given ones.
+  bool P = Partial || ValueCount(Values) < N;
+  if (P) Key = TrimRight(Key);
+  return SeekKey(Key, P, false, 0);
+}
+
+int TVxNtxIndex::FindKeyConst(const std::string& Fields, const std::vector<Variant>& Values, bool Partial) {
+  return FindKeyVariant(Fields, TIndex::ConstsToVariant(Values), Partial);
+}
+
+int TVxNtxIndex::FindCurrentKey(bool Partial) {
+  TVxDbfExprParser* P = KeyParser();
+  if (P->Root() == nullptr) return 0;
+  std::string Key = P->KeyString();
+  if (Partial) Key = TrimRight(Key);
+  return SeekKey(Key, Partial, false, 0);
+}
+
+// --- Ranges ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The field names below a node, upper-cased.
+void FieldsOf(const TDBFExprNode* Node, std::vector<std::string>& Names) {
+  if (Node == nullptr) return;
+  if (Node->Kind == enField) Names.push_back(AnsiUpperCase(Node->Data.AsString()));
+  FieldsOf(Node->Left, Names);
+  FieldsOf(Node->Right, Names);
+  for (const TDBFExprNode* Arg : Node->Args) FieldsOf(Arg, Names);
+}
+
+// The operands of a key built by joining texts with "+", in text order.
+void JoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts) {
+  bool Text = Node->DataType == ftString || Node->DataType == ftFixedChar || Node->DataType == ftWideString ||
+              Node->DataType == ftMemo;
+  if (Node->Kind == enOperator && Node->Operator == coAdd && Text && Node->Left && Node->Right) {
+    JoinedParts(Node->Left, Parts);
+    JoinedParts(Node->Right, Parts);
+  } else {
+    Parts.push_back(Node);
+  }
+}
+
+}  // namespace
+
+// The key of a range: the whole key of the given fields' values (padded to
+// their widths), without the parts of the key that later fields make. A key
+// whose leading parts cannot be told apart falls back to the key of the
+// values without trailing blanks.
+std::string TVxNtxIndex::RangeKeyFromValues(const std::string& Fields, const Variant& Values) {
+  TVxDbfExprParser* P = KeyParser();
+  std::string Key;
+  P->KeyStringFromValues(Fields, Values, Key, ' ');
+  if (P->Root() == nullptr) return Key;
+  std::vector<std::string> Given = SplitNames(Fields);
+  if (VarIsArray(Values) && ValueCount(Values) < static_cast<int>(Given.size()))
+    Given.resize(static_cast<size_t>(ValueCount(Values)));
+  std::vector<std::string> All;
+  FieldsOf(P->Root(), All);
+  auto IsGiven = [&](const std::string& Name) { return std::find(Given.begin(), Given.end(), Name) != Given.end(); };
+  if (std::all_of(All.begin(), All.end(), IsGiven)) return Key;
+  std::vector<TDBFExprNode*> Parts;
+  JoinedParts(P->Root(), Parts);
+  size_t Length = 0;
+  for (TDBFExprNode* Part : Parts) {
+    std::vector<std::string> Names;
+    FieldsOf(Part, Names);
+    if (!std::all_of(Names.begin(), Names.end(), IsGiven)) break;
+    // Keys are of fixed width: each part's width is that of its value on
+    // any record (the current one, or the empty defaults).
+    Length += VarToStr(P->EvaluateNode(Part)).size();
+  }
+  if (Length == 0 || Length > Key.size()) return TrimRight(Key);
+  return Key.substr(0, Length);
+}
+
+void TVxNtxIndex::SetRangeConst(const std::string& Fields, const std::vector<Variant>& Values) {
+  SetRangeVariant(Fields, TIndex::ConstsToVariant(Values));
+}
+
+void TVxNtxIndex::SetRangeVariant(const std::string& Fields, const Variant& Values) {
+  std::string Key = RangeKeyFromValues(Fields, Values);
+  FNTXRange->HiKey = Key;
+  FNTXRange->LoKey = Key;
+  FNTXRange->Activate();
+}
+
+bool TVxNtxIndex::GetRangeActive() { return FNTXRange->Active(); }
+
+bool TVxNtxIndex::KeyInRange(const std::string& Key) { return FNTXRange->InRange(Key); }
+
+bool TVxNtxIndex::CurrentInRange() { return KeyInRange(EvaluateKey()); }
+
+bool TVxNtxIndex::ScanKeyRange(const std::string& LoKey, const std::string& HiKey) {
+  if (!IsOpen()) return false;
+  return FTree.ScanKeyRange(KeyToStored(LoKey), KeyToStored(HiKey), [this](const char* Key, uint32_t RecNo) {
+    std::string ItemKey(Key, static_cast<size_t>(FTree.KeySize()));
+    if (OnSubIndex) OnSubIndex(this, ItemKey, RecNo);
+  });
+}
+
+// --- Block reads -------------------------------------------------------------------------------------
+
+// Reads the record of an entry into a slot of the table's block.
+struct TVxNtxIndex::TBlockReader {
+  TProxyStream* Stream;
+  char* Buffer;
+  int RecordSize;
+  uint32_t* RecNos;
+  uint16_t HeaderLen;
+  TVxDbfCrypt* Crypt;
+  void Read(int Slot, uint32_t RecNo) const {
+    RecNos[Slot] = RecNo;
+    char* Record = Buffer + static_cast<size_t>(Slot) * static_cast<size_t>(RecordSize);
+    int64_t At = HeaderLen + (static_cast<int64_t>(RecNo) - 1) * RecordSize;
+    int Got = Stream->Seek(At, 0) == At ? Stream->Read(Record, RecordSize) : 0;
+    if (Got < RecordSize) std::memset(Record + std::max(Got, 0), ' ', static_cast<size_t>(RecordSize - std::max(Got, 0)));
+    if (Crypt && Crypt->Active()) Crypt->Decrypt(RecNo, Record, RecordSize);
+  }
+};
+
+int TVxNtxIndex::ReadFirstInRange(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
+                                  int HeaderLen) {
+  if (!IsOpen() || MaxCount <= 0) return 0;
+  TBlockReader Reader{Stream, Buffer, RecordSize, RecNos, static_cast<uint16_t>(HeaderLen), Dbf()->Crypt()};
+  StartDelivery();
+  if (!FNTXRange->Active()) {
+    int n = 0;
+    return FTree.ReadFirst(MaxCount, [&](const char* Key, uint32_t RecNo) {
+      Deliver(Key, RecNo);
+      Reader.Read(n++, RecNo);
+    });
+  }
+  std::string Lo = KeyToStored(FNTXRange->LoKey), Hi = KeyToStored(FNTXRange->HiKey);
+  FTree.LocateKey(Lo, true);
+  if (!FTree.Found()) return 0;
+  const TNtxEntry Found = FTree.FoundEntry();
+  if (FTree.Compare(Found.Key, Lo, static_cast<int>(Lo.size())) < 0) return 0;
+  if (Hi.empty() || FTree.Compare(Found.Key, Hi, static_cast<int>(Hi.size())) > 0) return 0;
+  FCursor = Found;
+  FCursorText = KeyToText(FCursor.Key);
+  Deliver(Found.Key.data(), Found.RecNo);
+  Reader.Read(0, Found.RecNo);
+  ++FReadDepth;
+  struct TDepth {
+    int& D;
+    ~TDepth() { --D; }
+  } Depth{FReadDepth};
+  return 1 + ReadNextRecords(Stream, Buffer + RecordSize, MaxCount - 1, RecordSize, RecNos + 1, HeaderLen);
+}
+
+int TVxNtxIndex::ReadLastInRange(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
+                                 int HeaderLen) {
+  if (!IsOpen() || MaxCount <= 0) return 0;
+  TBlockReader Reader{Stream, Buffer, RecordSize, RecNos, static_cast<uint16_t>(HeaderLen), Dbf()->Crypt()};
+  StartDelivery();
+  if (!FNTXRange->Active() || FNTXRange->LoKey.empty()) {
+    int n = 0;
+    return FTree.ReadLast(MaxCount, [&](const char* Key, uint32_t RecNo) {
+      Deliver(Key, RecNo);
+      Reader.Read(MaxCount - 1 - n++, RecNo);
+    });
+  }
+  std::string Lo = KeyToStored(FNTXRange->LoKey), Hi = KeyToStored(FNTXRange->HiKey);
+  FTree.LocateLast(Hi, true);
+  if (!FTree.Found()) return 0;
+  const TNtxEntry Found = FTree.FoundEntry();
+  if (FTree.Compare(Found.Key, Lo, static_cast<int>(Lo.size())) < 0) return 0;
+  if (Hi.empty() || FTree.Compare(Found.Key, Hi, static_cast<int>(Hi.size())) > 0) return 0;
+  FCursor = Found;
+  FCursorText = KeyToText(FCursor.Key);
+  Deliver(Found.Key.data(), Found.RecNo);
+  Reader.Read(MaxCount - 1, Found.RecNo);
+  ++FReadDepth;
+  struct TDepth {
+    int& D;
+    ~TDepth() { --D; }
+  } Depth{FReadDepth};
+  return 1 + ReadPriorRecords(Stream, Buffer, MaxCount - 1, RecordSize, RecNos, HeaderLen);
+}
+
+int TVxNtxIndex::ReadNextRecords(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
+                                 int HeaderLen) {
+  if (!IsOpen() || MaxCount <= 0) return 0;
+  TBlockReader Reader{Stream, Buffer, RecordSize, RecNos, static_cast<uint16_t>(HeaderLen), Dbf()->Crypt()};
+  std::string Hi = FNTXRange->Active() ? KeyToStored(FNTXRange->HiKey) : std::string();
+  StartDelivery();
+  int n = 0;
+  return FTree.ReadNext(FCursor, MaxCount, Hi, [&](const char* Key, uint32_t RecNo) {
+    Deliver(Key, RecNo);
+    Reader.Read(n++, RecNo);
+  });
+}
+
+int TVxNtxIndex::ReadPriorRecords(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
+                                  int HeaderLen) {
+  if (!IsOpen() || MaxCount <= 0) return 0;
+  TBlockReader Reader{Stream, Buffer, RecordSize, RecNos, static_cast<uint16_t>(HeaderLen), Dbf()->Crypt()};
+  bool Range = FNTXRange->Active();
+  std::string Lo = Range ? KeyToStored(FNTXRange->LoKey) : std::string();
+  StartDelivery();
+  int n = 0;
+  return FTree.ReadPrior(FCursor, MaxCount, Range, Lo, [&](const char* Key, uint32_t RecNo) {
+    Deliver(Key, RecNo);
+    Reader.Read(MaxCount - 1 - n++, RecNo);
+  });
+}
+
+// --- Changes -------------------------------------------------------------------------------------------
+
+void TVxNtxIndex::AddKey(const std::string& Key, int RecNo) {
+  if (!IsOpen()) return;
+  FDelivered.clear();
+  std::string Stored = FTree.FitKey(KeyToStored(Key));
+  bool Ok = true;
+  if (Unique() && FTree.LocateKey(Stored, false)) Ok = false;
+  if (Ok && FHasFor) Ok = ForValue();
+  if (Ok) FTree.Insert(Stored, static_cast<uint32_t>(RecNo));
+}
+
+void TVxNtxIndex::AddCurrentKey(int RecNo) { AddKey(EvaluateKey(), RecNo); }
+
+void TVxNtxIndex::DeleteKey(const std::string& Key, int RecNo) {
+  if (!IsOpen()) return;
+  FDelivered.clear();
+  FTree.Delete(KeyToStored(Key), static_cast<uint32_t>(RecNo), DeleteKeyStyle == dksApolloHalcyon);
+}
+
+void TVxNtxIndex::Zap() {
+  if (!IsOpen()) return;
+  FTree.Zap();
+  FDelivered.clear();
+  FCursor = TNtxEntry();
+  FCursorText.clear();
+}
+
+bool TVxNtxIndex::BeginBulkLoad() {
+  bool Previous = FTree.InUpdate;
+  Zap();
+  FTree.BulkLoading = true;
+  FSavedInUpdate = FTree.InUpdate;
+  FTree.InUpdate = true;
+  return Previous;
+}
+
+void TVxNtxIndex::EndBulkLoad() {
+  if (!IsOpen()) return;
+  FTree.EndUpdate();
+  FTree.InUpdate = FSavedInUpdate;
+  FTree.WriteHeader();
+  FTree.Pages().Clear();
+  FTree.BulkLoading = false;
+}
+
+}  // namespace vx

@@ -1,0 +1,240 @@
+// TVxNtxIndex, the Clipper NTX index of a table (the only implementation of
+// TIndex), and its key range TVxNtxRange.
+//
+// An index reads and writes its file through its bag (TVxNtxBag, the table's
+// DBFIndexDefs entry of the file) and keeps the header image in the bag's
+// order; the B-tree itself is TVxNtxTree over keys in stored form. Keys
+// handed in and out (search keys, range bounds, the cursor's key) are in
+// the program's code page; with KeyTranslate on (the default) they are
+// converted to and from the table's OEM code page when the table is OEM, so
+// that keys compare as the bytes the DOS programs store.
+//
+// The key and FOR expressions come from the file's header when the index
+// opens, and are compiled against the table's fields when first needed.
+// Searches and block reads take the index lock themselves or expect the
+// table to hold it (the record cache does, around every fill); an update
+// runs between BeginUpdate and EndUpdate, and a table opened ShareExclusive
+// or ShareDenyWrite keeps its indexes in one update from open to close.
+//
+// Lookups by values follow the table's fields: an exact lookup is exact
+// (every key field given), fewer values than key fields search the given
+// prefix; a range matches the whole value of each given field with the
+// later fields of the key free. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/DbfIndex.h"
+#include "dbf/NtxTree.h"
+#include "rtl/Persistent.h"
+
+namespace vx {
+
+class TVxDbfExprParser;
+class TVxNtxBag;
+class TVxNtxIndex;
+class TVxNtxOrder;
+class TVxSmartDbf;
+
+// A key range: the table sees the keys from LoKey to HiKey (each compared
+// on its own length). Keys are in the program's code page.
+class TVxNtxRange : public TPersistent {
+  VX_CLASS(TVxNtxRange, TPersistent)
+
+ public:
+  explicit TVxNtxRange(TVxNtxIndex* Owner = nullptr) : FOwner(Owner) {}
+
+  bool Active() const { return FActive; }
+  // Makes the owner the table's active index (also when switching off);
+  // a change of state moves an open table to its first record.
+  void SetActive(bool Value);
+  std::string LoKey;
+  std::string HiKey;
+  TVxNtxIndex* Owner() const { return FOwner; }
+  // Switches the range on, or, when it is on, applies new bounds: the owner
+  // becomes the active index and an open table goes to its first record.
+  void Activate();
+  // Key is not after HiKey (on HiKey's length) and, unless LoKey is empty,
+  // not before LoKey (on LoKey's length), as stored bytes.
+  bool InRange(const std::string& Key);
+
+ private:
+  bool FActive = false;
+  TVxNtxIndex* FOwner;
+};
+
+class TVxNtxIndex : public TIndex {
+  VX_CLASS(TVxNtxIndex, TIndex)
+
+ public:
+  explicit TVxNtxIndex(TCollection* Collection);
+  // Closes the index (a temporary one deletes its file).
+  ~TVxNtxIndex() override;
+
+  // --- Published properties ----------------------------------------------------
+  const std::string& NTXFileName() const { return FNTXFileName; }
+  // The path; Name becomes the file name up to its first ".".
+  void SetNTXFileName(const std::string& Value);
+  const std::string& KeyExpresion() const { return FKeyExpresion; }
+  // A text with a character below 32 becomes empty. Compiled against the
+  // table's fields when the table is open (a syntax error raises then).
+  void SetKeyExpresion(const std::string& Value);
+  const std::string& ForExpresion() const { return FForExpresion; }
+  void SetForExpresion(const std::string& Value);
+  bool KeyTranslate = true;
+  bool Clipper501RusOrder = false;
+  // Open: the header's bytes 278 and 280 (they reach the file with the whole
+  // header page); closed: the values the next build of the file takes.
+  bool Unique();
+  void SetUnique(bool Value);
+  bool Desc();
+  void SetDesc(bool Value);
+  bool Temp = false;
+  TVxNtxRange* NTXRange() const { return FNTXRange.get(); }
+  TCLIPPER_VERSION ClipperVer = v500;
+  // Reads False; True builds the index file (CreateIndex with activation).
+  bool CreateNow() const { return false; }
+  void SetCreateNow(bool Value);
+  TDeleteKeyStyle DeleteKeyStyle = dksClipper;
+  TOnSubNtx OnSubNtx;
+
+  TVxNtxBag* Bag() const { return FBag; }
+  TVxNtxOrder* NtxOrder() const { return FOrder; }
+  TVxNtxTree& Tree() { return FTree; }
+  TVxSmartDbf* Dbf() const;
+
+  // --- Key texts -------------------------------------------------------------------
+  // A key of the program's code page in the file's form, and back.
+  std::string KeyToStored(const std::string& Key) const;
+  std::string KeyToText(const std::string& StoredKey) const;
+
+  // --- TIndex ------------------------------------------------------------------------
+  bool GetRangeActive() override;
+  TStepResult First() override;
+  TStepResult Next() override;
+  TStepResult Prior() override;
+  TStepResult Last() override;
+  std::string GetKey() override;
+  int GetRecNo() override;
+  std::string GetOrder() override;
+  void SetOrder(const std::string& Value) override;
+  void DefineBag() override;
+  void DefineBagAndOrder() override;
+  bool IsSameIndex(TIndex* Other) override;
+  bool Open() override;
+  void Close() override;
+  bool IsOpen() override;
+  bool SetToCurrentRecord() override;
+  bool SetToKey(const std::string& Key, int RecNo) override;
+  bool SetToRecNo(int RecNo) override;
+  bool SeekAndGo(const std::string& Key, bool Soft) override;
+  bool SeekAndGoEx(const std::string& Key, bool Soft, bool Partial) override;
+  int SeekKeyText(const std::string& Key, bool Soft, bool Partial) override;
+  int FindKeyFields(const std::string& Fields, const Variant& Values, bool Soft, bool Partial) override;
+  int SeekKey(const std::string& Key, bool Partial, bool Soft, int RecNo) override;
+  int FindKeyVariant(const std::string& Fields, const Variant& Values, bool Partial) override;
+  int FindKeyConst(const std::string& Fields, const std::vector<Variant>& Values, bool Partial) override;
+  int FindCurrentKey(bool Partial) override;
+  bool ScanKeyRange(const std::string& LoKey, const std::string& HiKey) override;
+  int ReadFirstInRange(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
+                       int HeaderLen) override;
+  int ReadLastInRange(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
+                      int HeaderLen) override;
+  std::string EvaluateKey() override;
+  int KeyFieldCount(const std::string& Fields, int& FieldCount) override;
+  bool EvaluateFor() override;
+  TStepResult GetRecordByMode(TStepMode Mode, int& RecNo) override;
+  TStepResult FirstRecNo(int& RecNo) override;
+  TStepResult LastRecNo(int& RecNo) override;
+  void GotoFirst() override;
+  void GotoNext() override;
+  void GotoPrior() override;
+  void GotoLast() override;
+  bool GetLastKey(std::string& Key, int& RecNo) override;
+  int ReadNextRecords(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
+                      int HeaderLen) override;
+  int ReadPriorRecords(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
+                       int HeaderLen) override;
+  void CreateIndex(bool Activate) override;
+  void CreateCompactIndex(int BlockBufferSize, bool Activate) override;
+  void RebuildIndex(bool Activate) override;
+  void SetRangeConst(const std::string& Fields, const std::vector<Variant>& Values) override;
+  void SetRangeVariant(const std::string& Fields, const Variant& Values) override;
+  bool KeyInRange(const std::string& Key) override;
+  bool CurrentInRange() override;
+  bool LockIndex() override;
+  bool UnlockIndex() override;
+  void BeginUpdate(bool UnlockAfter) override;
+  void EndUpdate() override;
+  void DeleteKey(const std::string& Key, int RecNo) override;
+  void AddKey(const std::string& Key, int RecNo) override;
+  void Zap() override;
+  bool BeginBulkLoad() override;
+  void AddCurrentKey(int RecNo) override;
+  void EndBulkLoad() override;
+  bool IsUnique() override { return Unique(); }
+  bool HasForExpression() override { return FHasFor; }
+
+  // Copies Name and NTXFileName from another NTX index.
+  void Assign(TPersistent* Source) override;
+
+ private:
+  friend class TVxNtxRange;
+  TVxDbfExprParser* KeyParser();
+  TVxDbfExprParser* ForParser();
+  std::string WantedBagName();
+  void PrepareStream();
+  void AttachTree();
+  bool TableLocksNothing() const;
+  bool ForValue();
+  bool AcceptsRecord(uint32_t RecNo);
+  std::string RangeKeyFromValues(const std::string& Fields, const Variant& Values);
+  TStepResult Step(TNtxStep Result);
+  void TableGoTo(int RecNo);
+  // Reads the records of entries into the table's block.
+  struct TBlockReader;
+  class TBuildScratch;
+  struct TLetGo;
+  void SyncTreeSettings();
+  void ReadHeaderExpressions();
+  void StartBuild(const char* Operation);
+  std::string BuildHeader(const char* Operation, bool KeepLayout);
+  template <typename Hand>
+  void ReadTable(const char* Operation, Hand&& HandOn);
+
+  TVxNtxBag* FBag = nullptr;
+  TVxNtxOrder* FOrder = nullptr;
+  TVxNtxTree FTree;
+  bool FRebuilding = false;
+  std::string FNTXFileName;
+  std::string FKeyExpresion;
+  std::string FForExpresion;
+  std::unique_ptr<TVxDbfExprParser> FKeyParser;
+  std::unique_ptr<TVxDbfExprParser> FForParser;
+  bool FKeyCompiled = false;
+  bool FForCompiled = false;
+  bool FHasFor = false;
+  std::unique_ptr<TVxNtxRange> FNTXRange;
+  bool FDestroying = false;
+  bool FSavedInUpdate = false;
+  bool FPendingUnique = false;
+  bool FPendingDesc = false;
+  std::string FPendingOrder;
+  // The cursor, in stored form, and its key in the program's code page.
+  TNtxEntry FCursor;
+  std::string FCursorText;
+  // The entries of the last block read, with the change counter they were
+  // read under: the table puts the cursor back on one of them by record
+  // number, and the stored key finds it even where the key the engine
+  // computes differs from the one its writer stored.
+  std::vector<TNtxEntry> FDelivered;
+  uint16_t FDeliveredCounter = 0;
+  int FReadDepth = 0;
+  void StartDelivery();
+  void Deliver(const char* Key, uint32_t RecNo);
+};
+
+}  // namespace vx

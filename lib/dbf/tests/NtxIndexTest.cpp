@@ -1,0 +1,160 @@
+// The NTX index on a table: the fixtures order their tables, every record's
+// key is found, lookups by values, ranges.
+#include "dbf/NtxIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "NtxTestSupport.h"
+#include "data/Field.h"
+#include "dbf/DbfNtx.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using testing::FixturePath;
+using testing::ReadOrderFile;
+
+std::string Fixture(const std::string& Name) { return FixturePath("clipper/" + Name).string(); }
+
+std::string TableOf(const std::string& Index) { return Index[0] == 'p' ? "people.dbf" : "orders.dbf"; }
+
+// A fixture table opened read-only with one index, active.
+struct TIndexedTable {
+  explicit TIndexedTable(const std::string& Index, const std::string& TableFile = {}) : Table(nullptr) {
+    Table.SetDBFFileName(TableFile.empty() ? Fixture(TableOf(Index)) : TableFile);
+    Table.SetOEM(true);
+    Table.AccessMode()->SetAccessMode(0x40);
+    Ntx = static_cast<TVxNtxIndex*>(Table.Indexes()->Add());
+    Ntx->SetNTXFileName(Index.find('/') == std::string::npos ? Fixture(Index + ".ntx") : Index);
+    Ntx->SetActive(true);
+    Table.Open();
+  }
+  std::vector<uint32_t> Forward() {
+    std::vector<uint32_t> R;
+    for (Table.First(); !Table.Eof(); Table.Next()) R.push_back(static_cast<uint32_t>(Table.RecNo()));
+    return R;
+  }
+  std::vector<uint32_t> Backward() {
+    std::vector<uint32_t> R;
+    for (Table.Last(); !Table.Bof(); Table.Prior()) R.push_back(static_cast<uint32_t>(Table.RecNo()));
+    std::reverse(R.begin(), R.end());
+    return R;
+  }
+  TVxDbfNtx Table;
+  TVxNtxIndex* Ntx;
+};
+
+TEST(NtxIndex, TheFixturesOrderTheirTablesAsTheirOrderFiles) {
+  for (const std::string& Name : testing::NtxFixtureNames()) {
+    SCOPED_TRACE(Name);
+    TIndexedTable T(Name);
+    std::vector<uint32_t> Order = ReadOrderFile(Name);
+    EXPECT_EQ(T.Forward(), Order);
+    EXPECT_EQ(T.Backward(), Order);
+  }
+}
+
+// Every record's key as the engine computes it is found by a seek, and the
+// record found has that key. p_uname's writer folded only ASCII letters in
+// UPPER, the engine folds by the locale: records with other letters differ.
+TEST(NtxIndex, EveryRecordsKeyIsFound) {
+  for (const std::string& Name : testing::NtxFixtureNames()) {
+    SCOPED_TRACE(Name);
+    TIndexedTable T(Name);
+    T.Ntx->SetActive(false);
+    std::map<std::string, int> Keys;
+    int Checked = 0, Folded = 0;
+    bool Conditional = T.Ntx->HasForExpression();
+    for (T.Table.First(); !T.Table.Eof(); T.Table.Next()) {
+      if (Conditional && !T.Ntx->EvaluateFor()) continue;
+      std::string Key = T.Ntx->EvaluateKey();
+      int R = T.Ntx->SeekKey(Key, false, false, 0);
+      if (Name == "p_uname" && R == 0) {
+        ++Folded;
+        continue;
+      }
+      ASSERT_GT(R, 0) << T.Table.RecNo() << " [" << Key << "]";
+      ++Checked;
+    }
+    EXPECT_GT(Checked, 100);
+    if (Name == "p_uname") {
+      EXPECT_GT(Folded, 0) << "names with accented letters";
+    }
+  }
+}
+
+TEST(NtxIndex, TheFoundRecordHasTheKeySought) {
+  TIndexedTable T("o_cust");
+  std::vector<uint32_t> Order = ReadOrderFile("o_cust");
+  for (size_t i = 0; i < Order.size(); i += 37) {
+    T.Table.SetRecNo(static_cast<int>(Order[i]));
+    std::string Key = T.Ntx->EvaluateKey();
+    int R = T.Ntx->SeekKey(Key, false, false, 0);
+    ASSERT_GT(R, 0);
+    T.Table.SetRecNo(R);
+    EXPECT_EQ(T.Ntx->EvaluateKey(), Key);
+    // The first of equal keys in index order.
+    size_t First = i;
+    while (First > 0) {
+      T.Table.SetRecNo(static_cast<int>(Order[First - 1]));
+      if (T.Ntx->EvaluateKey() != Key) break;
+      --First;
+    }
+    EXPECT_EQ(static_cast<uint32_t>(R), Order[First]);
+  }
+}
+
+TEST(NtxIndex, ExactLookupsAreExactAndFewerValuesSearchAPrefix) {
+  TIndexedTable T("o_cust");
+  // A customer with several orders.
+  T.Table.First();
+  std::string Cust = T.Table.FieldByName("CUST")->AsString();
+  TDateTime Date = T.Table.FieldByName("ODATE")->AsDateTime();
+  int First = T.Table.RecNo();
+  EXPECT_TRUE(T.Table.FindKey({Cust}));
+  EXPECT_EQ(T.Table.RecNo(), First);
+  EXPECT_TRUE(T.Table.FindKey({Cust, VarFromDateTime(Date)}));
+  EXPECT_EQ(T.Table.FieldByName("CUST")->AsString(), Cust);
+  // A prefix of the name is not the name: exact when every key field is given.
+  std::string Prefix = Cust.substr(0, 3);
+  EXPECT_FALSE(T.Table.FindKey({Prefix, VarFromDateTime(Date)}));
+  EXPECT_TRUE(T.Table.FindKey({Prefix})) << "one value of two searches its prefix";
+  EXPECT_TRUE(T.Table.Locate("CUST;ODATE", VarArrayOf({Cust, VarFromDateTime(Date)}), {}));
+  EXPECT_FALSE(T.Table.Locate("CUST;ODATE", VarArrayOf({Prefix, VarFromDateTime(Date)}), {}));
+  EXPECT_TRUE(T.Table.Locate("CUST", Prefix, {loPartialKey}));
+  EXPECT_EQ(T.Table.FieldByName("CUST")->AsString().substr(0, 3), Prefix);
+  EXPECT_FALSE(T.Table.Locate("CUST", Prefix, {}));
+}
+
+TEST(NtxIndex, ARangeMatchesTheWholeValueOfTheGivenField) {
+  TIndexedTable T("o_cust");
+  std::map<std::string, int> PerCustomer;
+  T.Ntx->SetActive(false);
+  for (T.Table.First(); !T.Table.Eof(); T.Table.Next()) ++PerCustomer[T.Table.FieldByName("CUST")->AsString()];
+  T.Ntx->SetActive(true);
+  int Tested = 0;
+  for (const auto& [Cust, Count] : PerCustomer) {
+    if (Tested++ > 40) break;
+    T.Table.SetRange("CUST", Cust);
+    int n = 0;
+    for (T.Table.First(); !T.Table.Eof(); T.Table.Next()) {
+      EXPECT_EQ(T.Table.FieldByName("CUST")->AsString(), Cust);
+      ++n;
+    }
+    EXPECT_EQ(n, Count) << Cust;
+    n = 0;
+    for (T.Table.Last(); !T.Table.Bof(); T.Table.Prior()) ++n;
+    EXPECT_EQ(n, Count) << Cust;
+  }
+  T.Table.CancelRange();
+  EXPECT_EQ(T.Forward().size(), 3000u);
+  EXPECT_THROW(T.Table.SetRange("ODATE", VarFromDateTime(EncodeDate(2020, 1, 1))), Exception);
+}
+
+}  // namespace
+}  // namespace vx
