@@ -143,8 +143,9 @@ class TChecker {
       else
         --It->second;
     }
-    for (const auto& [Entry, Left] : Want)
-      if (Left > 0) Problem(Format("record %u has no entry", {Entry.second}));
+    if (!FOptions.ExpectedSubset)
+      for (const auto& [Entry, Left] : Want)
+        if (Left > 0) Problem(Format("record %u has no entry", {Entry.second}));
   }
 
   TVxNtxTree& FTree;

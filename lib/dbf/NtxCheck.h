@@ -37,6 +37,9 @@ struct TNtxCheckOptions {
   bool RecNoOrder = false;
   // When set, the entries the table calls for (stored keys, any order).
   const std::vector<TNtxEntry>* Expected = nullptr;
+  // Entries of Expected may be missing (a unique index keeps one entry per
+  // key, not necessarily of the first record that has it after edits).
+  bool ExpectedSubset = false;
 };
 
 // Checks the tree an attached TVxNtxTree reads (its pending changes included).

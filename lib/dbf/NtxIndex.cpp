@@ -378,7 +378,11 @@ bool TVxNtxIndex::IsOpen() { return FBag && FBag->IsOpen() && FTree.Attached(); 
 
 // --- Locks and updates ------------------------------------------------------------------------
 
-bool TVxNtxIndex::LockIndex() { return IsOpen() && FTree.Lock(); }
+bool TVxNtxIndex::LockIndex() {
+  if (!IsOpen()) return false;
+  if (TVxSmartDbf* T = Dbf()) FTree.WaitBusyRes = T->WaitBusyRes();
+  return FTree.Lock();
+}
 
 bool TVxNtxIndex::UnlockIndex() { return IsOpen() && FTree.Unlock(); }
 

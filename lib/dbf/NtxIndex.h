@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "dbf/DbfIndex.h"
+#include "dbf/NtxCheck.h"
 #include "dbf/NtxTree.h"
 #include "rtl/Persistent.h"
 
@@ -180,6 +181,11 @@ class TVxNtxIndex : public TIndex {
 
   // Copies Name and NTXFileName from another NTX index.
   void Assign(TPersistent* Source) override;
+
+  // Checks the open index against its open table (NtxCheck.h): the tree,
+  // and an entry for every record of the table whose FOR condition holds,
+  // with the key the engine computes (a unique index: no entry but those).
+  TNtxCheckResult Check();
 
  private:
   friend class TVxNtxRange;

@@ -201,9 +201,13 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   if (WasOpen) {
     FTree.WriteHeader();
   } else {
+    // The header and an empty root, so that the file is whole from the start.
     TProxyStream* S = FBag->Stream();
+    unsigned char Root[NtxPageSize] = {};
+    TNtxLayout Layout = NtxLayoutForKeySize(Spec.KeySize);
+    TNtxPage(Root, Layout).Format();
     S->Seek(0, 0);
-    if (S->Write(FOrder->Header, NtxPageSize) != NtxPageSize)
+    if (S->Write(FOrder->Header, NtxPageSize) != NtxPageSize || S->Write(Root, NtxPageSize) != NtxPageSize)
       throw Exception(std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()));
     AttachTree();
     if (!FTree.Lock()) throw Exception(std::string(CreateIndexPrefix) + "Can not lock index file " + Quoted(FNTXFileName));
@@ -239,6 +243,25 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   LetGo.Release();
   Open();
   if (Activate) TIndex::SetActive(true);
+}
+
+TNtxCheckResult TVxNtxIndex::Check() {
+  TNtxCheckResult Result;
+  TVxSmartDbf* T = Dbf();
+  if (!IsOpen() || T == nullptr || !T->Active()) {
+    Result.Problems.push_back("the index or its table is not open");
+    return Result;
+  }
+  std::vector<TNtxEntry> Expected;
+  ReadTable("TVxNtxIndex.Check: ", [&](const std::string& Key, uint32_t R) {
+    if (FHasFor && !ForValue()) return;
+    Expected.push_back({FTree.FitKey(KeyToStored(Key)), R});
+  });
+  TNtxCheckOptions Options;
+  Options.Expected = &Expected;
+  Options.ExpectedSubset = Unique();
+  Options.AllowEmptyChildren = DeleteKeyStyle == dksApolloHalcyon;
+  return NtxCheck(FTree, Options);
 }
 
 void TVxNtxIndex::RebuildIndex(bool Activate) {

@@ -795,7 +795,6 @@ bool TVxSmartDbf::UnlockHeader() { return SharingLocksNothing() || UnlockByte(Db
 
 // --- Hooks of the memo and index layers -------------------------------------------------
 
-void TVxSmartDbf::SetRecordDeleted(bool) {}
 void TVxSmartDbf::SetRangeConst(const std::string&, const std::vector<Variant>&) {}
 void TVxSmartDbf::SetRange(const std::string&, const Variant&) {}
 void TVxSmartDbf::CancelRange() {}

@@ -214,6 +214,24 @@ class TVxSmartDbf : public TDataSet {
   // Applies the settings a form gave before Active (the index name, CreateNow).
   virtual void ApplyStreamedSettings() {}
 
+  // --- Record updates (SmartDbfUpdate.cpp) ---------------------------------------------
+  // A new record: spaces, record number 0, status new, flag inserted.
+  void InternalInitRecord(TRecordBuffer Buffer) override;
+  // Remembers each index's key of the record about to be edited.
+  void InternalEdit() override;
+  // Writes the edited record under its lock and moves its keys in every
+  // index whose key changed; a new record is appended.
+  void InternalPost() override;
+  // Appends the record at the end under the header and record locks and
+  // adds its keys to every index.
+  void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
+  void InternalDelete() override;
+  // The cache slot holding RecNo, or -1.
+  int CacheSlotOf(int RecNo) const;
+  // Puts the cursor on RecNo or, when the reader may not see it, on the next
+  // (else the prior) record it may see; an empty view when there is none.
+  void SyncToAcceptedRecord(int RecNo);
+
   // --- Framework overrides ------------------------------------------------------------
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& Buffer) override;
@@ -305,6 +323,8 @@ class TVxSmartDbf : public TDataSet {
   void SetupTableStream();
   void CloseTableStream();
   void WriteEndMark();
+  // Writes a record image (enciphered when the cipher is on) in its place.
+  void WriteRecordImage(int RecNo, const char* Image);
   bool CalcFieldsStored() const;
 
   std::unique_ptr<TCalcFields> FCalcFields;

@@ -1,0 +1,290 @@
+// TVxSmartDbf: record updates. Each change is written at once under the
+// record lock (appends also under the header lock), in a file that DOS
+// programs may read and write meanwhile, and the keys of every index follow
+// it under that index's lock. Afterwards the cursor settles on a record the
+// reader may see. Locks taken and the stream position are given back also
+// when a step fails.
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbf/DbfIndex.h"
+#include "dbf/SmartDbf.h"
+#include "rtl/Exceptions.h"
+#include "rtl/OSErrors.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int TrailerSize = 6;
+constexpr int StatusOffset = 4;
+constexpr int FlagOffset = 5;
+
+uint32_t BufferRecNo(const char* Buffer, int RecordSize) {
+  uint32_t n = 0;
+  std::memcpy(&n, Buffer + RecordSize, 4);
+  return n;
+}
+
+// Runs its action when the scope ends, also through an exception.
+template <typename F>
+class TFinally {
+ public:
+  explicit TFinally(F Action) : FAction(std::move(Action)) {}
+  ~TFinally() {
+    try {
+      FAction();
+    } catch (...) {
+      // Releasing must not hide the error that is on its way.
+    }
+  }
+  TFinally(const TFinally&) = delete;
+  TFinally& operator=(const TFinally&) = delete;
+
+ private:
+  F FAction;
+};
+
+}  // namespace
+
+void TVxSmartDbf::InternalInitRecord(TRecordBuffer Buffer) {
+  BlankRecordBuffer(Buffer);
+  Buffer[FRecordSize + StatusOffset] = 2;
+  Buffer[FRecordSize + FlagOffset] = static_cast<char>(bfInserted);
+}
+
+void TVxSmartDbf::InternalEdit() {
+  if (!FIndexes) return;
+  const int RecNo = GetRecNo();
+  for (int i = 0; i < FIndexes->Count(); ++i) {
+    TIndex* Index = FIndexes->GetItem(i);
+    if (!Index->IsOpen()) continue;
+    Index->OldKey = Index->EvaluateKey();
+    Index->OldRecNo = RecNo;
+  }
+}
+
+void TVxSmartDbf::WriteRecordImage(int RecNo, const char* Image) {
+  if (FCrypt->Active()) {
+    std::memcpy(FCipherBuffer, Image, static_cast<size_t>(FRecordSize));
+    FCrypt->Encrypt(static_cast<unsigned>(RecNo), FCipherBuffer, FRecordSize);
+    Image = FCipherBuffer;
+  }
+  const int64_t At = FHeader.HeaderLength() + static_cast<int64_t>(RecNo - 1) * FRecordSize;
+  errno = 0;
+  if (FTableStream->Seek(At, 0) != At || FTableStream->Write(Image, FRecordSize) != FRecordSize)
+    throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
+}
+
+int TVxSmartDbf::CacheSlotOf(int RecNo) const {
+  if (FCacheCount <= 0) return -1;
+  if (FCacheForward) {
+    for (int Slot = 0; Slot < FCacheCount; ++Slot)
+      if (FRecNos[Slot] == static_cast<uint32_t>(RecNo)) return Slot;
+  } else {
+    for (int Slot = FCacheCapacity - 1; Slot >= FCacheCapacity - FCacheCount; --Slot)
+      if (FRecNos[Slot] == static_cast<uint32_t>(RecNo)) return Slot;
+  }
+  return -1;
+}
+
+namespace {
+
+// The indexes a change touches, each with the record's new key, locked
+// before anything is written so that a lock that cannot be had leaves the
+// record and its keys as they were. Every lock is given back at the end.
+class TIndexChange {
+ public:
+  ~TIndexChange() {
+    for (TIndex* Index : FLocked) Index->UnlockIndex();
+  }
+  void Add(TIndex* Index, std::string Key) { FMoves.push_back({Index, std::move(Key)}); }
+  void LockAll(const char* Failure) {
+    for (auto& Move : FMoves) {
+      if (!Move.Index->LockIndex()) throw Exception(Failure);
+      FLocked.push_back(Move.Index);
+    }
+  }
+  // Runs Change on every index inside one update (unless the table keeps
+  // its indexes in one update from open to close).
+  template <typename F>
+  void Apply(bool OwnUpdate, F Change) {
+    for (auto& Move : FMoves) {
+      if (OwnUpdate) Move.Index->BeginUpdate(true);
+      Change(Move.Index, Move.Key);
+      if (OwnUpdate) Move.Index->EndUpdate();
+    }
+  }
+  struct TMove {
+    TIndex* Index;
+    std::string Key;
+  };
+  const std::vector<TMove>& Moves() const { return FMoves; }
+
+ private:
+  std::vector<TMove> FMoves;
+  std::vector<TIndex*> FLocked;
+};
+
+}  // namespace
+
+void TVxSmartDbf::InternalPost() {
+  TDataSet::InternalPost();
+  CheckActive();
+  TRecordBuffer Buffer = ActiveBuffer();
+  if (State() == dsInsert) {
+    InternalAddRecord(Buffer, true);
+    return;
+  }
+  const int RecNo = static_cast<int>(BufferRecNo(Buffer, FRecordSize));
+  const int64_t Position = FTableStream->Seek(0, 1);
+  if (!LockRecord(RecNo)) throw Exception("TVxSmartDbf.InternalPost: Can not lock DBF record.");
+  TFinally Release([&] {
+    UnlockRecord(RecNo);
+    FTableStream->Seek(Position, 0);
+  });
+  TIndexChange Change;
+  if (FIndexes)
+    for (int i = 0; i < FIndexes->Count(); ++i) {
+      TIndex* Index = FIndexes->GetItem(i);
+      if (!Index->IsOpen()) continue;
+      std::string Key = Index->EvaluateKey();
+      if (Key != Index->OldKey) Change.Add(Index, std::move(Key));
+    }
+  Change.LockAll("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
+  WriteRecordImage(RecNo, Buffer);
+  const int Slot = CacheSlotOf(RecNo);
+  if (Slot >= 0) std::memcpy(SlotRecord(Slot), Buffer, static_cast<size_t>(FRecordSize));
+  Change.Apply(!SharingLocksNothing(), [&](TIndex* Index, const std::string& Key) {
+    Index->DeleteKey(Index->OldKey, Index->OldRecNo);
+    Index->AddKey(Key, RecNo);
+    Index->OldKey = Key;
+    Index->OldRecNo = RecNo;
+  });
+  int Settle = RecNo;
+  bool FellBack = false;
+  for (const auto& Move : Change.Moves()) {
+    TIndex* Index = Move.Index;
+    if (Index == ActiveIndex() && (Index->IsUnique() || Index->HasForExpression()) && !FFastPostRecord) {
+      const int Found = Index->SeekKey(Move.Key, false, false, 0);
+      if (Found == 0) {
+        InternalFirst();
+        FellBack = true;
+      } else if (Found != RecNo) {
+        Settle = Found;
+        GoToRecord(Found);
+      }
+    }
+  }
+  if (!FFastPostRecord && !FellBack) SyncToAcceptedRecord(Settle);
+}
+
+void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
+  if (!LockHeader()) throw Exception("TVxSmartDbf.InternalAddRecord: Can not lock DBF header.");
+  TFinally ReleaseHeader([&] { UnlockHeader(); });
+  int Count = 0;
+  if (!CountRecords(Count)) throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
+  const int RecNo = Count + 1;
+  if (!LockRecord(RecNo)) throw Exception("TVxSmartDbf.InternalAddRecord: Can not lock DBF record.");
+  TFinally ReleaseRecord([&] { UnlockRecord(RecNo); });
+  const uint32_t Number = static_cast<uint32_t>(RecNo);
+  std::memcpy(Buffer + FRecordSize, &Number, 4);
+  TIndexChange Change;
+  if (FIndexes)
+    for (int i = 0; i < FIndexes->Count(); ++i) {
+      TIndex* Index = FIndexes->GetItem(i);
+      if (Index->IsOpen()) Change.Add(Index, Index->EvaluateKey());
+    }
+  Change.LockAll("TVxSmartDbf.InternalAddRecord: Can not add key to index file (FLock is false).");
+  // Over the end mark, when there is one.
+  WriteRecordImage(RecNo, Buffer);
+  FHeader.SetRecordCount(Number);
+  errno = 0;
+  if (FTableStream->Seek(0, 0) != 0 || FTableStream->Write(FHeader.Bytes, DbfHeaderSize) != DbfHeaderSize)
+    throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
+  FKnownRecordCount = RecNo;
+  Change.Apply(!SharingLocksNothing(), [&](TIndex* Index, const std::string& Key) { Index->AddKey(Key, RecNo); });
+  int Settle = RecNo;
+  bool FellBack = false;
+  for (const auto& Move : Change.Moves()) {
+    TIndex* Index = Move.Index;
+    if (Index == ActiveIndex() && (Index->IsUnique() || Index->HasForExpression()) && !FFastPostRecord) {
+      const int Found = Index->SeekKey(Move.Key, false, false, 0);
+      if (Found == 0) {
+        InternalFirst();
+        FellBack = true;
+      } else if (Found != RecNo) {
+        Settle = Found;
+      }
+    }
+  }
+  if (!FFastPostRecord && !FellBack) {
+    GoToRecord(Settle);
+    SyncToAcceptedRecord(Settle);
+  }
+}
+
+void TVxSmartDbf::InternalDelete() { SetRecordDeleted(true); }
+
+void TVxSmartDbf::SetRecordDeleted(bool Deleted) {
+  CheckActive();
+  TRecordBuffer Buffer = ActiveBuffer();
+  Buffer[0] = static_cast<char>(Deleted ? DbfDeletedMark : DbfLiveMark);
+  const int RecNo = static_cast<int>(BufferRecNo(Buffer, FRecordSize));
+  const int64_t Position = FTableStream->Seek(0, 1);
+  if (!LockRecord(RecNo)) throw Exception("TVxSmartDbf.InternalPost: Can not lock DBF record.");
+  TFinally Release([&] {
+    UnlockRecord(RecNo);
+    FTableStream->Seek(Position, 0);
+  });
+  WriteRecordImage(RecNo, Buffer);
+  const int Slot = CacheSlotOf(RecNo);
+  if (Slot >= 0) std::memcpy(SlotRecord(Slot), Buffer, static_cast<size_t>(FRecordSize));
+  if (!FFastPostRecord) {
+    SyncToAcceptedRecord(RecNo);
+    SetModified(true);
+    DataEvent(deRecordChange, 0);
+  }
+}
+
+void TVxSmartDbf::SyncToAcceptedRecord(int RecNo) {
+  FindInCache(RecNo);
+  if (FCacheCount <= 0 || FCacheCurrent < FirstSlot() || FCacheCurrent > LastSlot() ||
+      FRecNos[FCacheCurrent] != static_cast<uint32_t>(RecNo))
+    GoToRecord(RecNo);
+  int Accepted = 0;
+  {
+    struct TSlotActive {
+      bool& Flag;
+      ~TSlotActive() { Flag = false; }
+    } SlotActive{FCacheSlotActive};
+    FCacheSlotActive = true;
+    // From the record forward, then, at the end, backward from it.
+    while (!FCacheEOF && FCacheCount > 0) {
+      if (AcceptRecord()) {
+        Accepted = static_cast<int>(FRecNos[FCacheCurrent]);
+        break;
+      }
+      CacheNext();
+    }
+    if (Accepted == 0) {
+      GoToRecord(RecNo);
+      while (!FCacheBOF && FCacheCount > 0) {
+        if (AcceptRecord()) {
+          Accepted = static_cast<int>(FRecNos[FCacheCurrent]);
+          break;
+        }
+        CachePrior();
+      }
+    }
+  }
+  if (Accepted == 0) {
+    EmptyCache();
+    return;
+  }
+  GoToRecord(Accepted);
+}
+
+}  // namespace vx

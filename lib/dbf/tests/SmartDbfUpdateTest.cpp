@@ -1,0 +1,333 @@
+// Record updates with indexes open: appends, edits that move keys, deletes
+// and recalls, on new tables and on copies of the fixtures; after every
+// kind of write the checker passes on every index. Two processes append to
+// and edit one table at the same time.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "DbfTestTables.h"
+#include "data/Field.h"
+#include "dbf/DbfNtx.h"
+#include "dbf/NtxIndex.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using testing::TempDir;
+
+const std::vector<testing::TFieldSpec> PeopleFields = {{"NAME", 'C', 20},  {"CITY", 'C', 12}, {"AMOUNT", 'N', 12, 2},
+                                                       {"QTY", 'N', 5},    {"BORN", 'D', 8},  {"ACTIVE", 'L', 1}};
+
+struct TIndexSpec {
+  const char* File;
+  const char* Key;
+  const char* For = "";
+  bool Unique = false;
+  bool Desc = false;
+};
+
+const std::vector<TIndexSpec> ThreeIndexes = {{"name.ntx", "UPPER(NAME)"},
+                                              {"city.ntx", "CITY + STR(AMOUNT, 12, 2)", "ACTIVE"},
+                                              {"amount.ntx", "AMOUNT", "", false, true}};
+
+// A table opened with indexes.
+class TTable {
+ public:
+  TTable(const std::string& File, const std::vector<std::string>& Indexes, unsigned Mode = 0x42, bool Oem = true)
+      : T(nullptr) {
+    T.SetDBFFileName(File);
+    T.SetOEM(Oem);
+    T.AccessMode()->SetAccessMode(Mode);
+    T.SetWaitBusyRes(10000);
+    for (const std::string& Ntx : Indexes) {
+      auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+      I->SetNTXFileName(Ntx);
+    }
+    T.Open();
+  }
+  TVxNtxIndex* Index(int i) { return static_cast<TVxNtxIndex*>(T.Indexes()->GetItem(i)); }
+  void ExpectSound(const char* After) {
+    for (int i = 0; i < T.Indexes()->Count(); ++i) {
+      EXPECT_EQ(Index(i)->Tree().LockCount(), 0) << After << ": every lock given back";
+      TNtxCheckResult R = Index(i)->Check();
+      EXPECT_TRUE(R.Ok()) << After << ", " << Index(i)->NTXFileName() << ":\n" << R.Text();
+    }
+  }
+  void Append(const std::string& Name, const std::string& City, double Amount, bool Active) {
+    T.Append();
+    T.FieldByName("NAME")->SetAsString(Name);
+    T.FieldByName("CITY")->SetAsString(City);
+    T.FieldByName("AMOUNT")->SetAsFloat(Amount);
+    T.FieldByName("QTY")->SetAsInteger(static_cast<int>(Amount) % 100);
+    T.FieldByName("BORN")->SetAsDateTime(EncodeDate(1960, 1, 1) + static_cast<int>(Amount) % 9000);
+    T.FieldByName("ACTIVE")->SetAsBoolean(Active);
+    T.Post();
+  }
+  TVxDbfNtx T;
+};
+
+// Creates the table and builds its indexes (alternating the two builders).
+std::vector<std::string> MakeIndexedTable(const TempDir& Dir, const std::vector<TIndexSpec>& Specs, int Rows = 0) {
+  std::string Table = Dir.File("people.dbf");
+  testing::CreateDbf(Table, PeopleFields);
+  std::vector<std::string> Files;
+  TTable B(Table, {}, 0x12);
+  for (int r = 0; r < Rows; ++r) B.Append("N\xC9V" + std::to_string(r % 37), "V\xC1ROS" + std::to_string(r % 5), r * 1.5 - 40, r % 3 != 0);
+  int n = 0;
+  for (const TIndexSpec& S : Specs) {
+    auto* I = static_cast<TVxNtxIndex*>(B.T.Indexes()->Add());
+    I->SetNTXFileName(Dir.File(S.File));
+    I->SetUnique(S.Unique);
+    I->SetDesc(S.Desc);
+    I->SetKeyExpresion(S.Key);
+    I->SetForExpresion(S.For);
+    if (n++ % 2) I->CreateCompactIndex(4096, false);
+    else I->CreateIndex(false);
+    Files.push_back(Dir.File(S.File));
+  }
+  B.ExpectSound("the builds");
+  return Files;
+}
+
+TEST(SmartDbfUpdate, AppendsEditsDeletesAndRecallsKeepEveryIndexSound) {
+  for (unsigned Mode : {0x42u, 0x12u}) {
+    SCOPED_TRACE(Mode);
+    TempDir Dir;
+    std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 50);
+    TTable T(Dir.File("people.dbf"), Ntx, Mode);
+    std::mt19937 Random(5);
+    for (int i = 0; i < 300; ++i)
+      T.Append("\xC1rv\xEDzt\xFBr\xF5 " + std::to_string(Random() % 97), i % 4 ? "P\xC9" "CS" : "", Random() % 10000 / 7.0 - 500,
+               Random() % 2);
+    T.ExpectSound("appends");
+    // Edits that move keys, through each index as the active one.
+    for (int Active = 0; Active < 3; ++Active) {
+      T.Index(Active)->SetActive(true);
+      for (int k = 0; k < 40; ++k) {
+        T.T.SetRecNo(1 + static_cast<int>(Random() % 350));
+        T.T.Edit();
+        T.T.FieldByName("NAME")->SetAsString("EDIT\xD6" + std::to_string(Random() % 50));
+        T.T.FieldByName("AMOUNT")->SetAsFloat(Random() % 1000);
+        T.T.FieldByName("ACTIVE")->SetAsBoolean(Random() % 2);
+        T.T.Post();
+      }
+    }
+    T.ExpectSound("edits");
+    T.T.SetSetDeleted(true);
+    for (int k = 0; k < 30; ++k) {
+      T.T.SetRecNo(1 + static_cast<int>(Random() % 350));
+      if (!T.T.Eof()) T.T.Delete();
+    }
+    T.ExpectSound("deletes");
+    T.T.SetSetDeleted(false);
+    T.T.First();
+    T.T.SetRecordDeleted(false);
+    T.ExpectSound("a recall");
+    // Every visible record is reached through each index once.
+    for (int Active = 0; Active < 3; ++Active) {
+      T.Index(Active)->SetActive(true);
+      int n = 0;
+      for (T.T.First(); !T.T.Eof(); T.T.Next()) ++n;
+      int Expected = T.Index(Active)->HasForExpression() ? -1 : 350;
+      if (Expected > 0) {
+        EXPECT_EQ(n, Expected);
+      }
+    }
+  }
+}
+
+// An edit that changes no indexed field leaves every index file as it was;
+// one that does moves the change counter once.
+TEST(SmartDbfUpdate, OnlyEditsThatMoveKeysTouchTheIndexes) {
+  TempDir Dir;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 20);
+  TTable T(Dir.File("people.dbf"), Ntx);
+  std::string Before = testing::ReadFileBytes(Ntx[0]);
+  T.T.SetRecNo(5);
+  T.T.Edit();
+  T.T.FieldByName("QTY")->SetAsInteger(77);
+  T.T.Post();
+  EXPECT_EQ(testing::ReadFileBytes(Ntx[0]), Before);
+  T.T.Edit();
+  T.T.FieldByName("NAME")->SetAsString("MOVED");
+  T.T.Post();
+  std::string After = testing::ReadFileBytes(Ntx[0]);
+  EXPECT_EQ(NtxGetU16(reinterpret_cast<const unsigned char*>(After.data()) + 2),
+            NtxGetU16(reinterpret_cast<const unsigned char*>(Before.data()) + 2) + 1);
+  T.ExpectSound("an edit");
+}
+
+TEST(SmartDbfUpdate, AppendingWritesOverTheEndMarkAndCountsFromTheFile) {
+  TempDir Dir;
+  std::string File = Dir.File("t.dbf");
+  testing::MakeDbf(File, {{"NAME", 'C', 10}}, {{{"A"}}, {{"B"}}});
+  // A wrong count in the header is corrected by the next append.
+  std::string Bytes = testing::ReadFileBytes(File);
+  Bytes[4] = 9;
+  testing::WriteFileBytes(File, Bytes);
+  {
+    TTable T(File, {}, 0x42, false);
+    T.T.Append();
+    T.T.FieldByName("NAME")->SetAsString("C");
+    T.T.Post();
+    EXPECT_EQ(T.T.RecNo(), 3);
+    T.T.Append();
+    T.T.Post();  // nothing set: a blank record
+  }
+  Bytes = testing::ReadFileBytes(File);
+  TDbfHeader H;
+  std::memcpy(H.Bytes, Bytes.data(), 32);
+  EXPECT_EQ(H.RecordCount(), 4u);
+  EXPECT_EQ(Bytes.size(), H.HeaderLength() + 4u * H.RecordLength() + 1);
+  EXPECT_EQ(Bytes.back(), '\x1A') << "closing adds the end mark again";
+  EXPECT_EQ(Bytes.substr(H.HeaderLength() + 3 * H.RecordLength(), H.RecordLength()), std::string(H.RecordLength(), ' '));
+}
+
+TEST(SmartDbfUpdate, FastPostRecordLeavesTheCursor) {
+  TempDir Dir;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"u.ntx", "CITY", "", true}}, 30);
+  TTable T(Dir.File("people.dbf"), Ntx);
+  T.Index(0)->SetActive(true);
+  T.T.SetFastPostRecord(true);
+  T.T.First();
+  int Before = T.T.RecNo();
+  T.T.Edit();
+  T.T.FieldByName("QTY")->SetAsInteger(5);
+  T.T.Post();
+  EXPECT_EQ(T.T.RecNo(), Before);
+  T.ExpectSound("a fast post");
+}
+
+// Copies of the fixtures: the DOS programs' files take appends, edits and
+// deletes from the engine.
+TEST(SmartDbfUpdate, ChangesToCopiesOfTheFixtures) {
+  TempDir Dir;
+  std::string Table = Dir.CopyIn(testing::FixturePath("clipper/orders.dbf"));
+  std::vector<std::string> Ntx;
+  for (const char* N : {"o_ordno.ntx", "o_cust.ntx", "o_total.ntx"})
+    Ntx.push_back(Dir.CopyIn(testing::FixturePath(std::string("clipper/") + N)));
+  TTable T(Table, Ntx);
+  T.ExpectSound("opening");
+  std::mt19937 Random(9);
+  for (int i = 0; i < 200; ++i) {
+    T.T.Append();
+    T.T.FieldByName("ORDNO")->SetAsString(std::to_string(90000000 + i));
+    T.T.FieldByName("CUST")->SetAsString("\xC9rdi \xD6nkorm\xE1nyzat " + std::to_string(i % 13));
+    T.T.FieldByName("TOTAL")->SetAsFloat(Random() % 100000 / 100.0 - 300);
+    T.T.FieldByName("ODATE")->SetAsDateTime(EncodeDate(2021, 1 + i % 12, 1 + i % 28));
+    T.T.Post();
+  }
+  T.ExpectSound("appends");
+  T.Index(1)->SetActive(true);
+  for (int i = 0; i < 200; ++i) {
+    T.T.SetRecNo(1 + static_cast<int>(Random() % 3200));
+    T.T.Edit();
+    T.T.FieldByName("CUST")->SetAsString("M\xF3" "dos\xEDtott " + std::to_string(i));
+    T.T.FieldByName("TOTAL")->SetAsFloat(i);
+    T.T.Post();
+  }
+  T.ExpectSound("edits");
+  T.T.Delete();
+  T.ExpectSound("a delete");
+}
+
+TEST(SmartDbfUpdate, LockFailuresRaiseTheDesignedTexts) {
+  TempDir Dir;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, 5);
+  TTable A(Dir.File("people.dbf"), Ntx), B(Dir.File("people.dbf"), Ntx);
+  B.T.SetWaitBusyRes(3);
+  ASSERT_TRUE(A.T.LockRecord(2));
+  B.T.SetRecNo(2);
+  B.T.Edit();
+  B.T.FieldByName("QTY")->SetAsInteger(1);
+  try {
+    B.T.Post();
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "TVxSmartDbf.InternalPost: Can not lock DBF record.");
+  }
+  B.T.Cancel();
+  A.T.UnlockRecord(2);
+  ASSERT_TRUE(A.Index(0)->LockIndex());
+  B.T.Edit();
+  B.T.FieldByName("NAME")->SetAsString("OTHER");
+  try {
+    B.T.Post();
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
+  }
+  B.T.Cancel();
+  ASSERT_TRUE(A.T.LockHeader());
+  B.T.Append();
+  try {
+    B.T.Post();
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "TVxSmartDbf.InternalAddRecord: Can not lock DBF header.");
+  }
+  B.T.Cancel();
+  A.T.UnlockHeader();
+  A.Index(0)->UnlockIndex();
+  B.ExpectSound("refused writes");
+}
+
+// Two processes append to one table and edit records of their own, with
+// three indexes open, under the lock protocol: every record and every
+// entry is there once.
+TEST(SmartDbfUpdate, TwoProcessesAppendAndEditOneTable) {
+  TempDir Dir;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 10);
+  const std::string Table = Dir.File("people.dbf");
+  auto Writer = [&](const std::string& Tag) {
+    TTable T(Table, Ntx);
+    std::vector<int> Mine;
+    for (int i = 0; i < 150; ++i) {
+      T.Append(Tag + std::to_string(i), i % 2 ? "GY\xD5R" : "P\xC1PA", i * 3.25, i % 3 != 0);
+      Mine.push_back(T.T.RecNo());
+      if (i % 5 == 4) {
+        // Edit one of this writer's own records: its keys move.
+        T.T.SetRecNo(Mine[static_cast<size_t>(i / 2)]);
+        T.T.Edit();
+        T.T.FieldByName("NAME")->SetAsString(Tag + "E" + std::to_string(i));
+        T.T.FieldByName("AMOUNT")->SetAsFloat(-i);
+        T.T.Post();
+      }
+    }
+  };
+  pid_t Child = fork();
+  if (Child == 0) {
+    int Code = 1;
+    try {
+      Writer("KID");
+      Code = 0;
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "child: %s\n", E.what());
+    }
+    _exit(Code);
+  }
+  Writer("PARENT");
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  TTable T(Table, Ntx, 0x40);
+  EXPECT_EQ(T.T.RecordCount(), 310);
+  T.ExpectSound("two writers");
+  int Kid = 0, Parent = 0;
+  for (T.T.First(); !T.T.Eof(); T.T.Next()) {
+    std::string Name = T.T.FieldByName("NAME")->AsString();
+    Kid += Name.rfind("KID", 0) == 0;
+    Parent += Name.rfind("PARENT", 0) == 0;
+  }
+  EXPECT_EQ(Kid, 150);
+  EXPECT_EQ(Parent, 150);
+}
+
+}  // namespace
+}  // namespace vx
