@@ -102,8 +102,30 @@ class TVxIniFile : public TComponent {
   // Expands the "~[...]~" macros of Text (unchanged without Converting).
   std::string ExpandIniMacros(const std::string& Text);
 
+  // --- Writing (Arkiva's, IniFileWriting.cpp). Without Lock each opens the
+  // file for reading and writing and closes it again; a file that cannot be
+  // opened is left alone. Write errors raise EInOutError and leave the lines
+  // written so far.
+  // Creates the file empty when CreateIfMissing and it does not exist (a
+  // failure is left to the name resolution to report), then sets FileName.
+  void OpenFile(const std::string& FileName, bool CreateIfMissing);
+  // Deletes every line of the section (header excluded) that starts with Key
+  // and Separate, without regard to case. True when the section exists.
+  bool DeleteKeyLines(const std::string& Section, const std::string& Key);
+  // Adds an empty section at the end of the file and selects it: a blank
+  // line before the header unless the file's last line is blank, one after
+  // it, and an empty range on that closing line, so that the lines appended
+  // next go between. An empty name puts a blank line at the top of the file
+  // and selects the lines before the first section.
+  void AddSection(const std::string& Section);
+  // Replaces all lines of Key in the section by one line per entry of
+  // Values, in list order, after the section's other lines; creates the
+  // section when it is missing.
+  void WriteKeyValues(const std::string& Section, const std::string& Key, TStrings* Values);
+
  private:
   class TReadScope;
+  class TWriteScope;
   bool ReadValue(const std::string& Section, const std::string& Key, std::string& Value);
   std::string ValueOfLine(const std::string& Line) const;
   std::string Expand(const std::string& Text, int Depth);

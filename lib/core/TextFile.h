@@ -122,7 +122,34 @@ class TVxTextFile : public TComponent {
   int64_t LineOffset() const { return FFilePos - FCount; }
   int Handle() const { return FHandle; }
 
+  // --- Writing (Arkiva's line editing, TextFileWriting.cpp)
+  // Each leaves the buffer empty and the file at the start of the line that
+  // becomes current, and one that changes the file's length forgets where
+  // the range began (the next First counts its way there again). Nothing
+  // when the file is not open; a failing read or write raises EInOutError.
+  // Past the last line of the range, or of the file: Eof afterwards.
+  void GotoLastLine();
+  // Removes the current line with its CR LF (the rest of the file when no
+  // CR LF follows); the following line takes its number, a range's last line
+  // moves up by one. Nothing at Eof.
+  void DeleteLine();
+  // Inserts S and CR LF before the current line; the new line is current
+  // under the same number and a range's last line moves down by one. At the
+  // file's end it appends instead.
+  void InsertLine(std::string_view S);
+  // Adds S and CR LF after the range's last line (the range grows by one),
+  // or after the file's last line, ending a last line that lacks its CR LF
+  // first; the new line becomes current.
+  void AppendLine(std::string_view S);
+  // Moves every byte from file offset From to the end so that it begins at
+  // To (the file shrinks or grows by the difference), then goes to GoTo.
+  void ShiftTail(int64_t From, int64_t To, int64_t GoTo);
+
  private:
+  void WriteAt(int64_t Offset, std::string_view Bytes);
+  // Empties the buffer and puts the file at Offset, the current line's start.
+  void Reposition(int64_t Offset);
+
   bool FindPriorLineBreak(int& Off);
   int ReadBytes(char* Dest, int Count);
   int64_t SeekTo(int64_t Offset);
