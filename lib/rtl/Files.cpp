@@ -259,6 +259,16 @@ bool DiskFileInfo(const std::string& DiskPath, int& Attr, int64_t& Size, int& Ti
   return true;
 }
 
+TFileIdentity FileIdentityOf(const std::string& FileName) {
+  TFileIdentity identity;
+  struct stat st;
+  if (!StatPath(FileName, st)) return identity;
+  identity.Kind = S_ISREG(st.st_mode) ? fkFile : S_ISDIR(st.st_mode) ? fkFolder : fkSpecial;
+  identity.Device = st.st_dev;
+  identity.Inode = st.st_ino;
+  return identity;
+}
+
 int FileGetAttr(const std::string& FileName) {
   std::string disk;
   int attr, time;

@@ -84,6 +84,22 @@ int FileGetAttr(const std::string& FileName);
 // error number.
 int FileSetAttr(const std::string& FileName, int Attr);
 
+// What a path reaches on the disk, symbolic links followed: the kinds that the
+// attributes do not tell apart (a pipe, a device or a socket is fkSpecial,
+// and a copy must not open it), and the object's identity, equal for two
+// paths that reach the same file or folder (a folder reached again through a
+// link is a loop). Kind fkNone when nothing is reached.
+enum TFileKind { fkNone, fkFile, fkFolder, fkSpecial };
+struct TFileIdentity {
+  TFileKind Kind = fkNone;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  bool SameObject(const TFileIdentity& Other) const {
+    return Kind != fkNone && Device == Other.Device && Inode == Other.Inode;
+  }
+};
+TFileIdentity FileIdentityOf(const std::string& FileName);
+
 // The attributes, size (0 for a folder) and DOS last-write time of a path on
 // the disk (UTF-8, not mapped); false when nothing is there. A symbolic link
 // describes its target, or itself when the target is missing. For the folder

@@ -117,5 +117,23 @@ TEST(Files, Attributes) {
   EXPECT_EQ(FileGetAttr(tmp.File("dangling")) & faSymLink, faSymLink);
 }
 
+TEST(Files, KindsAndIdentities) {
+  TempDir tmp;
+  const std::string file = tmp.File("f.txt"), folder = tmp.File("sub"), pipe = tmp.File("pipe");
+  testing::WriteFileBytes(file, "x");
+  fs::create_directory(folder);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory_symlink(tmp.Path(), tmp.File("sub/up"));
+  EXPECT_EQ(FileIdentityOf(file).Kind, fkFile);
+  EXPECT_EQ(FileIdentityOf(folder).Kind, fkFolder);
+  EXPECT_EQ(FileIdentityOf(pipe).Kind, fkSpecial);
+  EXPECT_EQ(FileIdentityOf(tmp.File("none")).Kind, fkNone);
+  EXPECT_EQ(FileIdentityOf("Q:\\unmapped").Kind, fkNone);
+  // The link reaches the folder above it: the same object, a loop for a walk.
+  EXPECT_TRUE(FileIdentityOf(tmp.File("sub/up")).SameObject(FileIdentityOf(tmp.Path().string())));
+  EXPECT_FALSE(FileIdentityOf(folder).SameObject(FileIdentityOf(file)));
+  EXPECT_FALSE(FileIdentityOf(tmp.File("none")).SameObject(FileIdentityOf(tmp.File("none"))));
+}
+
 }  // namespace
 }  // namespace vx
