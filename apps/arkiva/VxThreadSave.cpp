@@ -1,0 +1,369 @@
+#include "arkiva/VxThreadSave.h"
+
+#include <memory>
+
+#include "arkiva/FileOperations.h"
+#include "arkiva/VxTreeData.h"
+#include "core/IniFile.h"
+#include "core/PathUtil.h"
+#include "core/Picture.h"
+#include "core/StrUtil.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/DateTime.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FilePaths.h"
+#include "rtl/FileStream.h"
+#include "rtl/Files.h"
+#include "rtl/ProgramPath.h"
+#include "rtl/StringList.h"
+#include "rtl/TempFiles.h"
+#include "rtl/Thread.h"
+
+namespace vx {
+
+namespace {
+
+// The line that frames a run's beginning in the log.
+const std::string Dashes(74, '-');
+
+bool IsPowerAction(const TVxThreadSaveFunc* Func) {
+  return Func->FuncType() == seRestart || Func->FuncType() == seShutDown;
+}
+
+}  // namespace
+
+VX_CLASS_IMPL(TVxThreadSave) {
+  using T = TVxThreadSave;
+  P.Prop("Saving", &T::Saving, &T::SetSaving);
+  P.Prop("LogFilename", &T::LogFilename, &T::SetLogFilename);
+  P.Prop("ErrorFilename", &T::ErrorFilename, &T::SetErrorFilename);
+  P.Prop("OnLogEvent", &T::OnLogEvent);
+  P.Prop("OnErrorEvent", &T::OnErrorEvent);
+  P.Prop("OnActionAddFile", &T::OnActionAddFile);
+  P.Prop("OnActionBeginFunc", &T::OnActionBeginFunc);
+  P.Prop("OnActionCopy", &T::OnActionCopy);
+  P.Prop("OnActionDuplicate", &T::OnActionDuplicate);
+  P.Prop("OnActionEndFunc", &T::OnActionEndFunc);
+  P.Prop("OnActionSaving", &T::OnActionSaving);
+  P.Prop("OnAfterAddFile", &T::OnAfterAddFile);
+  P.Prop("OnAfterBeginFunc", &T::OnAfterBeginFunc);
+  P.Prop("OnAfterCopy", &T::OnAfterCopy);
+  P.Prop("OnAfterDuplicate", &T::OnAfterDuplicate);
+  P.Prop("OnAfterEndFunc", &T::OnAfterEndFunc);
+  P.Prop("OnAfterSave", &T::OnAfterSave);
+  P.Prop("OnAfterBackup", &T::OnAfterBackup);
+  P.Prop("OnBeforeAddFile", &T::OnBeforeAddFile);
+  P.Prop("OnBeforeBeginFunc", &T::OnBeforeBeginFunc);
+  P.Prop("OnBeforeCopy", &T::OnBeforeCopy);
+  P.Prop("OnBeforeDuplicate", &T::OnBeforeDuplicate);
+  P.Prop("OnBeforeEndFunc", &T::OnBeforeEndFunc);
+  P.Prop("OnBeforeSave", &T::OnBeforeSave);
+  P.Prop("OnBeforeBackup", &T::OnBeforeBackup);
+}
+
+TVxThreadSave::TVxThreadSave(TComponent* AOwner)
+    : TVxCustomThread(AOwner), FSaving(std::make_unique<TVxThreadSaveTasks>(this)) {}
+
+TVxThreadSave::~TVxThreadSave() {
+  EndThread();
+  delete FActiveTask.exchange(nullptr);
+}
+
+void TVxThreadSave::SetSaving(TVxThreadSaveTasks* Value) { FSaving->Assign(Value); }
+
+// --- The settings XML ----------------------------------------------------------
+
+void TVxThreadSave::LoadFromFile(const std::string& Path) {
+  TVxTreeData tree(nullptr);
+  tree.LoadFromFile(Path);
+  if (TVxTreeDataNode* saving = tree.Root()->FindNode("Saving")) {
+    FSaving->BeginUpdate();
+    try {
+      FSaving->Clear();
+      for (int i = 0; i < saving->Nodes()->Count(); ++i) FSaving->Add()->Assign(saving->Nodes()->Items(i));
+    } catch (...) {
+      FSaving->EndUpdate();
+      throw;
+    }
+    FSaving->EndUpdate();
+  }
+  FSaving->RecomputeTimers();
+}
+
+void TVxThreadSave::SaveToFile(const std::string& Path) {
+  TVxTreeData tree(nullptr);
+  TVxTreeDataNode* saving = tree.Root()->AddNode("Saving");
+  for (int i = 0; i < FSaving->Count(); ++i) saving->AddNode("")->Assign(FSaving->Items(i));
+  tree.SaveToFile(Path);
+}
+
+std::string TVxThreadSave::GetIniFileName() { return ChangeFileExt(ParamStr(0), ".Ini"); }
+
+void TVxThreadSave::Stop() {
+  FStopping.store(true);
+  FSaving->RecomputeTimers();
+}
+
+// --- Logs ---------------------------------------------------------------------------
+
+void TVxThreadSave::WriteLogLine(const std::string& File, const std::string& Text) {
+  if (File.empty()) return;
+  const std::string line = FormatDatePicture("yyyy.mm.dd hh:pp:ss", Now()) + " " + Text + "\r\n";
+  try {
+    int handle = FileExists(File) ? FileOpen(File, fmOpenWrite | fmShareDenyNone) : FileCreate(File, fmShareDenyNone);
+    if (handle < 0) return;
+    if (FileSeek(handle, 0, soFromEnd) >= 0) FileWrite(handle, line.data(), static_cast<int>(line.size()));
+    FileClose(handle);
+  } catch (const Exception&) {
+    // A log that cannot be written loses its line; the run goes on.
+  }
+}
+
+void TVxThreadSave::DoLog(const std::string& Text) {
+  WriteLogLine(FLogFilename, Text);
+  if (TVxThreadActiveTask* task = FActiveTask.load()) WriteLogLine(task->LogName, Text);
+  if (OnLogEvent) OnLogEvent(this, Text);
+}
+
+void TVxThreadSave::DoError(const std::string& Text) {
+  WriteLogLine(FErrorFilename, Text);
+  if (TVxThreadActiveTask* task = FActiveTask.load()) WriteLogLine(task->ErrorName, Text);
+  if (OnErrorEvent) OnErrorEvent(this, Text);
+  DoLog(Text);
+}
+
+// --- Events ---------------------------------------------------------------------------
+
+void TVxThreadSave::RaiseTaskEvent(const TVxSaveEvent& Event) {
+  if (Event) Event(this, FActiveTask.load());
+}
+
+void TVxThreadSave::DoActionAddFile() { RaiseTaskEvent(OnActionAddFile); }
+void TVxThreadSave::DoActionBeginFunc(TVxThreadSaveFunc* Func) {
+  if (OnActionBeginFunc) OnActionBeginFunc(this, FActiveTask.load(), Func);
+}
+void TVxThreadSave::DoActionCopy() { RaiseTaskEvent(OnActionCopy); }
+void TVxThreadSave::DoActionDuplicate() { RaiseTaskEvent(OnActionDuplicate); }
+void TVxThreadSave::DoActionEndFunc(TVxThreadSaveFunc* Func) {
+  if (OnActionEndFunc) OnActionEndFunc(this, FActiveTask.load(), Func);
+}
+void TVxThreadSave::DoAfterAddFile() { RaiseTaskEvent(OnAfterAddFile); }
+void TVxThreadSave::DoAfterBeginFunc() { RaiseTaskEvent(OnAfterBeginFunc); }
+void TVxThreadSave::DoAfterCopy() { RaiseTaskEvent(OnAfterCopy); }
+void TVxThreadSave::DoAfterDuplicate() { RaiseTaskEvent(OnAfterDuplicate); }
+void TVxThreadSave::DoAfterEndFunc() { RaiseTaskEvent(OnAfterEndFunc); }
+void TVxThreadSave::DoAfterSave() { RaiseTaskEvent(OnAfterSave); }
+void TVxThreadSave::DoBeforeAddFile() { RaiseTaskEvent(OnBeforeAddFile); }
+void TVxThreadSave::DoBeforeBeginFunc() { RaiseTaskEvent(OnBeforeBeginFunc); }
+void TVxThreadSave::DoBeforeCopy() { RaiseTaskEvent(OnBeforeCopy); }
+void TVxThreadSave::DoBeforeDuplicate() { RaiseTaskEvent(OnBeforeDuplicate); }
+void TVxThreadSave::DoBeforeEndFunc() { RaiseTaskEvent(OnBeforeEndFunc); }
+void TVxThreadSave::DoBeforeSave() { RaiseTaskEvent(OnBeforeSave); }
+void TVxThreadSave::DoBeforeBackup() { RaiseTaskEvent(OnBeforeBackup); }
+
+void TVxThreadSave::DoAfterBackup() {
+  std::unique_ptr<TVxThreadActiveTask> task(FActiveTask.exchange(nullptr));
+  if (OnAfterBackup) OnAfterBackup(this, task.get());
+}
+
+// --- The worker --------------------------------------------------------------------------
+
+void TVxThreadSave::Execute() {
+  do {
+    TVxThreadSaveTask* due = nullptr;
+    for (int i = FSaving->Count() - 1; i >= 0 && !due; --i)
+      if (FSaving->Items(i)->IsDue()) due = FSaving->Items(i);
+    if (due)
+      RunTask(due);
+    else
+      Sleep(FPauses.Poll);
+    FStopping.store(false);
+  } while (!Terminated());
+}
+
+void TVxThreadSave::SetCurrentFile(const std::string& Path) {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  task->Current.Name = Path;
+  task->Current.Position = 0;
+  TFileStream stream(Path, fmOpenRead | fmShareDenyNone);
+  task->Current.Max = stream.Size();
+}
+
+void TVxThreadSave::RunActions(TVxThreadSaveFuncs* List, bool Before) {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  task->Current.Max = List->Count() - 1;
+  task->Current.Position = 0;
+  Before ? DoBeforeBeginFunc() : DoBeforeEndFunc();
+  if (!Before) FPhase.store(3);
+  for (; task->Current.Position <= task->Current.Max && !StopRequested(); ++task->Current.Position) {
+    TVxThreadSaveFunc* func = List->Items(static_cast<int>(task->Current.Position));
+    task->Current.Name = func->Name();
+    if (Before) {
+      DoLog("- Pre -" + task->Current.Name);
+      DoActionBeginFunc(func);
+    } else {
+      DoActionEndFunc(func);
+      DoLog("- Post -" + task->Current.Name);
+    }
+    // Ending the session now would cut the run short before its history is
+    // written: the first restart or shutdown waits for the run's end.
+    if (IsPowerAction(func)) {
+      if (FDeferredPower == seNone) FDeferredPower = func->FuncType();
+      continue;
+    }
+    // A failing action is reported once and the next one follows.
+    try {
+      func->Execute();
+    } catch (const std::exception& E) {
+      DoError(E.what());
+    }
+  }
+  Before ? DoAfterBeginFunc() : DoAfterEndFunc();
+}
+
+void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
+  auto* task = new TVxThreadActiveTask();
+  task->Assign(Task);
+  task->TimerIndex = Task->FiredTimerIndex();
+  Task->SetRunNowFlag(false);
+  if (task->TimerIndex >= 0) Task->TimerList()->Items(task->TimerIndex)->ComputeNextRun();
+  delete FActiveTask.exchange(task);
+  FWroteFinal = FWroteDuplicate = FRunOk = false;
+  FDeferredPower = seNone;
+  bool updateRun = false;
+
+  TVxIniFile ini;
+  TStringList history;
+  try {
+    ini.OpenFile(GetIniFileName(), true);
+    ini.ReadKeyValues(task->Name(), "History", &history);
+
+    const TDateTime now = Now();
+    task->LogName.clear();
+    task->ErrorName.clear();
+    task->StartDate = static_cast<int>(now);
+    task->StartTime = now - task->StartDate;
+    task->ArchiveName = task->GetWorkArchivePath();
+    const TVxThreadDefineOutput* output = task->GetEffectiveOutput();
+    if (output->CreateLogFile()) task->LogName = ChangeFileExt(task->ArchiveName, ".Log");
+    if (output->CreateErrorFile()) task->ErrorName = ChangeFileExt(task->ArchiveName, ".Err");
+    task->Folder = ExtractFilePath(task->ArchiveName);
+    task->Total.Name = task->ArchiveName;
+
+    FPhase.store(1);
+    DoBeforeBackup();
+    CreateFolderPath(task->ArchiveName, true);
+    DoLog(Dashes);
+    DoLog(task->Name());
+    DoLog(Dashes);
+
+    RunActions(task->BeginFuncList(), true);
+
+    if (!StopRequested()) {
+      FPhase.store(2);
+      task->Total.Position = 0;
+      std::vector<std::string> files;
+      task->Total.Max = CollectFiles(files);
+      task->Total.Name = task->ArchiveName;
+      DoBeforeSave();
+
+      std::string lastArchive;
+      const TVxThreadSaveTimerings* timers = task->TimerList();
+      if (task->TimerIndex >= 0 && timers->Items(task->TimerIndex)->UpdateSaving()) {
+        for (int i = history.Count() - 1; i >= 0 && !updateRun; --i) {
+          const std::string line = history[i];
+          if (SameText(ExtractToken(line, ";", 1), "Ok") && SameText(ExtractToken(line, ";", 4), "Global")) {
+            updateRun = true;
+            lastArchive = ExtractToken(line, ";", 5);
+          }
+        }
+      }
+      if (output->PackMode() == tmZip)
+        ZipFiles(files, updateRun, lastArchive);
+      else
+        CopyFiles(files, updateRun, lastArchive);
+      DoAfterSave();
+    }
+
+    RunActions(task->EndFuncList(), false);
+    if (FStopping.load()) DoLog("- Stop -");
+
+    // The run's own log and error files go beside the final archive (when
+    // built in the work folder) and beside the duplicate.
+    const bool worked = task->UsesTemp() && output->PackMode() == tmZip;
+    for (const std::string& own : {task->LogName, task->ErrorName}) {
+      if (own.empty() || !FileExists(own)) continue;
+      const std::string ext = ExtractFileExt(own);
+      bool copied = true;
+      try {
+        if (worked) CopyFileTo(own, ChangeFileExt(task->GetFinalArchivePath(), ext), nullptr);
+        if (task->UsesDuplicate()) CopyFileTo(own, ChangeFileExt(task->BuildDuplicatePath(), ext), nullptr);
+      } catch (const std::exception& E) {
+        copied = false;
+        DoError(E.what());
+      }
+      if (worked && copied) DeleteFile(own);
+    }
+    // Later lines must not bring back the work folder's files.
+    if (worked) {
+      task->LogName.clear();
+      task->ErrorName.clear();
+    }
+  } catch (const std::exception& E) {
+    DoError(E.what());
+  }
+
+  // A stopped run takes away the archives it wrote, and only those.
+  if (FStopping.load()) {
+    if (FWroteFinal) DeleteFile(task->GetFinalArchivePath());
+    if (FWroteDuplicate) DeleteFile(task->BuildDuplicatePath());
+  }
+
+  const bool ok = FRunOk && !StopRequested();
+  history.Add(std::string(ok ? "Ok" : "Stopped") + ";" + FormatDatePicture("yyyy.mm.dd", task->StartDate) + ";" +
+              FormatDatePicture("hh:pp", task->StartTime) + ";" + (updateRun ? "Update" : "Global") + ";" +
+              task->GetFinalArchivePath());
+  try {
+    std::vector<std::string> lines;
+    for (int i = 0; i < history.Count(); ++i) lines.push_back(history[i]);
+    WriteHistory(task->Name(), lines);
+  } catch (const std::exception& E) {
+    DoError(E.what());
+  }
+
+  if (FDeferredPower != seNone && !StopRequested()) {
+    TVxThreadSaveFuncs once(nullptr);
+    TVxThreadSaveFunc* func = once.Add();
+    func->SetFuncType(FDeferredPower);
+    try {
+      func->Execute();
+    } catch (const std::exception& E) {
+      DoError(E.what());
+    }
+  }
+  FPhase.store(0);
+  DoAfterBackup();
+}
+
+void TVxThreadSave::WriteHistory(const std::string& Section, const std::vector<std::string>& Lines) {
+  // The lines are rewritten in a copy beside the history, which then takes
+  // its place in one step: a failure leaves the old history whole.
+  const std::string path = GetIniFileName();
+  const std::string work = GetTempFileName(ExtractFilePath(path), "ARK");
+  if (work.empty()) throw EFCreateError("Cannot create a work copy of " + path);
+  try {
+    if (FileExists(path)) CopyFileTo(path, work, nullptr);
+    TVxIniFile ini;
+    ini.OpenFile(work, true);
+    TStringList values;
+    for (const std::string& line : Lines) values.Add(line);
+    ini.WriteKeyValues(Section, "History", &values);
+    if (!ReplaceFile(work, path)) throw EFCreateError("Cannot replace " + path);
+  } catch (...) {
+    DeleteFile(work);
+    throw;
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,181 @@
+// TVxThreadSave: the backup engine. It holds the list of backup sets, loads
+// and saves it as the settings XML, and runs the due sets one at a time on
+// its worker thread: the set's before-actions, the collection of its files,
+// the zip archive or the copies, the after-actions, the run's log and error
+// files, and a line in the set's history. Every step is reported through
+// events, raised on the worker thread; a handler that shows anything hands
+// it to the user-interface thread (the events carry the running set, whose
+// counters the handler copies at once).
+//
+// Files: the history is "<program>.Ini" beside the program (an INI file
+// with one section per set and one "History" line per run, rewritten in
+// one step); the program-wide log and error files are LogFilename and
+// ErrorFilename; a run keeps its own ".Log" and ".Err" beside its archive
+// when its output definition asks for them.
+//
+// Outcomes: a run is recorded "Ok" only when it finished unstopped and
+// this run wrote its archive (zip mode) or made all its copies (copy mode);
+// otherwise "Stopped". A stopped run removes only the archives it wrote
+// itself. A restart or shutdown action is carried out after the history line
+// is written, and not at all when the run was stopped.
+//
+// Threads: the user-interface thread owns the component, loads the sets,
+// calls Resume, RunNow (on a set), Stop and Terminate. Stopping, the
+// run-now flags and the terminated flag are the only values the two threads
+// exchange while a run goes on, all atomic.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arkiva/BackupSet.h"
+#include "arkiva/VxCustomThread.h"
+#include "rtl/Event.h"
+
+namespace vx {
+
+class TVxZip;
+class TVxThreadProcess;
+
+using TVxSaveComment = Event<void(TObject* Sender, const std::string& Comment)>;
+using TVxSaveEvent = Event<void(TObject* Sender, TVxThreadActiveTask* Task)>;
+using TVxSaveFuncEvent = Event<void(TObject* Sender, TVxThreadActiveTask* Task, TVxThreadSaveFunc* Func)>;
+
+// The deliberate pauses of a run, in milliseconds: they keep the machine
+// usable while a backup runs. Tests shorten them; the program never does.
+struct TVxSavePauses {
+  unsigned Poll = 3000;      // between polls while no set is due
+  unsigned Folder = 200;     // before each folder scanned
+  unsigned File = 100;       // around each file saved
+  unsigned Progress = 100;   // in each compression or copy progress report
+};
+
+class TVxThreadSave : public TVxCustomThread {
+  VX_CLASS(TVxThreadSave, TVxCustomThread)
+
+ public:
+  explicit TVxThreadSave(TComponent* AOwner);
+  // Ends the thread and waits for it before the sets go.
+  ~TVxThreadSave() override;
+
+  // --- Published properties
+  TVxThreadSaveTasks* Saving() const { return FSaving.get(); }
+  // Copies the list.
+  void SetSaving(TVxThreadSaveTasks* Value);
+  // The program-wide log and error files; empty for none.
+  const std::string& LogFilename() const { return FLogFilename; }
+  void SetLogFilename(const std::string& Value) { FLogFilename = Value; }
+  const std::string& ErrorFilename() const { return FErrorFilename; }
+  void SetErrorFilename(const std::string& Value) { FErrorFilename = Value; }
+
+  TVxSaveComment OnLogEvent, OnErrorEvent;
+  TVxSaveEvent OnActionAddFile, OnActionCopy, OnActionDuplicate, OnActionSaving /* never raised */, OnAfterAddFile,
+      OnAfterBeginFunc, OnAfterCopy, OnAfterDuplicate, OnAfterEndFunc, OnAfterSave, OnAfterBackup, OnBeforeAddFile,
+      OnBeforeBeginFunc, OnBeforeCopy, OnBeforeDuplicate, OnBeforeEndFunc, OnBeforeSave, OnBeforeBackup;
+  TVxSaveFuncEvent OnActionBeginFunc, OnActionEndFunc;
+
+  // --- State
+  // The running copy of a set; nullptr between runs.
+  TVxThreadActiveTask* ActiveTask() const { return FActiveTask.load(); }
+  bool Stopping() const { return FStopping.load(); }
+  // 0 idle, 1 before-actions, 2 saving, 3 after-actions, 4 copying the
+  // archive out of the work folder, 5 writing the duplicate.
+  int Phase() const { return FPhase.load(); }
+  const TVxSavePauses& Pauses() const { return FPauses; }
+  // Set before Resume.
+  void SetPauses(const TVxSavePauses& Value) { FPauses = Value; }
+
+  // --- Operations
+  // Reads the settings XML; when its document element is "Saving" the sets
+  // are replaced by its children. Every schedule is recomputed. Raises what
+  // reading the file raises (EFOpenError, EXMLDocError).
+  void LoadFromFile(const std::string& Path);
+  // Writes the sets as the settings XML, replacing the file in one step.
+  void SaveToFile(const std::string& Path);
+  // Stops the current run at its next check and recomputes every schedule;
+  // the thread goes on polling. Safe from any thread.
+  void Stop();
+  // The history file: the program's path with the extension ".Ini".
+  static std::string GetIniFileName();
+
+  // --- Dispatchers (on the worker thread)
+  // A log line to LogFilename, to the run's ".Log" and to OnLogEvent.
+  virtual void DoLog(const std::string& Text);
+  // An error line to ErrorFilename, to the run's ".Err" and to
+  // OnErrorEvent, then DoLog.
+  virtual void DoError(const std::string& Text);
+  virtual void DoActionAddFile();
+  virtual void DoActionBeginFunc(TVxThreadSaveFunc* Func);
+  virtual void DoActionCopy();
+  virtual void DoActionDuplicate();
+  virtual void DoActionEndFunc(TVxThreadSaveFunc* Func);
+  virtual void DoAfterAddFile();
+  virtual void DoAfterBeginFunc();
+  virtual void DoAfterCopy();
+  virtual void DoAfterDuplicate();
+  virtual void DoAfterEndFunc();
+  virtual void DoAfterSave();
+  // Takes the running set from ActiveTask, raises OnAfterBackup with it and frees it.
+  virtual void DoAfterBackup();
+  virtual void DoBeforeAddFile();
+  virtual void DoBeforeBeginFunc();
+  virtual void DoBeforeCopy();
+  virtual void DoBeforeDuplicate();
+  virtual void DoBeforeEndFunc();
+  virtual void DoBeforeSave();
+  virtual void DoBeforeBackup();
+
+  // Whether the current run is to end at its next check (stopped or terminated).
+  bool StopRequested() const { return FStopping.load() || Terminated(); }
+
+  // Appends "yyyy.mm.dd hh:pp:ss <Text>" and CR LF to File, creating it when
+  // missing; a line that cannot be written is dropped. Nothing for an empty name.
+  static void WriteLogLine(const std::string& File, const std::string& Text);
+
+ protected:
+  void Execute() override;
+
+ private:
+  // One run of a set (steps 2 to 13 of a pass).
+  void RunTask(TVxThreadSaveTask* Task);
+  // The set's actions, from Position to the end unless stopped; a failing
+  // action is reported and the next one follows.
+  void RunActions(TVxThreadSaveFuncs* List, bool Before);
+  // Current := the file: its name, position 0 and its size as an open for
+  // reading gives it. Raises EFOpenError when it cannot be opened.
+  void SetCurrentFile(const std::string& Path);
+  // The files of the running set's source entries minus its exclusions;
+  // their total size.
+  int64_t CollectFiles(std::vector<std::string>& FileList);
+  struct TScan;
+  int64_t ScanFiles(TScan& Scan, const TVxThreadSaveFile* Entry, std::vector<std::string>& FileList,
+                    std::string Folder);
+  void ZipFiles(const std::vector<std::string>& FileList, bool& UpdateRun, const std::string& LastArchive);
+  void CopyFiles(const std::vector<std::string>& FileList, bool& UpdateRun, const std::string& LastArchive);
+  // The archive's OnCompressFile: progress, and "Stopped In compression" when stopped.
+  void ZipProgress(int64_t Current, int64_t Total);
+  // Copies the finished archive to Target under a temporary name first, so
+  // that Target is either the old file or the whole new one.
+  void CopyArchiveOut(const std::string& Source, const std::string& Target, TVxThreadProcess& Progress);
+  void RaiseTaskEvent(const TVxSaveEvent& Event);
+  void WriteHistory(const std::string& Section, const std::vector<std::string>& Lines);
+
+  std::unique_ptr<TVxThreadSaveTasks> FSaving;
+  std::string FLogFilename;
+  std::string FErrorFilename;
+  TVxSavePauses FPauses;
+  std::atomic<TVxThreadActiveTask*> FActiveTask{nullptr};
+  std::atomic<bool> FStopping{false};
+  std::atomic<int> FPhase{0};
+
+  // What the current run has done, for its outcome and for a stop.
+  bool FWroteFinal = false;      // this run put the archive at its final path
+  bool FWroteDuplicate = false;  // and the duplicate at its path
+  bool FRunOk = false;           // the saving finished with its archive or its copies
+  TVxSaveFunc FDeferredPower = seNone;  // a restart or shutdown reached by the actions
+};
+
+}  // namespace vx
