@@ -399,6 +399,7 @@ TEST_F(WorkerTest, TheSetListRoundTripsThroughTheSettingsFile) {
   Engine->SaveToFile("c:\\sets.xml");
   EXPECT_EQ(ReadFileBytes(Disk("sets.xml")).substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   TVxThreadSave other(nullptr);
+  other.SetPauses(Engine->Pauses());
   other.LoadFromFile("c:\\sets.xml");
   ASSERT_EQ(other.Saving()->Count(), 1);
   EXPECT_EQ(other.Saving()->Items(0)->EndFuncList()->Items(0)->FuncType(), seRestart);
