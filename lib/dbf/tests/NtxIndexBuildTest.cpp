@@ -1,0 +1,293 @@
+// Building NTX files from tables: both builders on copies of the fixtures,
+// the designed edge cases, the cipher, and index files made with the table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DbfTestTables.h"
+#include "NtxTestSupport.h"
+#include "data/Field.h"
+#include "dbf/DbfIndexDefs.h"
+#include "dbf/DbfNtx.h"
+#include "dbf/NtxBag.h"
+#include "dbf/NtxIndex.h"
+#include "rtl/Exceptions.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using testing::FixturePath;
+using testing::TempDir;
+
+struct TBuiltTable {
+  TBuiltTable(const std::string& Table, unsigned Mode = 0x12, bool Oem = true) : T(nullptr) {
+    T.SetDBFFileName(Table);
+    T.SetOEM(Oem);
+    T.AccessMode()->SetAccessMode(Mode);
+    T.Open();
+  }
+  TVxNtxIndex* Build(const std::string& Ntx, const std::string& Key, const std::string& For, bool Unique, bool Desc,
+                     int Block) {
+    auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+    I->SetNTXFileName(Ntx);
+    I->SetUnique(Unique);
+    I->SetDesc(Desc);
+    I->SetKeyExpresion(Key);
+    I->SetForExpresion(For);
+    if (Block > 0) I->CreateCompactIndex(Block, false);
+    else I->CreateIndex(false);
+    return I;
+  }
+  TVxDbfNtx T;
+};
+
+std::vector<uint32_t> Walk(TVxNtxIndex* I) {
+  std::vector<uint32_t> R;
+  for (TStepResult S = I->First(); S == srOK; S = I->Next()) R.push_back(static_cast<uint32_t>(I->GetRecNo()));
+  return R;
+}
+
+// The fixtures' key expressions built again from their tables by both
+// builders: the same entries as the DOS programs' files, in their order.
+TEST(NtxIndexBuild, BothBuildersRebuildTheFixtures) {
+  struct Case {
+    const char* Name;
+    const char* Key;
+    const char* For;
+    bool Unique, Desc;
+  };
+  const Case Cases[] = {{"p_name", "NAME", "", false, false},
+                        {"p_amount", "AMOUNT", "", false, false},
+                        {"p_qty", "QTY", "", false, false},
+                        {"p_born", "BORN", "", false, false},
+                        {"p_city", "CITY + STR( AMOUNT, 12, 2 )", "", false, false},
+                        {"p_named", "NAME", "", false, true},
+                        {"p_cityu", "CITY", "", true, false},
+                        {"p_namefor", "NAME", "ACTIVE", false, false},
+                        {"p_dtos", "DTOS( BORN ) + NAME", "", false, false}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TempDir Dir;
+    std::string Table = Dir.CopyIn(FixturePath(std::string("clipper/") + (C.Name[0] == 'p' ? "people.dbf" : "orders.dbf")));
+    TBuiltTable B(Table);
+    TVxNtxIndex* Plain = B.Build(Dir.File("a.ntx"), C.Key, C.For, C.Unique, C.Desc, 0);
+    TVxNtxIndex* Compact = B.Build(Dir.File("b.ntx"), C.Key, C.For, C.Unique, C.Desc, 8192);
+    std::vector<uint32_t> Order = testing::ReadOrderFile(C.Name);
+    EXPECT_EQ(Walk(Plain), Order);
+    EXPECT_EQ(Walk(Compact), Order);
+    for (TVxNtxIndex* I : {Plain, Compact}) {
+      TNtxCheckResult R = I->Check();
+      EXPECT_TRUE(R.Ok()) << R.Text();
+      EXPECT_EQ(I->Unique(), C.Unique);
+      EXPECT_EQ(I->Desc(), C.Desc);
+      EXPECT_EQ(I->HasForExpression(), C.For[0] != 0);
+    }
+  }
+}
+
+TEST(NtxIndexBuild, AnEmptyTableGivesAHeaderAndAnEmptyRoot) {
+  TempDir Dir;
+  std::string Table = Dir.File("t.dbf");
+  testing::CreateDbf(Table, {{"NAME", 'C', 10}});
+  TBuiltTable B(Table);
+  B.Build(Dir.File("a.ntx"), "NAME", "", false, false, 0);
+  B.Build(Dir.File("b.ntx"), "NAME", "", false, false, 4096);
+  for (const char* F : {"a.ntx", "b.ntx"}) {
+    std::string Bytes = testing::ReadFileBytes(Dir.File(F));
+    ASSERT_EQ(Bytes.size(), 2048u) << F;
+    const auto* H = reinterpret_cast<const unsigned char*>(Bytes.data());
+    EXPECT_EQ(NtxGetU16(H + NtxHdrCounter), F[0] == 'a' ? 1 : 0) << F;
+    EXPECT_EQ(NtxGetU32(H + NtxHdrRoot), 1024u);
+    EXPECT_EQ(NtxGetU16(H + NtxHdrKeySize), 10);
+    EXPECT_EQ(NtxGetU16(H + NtxHdrMaxItems), 50);
+    EXPECT_EQ(NtxHeaderText(H, NtxHdrKeyExpr, 256), "NAME");
+  }
+}
+
+TEST(NtxIndexBuild, TheDesignedErrors) {
+  TempDir Dir;
+  std::string Table = Dir.File("t.dbf");
+  testing::MakeDbf(Table, {{"NAME", 'C', 100}}, {{{"A"}}, {{"B"}}});
+  {
+    TVxDbfNtx Closed(nullptr);
+    Closed.SetDBFFileName(Table);
+    auto* I = static_cast<TVxNtxIndex*>(Closed.Indexes()->Add());
+    I->SetNTXFileName(Dir.File("c.ntx"));
+    try {
+      I->CreateIndex(false);
+      FAIL();
+    } catch (const Exception& E) {
+      EXPECT_STREQ(E.what(), "TVxNtxIndex.CreateIndex: Create index only on active DataSet");
+    }
+    try {
+      I->CreateCompactIndex(4096, false);
+      FAIL();
+    } catch (const Exception& E) {
+      EXPECT_STREQ(E.what(), "TVxNtxIndex.CreateCompactIndex: Create index only on active DataSet");
+    }
+  }
+  {
+    TBuiltTable B(Table);
+    try {
+      B.Build(Dir.File("s.ntx"), "NAME", "", false, false, 17);
+      FAIL();
+    } catch (const Exception& E) {
+      EXPECT_STREQ(E.what(), "TVxNtxIndex.CreateCompactIndex: BlockBufferSize too large!");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("s.ntx"))) << "the file is not touched";
+  // A buffer below the record length: the builds refuse the table.
+  TVxDbfNtx Small(nullptr);
+  Small.SetDBFFileName(Table);
+  Small.AccessMode()->SetAccessMode(0x12);
+  Small.Open();
+  Small.SetBufferSize(50);
+  auto* I = static_cast<TVxNtxIndex*>(Small.Indexes()->Add());
+  I->SetNTXFileName(Dir.File("r.ntx"));
+  I->SetKeyExpresion("NAME");
+  try {
+    I->CreateCompactIndex(4096, false);
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "TVxNtxIndex.CreateCompactIndex: Record size too lage");
+  }
+  try {
+    I->CreateIndex(false);
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "TVxNtxIndex.CreateIndex: Record size too lage");
+  }
+  EXPECT_EQ(testing::ReadFileBytes(Dir.File("r.ntx")).size(), 2048u) << "the started file is an empty index";
+  EXPECT_TRUE(NtxCheckFile(Dir.File("r.ntx")).Ok());
+}
+
+// A unique index over equal keys keeps one entry, the first record's.
+TEST(NtxIndexBuild, UniqueKeepsTheFirstRecordOfAKey) {
+  TempDir Dir;
+  std::string Table = Dir.File("t.dbf");
+  std::vector<testing::TRow> Rows;
+  for (int i = 0; i < 300; ++i) {
+    std::string Name = "K";
+    Name += std::to_string(i % 11);
+    Rows.push_back({{i % 7 == 3 ? std::string("SAME") : Name}});
+  }
+  testing::MakeDbf(Table, {{"NAME", 'C', 10}}, Rows);
+  TBuiltTable B(Table);
+  // A small block: many runs, merged at once.
+  TVxNtxIndex* Plain = B.Build(Dir.File("a.ntx"), "NAME", "", true, false, 0);
+  TVxNtxIndex* Compact = B.Build(Dir.File("b.ntx"), "NAME", "", true, false, 100);
+  EXPECT_EQ(Walk(Plain), Walk(Compact));
+  EXPECT_EQ(Plain->SeekKey("SAME", true, false, 0), 4);
+  EXPECT_EQ(Compact->SeekKey("SAME", true, false, 0), 4);
+  EXPECT_EQ(Walk(Plain).size(), 12u);
+}
+
+// Rebuilding keeps the key, size and flags of the file and rewrites its tree.
+TEST(NtxIndexBuild, RebuildKeepsTheHeader) {
+  TempDir Dir;
+  std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_cityu.ntx"));
+  TBuiltTable B(Table, 0x42);
+  auto* I = static_cast<TVxNtxIndex*>(B.T.Indexes()->Add());
+  I->SetNTXFileName(Ntx);
+  B.T.Close();
+  B.T.Open();
+  I->ClipperVer = v520;
+  I->RebuildIndex(true);
+  EXPECT_TRUE(I->Active());
+  EXPECT_TRUE(I->Unique());
+  EXPECT_EQ(I->KeyExpresion(), "CITY");
+  EXPECT_EQ(Walk(I), testing::ReadOrderFile("p_cityu"));
+  std::string Bytes = testing::ReadFileBytes(Ntx);
+  EXPECT_EQ(NtxGetU16(reinterpret_cast<const unsigned char*>(Bytes.data())), 7) << "v520 writes signature 7";
+  EXPECT_TRUE(I->Check().Ok());
+}
+
+// With the table's cipher on, keys come from the deciphered records and
+// every page of the built file is enciphered with its own offset.
+TEST(NtxIndexBuild, TheCipherCoversRecordsAndPages) {
+  TempDir Dir;
+  std::string Table = Dir.File("t.dbf");
+  testing::CreateDbf(Table, {{"NAME", 'C', 12}});
+  {
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Table);
+    T.AccessMode()->SetAccessMode(0x42);
+    T.Crypt()->SetCryptMethod(cmGost);
+    T.Crypt()->SetPassword("jelszo");
+    T.Crypt()->SetActive(true);
+    T.Open();
+    for (int i = 0; i < 400; ++i) {
+      T.Append();
+      T.FieldByName("NAME")->SetAsString("TITOK" + std::to_string(i * 7 % 400));
+      T.Post();
+    }
+    auto* A = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+    A->SetNTXFileName(Dir.File("a.ntx"));
+    A->SetKeyExpresion("NAME");
+    A->CreateIndex(false);
+    auto* C = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+    C->SetNTXFileName(Dir.File("c.ntx"));
+    C->SetKeyExpresion("NAME");
+    C->CreateCompactIndex(600, true);
+    EXPECT_EQ(Walk(A), Walk(C));
+    EXPECT_TRUE(A->Check().Ok()) << A->Check().Text();
+    EXPECT_TRUE(C->Check().Ok()) << C->Check().Text();
+    T.First();
+    EXPECT_EQ(T.FieldByName("NAME")->AsString(), "TITOK0      ");
+  }
+  for (const char* F : {"t.dbf", "a.ntx", "c.ntx"})
+    EXPECT_EQ(testing::ReadFileBytes(Dir.File(F)).find("TITOK"), std::string::npos) << F;
+}
+
+// CreateTable makes the index files of the table's index file list, and the
+// table opens them.
+TEST(NtxIndexBuild, CreateTableMakesTheIndexFilesOfItsBags) {
+  TempDir Dir;
+  std::string Table = Dir.File("new.dbf");
+  {
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Table);
+    for (auto [Name, Type, Len] : {std::tuple{"NAME", 'C', 15}, std::tuple{"QTY", 'N', 6}}) {
+      TVxDbfFieldDef& D = T.DBFFieldDefs()->Add();
+      D.SetName(Name);
+      D.Setfield_type(Type);
+      D.len = static_cast<uint16_t>(Len);
+    }
+    auto* Bag = static_cast<TVxNtxBag*>(T.DBFIndexDefs()->Add());
+    Bag->SetIndexFileName(Dir.File("byname.ntx"));
+    auto* Order = static_cast<TVxNtxOrder*>(Bag->Orders()->Add());
+    Order->KeyExpresion = "UPPER(NAME)";
+    Order->Name = "BYNAME";
+    Order->Unique = true;
+    EXPECT_THROW(Bag->Orders()->Add(), Exception) << "one order a bag";
+    T.SetCreateNow(true);
+    EXPECT_TRUE(T.CreateNow());
+  }
+  std::string Bytes = testing::ReadFileBytes(Dir.File("byname.ntx"));
+  ASSERT_EQ(Bytes.size(), 2048u);
+  const auto* H = reinterpret_cast<const unsigned char*>(Bytes.data());
+  EXPECT_EQ(NtxHeaderText(H, NtxHdrKeyExpr, 256), "UPPER(NAME)");
+  EXPECT_EQ(NtxGetU16(H + NtxHdrKeySize), 15);
+  EXPECT_EQ(H[NtxHdrUnique], 1);
+  EXPECT_EQ(NtxHeaderText(H, NtxHdrOrderName, 8), "BYNAME");
+  TVxDbfNtx T(nullptr);
+  T.SetDBFFileName(Table);
+  T.AccessMode()->SetAccessMode(0x42);
+  auto* Bag = static_cast<TVxNtxBag*>(T.DBFIndexDefs()->Add());
+  Bag->SetIndexFileName(Dir.File("byname.ntx"));
+  T.Open();
+  ASSERT_EQ(T.Indexes()->Count(), 1) << "an index for the bag";
+  for (const char* N : {"b", "a", "c", "a"}) {
+    T.Append();
+    T.FieldByName("NAME")->SetAsString(N);
+    T.Post();
+  }
+  auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->GetItem(0));
+  EXPECT_EQ(Walk(I), (std::vector<uint32_t>{2, 1, 3}));
+  EXPECT_TRUE(I->Check().Ok());
+}
+
+}  // namespace
+}  // namespace vx
