@@ -79,6 +79,10 @@ std::string TVxDbtFile::ReadLob(uint32_t Offset) {
 }
 
 uint32_t TVxDbtFile::Append(const std::string& Data, bool Blocks) {
+  return Append(Blocks, [&](uint32_t) { return Data; });
+}
+
+uint32_t TVxDbtFile::Append(bool Blocks, const std::function<std::string(uint32_t Place)>& Content) {
   if (!DbfLockWithRetry([this] { return FStream->Lock(DbfLockBase, 1); }, FWaitBusyRes))
     throw Exception("TVxSmartDbf: Can not lock memo file \"" + FFileName + "\"");
   struct TUnlock {
@@ -97,9 +101,11 @@ uint32_t TVxDbtFile::Append(const std::string& Data, bool Blocks) {
   if (Blocks) End = (End + DbtBlockSize - 1) / DbtBlockSize * DbtBlockSize;
   // The DOS programs append at their next free block: never below it.
   if (Dos) End = std::max<int64_t>(End, static_cast<int64_t>(NextFree) * DbtBlockSize);
+  if (End > INT32_MAX) throw Exception("TVxSmartDbf: The memo file \"" + FFileName + "\" would pass 2 GB");
+  uint32_t Place = static_cast<uint32_t>(End);
+  const std::string Data = Content(Place);
   if (End + static_cast<int64_t>(Data.size()) > INT32_MAX)
     throw Exception("TVxSmartDbf: The memo file \"" + FFileName + "\" would pass 2 GB");
-  uint32_t Place = static_cast<uint32_t>(End);
   WriteAt(Place, Data);
   if (Dos) {
     uint32_t NewFree = static_cast<uint32_t>((End + static_cast<int64_t>(Data.size()) + DbtBlockSize - 1) / DbtBlockSize);

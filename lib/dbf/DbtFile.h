@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vx {
@@ -51,6 +52,9 @@ class TVxDbtFile {
   // bytes) at the end, at the next block boundary when Blocks; gives the
   // byte offset it went to. Raises when the file cannot be locked or written.
   uint32_t Append(const std::string& Data, bool Blocks);
+  // The same with the content made once its place is known (the cipher
+  // takes the place as its context).
+  uint32_t Append(bool Blocks, const std::function<std::string(uint32_t Place)>& Content);
   // Writes Data over the content at Offset; raises when Data is longer than
   // the content there (OldSize bytes), which it would overwrite.
   void Rewrite(uint32_t Offset, const std::string& Data, uint32_t OldSize);

@@ -12,6 +12,7 @@
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfIndex.h"
+#include "dbf/NestedDbf.h"
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfMemMgr.h"
 #include "rtl/AnsiStrings.h"
@@ -162,6 +163,7 @@ TVxSmartDbf::TVxSmartDbf(TComponent* AOwner)
   FCalcFields->SetDataSet(this);
   FCrypt->SetDataset(this);
   SetObjectView(true);
+  NestedDataSetClass = [](TComponent* Owner) -> TDataSet* { return new TVxNestedDBF(Owner); };
 }
 
 TVxSmartDbf::~TVxSmartDbf() {
@@ -800,19 +802,12 @@ void TVxSmartDbf::SetRange(const std::string&, const Variant&) {}
 void TVxSmartDbf::CancelRange() {}
 
 void TVxSmartDbf::CreateMemoStream() { FMemoStream = std::make_unique<TProxyStream>(); }
-void TVxSmartDbf::CreateMemoFile(uint8_t) {}
-void TVxSmartDbf::OpenMemoFile(uint8_t) {}
 void TVxSmartDbf::CloseMemoFile() {
   if (FMemoStream) FMemoStream->Close();
 }
 void TVxSmartDbf::DestroyMemoStream() { FMemoStream.reset(); }
 void TVxSmartDbf::CreatePackMemoStream() { FPackMemoStream = std::make_unique<TProxyStream>(); }
-void TVxSmartDbf::CreatePackMemoFile(const std::string&) {}
-void TVxSmartDbf::ReplaceMemoFile(const std::string&, const std::string&) {}
 void TVxSmartDbf::DestroyPackMemoStream() { FPackMemoStream.reset(); }
 TProxyStream* TVxSmartDbf::GetPackMemoStream() { return FPackMemoStream.get(); }
-void TVxSmartDbf::ReadLob(TVxSmartDbf*, TField*, TStream*) {}
-void TVxSmartDbf::WriteLob(TStream*, TField*) {}
-void TVxSmartDbf::RewriteLob(TStream*, TField*) {}
 
 }  // namespace vx

@@ -171,6 +171,8 @@ class TVxSmartDbf : public TDataSet {
   // Null) when nothing matches.
   Variant Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) override;
   bool FindRecord(bool Restart, bool GoForward) override;
+  // The content of a memo, LOB or nested-table field (SmartDbfMemo.cpp).
+  std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
   void SetFiltered(bool Value) override;
   void SetRecNo(int Value) override;
   TDataSource* GetDataSource() const override;
@@ -182,6 +184,10 @@ class TVxSmartDbf : public TDataSet {
   friend class TIndex;
   // The NTX builds read the table through the scratch record.
   friend class TVxNtxIndex;
+  // The memo stream stores through WriteLob; a nested table reads and
+  // writes its content through its parent's LOB operations.
+  friend class TVxDbtStream;
+  friend class TVxNestedDBF;
 
   // The indexed descendant's collections.
   void SetIndexes(TIndexes* Value) { FIndexes = Value; }
@@ -204,6 +210,10 @@ class TVxSmartDbf : public TDataSet {
   virtual void ReadLob(TVxSmartDbf* Target, TField* Field, TStream* Stream);
   virtual void WriteLob(TStream* Stream, TField* Field);
   virtual void RewriteLob(TStream* Stream, TField* Field);
+  // The memo stream the LOB operations use (a nested table: its parent's).
+  virtual TProxyStream* LobStream();
+  // The memo file's name: the table's with the extension .dbt.
+  std::string MemoFileName() const;
 
   // --- Index hooks (the indexed descendant fills them) ---------------------------------
   // Opens the table's indexes (and those of its index files not open yet);

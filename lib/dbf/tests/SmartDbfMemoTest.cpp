@@ -1,0 +1,252 @@
+// Memo, LOB and nested-table fields of a table: the DOS programs' memo
+// file, the engine's own, the cipher, and nested tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "data/DataSetField.h"
+#include "data/Field.h"
+#include "dbf/DbfNtx.h"
+#include "dbf/DbtFile.h"
+#include "dbf/DbtStream.h"
+#include "dbf/NestedDbf.h"
+#include "rtl/Exceptions.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using testing::FixturePath;
+using testing::TempDir;
+
+struct TFieldMaker {
+  const char* Name;
+  char Type;
+  int Length;
+  TVxDbfType Sub = dbftUndefined;
+};
+
+void AddFields(TVxDbfFieldDefs& Defs, const std::vector<TFieldMaker>& Fields) {
+  for (const TFieldMaker& F : Fields) {
+    TVxDbfFieldDef& D = Defs.Add();
+    D.SetName(F.Name);
+    D.Setfield_type(F.Type);
+    D.Setextend_type(F.Sub);
+    D.len = static_cast<uint16_t>(F.Length);
+  }
+}
+
+std::unique_ptr<TVxDbfNtx> NewTable(const std::string& File, const std::vector<TFieldMaker>& Fields, bool Oem = true) {
+  auto T = std::make_unique<TVxDbfNtx>(nullptr);
+  T->SetDBFFileName(File);
+  AddFields(*T->DBFFieldDefs(), Fields);
+  T->CreateTable();
+  T->SetOEM(Oem);
+  T->AccessMode()->SetAccessMode(0x42);
+  return T;
+}
+
+TEST(SmartDbfMemo, EveryMemoOfThePeopleTableReadsThroughItsField) {
+  TVxDbfNtx T(nullptr);
+  T.SetDBFFileName(FixturePath("clipper/people.dbf").string());
+  T.SetOEM(true);
+  T.AccessMode()->SetAccessMode(0x40);
+  T.Open();
+  int Memos = 0, Converted = 0;
+  for (T.First(); !T.Eof(); T.Next()) {
+    TField* Note = T.FieldByName("NOTE");
+    if (Note->IsNull()) continue;
+    std::string Start = "Megjegyz\xE9s " + std::to_string(T.RecNo()) + " ";
+    EXPECT_EQ(Note->AsString().substr(0, Start.size()), Start) << T.RecNo();
+    Converted += Note->AsString().find('\xF5') != std::string::npos;
+    ++Memos;
+  }
+  EXPECT_EQ(Memos, 390);
+  EXPECT_GT(Converted, 300) << "the DOS letters become Windows letters";
+}
+
+// A memo written into the DOS programs' memo file goes to its next free
+// block and moves that number on.
+TEST(SmartDbfMemo, WritingIntoTheDosMemoFile) {
+  TempDir Dir;
+  std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  std::string Memo = Dir.CopyIn(FixturePath("clipper/people.dbt"));
+  std::string Long(1500, '\xF5');
+  {
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Table);
+    T.SetOEM(true);
+    T.AccessMode()->SetAccessMode(0x42);
+    T.Open();
+    T.Append();
+    T.FieldByName("NAME")->SetAsString("\xDAj");
+    T.FieldByName("NOTE")->SetAsString(Long);
+    T.Post();
+    EXPECT_EQ(T.FieldByName("NOTE")->AsString(), Long);
+    T.First();
+    T.Edit();
+    T.FieldByName("NOTE")->SetAsString("r\xF6vid");
+    T.Post();
+  }
+  std::string Bytes = testing::ReadFileBytes(Memo);
+  uint32_t NextFree = 0;
+  std::memcpy(&NextFree, Bytes.data(), 4);
+  EXPECT_EQ(NextFree, 391u + 3 + 1) << "the long memo took three blocks, the short one the next";
+  EXPECT_EQ(Bytes.substr(391 * 512, 3), std::string(3, '\x8b')) << "stored in the DOS code page";
+  TVxDbfNtx T(nullptr);
+  T.SetDBFFileName(Table);
+  T.SetOEM(true);
+  T.AccessMode()->SetAccessMode(0x40);
+  T.Open();
+  T.First();
+  EXPECT_EQ(T.FieldByName("NOTE")->AsString(), "r\xF6vid");
+  T.Last();
+  EXPECT_EQ(T.FieldByName("NOTE")->AsString(), Long);
+}
+
+TEST(SmartDbfMemo, TheEnginesOwnMemoFile) {
+  TempDir Dir;
+  std::string File = Dir.File("lob.dbf");
+  auto T = NewTable(File, {{"NAME", 'C', 10},
+                           {"NOTE", 'M', 10},
+                           {"TEXT", 'E', 10, dbftClob},
+                           {"DATA", 'E', 10, dbftBlob},
+                           {"PIC", 'E', 4, dbftBlob_NB}});
+  EXPECT_EQ(testing::ReadFileBytes(Dir.File("lob.dbt")), "This is Lob!");
+  EXPECT_EQ(static_cast<unsigned char>(testing::ReadFileBytes(File)[0]), 0x83);
+  T->Open();
+  T->Append();
+  T->FieldByName("NOTE")->SetAsString("els\xF5");
+  std::string Blob(100, '\x01');
+  T->FieldByName("DATA")->SetAsString(Blob);
+  T->FieldByName("TEXT")->SetAsString("sz\xF6veg");
+  T->FieldByName("PIC")->SetAsString("kep");
+  T->Post();
+  std::string Memo = testing::ReadFileBytes(Dir.File("lob.dbt"));
+  EXPECT_EQ(Memo.substr(512, 5), "els\x8b\x1A") << "the first memo at block 1, OEM, then 0x1A";
+  EXPECT_EQ(Memo.substr(1024, 4), std::string("\x64\0\0\0", 4)) << "a blob: its length, then the bytes";
+  EXPECT_EQ(Memo.substr(1028, 100), Blob);
+  std::string Dbf = testing::ReadFileBytes(File);
+  TDbfHeader H;
+  std::memcpy(H.Bytes, Dbf.data(), 32);
+  std::string Record = Dbf.substr(H.HeaderLength(), H.RecordLength());
+  EXPECT_EQ(Record.substr(11, 10), "         1");
+  EXPECT_EQ(Record.substr(31, 10), "         2");
+  EXPECT_EQ(Record.substr(21, 10), "         3");
+  uint32_t PicRef = 0;
+  std::memcpy(&PicRef, Record.data() + 41, 4);
+  EXPECT_EQ(PicRef & 0x7FFFFFFF, static_cast<uint32_t>(Memo.size() - 7)) << "an offset kind: at the end, bit 31 set";
+  EXPECT_NE(PicRef & 0x80000000u, 0u);
+  EXPECT_EQ(T->FieldByName("TEXT")->AsString(), "sz\xF6veg");
+  EXPECT_EQ(T->FieldByName("PIC")->AsString(), "kep");
+  // An empty content makes the field null.
+  T->Edit();
+  T->FieldByName("NOTE")->SetAsString("");
+  T->Post();
+  EXPECT_TRUE(T->FieldByName("NOTE")->IsNull());
+  // A stream that is not committed stores nothing.
+  T->Edit();
+  {
+    std::unique_ptr<TStream> S = T->CreateBlobStream(T->FieldByName("TEXT"), bmWrite);
+    S->Write("lost", 4);
+  }
+  EXPECT_EQ(T->FieldByName("TEXT")->AsString(), "sz\xF6veg");
+  T->Cancel();
+}
+
+TEST(SmartDbfMemo, LobsAreEncipheredWithTheirPlace) {
+  TempDir Dir;
+  std::string File = Dir.File("c.dbf");
+  auto T = NewTable(File, {{"NOTE", 'M', 10}, {"DATA", 'E', 10, dbftBlob}});
+  T->Crypt()->SetCryptMethod(cmGost);
+  T->Crypt()->SetPassword("kulcs");
+  T->Crypt()->SetActive(true);
+  T->Open();
+  for (int i = 0; i < 3; ++i) {
+    T->Append();
+    T->FieldByName("NOTE")->SetAsString("nyilt");
+    T->FieldByName("DATA")->SetAsString("TITKOS ADAT");
+    T->Post();
+  }
+  std::string Memo = testing::ReadFileBytes(Dir.File("c.dbt"));
+  EXPECT_EQ(Memo.find("TITKOS"), std::string::npos);
+  EXPECT_NE(Memo.find("nyilt"), std::string::npos) << "memo texts are not enciphered";
+  for (T->First(); !T->Eof(); T->Next()) EXPECT_EQ(T->FieldByName("DATA")->AsString(), "TITKOS ADAT");
+}
+
+TEST(SmartDbfMemo, AMissingMemoFileFailsTheOpen) {
+  TempDir Dir;
+  std::string File = Dir.File("m.dbf");
+  auto T = NewTable(File, {{"NOTE", 'M', 10}});
+  std::filesystem::remove(Dir.File("m.dbt"));
+  try {
+    T->Open();
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_NE(std::string(E.Message()).find("m.dbt"), std::string::npos) << E.Message();
+  }
+  EXPECT_FALSE(T->Active());
+}
+
+// A table of version 0x8B has no memo file: memos read as empty and a
+// write to one is refused.
+TEST(SmartDbfMemo, AVersion8BTableReadsEmptyMemos) {
+  TempDir Dir;
+  std::string File = Dir.File("v.dbf");
+  NewTable(File, {{"NOTE", 'M', 10}});
+  std::string Bytes = testing::ReadFileBytes(File);
+  Bytes[0] = '\x8B';
+  testing::WriteFileBytes(File, Bytes);
+  std::filesystem::remove(Dir.File("v.dbt"));
+  TVxDbfNtx T(nullptr);
+  T.SetDBFFileName(File);
+  T.AccessMode()->SetAccessMode(0x42);
+  T.Open();
+  T.Append();
+  EXPECT_THROW(T.FieldByName("NOTE")->SetAsString("x"), Exception);
+  T.Cancel();
+}
+
+TEST(SmartDbfMemo, ANestedTableLivesInItsParentsRecord) {
+  TempDir Dir;
+  std::string File = Dir.File("n.dbf");
+  auto T = std::make_unique<TVxDbfNtx>(nullptr);
+  T->SetDBFFileName(File);
+  AddFields(*T->DBFFieldDefs(), {{"NAME", 'C', 10}, {"ITEMS", 'E', 10, dbftDBFDataSet}});
+  AddFields(T->DBFFieldDefs()->Items(1).DBFFieldDefs(), {{"ITEM", 'C', 8}, {"QTY", 'N', 4}});
+  T->CreateTable();
+  T->AccessMode()->SetAccessMode(0x42);
+  T->Open();
+  T->Append();
+  T->FieldByName("NAME")->SetAsString("FIRST");
+  T->Post();
+  T->Edit();
+  auto* Items = dynamic_cast<TDataSetField*>(T->FieldByName("ITEMS"));
+  ASSERT_NE(Items, nullptr);
+  auto* Nested = dynamic_cast<TVxNestedDBF*>(Items->NestedDataSet());
+  ASSERT_NE(Nested, nullptr);
+  Nested->Open();
+  EXPECT_EQ(Nested->RecordCount(), 0) << "a null field gives an empty table of the nested structure";
+  for (const char* I : {"alma", "korte"}) {
+    Nested->Append();
+    Nested->FieldByName("ITEM")->SetAsString(I);
+    Nested->FieldByName("QTY")->SetAsInteger(3);
+    Nested->Post();
+  }
+  T->Post();
+  T.reset();
+  TVxDbfNtx Again(nullptr);
+  Again.SetDBFFileName(File);
+  Again.AccessMode()->SetAccessMode(0x42);
+  Again.Open();
+  auto* Field = dynamic_cast<TDataSetField*>(Again.FieldByName("ITEMS"));
+  TDataSet* N = Field->NestedDataSet();
+  N->Open();
+  std::vector<std::string> Got;
+  for (N->First(); !N->Eof(); N->Next()) Got.push_back(N->FieldByName("ITEM")->AsString());
+  EXPECT_EQ(Got, (std::vector<std::string>{"alma    ", "korte   "}));
+}
+
+}  // namespace
+}  // namespace vx
