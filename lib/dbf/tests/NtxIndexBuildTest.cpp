@@ -70,6 +70,7 @@ TEST(NtxIndexBuild, BothBuildersRebuildTheFixtures) {
     SCOPED_TRACE(C.Name);
     TempDir Dir;
     std::string Table = Dir.CopyIn(FixturePath(std::string("clipper/") + (C.Name[0] == 'p' ? "people.dbf" : "orders.dbf")));
+    Dir.CopyIn(FixturePath("clipper/people.dbt"));
     TBuiltTable B(Table);
     TVxNtxIndex* Plain = B.Build(Dir.File("a.ntx"), C.Key, C.For, C.Unique, C.Desc, 0);
     TVxNtxIndex* Compact = B.Build(Dir.File("b.ntx"), C.Key, C.For, C.Unique, C.Desc, 8192);
@@ -187,6 +188,7 @@ TEST(NtxIndexBuild, UniqueKeepsTheFirstRecordOfAKey) {
 TEST(NtxIndexBuild, RebuildKeepsTheHeader) {
   TempDir Dir;
   std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  Dir.CopyIn(FixturePath("clipper/people.dbt"));
   std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_cityu.ntx"));
   TBuiltTable B(Table, 0x42);
   auto* I = static_cast<TVxNtxIndex*>(B.T.Indexes()->Add());
