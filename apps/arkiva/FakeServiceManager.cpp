@@ -8,18 +8,7 @@ namespace vx {
 
 namespace {
 
-// The texts Windows gives for the faults the fake knows.
-const char* const NoSuchService = "The specified service does not exist as an installed service.";
-const char* const NotActive = "The service has not been started.";
-const char* const AlreadyRunning = "An instance of the service is already running.";
-const char* const InvalidControl = "The requested control is not valid for this service.";
-const char* const CannotAccept = "The service cannot accept control messages at this time.";
 const char* const NoServer = "The RPC server is unavailable.";
-
-bool IsPending(unsigned State) {
-  return State == SERVICE_START_PENDING || State == SERVICE_STOP_PENDING || State == SERVICE_CONTINUE_PENDING ||
-         State == SERVICE_PAUSE_PENDING;
-}
 
 }  // namespace
 
@@ -82,7 +71,7 @@ TFakeServiceManager::TService* TFakeServiceManager::Find(const std::string& Mach
   if (!Reachable(Machine, Error)) return nullptr;
   for (auto& [key, service] : FServices)
     if (SameText(key, Name)) return &service;
-  Error = NoSuchService;
+  Error = ServiceNotFoundText;
   return nullptr;
 }
 
@@ -131,7 +120,7 @@ bool TFakeServiceManager::QueryStatus(const std::string& Machine, const std::str
   ++FQueries;
   TService* s = Find(Machine, Service, Error);
   if (!s) return false;
-  if (IsPending(s->Status.CurrentState) && s->Target != 0) {
+  if (IsServicePending(s->Status.CurrentState) && s->Target != 0) {
     if (--s->PendingLeft <= 0) {
       s->Status.CurrentState = s->Target;
       s->Status.CheckPoint = 0;
@@ -159,7 +148,7 @@ bool TFakeServiceManager::StartService(const std::string& Machine, const std::st
   TService* s = Find(Machine, Service, Error);
   if (!s) return false;
   if (s->Status.CurrentState != SERVICE_STOPPED) {
-    Error = AlreadyRunning;
+    Error = ServiceRunningText;
     return false;
   }
   BeginPending(*s, SERVICE_START_PENDING, s->StartSettlesIn);
@@ -172,32 +161,18 @@ bool TFakeServiceManager::ControlService(const std::string& Machine, const std::
   FRequests.push_back("control" + std::to_string(Control) + ":" + Service);
   TService* s = Find(Machine, Service, Error);
   if (!s) return false;
-  const unsigned state = s->Status.CurrentState;
-  const bool pausable = s->Status.ControlsAccepted & SERVICE_ACCEPT_PAUSE_CONTINUE;
-  if (state == SERVICE_STOPPED) {
-    Error = NotActive;
-    return false;
+  switch (CheckServiceControl(s->Status, Control, Error)) {
+    case sccRefused: return false;
+    case sccNothingToDo: return true;
+    case sccGo: break;
   }
-  if (IsPending(state)) {
-    Error = CannotAccept;
-    return false;
-  }
-  switch (Control) {
-    case SERVICE_CONTROL_STOP:
-      if (!(s->Status.ControlsAccepted & SERVICE_ACCEPT_STOP)) break;
-      BeginPending(*s, SERVICE_STOP_PENDING, SERVICE_STOPPED);
-      return true;
-    case SERVICE_CONTROL_PAUSE:
-      if (!pausable) break;
-      if (state == SERVICE_RUNNING) BeginPending(*s, SERVICE_PAUSE_PENDING, SERVICE_PAUSED);
-      return true;
-    case SERVICE_CONTROL_CONTINUE:
-      if (!pausable) break;
-      if (state == SERVICE_PAUSED) BeginPending(*s, SERVICE_CONTINUE_PENDING, SERVICE_RUNNING);
-      return true;
-  }
-  Error = InvalidControl;
-  return false;
+  if (Control == SERVICE_CONTROL_STOP)
+    BeginPending(*s, SERVICE_STOP_PENDING, SERVICE_STOPPED);
+  else if (Control == SERVICE_CONTROL_PAUSE)
+    BeginPending(*s, SERVICE_PAUSE_PENDING, SERVICE_PAUSED);
+  else
+    BeginPending(*s, SERVICE_CONTINUE_PENDING, SERVICE_RUNNING);
+  return true;
 }
 
 }  // namespace vx

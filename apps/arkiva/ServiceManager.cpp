@@ -38,6 +38,43 @@ std::atomic<TServiceManager*> Installed{nullptr};
 
 }  // namespace
 
+const char* const ServiceNotFoundText = "The specified service does not exist as an installed service.";
+const char* const ServiceNotActiveText = "The service has not been started.";
+const char* const ServiceRunningText = "An instance of the service is already running.";
+const char* const ServiceInvalidControlText = "The requested control is not valid for this service.";
+const char* const ServiceBusyText = "The service cannot accept control messages at this time.";
+
+bool IsServicePending(unsigned State) {
+  return State == SERVICE_START_PENDING || State == SERVICE_STOP_PENDING || State == SERVICE_CONTINUE_PENDING ||
+         State == SERVICE_PAUSE_PENDING;
+}
+
+TServiceControlCheck CheckServiceControl(const TServiceStatusRecord& Status, unsigned Control, std::string& Error) {
+  const unsigned state = Status.CurrentState;
+  if (state == SERVICE_STOPPED) {
+    Error = ServiceNotActiveText;
+    return sccRefused;
+  }
+  if (IsServicePending(state)) {
+    Error = ServiceBusyText;
+    return sccRefused;
+  }
+  const bool pausable = Status.ControlsAccepted & SERVICE_ACCEPT_PAUSE_CONTINUE;
+  switch (Control) {
+    case SERVICE_CONTROL_STOP:
+      if (Status.ControlsAccepted & SERVICE_ACCEPT_STOP) return sccGo;
+      break;
+    case SERVICE_CONTROL_PAUSE:
+      if (pausable) return state == SERVICE_PAUSED ? sccNothingToDo : sccGo;
+      break;
+    case SERVICE_CONTROL_CONTINUE:
+      if (pausable) return state == SERVICE_RUNNING ? sccNothingToDo : sccGo;
+      break;
+  }
+  Error = ServiceInvalidControlText;
+  return sccRefused;
+}
+
 TServiceManager* SetServiceManager(TServiceManager* Manager) { return Installed.exchange(Manager); }
 
 TServiceManager* ServiceManager() {

@@ -106,6 +106,23 @@ class TServiceManager {
                               std::string& Error) = 0;
 };
 
+// The texts of the faults that every backend words as Windows does.
+extern const char* const ServiceNotFoundText;      // no such service
+extern const char* const ServiceNotActiveText;     // a control for a stopped service
+extern const char* const ServiceRunningText;       // a start of a service that runs
+extern const char* const ServiceInvalidControlText;
+extern const char* const ServiceBusyText;          // a control while a state is pending
+
+// Whether the state is one of the four pending ones.
+bool IsServicePending(unsigned State);
+
+// What a control asks of a service in a given state, by Windows' rules: a
+// stopped service takes no control, a pending one none either, stop needs
+// the stop right, pause and continue the pause right, and pausing a paused
+// service (continuing a running one) has nothing to do.
+enum TServiceControlCheck { sccRefused, sccNothingToDo, sccGo };
+TServiceControlCheck CheckServiceControl(const TServiceStatusRecord& Status, unsigned Control, std::string& Error);
+
 // Installs the process-wide service manager (nullptr: none) and returns the
 // one it replaces; the caller keeps it alive while it is installed. Without
 // one every call fails with a message that says so.

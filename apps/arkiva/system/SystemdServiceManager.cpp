@@ -23,12 +23,6 @@ const char* const ManagerInterface = "org.freedesktop.systemd1.Manager";
 const char* const UnitInterface = "org.freedesktop.systemd1.Unit";
 const char* const ServiceInterface = "org.freedesktop.systemd1.Service";
 
-// The texts of the faults that Windows' own words describe best.
-const char* const NoSuchService = "The specified service does not exist as an installed service.";
-const char* const NotActive = "The service has not been started.";
-const char* const AlreadyRunning = "An instance of the service is already running.";
-const char* const InvalidControl = "The requested control is not valid for this service.";
-const char* const CannotAccept = "The service cannot accept control messages at this time.";
 const char* const RemoteMachine = "Only the services of this machine can be reached.";
 
 QString ToQt(const std::string& Ansi) { return QString::fromStdU16String(AnsiToUtf16(Ansi)); }
@@ -82,7 +76,7 @@ bool ReadUnit(const std::string& Service, TUnit& Unit, std::string& Error, bool 
   Unit.Path = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
   Unit.LoadState = Property(Unit.Path, UnitInterface, "LoadState").toString();
   if (Unit.LoadState == "not-found" || Unit.LoadState.isEmpty()) {
-    Error = NoSuchService;
+    Error = ServiceNotFoundText;
     return false;
   }
   Unit.ActiveState = Property(Unit.Path, UnitInterface, "ActiveState").toString();
@@ -127,11 +121,6 @@ unsigned StateOf(const QString& Active, const QString& Freezer) {
   if (Active == "activating") return SERVICE_START_PENDING;
   if (Active == "deactivating") return SERVICE_STOP_PENDING;
   return SERVICE_STOPPED;  // inactive, failed, maintenance
-}
-
-bool IsPending(unsigned State) {
-  return State == SERVICE_START_PENDING || State == SERVICE_STOP_PENDING || State == SERVICE_PAUSE_PENDING ||
-         State == SERVICE_CONTINUE_PENDING;
 }
 
 }  // namespace
@@ -214,8 +203,8 @@ bool TSystemdServiceManager::QueryStatus(const std::string& Machine, const std::
   Status.Win32ExitCode = unit.ActiveState == "failed" ? 1066 : 0;  // a service-specific error
   Status.ServiceSpecificExitCode = unit.ExitStatus;
   // systemd reports no progress: a pending state is polled every fifth of a second.
-  Status.CheckPoint = IsPending(Status.CurrentState) ? 1 : 0;
-  Status.WaitHint = IsPending(Status.CurrentState) ? 200 : 0;
+  Status.CheckPoint = IsServicePending(Status.CurrentState) ? 1 : 0;
+  Status.WaitHint = IsServicePending(Status.CurrentState) ? 200 : 0;
   return true;
 }
 
@@ -240,7 +229,7 @@ bool TSystemdServiceManager::StartService(const std::string& Machine, const std:
   TServiceStatusRecord status;
   if (!QueryStatus(Machine, Service, status, Error)) return false;
   if (status.CurrentState != SERVICE_STOPPED) {
-    Error = AlreadyRunning;
+    Error = ServiceRunningText;
     return false;
   }
   return !Failed(CallManager("StartUnit", {UnitName(Service), QString("replace")}), Error);
@@ -250,30 +239,17 @@ bool TSystemdServiceManager::ControlService(const std::string& Machine, const st
                                             std::string& Error) {
   TServiceStatusRecord status;
   if (!QueryStatus(Machine, Service, status, Error)) return false;
-  if (status.CurrentState == SERVICE_STOPPED) {
-    Error = NotActive;
-    return false;
+  switch (CheckServiceControl(status, Control, Error)) {
+    case sccRefused: return false;
+    case sccNothingToDo: return true;
+    case sccGo: break;
   }
-  if (IsPending(status.CurrentState)) {
-    Error = CannotAccept;
-    return false;
-  }
-  const bool pausable = status.ControlsAccepted & SERVICE_ACCEPT_PAUSE_CONTINUE;
-  switch (Control) {
-    case SERVICE_CONTROL_STOP:
-      if (!(status.ControlsAccepted & SERVICE_ACCEPT_STOP)) break;
-      return !Failed(CallManager("StopUnit", {UnitName(Service), QString("replace")}), Error);
-    case SERVICE_CONTROL_PAUSE:
-      if (!pausable) break;
-      if (status.CurrentState == SERVICE_PAUSED) return true;
-      return !Failed(CallManager("FreezeUnit", {UnitName(Service)}), Error);
-    case SERVICE_CONTROL_CONTINUE:
-      if (!pausable) break;
-      if (status.CurrentState == SERVICE_RUNNING) return true;
-      return !Failed(CallManager("ThawUnit", {UnitName(Service)}), Error);
-  }
-  Error = InvalidControl;
-  return false;
+  const char* method = Control == SERVICE_CONTROL_STOP    ? "StopUnit"
+                       : Control == SERVICE_CONTROL_PAUSE ? "FreezeUnit"
+                                                          : "ThawUnit";
+  QList<QVariant> arguments{UnitName(Service)};
+  if (Control == SERVICE_CONTROL_STOP) arguments.append(QString("replace"));
+  return !Failed(CallManager(method, arguments), Error);
 }
 
 }  // namespace vx
