@@ -292,23 +292,17 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
     // The run's own log and error files go beside the final archive (when
     // built in the work folder) and beside the duplicate.
     const bool worked = task->UsesTemp() && output->PackMode() == tmZip;
-    for (const std::string& own : {task->LogName, task->ErrorName}) {
-      if (own.empty() || !FileExists(own)) continue;
-      const std::string ext = ExtractFileExt(own);
-      bool copied = true;
+    for (std::string* own : {&task->LogName, &task->ErrorName}) {
+      if (own->empty() || !FileExists(*own)) continue;
+      const std::string ext = ExtractFileExt(*own);
       try {
-        if (worked) CopyFileTo(own, ChangeFileExt(task->GetFinalArchivePath(), ext), nullptr);
-        if (task->UsesDuplicate()) CopyFileTo(own, ChangeFileExt(task->BuildDuplicatePath(), ext), nullptr);
+        if (worked) CopyFileTo(*own, ChangeFileExt(task->GetFinalArchivePath(), ext), nullptr);
+        if (task->UsesDuplicate()) CopyFileTo(*own, ChangeFileExt(task->BuildDuplicatePath(), ext), nullptr);
+        // Once out of the work folder, later lines must not bring it back.
+        if (worked && DeleteFile(*own)) own->clear();
       } catch (const std::exception& E) {
-        copied = false;
         DoError(E.what());
       }
-      if (worked && copied) DeleteFile(own);
-    }
-    // Later lines must not bring back the work folder's files.
-    if (worked) {
-      task->LogName.clear();
-      task->ErrorName.clear();
     }
   } catch (const std::exception& E) {
     DoError(E.what());
@@ -325,9 +319,7 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
               FormatDatePicture("hh:pp", task->StartTime) + ";" + (updateRun ? "Update" : "Global") + ";" +
               task->GetFinalArchivePath());
   try {
-    std::vector<std::string> lines;
-    for (int i = 0; i < history.Count(); ++i) lines.push_back(history[i]);
-    WriteHistory(task->Name(), lines);
+    WriteHistory(task->Name(), &history);
   } catch (const std::exception& E) {
     DoError(E.what());
   }
@@ -346,7 +338,7 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
   DoAfterBackup();
 }
 
-void TVxThreadSave::WriteHistory(const std::string& Section, const std::vector<std::string>& Lines) {
+void TVxThreadSave::WriteHistory(const std::string& Section, TStrings* Lines) {
   // The lines are rewritten in a copy beside the history, which then takes
   // its place in one step: a failure leaves the old history whole.
   const std::string path = GetIniFileName();
@@ -356,9 +348,7 @@ void TVxThreadSave::WriteHistory(const std::string& Section, const std::vector<s
     if (FileExists(path)) CopyFileTo(path, work, nullptr);
     TVxIniFile ini;
     ini.OpenFile(work, true);
-    TStringList values;
-    for (const std::string& line : Lines) values.Add(line);
-    ini.WriteKeyValues(Section, "History", &values);
+    ini.WriteKeyValues(Section, "History", Lines);
     if (!ReplaceFile(work, path)) throw EFCreateError("Cannot replace " + path);
   } catch (...) {
     DeleteFile(work);

@@ -37,7 +37,7 @@
 
 namespace vx {
 
-class TVxZip;
+class TStrings;
 class TVxThreadProcess;
 
 using TVxSaveComment = Event<void(TObject* Sender, const std::string& Comment)>;
@@ -161,7 +161,8 @@ class TVxThreadSave : public TVxCustomThread {
   // that Target is either the old file or the whole new one.
   void CopyArchiveOut(const std::string& Source, const std::string& Target, TVxThreadProcess& Progress);
   void RaiseTaskEvent(const TVxSaveEvent& Event);
-  void WriteHistory(const std::string& Section, const std::vector<std::string>& Lines);
+  // Replaces the set's "History" lines by Lines in one step.
+  void WriteHistory(const std::string& Section, TStrings* Lines);
 
   std::unique_ptr<TVxThreadSaveTasks> FSaving;
   std::string FLogFilename;
