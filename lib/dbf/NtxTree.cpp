@@ -151,10 +151,13 @@ bool TVxNtxTree::Unlock() {
 
 void TVxNtxTree::RefreshHeader() {
   if (InUpdate || BulkLoading) return;
-  uint16_t Old = Counter();
+  unsigned char Old[NtxHdrVolatileSize];
+  std::memcpy(Old, FHeader, NtxHdrVolatileSize);
   if (FStream->Seek(0, 0) != 0 || FStream->Read(FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize)
     Damaged("the header cannot be read");
-  if (Counter() != Old) {
+  // The counter tells of every update; a file rewritten whole (a build,
+  // Zap) may come back with the same counter but not with the same root.
+  if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0) {
     FPages.Clear();
     FPages.RefreshFileSize();
   }
@@ -800,11 +803,13 @@ void TVxNtxTree::FreePage(uint32_t Offset) {
 }
 
 void TVxNtxTree::Zap() {
+  const uint16_t OldCounter = Counter();
   FStream->Seek(0, 0);
   FStream->Truncate();
   FPages.Clear();
   FPages.RefreshFileSize();
-  NtxSetU16(FHeader + NtxHdrCounter, 1);
+  // Counter 1, or 2 when it was 1: every reader must see the change.
+  NtxSetU16(FHeader + NtxHdrCounter, OldCounter == 1 ? 2 : 1);
   SetRoot(NtxPageSize);
   NtxSetU32(FHeader + NtxHdrFreeList, 0);
   FHeader[NtxHdrReserved1] = 0;

@@ -89,7 +89,8 @@ class TVxNtxTree {
   bool Unlock();
   int LockCount() const { return FLockCount; }
   // Re-reads header bytes 0-11 (not during an update or a bulk load) and
-  // drops the cache when the change counter moved.
+  // drops the cache when they changed (the change counter moved, or the
+  // file was rewritten).
   void RefreshHeader();
   // Starts an update under the lock (nothing when one is running or the
   // lock cannot be had); with UnlockAfter the lock is released again.
@@ -168,7 +169,8 @@ class TVxNtxTree {
   // Removes the entry (Key, RecNo); false when it is not there. Apollo:
   // the Apollo/Halcyon style without rebalancing.
   bool Delete(std::string_view Key, uint32_t RecNo, bool Apollo);
-  // Empties the file to a header and one empty root page (written at once).
+  // Empties the file to a header and one empty root page (written at once);
+  // the counter becomes 1 (2 when it was 1).
   void Zap();
   uint32_t AllocatePage();
   void FreePage(uint32_t Offset);

@@ -253,6 +253,13 @@ TEST(NtxTreeUpdate, ZapEmptiesTheFile) {
   }
   std::string Bytes = testing::ReadFileBytes(Name);
   EXPECT_EQ(Bytes.size(), 2048u);
+  EXPECT_EQ(NtxGetU16(reinterpret_cast<const unsigned char*>(Bytes.data()) + NtxHdrCounter), 2)
+      << "the fixture's counter was 1: a reader must see the change";
+  {
+    TNtxTestFile F(Name);
+    F.Tree().Zap();
+  }
+  Bytes = testing::ReadFileBytes(Name);
   EXPECT_EQ(NtxGetU16(reinterpret_cast<const unsigned char*>(Bytes.data()) + NtxHdrCounter), 1);
   EXPECT_EQ(NtxHeaderText(reinterpret_cast<const unsigned char*>(Bytes.data()), NtxHdrKeyExpr, 256), "NAME");
   EXPECT_TRUE(NtxCheckFile(Name).Ok());
