@@ -88,9 +88,12 @@ std::vector<std::string> SplitNames(const std::string& Names) {
 
 void TVxNtxRange::SetActive(bool Value) {
   bool Old = FActive;
+  // The owner becomes the active index before the new bounds apply: the
+  // table goes to the range's first record anyway, and the old position
+  // must not be searched for under bounds it lies outside of.
+  if (FOwner) FOwner->TIndex::SetActive(true);
   FActive = Value;
   if (FOwner == nullptr) return;
-  FOwner->TIndex::SetActive(true);
   TVxSmartDbf* Table = FOwner->Dbf();
   if (Value != Old && Table && Table->Active()) Table->First();
 }
@@ -712,7 +715,7 @@ struct TVxNtxIndex::TBlockReader {
     RecNos[Slot] = RecNo;
     char* Record = Buffer + static_cast<size_t>(Slot) * static_cast<size_t>(RecordSize);
     int64_t At = HeaderLen + (static_cast<int64_t>(RecNo) - 1) * RecordSize;
-    int Got = Stream->Seek(At, 0) == At ? Stream->Read(Record, RecordSize) : 0;
+    int Got = Stream->ReadAt(At, Record, RecordSize);
     if (Got < RecordSize) std::memset(Record + std::max(Got, 0), ' ', static_cast<size_t>(RecordSize - std::max(Got, 0)));
     if (Crypt && Crypt->Active()) Crypt->Decrypt(RecNo, Record, RecordSize);
   }

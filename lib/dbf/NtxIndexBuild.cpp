@@ -302,9 +302,11 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   const int KeySize = Spec.KeySize;
   // The comparison of the file's keys, in its order.
   SyncTreeSettings();
-  auto Compare = [this, KeySize, NewDesc](const char* A, const char* B) {
-    int c = FTree.CompareRaw(std::string_view(A, static_cast<size_t>(KeySize)),
-                             std::string_view(B, static_cast<size_t>(KeySize)), KeySize);
+  const bool Plain = !FTree.RusOrder && !FTree.CompareKeys;
+  auto Compare = [this, KeySize, NewDesc, Plain](const char* A, const char* B) {
+    int c = Plain ? std::memcmp(A, B, static_cast<size_t>(KeySize))
+                  : FTree.CompareRaw(std::string_view(A, static_cast<size_t>(KeySize)),
+                                     std::string_view(B, static_cast<size_t>(KeySize)), KeySize);
     return NewDesc ? -c : c;
   };
   TVxNtxRuns Runs(KeySize, BlockBufferSize, Compare, NewUnique);

@@ -44,7 +44,7 @@ TVxNtxBuffer* TVxNtxBuffers::GetPage(uint32_t Offset, bool Read, bool Free) {
   auto Buffer = std::make_unique<TVxNtxBuffer>();
   Buffer->Offset = Offset;
   if (Read) {
-    if (FStream->Seek(Offset, 0) != Offset || FStream->Read(Buffer->Data, NtxPageSize) != NtxPageSize)
+    if (FStream->ReadAt(Offset, Buffer->Data, NtxPageSize) != NtxPageSize)
       Damaged(Offset, "beyond the end of the file");
     if (FCrypt && FCrypt->Active()) FCrypt->Decrypt(Offset, Buffer->Data, NtxPageSize);
     std::string Why;

@@ -1,5 +1,6 @@
 #include "dbf/NtxTree.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dbf/DbfLocks.h"
@@ -44,6 +45,13 @@ inline unsigned char ByteAt(std::string_view S, int i) {
 uint32_t RoundUpToPage(uint64_t Size) {
   return static_cast<uint32_t>((Size + NtxPageSize - 1) / NtxPageSize * NtxPageSize);
 }
+
+// Sets the search mode of a walk for its length.
+struct TByRecNo {
+  TByRecNo(bool& Flag, bool Value) : F(Flag) { F = Value; }
+  ~TByRecNo() { F = false; }
+  bool& F;
+};
 
 // Results of the walks that look for the cursor's entry.
 enum { wNotFound, wUp, wDone };
@@ -153,8 +161,7 @@ void TVxNtxTree::RefreshHeader() {
   if (InUpdate || BulkLoading) return;
   unsigned char Old[NtxHdrVolatileSize];
   std::memcpy(Old, FHeader, NtxHdrVolatileSize);
-  if (FStream->Seek(0, 0) != 0 || FStream->Read(FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize)
-    Damaged("the header cannot be read");
+  if (FStream->ReadAt(0, FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) Damaged("the header cannot be read");
   // The counter tells of every update; a file rewritten whole (a build,
   // Zap) may come back with the same counter but not with the same root.
   if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0) {
@@ -224,7 +231,10 @@ int TVxNtxTree::CompareRaw(std::string_view A, std::string_view B, int Len) cons
     }
     return 0;
   }
-  for (int i = 0; i < Len; ++i) {
+  // Byte order; a key shorter than Len goes on with NUL bytes.
+  const size_t Common = std::min({static_cast<size_t>(std::max(Len, 0)), A.size(), B.size()});
+  if (int r = std::memcmp(A.data(), B.data(), Common)) return r;
+  for (int i = static_cast<int>(Common); i < Len; ++i) {
     unsigned char a = ByteAt(A, i), b = ByteAt(B, i);
     if (a != b) return a - b;
     if (a == 0) return 0;
@@ -394,6 +404,20 @@ bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Sof
   return Stop;
 }
 
+// Where an entry (Key, RecNo) stands against item Slot: by key and, while
+// FByRecNo, by record number among equal keys. This engine keeps equal keys
+// in record order, so a search by both descends straight to the entry; the
+// DOS programs put a moved key behind its equals, so a search that misses
+// is repeated by key alone, scanning the run of equal keys.
+int TVxNtxTree::EntryCompare(std::string_view Key, uint32_t RecNo, const TNtxPage& P, int Slot) const {
+  int c = Compare(Key, KeyOf(P, Slot, FLayout.KeySize), FLayout.KeySize);
+  if (c == 0 && FByRecNo) {
+    uint32_t ItemRecNo = P.RecNo(Slot);
+    c = RecNo > ItemRecNo ? 1 : RecNo < ItemRecNo ? -1 : 0;
+  }
+  return c;
+}
+
 // --- Cursor steps --------------------------------------------------------------------
 
 void TVxNtxTree::DescendFirst(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
@@ -468,10 +492,15 @@ bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) {
 
 TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) {
   RefreshHeader();
-  TWalk W(*this);
   TNtxStep Result = TNtxStep::Eof;
-  if (NextWalk(Root(), Cursor, Result, W) != wDone) return TNtxStep::Eof;
-  return Result;
+  int State = wNotFound;
+  for (bool ByRecNo : {true, false}) {
+    TWalk W(*this);
+    TByRecNo Scope(FByRecNo, ByRecNo);
+    State = NextWalk(Root(), Cursor, Result, W);
+    if (State != wNotFound) break;
+  }
+  return State == wDone ? Result : TNtxStep::Eof;
 }
 
 // Finds the cursor's entry and steps forward from it. wUp: the entry was the
@@ -481,7 +510,7 @@ int TVxNtxTree::NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, T
   TNtxPage P = Page(Offset);
   int n = P.Count(), State = wNotFound;
   for (int i = 0; i < n; ++i) {
-    int c = Compare(Cursor.Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    int c = EntryCompare(Cursor.Key, Cursor.RecNo, P, i);
     if (c > 0) continue;
     if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
       if (uint32_t Child = P.Child(i + 1)) {
@@ -523,10 +552,15 @@ int TVxNtxTree::NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, T
 
 TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) {
   RefreshHeader();
-  TWalk W(*this);
   TNtxStep Result = TNtxStep::Bof;
-  if (PriorWalk(Root(), Cursor, Result, W) != wDone) return TNtxStep::Bof;
-  return Result;
+  int State = wNotFound;
+  for (bool ByRecNo : {true, false}) {
+    TWalk W(*this);
+    TByRecNo Scope(FByRecNo, ByRecNo);
+    State = PriorWalk(Root(), Cursor, Result, W);
+    if (State != wNotFound) break;
+  }
+  return State == wDone ? Result : TNtxStep::Bof;
 }
 
 int TVxNtxTree::PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
@@ -534,7 +568,7 @@ int TVxNtxTree::PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, 
   TNtxPage P = Page(Offset);
   int n = P.Count(), State = wNotFound;
   for (int i = 0; i < n; ++i) {
-    int c = Compare(Cursor.Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    int c = EntryCompare(Cursor.Key, Cursor.RecNo, P, i);
     if (c > 0) continue;
     if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
       if (uint32_t Child = P.Child(i)) {
@@ -658,13 +692,17 @@ bool TVxNtxTree::BackwardItems(uint32_t Offset, int From, TWalk& W) {
 int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
-  TWalk W(*this);
-  W.MaxCount = MaxCount;
-  W.Sink = &Sink;
-  W.UseHiKey = !HiKey.empty();
-  W.HiKey = HiKey;
-  NextReadWalk(Root(), Cursor, W);
-  return W.Count;
+  for (bool ByRecNo : {true, false}) {
+    TWalk W(*this);
+    TByRecNo Scope(FByRecNo, ByRecNo);
+    W.MaxCount = MaxCount;
+    W.Sink = &Sink;
+    W.UseHiKey = !HiKey.empty();
+    W.HiKey = HiKey;
+    NextReadWalk(Root(), Cursor, W);
+    if (W.Passed) return W.Count;
+  }
+  return 0;
 }
 
 bool TVxNtxTree::NextReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
@@ -673,7 +711,7 @@ bool TVxNtxTree::NextReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W
   int n = P.Count();
   bool Stop = false;
   for (int i = 0; i < n && !Stop; ++i) {
-    int c = W.Passed ? -1 : Compare(Cursor.Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    int c = W.Passed ? -1 : EntryCompare(Cursor.Key, Cursor.RecNo, P, i);
     if (c > 0) continue;
     uint32_t Child = P.Child(i);
     if (Child && NextReadWalk(Child, Cursor, W)) Stop = true;
@@ -692,13 +730,16 @@ int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, 
                           const TEntrySink& Sink) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
-  TWalk W(*this);
-  W.MaxCount = MaxCount;
-  W.Sink = &Sink;
-  W.UseLoKey = UseLoKey;
-  W.LoKey = LoKey;
-  PriorReadWalk(Root(), Cursor, W);
-  return W.Count;
+  for (bool ByRecNo : {true, false}) {
+    TWalk W(*this);
+    TByRecNo Scope(FByRecNo, ByRecNo);
+    W.MaxCount = MaxCount;
+    W.Sink = &Sink;
+    W.UseLoKey = UseLoKey;
+    W.LoKey = LoKey;
+    if (PriorReadWalk(Root(), Cursor, W) != rNotFound) return W.Count;
+  }
+  return 0;
 }
 
 // Finds the cursor's entry as NextReadWalk does; from there every entry
@@ -710,7 +751,7 @@ int TVxNtxTree::PriorReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W
   int n = P.Count(), State = rNotFound;
   bool Done = false;
   for (int i = 0; i < n && !Done; ++i) {
-    int c = Compare(Cursor.Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    int c = EntryCompare(Cursor.Key, Cursor.RecNo, P, i);
     if (c > 0) continue;
     uint32_t Child = P.Child(i);
     if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
@@ -912,7 +953,11 @@ bool TVxNtxTree::Delete(std::string_view Key, uint32_t RecNo, bool Apollo) {
   NtxSetU32(Search + 4, RecNo);
   std::string Fitted = FitKey(Key);
   std::memcpy(Search + 8, Fitted.data(), Fitted.size());
-  return Apollo ? ApolloWalk(Root(), 0, 0, Search, 1) : DeleteWalk(Root(), 0, 0, Search, 1);
+  for (bool ByRecNo : {true, false}) {
+    TByRecNo Scope(FByRecNo, ByRecNo);
+    if (Apollo ? ApolloWalk(Root(), 0, 0, Search, 1) : DeleteWalk(Root(), 0, 0, Search, 1)) return true;
+  }
+  return false;
 }
 
 bool TVxNtxTree::DeleteWalk(uint32_t Offset, uint32_t Parent, int Pos, const unsigned char* Search, int Depth) {
@@ -922,7 +967,7 @@ bool TVxNtxTree::DeleteWalk(uint32_t Offset, uint32_t Parent, int Pos, const uns
   uint32_t RecNo = NtxGetU32(Search + 4);
   int n = P.Count();
   for (int i = 0; i < n; ++i) {
-    int c = Compare(Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    int c = EntryCompare(Key, RecNo, P, i);
     if (c > 0) continue;
     uint32_t Child = P.Child(i);
     if (Child && DeleteWalk(Child, Offset, i, Search, Depth + 1)) {
@@ -949,7 +994,13 @@ bool TVxNtxTree::DeleteWalk(uint32_t Offset, uint32_t Parent, int Pos, const uns
           std::memcpy(Pred, L.Item(L.Count() - 1), static_cast<size_t>(FLayout.ItemSize));
           P.SetKeyAndRecNo(i, Pred);
           FPages.MarkDirty(Offset);
-          if (!DeleteWalk(Child, Offset, i, Pred, Depth + 1)) Damaged("keys out of order");
+          bool Removed = DeleteWalk(Child, Offset, i, Pred, Depth + 1);
+          if (!Removed && FByRecNo) {
+            FByRecNo = false;
+            Removed = DeleteWalk(Child, Offset, i, Pred, Depth + 1);
+            FByRecNo = true;
+          }
+          if (!Removed) Damaged("keys out of order");
           break;
         }
       }
@@ -1043,7 +1094,7 @@ bool TVxNtxTree::ApolloWalk(uint32_t Offset, uint32_t Parent, int Pos, const uns
   uint32_t RecNo = NtxGetU32(Search + 4);
   int n = P.Count();
   for (int i = 0; i < n; ++i) {
-    int c = Compare(Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
+    int c = EntryCompare(Key, RecNo, P, i);
     if (c > 0) continue;
     uint32_t Child = P.Child(i);
     if (Child && ApolloWalk(Child, Offset, i, Search, Depth + 1)) return true;

@@ -205,6 +205,7 @@ class TVxNtxTree {
   bool ApolloWalk(uint32_t Offset, uint32_t Parent, int Pos, const unsigned char* Search, int Depth);
   void TakeLastFromRightmostLeaf(uint32_t Offset, uint32_t Parent, int Pos, unsigned char* Into, int Depth);
   void SetRoot(uint32_t Offset);
+  int EntryCompare(std::string_view Key, uint32_t RecNo, const TNtxPage& P, int Slot) const;
   [[noreturn]] void Damaged(const std::string& What) const;
 
   TProxyStream* FStream = nullptr;
@@ -216,6 +217,8 @@ class TVxNtxTree {
   uint32_t FNextPageOffset = 0;
   bool FFound = false;
   TNtxEntry FFoundEntry;
+  // Entries are searched by key and record number (see EntryCompare).
+  bool FByRecNo = false;
 };
 
 }  // namespace vx

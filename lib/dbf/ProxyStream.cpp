@@ -131,6 +131,11 @@ int TProxyStream::Read(void* Buffer, int Count) {
   return -1;
 }
 
+int TProxyStream::ReadAt(int64_t Offset, void* Buffer, int Count) {
+  if (FProxyStreamType == pstFile) return FileReadAt(FHandle, Offset, Buffer, Count);
+  return Seek(Offset, 0) == Offset ? Read(Buffer, Count) : -1;
+}
+
 int TProxyStream::Write(const void* Buffer, int Count) {
   switch (FProxyStreamType) {
     case pstFile: return FileWrite(FHandle, Buffer, Count);

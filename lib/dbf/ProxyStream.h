@@ -95,6 +95,9 @@ class TProxyStream : public TPersistent {
   // Bytes done, -1 on error (or for an unknown type).
   int Read(void* Buffer, int Count);
   int Write(const void* Buffer, int Count);
+  // Reads at Offset: a file without moving its position; a stream after a
+  // seek there. Bytes done, -1 on error.
+  int ReadAt(int64_t Offset, void* Buffer, int Count);
   // Origin 0 from the beginning, 1 from the position, 2 from the end; the
   // new position, -1 on error.
   int64_t Seek(int64_t Offset, int Origin);

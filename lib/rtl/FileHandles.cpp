@@ -82,6 +82,17 @@ int FileRead(int Handle, void* Buffer, int Count) {
   return static_cast<int>(done);
 }
 
+int FileReadAt(int Handle, int64_t Offset, void* Buffer, int Count) {
+  if (Count < 0 || Offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  ssize_t done;
+  do done = ::pread(Handle, Buffer, static_cast<size_t>(Count), static_cast<off_t>(Offset));
+  while (done < 0 && errno == EINTR);
+  return static_cast<int>(done);
+}
+
 int FileWrite(int Handle, const void* Buffer, int Count) {
   if (Count < 0) {
     errno = EINVAL;

@@ -1,20 +1,28 @@
 // Timing program of the DBF engine (not a test): creates a table of
 // 1,000,000 records shaped like the DOS suite's people table, then times
 // opening it, a full scan that reads every field of every record, a filtered
-// scan and a Locate by scan, and prints records per second.
+// scan and a Locate by scan, and prints records per second. Then the NTX
+// indexes: a build of an index over every record by each builder, random
+// seeks (cold and warm), an ordered scan through an index, a range of 10,000
+// records, and appends with three indexes open.
 //
 //   dbf_bench [records] [folder]
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "data/Field.h"
 #include "dbf/DbfFieldCodec.h"
+#include "dbf/DbfNtx.h"
 #include "dbf/DbfTableFile.h"
+#include "dbf/NtxIndex.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/DateTime.h"
 #include "rtl/FileHandles.h"
+#include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/TempFiles.h"
 
@@ -149,6 +157,100 @@ void Run(const std::string& name, int bufferSize) {
   std::printf("(checksum %.0f %zu)\n", sum, chars);
 }
 
+// Builds one index of the table and checks it (the check is not timed).
+TVxNtxIndex* Build(TVxDbfNtx& t, const std::string& file, const char* key, int block) {
+  auto* index = static_cast<TVxNtxIndex*>(t.Indexes()->Add());
+  index->SetNTXFileName(file);
+  index->SetKeyExpresion(key);
+  auto start = std::chrono::steady_clock::now();
+  if (block > 0) index->CreateCompactIndex(block, false);
+  else index->CreateIndex(false);
+  double s = Seconds(start);
+  std::string what = std::string(block > 0 ? "CreateCompactIndex " : "CreateIndex ") + key;
+  Report(what.c_str(), t.RecordCount(), s);
+  TNtxCheckResult check = index->Check();
+  if (!check.Ok()) std::printf("CHECK FAILED:\n%s", check.Text().c_str());
+  return index;
+}
+
+void RunIndexes(const std::string& name, const std::string& folder) {
+  std::printf("-- NTX indexes\n");
+  const std::string byName = folder + "dbf_bench_name.ntx", byCity = folder + "dbf_bench_city.ntx",
+                    byAmount = folder + "dbf_bench_amount.ntx", compact = folder + "dbf_bench_name2.ntx";
+  {
+    TVxDbfNtx t(nullptr);
+    t.SetDBFFileName(name);
+    t.AccessMode()->SetAccessMode(0x12);
+    t.SetBufferSize(65536);
+    t.Open();
+    Build(t, byName, "NAME", 0);
+    Build(t, compact, "NAME", 1 << 20);
+    Build(t, byCity, "CITY", 1 << 20);
+    Build(t, byAmount, "AMOUNT", 1 << 20);
+  }
+  TVxDbfNtx t(nullptr);
+  t.SetDBFFileName(name);
+  t.AccessMode()->SetAccessMode(0x40);
+  t.SetBufferSize(65536);
+  auto* index = static_cast<TVxNtxIndex*>(t.Indexes()->Add());
+  index->SetNTXFileName(byName);
+  auto* city = static_cast<TVxNtxIndex*>(t.Indexes()->Add());
+  city->SetNTXFileName(byCity);
+  t.Open();
+  const int count = t.RecordCount();
+  std::vector<std::string> keys;
+  std::mt19937 random(17);
+  for (int i = 0; i < 100000; ++i) {
+    t.SetRecNo(1 + static_cast<int>(random() % static_cast<unsigned>(count)));
+    keys.push_back(index->EvaluateKey());
+  }
+  for (const char* pass : {"100,000 seeks (cold)", "100,000 seeks (warm)"}) {
+    long found = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (const std::string& key : keys) found += index->SeekKey(key, false, false, 0) > 0;
+    double s = Seconds(start);
+    Report(pass, found, s);
+    std::printf("%-34s %9.2f us a seek\n", "", s * 1e6 / static_cast<double>(keys.size()));
+  }
+  index->SetActive(true);
+  long n = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (t.First(); !t.Eof(); t.Next()) ++n;
+  Report("ordered scan through NAME", n, Seconds(start));
+  start = std::chrono::steady_clock::now();
+  t.SetRange("CITY", Variant("Szeged"));
+  n = 0;
+  for (t.First(); !t.Eof() && n < 10000; t.Next()) ++n;
+  Report("range CITY = Szeged, 10,000 records", n, Seconds(start));
+  t.Close();
+
+  for (unsigned mode : {0x42u, 0x12u}) {
+    TVxDbfNtx a(nullptr);
+    a.SetDBFFileName(name);
+    a.AccessMode()->SetAccessMode(mode);
+    for (const std::string& file : {byName, byCity, byAmount}) {
+      auto* i = static_cast<TVxNtxIndex*>(a.Indexes()->Add());
+      i->SetNTXFileName(file);
+    }
+    a.Open();
+    const int appends = 10000;
+    start = std::chrono::steady_clock::now();
+    for (int r = 0; r < appends; ++r) {
+      a.Append();
+      a.FieldByName("NAME")->SetAsString("Appended " + std::to_string(r));
+      a.FieldByName("CITY")->SetAsString("Szolnok");
+      a.FieldByName("AMOUNT")->SetAsFloat(r * 0.5);
+      a.Post();
+    }
+    Report(mode == 0x42 ? "appends, 3 indexes, shared" : "appends, 3 indexes, exclusive", appends, Seconds(start));
+    for (int i = 0; i < 3; ++i) {
+      TNtxCheckResult check = static_cast<TVxNtxIndex*>(a.Indexes()->GetItem(i))->Check();
+      if (!check.Ok()) std::printf("CHECK FAILED:\n%s", check.Text().c_str());
+    }
+  }
+  for (const std::string& file : {byName, byCity, byAmount, compact}) DeleteFile(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +261,8 @@ int main(int argc, char** argv) {
   MakeTable(name, count);
   Report("create (codecs, block writes)", count, Seconds(start));
   for (int size : {4096, 65536}) Run(name, size);
+  RunIndexes(name, folder);
   DeleteFile(name);
+  DeleteFile(ChangeFileExt(name, ".dbt"));
   return 0;
 }

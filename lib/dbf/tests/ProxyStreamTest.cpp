@@ -128,6 +128,12 @@ TEST(ProxyStream, StreamsAndLoadFromFile) {
   ASSERT_TRUE(file.IsOpen());
   file.LoadFromFile(source);
   EXPECT_EQ(file.Seek(0, 1), 0);
+  char at[3] = {};
+  EXPECT_EQ(file.ReadAt(10, at, 3), 3);
+  EXPECT_EQ(std::string(at, 3), big.substr(10, 3));
+  EXPECT_EQ(file.Seek(0, 1), 0) << "a file's position stays";
+  EXPECT_EQ(inner.ReadAt(20, at, 3), 3);
+  EXPECT_EQ(std::string(at, 3), big.substr(20, 3));
   file.Close();
   EXPECT_EQ(testing::ReadFileBytes(target), big) << "the old, longer content is cut";
 

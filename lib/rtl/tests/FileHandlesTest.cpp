@@ -33,6 +33,11 @@ TEST(FileHandles, ReadWriteSeekTruncate) {
   EXPECT_EQ(FileRead(h, buffer, 8), 2);
   EXPECT_STREQ(buffer, "bc");
   EXPECT_EQ(FileRead(h, buffer, 8), 0);
+  char at[4] = {};
+  EXPECT_EQ(FileReadAt(h, 1, at, 3), 2) << "a read at an offset";
+  EXPECT_STREQ(at, "bc");
+  EXPECT_EQ(FileSeek(h, 0, soFromCurrent), 3) << "and the position stays";
+  EXPECT_EQ(FileReadAt(h, -1, at, 3), -1);
   EXPECT_EQ(FileSeek(h, 0, 7), -1);
   FileClose(h);
 
