@@ -167,6 +167,17 @@ void TVxNtxTree::RefreshHeader() {
   if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0) {
     FPages.Clear();
     FPages.RefreshFileSize();
+    // A file rebuilt for another key has pages of another size: take its
+    // whole header then.
+    unsigned char Page[NtxPageSize];
+    TNtxLayout Layout;
+    std::string Why;
+    if (FStream->ReadAt(0, Page, NtxPageSize) == NtxPageSize &&
+        std::memcmp(Page + NtxHdrItemSize, FHeader + NtxHdrItemSize, NtxHdrKeyExpr - NtxHdrItemSize) != 0) {
+      if (!NtxLayoutFromHeader(Page, Layout, Why)) Damaged("header: " + Why);
+      std::memcpy(FHeader, Page, NtxPageSize);
+      FLayout = Layout;
+    }
   }
   CheckRootAndFreeList();
 }

@@ -2,6 +2,7 @@
 // the designed edge cases, the cipher, and index files made with the table.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "DbfTestTables.h"
@@ -9,6 +10,7 @@
 #include "data/Field.h"
 #include "dbf/DbfIndexDefs.h"
 #include "dbf/DbfNtx.h"
+#include "dbf/DbfTableFile.h"
 #include "dbf/NtxBag.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/Exceptions.h"
@@ -241,6 +243,42 @@ TEST(NtxIndexBuild, TheCipherCoversRecordsAndPages) {
   }
   for (const char* F : {"t.dbf", "a.ntx", "c.ntx"})
     EXPECT_EQ(testing::ReadFileBytes(Dir.File(F)).find("TITOK"), std::string::npos) << F;
+}
+
+// A rebuild is seen by another open of the index, whose cached pages go.
+TEST(NtxIndexBuild, AnotherOpenSeesARebuild) {
+  TempDir Dir;
+  std::string Table = Dir.File("t.dbf");
+  std::vector<testing::TRow> Rows;
+  for (int i = 0; i < 400; ++i) {
+    std::string Name = "K";
+    Name += std::to_string(i);
+    Rows.push_back({{Name}});
+  }
+  testing::MakeDbf(Table, {{"NAME", 'C', 10}}, Rows);
+  TBuiltTable A(Table, 0x42, false);
+  TVxNtxIndex* Writer = A.Build(Dir.File("a.ntx"), "NAME", "", false, false, 0);
+  TVxDbfNtx B(nullptr);
+  B.SetDBFFileName(Table);
+  B.AccessMode()->SetAccessMode(0x40);
+  auto* Reader = static_cast<TVxNtxIndex*>(B.Indexes()->Add());
+  Reader->SetNTXFileName(Dir.File("a.ntx"));
+  B.Open();
+  EXPECT_EQ(Reader->SeekKey("K10", true, false, 0), 11);
+  // Another program changes record 11 without the index; the index is rebuilt.
+  std::string Bytes = testing::ReadFileBytes(Table);
+  TDbfHeader H;
+  std::memcpy(H.Bytes, Bytes.data(), 32);
+  Bytes.replace(H.HeaderLength() + 10 * H.RecordLength() + 1, 3, "NEW");
+  testing::WriteFileBytes(Table, Bytes);
+  Writer->RebuildIndex(false);
+  EXPECT_EQ(Reader->SeekKey("NEW", true, false, 0), 11);
+  EXPECT_EQ(Reader->SeekKey("K10       ", false, false, 0), 0);
+  // Rebuilt for a longer key: the reader takes the file's new page size.
+  Writer->SetKeyExpresion("NAME + NAME");
+  Writer->CreateCompactIndex(4096, false);
+  EXPECT_EQ(Reader->SeekKey("K2        K2", true, false, 0), 3);
+  EXPECT_EQ(Reader->Tree().KeySize(), 20);
 }
 
 // CreateTable makes the index files of the table's index file list, and the
