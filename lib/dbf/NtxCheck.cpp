@@ -1,7 +1,6 @@
 #include "dbf/NtxCheck.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "dbf/ProxyStream.h"
@@ -133,19 +132,29 @@ class TChecker {
     }
   }
 
+  // Both lists sorted by key and record number, then walked side by side.
   void CheckExpected() {
-    std::map<std::pair<std::string, uint32_t>, int> Want;
-    for (const TNtxEntry& E : *FOptions.Expected) ++Want[{FTree.FitKey(E.Key), E.RecNo}];
-    for (const TNtxEntry& E : FEntries) {
-      auto It = Want.find({E.Key, E.RecNo});
-      if (It == Want.end() || It->second == 0)
-        Problem(Format("record %u has an entry it should not have (or twice)", {E.RecNo}));
-      else
-        --It->second;
+    auto Less = [](const TNtxEntry& A, const TNtxEntry& B) {
+      return A.Key != B.Key ? A.Key < B.Key : A.RecNo < B.RecNo;
+    };
+    std::vector<TNtxEntry> Want;
+    Want.reserve(FOptions.Expected->size());
+    for (const TNtxEntry& E : *FOptions.Expected) Want.push_back({FTree.FitKey(E.Key), E.RecNo});
+    std::sort(Want.begin(), Want.end(), Less);
+    std::sort(FEntries.begin(), FEntries.end(), Less);
+    size_t w = 0, h = 0;
+    while (w < Want.size() || h < FEntries.size()) {
+      if (h == FEntries.size() || (w < Want.size() && Less(Want[w], FEntries[h]))) {
+        if (!FOptions.ExpectedSubset) Problem(Format("record %u has no entry", {Want[w].RecNo}));
+        ++w;
+      } else if (w == Want.size() || Less(FEntries[h], Want[w])) {
+        Problem(Format("record %u has an entry it should not have (or twice)", {FEntries[h].RecNo}));
+        ++h;
+      } else {
+        ++w;
+        ++h;
+      }
     }
-    if (!FOptions.ExpectedSubset)
-      for (const auto& [Entry, Left] : Want)
-        if (Left > 0) Problem(Format("record %u has no entry", {Entry.second}));
   }
 
   TVxNtxTree& FTree;

@@ -4,7 +4,11 @@
 // its definitions.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include "DbfTestTables.h"
+#include "data/DataSource.h"
 #include "data/Field.h"
 #include "dbf/DbfCdx.h"
 #include "dbf/DbfIndexDefs.h"
@@ -166,6 +170,92 @@ TEST(NtxComponent, TheTableStreamsItsDefinitions) {
   EXPECT_EQ(Back.DBFIndexDefs()->GetItem(0)->Orders()->GetItem(0)->KeyExpresion, "NAME");
   ASSERT_EQ(Back.Indexes()->Count(), 1);
   EXPECT_EQ(static_cast<TVxNtxIndex*>(Back.Indexes()->GetItem(0))->NTXFileName(), "extra.ntx");
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// The Clipper 5.01 Russian collation puts the digits after the letters.
+TEST(NtxComponent, RussianOrderWeighsDigitsAfterLetters) {
+  TVxNtxTree T;
+  EXPECT_LT(T.CompareRaw("1", "A", 1), 0);
+  T.RusOrder = true;
+  EXPECT_GT(T.CompareRaw("1", "A", 1), 0);
+  EXPECT_LT(T.CompareRaw("A", "B", 1), 0);
+  EXPECT_EQ(T.CompareRaw("AB", "AB", 2), 0);
+  T.CompareKeys = [](const char* A, const char* B, unsigned) { return -std::strcmp(A, B); };
+  EXPECT_GT(T.CompareRaw("A", "B", 1), 0) << "a comparison handler decides";
+}
+
+// A temporary index deletes its file and leaves its table's list when it closes.
+TEST(NtxComponent, ATemporaryIndexGoesWithItsFile) {
+  TempDir Dir;
+  TSmallTable S(Dir, {{{"B", "T"}}, {{"A", "T"}}});
+  S.I->SetKeyExpresion("NAME");
+  S.I->Temp = true;
+  S.I->CreateIndex(true);
+  int Fields = 0;
+  EXPECT_EQ(S.I->KeyFieldCount("NAME", Fields), 0) << "lookups pass a temporary index by";
+  S.T.First();
+  EXPECT_EQ(S.T.RecNo(), 2);
+  S.T.Close();
+  EXPECT_EQ(S.T.Indexes()->Count(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("s.ntx")));
+}
+
+// A bulk load empties the index and takes every key inside one write.
+TEST(NtxComponent, BulkLoading) {
+  TempDir Dir;
+  std::vector<testing::TRow> Rows;
+  for (int i = 0; i < 500; ++i) Rows.push_back({{std::to_string(i * 37 % 500), i % 2 ? "T" : "F"}});
+  TSmallTable S(Dir, Rows);
+  S.I->SetKeyExpresion("NAME");
+  S.I->CreateIndex(false);
+  ASSERT_TRUE(S.I->LockIndex());
+  S.I->BeginBulkLoad();
+  for (S.T.First(); !S.T.Eof(); S.T.Next()) S.I->AddCurrentKey(S.T.RecNo());
+  S.I->EndBulkLoad();
+  S.I->UnlockIndex();
+  TNtxCheckResult R = S.I->Check();
+  EXPECT_TRUE(R.Ok()) << R.Text();
+  EXPECT_EQ(R.Entries, 500);
+}
+
+// A detail table follows its master through the index whose key starts with
+// the master fields, matching the whole value of each.
+TEST(NtxComponent, MasterAndDetail) {
+  TempDir Dir;
+  testing::MakeDbf(Dir.File("m.dbf"), {{"CUST", 'C', 6}}, {{{"AB"}}, {{"ABC"}}, {{"X"}}});
+  std::vector<testing::TRow> Orders;
+  for (const char* C : {"ABC", "AB", "X", "AB", "ABC", "ABC"}) Orders.push_back({{C, "20240101"}});
+  testing::MakeDbf(Dir.File("d.dbf"), {{"CUST", 'C', 6}, {"ODATE", 'D', 8}}, Orders);
+  TVxDbfNtx Master(nullptr), Detail(nullptr);
+  Master.SetDBFFileName(Dir.File("m.dbf"));
+  Detail.SetDBFFileName(Dir.File("d.dbf"));
+  Detail.AccessMode()->SetAccessMode(0x12);
+  Master.Open();
+  Detail.Open();
+  auto* I = static_cast<TVxNtxIndex*>(Detail.Indexes()->Add());
+  I->SetNTXFileName(Dir.File("d.ntx"));
+  I->SetKeyExpresion("CUST + DTOS(ODATE)");
+  I->CreateIndex(false);
+  TDataSource Source(nullptr);
+  Source.SetDataSet(&Master);
+  Detail.SetMasterFields("CUST");
+  Detail.SetDataSource(&Source);
+  std::vector<int> Counts;
+  for (Master.First(); !Master.Eof(); Master.Next()) {
+    int n = 0;
+    for (Detail.First(); !Detail.Eof(); Detail.Next()) {
+      EXPECT_EQ(Detail.FieldByName("CUST")->AsString(), Master.FieldByName("CUST")->AsString());
+      ++n;
+    }
+    Counts.push_back(n);
+  }
+  EXPECT_EQ(Counts, (std::vector<int>{2, 3, 1})) << "AB does not take ABC";
 }
 
 }  // namespace

@@ -250,3 +250,54 @@ TEST(SmartDbfMemo, ANestedTableLivesInItsParentsRecord) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// The hooks that move every content into a fresh memo file.
+class TPackingTable : public TVxDbfNtx {
+ public:
+  using TVxDbfNtx::TVxDbfNtx;
+  using TVxSmartDbf::CreatePackMemoFile;
+  using TVxSmartDbf::CreatePackMemoStream;
+  using TVxSmartDbf::DestroyPackMemoStream;
+  using TVxSmartDbf::MemoFileName;
+  using TVxSmartDbf::ReplaceMemoFile;
+};
+
+TEST(SmartDbfMemo, PackingMovesEveryContentIntoANewFile) {
+  TempDir Dir;
+  std::string File = Dir.File("p.dbf");
+  NewTable(File, {{"NOTE", 'M', 10}});
+  TPackingTable T(nullptr);
+  T.SetDBFFileName(File);
+  T.AccessMode()->SetAccessMode(0x12);
+  T.Open();
+  for (int i = 0; i < 3; ++i) {
+    T.Append();
+    T.FieldByName("NOTE")->SetAsString(std::string(700, static_cast<char>('a' + i)));
+    T.Post();
+    T.Edit();
+    T.FieldByName("NOTE")->SetAsString(std::string(10, static_cast<char>('a' + i)));
+    T.Post();
+  }
+  const auto Before = std::filesystem::file_size(Dir.File("p.dbt"));
+  T.CreatePackMemoStream();
+  T.CreatePackMemoFile(Dir.File("pack.dbt"));
+  for (T.First(); !T.Eof(); T.Next()) {
+    std::string Note = T.FieldByName("NOTE")->AsString();
+    T.Edit();
+    T.FieldByName("NOTE")->SetAsString(Note);
+    T.Post();
+  }
+  T.ReplaceMemoFile(T.MemoFileName(), Dir.File("pack.dbt"));
+  T.DestroyPackMemoStream();
+  EXPECT_LT(std::filesystem::file_size(Dir.File("p.dbt")), Before);
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("pack.dbt")));
+  int i = 0;
+  for (T.First(); !T.Eof(); T.Next(), ++i)
+    EXPECT_EQ(T.FieldByName("NOTE")->AsString(), std::string(10, static_cast<char>('a' + i)));
+}
+
+}  // namespace
+}  // namespace vx
