@@ -67,18 +67,27 @@ void TVxNtxCompactIndex::StartLevel(int Level) {
 }
 
 void TVxNtxCompactIndex::WritePage(uint32_t Offset, const unsigned char* Data) {
-  unsigned char Copy[NtxPageSize];
-  if (Offset > 0 && FCrypt && FCrypt->Active()) {
-    std::memcpy(Copy, Data, NtxPageSize);
-    FCrypt->Encrypt(Offset, Copy, NtxPageSize);
-    Data = Copy;
+  constexpr size_t Batch = 256 * NtxPageSize;
+  if (FPending.empty() || Offset != FPendingOffset + FPending.size() || FPending.size() >= Batch) {
+    FlushPages();
+    FPendingOffset = Offset;
   }
+  FPending.insert(FPending.end(), Data, Data + NtxPageSize);
+  // The header page is never enciphered.
+  if (Offset > 0 && FCrypt && FCrypt->Active()) FCrypt->Encrypt(Offset, FPending.data() + FPending.size() - NtxPageSize, NtxPageSize);
+}
+
+void TVxNtxCompactIndex::FlushPages() {
+  if (FPending.empty()) return;
   errno = 0;
-  if (FOutput->Seek(Offset, 0) != Offset || FOutput->Write(Data, NtxPageSize) != NtxPageSize)
+  const int Size = static_cast<int>(FPending.size());
+  if (FOutput->Seek(FPendingOffset, 0) != FPendingOffset || FOutput->Write(FPending.data(), Size) != Size)
     RaiseIo("TVxNtxCompactIndex: ", "Write error", FFileName);
+  FPending.clear();
 }
 
 void TVxNtxCompactIndex::ReadPage(uint32_t Offset, unsigned char* Data) {
+  FlushPages();
   errno = 0;
   if (FOutput->Seek(Offset, 0) != Offset || FOutput->Read(Data, NtxPageSize) != NtxPageSize)
     RaiseIo("TVxNtxCompactIndex: ", "Read error", FFileName);
@@ -158,6 +167,7 @@ void TVxNtxCompactIndex::Finish() {
     }
     ParentOffset = PageOffset;
   }
+  FlushPages();
 }
 
 // --- TVxNtxBlockIterator ------------------------------------------------------------
@@ -219,12 +229,13 @@ int TVxNtxRuns::RunMaxFor(int KeySize, int BlockBufferSize) {
   return RunMax;
 }
 
-TVxNtxRuns::TVxNtxRuns(int KeySize, int BlockBufferSize, std::function<int(const char*, const char*)> Compare,
-                       bool Unique)
+TVxNtxRuns::TVxNtxRuns(int KeySize, int BlockBufferSize, bool Desc, bool Unique,
+                       std::function<int(const char*, const char*)> Compare)
     : FKeySize(KeySize),
       FEntrySize(KeySize + 4),
       FRunMax(RunMaxFor(KeySize, BlockBufferSize)),
       FCompare(std::move(Compare)),
+      FDesc(Desc),
       FUnique(Unique) {
   FEntries.resize(static_cast<size_t>(FRunMax) * static_cast<size_t>(FEntrySize));
   FOrder.reserve(static_cast<size_t>(FRunMax));
@@ -236,7 +247,7 @@ TVxNtxRuns::~TVxNtxRuns() {
 }
 
 bool TVxNtxRuns::Less(const char* A, const char* B) const {
-  int c = FCompare(A + 4, B + 4);
+  int c = CompareKeys(A + 4, B + 4);
   if (c != 0) return c < 0;
   return NtxGetU32(reinterpret_cast<const unsigned char*>(A)) < NtxGetU32(reinterpret_cast<const unsigned char*>(B));
 }
@@ -258,7 +269,7 @@ void TVxNtxRuns::SortCurrent() {
   if (FUnique && !FOrder.empty()) {
     size_t Kept = 1;
     for (size_t i = 1; i < FOrder.size(); ++i)
-      if (FCompare(Base + FOrder[Kept - 1] * E + 4, Base + FOrder[i] * E + 4) != 0) FOrder[Kept++] = FOrder[i];
+      if (CompareKeys(Base + FOrder[Kept - 1] * E + 4, Base + FOrder[i] * E + 4) != 0) FOrder[Kept++] = FOrder[i];
     FOrder.resize(Kept);
   }
 }
@@ -347,7 +358,7 @@ void TVxNtxRuns::Merge(const std::vector<TRun>& Runs, size_t From, size_t To,
     size_t i = Heap.top();
     Heap.pop();
     const char* Entry = EntryOf(*Its[i]);
-    if (!(FUnique && HaveLast && FCompare(LastKey.data(), Entry + 4) == 0)) {
+    if (!(FUnique && HaveLast && CompareKeys(LastKey.data(), Entry + 4) == 0)) {
       Out(Entry);
       if (FUnique) {
         LastKey.assign(Entry + 4, Entry + 4 + FKeySize);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +57,7 @@ class TVxNtxCompactIndex {
   void AddAt(int Level, unsigned char* Item);
   void StartLevel(int Level);
   void WritePage(uint32_t Offset, const unsigned char* Data);
+  void FlushPages();
   void ReadPage(uint32_t Offset, unsigned char* Data);
 
   TProxyStream* FOutput;
@@ -66,6 +68,9 @@ class TVxNtxCompactIndex {
   std::vector<std::unique_ptr<unsigned char[]>> FLevels;
   int FHighest = -1;
   uint32_t FNextPageOffset = 0;
+  // Pages written one after another go out together.
+  std::vector<unsigned char> FPending;
+  uint32_t FPendingOffset = 0;
 };
 
 // A source of entries in key order.
@@ -111,11 +116,12 @@ class TVxNtxBlockIterator : public TVxNtxIndexIterator {
 // Collects entries into sorted runs and merges them into a writer.
 class TVxNtxRuns {
  public:
-  // Compare: the stored comparison of two keys over the key size (negated
-  // for a descending index). Raises "TVxNtxIndex.CreateCompactIndex:
+  // Keys compare as bytes, or by Compare when it is set, over the key size;
+  // Desc reverses the order. Raises "TVxNtxIndex.CreateCompactIndex:
   // BlockBufferSize too large!" when RunMax would pass 65,535, and
   // "... BlockBufferSize too small!" when a run would hold fewer than two.
-  TVxNtxRuns(int KeySize, int BlockBufferSize, std::function<int(const char*, const char*)> Compare, bool Unique);
+  TVxNtxRuns(int KeySize, int BlockBufferSize, bool Desc, bool Unique,
+             std::function<int(const char*, const char*)> Compare = nullptr);
   // Deletes the run file.
   ~TVxNtxRuns();
   TVxNtxRuns(const TVxNtxRuns&) = delete;
@@ -137,6 +143,10 @@ class TVxNtxRuns {
   };
   void SortCurrent();
   void FlushRun();
+  int CompareKeys(const char* A, const char* B) const {
+    int c = FCompare ? FCompare(A, B) : std::memcmp(A, B, static_cast<size_t>(FKeySize));
+    return FDesc ? -c : c;
+  }
   bool Less(const char* A, const char* B) const;
   void Merge(const std::vector<TRun>& Runs, size_t From, size_t To,
              const std::function<void(const char* Entry)>& Out);
@@ -145,6 +155,7 @@ class TVxNtxRuns {
   int FEntrySize;
   int FRunMax;
   std::function<int(const char*, const char*)> FCompare;
+  bool FDesc;
   bool FUnique;
   std::vector<char> FEntries;
   std::vector<uint32_t> FOrder;

@@ -302,14 +302,13 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   const int KeySize = Spec.KeySize;
   // The comparison of the file's keys, in its order.
   SyncTreeSettings();
-  const bool Plain = !FTree.RusOrder && !FTree.CompareKeys;
-  auto Compare = [this, KeySize, NewDesc, Plain](const char* A, const char* B) {
-    int c = Plain ? std::memcmp(A, B, static_cast<size_t>(KeySize))
-                  : FTree.CompareRaw(std::string_view(A, static_cast<size_t>(KeySize)),
-                                     std::string_view(B, static_cast<size_t>(KeySize)), KeySize);
-    return NewDesc ? -c : c;
-  };
-  TVxNtxRuns Runs(KeySize, BlockBufferSize, Compare, NewUnique);
+  std::function<int(const char*, const char*)> Compare;
+  if (FTree.RusOrder || FTree.CompareKeys)
+    Compare = [this, KeySize](const char* A, const char* B) {
+      return FTree.CompareRaw(std::string_view(A, static_cast<size_t>(KeySize)),
+                              std::string_view(B, static_cast<size_t>(KeySize)), KeySize);
+    };
+  TVxNtxRuns Runs(KeySize, BlockBufferSize, NewDesc, NewUnique, Compare);
   ReadTable(CompactPrefix, [&](const std::string& Key, uint32_t R) {
     if (FHasFor && !ForValue()) return;
     std::string Stored = KeyToStored(Key);

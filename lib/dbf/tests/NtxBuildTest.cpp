@@ -116,7 +116,7 @@ TEST(NtxBuild, AnEmptyBuildIsAHeaderAndAnEmptyRoot) {
   std::string Name = Dir.File("t.ntx");
   {
     TBuild B(Name, 10, false, false);
-    TVxNtxRuns Runs(10, 4096, [](const char* A, const char* B) { return ByteCompare(A, B, 10, false); }, false);
+    TVxNtxRuns Runs(10, 4096, false, false);
     Runs.MergeInto(B.Writer);
     B.Writer.Finish();
   }
@@ -152,7 +152,10 @@ TEST(NtxBuild, RunsMergeIntoTheSortedIndex) {
     int Runs = 0;
     {
       TBuild B(Name, 8, C.Unique, C.Desc);
-      TVxNtxRuns R(8, C.Block, [&](const char* A, const char* B) { return ByteCompare(A, B, 8, C.Desc); }, C.Unique);
+      // One case goes through a comparison handler.
+      std::function<int(const char*, const char*)> Handler;
+      if (C.Block == 60 && C.Unique) Handler = [](const char* A, const char* B) { return ByteCompare(A, B, 8, false); };
+      TVxNtxRuns R(8, C.Block, C.Desc, C.Unique, Handler);
       for (const TNtxEntry& E : All) R.Add(E.Key.data(), E.RecNo);
       Runs = R.RunCount();
       R.MergeInto(B.Writer);
@@ -187,11 +190,16 @@ TEST(NtxBuild, AFailedBuildLeavesNoRunFile) {
   TempDir Dir;
   {
     TBuild B(Dir.File("t.ntx"), 8, false, false);
-    TVxNtxRuns R(8, 100, [](const char* A, const char* B) { return ByteCompare(A, B, 8, false); }, false);
+    TVxNtxRuns R(8, 100, false, false);
     for (uint32_t i = 1; i <= 100; ++i) R.Add(Key10(static_cast<int>(i)).c_str() + 2, i);
     EXPECT_GT(Temp.Files(), 0u);
     B.Stream.Close();  // the output is gone: writing fails
-    EXPECT_THROW(R.MergeInto(B.Writer), Exception);
+    EXPECT_THROW(
+        {
+          R.MergeInto(B.Writer);
+          B.Writer.Finish();
+        },
+        Exception);
   }
   EXPECT_EQ(Temp.Files(), 0u);
 }
