@@ -147,31 +147,25 @@ void TVxNtxIndex::SetNTXFileName(const std::string& Value) {
   SetName(File.substr(0, File.find('.')));
 }
 
-TVxDbfExprParser* TVxNtxIndex::KeyParser() {
-  if (!FKeyParser) {
-    FKeyParser = std::make_unique<TVxDbfExprParser>(Dbf(), poExtSyntax, TFilterOptions(), "", "");
-    FKeyParser->SetKeyMode(true);
+// A parser made for the table on first use, compiled when its text changed
+// and the table is open (the expression reads the table's fields).
+TVxDbfExprParser* TVxNtxIndex::Compiled(std::unique_ptr<TVxDbfExprParser>& Parser, bool& IsCompiled,
+                                        const std::string& Text) {
+  if (!Parser) {
+    Parser = std::make_unique<TVxDbfExprParser>(Dbf(), poExtSyntax, TFilterOptions(), "", "");
+    Parser->SetKeyMode(true);
   }
-  if (!FKeyCompiled && !FKeyExpresion.empty() && Dbf() && Dbf()->Active()) {
-    FKeyParser->SetTableName(Dbf()->DBFFileName());
-    FKeyParser->SetKeyExpr(FKeyExpresion, TFilterOptions(), "", poExtSyntax);
-    FKeyCompiled = true;
+  if (!IsCompiled && !Text.empty() && Dbf() && Dbf()->Active()) {
+    Parser->SetTableName(Dbf()->DBFFileName());
+    Parser->SetKeyExpr(Text, TFilterOptions(), "", poExtSyntax);
+    IsCompiled = true;
   }
-  return FKeyParser.get();
+  return Parser.get();
 }
 
-TVxDbfExprParser* TVxNtxIndex::ForParser() {
-  if (!FForParser) {
-    FForParser = std::make_unique<TVxDbfExprParser>(Dbf(), poExtSyntax, TFilterOptions(), "", "");
-    FForParser->SetKeyMode(true);
-  }
-  if (!FForCompiled && !FForExpresion.empty() && Dbf() && Dbf()->Active()) {
-    FForParser->SetTableName(Dbf()->DBFFileName());
-    FForParser->SetKeyExpr(FForExpresion, TFilterOptions(), "", poExtSyntax);
-    FForCompiled = true;
-  }
-  return FForParser.get();
-}
+TVxDbfExprParser* TVxNtxIndex::KeyParser() { return Compiled(FKeyParser, FKeyCompiled, FKeyExpresion); }
+
+TVxDbfExprParser* TVxNtxIndex::ForParser() { return Compiled(FForParser, FForCompiled, FForExpresion); }
 
 void TVxNtxIndex::SetKeyExpresion(const std::string& Value) {
   FKeyExpresion = HasControlCharacter(Value) ? std::string() : Value;

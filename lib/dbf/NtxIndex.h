@@ -191,6 +191,7 @@ class TVxNtxIndex : public TIndex {
   friend class TVxNtxRange;
   TVxDbfExprParser* KeyParser();
   TVxDbfExprParser* ForParser();
+  TVxDbfExprParser* Compiled(std::unique_ptr<TVxDbfExprParser>& Parser, bool& IsCompiled, const std::string& Text);
   std::string WantedBagName();
   void PrepareStream();
   void AttachTree();
@@ -204,6 +205,15 @@ class TVxNtxIndex : public TIndex {
   struct TBlockReader;
   class TBuildScratch;
   struct TLetGo;
+  // The header values of a new file.
+  struct TNewFile {
+    int KeySize = 0;
+    int Decimals = 0;
+    std::string KeyText;
+    std::string ForText;
+  };
+  TNewFile NewFileSpec();
+  void FillHeader(unsigned char* Header, const char* Operation, const TNewFile& Spec, uint16_t Counter) const;
   void SyncTreeSettings();
   void ReadHeaderExpressions();
   void StartBuild(const char* Operation);

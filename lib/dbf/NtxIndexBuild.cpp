@@ -108,32 +108,37 @@ void TVxNtxIndex::ReadTable(const char* Operation, Hand&& HandOn) {
   }
 }
 
-// A header page for a new file: the key and FOR texts, key size and decimals
-// from OnCreateIndex or from the key evaluated on a blank record; the sizes
-// by the sizing rule.
-namespace {
-
-struct TNtxHeaderSpec {
-  int KeySize = 0;
-  int Decimals = 0;
-  std::string KeyText;
-  std::string ForText;
-};
-
-void FillHeader(unsigned char* Header, const char* Operation, const TNtxHeaderSpec& Spec, TCLIPPER_VERSION Version,
-                uint16_t Counter) {
+// A header page for a new file: the sizes by the sizing rule.
+void TVxNtxIndex::FillHeader(unsigned char* Header, const char* Operation, const TNewFile& Spec,
+                             uint16_t Counter) const {
   TNtxLayout Layout = NtxLayoutForKeySize(Spec.KeySize);
   if (Spec.KeySize < 1 || Layout.Half < 1)
     throw Exception(Format("%sA key of %d characters cannot be indexed (1 to %d)",
                            {std::string(Operation), Spec.KeySize, NtxMaxKeySize}));
   std::memset(Header, 0, NtxPageSize);
-  NtxInitHeader(Header, Version == v520 || Version == v530 ? 7 : 6, Layout, Spec.Decimals);
+  NtxInitHeader(Header, ClipperVer == v520 || ClipperVer == v530 ? 7 : 6, Layout, Spec.Decimals);
   NtxSetU16(Header + NtxHdrCounter, Counter);
   NtxSetHeaderText(Header, NtxHdrKeyExpr, NtxExprSize, Spec.KeyText);
   NtxSetHeaderText(Header, NtxHdrForExpr, NtxExprSize, Spec.ForText);
 }
 
-}  // namespace
+// What a new file's header takes: the key size and decimals of the key of a
+// blank record (or what OnCreateIndex gives), and the expressions' texts.
+TVxNtxIndex::TNewFile TVxNtxIndex::NewFileSpec() {
+  TNewFile Spec;
+  if (OnCreateIndex) {
+    TIndexAttributes A;
+    OnCreateIndex(this, A);
+    return {A.KeySize, A.KeyDec, A.KeyExpr, A.ForExpr};
+  }
+  TVxSmartDbf* T = Dbf();
+  TBuildScratch Blank(T, this, T->RecordSize());
+  Spec.KeySize = static_cast<int>(EvaluateKey().size());
+  Spec.Decimals = KeyParser()->Root() ? KeyParser()->KeyDecimals() : 0;
+  Spec.KeyText = FKeyExpresion;
+  Spec.ForText = FForExpresion;
+  return Spec;
+}
 
 void TVxNtxIndex::StartBuild(const char* Operation) {
   FDelivered.clear();
@@ -143,7 +148,6 @@ void TVxNtxIndex::StartBuild(const char* Operation) {
 
 void TVxNtxIndex::CreateIndex(bool Activate) {
   StartBuild(CreateIndexPrefix);
-  TVxSmartDbf* T = Dbf();
   const bool WasOpen = IsOpen();
   const bool Rebuild = FRebuilding && WasOpen;
   // The flags and name a new file takes: those of the open file, else the
@@ -151,13 +155,8 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   const bool NewUnique = Unique(), NewDesc = Desc();
   const std::string NewOrder =
       WasOpen ? NtxHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize) : FPendingOrder;
-  TNtxHeaderSpec Spec;
-  {
-    TBuildScratch Blank(T, this, T->RecordSize());
-    std::string Key = EvaluateKey();
-    Spec.KeySize = static_cast<int>(Key.size());
-    Spec.Decimals = KeyParser()->Root() ? KeyParser()->KeyDecimals() : 0;
-  }
+  TNewFile Spec;
+  if (!Rebuild) Spec = NewFileSpec();
   FHasFor = !FForExpresion.empty();
   int OldCounter = -1;
   if (WasOpen) {
@@ -181,15 +180,9 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
       DefineBag();
       if (!FBag->CreateBag()) throw Exception(std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()));
     }
-    if (OnCreateIndex) {
-      TIndexAttributes A;
-      OnCreateIndex(this, A);
-      Spec = {A.KeySize, A.KeyDec, A.KeyExpr, A.ForExpr};
-    } else {
-      Spec.KeyText = FKeyExpresion;
-      Spec.ForText = FForExpresion;
-    }
-    FillHeader(FOrder->Header, CreateIndexPrefix, Spec, ClipperVer, 1);
+    FillHeader(FOrder->Header, CreateIndexPrefix, Spec, 1);
+    // An open file takes the new key's page size.
+    if (WasOpen) FTree.HeaderChanged();
     FOrder->Header[NtxHdrUnique] = NewUnique ? 1 : 0;
     FOrder->Header[NtxHdrDesc] = NewDesc ? 1 : 0;
     NtxSetHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize + 1, NewOrder.substr(0, NtxOrderNameSize));
@@ -278,25 +271,11 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   TVxSmartDbf* T = Dbf();
   const bool WasOpen = IsOpen();
   const bool NewUnique = Unique(), NewDesc = Desc();
-  TNtxHeaderSpec Spec;
-  {
-    TBuildScratch Blank(T, this, T->RecordSize());
-    std::string Key = EvaluateKey();
-    Spec.KeySize = static_cast<int>(Key.size());
-    Spec.Decimals = KeyParser()->Root() ? KeyParser()->KeyDecimals() : 0;
-  }
-  if (OnCreateIndex) {
-    TIndexAttributes A;
-    OnCreateIndex(this, A);
-    Spec = {A.KeySize, A.KeyDec, A.KeyExpr, A.ForExpr};
-  } else {
-    Spec.KeyText = FKeyExpresion;
-    Spec.ForText = FForExpresion;
-  }
+  const TNewFile Spec = NewFileSpec();
   FHasFor = !FForExpresion.empty();
   if (!WasOpen) DefineBag();
   unsigned char Header[NtxPageSize];
-  FillHeader(Header, CompactPrefix, Spec, ClipperVer, 0);
+  FillHeader(Header, CompactPrefix, Spec, 0);
   Header[NtxHdrUnique] = NewUnique ? 1 : 0;
   Header[NtxHdrDesc] = NewDesc ? 1 : 0;
   const int KeySize = Spec.KeySize;

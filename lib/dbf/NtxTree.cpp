@@ -227,6 +227,12 @@ void TVxNtxTree::WriteHeader() {
   }
 }
 
+void TVxNtxTree::HeaderChanged() {
+  std::string Why;
+  if (!NtxLayoutFromHeader(FHeader, FLayout, Why)) Damaged("header: " + Why);
+  FPages.Clear();
+}
+
 // --- Comparison ----------------------------------------------------------------------
 
 int TVxNtxTree::CompareRaw(std::string_view A, std::string_view B, int Len) const {

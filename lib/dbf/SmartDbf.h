@@ -335,6 +335,8 @@ class TVxSmartDbf : public TDataSet {
   void WriteEndMark();
   // Writes a record image (enciphered when the cipher is on) in its place.
   void WriteRecordImage(int RecNo, const char* Image);
+  template <typename TChange>
+  void SettleAfterChange(const TChange& Change, int RecNo);
   bool CalcFieldsStored() const;
 
   std::unique_ptr<TCalcFields> FCalcFields;

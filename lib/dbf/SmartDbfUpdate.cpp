@@ -163,22 +163,7 @@ void TVxSmartDbf::InternalPost() {
     Index->OldKey = Key;
     Index->OldRecNo = RecNo;
   });
-  int Settle = RecNo;
-  bool FellBack = false;
-  for (const auto& Move : Change.Moves()) {
-    TIndex* Index = Move.Index;
-    if (Index == ActiveIndex() && (Index->IsUnique() || Index->HasForExpression()) && !FFastPostRecord) {
-      const int Found = Index->SeekKey(Move.Key, false, false, 0);
-      if (Found == 0) {
-        InternalFirst();
-        FellBack = true;
-      } else if (Found != RecNo) {
-        Settle = Found;
-        GoToRecord(Found);
-      }
-    }
-  }
-  if (!FFastPostRecord && !FellBack) SyncToAcceptedRecord(Settle);
+  SettleAfterChange(Change, RecNo);
 }
 
 void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
@@ -206,24 +191,27 @@ void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
     throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
   FKnownRecordCount = RecNo;
   Change.Apply(!SharingLocksNothing(), [&](TIndex* Index, const std::string& Key) { Index->AddKey(Key, RecNo); });
+  SettleAfterChange(Change, RecNo);
+}
+
+// After a change of RecNo the cursor settles on it, unless the active index
+// keeps one entry per key or has a FOR condition: then on the record its
+// entry of the new key leads to, or on the first record when it has none.
+template <typename TChange>
+void TVxSmartDbf::SettleAfterChange(const TChange& Change, int RecNo) {
+  if (FFastPostRecord) return;
   int Settle = RecNo;
-  bool FellBack = false;
   for (const auto& Move : Change.Moves()) {
     TIndex* Index = Move.Index;
-    if (Index == ActiveIndex() && (Index->IsUnique() || Index->HasForExpression()) && !FFastPostRecord) {
-      const int Found = Index->SeekKey(Move.Key, false, false, 0);
-      if (Found == 0) {
-        InternalFirst();
-        FellBack = true;
-      } else if (Found != RecNo) {
-        Settle = Found;
-      }
+    if (Index != ActiveIndex() || !(Index->IsUnique() || Index->HasForExpression())) continue;
+    const int Found = Index->SeekKey(Move.Key, false, false, 0);
+    if (Found == 0) {
+      InternalFirst();
+      return;
     }
+    Settle = Found;
   }
-  if (!FFastPostRecord && !FellBack) {
-    GoToRecord(Settle);
-    SyncToAcceptedRecord(Settle);
-  }
+  SyncToAcceptedRecord(Settle);
 }
 
 void TVxSmartDbf::InternalDelete() { SetRecordDeleted(true); }

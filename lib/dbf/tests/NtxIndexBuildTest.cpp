@@ -279,6 +279,12 @@ TEST(NtxIndexBuild, AnotherOpenSeesARebuild) {
   Writer->CreateCompactIndex(4096, false);
   EXPECT_EQ(Reader->SeekKey("K2        K2", true, false, 0), 3);
   EXPECT_EQ(Reader->Tree().KeySize(), 20);
+  // And back, record by record into the open file.
+  Writer->SetKeyExpresion("NAME");
+  Writer->CreateIndex(false);
+  EXPECT_TRUE(Writer->Check().Ok()) << Writer->Check().Text();
+  EXPECT_EQ(Reader->SeekKey("K2", true, false, 0), 3);
+  EXPECT_EQ(Reader->Tree().KeySize(), 10);
 }
 
 // CreateTable makes the index files of the table's index file list, and the
