@@ -697,6 +697,17 @@ bool TVxNtxIndex::ScanKeyRange(const std::string& LoKey, const std::string& HiKe
 
 // --- Block reads -------------------------------------------------------------------------------------
 
+namespace {
+
+// A read that goes on inside another one (the entries join the same block).
+struct TNested {
+  explicit TNested(int& Depth) : D(Depth) { ++D; }
+  ~TNested() { --D; }
+  int& D;
+};
+
+}  // namespace
+
 // Reads the record of an entry into a slot of the table's block.
 struct TVxNtxIndex::TBlockReader {
   TProxyStream* Stream;
@@ -727,21 +738,10 @@ int TVxNtxIndex::ReadFirstInRange(TProxyStream* Stream, char* Buffer, int MaxCou
       Reader.Read(n++, RecNo);
     });
   }
-  std::string Lo = KeyToStored(FNTXRange->LoKey), Hi = KeyToStored(FNTXRange->HiKey);
-  FTree.LocateKey(Lo, true);
-  if (!FTree.Found()) return 0;
-  const TNtxEntry Found = FTree.FoundEntry();
-  if (FTree.Compare(Found.Key, Lo, static_cast<int>(Lo.size())) < 0) return 0;
-  if (Hi.empty() || FTree.Compare(Found.Key, Hi, static_cast<int>(Hi.size())) > 0) return 0;
-  FCursor = Found;
-  FCursorText = KeyToText(FCursor.Key);
-  Deliver(Found.Key.data(), Found.RecNo);
-  Reader.Read(0, Found.RecNo);
-  ++FReadDepth;
-  struct TDepth {
-    int& D;
-    ~TDepth() { --D; }
-  } Depth{FReadDepth};
+  FTree.LocateKey(KeyToStored(FNTXRange->LoKey), true);
+  if (!TakeFoundInRange()) return 0;
+  Reader.Read(0, FCursor.RecNo);
+  TNested Nested(FReadDepth);
   return 1 + ReadNextRecords(Stream, Buffer + RecordSize, MaxCount - 1, RecordSize, RecNos + 1, HeaderLen);
 }
 
@@ -757,22 +757,25 @@ int TVxNtxIndex::ReadLastInRange(TProxyStream* Stream, char* Buffer, int MaxCoun
       Reader.Read(MaxCount - 1 - n++, RecNo);
     });
   }
-  std::string Lo = KeyToStored(FNTXRange->LoKey), Hi = KeyToStored(FNTXRange->HiKey);
-  FTree.LocateLast(Hi, true);
-  if (!FTree.Found()) return 0;
-  const TNtxEntry Found = FTree.FoundEntry();
-  if (FTree.Compare(Found.Key, Lo, static_cast<int>(Lo.size())) < 0) return 0;
-  if (Hi.empty() || FTree.Compare(Found.Key, Hi, static_cast<int>(Hi.size())) > 0) return 0;
+  FTree.LocateLast(KeyToStored(FNTXRange->HiKey), true);
+  if (!TakeFoundInRange()) return 0;
+  Reader.Read(MaxCount - 1, FCursor.RecNo);
+  TNested Nested(FReadDepth);
+  return 1 + ReadPriorRecords(Stream, Buffer, MaxCount - 1, RecordSize, RecNos, HeaderLen);
+}
+
+// The entry a search for a range's bound found, when it lies within both
+// bounds (each compared on its length), becomes the cursor.
+bool TVxNtxIndex::TakeFoundInRange() {
+  if (!FTree.Found()) return false;
+  const std::string Lo = KeyToStored(FNTXRange->LoKey), Hi = KeyToStored(FNTXRange->HiKey);
+  const TNtxEntry& Found = FTree.FoundEntry();
+  if (FTree.Compare(Found.Key, Lo, static_cast<int>(Lo.size())) < 0) return false;
+  if (Hi.empty() || FTree.Compare(Found.Key, Hi, static_cast<int>(Hi.size())) > 0) return false;
   FCursor = Found;
   FCursorText = KeyToText(FCursor.Key);
-  Deliver(Found.Key.data(), Found.RecNo);
-  Reader.Read(MaxCount - 1, Found.RecNo);
-  ++FReadDepth;
-  struct TDepth {
-    int& D;
-    ~TDepth() { --D; }
-  } Depth{FReadDepth};
-  return 1 + ReadPriorRecords(Stream, Buffer, MaxCount - 1, RecordSize, RecNos, HeaderLen);
+  Deliver(FCursor.Key.data(), FCursor.RecNo);
+  return true;
 }
 
 int TVxNtxIndex::ReadNextRecords(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,

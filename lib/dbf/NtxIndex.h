@@ -251,6 +251,7 @@ class TVxNtxIndex : public TIndex {
   int FReadDepth = 0;
   void StartDelivery();
   void Deliver(const char* Key, uint32_t RecNo);
+  bool TakeFoundInRange();
 };
 
 }  // namespace vx
