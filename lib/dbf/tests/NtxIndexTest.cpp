@@ -158,3 +158,59 @@ TEST(NtxIndex, ARangeMatchesTheWholeValueOfTheGivenField) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(NtxIndex, OnlySignatures6And7Open) {
+  testing::TempDir Dir;
+  std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_name.ntx"));
+  Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  Dir.CopyIn(FixturePath("clipper/people.dbt"));
+  std::string Bytes = testing::ReadFileBytes(Ntx);
+  Bytes[0] = 5;
+  testing::WriteFileBytes(Ntx, Bytes);
+  try {
+    TIndexedTable T(Ntx, Dir.File("people.dbf"));
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "TVxNtxIndex.Open: File \"" + Ntx + "\" is not NTX file");
+  }
+  Bytes[0] = 7;
+  testing::WriteFileBytes(Ntx, Bytes);
+  TIndexedTable T(Ntx, Dir.File("people.dbf"));
+  EXPECT_EQ(T.Forward(), ReadOrderFile("p_name"));
+}
+
+// A table opened exclusively keeps its indexes in one update: the pages and
+// the change counter reach the file when it closes.
+TEST(NtxIndex, AnExclusiveTableWritesItsIndexesAtClose) {
+  testing::TempDir Dir;
+  std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  Dir.CopyIn(FixturePath("clipper/people.dbt"));
+  std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_name.ntx"));
+  const std::string Before = testing::ReadFileBytes(Ntx);
+  {
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Table);
+    T.SetOEM(true);
+    T.AccessMode()->SetAccessMode(0x12);
+    static_cast<TVxNtxIndex*>(T.Indexes()->Add())->SetNTXFileName(Ntx);
+    T.Open();
+    for (int i = 0; i < 100; ++i) {
+      T.Append();
+      T.FieldByName("NAME")->SetAsString("\xDAJ " + std::to_string(i));
+      T.Post();
+    }
+    EXPECT_EQ(testing::ReadFileBytes(Ntx), Before) << "nothing reaches the file before the close";
+  }
+  const std::string After = testing::ReadFileBytes(Ntx);
+  EXPECT_EQ(NtxGetU16(reinterpret_cast<const unsigned char*>(After.data()) + NtxHdrCounter),
+            NtxGetU16(reinterpret_cast<const unsigned char*>(Before.data()) + NtxHdrCounter) + 1);
+  TIndexedTable T(Ntx, Table);
+  EXPECT_EQ(T.Forward().size(), 2100u);
+  EXPECT_TRUE(T.Ntx->Check().Ok());
+}
+
+}  // namespace
+}  // namespace vx
