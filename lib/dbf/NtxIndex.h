@@ -193,7 +193,6 @@ class TVxNtxIndex : public TIndex {
   TVxDbfExprParser* ForParser();
   TVxDbfExprParser* Compiled(std::unique_ptr<TVxDbfExprParser>& Parser, bool& IsCompiled, const std::string& Text);
   std::string WantedBagName();
-  void PrepareStream();
   void AttachTree();
   bool TableLocksNothing() const;
   bool ForValue();
@@ -217,7 +216,6 @@ class TVxNtxIndex : public TIndex {
   void SyncTreeSettings();
   void ReadHeaderExpressions();
   void StartBuild(const char* Operation);
-  std::string BuildHeader(const char* Operation, bool KeepLayout);
   template <typename Hand>
   void ReadTable(const char* Operation, Hand&& HandOn);
 
