@@ -1,4 +1,4 @@
-// Moving to the desktop's Trash as the freedesktop.org Trash specification
+// Moving to the desktop's Trash as the freedesktop.org Trash standard
 // describes it: the file goes to Trash/files under a free name, and
 // Trash/info gets "<name>.trashinfo" with its original path and the time.
 #include <cctype>
