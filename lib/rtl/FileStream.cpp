@@ -26,8 +26,8 @@ int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 }
 
 void THandleStream::SetSize(int64_t NewSize) {
-  Seek(NewSize, soBeginning);
-  if (!FileTruncate(FHandle)) RaiseLastOSError();
+  // A refused seek must not let the truncation cut the file at the old position.
+  if (Seek(NewSize, soBeginning) < 0 || !FileTruncate(FHandle)) RaiseLastOSError();
 }
 
 TFileStream::TFileStream(const std::string& AFileName, unsigned Mode) : THandleStream(-1), FFileName(AFileName) {

@@ -36,6 +36,16 @@ TEST(FileStream, CreateWriteReadSeekAndSize) {
   EXPECT_THROW(S.WriteBuffer("x", 1), EWriteError);
 }
 
+TEST(FileStream, SetSizeToANegativeSizeRaisesAndLeavesTheFile) {
+  TempDir tmp;
+  const std::string name = tmp.File("s.bin");
+  TFileStream S(name, fmCreate);
+  S.WriteBuffer("abcdefgh", 8);
+  S.SetPosition(3);
+  EXPECT_THROW(S.SetSize(-1), EOSError);
+  EXPECT_EQ(S.Size(), 8) << "the refused seek must not cut the file at the old position";
+}
+
 TEST(FileStream, OpenAndCreateErrorsNameTheFileAndTheReason) {
   TempDir tmp;
   const std::string missing = tmp.File("missing.bin");
