@@ -381,12 +381,19 @@ void TSettingsStore::Update(const std::function<bool(TSettingsTree&)>& Change) {
   std::size_t slash = FDiskPath.rfind('/');
   if (slash != std::string::npos && slash > 0) ForceDiskDirectories(FDiskPath.substr(0, slash), 0700);
   const std::string lockPath = FDiskPath + ".lock";
+  auto lockFailed = [&] {
+    return ERegistryException("Cannot lock the settings file " + FileNameFromDisk(FDiskPath) + ": " +
+                              SysErrorMessage(errno));
+  };
   int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (lock < 0) {
-    throw ERegistryException("Cannot lock the settings file " + FileNameFromDisk(FDiskPath) + ": " +
-                             SysErrorMessage(errno));
-  }
-  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  if (lock < 0) throw lockFailed();
+  int locked;
+  do locked = ::flock(lock, LOCK_EX); while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    // Writing without the lock could lose another program's values.
+    ERegistryException error = lockFailed();
+    ::close(lock);
+    throw error;
   }
   try {
     FLoaded = false;  // another program may have written it since: read it again under the lock
