@@ -327,13 +327,13 @@ void TStrings::SaveToFile(const std::string& FileName) {
 void TStrings::LoadFromStream(TStream* Stream) {
   int64_t Size = Stream->Size() - Stream->Position();
   std::string Buffer(static_cast<std::size_t>(Size < 0 ? 0 : Size), '\0');
-  Stream->ReadBuffer(Buffer.data(), static_cast<int>(Buffer.size()));
+  Stream->ReadBuffer(Buffer.data(), static_cast<int64_t>(Buffer.size()));
   SetTextStr(Buffer);
 }
 
 void TStrings::SaveToStream(TStream* Stream) {
   std::string Text = GetTextStr();
-  Stream->WriteBuffer(Text.data(), static_cast<int>(Text.size()));
+  Stream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
 }
 
 void TStrings::DefineProperties(TFiler* Filer) {
