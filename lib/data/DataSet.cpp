@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include "data/DataLink.h"
 #include "data/DataSetField.h"
@@ -15,33 +14,13 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/DateTime.h"
+#include "rtl/Finally.h"
 #include "rtl/Stream.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
 
 namespace {
-
-// Runs a step on scope exit, also when an exception passes (the class
-// library's try ... finally). While an exception is on its way out, an error
-// of the step itself is dropped: the first error is the one to report.
-template <typename F>
-struct Finally {
-  F f;
-  int Pending = std::uncaught_exceptions();
-  ~Finally() noexcept(false) {
-    if (std::uncaught_exceptions() == Pending) {
-      f();
-      return;
-    }
-    try {
-      f();
-    } catch (...) {
-    }
-  }
-};
-template <typename F>
-Finally(F) -> Finally<F>;
 
 // The elements of a variant array, or the value itself as a list of one.
 int ElementCount(const Variant& V) {
@@ -354,11 +333,11 @@ void TDataSet::First() {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  Finally done{[this] {
+  TFinally done([this] {
     FBOF = true;
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
-  }};
+  });
   InternalFirst();
   GetNextRecord();
   GetNextRecords();
@@ -368,11 +347,11 @@ void TDataSet::Last() {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  Finally done{[this] {
+  TFinally done([this] {
     FEOF = true;
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
-  }};
+  });
   InternalLast();
   GetPriorRecord();
   GetPriorRecords();
@@ -387,14 +366,14 @@ int TDataSet::MoveBy(int Distance) {
     FEOF = false;
     int OldRecordCount = FRecordCount;
     FScrollShift = 0;
-    Finally done{[&] {
+    TFinally done([&] {
       if (FRecordCount != OldRecordCount)
         DataEvent(deDataSetChange, 0);
       else
         DataEvent(deDataSetScroll, FScrollShift);
       FScrollShift = 0;
       DoAfterScroll();
-    }};
+    });
     while (Distance > 0) {
       if (FActiveRecord < FRecordCount - 1) {
         ++FActiveRecord;
@@ -439,10 +418,10 @@ void TDataSet::Resync(TResyncMode Mode) {
   std::swap(FBuffers[0], FBuffers[FRecordCount]);
   ActivateBuffers();
   {
-    Finally done{[this] {
+    TFinally done([this] {
       GetNextRecords();
       GetPriorRecords();
-    }};
+    });
     for (int i = 0; i < Count && GetPriorRecord(); ++i) {
     }
   }
@@ -455,7 +434,7 @@ void TDataSet::Refresh() {
   CheckBrowseMode();
   UpdateCursorPos();
   {
-    Finally done{[this] { Resync({}); }};
+    TFinally done([this] { Resync({}); });
     InternalRefresh();
   }
   DoAfterRefresh();
@@ -929,10 +908,10 @@ void TDataSet::CalculateFields(TRecordBuffer Buffer) {
   TRecordBuffer OldCalc = FCalcBuffer;
   FCalcBuffer = Buffer;
   TDataSetState Old = SetTempState(dsCalcFields);
-  Finally done{[&] {
+  TFinally done([&] {
     RestoreState(Old);
     FCalcBuffer = OldCalc;
-  }};
+  });
   ClearCalcFields(Buffer);
   for (int i = 0; i < FFields->Count(); ++i)
     if (FFields->Fields(i)->FieldKind() == fkLookup) CalcLookupValue(FFields->Fields(i));
@@ -1063,7 +1042,7 @@ int TDataSet::Translate(const char* Src, char* Dest, bool) {
 
 Variant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field) {
   TDataSetState Old = SetTempState(State);
-  Finally done{[&] { RestoreState(Old); }};
+  TFinally done([&] { RestoreState(Old); });
   return Field->AsVariant();
 }
 
@@ -1112,10 +1091,10 @@ bool TDataSet::ScanFor(const std::vector<TField*>& Fields, const Variant& KeyVal
   TRecordBuffer OldCalc = FCalcBuffer;
   TDataSetState Old = SetTempState(dsCalcFields);
   FCalcBuffer = Buffer;
-  Finally done{[&] {
+  TFinally done([&] {
     FCalcBuffer = OldCalc;
     RestoreState(Old);
-  }};
+  });
   InternalFirst();
   while (GetRecord(Buffer, gmNext, false) == grOK)
     if (RecordMatches(Fields, KeyValues, Options)) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "rtl/ClassBuilder.h"
+#include "rtl/Finally.h"
 #include "rtl/NumConv.h"
 #include "rtl/TypInfo.h"
 
@@ -102,15 +103,12 @@ void TCollection::RemoveItem(TCollectionItem* Item) {
 }
 
 TCollectionItem* TCollection::Add() {
-  ++FCreating;
   TCollectionItem* Item;
-  try {
+  {
+    ++FCreating;
+    TFinally Created([this] { --FCreating; });
     Item = FItemClass->CreateCollectionItem(this);
-  } catch (...) {
-    --FCreating;
-    throw;
   }
-  --FCreating;
   Announce(Item);
   return Item;
 }
@@ -138,17 +136,12 @@ void TCollection::Delete(int Index) {
 void TCollection::Clear() {
   if (FItems.empty()) return;
   BeginUpdate();
-  try {
-    while (!FItems.empty()) {
-      TCollectionItem* Item = FItems.back();
-      RemoveItem(Item);
-      delete Item;
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TFinally Done([this] { EndUpdate(); });
+  while (!FItems.empty()) {
+    TCollectionItem* Item = FItems.back();
+    RemoveItem(Item);
+    delete Item;
   }
-  EndUpdate();
 }
 
 void TCollection::BeginUpdate() { ++FUpdateCount; }
@@ -176,14 +169,9 @@ void TCollection::Assign(TPersistent* Source) {
   }
   if (From == this) return;
   BeginUpdate();
-  try {
-    Clear();
-    for (TCollectionItem* Item : From->FItems) Add()->Assign(Item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TFinally Done([this] { EndUpdate(); });
+  Clear();
+  for (TCollectionItem* Item : From->FItems) Add()->Assign(Item);
 }
 
 std::string TCollection::PropName() {

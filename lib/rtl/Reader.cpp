@@ -9,6 +9,7 @@
 #include "rtl/ClassRegistry.h"
 #include "rtl/Collection.h"
 #include "rtl/Component.h"
+#include "rtl/Finally.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/NumConv.h"
 #include "rtl/TextConv.h"
@@ -540,24 +541,19 @@ void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo* Prop) {
 void TReader::ReadCollection(TCollection* Collection) {
   TNesting Guard(FNesting);
   Collection->BeginUpdate();
-  try {
-    if (!EndOfList()) {
-      DropFixupsOf(Collection);
-      Collection->Clear();
-    }
-    while (!EndOfList()) {
-      if (IsIntegerValue(NextValue())) ReadInteger();
-      TCollectionItem* Item = Collection->Add();
-      ReadListBegin();
-      while (!EndOfList()) ReadProperty(Item);
-      ReadListEnd();
-    }
-    ReadListEnd();
-  } catch (...) {
-    Collection->EndUpdate();
-    throw;
+  TFinally Done([Collection] { Collection->EndUpdate(); });
+  if (!EndOfList()) {
+    DropFixupsOf(Collection);
+    Collection->Clear();
   }
-  Collection->EndUpdate();
+  while (!EndOfList()) {
+    if (IsIntegerValue(NextValue())) ReadInteger();
+    TCollectionItem* Item = Collection->Add();
+    ReadListBegin();
+    while (!EndOfList()) ReadProperty(Item);
+    ReadListEnd();
+  }
+  ReadListEnd();
 }
 
 // --- References ----------------------------------------------------------------------------
@@ -631,26 +627,18 @@ void SetComponentName(TComponent* Component, const std::string& Name) {
 void TReader::ReadData(TComponent* Instance) {
   while (!EndOfList()) ReadProperty(Instance);
   ReadListEnd();
-  TComponent* OldOwner = FOwner;
-  TComponent* OldParent = FParent;
-  TComponent* OldLookupRoot = FLookupRoot;
-  try {
-    bool Inline = Instance->ComponentState().Contains(csInline) && Instance != FRoot;
-    FParent = Instance->GetChildParent();
-    FOwner = Instance->GetChildOwner();
-    if (FOwner == nullptr) FOwner = Inline ? Instance : FRoot;
-    if (Inline) FLookupRoot = Instance;
-    while (!EndOfList()) ReadComponent(nullptr);
-    ReadListEnd();
-  } catch (...) {
+  TFinally Restore([this, OldOwner = FOwner, OldParent = FParent, OldLookupRoot = FLookupRoot] {
     FOwner = OldOwner;
     FParent = OldParent;
     FLookupRoot = OldLookupRoot;
-    throw;
-  }
-  FOwner = OldOwner;
-  FParent = OldParent;
-  FLookupRoot = OldLookupRoot;
+  });
+  bool Inline = Instance->ComponentState().Contains(csInline) && Instance != FRoot;
+  FParent = Instance->GetChildParent();
+  FOwner = Instance->GetChildOwner();
+  if (FOwner == nullptr) FOwner = Inline ? Instance : FRoot;
+  if (Inline) FLookupRoot = Instance;
+  while (!EndOfList()) ReadComponent(nullptr);
+  ReadListEnd();
 }
 
 TComponent* TReader::ReadComponent(TComponent* Component) {

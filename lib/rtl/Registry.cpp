@@ -7,6 +7,7 @@
 #include "rtl/Autostart.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/NumConv.h"
 #include "rtl/Strings.h"
 
@@ -38,9 +39,9 @@ bool IsString(TRegDataType T) { return T == rdString || T == rdExpandString; }
 
 void Fill(TStrings* Strings, const std::vector<std::string>& Lines) {
   Strings->BeginUpdate();
+  TFinally Done([Strings] { Strings->EndUpdate(); });
   Strings->Clear();
   for (const std::string& line : Lines) Strings->Add(line);
-  Strings->EndUpdate();
 }
 
 }  // namespace
@@ -356,24 +357,13 @@ TRegIniFile::TRegIniFile(const std::string& FileName, unsigned AAccess) : TRegis
 
 template <typename F>
 bool TRegIniFile::InSection(const std::string& Section, bool Create, F Action) {
-  const std::string savedPath = FCurrentPath;
-  const bool savedOpen = FKeyOpen, savedReadOnly = FReadOnlyKey;
-  auto restore = [&] {
-    FCurrentPath = savedPath;
-    FKeyOpen = savedOpen;
-    FReadOnlyKey = savedReadOnly;
-  };
-  if (!Section.empty() && !OpenKey(Section, Create)) {
-    restore();
-    return false;
-  }
-  try {
-    Action();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  TFinally Restore([this, SavedPath = FCurrentPath, SavedOpen = FKeyOpen, SavedReadOnly = FReadOnlyKey] {
+    FCurrentPath = SavedPath;
+    FKeyOpen = SavedOpen;
+    FReadOnlyKey = SavedReadOnly;
+  });
+  if (!Section.empty() && !OpenKey(Section, Create)) return false;
+  Action();
   return true;
 }
 

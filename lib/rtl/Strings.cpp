@@ -4,6 +4,7 @@
 #include "rtl/ClassBuilder.h"
 #include "rtl/FileHandles.h"
 #include "rtl/FileStream.h"
+#include "rtl/Finally.h"
 #include "rtl/NumConv.h"
 #include "rtl/Reader.h"
 #include "rtl/Stream.h"
@@ -31,13 +32,8 @@ int TStrings::AddObject(const std::string& S, TObject* AObject) {
 
 void TStrings::AddStrings(TStrings* Strings) {
   BeginUpdate();
-  try {
-    for (int I = 0; I < Strings->Count(); ++I) AddObject(Strings->Get(I), Strings->GetObject(I));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TFinally Done([this] { EndUpdate(); });
+  for (int I = 0; I < Strings->Count(); ++I) AddObject(Strings->Get(I), Strings->GetObject(I));
 }
 
 void TStrings::Assign(TPersistent* Source) {
@@ -48,17 +44,12 @@ void TStrings::Assign(TPersistent* Source) {
   }
   if (From == this) return;
   BeginUpdate();
-  try {
-    Clear();
-    FDelimiter = From->FDelimiter;
-    FQuoteChar = From->FQuoteChar;
-    FNameValueSeparator = From->FNameValueSeparator;
-    AddStrings(From);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TFinally Done([this] { EndUpdate(); });
+  Clear();
+  FDelimiter = From->FDelimiter;
+  FQuoteChar = From->FQuoteChar;
+  FNameValueSeparator = From->FNameValueSeparator;
+  AddStrings(From);
 }
 
 void TStrings::BeginUpdate() {
@@ -82,18 +73,13 @@ bool TStrings::Equals(TStrings* Strings) const {
 
 void TStrings::Exchange(int Index1, int Index2) {
   BeginUpdate();
-  try {
-    TObject* TempObject = GetObject(Index1);
-    std::string TempString = Get(Index1);
-    Put(Index1, Get(Index2));
-    PutObject(Index1, GetObject(Index2));
-    Put(Index2, TempString);
-    PutObject(Index2, TempObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TFinally Done([this] { EndUpdate(); });
+  TObject* TempObject = GetObject(Index1);
+  std::string TempString = Get(Index1);
+  Put(Index1, Get(Index2));
+  PutObject(Index1, GetObject(Index2));
+  Put(Index2, TempString);
+  PutObject(Index2, TempObject);
 }
 
 int TStrings::IndexOf(const std::string& S) const {
@@ -125,16 +111,11 @@ void TStrings::InsertObject(int Index, const std::string& S, TObject* AObject) {
 void TStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
   BeginUpdate();
-  try {
-    std::string TempString = Get(CurIndex);
-    TObject* TempObject = GetObject(CurIndex);
-    Delete(CurIndex);
-    InsertObject(NewIndex, TempString, TempObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TFinally Done([this] { EndUpdate(); });
+  std::string TempString = Get(CurIndex);
+  TObject* TempObject = GetObject(CurIndex);
+  Delete(CurIndex);
+  InsertObject(NewIndex, TempString, TempObject);
 }
 
 TObject* TStrings::GetObject(int) const { return nullptr; }
@@ -142,14 +123,9 @@ TObject* TStrings::GetObject(int) const { return nullptr; }
 void TStrings::Put(int Index, const std::string& S) {
   TObject* TempObject = GetObject(Index);
   BeginUpdate();
-  try {
-    Delete(Index);
-    InsertObject(Index, S, TempObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TFinally Done([this] { EndUpdate(); });
+  Delete(Index);
+  InsertObject(Index, S, TempObject);
 }
 
 void TStrings::PutObject(int, TObject*) {}
@@ -217,45 +193,40 @@ std::string TStrings::DelimitedText() const {
 void TStrings::SetDelimitedText(std::string_view Value) {
   auto IsBlank = [](char C) { return C != '\0' && static_cast<unsigned char>(C) <= ' '; };
   BeginUpdate();
-  try {
-    Clear();
-    std::size_t P = 0, N = Value.size();
-    while (P < N && IsBlank(Value[P])) ++P;
-    while (P < N) {
-      std::string S;
-      if (Value[P] == FQuoteChar) {
-        // A quoted item: doubled quotes stand for one; an unclosed quote runs to the end.
-        ++P;
-        while (P < N) {
-          if (Value[P] == FQuoteChar) {
-            if (P + 1 < N && Value[P + 1] == FQuoteChar) {
-              S += FQuoteChar;
-              P += 2;
-              continue;
-            }
-            ++P;
-            break;
+  TFinally Done([this] { EndUpdate(); });
+  Clear();
+  std::size_t P = 0, N = Value.size();
+  while (P < N && IsBlank(Value[P])) ++P;
+  while (P < N) {
+    std::string S;
+    if (Value[P] == FQuoteChar) {
+      // A quoted item: doubled quotes stand for one; an unclosed quote runs to the end.
+      ++P;
+      while (P < N) {
+        if (Value[P] == FQuoteChar) {
+          if (P + 1 < N && Value[P + 1] == FQuoteChar) {
+            S += FQuoteChar;
+            P += 2;
+            continue;
           }
-          S += Value[P++];
+          ++P;
+          break;
         }
-      } else {
-        std::size_t Start = P;
-        while (P < N && static_cast<unsigned char>(Value[P]) > ' ' && Value[P] != FDelimiter) ++P;
-        S.assign(Value.substr(Start, P - Start));
+        S += Value[P++];
       }
-      Add(S);
-      while (P < N && IsBlank(Value[P])) ++P;
-      if (P < N && Value[P] == FDelimiter) {
-        if (P + 1 == N) Add("");
-        do ++P;
-        while (P < N && IsBlank(Value[P]));
-      }
+    } else {
+      std::size_t Start = P;
+      while (P < N && static_cast<unsigned char>(Value[P]) > ' ' && Value[P] != FDelimiter) ++P;
+      S.assign(Value.substr(Start, P - Start));
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(S);
+    while (P < N && IsBlank(Value[P])) ++P;
+    if (P < N && Value[P] == FDelimiter) {
+      if (P + 1 == N) Add("");
+      do ++P;
+      while (P < N && IsBlank(Value[P]));
+    }
   }
-  EndUpdate();
 }
 
 std::string TStrings::CommaText() const {
@@ -297,21 +268,16 @@ std::string TStrings::GetTextStr() const {
 
 void TStrings::SetTextStr(std::string_view Value) {
   BeginUpdate();
-  try {
-    Clear();
-    std::size_t P = 0, N = Value.size();
-    while (P < N) {
-      std::size_t Start = P;
-      while (P < N && Value[P] != '\r' && Value[P] != '\n') ++P;
-      Add(std::string(Value.substr(Start, P - Start)));
-      if (P < N && Value[P] == '\r') ++P;
-      if (P < N && Value[P] == '\n') ++P;
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TFinally Done([this] { EndUpdate(); });
+  Clear();
+  std::size_t P = 0, N = Value.size();
+  while (P < N) {
+    std::size_t Start = P;
+    while (P < N && Value[P] != '\r' && Value[P] != '\n') ++P;
+    Add(std::string(Value.substr(Start, P - Start)));
+    if (P < N && Value[P] == '\r') ++P;
+    if (P < N && Value[P] == '\n') ++P;
   }
-  EndUpdate();
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
@@ -341,15 +307,12 @@ void TStrings::DefineProperties(TFiler* Filer) {
       "Strings",
       [this](TReader* Reader) {
         Reader->ReadListBegin();
-        BeginUpdate();
-        try {
+        {
+          BeginUpdate();
+          TFinally Done([this] { EndUpdate(); });
           Clear();
           while (!Reader->EndOfList()) Add(Reader->ReadString());
-        } catch (...) {
-          EndUpdate();
-          throw;
         }
-        EndUpdate();
         Reader->ReadListEnd();
       },
       [this](TWriter* Writer) {
