@@ -172,25 +172,25 @@ void TStrings::SetValueFromIndex(int Index, const std::string& Value) {
 
 // --- Delimited text ---------------------------------------------------------------------
 
-std::string TStrings::DelimitedText() const {
+std::string TStrings::DelimitedTextWith(char Delimiter, char Quote) const {
   int N = GetCount();
-  if (N == 1 && Get(0).empty()) return std::string(2, FQuoteChar);
+  if (N == 1 && Get(0).empty()) return std::string(2, Quote);
   std::string Result;
   for (int I = 0; I < N; ++I) {
     std::string S = Get(I);
     bool NeedsQuotes = false;
     for (char C : S)
-      if (static_cast<unsigned char>(C) <= ' ' || C == FQuoteChar || C == FDelimiter) {
+      if (static_cast<unsigned char>(C) <= ' ' || C == Quote || C == Delimiter) {
         NeedsQuotes = true;
         break;
       }
-    if (I > 0) Result += FDelimiter;
-    Result += NeedsQuotes ? AnsiQuotedStr(S, FQuoteChar) : S;
+    if (I > 0) Result += Delimiter;
+    Result += NeedsQuotes ? AnsiQuotedStr(S, Quote) : S;
   }
   return Result;
 }
 
-void TStrings::SetDelimitedText(std::string_view Value) {
+void TStrings::SetDelimitedTextWith(std::string_view Value, char Delimiter, char Quote) {
   auto IsBlank = [](char C) { return C != '\0' && static_cast<unsigned char>(C) <= ' '; };
   BeginUpdate();
   TFinally Done([this] { EndUpdate(); });
@@ -199,13 +199,13 @@ void TStrings::SetDelimitedText(std::string_view Value) {
   while (P < N && IsBlank(Value[P])) ++P;
   while (P < N) {
     std::string S;
-    if (Value[P] == FQuoteChar) {
+    if (Value[P] == Quote) {
       // A quoted item: doubled quotes stand for one; an unclosed quote runs to the end.
       ++P;
       while (P < N) {
-        if (Value[P] == FQuoteChar) {
-          if (P + 1 < N && Value[P + 1] == FQuoteChar) {
-            S += FQuoteChar;
+        if (Value[P] == Quote) {
+          if (P + 1 < N && Value[P + 1] == Quote) {
+            S += Quote;
             P += 2;
             continue;
           }
@@ -216,12 +216,12 @@ void TStrings::SetDelimitedText(std::string_view Value) {
       }
     } else {
       std::size_t Start = P;
-      while (P < N && static_cast<unsigned char>(Value[P]) > ' ' && Value[P] != FDelimiter) ++P;
+      while (P < N && static_cast<unsigned char>(Value[P]) > ' ' && Value[P] != Delimiter) ++P;
       S.assign(Value.substr(Start, P - Start));
     }
     Add(S);
     while (P < N && IsBlank(Value[P])) ++P;
-    if (P < N && Value[P] == FDelimiter) {
+    if (P < N && Value[P] == Delimiter) {
       if (P + 1 == N) Add("");
       do ++P;
       while (P < N && IsBlank(Value[P]));
@@ -229,31 +229,13 @@ void TStrings::SetDelimitedText(std::string_view Value) {
   }
 }
 
-std::string TStrings::CommaText() const {
-  TStrings* Self = const_cast<TStrings*>(this);
-  char OldDelimiter = FDelimiter, OldQuote = FQuoteChar;
-  Self->FDelimiter = ',';
-  Self->FQuoteChar = '"';
-  std::string Result = DelimitedText();
-  Self->FDelimiter = OldDelimiter;
-  Self->FQuoteChar = OldQuote;
-  return Result;
-}
+std::string TStrings::DelimitedText() const { return DelimitedTextWith(FDelimiter, FQuoteChar); }
 
-void TStrings::SetCommaText(std::string_view Value) {
-  char OldDelimiter = FDelimiter, OldQuote = FQuoteChar;
-  FDelimiter = ',';
-  FQuoteChar = '"';
-  try {
-    SetDelimitedText(Value);
-  } catch (...) {
-    FDelimiter = OldDelimiter;
-    FQuoteChar = OldQuote;
-    throw;
-  }
-  FDelimiter = OldDelimiter;
-  FQuoteChar = OldQuote;
-}
+void TStrings::SetDelimitedText(std::string_view Value) { SetDelimitedTextWith(Value, FDelimiter, FQuoteChar); }
+
+std::string TStrings::CommaText() const { return DelimitedTextWith(',', '"'); }
+
+void TStrings::SetCommaText(std::string_view Value) { SetDelimitedTextWith(Value, ',', '"'); }
 
 // --- Text and files ----------------------------------------------------------------------
 

@@ -116,6 +116,11 @@ class TStrings : public TPersistent {
   [[noreturn]] void IndexError(int Index) const;
 
  private:
+  // DelimitedText and SetDelimitedText with the given delimiter and quote
+  // (CommaText uses them without touching the list's own).
+  std::string DelimitedTextWith(char Delimiter, char Quote) const;
+  void SetDelimitedTextWith(std::string_view Value, char Delimiter, char Quote);
+
   int FUpdateCount = 0;
   char FDelimiter = ',';
   char FQuoteChar = '"';
