@@ -160,16 +160,10 @@ class TTextParser {
       for (auto [Code, IsByte] : Chars) FTokenString += static_cast<char>(Code);
       return;
     }
-    for (auto [Code, IsByte] : Chars) {
-      char32_t U = IsByte ? CodePageToUnicode(TCodePage::cp1250, static_cast<unsigned char>(Code)) : Code;
-      if (U > 0xFFFF) {
-        U -= 0x10000;
-        FWideString += static_cast<char16_t>(0xD800 + (U >> 10));
-        FWideString += static_cast<char16_t>(0xDC00 + (U & 0x3FF));
-      } else {
-        FWideString += static_cast<char16_t>(U);
-      }
-    }
+    std::u32string Unicode;
+    for (auto [Code, IsByte] : Chars)
+      Unicode += IsByte ? CodePageToUnicode(TCodePage::cp1250, static_cast<unsigned char>(Code)) : Code;
+    FWideString = Utf32ToUtf16(Unicode);
   }
 
   void ScanNumber() {
@@ -565,20 +559,20 @@ class TBinaryToText {
       case vaWString: {
         R.ReadValue();
         int64_t Count = R.ReadCount();
-        std::u32string Chars;
+        std::u16string Units;
         for (int64_t I = 0; I < Count; ++I) {
           unsigned char B[2];
           R.Read(B, 2);
-          Chars += static_cast<char32_t>(B[0] | (B[1] << 8));
+          Units += static_cast<char16_t>(B[0] | (B[1] << 8));
         }
-        ConvertUnicode(JoinSurrogates(Chars), Level);
+        ConvertUnicode(Utf16ToUtf32(Units), Level);
         break;
       }
       case vaUTF8String: {
         R.ReadValue();
         std::string S(static_cast<std::size_t>(R.ReadCount()), '\0');
         R.Read(S.data(), static_cast<int>(S.size()));
-        ConvertUnicode(DecodeUtf8(S), Level);
+        ConvertUnicode(Utf8ToUtf32(S), Level);
         break;
       }
       case vaIdent:
@@ -634,42 +628,6 @@ class TBinaryToText {
     // A real must read back as a real, not as an integer.
     if (!Suffixed && Text.find_first_of(".e") == std::string::npos) Text += ".0";
     return Text;
-  }
-
-  static std::u32string JoinSurrogates(const std::u32string& Units) {
-    std::u32string Result;
-    for (std::size_t I = 0; I < Units.size(); ++I) {
-      char32_t U = Units[I];
-      if (U >= 0xD800 && U < 0xDC00 && I + 1 < Units.size() && Units[I + 1] >= 0xDC00 && Units[I + 1] < 0xE000) {
-        U = 0x10000 + ((U - 0xD800) << 10) + (Units[I + 1] - 0xDC00);
-        ++I;
-      }
-      Result += U;
-    }
-    return Result;
-  }
-
-  static std::u32string DecodeUtf8(const std::string& Utf8) {
-    std::u32string Result;
-    for (std::size_t I = 0; I < Utf8.size();) {
-      unsigned char B = static_cast<unsigned char>(Utf8[I]);
-      int Extra = B < 0x80 ? 0 : (B >> 5) == 6 ? 1 : (B >> 4) == 14 ? 2 : (B >> 3) == 30 ? 3 : -1;
-      char32_t U = Extra == 0 ? B : Extra == 1 ? (B & 0x1F) : Extra == 2 ? (B & 0x0F) : (B & 0x07);
-      bool Valid = Extra >= 0 && I + static_cast<std::size_t>(Extra) < Utf8.size();
-      for (int K = 1; Valid && K <= Extra; ++K) {
-        unsigned char C = static_cast<unsigned char>(Utf8[I + static_cast<std::size_t>(K)]);
-        if ((C >> 6) != 2) Valid = false;
-        U = (U << 6) | (C & 0x3F);
-      }
-      if (!Valid) {
-        Result += U'?';
-        ++I;
-        continue;
-      }
-      Result += U;
-      I += static_cast<std::size_t>(Extra) + 1;
-    }
-    return Result;
   }
 
   // Code page text: printable bytes in quotes, the others as #n, in pieces of 64.

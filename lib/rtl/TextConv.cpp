@@ -74,6 +74,44 @@ std::string Utf8ToCodePage(std::string_view Utf8, TCodePage Page) {
   return out;
 }
 
+std::u32string Utf8ToUtf32(std::string_view Utf8) {
+  std::u32string out;
+  out.reserve(Utf8.size());
+  for (std::size_t i = 0; i < Utf8.size();) {
+    char32_t cp = NextUtf8(Utf8, i);
+    out += cp == kBad ? U'?' : cp;
+  }
+  return out;
+}
+
+std::u32string Utf16ToUtf32(std::u16string_view Utf16) {
+  std::u32string out;
+  out.reserve(Utf16.size());
+  for (std::size_t i = 0; i < Utf16.size(); ++i) {
+    char32_t u = Utf16[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < Utf16.size() && Utf16[i + 1] >= 0xDC00 && Utf16[i + 1] <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (Utf16[++i] - 0xDC00);
+    }
+    out += u;
+  }
+  return out;
+}
+
+std::u16string Utf32ToUtf16(std::u32string_view Utf32) {
+  std::u16string out;
+  out.reserve(Utf32.size());
+  for (char32_t u : Utf32) {
+    if (u > 0xFFFF) {
+      u -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (u >> 10));
+      out += static_cast<char16_t>(0xDC00 + (u & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(u);
+    }
+  }
+  return out;
+}
+
 std::string AnsiToUtf8(std::string_view Ansi) { return CodePageToUtf8(Ansi, TCodePage::cp1250); }
 std::string Utf8ToAnsi(std::string_view Utf8) { return Utf8ToCodePage(Utf8, TCodePage::cp1250); }
 std::string OemToUtf8(std::string_view Oem) { return CodePageToUtf8(Oem, TCodePage::cp852); }

@@ -31,6 +31,14 @@ std::string Utf8ToCodePage(std::string_view Utf8, TCodePage Page);
 std::u16string AnsiToUtf16(std::string_view Ansi);
 std::string Utf16ToAnsi(std::u16string_view Utf16);
 
+// Unicode between its encoding forms, for readers of streams that hold UTF-8
+// or UTF-16 text character by character. UTF-8: a bad byte becomes "?", as
+// above. UTF-16: a surrogate pair becomes its code point, a lone surrogate
+// stays as its own code; code points above U+FFFF become pairs.
+std::u32string Utf8ToUtf32(std::string_view Utf8);
+std::u32string Utf16ToUtf32(std::u16string_view Utf16);
+std::u16string Utf32ToUtf16(std::u32string_view Utf32);
+
 // File names: the program's name (code page 1250) as the disk spells it
 // (UTF-8), and a name read from the disk as the program sees it.
 inline std::string FileNameToDisk(std::string_view Name) { return AnsiToUtf8(Name); }

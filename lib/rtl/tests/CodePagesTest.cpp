@@ -88,5 +88,18 @@ TEST(CodePages, MissingCharactersAndBadUtf8BecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToOem(U8(u8"€")), "?");                            // 852 lacks the euro sign
 }
 
+TEST(CodePages, UnicodeBetweenItsEncodingForms) {
+  // Literals of char32_t and char16_t are spelt as code points: the build's
+  // execution character set is code page 1250.
+  const std::u32string Points{0x151, 0x20AC, 0x1F600};                  // ő € and an emoji
+  const std::u16string Units{0x151, 0x20AC, 0xD83D, 0xDE00};
+  EXPECT_EQ(Utf8ToUtf32(U8(u8"ő€") + "\xF0\x9F\x98\x80"), Points);
+  EXPECT_EQ(Utf8ToUtf32(std::string("a\xC0\xAF\xC3")), (std::u32string{'a', '?', '?', '?'}));  // overlong, then cut
+  EXPECT_EQ(Utf16ToUtf32(Units), Points);
+  EXPECT_EQ(Utf16ToUtf32(std::u16string{'a', 0xD800, 'b', 0xDC00}), (std::u32string{'a', 0xD800, 'b', 0xDC00}))
+      << "lone surrogates stay as their own codes";
+  EXPECT_EQ(Utf32ToUtf16(Points), Units);
+}
+
 }  // namespace
 }  // namespace vx
