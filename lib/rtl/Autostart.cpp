@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "rtl/AnsiStrings.h"
@@ -117,10 +116,7 @@ std::string ToCommandLine(const std::vector<std::string>& Args) {
 }  // namespace
 
 std::string AutostartFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && *config == '/') return std::string(config) + "/autostart";
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.config/autostart";
+  return UserConfigFolder() + "/autostart";
 }
 
 bool AutostartExists(const std::string& Name) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 #include "rtl/Exceptions.h"
 #include "rtl/OSErrors.h"
@@ -64,6 +65,17 @@ bool ReadDiskFile(const std::string& DiskPath, std::string& Data) {
       return n == 0;
     }
   }
+}
+
+std::string JoinDiskPath(const std::string& Dir, const std::string& Name) {
+  if (Dir.empty()) return Name;
+  return Dir.back() == '/' ? Dir + Name : Dir + "/" + Name;
+}
+
+std::string UserConfigFolder() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.config";
 }
 
 bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode) {

@@ -18,6 +18,13 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadDiskFile(const std::string& DiskPath, std::string& Data);
 
+// A name in a folder: Dir and Name joined by one "/" (Dir empty: Name alone).
+std::string JoinDiskPath(const std::string& Dir, const std::string& Name);
+
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
+// path, else ~/.config.
+std::string UserConfigFolder();
+
 // Creates the folder and its missing parents with the permissions Mode
 // (before the umask); true when it exists afterwards.
 bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode = 0777);

@@ -41,11 +41,6 @@ std::string DiskFolderOf(const std::string& Disk) {
   return Disk.substr(0, slash == 0 ? 1 : slash);
 }
 
-std::string JoinDisk(const std::string& Dir, const std::string& Name) {
-  if (Dir.empty()) return Name;
-  return Dir.back() == '/' ? Dir + Name : Dir + "/" + Name;
-}
-
 constexpr double UnixEpochDays = 25569.0;  // 1970-01-01 as a TDateTime
 
 int PackDosDateTime(const struct tm& Tm) {
@@ -153,7 +148,7 @@ bool RenameFile(const std::string& OldName, const std::string& NewName) {
     // The mapper found the old file itself under the new name: a change of
     // letter case only, which Windows allows. The new spelling is the one given.
     if (::lstat(oldDisk.c_str(), &oldSt) == 0 && oldSt.st_dev == newSt.st_dev && oldSt.st_ino == newSt.st_ino) {
-      std::string target = JoinDisk(DiskFolderOf(newDisk), FileNameToDisk(ExtractFileName(NewName)));
+      std::string target = JoinDiskPath(DiskFolderOf(newDisk), FileNameToDisk(ExtractFileName(NewName)));
       return target == oldDisk || ::rename(oldDisk.c_str(), target.c_str()) == 0;
     }
     errno = EEXIST;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/AnsiStrings.h"
+#include "rtl/DiskFiles.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/PathMapper.h"
@@ -58,7 +59,7 @@ int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
     TFindState::TEntry entry;
     entry.Name = FileNameFromDisk(diskName);
     if (!MatchesWildcard(entry.Name, mask)) continue;
-    if (!DiskFileInfo(diskFolder + "/" + std::string(diskName), entry.Attr, entry.Size, entry.Time)) continue;
+    if (!DiskFileInfo(JoinDiskPath(diskFolder, std::string(diskName)), entry.Attr, entry.Size, entry.Time)) continue;
     if (entry.Attr & F.ExcludeAttr) continue;
     entry.SortKey = AnsiUpperCase(entry.Name);
     state->Entries.push_back(std::move(entry));

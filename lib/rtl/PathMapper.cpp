@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rtl/AnsiStrings.h"
+#include "rtl/DiskFiles.h"
 #include "rtl/FilePaths.h"
 #include "rtl/TextConv.h"
 
@@ -34,12 +35,6 @@ bool DriveFolder(char Letter, std::string& Folder, std::string& Error) {
   return true;
 }
 
-std::string JoinDisk(const std::string& Dir, const std::string& Name) {
-  if (Dir.empty()) return Name;
-  if (Dir.back() == '/') return Dir + Name;
-  return Dir + "/" + Name;
-}
-
 bool NameExists(const std::string& DiskPath) {
   struct stat st;
   return ::lstat(DiskPath.c_str(), &st) == 0;
@@ -50,7 +45,7 @@ bool NameExists(const std::string& DiskPath) {
 // byte order that equals it without regard to case. False when none does.
 bool FindElement(const std::string& Dir, const std::string& Element, std::string& DiskName) {
   std::string exact = FileNameToDisk(Element);
-  if (NameExists(JoinDisk(Dir, exact))) {
+  if (NameExists(JoinDiskPath(Dir, exact))) {
     DiskName = exact;
     return true;
   }
@@ -114,7 +109,7 @@ bool Map(std::string_view Path, std::string& DiskPath, std::string& Error) {
       name = FileNameToDisk(element);
       lookUp = false;
     }
-    result = JoinDisk(result, name);
+    result = JoinDiskPath(result, name);
   }
   DiskPath = result.empty() ? std::string(1, '.') : std::move(result);
   return true;

@@ -5,6 +5,7 @@
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/Autostart.h"
+#include "rtl/DiskFiles.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Finally.h"
@@ -48,11 +49,7 @@ void Fill(TStrings* Strings, const std::vector<std::string>& Lines) {
 
 std::string SettingsFolder() {
   if (const char* dir = std::getenv("VX_SETTINGS_DIR"); dir && *dir) return dir;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
-    return std::string(config) + "/Vornel";
-  }
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.config/Vornel";
+  return UserConfigFolder() + "/Vornel";
 }
 
 // --- TRegistry ------------------------------------------------------------------
