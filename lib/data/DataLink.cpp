@@ -25,6 +25,10 @@ TDataLink::~TDataLink() {
 void TDataLink::SetDataSource(TDataSource* Value) {
   if (Value == FDataSource) return;
   if (FDataSourceFixed) DatabaseError(SDataSourceChange);
+  ChangeDataSource(Value);
+}
+
+void TDataLink::ChangeDataSource(TDataSource* Value) {
   if (FDataSource) {
     TDataSource* Old = FDataSource;
     Old->RemoveDataLink(this);

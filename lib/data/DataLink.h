@@ -71,6 +71,9 @@ class TDataLink : public TPersistent {
   int FirstRecord() const { return FFirstRecord; }
 
  private:
+  // SetDataSource without the DataSourceFixed check (a source that is
+  // destroyed lets every link go).
+  void ChangeDataSource(TDataSource* Value);
   void SetActive(bool Value);
   void UpdateEditing();
   // Keeps the dataset's active record inside the window and the window as

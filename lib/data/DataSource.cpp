@@ -24,7 +24,7 @@ TDataSource::~TDataSource() {
   OnStateChange = nullptr;
   OnDataChange = nullptr;
   OnUpdateData = nullptr;
-  while (!FDataLinks.empty()) FDataLinks.back()->SetDataSource(nullptr);
+  while (!FDataLinks.empty()) FDataLinks.back()->ChangeDataSource(nullptr);
   if (FDataSet) {
     FDataSet->RemoveFreeNotification(this);
     FDataSet->RemoveDataSource(this);

@@ -158,6 +158,21 @@ TEST_F(Events, DataSourceFollowsStateAndLinksFollowTheSource) {
   EXPECT_THROW(Other.SetDataSet(&D), EDatabaseError);  // D would follow itself
 }
 
+TEST_F(Events, ADataSourceThatGoesReleasesEvenAFixedLink) {
+  Fill();
+  TRecordingLink Link;
+  {
+    TDataSource Going(nullptr);
+    Going.SetDataSet(&D);
+    Link.SetDataSource(&Going);
+    Link.SetDataSourceFixed(true);
+    EXPECT_THROW(Link.SetDataSource(nullptr), EDatabaseError);
+    EXPECT_TRUE(Link.Active());
+  }  // the source's destructor must not raise (that would end the program)
+  EXPECT_EQ(Link.DataSource(), nullptr);
+  EXPECT_FALSE(Link.Active());
+}
+
 TEST_F(Events, FieldDataLinkShowsAndWritesOneField) {
   Fill();
   TFieldDataLink Link;
