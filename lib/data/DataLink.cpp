@@ -6,6 +6,7 @@
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/Finally.h"
 
 namespace vx {
 
@@ -109,10 +110,7 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   FUpdating = true;
-  struct Reset {
-    bool& F;
-    ~Reset() { F = false; }
-  } reset{FUpdating};
+  TFinally Done([this] { FUpdating = false; });
   UpdateData();
 }
 

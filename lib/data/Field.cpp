@@ -8,6 +8,7 @@
 #include "data/DbConsts.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/Finally.h"
 
 namespace vx {
 
@@ -190,18 +191,14 @@ void TField::RefreshLookupList() {
   TField* Result = L->FieldByName(FLookupResultField);
   L->DisableControls();
   TBookmark Mark = L->GetBookmark();
-  struct Restore {
-    TDataSet* L;
-    TBookmark& Mark;
-    ~Restore() {
-      try {
-        if (!Mark.empty() && L->BookmarkValid(Mark)) L->GotoBookmark(Mark);
-      } catch (...) {
-        // The position is a courtesy; the list itself is complete.
-      }
-      L->EnableControls();
+  TFinally Restore([&] {
+    try {
+      if (!Mark.empty() && L->BookmarkValid(Mark)) L->GotoBookmark(Mark);
+    } catch (...) {
+      // The position is a courtesy; the list itself is complete.
     }
-  } restore{L, Mark};
+    L->EnableControls();
+  });
   for (L->First(); !L->Eof(); L->Next()) FLookupList->Add(L->FieldValues(FLookupKeyFields), Result->Value());
 }
 
@@ -273,15 +270,10 @@ void TField::Validate(const void* Buffer) {
   bool OldValidating = FIsValidating;
   FIsValidating = true;
   FValidating = Buffer;
-  struct Reset {
-    TField* F;
-    const void* B;
-    bool V;
-    ~Reset() {
-      F->FValidating = B;
-      F->FIsValidating = V;
-    }
-  } reset{this, OldBuffer, OldValidating};
+  TFinally Done([=, this] {
+    FValidating = OldBuffer;
+    FIsValidating = OldValidating;
+  });
   OnValidate(this);
 }
 
