@@ -122,6 +122,20 @@ TEST_F(Linked, CachedLookupsAndLostLookupDataset) {
   EXPECT_FALSE(Orders.Active());
 }
 
+TEST_F(Linked, AnErrorOfAControlAfterALookupRefreshReachesTheCaller) {
+  // A control that fails when the lookup dataset shows its records again.
+  struct TFailingLink : TDataLink {
+    void DataSetChanged() override { DatabaseError("the control failed"); }
+  } Link;
+  TDataSource Source(nullptr);
+  Source.SetDataSet(&Customers);
+  Link.SetDataSource(&Source);
+  FillOrders();
+  EXPECT_THROW(CustName->RefreshLookupList(), EDatabaseError);
+  EXPECT_EQ(CustName->LookupList()->ValueOfKey(3).AsString(), "Cili") << "the list itself is complete";
+  EXPECT_FALSE(Customers.ControlsDisabled());
+}
+
 TEST_F(Linked, DetailFollowsItsMaster) {
   TDataSource MasterSource(nullptr);
   MasterSource.SetDataSet(&Customers);
