@@ -47,6 +47,9 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path.string());
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  // A fixture that was not written whole must not let a test pass on old or short data.
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace vx::testing
