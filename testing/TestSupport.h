@@ -1,8 +1,11 @@
 // Small helpers shared by the test programs of every area: where the shared
-// fixtures are, and temporary folders that clean up after themselves.
+// fixtures are, temporary folders that clean up after themselves, and
+// environment variables set for the length of a scope.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vx::testing {
@@ -36,5 +39,31 @@ class TempDir {
 std::string ReadFileBytes(const std::filesystem::path& path);
 // Writes bytes to a file, replacing it.
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// Sets (or with nullopt removes) an environment variable until the scope ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string Name, std::optional<std::string> Value) : FName(std::move(Name)) {
+    if (const char* old = std::getenv(FName.c_str())) FOld = old;
+    if (Value) {
+      ::setenv(FName.c_str(), Value->c_str(), 1);
+    } else {
+      ::unsetenv(FName.c_str());
+    }
+  }
+  ~ScopedEnv() {
+    if (FOld) {
+      ::setenv(FName.c_str(), FOld->c_str(), 1);
+    } else {
+      ::unsetenv(FName.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string FName;
+  std::optional<std::string> FOld;
+};
 
 }  // namespace vx::testing

@@ -1,46 +1,20 @@
-// Helpers for the run-time layer's tests: environment variables set for the
-// length of a scope, and starting a helper program and waiting for its exit code
+// Helpers for the run-time layer's tests: the time zone set for the length of
+// a scope, and starting a helper program and waiting for its exit code
 // without the run-time's own process functions.
 #pragma once
 
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "testing/TestSupport.h"
 
 extern char** environ;
 
 namespace vx::testing {
-
-// Sets (or with nullopt removes) an environment variable until the scope ends.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string Name, std::optional<std::string> Value) : FName(std::move(Name)) {
-    if (const char* old = std::getenv(FName.c_str())) FOld = old;
-    if (Value) {
-      ::setenv(FName.c_str(), Value->c_str(), 1);
-    } else {
-      ::unsetenv(FName.c_str());
-    }
-  }
-  ~ScopedEnv() {
-    if (FOld) {
-      ::setenv(FName.c_str(), FOld->c_str(), 1);
-    } else {
-      ::unsetenv(FName.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string FName;
-  std::optional<std::string> FOld;
-};
 
 // Sets the time zone (a TZ value) until the scope ends.
 class ScopedTimeZone {
