@@ -331,12 +331,23 @@ bool ReadCentralRecord(TSequentialReader& In, TCentralDirectoryFile& C) {
   return true;
 }
 
+// Whether the record's header, data and descriptor take at most Room bytes.
+// Sizes come from the file: each is compared with what is left, so that no
+// sum of them can wrap around.
+bool RecordFits(const TZipRecord& R, uint64_t Room) {
+  if (R.LocalHeaderSize > Room) return false;
+  Room -= R.LocalHeaderSize;
+  return R.Central.CompressedSize <= Room && R.DescriptorSize <= Room - R.Central.CompressedSize;
+}
+
 // Reads the local header of a record found in the directory and measures its
 // data descriptor. False when the header is missing or its record does not
 // fit in Limit.
 bool CheckLocalRecord(TStream& S, TZipRecord& R, uint64_t Limit) {
   if (!ReadLocalHeader(S, R.Central.LocalOffset, R)) return false;
   R.DescriptorSize = 0;
+  const uint64_t room = Limit - std::min(Limit, R.Central.LocalOffset);
+  if (!RecordFits(R, room)) return false;
   const uint64_t dataEnd = R.Central.LocalOffset + R.LocalHeaderSize + R.Central.CompressedSize;
   if (R.Local.Flags & ZipFlagDescriptor) {
     std::string dummy;
@@ -345,7 +356,7 @@ bool CheckLocalRecord(TStream& S, TZipRecord& R, uint64_t Limit) {
     if (!ReadDescriptor(S, dataEnd, FindBlock(R.Local.Extra, Zip64ExtraId, dummy), size, crc, c, u)) return false;
     R.DescriptorSize = size;
   }
-  return R.Central.LocalOffset + R.RecordSize() <= Limit;
+  return RecordFits(R, room);
 }
 
 // The recovery scan: local headers one after another from the start.
@@ -372,9 +383,10 @@ void ScanLocalHeaders(TStream& S, uint64_t FileSize, TZipDirectory& D) {
       R.Local.CompressedSize = length;
       R.DescriptorSize = size;
     }
-    if (dataStart + R.Local.CompressedSize + R.DescriptorSize > FileSize) break;
-
     TCentralDirectoryFile& C = R.Central;
+    C.CompressedSize = R.Local.CompressedSize;
+    if (!RecordFits(R, FileSize - pos)) break;
+
     C.VersionMadeBy = ZipVersion;
     C.VersionNeeded = R.Local.VersionNeeded;
     C.Flags = R.Local.Flags;
@@ -382,7 +394,6 @@ void ScanLocalHeaders(TStream& S, uint64_t FileSize, TZipDirectory& D) {
     C.Time = R.Local.Time;
     C.Date = R.Local.Date;
     C.Crc32 = R.Local.Crc32;
-    C.CompressedSize = R.Local.CompressedSize;
     C.UncompressedSize = R.Local.UncompressedSize;
     C.ExternalAttributes = !R.Local.Name.empty() && R.Local.Name.back() == '/' ? 0x10 : 0x20;
     C.LocalOffset = pos;

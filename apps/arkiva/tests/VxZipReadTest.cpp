@@ -244,6 +244,37 @@ TEST_F(VxZipRead, DamagedArchivesGiveErrorsNeverCrashes) {
   SUCCEED();
 }
 
+TEST(ZipFormat, SizesThatRunPastTheFileEndMakeNoRecord) {
+  // Zip64 sizes so large that the end of the data, added up, wraps around
+  // to the record's own start: the recovery scan must not walk in a circle,
+  // and a directory must not take such a record for whole.
+  TLocalFile local;
+  local.Name = "a";
+  const uint64_t headerSize = ZipLocalHeaderSize + 1 + 20;  // name and Zip64 block
+  local.CompressedSize = local.UncompressedSize = 0 - headerSize;
+  const std::string header = EncodeLocalHeader(local, true);
+  ASSERT_EQ(header.size(), headerSize);
+  TStringStream lost(header + "data");
+  TZipDirectory dir;
+  ReadZipDirectory(lost, dir);
+  EXPECT_FALSE(dir.Valid);
+  EXPECT_TRUE(dir.Records.empty());
+
+  TCentralDirectoryFile c;
+  c.Name = local.Name;
+  c.CompressedSize = c.UncompressedSize = local.CompressedSize;
+  const std::string record = EncodeCentralRecord(c);
+  TZipEndOfDirectory end;
+  end.EntriesOnDisk = end.EntriesTotal = 1;
+  end.DirectorySize = record.size();
+  end.DirectoryOffset = header.size() + 4;
+  TStringStream listed(header + "data" + record + EncodeEndRecords(end, end.DirectoryOffset + record.size(), ""));
+  ReadZipDirectory(listed, dir);
+  ASSERT_TRUE(dir.Valid);
+  EXPECT_FALSE(dir.Records[0].LocalValid);
+  EXPECT_TRUE(dir.Damaged);
+}
+
 TEST(ZipFormat, Zip64FieldsReadBackFromTheDirectory) {
   // A directory alone, with an entry whose sizes and offset need 64 bits and
   // a count that needs the Zip64 end record.
