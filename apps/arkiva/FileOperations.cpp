@@ -89,6 +89,11 @@ void CopyFileTo(const std::string& FileName, const std::string& DestName, TObjec
   CopyFileProgress(FileName, DestName, false, false, ProgressControl);
 }
 
+bool SameDiskPath(const std::string& A, const std::string& B) {
+  std::string diskA, diskB;
+  return TryMapPath(A, diskA) && TryMapPath(B, diskB) && diskA == diskB;
+}
+
 void ForceDirs(const std::string& Dir) {
   if (Dir.empty()) return;
   std::string dir = Dir;

@@ -40,6 +40,11 @@ void CopyFileTo(const std::string& FileName, const std::string& DestName, TObjec
 // takes the value cut to its range); nothing when there is no such property.
 void SetProgressProp(TObject* ProgressControl, const std::string& PropName, int64_t Value);
 
+// True when both program paths map to the same place on the disk (the
+// letter case of existing elements settled by the disk); False when either
+// cannot be mapped.
+bool SameDiskPath(const std::string& A, const std::string& B);
+
 // Creates the folder and every missing parent; a drive ("C:"), an empty name
 // or an existing folder does nothing, and failures are ignored (the next
 // file creation reports them).

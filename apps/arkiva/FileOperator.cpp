@@ -12,7 +12,6 @@
 #include "rtl/FindFiles.h"
 #include "rtl/Format.h"
 #include "rtl/OSErrors.h"
-#include "rtl/PathMapper.h"
 #include "rtl/Prompt.h"
 
 namespace vx {
@@ -145,8 +144,7 @@ class TFileRun {
 
   // Copies or moves one path onto Target, settling a target that exists.
   void Transfer(const std::string& From, std::string Target, bool Move) {
-    std::string fromDisk, targetDisk;
-    if (TryMapPath(From, fromDisk) && TryMapPath(Target, targetDisk) && fromDisk == targetDisk) {
+    if (SameDiskPath(From, Target)) {
       // Onto itself: a move has nothing to do, a copy gets a name of its own.
       if (Move) return;
       Target = FreeName(Target);

@@ -134,15 +134,18 @@ void TVxThreadSave::ZipFiles(const std::vector<std::string>& FileList, bool& Upd
     const bool written = !StopRequested();
     if (written) {
       zip.Close();
-      FWroteFinal = !task->UsesTemp();
     } else {
       zip.Discard();
     }
     task->Total.Position = 0;
     zip.SetFileName("");
 
-    bool copiedOut = !task->UsesTemp();
-    if (written && !StopRequested() && task->UsesTemp()) {
+    // A work folder that is the output folder builds the archive in its
+    // final place: there is nothing to copy out, and nothing to remove.
+    const bool inTemp = task->UsesTemp() && !SameDiskPath(task->ArchiveName, task->GetFinalArchivePath());
+    if (written && !inTemp) FWroteFinal = true;
+    bool copiedOut = !inTemp;
+    if (written && !StopRequested() && inTemp) {
       try {
         const std::string final = task->GetFinalArchivePath();
         SetCurrentFile(task->ArchiveName);
@@ -176,7 +179,7 @@ void TVxThreadSave::ZipFiles(const std::vector<std::string>& FileList, bool& Upd
     }
     // The work archive goes once it is safe at its final place; when the
     // copy failed it stays, the only copy of this run's backup.
-    if (task->UsesTemp() && written && copiedOut) DeleteFile(task->ArchiveName);
+    if (inTemp && written && copiedOut) DeleteFile(task->ArchiveName);
     FRunOk = FWroteFinal;
     DoLog("- Zip Close -");
   } catch (const std::exception& E) {

@@ -291,7 +291,8 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
 
     // The run's own log and error files go beside the final archive (when
     // built in the work folder) and beside the duplicate.
-    const bool worked = task->UsesTemp() && output->PackMode() == tmZip;
+    const bool worked = task->UsesTemp() && output->PackMode() == tmZip &&
+                        !SameDiskPath(task->ArchiveName, task->GetFinalArchivePath());
     for (std::string* own : {&task->LogName, &task->ErrorName}) {
       if (own->empty() || !FileExists(*own)) continue;
       const std::string ext = ExtractFileExt(*own);

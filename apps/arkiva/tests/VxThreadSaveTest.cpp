@@ -306,6 +306,26 @@ TEST_F(WorkerTest, AnUpdateZipRunAddsWhatChangedToTheSameArchive) {
                                                       "C/adat/c.txt", "C/adat/d.txt"}));
 }
 
+TEST_F(WorkerTest, AWorkFolderThatIsTheOutputFolderKeepsTheArchiveAndItsLog) {
+  // The work archive is then the final archive itself (written in the
+  // other letter case too): copying it out has nothing to do, and removing
+  // the work copy would remove the backup.
+  Put("adat/a.txt", "alpha");
+  Put("mentes/placeholder", "");
+  TVxThreadSaveTask* set = AddSet("Napi");
+  set->DefineOutput()->SetTemp("C:\\MENTES");
+  set->DefineOutput()->SetCreateLogFile(true);
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  set->RunNow();
+  RunUntil(1);
+  EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
+  const std::string archive = Disk("mentes/Napi.Zip");
+  ASSERT_TRUE(fs::exists(archive));
+  EXPECT_EQ(UnzipTest(archive).ExitCode, 0);
+  EXPECT_NE(ReadFileBytes(Disk("mentes/Napi.Log")).find(" - Zip Close -\r\n"), std::string::npos);
+  EXPECT_NE(History().find("History=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip"), std::string::npos);
+}
+
 // --- Stopping ---------------------------------------------------------------------------------
 
 TEST_F(WorkerTest, AStopInTheBeforeActionsSkipsTheRestAndKeepsOlderArchives) {
