@@ -14,8 +14,9 @@
 // when its output definition asks for them.
 //
 // Outcomes: a run is recorded "Ok" only when it finished unstopped and
-// this run wrote its archive (zip mode) or made all its copies (copy mode);
-// otherwise "Stopped". A stopped run removes only the archives it wrote
+// this run wrote its archive (zip mode) or went through all its files (copy
+// mode; a file that could not be copied is reported as an error, as a file
+// that could not be added to an archive is); otherwise "Stopped". A stopped run removes only the archives it wrote
 // itself. A restart or shutdown action is carried out after the history line
 // is written, and not at all when the run was stopped.
 //
