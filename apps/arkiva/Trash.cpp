@@ -93,7 +93,9 @@ bool MoveToTrash(const std::string& Path) {
     if (!ec) fs::remove_all(source, ec);
   }
   if (ec) {
-    fs::remove(info);
+    // The move's error is the one to report: the clean-up must not raise one of its own.
+    std::error_code ignored;
+    fs::remove(info, ignored);
     errno = ec.value();
     return false;
   }
