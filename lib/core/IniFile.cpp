@@ -118,8 +118,9 @@ void TVxIniFile::ResolveFileName() {
 
 bool TVxIniFile::SelectSection(const std::string& Name, bool IncludeHeader) {
   TVxTextFile& tf = *FTextFile;
-  if (tf.LastLine() != -1 && Name == FCurrentSection) return true;
+  if (tf.LastLine() != -1 && Name == FCurrentSection) return FSectionFound;
   FCurrentSection = Name;
+  FSectionFound = false;
   tf.ClearLineRange();
   const bool nameless = Name.empty();
   if (nameless)
@@ -136,6 +137,7 @@ bool TVxIniFile::SelectSection(const std::string& Name, bool IncludeHeader) {
   while (!tf.Eof() && !IsSectionBoundary(tf.GetLine())) tf.Next();
   tf.Prior();
   if (!IncludeHeader && tf.GetLine().empty()) tf.Prior();
+  FSectionFound = true;
   if (tf.LineNo() == 1 && nameless && !IncludeHeader && tf.GetLine().empty()) {
     tf.SetLineRange(1, 0);
     return true;

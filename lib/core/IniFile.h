@@ -81,6 +81,7 @@ class TVxIniFile : public TComponent {
 
   // Narrows the text file to a section's lines (the header too with
   // IncludeHeader). True when the section was found; else the range is empty.
+  // Under Lock the section selected last is kept, with its answer.
   bool SelectSection(const std::string& Name, bool IncludeHeader);
   bool SectionExists(const std::string& Section);
   bool KeyExists(const std::string& Section, const std::string& Key);
@@ -140,6 +141,9 @@ class TVxIniFile : public TComponent {
   std::string FSeparate = "=";
   bool FLock = false;
   std::string FCurrentSection;
+  // Whether CurrentSection was found: under Lock a selection is not searched
+  // again, and one made in vain must not count as found.
+  bool FSectionFound = false;
   bool FConverting = true;
 };
 

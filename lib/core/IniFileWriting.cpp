@@ -72,6 +72,7 @@ void TVxIniFile::AddSection(const std::string& Section) {
   tf.AppendLine("");
   const int n = tf.LineNo();
   tf.SetLineRange(n, n - 1);
+  FSectionFound = true;
 }
 
 void TVxIniFile::WriteKeyValues(const std::string& Section, const std::string& Key, TStrings* Values) {

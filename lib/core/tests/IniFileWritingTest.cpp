@@ -162,5 +162,20 @@ TEST_F(IniFileWritingTest, SectionsAtTheEndAndAtTheTop) {
   EXPECT_EQ(Bytes(), Crlf({"History=t", "", "[A]"}));
 }
 
+TEST_F(IniFileWritingTest, UnderLockASectionLookedForInVainIsStillAdded) {
+  // Under Lock the section selected last is not searched again; one that
+  // was not found must not count as found for the writer.
+  WriteFileBytes(Path, Crlf({"[A]", "k=v", ""}));
+  TVxIniFile ini;
+  ini.OpenFile(Path, true);
+  ini.SetLock(true);
+  EXPECT_FALSE(ini.KeyExists("B", "History"));
+  TStringList list;
+  list.Add("1");
+  ini.WriteKeyValues("B", "History", &list);
+  ini.SetLock(false);
+  EXPECT_EQ(Bytes(), Crlf({"[A]", "k=v", "", "[B]", "History=1", ""}));
+}
+
 }  // namespace
 }  // namespace vx
