@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "core/CalcFields.h"
 #include "data/DataSource.h"
@@ -380,29 +381,38 @@ void TVxSmartDbf::BindEngineData() {
 }
 
 void TVxSmartDbf::InternalClose() {
+  // The indexes' pending pages go first. A write that fails there is raised
+  // once everything else has been let go.
+  std::exception_ptr failure;
   if (FIndexes)
-    for (int i = 0; i < FIndexes->Count(); ++i)
-      if (FIndexes->GetItem(i)->IsOpen()) FIndexes->GetItem(i)->EndUpdate();
+    for (int i = 0; i < FIndexes->Count(); ++i) try {
+        if (FIndexes->GetItem(i)->IsOpen()) FIndexes->GetItem(i)->EndUpdate();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
   ReleaseOpenBuffers();
   for (int i = 0; i < FieldCount(); ++i) Fields()->Fields(i)->SetEngineData(nullptr);
   BindFields(false);
   if (DefaultFields()) DestroyFields();
-  struct AlwaysClose {
-    TVxSmartDbf* self;
-    ~AlwaysClose() {
-      try {
-        self->CloseMemoFile();
-      } catch (...) {
+  {
+    struct AlwaysClose {
+      TVxSmartDbf* self;
+      ~AlwaysClose() {
+        try {
+          self->CloseMemoFile();
+        } catch (...) {
+        }
+        try {
+          self->WriteEndMark();
+        } catch (...) {
+        }
+        self->FTableStream->Close();
       }
-      try {
-        self->WriteEndMark();
-      } catch (...) {
-      }
-      self->FTableStream->Close();
-    }
-  } always{this};
-  if (FIndexes) FIndexes->CloseAll();
-  FLockedRecords.clear();
+    } always{this};
+    if (FIndexes) FIndexes->CloseAll();
+    FLockedRecords.clear();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TVxSmartDbf::WriteEndMark() {

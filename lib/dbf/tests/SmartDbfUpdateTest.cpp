@@ -278,6 +278,42 @@ TEST(SmartDbfUpdate, LockFailuresRaiseTheDesignedTexts) {
   B.ExpectSound("refused writes");
 }
 
+// A table opened exclusively writes its index pages at the close; when that
+// write fails, the close still lets every file go, and the error is raised.
+TEST(SmartDbfUpdate, ACloseThatCannotWriteAnIndexStillLetsTheFilesGo) {
+  TempDir Dir;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}});
+  const std::string Table = Dir.File("people.dbf");
+  bool Fail = false;
+  TVxDbfNtx A(nullptr);
+  A.SetDBFFileName(Table);
+  A.AccessMode()->SetAccessMode(0x12);
+  static_cast<TVxNtxIndex*>(A.Indexes()->Add())->SetNTXFileName(Ntx[0]);
+  // A cipher that changes nothing, and fails on demand.
+  A.Crypt()->OnEncrypt = [&](TObject*, unsigned, void*, int) {
+    if (Fail) throw Exception("no room");
+  };
+  A.Crypt()->OnDecrypt = [](TObject*, unsigned, void*, int) {};
+  A.Crypt()->SetActive(true);
+  A.Open();
+  A.Append();
+  A.FieldByName("NAME")->SetAsString("NEW");
+  A.Post();
+  Fail = true;
+  EXPECT_THROW(A.Close(), Exception);
+  EXPECT_FALSE(A.Active());
+  const std::string Bytes = testing::ReadFileBytes(Table);
+  EXPECT_EQ(Bytes.back(), '\x1A') << "the end mark is written";
+  {
+    // Nothing of the first open holds the files: an exclusive open succeeds.
+    TTable B(Table, Ntx, 0x12);
+    EXPECT_EQ(B.T.RecordCount(), 1);
+  }
+  Fail = false;
+  A.Open();
+  EXPECT_TRUE(A.Active());
+}
+
 // Two processes append to one table and edit records of their own, with
 // three indexes open, under the lock protocol: every record and every
 // entry is there once.
