@@ -108,13 +108,28 @@ class TIndexChange {
     }
   }
   // Runs Change on every index inside one update (unless the table keeps
-  // its indexes in one update from open to close).
+  // its indexes in one update from open to close). An update ends also when
+  // Change fails: an index left in it would no longer see what other
+  // programs write, and its next update would write its stale pages.
   template <typename F>
   void Apply(bool OwnUpdate, F Change) {
     for (auto& Move : FMoves) {
-      if (OwnUpdate) Move.Index->BeginUpdate(true);
-      Change(Move.Index, Move.Key);
-      if (OwnUpdate) Move.Index->EndUpdate();
+      if (!OwnUpdate) {
+        Change(Move.Index, Move.Key);
+        continue;
+      }
+      Move.Index->BeginUpdate(true);
+      try {
+        Change(Move.Index, Move.Key);
+      } catch (...) {
+        try {
+          Move.Index->EndUpdate();
+        } catch (...) {
+          // The change's own error is the one to raise.
+        }
+        throw;
+      }
+      Move.Index->EndUpdate();
     }
   }
   struct TMove {

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
 
 #include "DbfTestTables.h"
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
+#include "dbf/NtxCheck.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
@@ -276,6 +278,45 @@ TEST(SmartDbfUpdate, LockFailuresRaiseTheDesignedTexts) {
   A.T.UnlockHeader();
   A.Index(0)->UnlockIndex();
   B.ExpectSound("refused writes");
+}
+
+// A change that fails inside an index (here its comparison handler raises)
+// still ends that index's update: the index goes on seeing what other
+// programs write, and its next change does not write stale pages over them.
+TEST(SmartDbfUpdate, AChangeThatFailsInAnIndexEndsItsUpdate) {
+  TempDir Dir;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, 5);
+  const std::string Table = Dir.File("people.dbf");
+  bool Fail = false;
+  TVxDbfNtx A(nullptr);
+  A.SetDBFFileName(Table);
+  A.AccessMode()->SetAccessMode(0x42);
+  auto* I = static_cast<TVxNtxIndex*>(A.Indexes()->Add());
+  I->SetNTXFileName(Ntx[0]);
+  I->OnCompareKeys = [&](TObject*, const char* Key, const char* Item, unsigned Len, int& c) {
+    if (Fail) throw Exception("no comparison");
+    c = std::strncmp(Key, Item, Len);
+  };
+  A.Open();
+  auto Append = [](TVxDbfNtx& T, const char* Name) {
+    T.Append();
+    T.FieldByName("NAME")->SetAsString(Name);
+    T.Post();
+  };
+  Fail = true;
+  EXPECT_THROW(Append(A, "FAILED"), Exception);
+  A.Cancel();
+  Fail = false;
+  {
+    TTable B(Table, Ntx);
+    B.Append("OTHER", "", 1, true);
+  }
+  Append(A, "MINE");
+  TTable C(Table, Ntx);
+  C.Index(0)->SetActive(true);
+  EXPECT_TRUE(C.T.FindKey({Variant("OTHER")})) << "the other program's entry survives";
+  EXPECT_TRUE(C.T.FindKey({Variant("MINE")}));
+  EXPECT_TRUE(NtxCheckFile(Ntx[0]).Ok()) << NtxCheckFile(Ntx[0]).Text();
 }
 
 // A table opened exclusively writes its index pages at the close; when that
