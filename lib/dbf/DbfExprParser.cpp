@@ -2,6 +2,7 @@
 // evaluation is in DbfExprEval.cpp.
 #include "dbf/DbfExprParser.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "data/DataSet.h"
@@ -54,6 +55,14 @@ const char* const FunctionNames[] = {
 
 // --- Node builder -------------------------------------------------------------
 
+namespace {
+
+void CheckNesting(int Levels) {
+  if (Levels > DbfMaxExprNesting) DatabaseError("Expression is nested too deeply");
+}
+
+}  // namespace
+
 TVxDbfFilterExpr::TVxDbfFilterExpr(TDataSet* DataSet, TFilterOptions Options, uint8_t ParserOptions,
                                    std::string FieldName)
     : FDataSet(DataSet), FOptions(Options), FParserOptions(ParserOptions), FFieldName(std::move(FieldName)) {}
@@ -66,6 +75,8 @@ TDBFExprNode* TVxDbfFilterExpr::NewNode(TExprNodeKind Kind, TDbfExprOperator Ope
   node->Data = Data;
   node->Left = Left;
   node->Right = Right;
+  node->Height = 1 + std::max(Left ? Left->Height : 0, Right ? Right->Height : 0);
+  CheckNesting(node->Height);
   if (Kind == enField) {
     TField* field = FindDataSetField(VarToStr(Data));
     node->Field = field;
@@ -337,6 +348,11 @@ void TVxDbfExprParser::CheckArithmeticAllowed() const {
 }
 
 TDBFExprNode* TVxDbfExprParser::ParseOr() {
+  struct TLevel {
+    int& Nesting;
+    ~TLevel() { --Nesting; }
+  } level{++FNesting};
+  CheckNesting(FNesting);
   TDBFExprNode* left = ParseAnd();
   while (IsKeyword("OR")) {
     ScanToken();
@@ -398,7 +414,7 @@ TDBFExprNode* TVxDbfExprParser::ParseRelation() {
     do {
       TDBFExprNode* value = ParseOr();
       if (IsTemporalType(left->DataType)) value->DataType = left->DataType;
-      node->Args.push_back(value);
+      AddArgument(node, value);
       if (FToken != etComma && FToken != etRParen) ErrorFmt("')' or ',' expected but %s found", QuotedToken());
       if (FToken == etComma) ScanToken();
     } while (FToken != etRParen && FToken != etEnd);
@@ -466,6 +482,12 @@ TDBFExprNode* TVxDbfExprParser::ParseProduct() {
   return left;
 }
 
+void TVxDbfExprParser::AddArgument(TDBFExprNode* Node, TDBFExprNode* Arg) {
+  Node->Args.push_back(Arg);
+  Node->Height = std::max(Node->Height, Arg->Height + 1);
+  CheckNesting(Node->Height);
+}
+
 TDBFExprNode* TVxDbfExprParser::ParsePrimary() {
   TDBFExprNode* node = nullptr;
   switch (FToken) {
@@ -485,7 +507,7 @@ TDBFExprNode* TVxDbfExprParser::ParsePrimary() {
         node = FBuilder->NewNode(enFunc, coNone, Variant(name), nullptr, nullptr);
         if (FToken != etRParen) {
           do {
-            node->Args.push_back(ParseOr());
+            AddArgument(node, ParseOr());
             if (FToken != etComma && FToken != etRParen)
               ErrorFmt("')' or ',' expected but %s found", QuotedToken());
             if (FToken == etComma) ScanToken();

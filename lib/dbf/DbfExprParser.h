@@ -11,7 +11,11 @@
 //
 // Errors of the text are raised as EDatabaseError with the design's texts,
 // followed by the expression and the table; conversion errors while
-// evaluating are the Variant's. Main thread only.
+// evaluating are the Variant's. An expression nests at most
+// DbfMaxExprNesting levels (parentheses, arguments and chains of operators
+// alike): parsing and evaluating recurse once a level, and a deeper text is
+// refused with "Expression is nested too deeply" instead of overflowing the
+// stack. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +52,8 @@ enum TDbfExprOperator : uint8_t {
 // Whether a subtree depends on the record, is an aggregate, or is constant.
 enum TExprScopeKind : uint8_t { skField = 0, skAgg = 1, skConst = 2 };
 
+constexpr int DbfMaxExprNesting = 1024;
+
 // Parser options (flags).
 constexpr uint8_t poExtSyntax = 1;    // arithmetic and function calls
 constexpr uint8_t poAggregate = 2;    // an aggregate expression is expected
@@ -71,6 +77,8 @@ struct TDBFExprNode {
   std::vector<TDBFExprNode*> Args;
   TExprScopeKind ScopeKind = skField;
   TField* Field = nullptr;
+  // Levels of the subtree, this node included (at most DbfMaxExprNesting).
+  int Height = 1;
 };
 
 // The node builder: makes the nodes of one expression and owns them.
@@ -168,6 +176,8 @@ class TVxDbfExprParser {
   TDBFExprNode* ParseSum();
   TDBFExprNode* ParseProduct();
   TDBFExprNode* ParsePrimary();
+  // Appends a function argument or an IN value to Node.
+  void AddArgument(TDBFExprNode* Node, TDBFExprNode* Arg);
   void SetFunctionType(TDBFExprNode* Node);
   void CheckArithmetic(TDBFExprNode* Node);
   void CombineScope(TDBFExprNode* Node, TDBFExprNode* Left, TDBFExprNode* Right);
@@ -193,6 +203,8 @@ class TVxDbfExprParser {
   std::string FTokenString;
   TExprToken FToken = etEnd;
   TExprToken FPrevToken = etEnd;
+  // Levels of ParseOr being run (parentheses, arguments, IN lists).
+  int FNesting = 0;
   bool FNumericLiteral = false;
   bool FKeyMode = false;
   std::vector<TField*> FKeyFields;

@@ -176,6 +176,24 @@ TEST_F(DbfExpr, ErrorsOfTheText) {
     EXPECT_EQ(msg.rfind(c.error, 0), 0u) << c.text << " gave: " << msg;
     EXPECT_NE(msg.find(std::string("in expression \"") + c.text + "\""), std::string::npos) << msg;
   }
+  // Texts nested beyond reason end in an error, not in a stack overflow;
+  // long chains of reasonable depth still parse.
+  auto chain = [](int terms) {
+    std::string text = "QTY = 1";
+    for (int i = 1; i < terms; ++i) text += " OR QTY = 1";
+    return text;
+  };
+  auto wrapped = [](int levels, const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += open;
+    text += "NAME";
+    for (int i = 0; i < levels; ++i) text += close;
+    return text + " = 'A'";
+  };
+  for (const std::string& deep : {wrapped(100000, "(", ")"), wrapped(100000, "UPPER(", ")"), chain(100000)})
+    EXPECT_EQ(FilterError(deep).rfind("Expression is nested too deeply", 0), 0u) << deep.substr(0, 40);
+  EXPECT_EQ(FilterError(chain(1000)), "");
+  EXPECT_EQ(FilterError(wrapped(200, "(", ")")), "");
   EXPECT_EQ(FilterError("SUM(AMOUNT)", poExtSyntax | poAggregate), "");
   EXPECT_EQ(FilterError("QTY > 0", poExtSyntax | poAggregate).rfind("Expression is not an aggregate expression", 0), 0u);
   {
