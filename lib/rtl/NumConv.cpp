@@ -13,13 +13,6 @@ namespace {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // --- Val: integers ----------------------------------------------------------
 
 // Reads an integer whose decimal form must lie in [-(Max+1), Max] and whose
@@ -42,7 +35,7 @@ void ValInteger(std::string_view S, int64_t& Value, int& Code, uint64_t Max, uin
   uint64_t acc = 0;
   bool any = false;
   for (; i < n; ++i) {
-    int digit = hex ? HexValue(S[i]) : (IsDigit(S[i]) ? S[i] - '0' : -1);
+    int digit = hex ? HexDigitValue(S[i]) : (IsDigit(S[i]) ? S[i] - '0' : -1);
     if (digit < 0) break;
     unsigned base = hex ? 16 : 10;
     if (acc > (limit - digit) / base) break;  // this digit would leave the range
@@ -496,6 +489,13 @@ bool ParseFloat(std::string_view S, long double& Value, const TFormatSettings& f
 }  // namespace
 
 // --- Integers ---------------------------------------------------------------
+
+int HexDigitValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
 
 std::string IntToStr(int64_t Value) { return std::to_string(Value); }
 

@@ -30,6 +30,9 @@ std::string IntToHex(int Value, int Digits);
 std::string IntToHex(unsigned Value, int Digits);
 std::string IntToHex(int64_t Value, int Digits);
 
+// The value of a hexadecimal digit (0-9, A-F, a-f); -1 for any other character.
+int HexDigitValue(char C);
+
 // The Pascal `Val`: leading blanks (spaces) are skipped, then an optional sign,
 // then decimal digits, or hexadecimal digits after "$", "x", "X", "0x" or "0X".
 // Reading stops at the first character that does not fit. Code is 0 when the

@@ -65,7 +65,7 @@ class TTextParser {
       if (C == '}') break;
       if (C == '\n') ++FLine;
       if (static_cast<unsigned char>(C) <= ' ') continue;
-      int Digit = HexDigit(C);
+      int Digit = HexDigitValue(C);
       if (Digit < 0) Error("Invalid binary value");
       if (High < 0) {
         High = Digit;
@@ -106,12 +106,6 @@ class TTextParser {
  private:
   static bool IsAlpha(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
   static bool IsDigit(char C) { return C >= '0' && C <= '9'; }
-  static int HexDigit(char C) {
-    if (IsDigit(C)) return C - '0';
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    return -1;
-  }
 
   void SkipBlanks() {
     while (FPos < FText.size() && static_cast<unsigned char>(FText[FPos]) <= ' ') {
@@ -145,8 +139,8 @@ class TTextParser {
         bool Hex = FPos < FText.size() && FText[FPos] == '$';
         if (Hex) ++FPos;
         std::size_t Start = FPos;
-        while (FPos < FText.size() && (Hex ? HexDigit(FText[FPos]) >= 0 : IsDigit(FText[FPos]))) {
-          Code = Code * (Hex ? 16 : 10) + static_cast<uint64_t>(HexDigit(FText[FPos++]));
+        while (FPos < FText.size() && (Hex ? HexDigitValue(FText[FPos]) >= 0 : IsDigit(FText[FPos]))) {
+          Code = Code * (Hex ? 16 : 10) + static_cast<uint64_t>(HexDigitValue(FText[FPos++]));
           if (Code > 0x10FFFF) Error("Invalid character code");
         }
         if (FPos == Start) Error("Invalid character code");
@@ -176,9 +170,9 @@ class TTextParser {
       ++FPos;
       uint64_t Value = 0;
       std::size_t Digits = FPos;
-      while (FPos < FText.size() && HexDigit(FText[FPos]) >= 0) {
+      while (FPos < FText.size() && HexDigitValue(FText[FPos]) >= 0) {
         if (FPos - Digits >= 16) Error("Integer value too large");
-        Value = Value * 16 + static_cast<uint64_t>(HexDigit(FText[FPos++]));
+        Value = Value * 16 + static_cast<uint64_t>(HexDigitValue(FText[FPos++]));
       }
       if (FPos == Digits) Error("Invalid integer value");
       FInt = static_cast<int64_t>(Negative ? 0 - Value : Value);

@@ -10,6 +10,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
+#include "rtl/NumConv.h"
 #include "rtl/OSErrors.h"
 #include "rtl/TextConv.h"
 
@@ -81,12 +82,6 @@ class TLineReader {
     FPos += Prefix.size();
     return true;
   }
-  static int HexDigit(char C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    return -1;
-  }
   // A quoted string, given back in code page 1250.
   bool Quoted(std::string& Ansi) {
     if (!Take("\"")) return false;
@@ -106,7 +101,7 @@ class TLineReader {
         case 't': utf8 += '\t'; break;
         case 'x': {
           if (FPos + 2 > FLine.size()) return false;
-          int hi = HexDigit(FLine[FPos]), lo = HexDigit(FLine[FPos + 1]);
+          int hi = HexDigitValue(FLine[FPos]), lo = HexDigitValue(FLine[FPos + 1]);
           if (hi < 0 || lo < 0) return false;
           utf8 += static_cast<char>(hi * 16 + lo);
           FPos += 2;
@@ -124,7 +119,7 @@ class TLineReader {
     while (!AtEnd()) {
       if (!Bytes.empty() && !Take(",")) return false;
       if (FPos + 2 > FLine.size()) return false;
-      int hi = HexDigit(FLine[FPos]), lo = HexDigit(FLine[FPos + 1]);
+      int hi = HexDigitValue(FLine[FPos]), lo = HexDigitValue(FLine[FPos + 1]);
       if (hi < 0 || lo < 0) return false;
       Bytes += static_cast<char>(hi * 16 + lo);
       FPos += 2;
@@ -135,7 +130,7 @@ class TLineReader {
     if (FLine.size() - FPos != 8) return false;
     uint32_t value = 0;
     for (int i = 0; i < 8; ++i) {
-      int d = HexDigit(FLine[FPos + i]);
+      int d = HexDigitValue(FLine[FPos + i]);
       if (d < 0) return false;
       value = value * 16 + static_cast<uint32_t>(d);
     }
