@@ -26,27 +26,31 @@ void TBlobField::SetFieldType(TFieldType Value) {
   if (Value >= ftBlob && Value <= ftTypedBinary) SetBlobType(Value);
 }
 
+std::unique_ptr<TStream> TBlobField::BlobStream(TBlobStreamMode Mode) const {
+  return CheckedDataSet()->CreateBlobStream(const_cast<TBlobField*>(this), Mode);
+}
+
 int64_t TBlobField::BlobSize() const {
-  std::unique_ptr<TStream> S = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
+  std::unique_ptr<TStream> S = BlobStream(bmRead);
   int64_t Size = S->Size();
   CommitBlobStream(S.get());
   return Size;
 }
 
 void TBlobField::LoadFromStream(TStream* Stream) {
-  std::unique_ptr<TStream> S = DataSet()->CreateBlobStream(this, bmWrite);
+  std::unique_ptr<TStream> S = BlobStream(bmWrite);
   S->CopyFrom(Stream, 0);
   CommitBlobStream(S.get());
 }
 
 void TBlobField::SaveToStream(TStream* Stream) const {
-  std::unique_ptr<TStream> S = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
+  std::unique_ptr<TStream> S = BlobStream(bmRead);
   Stream->CopyFrom(S.get(), 0);
   CommitBlobStream(S.get());
 }
 
 std::string TBlobField::GetAsString() const {
-  std::unique_ptr<TStream> S = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
+  std::unique_ptr<TStream> S = BlobStream(bmRead);
   std::string Text(static_cast<size_t>(S->Size()), '\0');
   S->SetPosition(0);
   S->ReadBuffer(Text.data(), static_cast<int64_t>(Text.size()));
@@ -55,7 +59,7 @@ std::string TBlobField::GetAsString() const {
 }
 
 void TBlobField::SetAsString(const std::string& Value) {
-  std::unique_ptr<TStream> S = DataSet()->CreateBlobStream(this, bmWrite);
+  std::unique_ptr<TStream> S = BlobStream(bmWrite);
   S->WriteBuffer(Value.data(), static_cast<int64_t>(Value.size()));
   CommitBlobStream(S.get());
 }

@@ -38,6 +38,9 @@ class TBlobField : public TField {
   virtual const char* ClassDesc() const { return "Blob"; }
 
  private:
+  // The dataset's stream over this field's value (SDataSetMissing without a dataset).
+  std::unique_ptr<TStream> BlobStream(TBlobStreamMode Mode) const;
+
   bool FModified = false;
 };
 

@@ -207,9 +207,14 @@ bool TField::IsNull() const {
   return !GetData(nullptr);
 }
 
-Variant TField::OldValue() const { return FDataSet->GetStateFieldValue(dsOldValue, const_cast<TField*>(this)); }
-Variant TField::NewValue() const { return FDataSet->GetStateFieldValue(dsNewValue, const_cast<TField*>(this)); }
-Variant TField::CurValue() const { return FDataSet->GetStateFieldValue(dsCurValue, const_cast<TField*>(this)); }
+TDataSet* TField::CheckedDataSet() const {
+  if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+  return FDataSet;
+}
+
+Variant TField::OldValue() const { return CheckedDataSet()->GetStateFieldValue(dsOldValue, const_cast<TField*>(this)); }
+Variant TField::NewValue() const { return CheckedDataSet()->GetStateFieldValue(dsNewValue, const_cast<TField*>(this)); }
+Variant TField::CurValue() const { return CheckedDataSet()->GetStateFieldValue(dsCurValue, const_cast<TField*>(this)); }
 
 void TField::SetAsVariant(const Variant& V) {
   if (VarIsNull(V) || VarIsEmpty(V))
@@ -244,7 +249,7 @@ std::string TField::DisplayText() const {
 }
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
-  if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+  CheckedDataSet();
   if (FIsValidating) {
     if (!FValidating) return false;
     if (Buffer) {
@@ -259,8 +264,7 @@ bool TField::GetData(void* Buffer, bool NativeFormat) const {
 }
 
 void TField::SetData(const void* Buffer, bool NativeFormat) {
-  if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
-  if (!IsWriteState(FDataSet->State())) DatabaseError(SNotEditing, FDataSet);
+  if (!IsWriteState(CheckedDataSet()->State())) DatabaseError(SNotEditing, FDataSet);
   FDataSet->SetFieldData(this, Buffer, NativeFormat);
 }
 

@@ -183,6 +183,9 @@ class TField : public TComponent {
   virtual int GetDefaultWidth() const { return 10; }
   // Checks the field can be changed now (dataset closed).
   void CheckInactive() const;
+  // The dataset the field's value lives in; raises SDataSetMissing when the
+  // field has none.
+  TDataSet* CheckedDataSet() const;
   // The error for a conversion the class does not have ("Cannot access field
   // '%s' as type %s").
   [[noreturn]] void AccessError(const char* TypeName) const;

@@ -102,7 +102,7 @@ std::string TStringField::GetAsString() const {
 void TStringField::SetAsString(const std::string& Value) {
   std::vector<char> Buffer(Size() + 1, '\0');
   std::memcpy(Buffer.data(), Value.data(), std::min<size_t>(Value.size(), Size()));
-  if (FTransliterate) DataSet()->Translate(Buffer.data(), Buffer.data(), true);
+  if (FTransliterate) CheckedDataSet()->Translate(Buffer.data(), Buffer.data(), true);
   SetData(Buffer.data());
 }
 

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "TestDataSet.h"
 #include "data/Bcd.h"
+#include "data/BlobField.h"
 #include "data/DbConsts.h"
 #include "data/FieldTypes.h"
 #include "rtl/DateTime.h"
+#include "rtl/MemoryStream.h"
 #include "rtl/MetaClass.h"
 
 namespace vx::testing {
@@ -229,6 +234,34 @@ TEST(FieldClasses, SizeRulesAndClassesByType) {
   EXPECT_THROW(CheckFieldTypeSize(D.GetFieldClass(ftInteger), 1), EDatabaseError);
   EXPECT_THROW(CheckFieldTypeSize(D.GetFieldClass(ftBCD), 5), EDatabaseError);
   EXPECT_THROW(CheckFieldTypeSize(D.GetFieldClass(ftBytes), 0), EDatabaseError);
+}
+
+TEST(FieldClasses, AFieldWithoutDatasetRefusesValueAccess) {
+  TStringField S(nullptr);
+  S.SetFieldName("S");
+  TMemoField M(nullptr);
+  M.SetFieldName("M");
+  TMemoryStream Stream;
+  const std::vector<std::pair<const char*, std::function<void()>>> Cases = {
+      {"S.AsString", [&] { S.AsString(); }},
+      {"S.SetAsString", [&] { S.SetAsString("x"); }},
+      {"S.OldValue", [&] { S.OldValue(); }},
+      {"S.NewValue", [&] { S.NewValue(); }},
+      {"S.CurValue", [&] { S.CurValue(); }},
+      {"M.AsString", [&] { M.AsString(); }},
+      {"M.SetAsString", [&] { M.SetAsString("x"); }},
+      {"M.BlobSize", [&] { M.BlobSize(); }},
+      {"M.LoadFromStream", [&] { M.LoadFromStream(&Stream); }},
+      {"M.SaveToStream", [&] { M.SaveToStream(&Stream); }},
+  };
+  for (const auto& [What, Access] : Cases) {
+    try {
+      Access();
+      ADD_FAILURE() << What << " gave no error";
+    } catch (const EDatabaseError& E) {
+      EXPECT_EQ(E.Message(), std::string("Field '") + What[0] + "' has no dataset") << What;
+    }
+  }
 }
 
 TEST(Bcd, RoundTripsAndRefusesWhatDoesNotFit) {
