@@ -17,11 +17,6 @@ constexpr int kInitialBufferSize = 4096;
 constexpr int kGrowStep = 128;
 constexpr std::string_view kLineBreak = "\r\n";
 
-[[noreturn]] void RaiseIO(const std::string& FileName, const char* What) {
-  const int code = GetLastOSError();
-  throw EInOutError(std::string(What) + " " + FileName + ": " + SysErrorMessage(code), code);
-}
-
 }  // namespace
 
 VX_CLASS_IMPL(TVxTextFile) {
@@ -42,23 +37,28 @@ void TVxTextFile::SetBufferSize(int Size) {
   FBuffer.resize(static_cast<std::size_t>(std::max({Size, FPos + FCount, 2})));
 }
 
+void TVxTextFile::RaiseIO(const char* What) const {
+  const int code = GetLastOSError();
+  throw EInOutError(std::string(What) + " " + FFileName + ": " + SysErrorMessage(code), code);
+}
+
 int TVxTextFile::ReadBytes(char* Dest, int Count) {
   const int n = FileRead(FHandle, Dest, Count);
-  if (n < 0) RaiseIO(FFileName, "Read error on");
+  if (n < 0) RaiseIO("Read error on");
   FFilePos += n;
   return n;
 }
 
 int64_t TVxTextFile::SeekTo(int64_t Offset) {
   const int64_t at = FileSeek(FHandle, Offset, soFromBeginning);
-  if (at < 0) RaiseIO(FFileName, "Seek error on");
+  if (at < 0) RaiseIO("Seek error on");
   FFilePos = at;
   return at;
 }
 
 int64_t TVxTextFile::FileSize() {
   const int64_t size = FileGetSize(FHandle);
-  if (size < 0) RaiseIO(FFileName, "Read error on");
+  if (size < 0) RaiseIO("Read error on");
   return size;
 }
 

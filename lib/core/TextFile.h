@@ -146,6 +146,8 @@ class TVxTextFile : public TComponent {
   void ShiftTail(int64_t From, int64_t To, int64_t GoTo);
 
  private:
+  // Raises EInOutError: What, the file's name and the system's reason.
+  [[noreturn]] void RaiseIO(const char* What) const;
   void WriteAt(int64_t Offset, std::string_view Bytes);
   // Empties the buffer and puts the file at Offset, the current line's start.
   void Reposition(int64_t Offset);

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "core/TextFile.h"
-#include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
-#include "rtl/OSErrors.h"
 
 namespace vx {
 namespace {
@@ -14,17 +12,12 @@ constexpr std::string_view kLineBreak = "\r\n";
 // The smallest transfer block of ShiftTail.
 constexpr int kMinBlock = 256;
 
-[[noreturn]] void RaiseIO(const std::string& FileName, const char* What) {
-  const int code = GetLastOSError();
-  throw EInOutError(std::string(What) + " " + FileName + ": " + SysErrorMessage(code), code);
-}
-
 }  // namespace
 
 void TVxTextFile::WriteAt(int64_t Offset, std::string_view Bytes) {
   SeekTo(Offset);
   if (!Bytes.empty() && FileWrite(FHandle, Bytes.data(), static_cast<int>(Bytes.size())) != static_cast<int>(Bytes.size()))
-    RaiseIO(FFileName, "Write error on");
+    RaiseIO("Write error on");
   FFilePos = Offset + static_cast<int64_t>(Bytes.size());
 }
 
@@ -54,7 +47,7 @@ void TVxTextFile::ShiftTail(int64_t From, int64_t To, int64_t GoTo) {
       if (n < block) break;
     }
     SeekTo(write);
-    if (!FileTruncate(FHandle)) RaiseIO(FFileName, "Write error on");
+    if (!FileTruncate(FHandle)) RaiseIO("Write error on");
   } else if (From < To) {
     // Growing: backwards from the end, so that no byte is overwritten before
     // it has been moved.
@@ -63,7 +56,7 @@ void TVxTextFile::ShiftTail(int64_t From, int64_t To, int64_t GoTo) {
       const int n = static_cast<int>(std::min<int64_t>(block, read - From));
       read -= n;
       SeekTo(read);
-      if (ReadBytes(data, n) != n) RaiseIO(FFileName, "Read error on");
+      if (ReadBytes(data, n) != n) RaiseIO("Read error on");
       WriteAt(read + (To - From), std::string_view(data, static_cast<std::size_t>(n)));
       if (n < block) break;
     }
@@ -114,7 +107,7 @@ void TVxTextFile::AppendLine(std::string_view S) {
     char tail[2] = {0, 0};
     const int n = static_cast<int>(std::min<int64_t>(end, 2));
     SeekTo(end - n);
-    if (ReadBytes(tail, n) != n) RaiseIO(FFileName, "Read error on");
+    if (ReadBytes(tail, n) != n) RaiseIO("Read error on");
     if (n < 2 || std::string_view(tail, 2) != kLineBreak) {
       WriteAt(end, kLineBreak);
       end += 2;
