@@ -1,5 +1,7 @@
 #include "core/ExprDataAccess.h"
 
+#include <memory>
+
 #include "core/ExprState.h"
 #include "core/StrUtil.h"
 #include "core/VxValue.h"
@@ -12,7 +14,8 @@ namespace vx {
 namespace {
 
 tVxValue* FieldValue(TField* Field, bool Pad) {
-  auto* V = new tVxValue;
+  // Reading the field may raise: the new value must not stay behind then.
+  std::unique_ptr<tVxValue, TVxValueRelease> V(new tVxValue);
   switch (Field->DataType()) {
     case ftString:
       V->SetString(Pad ? PadRStr(Field->AsString(), Field->Size(), " ") : Field->AsString());
@@ -40,7 +43,7 @@ tVxValue* FieldValue(TField* Field, bool Pad) {
     default:
       break;  // NIL for the types the language has no value for
   }
-  return V;
+  return V.release();
 }
 
 // The dataset named Alias: the component itself, one it owns, or one that a

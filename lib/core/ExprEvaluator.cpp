@@ -665,21 +665,17 @@ class TErrorHandOver {
   std::string& FDetail;
 };
 
-struct TReleaser {
-  void operator()(tVxValue* V) const { V->Release(); }
-};
-
 }  // namespace
 
 void TVxExpression::ExecuteToString(std::string& Text) {
   TErrorHandOver HandOver(FRunError, FRunErrorDetail);
-  std::unique_ptr<tVxValue, TReleaser> Result(Execute());
+  std::unique_ptr<tVxValue, TVxValueRelease> Result(Execute());
   Text = Result->DisplayText();
 }
 
 void TVxExpression::ExecuteToVariant(Variant& V) {
   TErrorHandOver HandOver(FRunError, FRunErrorDetail);
-  std::unique_ptr<tVxValue, TReleaser> Result(Execute());
+  std::unique_ptr<tVxValue, TVxValueRelease> Result(Execute());
   Result->ToVariant(V);
 }
 

@@ -118,10 +118,6 @@ IExprDictionary& Dictionary(const char* Function) {
   return *D;
 }
 
-struct TValueReleaser {
-  void operator()(tVxValue* V) const { V->Release(); }
-};
-
 // Puts a copy of a value in the result slot.
 void ResultCopy(E& X, const tVxValue& V) {
   auto* Copy = new tVxValue;
@@ -141,7 +137,7 @@ void Eval(E& X) {
   } Guard{S.ExprArgCount, Saved};
   if (X.ArgType(0) != VxVtBlock) return X.SetRunError(13, "eval");
   // Hold the block while it runs: its body may drop the value it came from.
-  std::unique_ptr<tVxValue, TValueReleaser> Hold(new tVxValue);
+  std::unique_ptr<tVxValue, TVxValueRelease> Hold(new tVxValue);
   Hold->Assign(X.Arg(0));
   X.SetResult(Hold->AsBlock()->Execute());
 }

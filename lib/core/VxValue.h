@@ -151,4 +151,10 @@ class tVxValue : public TObject {
   std::string FString;
 };
 
+// The deleter that gives a holder's reference back, for a value held in a
+// std::unique_ptr while something may raise.
+struct TVxValueRelease {
+  void operator()(tVxValue* V) const { V->Release(); }
+};
+
 }  // namespace vx
