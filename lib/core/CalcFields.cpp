@@ -16,6 +16,17 @@ constexpr int MaxFieldName = 31;
   throw Exception(Format("Túl Hosszú mezőnév %s %d", {Name, MaxFieldName}));
 }
 
+// Whether another item of Item's collection names Lookup too: the owning
+// dataset's one registration with a lookup dataset serves all its items.
+bool LookupShared(const TCalcField* Item, const TDataSet* Lookup) {
+  const TCollection* list = Item->Collection();
+  for (int i = 0; list != nullptr && i < list->Count(); ++i) {
+    const auto* other = static_cast<const TCalcField*>(list->Items(i));
+    if (other != Item && other->LookupDataset() == Lookup) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 VX_CLASS_IMPL(TCalcField) {
@@ -58,7 +69,8 @@ void TCalcField::SetFieldName(const std::string& Value) {
 void TCalcField::SetLookupDataset(TDataSet* Value) {
   if (Value == FLookupDataset) return;
   TDataSet* owner = DataSet();
-  if (FLookupDataset != nullptr && owner != nullptr) FLookupDataset->RemoveFreeNotification(owner);
+  if (FLookupDataset != nullptr && owner != nullptr && !LookupShared(this, FLookupDataset))
+    FLookupDataset->RemoveFreeNotification(owner);
   FLookupDataset = Value;
   if (FLookupDataset != nullptr && owner != nullptr) FLookupDataset->FreeNotification(owner);
 }

@@ -41,7 +41,8 @@ class TCalcField : public TCollectionItem {
   void SetVisible(bool Value) { FVisible = Value; }
   TDataSet* LookupDataset() const { return FLookupDataset; }
   // Registers the owning dataset for the new lookup dataset's free
-  // notification (and drops the old registration).
+  // notification (and drops the old registration unless another item of the
+  // collection still names the old lookup dataset).
   void SetLookupDataset(TDataSet* Value);
   const std::string& LookupKeyFields() const { return FLookupKeyFields; }
   void SetLookupKeyFields(const std::string& Value) { FLookupKeyFields = Value; }

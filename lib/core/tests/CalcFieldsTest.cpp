@@ -174,6 +174,17 @@ TEST(CalcFields, FreeingTheLookupDatasetClearsTheReference) {
   l->SetLookupDataset(lookup);
   delete lookup;
   EXPECT_EQ(l->LookupDataset(), nullptr);
+
+  // Two items of one dataset look up in the same dataset: one of them
+  // letting it go must leave the dataset's notice for the other.
+  auto* shared = new TDefsDataSet;
+  TCalcField* a = ds.CalcFields.Add();
+  TCalcField* b = ds.CalcFields.Add();
+  a->SetLookupDataset(shared);
+  b->SetLookupDataset(shared);
+  a->SetLookupDataset(nullptr);
+  delete shared;
+  EXPECT_EQ(b->LookupDataset(), nullptr);
 }
 
 TEST(CalcFields, CopyingTheCollection) {
