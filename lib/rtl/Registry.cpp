@@ -1,5 +1,6 @@
 #include "rtl/Registry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,12 @@ const char* RootFileName(HKEY Root) {
 }
 
 bool IsString(TRegDataType T) { return T == rdString || T == rdExpandString; }
+
+// Windows allows printable characters only in key names; a line end would
+// also break the settings file's "[key]" lines.
+bool IsValidKeyPath(const std::string& Path) {
+  return std::none_of(Path.begin(), Path.end(), [](char C) { return static_cast<unsigned char>(C) < 0x20; });
+}
 
 void Fill(TStrings* Strings, const std::vector<std::string>& Lines) {
   Strings->BeginUpdate();
@@ -84,7 +91,7 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
   const std::string path = ResolveKey(Key);
   bool exists = IsRunKey(path);
   if (!exists) Store()->Read([&](const TSettingsTree& T) { exists = T.FindKey(path) != nullptr; });
-  if (!exists && CanCreate && (FAccess & KEY_CREATE_SUB_KEY)) {
+  if (!exists && CanCreate && (FAccess & KEY_CREATE_SUB_KEY) && IsValidKeyPath(path)) {
     Store()->Update([&](TSettingsTree& T) {
       bool had = T.FindKey(path) != nullptr;  // another program may have made it meanwhile
       T.CreateKey(path);
@@ -114,7 +121,8 @@ void TRegistry::CloseKey() {
 bool TRegistry::CreateKey(const std::string& Key) {
   const std::string path = ResolveKey(Key);
   if (IsRunKey(path)) return true;
-  if (!(FAccess & KEY_CREATE_SUB_KEY) || path.empty()) throw ERegistryException("Failed to create key " + Key);
+  if (!(FAccess & KEY_CREATE_SUB_KEY) || path.empty() || !IsValidKeyPath(path))
+    throw ERegistryException("Failed to create key " + Key);
   Store()->Update([&](TSettingsTree& T) {
     bool had = T.FindKey(path) != nullptr;
     T.CreateKey(path);
@@ -165,7 +173,9 @@ void TRegistry::MoveKey(const std::string& OldName, const std::string& NewName, 
   const std::string from = ResolveKey(OldName), to = ResolveKey(NewName);
   const std::string foldedFrom = AnsiUpperCase(from), foldedTo = AnsiUpperCase(to);
   // A key cannot move into itself.
-  if (from.empty() || foldedTo == foldedFrom || foldedTo.compare(0, foldedFrom.size() + 1, foldedFrom + "\\") == 0) return;
+  if (from.empty() || !IsValidKeyPath(to) || foldedTo == foldedFrom ||
+      foldedTo.compare(0, foldedFrom.size() + 1, foldedFrom + "\\") == 0)
+    return;
   Store()->Update([&](TSettingsTree& T) {
     if (!T.FindKey(from) || T.FindKey(to)) return false;
     T.CopyKey(from, to);

@@ -74,13 +74,15 @@ class TRegistry : public TObject {
 
   // Opens a key, an absolute path ("\Software\...") or one relative to the open
   // key; with CanCreate it and its parents are created when missing. False
-  // when it does not exist (or cannot be created).
+  // when it does not exist (or cannot be created: as on Windows, a key name
+  // holds no control characters).
   bool OpenKey(const std::string& Key, bool CanCreate);
   // Opens an existing key for reading only: writes under it fail.
   bool OpenKeyReadOnly(const std::string& Key);
   void CloseKey();
   // Creates a key (relative as for OpenKey) without opening it. Raises
-  // ERegistryException "Failed to create key X" when it cannot.
+  // ERegistryException "Failed to create key X" when it cannot (also for a
+  // name with a control character).
   bool CreateKey(const std::string& Key);
   // Deletes a key with everything under it; false when it does not exist.
   bool DeleteKey(const std::string& Key);
@@ -94,7 +96,7 @@ class TRegistry : public TObject {
   void GetValueNames(TStrings* Strings);
   // Copies a key (relative to the open one) with everything under it to
   // NewName, then deletes the old one when Delete is set. Nothing happens
-  // when OldName is missing or NewName exists.
+  // when OldName is missing, NewName exists or cannot be a key name.
   void MoveKey(const std::string& OldName, const std::string& NewName, bool Delete);
 
   bool ValueExists(const std::string& Name);

@@ -120,6 +120,24 @@ TEST_F(RegistryTest, Keys) {
   EXPECT_FALSE(reader.KeyExists("Software\\New"));
 }
 
+TEST_F(RegistryTest, KeyNamesWithControlCharactersAreRefused) {
+  // As on Windows, a key name holds printable characters only; a line end in
+  // one would leave a settings file that no program can read any more.
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\Vornel", true));
+  for (const std::string& Name : std::vector<std::string>{"a\nb", "a\r", std::string("a\0b", 3), "\tx"}) {
+    EXPECT_FALSE(reg.OpenKey(Name, true));
+    EXPECT_EQ(ErrorOf([&] { reg.CreateKey(Name); }), "Failed to create key " + Name);
+    reg.MoveKey("\\Software\\Vornel", "\\Software\\Other" + Name, false);
+  }
+  EXPECT_EQ(reg.CurrentPath(), "Software\\Vornel");
+  TRegIniFile ini("Software\\Vornel");
+  ini.WriteString("Section\n", "Ident", "x");
+  TRegistry other;
+  EXPECT_TRUE(other.OpenKey("Software", false)) << "the settings file stays readable";
+  EXPECT_EQ(other.GetKeyNames(), std::vector<std::string>{"Vornel"});
+}
+
 TEST_F(RegistryTest, RegIniFileShape) {
   TRegIniFile ini("Software\\Vornel");
   ini.WriteInteger("VXDBGrid", "Width", 120);
