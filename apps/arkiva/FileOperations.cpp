@@ -95,13 +95,14 @@ bool SameDiskPath(const std::string& A, const std::string& B) {
 }
 
 void ForceDirs(const std::string& Dir) {
-  if (Dir.empty()) return;
   std::string dir = Dir;
-  if (IsPathSeparator(dir.back())) dir.pop_back();
-  if (dir.size() <= 2 || DirectoryExists(dir)) return;
-  const std::string parent = ExtractFileDir(dir);
-  if (parent != dir) ForceDirs(parent);
-  CreateDir(dir);
+  if (!dir.empty() && IsPathSeparator(dir.back())) dir.pop_back();
+  if (dir.size() <= 2) return;  // a drive alone
+  try {
+    ForceDirectories(dir);
+  } catch (const EInOutError&) {
+    // A path that cannot be mapped: the file creation that follows says so.
+  }
 }
 
 std::string AddTrailingBackslash(const std::string& Dir) {
