@@ -6,8 +6,8 @@
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/Autostart.h"
-#include "rtl/DiskFiles.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Finally.h"
 #include "rtl/NumConv.h"
