@@ -147,6 +147,17 @@ bool TVxNtxTree::Lock() {
   return true;
 }
 
+template <typename F>
+auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed) -> decltype(Body()) {
+  if (!Lock()) return Failed;
+  struct TUnlock {
+    TVxNtxTree* Tree;
+    ~TUnlock() { Tree->Unlock(); }
+  } Unlock{this};
+  RefreshHeader();
+  return Body();
+}
+
 bool TVxNtxTree::Unlock() {
   if (FLockCount > 1) {
     --FLockCount;
@@ -285,17 +296,13 @@ void TVxNtxTree::Take(const TNtxPage& P, int Slot, TNtxEntry& Entry) const {
 
 bool TVxNtxTree::LocateKey(std::string_view Key, bool Soft) {
   FFound = false;
-  if (!Lock()) return false;
-  try {
-    RefreshHeader();
-    TWalk W(*this);
-    LocateWalk(Root(), Key, Soft, W);
-    Unlock();
-    return W.Exact;
-  } catch (...) {
-    Unlock();
-    throw;
-  }
+  return Locked(
+      [&] {
+        TWalk W(*this);
+        LocateWalk(Root(), Key, Soft, W);
+        return W.Exact;
+      },
+      false);
 }
 
 bool TVxNtxTree::LocateWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W) {
@@ -335,17 +342,13 @@ bool TVxNtxTree::LocateWalk(uint32_t Offset, std::string_view Key, bool Soft, TW
 
 bool TVxNtxTree::LocateLast(std::string_view Key, bool Soft) {
   FFound = false;
-  if (!Lock()) return false;
-  try {
-    RefreshHeader();
-    TWalk W(*this);
-    LocateLastWalk(Root(), Key, Soft, W);
-    Unlock();
-    return W.Exact;
-  } catch (...) {
-    Unlock();
-    throw;
-  }
+  return Locked(
+      [&] {
+        TWalk W(*this);
+        LocateLastWalk(Root(), Key, Soft, W);
+        return W.Exact;
+      },
+      false);
 }
 
 void TVxNtxTree::LocateLastWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W) {
@@ -374,21 +377,17 @@ void TVxNtxTree::LocateLastWalk(uint32_t Offset, std::string_view Key, bool Soft
 
 uint32_t TVxNtxTree::SeekKey(std::string_view Key, bool Partial, bool Soft, uint32_t RecNo,
                              const std::function<bool(uint32_t RecNo)>& Accept) {
-  if (!Lock()) return 0;
-  uint32_t Result = 0;
-  try {
-    RefreshHeader();
-    int L = std::min(static_cast<int>(Key.size()), FLayout.KeySize);
-    if (Partial || Soft || L >= FLayout.KeySize) {
-      TWalk W(*this);
-      SeekWalk(Root(), Key, L, Soft, RecNo, Accept, Result, W);
-    }
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  Unlock();
-  return Result;
+  return Locked(
+      [&] {
+        uint32_t Result = 0;
+        int L = std::min(static_cast<int>(Key.size()), FLayout.KeySize);
+        if (Partial || Soft || L >= FLayout.KeySize) {
+          TWalk W(*this);
+          SeekWalk(Root(), Key, L, Soft, RecNo, Accept, Result, W);
+        }
+        return Result;
+      },
+      0u);
 }
 
 bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, uint32_t RecNo,
@@ -474,50 +473,50 @@ void TVxNtxTree::DescendLast(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Resul
   }
 }
 
+// The steps read the tree under the lock: another program may be writing
+// its pages meanwhile.
 TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) {
-  RefreshHeader();
-  TNtxPage Root = Page(this->Root());
-  if (Root.Count() == 0 && Root.Child(0) == 0) return TNtxStep::Eof;
-  TWalk W(*this);
-  TNtxStep Result;
-  DescendFirst(this->Root(), Cursor, Result, W);
-  return Result;
+  return Locked(
+      [&] {
+        TNtxPage Root = Page(this->Root());
+        if (Root.Count() == 0 && Root.Child(0) == 0) return TNtxStep::Eof;
+        TWalk W(*this);
+        TNtxStep Result;
+        DescendFirst(this->Root(), Cursor, Result, W);
+        return Result;
+      },
+      TNtxStep::Error);
 }
 
 TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) {
-  RefreshHeader();
-  TNtxPage Root = Page(this->Root());
-  if (Root.Count() == 0 && Root.Child(0) == 0) return TNtxStep::Bof;
-  TWalk W(*this);
-  TNtxStep Result;
-  DescendLast(this->Root(), Cursor, Result, W);
-  return Result;
+  return Locked(
+      [&] {
+        TNtxPage Root = Page(this->Root());
+        if (Root.Count() == 0 && Root.Child(0) == 0) return TNtxStep::Bof;
+        TWalk W(*this);
+        TNtxStep Result;
+        DescendLast(this->Root(), Cursor, Result, W);
+        return Result;
+      },
+      TNtxStep::Error);
 }
 
-bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) {
-  if (!Lock()) return false;
-  TNtxStep Result;
-  try {
-    Result = Last(Entry);
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  Unlock();
-  return Result == TNtxStep::Ok;
-}
+bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) { return Last(Entry) == TNtxStep::Ok; }
 
 TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) {
-  RefreshHeader();
-  TNtxStep Result = TNtxStep::Eof;
-  int State = wNotFound;
-  for (bool ByRecNo : {true, false}) {
-    TWalk W(*this);
-    TByRecNo Scope(FByRecNo, ByRecNo);
-    State = NextWalk(Root(), Cursor, Result, W);
-    if (State != wNotFound) break;
-  }
-  return State == wDone ? Result : TNtxStep::Eof;
+  return Locked(
+      [&] {
+        TNtxStep Result = TNtxStep::Eof;
+        int State = wNotFound;
+        for (bool ByRecNo : {true, false}) {
+          TWalk W(*this);
+          TByRecNo Scope(FByRecNo, ByRecNo);
+          State = NextWalk(Root(), Cursor, Result, W);
+          if (State != wNotFound) break;
+        }
+        return State == wDone ? Result : TNtxStep::Eof;
+      },
+      TNtxStep::Error);
 }
 
 // Finds the cursor's entry and steps forward from it. wUp: the entry was the
@@ -568,16 +567,19 @@ int TVxNtxTree::NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, T
 }
 
 TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) {
-  RefreshHeader();
-  TNtxStep Result = TNtxStep::Bof;
-  int State = wNotFound;
-  for (bool ByRecNo : {true, false}) {
-    TWalk W(*this);
-    TByRecNo Scope(FByRecNo, ByRecNo);
-    State = PriorWalk(Root(), Cursor, Result, W);
-    if (State != wNotFound) break;
-  }
-  return State == wDone ? Result : TNtxStep::Bof;
+  return Locked(
+      [&] {
+        TNtxStep Result = TNtxStep::Bof;
+        int State = wNotFound;
+        for (bool ByRecNo : {true, false}) {
+          TWalk W(*this);
+          TByRecNo Scope(FByRecNo, ByRecNo);
+          State = PriorWalk(Root(), Cursor, Result, W);
+          if (State != wNotFound) break;
+        }
+        return State == wDone ? Result : TNtxStep::Bof;
+      },
+      TNtxStep::Error);
 }
 
 int TVxNtxTree::PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
@@ -793,19 +795,15 @@ int TVxNtxTree::PriorReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W
 }
 
 bool TVxNtxTree::ScanKeyRange(std::string_view Lo, std::string_view Hi, const TEntrySink& Sink) {
-  if (!Lock()) return false;
-  try {
-    RefreshHeader();
-    TWalk W(*this);
-    W.Sink = &Sink;
-    ScanWalk(Root(), Lo, std::min(static_cast<int>(Lo.size()), FLayout.KeySize), Hi,
-             std::min(static_cast<int>(Hi.size()), FLayout.KeySize), W);
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  Unlock();
-  return true;
+  return Locked(
+      [&] {
+        TWalk W(*this);
+        W.Sink = &Sink;
+        ScanWalk(Root(), Lo, std::min(static_cast<int>(Lo.size()), FLayout.KeySize), Hi,
+                 std::min(static_cast<int>(Hi.size()), FLayout.KeySize), W);
+        return true;
+      },
+      false);
 }
 
 bool TVxNtxTree::ScanWalk(uint32_t Offset, std::string_view Lo, int LL, std::string_view Hi, int LH, TWalk& W) {

@@ -139,14 +139,14 @@ class TVxNtxTree {
   uint32_t SeekKey(std::string_view Key, bool Partial, bool Soft, uint32_t RecNo,
                    const std::function<bool(uint32_t RecNo)>& Accept);
 
-  // --- Cursor steps (no lock) --------------------------------------------------
+  // --- Cursor steps (under the lock; Error when it cannot be had) ---------------
   TNtxStep First(TNtxEntry& Cursor);
   TNtxStep Last(TNtxEntry& Cursor);
   // The entry after / before Cursor; Eof / Bof when there is none or when
   // Cursor's entry is not in the index.
   TNtxStep Next(TNtxEntry& Cursor);
   TNtxStep Prior(TNtxEntry& Cursor);
-  // Under the lock: the last entry; false for an empty index or no lock.
+  // The last entry; false for an empty index or no lock.
   bool GetLastEntry(TNtxEntry& Entry);
 
   // --- Ordered reads (no lock; the caller holds it) -----------------------------
@@ -182,6 +182,10 @@ class TVxNtxTree {
  private:
   struct TWalk;
   struct TUp;
+  // Body's result under the lock (the header re-read first); Failed when
+  // the lock cannot be had.
+  template <typename F>
+  auto Locked(F Body, decltype(Body()) Failed) -> decltype(Body());
   TNtxPage Page(uint32_t Offset);
   void CheckRootAndFreeList();
   void DescendFirst(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <map>
 
 #include "NtxTestSupport.h"
 #include "data/Field.h"
+#include "dbf/DbfLocks.h"
 #include "dbf/DbfNtx.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FileLocks.h"
 #include "testing/TestSupport.h"
 
 namespace vx {
@@ -180,6 +186,47 @@ TEST(NtxIndex, OnlySignatures6And7Open) {
   testing::WriteFileBytes(Ntx, Bytes);
   TIndexedTable T(Ntx, Dir.File("people.dbf"));
   EXPECT_EQ(T.Forward(), ReadOrderFile("p_name"));
+}
+
+// Another program holds the index lock while its pages are half written (here
+// the root page's count is out of range for a moment): a table opened then
+// waits for the lock before it reads the tree, and finds it whole.
+TEST(NtxIndex, OpeningReadsTheTreeUnderTheLock) {
+  testing::TempDir Dir;
+  std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  Dir.CopyIn(FixturePath("clipper/people.dbt"));
+  std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_name.ntx"));
+  int Ready[2];
+  ASSERT_EQ(pipe(Ready), 0);
+  pid_t Child = fork();
+  if (Child == 0) {
+    close(Ready[0]);
+    int H = FileOpen(Ntx, fmOpenReadWrite | fmShareDenyNone);
+    unsigned char Header[8], Count[2], Damaged[2] = {0xFF, 0xFF};
+    bool Ok = H >= 0 && LockFile(H, DbfLockBase, 1) && FileReadAt(H, 0, Header, 8) == 8;
+    const uint32_t Root = NtxGetU32(Header + NtxHdrRoot);
+    Ok = Ok && FileReadAt(H, Root, Count, 2) == 2 && FileSeek(H, Root, 0) == Root && FileWrite(H, Damaged, 2) == 2;
+    (void)!write(Ready[1], Ok ? "y" : "n", 1);
+    usleep(300000);
+    Ok = Ok && FileSeek(H, Root, 0) == Root && FileWrite(H, Count, 2) == 2 && UnlockFile(H, DbfLockBase, 1);
+    _exit(Ok ? 0 : 1);
+  }
+  close(Ready[1]);
+  char Ok = 0;
+  ASSERT_EQ(read(Ready[0], &Ok, 1), 1);
+  close(Ready[0]);
+  ASSERT_EQ(Ok, 'y');
+  std::vector<uint32_t> Order;
+  try {
+    TIndexedTable T(Ntx, Table);
+    Order = T.Forward();
+  } catch (const Exception& E) {
+    ADD_FAILURE() << E.what();
+  }
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  EXPECT_EQ(Status, 0);
+  EXPECT_EQ(Order, ReadOrderFile("p_name"));
 }
 
 // A table opened exclusively keeps its indexes in one update: the pages and
