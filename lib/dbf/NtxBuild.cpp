@@ -36,7 +36,7 @@ constexpr char BuildError[] = "TVxNtxIndex.CreateCompactIndex: ";
 TVxNtxCompactIndex::TVxNtxCompactIndex(TProxyStream* Output, TVxDbfCrypt* Crypt, const std::string& FileName)
     : FOutput(Output), FCrypt(Crypt), FFileName(FileName) {}
 
-void TVxNtxCompactIndex::CreateEmptyIndex(const unsigned char* Header) {
+void TVxNtxCompactIndex::CreateEmptyIndex(const unsigned char* Header, uint16_t Counter) {
   static const char CreateError[] = "TVxNtxCompactIndex.CreateEmptyIndex: Index create error";
   std::memcpy(FHeader, Header, NtxPageSize);
   std::string Why;
@@ -48,7 +48,7 @@ void TVxNtxCompactIndex::CreateEmptyIndex(const unsigned char* Header) {
     FOutput->CreateFile();
   }
   if (!FOutput->IsOpen()) throw Exception(CreateError);
-  NtxSetU16(FHeader + NtxHdrCounter, 0);
+  NtxSetU16(FHeader + NtxHdrCounter, Counter);
   NtxSetU32(FHeader + NtxHdrRoot, NtxPageSize);
   NtxSetU32(FHeader + NtxHdrFreeList, 0);
   WritePage(0, FHeader);

@@ -42,10 +42,11 @@ class TVxNtxCompactIndex {
   TVxNtxCompactIndex(const TVxNtxCompactIndex&) = delete;
   TVxNtxCompactIndex& operator=(const TVxNtxCompactIndex&) = delete;
 
-  // Starts the file with Header (1024 bytes; counter 0, root 1024 and free
-  // list 0 are set here). Raises "TVxNtxCompactIndex.CreateEmptyIndex: Index
-  // create error" when the output cannot be had, or for an unusable header.
-  void CreateEmptyIndex(const unsigned char* Header);
+  // Starts the file with Header (1024 bytes; the change counter Counter,
+  // root 1024 and free list 0 are set here). Raises
+  // "TVxNtxCompactIndex.CreateEmptyIndex: Index create error" when the
+  // output cannot be had, or for an unusable header.
+  void CreateEmptyIndex(const unsigned char* Header, uint16_t Counter = 0);
   // Appends an entry; entries must come in index order. Key is key-size bytes.
   void Add(const char* Key, uint32_t RecNo);
   // Writes the last page of each level, the header and the filled-up right

@@ -310,15 +310,9 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
     if (!Locked) throw Exception(std::string(CompactPrefix) + "Can not lock index file " + Quoted(FNTXFileName));
   }
   TVxNtxCompactIndex Writer(S, T->Crypt(), FNTXFileName.empty() ? FBag->IndexFileName() : FNTXFileName);
-  Writer.CreateEmptyIndex(Header);
+  Writer.CreateEmptyIndex(Header, NewCounter(0, OldCounter));
   Runs.MergeInto(Writer);
   Writer.Finish();
-  if (OldCounter == 0) {
-    unsigned char Counter[2];
-    NtxSetU16(Counter, NewCounter(0, OldCounter));
-    S->Seek(NtxHdrCounter, 0);
-    S->Write(Counter, 2);
-  }
   LetGo.Release();
   Open();
   if (Activate) TIndex::SetActive(true);

@@ -94,8 +94,8 @@ TEST(NtxIndexBuild, AnEmptyTableGivesAHeaderAndAnEmptyRoot) {
   std::string Table = Dir.File("t.dbf");
   testing::CreateDbf(Table, {{"NAME", 'C', 10}});
   TBuiltTable B(Table);
-  B.Build(Dir.File("a.ntx"), "NAME", "", false, false, 0);
-  B.Build(Dir.File("b.ntx"), "NAME", "", false, false, 4096);
+  TVxNtxIndex* Plain = B.Build(Dir.File("a.ntx"), "NAME", "", false, false, 0);
+  TVxNtxIndex* Compact = B.Build(Dir.File("b.ntx"), "NAME", "", false, false, 4096);
   for (const char* F : {"a.ntx", "b.ntx"}) {
     std::string Bytes = testing::ReadFileBytes(Dir.File(F));
     ASSERT_EQ(Bytes.size(), 2048u) << F;
@@ -105,6 +105,14 @@ TEST(NtxIndexBuild, AnEmptyTableGivesAHeaderAndAnEmptyRoot) {
     EXPECT_EQ(NtxGetU16(H + NtxHdrKeySize), 10);
     EXPECT_EQ(NtxGetU16(H + NtxHdrMaxItems), 50);
     EXPECT_EQ(NtxHeaderText(H, NtxHdrKeyExpr, 256), "NAME");
+  }
+  // Built again over itself, each file takes a counter its readers see move.
+  Plain->CreateIndex(false);
+  Compact->CreateCompactIndex(4096, false);
+  for (const char* F : {"a.ntx", "b.ntx"}) {
+    std::string Bytes = testing::ReadFileBytes(Dir.File(F));
+    EXPECT_EQ(NtxGetU16(reinterpret_cast<const unsigned char*>(Bytes.data()) + NtxHdrCounter), F[0] == 'a' ? 2 : 1)
+        << F;
   }
 }
 
