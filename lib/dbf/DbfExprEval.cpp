@@ -11,6 +11,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
 #include "rtl/DateTime.h"
+#include "rtl/Finally.h"
 #include "rtl/NumConv.h"
 #include "rtl/Rounding.h"
 
@@ -386,15 +387,12 @@ std::string TVxDbfExprParser::KeyString() {
 
 void TVxDbfExprParser::KeyStringFromValues(const std::string& FieldNames, const Variant& Values, std::string& Key,
                                            char PadChar) {
-  struct Restore {
-    TVxDbfExprParser* p;
-    ~Restore() {
-      p->FValuesMode = false;
-      p->FPadChar = ' ';
-      p->FKeyFields.clear();
-      p->FKeyValues = Unassigned();
-    }
-  } restore{this};
+  TFinally Restore([this] {
+    FValuesMode = false;
+    FPadChar = ' ';
+    FKeyFields.clear();
+    FKeyValues = Unassigned();
+  });
   if (PadChar != ' ') FPadChar = PadChar;
   FKeyFields.clear();
   FDataSet->GetFieldList(FKeyFields, FieldNames);

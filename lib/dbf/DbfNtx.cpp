@@ -7,6 +7,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/Format.h"
 #include "rtl/Prompt.h"
 #include "rtl/Reader.h"
@@ -116,17 +117,10 @@ void TVxDbfNtx::CreateIndexFiles() {
   // The table reads in physical order while the files are made.
   TIndex* Active = FIndexList->ActiveIndex();
   FIndexList->SetActiveIndex(nullptr);
-  struct TRestore {
-    TIndexes* List;
-    TIndex* Active;
-    ~TRestore() { List->SetActiveIndex(Active); }
-  } Restore{FIndexList.get(), Active};
+  TFinally Restore([&] { FIndexList->SetActiveIndex(Active); });
   for (int i = 0; i < FIndexDefs->Count(); ++i) {
     TVxDbfIndexBag* Bag = FIndexDefs->GetItem(i);
-    struct TCloseBag {
-      TVxDbfIndexBag* Bag;
-      ~TCloseBag() { Bag->Close(); }
-    } CloseBag{Bag};
+    TFinally CloseBag([Bag] { Bag->Close(); });
     if (!Bag->CreateBag()) throw Exception("TVxSmartDbf.CreateTable: Create error \"" + Bag->IndexFileName() + "\"");
     for (int j = 0; j < Bag->Orders()->Count(); ++j) Bag->Orders()->GetItem(j)->CreateOrder();
   }

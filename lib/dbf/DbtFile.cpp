@@ -6,6 +6,7 @@
 #include "dbf/DbfLocks.h"
 #include "dbf/ProxyStream.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/Format.h"
 #include "rtl/OSErrors.h"
 
@@ -85,10 +86,7 @@ uint32_t TVxDbtFile::Append(const std::string& Data, bool Blocks) {
 uint32_t TVxDbtFile::Append(bool Blocks, const std::function<std::string(uint32_t Place)>& Content) {
   if (!DbfLockWithRetry([this] { return FStream->Lock(DbfLockBase, 1); }, FWaitBusyRes))
     throw Exception("TVxSmartDbf: Can not lock memo file \"" + FFileName + "\"");
-  struct TUnlock {
-    TProxyStream* S;
-    ~TUnlock() { S->Unlock(DbfLockBase, 1); }
-  } Unlock{FStream};
+  TFinally Unlock([this] { FStream->Unlock(DbfLockBase, 1); });
   bool Dos = DosHeader();
   uint32_t NextFree = 0;
   if (Dos) {

@@ -11,6 +11,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
+#include "rtl/Finally.h"
 #include "rtl/Format.h"
 #include "rtl/Prompt.h"
 
@@ -352,16 +353,12 @@ bool TVxNtxIndex::Open() {
 
 void TVxNtxIndex::Close() {
   if (!IsOpen()) return;
-  struct TLetGo {
-    TVxNtxIndex* Self;
-    ~TLetGo() {
-      Self->FTree.Detach();
-      Self->FBag->Close();
-      Self->FHasFor = false;
-    }
-  };
   {
-    TLetGo LetGo{this};
+    TFinally LetGo([this] {
+      FTree.Detach();
+      FBag->Close();
+      FHasFor = false;
+    });
     EndUpdate();
   }
   if (Temp) {

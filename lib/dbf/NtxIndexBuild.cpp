@@ -14,6 +14,7 @@
 #include "dbf/NtxIndex.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/Format.h"
 
 namespace vx {
@@ -259,10 +260,7 @@ TNtxCheckResult TVxNtxIndex::Check() {
 
 void TVxNtxIndex::RebuildIndex(bool Activate) {
   FRebuilding = true;
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } Reset{FRebuilding};
+  TFinally Reset([this] { FRebuilding = false; });
   CreateIndex(Activate);
 }
 

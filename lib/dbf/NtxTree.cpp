@@ -6,6 +6,7 @@
 #include "dbf/DbfLocks.h"
 #include "dbf/ProxyStream.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/Format.h"
 #include "rtl/OSErrors.h"
 
@@ -150,10 +151,7 @@ bool TVxNtxTree::Lock() {
 template <typename F>
 auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed) -> decltype(Body()) {
   if (!Lock()) return Failed;
-  struct TUnlock {
-    TVxNtxTree* Tree;
-    ~TUnlock() { Tree->Unlock(); }
-  } Unlock{this};
+  TFinally Release([this] { Unlock(); });
   RefreshHeader();
   return Body();
 }

@@ -4,6 +4,7 @@
 #include "dbf/DbfMemMgr.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/FileHandles.h"
+#include "rtl/Finally.h"
 #include "rtl/MemoryStream.h"
 
 namespace vx {
@@ -196,17 +197,11 @@ bool TProxyStream::Unlock(int64_t Offset, int64_t Length) {
 void TProxyStream::LoadFromFile(const std::string& FileName) {
   int source = FileOpen(FileName, fmOpenRead | fmShareDenyWrite);
   if (source < 0) throw EFOpenError("Cannot open file \"" + FileName + "\"");
-  struct CloseSource {
-    int h;
-    ~CloseSource() { FileClose(h); }
-  } closeSource{source};
+  TFinally closeSource([source] { FileClose(source); });
   constexpr int Chunk = 61440;
   auto copyInto = [&](auto&& write) {
     void* buffer = DbfMemMgr().AllocTagged("TProxyStream.LoadFromFile", Chunk);
-    struct ReleaseBuffer {
-      void* p;
-      ~ReleaseBuffer() { DbfMemMgr().Release(p); }
-    } release{buffer};
+    TFinally release([buffer] { DbfMemMgr().Release(buffer); });
     for (;;) {
       int n = FileRead(source, buffer, Chunk);
       if (n < 0) throw EReadError("Stream read error");

@@ -14,6 +14,7 @@
 #include "dbf/SmartDbf.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/NumConv.h"
 
 namespace vx {
@@ -33,6 +34,23 @@ class TFlagScope {
  private:
   bool& FFlag;
   bool FOld;
+};
+
+// Makes Record the dataset's scratch (active) record until the scope ends.
+class TScratchScope {
+ public:
+  TScratchScope(bool& Active, TRecordBuffer& Scratch, TRecordBuffer Record)
+      : FActive(Active, true), FScratch(Scratch), FOld(Scratch) {
+    Scratch = Record;
+  }
+  ~TScratchScope() { FScratch = FOld; }
+  TScratchScope(const TScratchScope&) = delete;
+  TScratchScope& operator=(const TScratchScope&) = delete;
+
+ private:
+  TFlagScope FActive;
+  TRecordBuffer& FScratch;
+  TRecordBuffer FOld;
 };
 
 }  // namespace
@@ -73,10 +91,7 @@ bool TVxSmartDbf::ReadThroughIndex() const {
 template <typename Fill>
 void TVxSmartDbf::WithIndexLock(TIndex* Index, Fill Body) {
   if (!Index->LockIndex()) throw Exception("TDBFDataSet: Can not read from index file (FLock is false).");
-  struct Unlock {
-    TIndex* index;
-    ~Unlock() { index->UnlockIndex(); }
-  } unlock{Index};
+  TFinally unlock([Index] { Index->UnlockIndex(); });
   Body();
 }
 
@@ -341,11 +356,7 @@ TGetResult TVxSmartDbf::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /
   auto accepts = [this] {
     if (!Filtered()) return !IsDeleted(FFilterBuffer);
     TDataSetState old = SetTempState(dsFilter);
-    struct Restore {
-      TVxSmartDbf* self;
-      TDataSetState old;
-      ~Restore() { self->RestoreState(old); }
-    } restore{this, old};
+    TFinally restore([this, old] { RestoreState(old); });
     return AcceptRecord();
   };
   TGetResult result;
@@ -500,11 +511,7 @@ bool TVxSmartDbf::FindRecord(bool Restart, bool GoForward) {
   // the class library's datasets do.
   auto test = [this] {
     TDataSetState old = SetTempState(dsFilter);
-    struct Restore {
-      TVxSmartDbf* self;
-      TDataSetState old;
-      ~Restore() { self->RestoreState(old); }
-    } restore{this, old};
+    TFinally restore([this, old] { RestoreState(old); });
     bool ok = FilterAccepts();
     TIndex* index = ActiveIndex();
     if (ok && index != nullptr && index->GetRangeActive()) ok = index->CurrentInRange();
@@ -587,14 +594,7 @@ int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyVa
   if (KeyIsEmpty(KeyValues)) return 0;
   const int perBlock = FSecondBufferSize / FRecordSize;
   if (perBlock <= 0) throw Exception("TVxSmartDbf.LocateRecord: Record size too large");
-  TFlagScope scratch(FScratchActive, true);
-  TRecordBuffer oldScratch = FScratchRecord;
-  FScratchRecord = FLookupBuffer;
-  struct Restore {
-    TVxSmartDbf* self;
-    TRecordBuffer old;
-    ~Restore() { self->FScratchRecord = old; }
-  } restore{this, oldScratch};
+  TScratchScope scratch(FScratchActive, FScratchRecord, FLookupBuffer);
   BlankRecordBuffer(FLookupBuffer);
   for (int recNo = std::max(StartRecNo, 1);;) {
     int n = ReadRecords(recNo, FSecondBuffer, perBlock);
@@ -694,14 +694,7 @@ Variant TVxSmartDbf::Lookup(const std::string& KeyFields, const Variant& KeyValu
   if (ReadRecords(recNo, FLookupBuffer, 1) != 1) return Unassigned();
   const uint32_t n = static_cast<uint32_t>(recNo);
   std::memcpy(FLookupBuffer + FRecordSize, &n, 4);
-  TRecordBuffer oldScratch = FScratchRecord;
-  TFlagScope scratch(FScratchActive, true);
-  FScratchRecord = FLookupBuffer;
-  struct Restore {
-    TVxSmartDbf* self;
-    TRecordBuffer old;
-    ~Restore() { self->FScratchRecord = old; }
-  } restore{this, oldScratch};
+  TScratchScope scratch(FScratchActive, FScratchRecord, FLookupBuffer);
   GetCalcFields(FLookupBuffer);
   return FieldValues(ResultFields);
 }

@@ -17,6 +17,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
+#include "rtl/Finally.h"
 #include "rtl/NumConv.h"
 #include "rtl/OSErrors.h"
 
@@ -126,10 +127,7 @@ void TVxSmartDbf::CreateMemoFile(uint8_t Version) {
             OnOuterStreamUnlock);
   FMemoStream->CreateFile();
   if (!FMemoStream->IsOpen()) throw Exception("TVxSmartDbf.CreateTable: Create error \"" + MemoFileName() + "\"");
-  struct TClose {
-    TProxyStream* S;
-    ~TClose() { S->Close(); }
-  } Close{FMemoStream.get()};
+  TFinally Close([this] { FMemoStream->Close(); });
   TVxDbtFile::WriteNewHeader(*FMemoStream);
 }
 
@@ -264,10 +262,7 @@ void TVxSmartDbf::WriteLob(TStream* Stream, TField* Field) {
 
 void TVxSmartDbf::RewriteLob(TStream* Stream, TField* Field) {
   FRewrite = true;
-  struct TReset {
-    bool& Flag;
-    ~TReset() { Flag = false; }
-  } Reset{FRewrite};
+  TFinally Reset([this] { FRewrite = false; });
   WriteLob(Stream, Field);
 }
 

@@ -12,6 +12,7 @@
 #include "dbf/DbfIndex.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/OSErrors.h"
 
 namespace vx {
@@ -27,25 +28,6 @@ uint32_t BufferRecNo(const char* Buffer, int RecordSize) {
   std::memcpy(&n, Buffer + RecordSize, 4);
   return n;
 }
-
-// Runs its action when the scope ends, also through an exception.
-template <typename F>
-class TFinally {
- public:
-  explicit TFinally(F Action) : FAction(std::move(Action)) {}
-  ~TFinally() {
-    try {
-      FAction();
-    } catch (...) {
-      // Releasing must not hide the error that is on its way.
-    }
-  }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
- private:
-  F FAction;
-};
 
 }  // namespace
 
@@ -114,22 +96,11 @@ class TIndexChange {
   template <typename F>
   void Apply(bool OwnUpdate, F Change) {
     for (auto& Move : FMoves) {
-      if (!OwnUpdate) {
-        Change(Move.Index, Move.Key);
-        continue;
-      }
-      Move.Index->BeginUpdate(true);
-      try {
-        Change(Move.Index, Move.Key);
-      } catch (...) {
-        try {
-          Move.Index->EndUpdate();
-        } catch (...) {
-          // The change's own error is the one to raise.
-        }
-        throw;
-      }
-      Move.Index->EndUpdate();
+      if (OwnUpdate) Move.Index->BeginUpdate(true);
+      TFinally End([&] {
+        if (OwnUpdate) Move.Index->EndUpdate();
+      });
+      Change(Move.Index, Move.Key);
     }
   }
   struct TMove {
@@ -259,11 +230,8 @@ void TVxSmartDbf::SyncToAcceptedRecord(int RecNo) {
     GoToRecord(RecNo);
   int Accepted = 0;
   {
-    struct TSlotActive {
-      bool& Flag;
-      ~TSlotActive() { Flag = false; }
-    } SlotActive{FCacheSlotActive};
     FCacheSlotActive = true;
+    TFinally SlotActive([this] { FCacheSlotActive = false; });
     // From the record forward, then, at the end, backward from it.
     while (!FCacheEOF && FCacheCount > 0) {
       if (AcceptRecord()) {
