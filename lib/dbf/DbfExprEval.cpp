@@ -403,49 +403,47 @@ void TVxDbfExprParser::KeyStringFromValues(const std::string& FieldNames, const 
 
 namespace {
 
-void CollectFields(TDBFExprNode* node, std::vector<TDBFExprNode*>& out) {
+void CollectFieldNames(const TDBFExprNode* node, std::vector<std::string>& out) {
   if (node == nullptr) return;
-  if (node->Kind == enField) out.push_back(node);
-  CollectFields(node->Left, out);
-  CollectFields(node->Right, out);
-  for (TDBFExprNode* a : node->Args) CollectFields(a, out);
+  if (node->Kind == enField) out.push_back(UpperCase(VarToStr(node->Data)));
+  CollectFieldNames(node->Left, out);
+  CollectFieldNames(node->Right, out);
+  for (const TDBFExprNode* a : node->Args) CollectFieldNames(a, out);
 }
 
 }  // namespace
 
-int TVxDbfExprParser::CoveredFieldCount(const std::string& FieldNames, int& FieldCount) {
-  std::vector<TDBFExprNode*> fields;
-  CollectFields(FRoot, fields);
+std::vector<std::string> DbfFieldNamesOf(const TDBFExprNode* Node) {
   std::vector<std::string> names;
-  std::string upper = UpperCase(FieldNames);
-  for (size_t start = 0; start <= upper.size();) {
-    size_t cut = upper.find(';', start);
-    std::string name = Trim(upper.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+  CollectFieldNames(Node, names);
+  return names;
+}
+
+std::vector<std::string> DbfSplitFieldNames(const std::string& FieldNames) {
+  std::vector<std::string> names;
+  for (size_t start = 0; start <= FieldNames.size();) {
+    size_t cut = std::min(FieldNames.find(';', start), FieldNames.size());
+    std::string name = UpperCase(Trim(std::string_view(FieldNames).substr(start, cut - start)));
     if (!name.empty()) names.push_back(name);
-    if (cut == std::string::npos) break;
     start = cut + 1;
   }
-  FieldCount = 0;
+  return names;
+}
+
+int TVxDbfExprParser::CoveredFieldCount(const std::string& FieldNames, int& FieldCount) {
+  const std::vector<std::string> names = DbfSplitFieldNames(FieldNames);
+  const std::vector<std::string> fields = DbfFieldNamesOf(FRoot);
+  FieldCount = static_cast<int>(fields.size());
+  // Up to the first field not named. The whole name must match: a key on
+  // NAME does not cover a search on NAMES.
   int covered = 0;
-  bool missed = false;
-  for (TDBFExprNode* f : fields) {
-    ++FieldCount;
-    if (missed) continue;
-    // The whole name must match: a key on NAME does not cover a search on NAMES.
-    if (std::find(names.begin(), names.end(), UpperCase(VarToStr(f->Data))) != names.end()) {
-      ++covered;
-    } else {
-      missed = true;
-    }
-  }
+  while (covered < FieldCount && std::find(names.begin(), names.end(), fields[covered]) != names.end()) ++covered;
   return covered;
 }
 
 std::string TVxDbfExprParser::KeyFieldNames() {
-  std::vector<TDBFExprNode*> fields;
-  CollectFields(FRoot, fields);
   std::string out;
-  for (TDBFExprNode* f : fields) out += UpperCase(VarToStr(f->Data)) + ";";
+  for (const std::string& name : DbfFieldNamesOf(FRoot)) out += name + ";";
   return out;
 }
 

@@ -217,6 +217,13 @@ class TVxDbfExprParser {
   std::string FTableName;
 };
 
+// The names of a ";"-separated field list, blanks trimmed and upper-cased;
+// empty names are left out.
+std::vector<std::string> DbfSplitFieldNames(const std::string& FieldNames);
+// The upper-cased names of the field nodes of the subtree at Node, in the
+// order of the text.
+std::vector<std::string> DbfFieldNamesOf(const TDBFExprNode* Node);
+
 // The LIKE test: Pattern's AnySeq matches any run of characters, AnyChar any
 // one; each segment takes its first fit (no backtracking). Null on either side
 // does not match.

@@ -96,6 +96,20 @@ bool TIndexes::IsSame(TIndexes* Other) const {
   return true;
 }
 
+TIndex* TIndexes::Covering(const std::string& Fields, int& Covered) const {
+  TIndex* best = nullptr;
+  Covered = 0;
+  for (int i = 0; i < Count(); ++i) {
+    int fieldCount = 0;
+    int c = GetItem(i)->KeyFieldCount(Fields, fieldCount);
+    if (c > Covered) {
+      Covered = c;
+      best = GetItem(i);
+    }
+  }
+  return best;
+}
+
 void TIndexes::Notify(TCollectionItem* Item, TCollectionNotification Action) {
   if (Action != cnAdded && Item == FActiveIndex) FActiveIndex = nullptr;
   TOwnedCollection::Notify(Item, Action);

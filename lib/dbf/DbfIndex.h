@@ -185,6 +185,10 @@ class TIndexes : public TOwnedCollection {
   void CloseAll();
   // Same count and each item the same index as the other's at its place.
   bool IsSame(TIndexes* Other) const;
+  // The index whose key covers the most leading fields named in Fields
+  // (KeyFieldCount; the first of equals), that number in Covered; nullptr
+  // and 0 when none covers any.
+  TIndex* Covering(const std::string& Fields, int& Covered) const;
 
  protected:
   void Notify(TCollectionItem* Item, TCollectionNotification Action) override;

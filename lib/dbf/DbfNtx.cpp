@@ -135,17 +135,9 @@ TIndex* TVxDbfNtx::IndexForRange(const std::string& Fields) {
     ++Names;
     Start = Cut + 1;
   }
-  TIndex* Best = nullptr;
-  int BestCount = 0;
-  for (int i = 0; i < FIndexList->Count(); ++i) {
-    int FieldCount = 0;
-    int Covered = FIndexList->GetItem(i)->KeyFieldCount(Fields, FieldCount);
-    if (Covered > BestCount) {
-      BestCount = Covered;
-      Best = FIndexList->GetItem(i);
-    }
-  }
-  if (BestCount < 1 || BestCount != Names) throw Exception("TVxSmartDbf: There is no suitable index for range!");
+  int Covered = 0;
+  TIndex* Best = FIndexList->Covering(Fields, Covered);
+  if (Covered < 1 || Covered != Names) throw Exception("TVxSmartDbf: There is no suitable index for range!");
   return Best;
 }
 

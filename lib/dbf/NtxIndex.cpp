@@ -69,20 +69,6 @@ int ValueCount(const Variant& Values) {
   return VarIsArray(Values) ? VarArrayHighBound(Values, 1) - VarArrayLowBound(Values, 1) + 1 : 1;
 }
 
-// The field names of a ";"-separated list, upper-cased, blanks trimmed.
-std::vector<std::string> SplitNames(const std::string& Names) {
-  std::vector<std::string> Result;
-  size_t Start = 0;
-  while (Start <= Names.size()) {
-    size_t Cut = Names.find(';', Start);
-    if (Cut == std::string::npos) Cut = Names.size();
-    std::string Name = AnsiUpperCase(Trim(std::string_view(Names).substr(Start, Cut - Start)));
-    if (!Name.empty()) Result.push_back(Name);
-    Start = Cut + 1;
-  }
-  return Result;
-}
-
 }  // namespace
 
 // --- TVxNtxRange --------------------------------------------------------------------------
@@ -613,15 +599,6 @@ int TVxNtxIndex::FindCurrentKey(bool Partial) {
 
 namespace {
 
-// The field names below a node, upper-cased.
-void FieldsOf(const TDBFExprNode* Node, std::vector<std::string>& Names) {
-  if (Node == nullptr) return;
-  if (Node->Kind == enField) Names.push_back(AnsiUpperCase(Node->Data.AsString()));
-  FieldsOf(Node->Left, Names);
-  FieldsOf(Node->Right, Names);
-  for (const TDBFExprNode* Arg : Node->Args) FieldsOf(Arg, Names);
-}
-
 // The operands of a key built by joining texts with "+", in text order.
 void JoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts) {
   bool Text = Node->DataType == ftString || Node->DataType == ftFixedChar || Node->DataType == ftWideString ||
@@ -645,19 +622,17 @@ std::string TVxNtxIndex::RangeKeyFromValues(const std::string& Fields, const Var
   std::string Key;
   P->KeyStringFromValues(Fields, Values, Key, ' ');
   if (P->Root() == nullptr) return Key;
-  std::vector<std::string> Given = SplitNames(Fields);
+  std::vector<std::string> Given = DbfSplitFieldNames(Fields);
   if (VarIsArray(Values) && ValueCount(Values) < static_cast<int>(Given.size()))
     Given.resize(static_cast<size_t>(ValueCount(Values)));
-  std::vector<std::string> All;
-  FieldsOf(P->Root(), All);
+  const std::vector<std::string> All = DbfFieldNamesOf(P->Root());
   auto IsGiven = [&](const std::string& Name) { return std::find(Given.begin(), Given.end(), Name) != Given.end(); };
   if (std::all_of(All.begin(), All.end(), IsGiven)) return Key;
   std::vector<TDBFExprNode*> Parts;
   JoinedParts(P->Root(), Parts);
   size_t Length = 0;
   for (TDBFExprNode* Part : Parts) {
-    std::vector<std::string> Names;
-    FieldsOf(Part, Names);
+    const std::vector<std::string> Names = DbfFieldNamesOf(Part);
     if (!std::all_of(Names.begin(), Names.end(), IsGiven)) break;
     // Keys are of fixed width: each part's width is that of its value on
     // any record (the current one, or the empty defaults).

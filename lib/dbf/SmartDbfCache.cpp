@@ -553,18 +553,6 @@ bool KeyIsEmpty(const Variant& V) {
   return false;
 }
 
-int CountNames(const std::string& Names) {
-  int n = 0;
-  size_t start = 0;
-  while (start <= Names.size()) {
-    size_t cut = Names.find(';', start);
-    if (cut == std::string::npos) cut = Names.size();
-    if (!Trim(std::string_view(Names).substr(start, cut - start)).empty()) ++n;
-    start = cut + 1;
-  }
-  return n;
-}
-
 template <typename T>
 int Sign(T a, T b) {
   return a < b ? -1 : a > b ? 1 : 0;
@@ -574,19 +562,10 @@ int Sign(T a, T b) {
 
 int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
                               int StartRecNo, bool ForceScan) {
-  if (!ForceScan && FIndexes != nullptr && FIndexes->Count() > 0) {
-    const int names = CountNames(KeyFields);
-    TIndex* best = nullptr;
-    int bestCount = 0;
-    for (int i = 0; i < FIndexes->Count(); ++i) {
-      int fieldCount = 0;
-      int covered = FIndexes->GetItem(i)->KeyFieldCount(KeyFields, fieldCount);
-      if (covered > bestCount) {
-        bestCount = covered;
-        best = FIndexes->GetItem(i);
-      }
-    }
-    if (best != nullptr && bestCount == names)
+  if (!ForceScan && FIndexes != nullptr) {
+    int covered = 0;
+    TIndex* best = FIndexes->Covering(KeyFields, covered);
+    if (best != nullptr && covered == static_cast<int>(DbfSplitFieldNames(KeyFields).size()))
       return best->FindKeyVariant(KeyFields, KeyValues, Options.Contains(loPartialKey));
   }
   std::vector<TField*> fields;
