@@ -126,9 +126,7 @@ void tVxDbfDatalink::DataEvent(TDataEvent Event, intptr_t Info) {
   TDataLink::DataEvent(Event, Info);
   if (Event != deDataSetChange || !FDataSet->Active()) return;
   if (FDataSet->FMasterRange) {
-    if (FDataSet->FMasterFieldList.empty() && DataSet() != nullptr)
-      DataSet()->GetFieldList(FDataSet->FMasterFieldList, FDataSet->FMasterFields);
-    FDataSet->SetRange(FDataSet->FMasterFields, FDataSet->GetMasterValues());
+    FDataSet->FollowMasterRange();
   } else if (DataSet() != nullptr) {
     if (DataSet()->Bof()) {
       FDataSet->First();
@@ -142,9 +140,7 @@ void tVxDbfDatalink::DataSetScrolled(int Distance) {
   TDataLink::DataSetScrolled(Distance);
   if (!FDataSet->Active()) return;
   if (FDataSet->FMasterRange) {
-    if (FDataSet->FMasterFieldList.empty() && DataSet() != nullptr)
-      DataSet()->GetFieldList(FDataSet->FMasterFieldList, FDataSet->FMasterFields);
-    FDataSet->SetRange(FDataSet->FMasterFields, FDataSet->GetMasterValues());
+    FDataSet->FollowMasterRange();
   } else {
     FDataSet->MoveBy(Distance);
   }

@@ -307,6 +307,11 @@ class TVxSmartDbf : public TDataSet {
   void CompileFilter();
 
  private:
+  // The master range on afresh (the old one cancelled, the master's fields
+  // looked up again), restricting the table while the master is open.
+  void StartMasterRange();
+  // The range set again to the master's current values.
+  void FollowMasterRange();
   bool ReadNextBlock();
   bool ReadPriorBlock();
   // One block through the active index, after or before the cached records.

@@ -695,7 +695,10 @@ Variant TVxSmartDbf::GetMasterValues() const {
 }
 
 void TVxSmartDbf::ApplyMasterRange() {
-  if (DataSource() == nullptr || FMasterFields.empty()) return;
+  if (DataSource() != nullptr && !FMasterFields.empty()) StartMasterRange();
+}
+
+void TVxSmartDbf::StartMasterRange() {
   if (FMasterRange) CancelRange();
   FMasterRange = true;
   FMasterFieldList.clear();
@@ -704,6 +707,12 @@ void TVxSmartDbf::ApplyMasterRange() {
     master->GetFieldList(FMasterFieldList, FMasterFields);
     SetRange(FMasterFields, GetMasterValues());
   }
+}
+
+void TVxSmartDbf::FollowMasterRange() {
+  TDataSet* master = FMasterLink->DataSet();
+  if (FMasterFieldList.empty() && master != nullptr) master->GetFieldList(FMasterFieldList, FMasterFields);
+  SetRange(FMasterFields, GetMasterValues());
 }
 
 void TVxSmartDbf::SetMasterFields(const std::string& Value) {
@@ -715,14 +724,7 @@ void TVxSmartDbf::SetMasterFields(const std::string& Value) {
   }
   if (Value == FMasterFields) return;
   FMasterFields = Value;
-  if (FMasterRange) CancelRange();
-  FMasterRange = true;
-  FMasterFieldList.clear();
-  TDataSet* master = FMasterLink->DataSet();
-  if (master != nullptr && master->Active()) {
-    master->GetFieldList(FMasterFieldList, FMasterFields);
-    SetRange(FMasterFields, GetMasterValues());
-  }
+  StartMasterRange();
 }
 
 }  // namespace vx

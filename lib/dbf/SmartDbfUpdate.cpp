@@ -233,22 +233,15 @@ void TVxSmartDbf::SyncToAcceptedRecord(int RecNo) {
     FCacheSlotActive = true;
     TFinally SlotActive([this] { FCacheSlotActive = false; });
     // From the record forward, then, at the end, backward from it.
-    while (!FCacheEOF && FCacheCount > 0) {
-      if (AcceptRecord()) {
-        Accepted = static_cast<int>(FRecNos[FCacheCurrent]);
-        break;
-      }
-      CacheNext();
-    }
+    auto Scan = [this](const bool& End, void (TVxSmartDbf::*Step)()) {
+      for (; !End && FCacheCount > 0; (this->*Step)())
+        if (AcceptRecord()) return static_cast<int>(FRecNos[FCacheCurrent]);
+      return 0;
+    };
+    Accepted = Scan(FCacheEOF, &TVxSmartDbf::CacheNext);
     if (Accepted == 0) {
       GoToRecord(RecNo);
-      while (!FCacheBOF && FCacheCount > 0) {
-        if (AcceptRecord()) {
-          Accepted = static_cast<int>(FRecNos[FCacheCurrent]);
-          break;
-        }
-        CachePrior();
-      }
+      Accepted = Scan(FCacheBOF, &TVxSmartDbf::CachePrior);
     }
   }
   if (Accepted == 0) {
