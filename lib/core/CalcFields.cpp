@@ -199,7 +199,6 @@ void TCalcField::CreateField() {
     field->SetVisible(FVisible);
     field->OnGetText = OnGetText;
     if (FFieldKind == fkLookup) {
-      field->SetFieldKind(fkLookup);
       field->SetLookupDataSet(FLookupDataset);
       field->SetKeyFields(FKeyFields);
       field->SetLookupKeyFields(FLookupKeyFields);

@@ -67,12 +67,16 @@ Variant TIndex::ConstsToVariant(const std::vector<Variant>& Values) { return Var
 
 std::string TIndex::GetDisplayName() { return FName.empty() ? TCollectionItem::GetDisplayName() : FName; }
 
+uint8_t DbfIndexKindOf(TClass ItemClass, const char* const (&Names)[4]) {
+  static const uint8_t Kinds[4] = {1, 2, 3, 5};
+  for (int i = 0; i < 4; ++i)
+    if (ItemClass->ClassName() == Names[i]) return Kinds[i];
+  return 0;
+}
+
 TIndexes::TIndexes(TPersistent* Table, TClass ItemClass) : TOwnedCollection(Table, ItemClass) {
-  static const std::pair<const char*, uint8_t> kinds[] = {
-      {"TVxNtxIndex", 1}, {"TVxNdxIndex", 2}, {"TVxMdxIndex", 3}, {"TVxCdxIndex", 5}};
-  const std::string& name = ItemClass->ClassName();
-  for (const auto& k : kinds)
-    if (name == k.first) FKind = k.second;
+  static const char* const Names[4] = {"TVxNtxIndex", "TVxNdxIndex", "TVxMdxIndex", "TVxCdxIndex"};
+  FKind = DbfIndexKindOf(ItemClass, Names);
 }
 
 void TIndexes::CloseAll() {

@@ -44,6 +44,10 @@ using TOnCreateIndex = Event<void(TObject* Sender, TIndexAttributes& IndAttr)>;
 using TOnSubIndex = Event<void(TObject* Sender, std::string& ItemKey, unsigned RecordNum)>;
 using TOnSubNtx = Event<void(TObject* Sender, std::string& ItemKey, unsigned RecordNum, bool& Accept)>;
 
+// The kind of an item class by its name: 1, 2, 3 or 5 when it is the NTX,
+// NDX, MDX or CDX name of Names (in that order), 0 for any other.
+uint8_t DbfIndexKindOf(TClass ItemClass, const char* const (&Names)[4]);
+
 class TIndex : public TCollectionItem {
   VX_CLASS(TIndex, TCollectionItem)
 

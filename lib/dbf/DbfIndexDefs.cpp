@@ -54,17 +54,6 @@ bool TVxDbfOrders::IsSame(const TVxDbfOrders* Other) const { return Count() == 0
 
 // --- Bags -----------------------------------------------------------------------------
 
-namespace {
-
-uint8_t KindOf(TClass ItemClass, const char* const Names[4]) {
-  static const uint8_t Kinds[4] = {1, 2, 3, 5};
-  for (int i = 0; i < 4; ++i)
-    if (ItemClass->ClassName() == Names[i]) return Kinds[i];
-  return 0;
-}
-
-}  // namespace
-
 TVxDbfIndexBag::TVxDbfIndexBag(TCollection* Collection)
     : TCollectionItem(Collection), FStream(std::make_unique<TProxyStream>()) {
   Name = DefaultName();
@@ -113,7 +102,7 @@ void TVxDbfIndexBag::Assign(TPersistent* Source) { AssignError(Source); }
 
 TVxDbfIndexDefs::TVxDbfIndexDefs(TPersistent* Table, TClass ItemClass) : TOwnedCollection(Table, ItemClass) {
   static const char* const Names[4] = {"TVxNtxBag", "TVxNdxBag", "TVxMdxBag", "TVxCdxBag"};
-  FKind = KindOf(ItemClass, Names);
+  FKind = DbfIndexKindOf(ItemClass, Names);
 }
 
 TDataSet* TVxDbfIndexDefs::DataSet() const {

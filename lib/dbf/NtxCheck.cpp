@@ -178,7 +178,7 @@ TNtxCheckResult NtxCheck(TVxNtxTree& Tree, const TNtxCheckOptions& Options) {
     return Result;
   }
   try {
-    if (!Tree.InUpdate) Tree.RefreshHeader();
+    Tree.RefreshHeader();
     TChecker(Tree, Options, Result).Run();
   } catch (const Exception& E) {
     Result.Problems.push_back(E.Message());

@@ -15,6 +15,15 @@ void NtxRaiseDamaged(const std::string& FileName, const std::string& What) {
   throw Exception("TVxNtxIndex: File \"" + FileName + "\" is damaged: " + What);
 }
 
+void NtxWriteAt(TProxyStream* Stream, uint32_t Offset, const void* Data, int Size, const std::string& FileName) {
+  errno = 0;
+  if (Stream->Seek(Offset, 0) != Offset || Stream->Write(Data, Size) != Size) {
+    int Error = errno;
+    throw Exception("TVxNtxIndex: Write error \"" + FileName + "\"" +
+                    (Error ? ": " + SysErrorMessage(Error) : std::string()));
+  }
+}
+
 void TVxNtxBuffers::Setup(TProxyStream* Stream, const TNtxLayout* Layout, const std::string& FileName,
                           TVxDbfCrypt* Crypt) {
   Clear();
@@ -85,12 +94,7 @@ void TVxNtxBuffers::Flush() {
       FCrypt->Encrypt(Buffer->Offset, Copy, NtxPageSize);
       Data = Copy;
     }
-    errno = 0;
-    if (FStream->Seek(Buffer->Offset, 0) != Buffer->Offset || FStream->Write(Data, NtxPageSize) != NtxPageSize) {
-      int Error = errno;
-      throw Exception("TVxNtxIndex: Write error \"" + FFileName + "\"" +
-                      (Error ? ": " + SysErrorMessage(Error) : std::string()));
-    }
+    NtxWriteAt(FStream, Buffer->Offset, Data, NtxPageSize, FFileName);
     Buffer->Dirty = false;
   }
   FDirty.clear();

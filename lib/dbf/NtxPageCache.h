@@ -82,4 +82,8 @@ class TVxNtxBuffers {
 // "TVxNtxIndex: File "<name>" is damaged: <what>".
 [[noreturn]] void NtxRaiseDamaged(const std::string& FileName, const std::string& What);
 
+// Writes Size bytes at Offset of the index file, or raises
+// "TVxNtxIndex: Write error "<name>"" with the system's reason.
+void NtxWriteAt(TProxyStream* Stream, uint32_t Offset, const void* Data, int Size, const std::string& FileName);
+
 }  // namespace vx

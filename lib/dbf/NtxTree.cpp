@@ -1,14 +1,12 @@
 #include "dbf/NtxTree.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "dbf/DbfLocks.h"
 #include "dbf/ProxyStream.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Finally.h"
 #include "rtl/Format.h"
-#include "rtl/OSErrors.h"
 
 namespace vx {
 
@@ -218,23 +216,11 @@ void TVxNtxTree::EndUpdate() {
   if (!BulkLoading) {
     uint16_t Counter = this->Counter();
     NtxSetU16(FHeader + NtxHdrCounter, static_cast<uint16_t>(Counter <= 0xFFFA ? Counter + 1 : 0));
-    errno = 0;
-    if (FStream->Seek(0, 0) != 0 || FStream->Write(FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) {
-      int Error = errno;
-      throw Exception("TVxNtxIndex: Write error \"" + FFileName + "\"" +
-                      (Error ? ": " + SysErrorMessage(Error) : std::string()));
-    }
+    NtxWriteAt(FStream, 0, FHeader, NtxHdrVolatileSize, FFileName);
   }
 }
 
-void TVxNtxTree::WriteHeader() {
-  errno = 0;
-  if (FStream->Seek(0, 0) != 0 || FStream->Write(FHeader, NtxPageSize) != NtxPageSize) {
-    int Error = errno;
-    throw Exception("TVxNtxIndex: Write error \"" + FFileName + "\"" +
-                    (Error ? ": " + SysErrorMessage(Error) : std::string()));
-  }
-}
+void TVxNtxTree::WriteHeader() { NtxWriteAt(FStream, 0, FHeader, NtxPageSize, FFileName); }
 
 void TVxNtxTree::HeaderChanged() {
   std::string Why;
