@@ -5,6 +5,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 
 namespace vx {
 
@@ -76,14 +77,9 @@ TVxDbfFieldDefs::TVxDbfFieldDefs(TPersistent* Owner) : TOwnedCollection(Owner, T
 void TVxDbfFieldDefs::Assign(const TVxDbfFieldDefs& Source) {
   if (&Source == this) return;
   BeginUpdate();
-  try {
-    Clear();
-    for (int i = 0; i < Source.Count(); ++i) Source[i].AssignTo(Add());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TFinally Done([this] { EndUpdate(); });
+  Clear();
+  for (int i = 0; i < Source.Count(); ++i) Source[i].AssignTo(Add());
 }
 
 TVxDbfFieldDef* TVxDbfFieldDefs::FindByName(std::string_view Name) const {

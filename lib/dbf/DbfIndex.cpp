@@ -2,6 +2,7 @@
 
 #include "dbf/SmartDbf.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/Finally.h"
 
 namespace vx {
 
@@ -28,14 +29,11 @@ void TIndex::SetActive(bool Value) {
   TVxSmartDbf* table = Table();
   if (Value) {
     FSwitching = true;
-    try {
+    {
+      TFinally Switched([this] { FSwitching = false; });
       if (owner)
         for (int i = 0; i < owner->Count(); ++i) owner->GetItem(i)->SetActive(false);
-    } catch (...) {
-      FSwitching = false;
-      throw;
     }
-    FSwitching = false;
     if (owner) owner->SetActiveIndex(this);
     FActive = true;
     if (table && table->Active()) {

@@ -191,16 +191,13 @@ void TVxNtxTree::RefreshHeader() {
 
 void TVxNtxTree::BeginUpdate(bool UnlockAfter) {
   if (InUpdate || !Lock()) return;
-  try {
-    FPages.RefreshFileSize();
-    SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
-    RefreshHeader();
-    InUpdate = true;
-  } catch (...) {
+  TFinally Release([&] {
     if (UnlockAfter) Unlock();
-    throw;
-  }
-  if (UnlockAfter) Unlock();
+  });
+  FPages.RefreshFileSize();
+  SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
+  RefreshHeader();
+  InUpdate = true;
 }
 
 void TVxNtxTree::EndUpdate() {
