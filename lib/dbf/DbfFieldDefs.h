@@ -37,6 +37,13 @@ VX_ENUM(TVxDbfType,
   dbftVariant, dbftInterface, dbftIDispatch, dbftGuid);
 constexpr int DbfTypeCount = dbftGuid + 1;
 
+// The subtype byte 12 of a descriptor names. A byte beyond the last subtype
+// (a damaged or foreign file) becomes DbfTypeCount, which no codec stores:
+// the enumeration cannot hold every byte value.
+inline TVxDbfType DbfTypeOfByte(uint8_t Byte) {
+  return static_cast<TVxDbfType>(Byte < DbfTypeCount ? Byte : DbfTypeCount);
+}
+
 class TVxDbfFieldDefs;
 
 // One descriptor. The 32-byte image holds the name (bytes 0-10), the type

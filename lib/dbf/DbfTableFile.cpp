@@ -48,7 +48,7 @@ class DescriptorReader {
       // An 11-character name has no room for its terminator: a damaged entry, cut to 10.
       item.SetName(UpperCase(Trim(std::string(name, strnlen(name, 10)))));
       const char type = static_cast<char>(e[11]);
-      const TVxDbfType ext = type == 'E' ? static_cast<TVxDbfType>(e[12]) : dbftUndefined;
+      const TVxDbfType ext = type == 'E' ? DbfTypeOfByte(e[12]) : dbftUndefined;
       item.Setfield_type(type);
       item.Setextend_type(ext);
       const int length = HasLengthWord(type, ext) ? LoadU16(e + 16) : e[16];

@@ -75,7 +75,7 @@ TEST(DbfFieldCodec, LayoutOfEveryKindOfDescriptor) {
       {'E', dbftU1_NB, 0, 0, 1, 3, 0},           {'E', dbftD3_NB, 0, 0, 6, 8, 0},
       {'E', dbftBlob_NB, 0, 0, 4, 4, 0},         {'E', dbftDBFDataSet, 0, 0, 10, 10, 0},
       {'E', dbftUndefined, 0, 0, 0, 0, 0},       {'E', dbftGuid, 0, 0, 0, 0, 0},
-      {'E', static_cast<TVxDbfType>(200), 0, 0, 0, 0, 0},
+      {'E', DbfTypeOfByte(200), 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     TDbfFieldLayout l = DbfFieldLayout(c.type, c.ext, c.length, c.decimals);
@@ -87,7 +87,7 @@ TEST(DbfFieldCodec, LayoutOfEveryKindOfDescriptor) {
 
 TEST(DbfFieldCodec, StorageSizeRefusesWhatCannotBeStored) {
   EXPECT_EQ(DbfFieldStorageSize('E', dbftWideString, 4), 14);
-  for (TVxDbfType t : {dbftUndefined, dbftBytes, dbftGuid, static_cast<TVxDbfType>(255)}) {
+  for (TVxDbfType t : {dbftUndefined, dbftBytes, dbftGuid, DbfTypeOfByte(255)}) {
     try {
       DbfFieldStorageSize('E', t, 0);
       ADD_FAILURE() << int(t);

@@ -192,6 +192,18 @@ TEST(DbfTableFile, DamagedHeadersEndInAClearError) {
     std::string msg = ExpectError([&] { DbfReadFieldDescriptors(U(c.header), int(c.header.size()), back); });
     EXPECT_NE(msg.find(c.error), std::string::npos) << c.what << ": " << msg;
   }
+  // An `E` subtype byte beyond every subtype: the field takes no room.
+  for (int byte : {72, 127, 128, 200, 255}) {
+    TVxDbfFieldDefs one;
+    AddField(one, "A", 'E', 0, 0, dbftS4);
+    std::string h = DbfBuildHeader(one, 2000, 1, 1);
+    h[32 + 12] = static_cast<char>(byte);
+    TVxDbfFieldDefs back;
+    DbfReadFieldDescriptors(U(h), static_cast<int>(h.size()), back);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back[0].extend_type(), DbfTypeCount) << byte;
+    EXPECT_EQ(back[0].Storage(), 0) << byte;
+  }
   // The single 0x0D that ends the top-level list may be the header's last byte.
   TVxDbfFieldDefs back;
   DbfReadFieldDescriptors(U(good), 97, back);
