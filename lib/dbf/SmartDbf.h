@@ -338,7 +338,8 @@ class TVxSmartDbf : public TDataSet {
   void SetupTableStream();
   void CloseTableStream();
   void WriteEndMark();
-  // Writes a record image (enciphered when the cipher is on) in its place.
+  // Writes a record image (enciphered when the cipher is on) in its place;
+  // a cached copy of the record takes the image too.
   void WriteRecordImage(int RecNo, const char* Image);
   template <typename TChange>
   void SettleAfterChange(const TChange& Change, int RecNo);

@@ -49,15 +49,18 @@ void TVxSmartDbf::InternalEdit() {
 }
 
 void TVxSmartDbf::WriteRecordImage(int RecNo, const char* Image) {
+  const char* Stored = Image;
   if (FCrypt->Active()) {
     std::memcpy(FCipherBuffer, Image, static_cast<size_t>(FRecordSize));
     FCrypt->Encrypt(static_cast<unsigned>(RecNo), FCipherBuffer, FRecordSize);
-    Image = FCipherBuffer;
+    Stored = FCipherBuffer;
   }
   const int64_t At = FHeader.HeaderLength() + static_cast<int64_t>(RecNo - 1) * FRecordSize;
   errno = 0;
-  if (FTableStream->Seek(At, 0) != At || FTableStream->Write(Image, FRecordSize) != FRecordSize)
+  if (FTableStream->Seek(At, 0) != At || FTableStream->Write(Stored, FRecordSize) != FRecordSize)
     throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
+  const int Slot = CacheSlotOf(RecNo);
+  if (Slot >= 0) std::memcpy(SlotRecord(Slot), Image, static_cast<size_t>(FRecordSize));
 }
 
 int TVxSmartDbf::CacheSlotOf(int RecNo) const {
@@ -141,8 +144,6 @@ void TVxSmartDbf::InternalPost() {
     }
   Change.LockAll("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
   WriteRecordImage(RecNo, Buffer);
-  const int Slot = CacheSlotOf(RecNo);
-  if (Slot >= 0) std::memcpy(SlotRecord(Slot), Buffer, static_cast<size_t>(FRecordSize));
   Change.Apply(!SharingLocksNothing(), [&](TIndex* Index, const std::string& Key) {
     Index->DeleteKey(Index->OldKey, Index->OldRecNo);
     Index->AddKey(Key, RecNo);
@@ -214,8 +215,6 @@ void TVxSmartDbf::SetRecordDeleted(bool Deleted) {
     FTableStream->Seek(Position, 0);
   });
   WriteRecordImage(RecNo, Buffer);
-  const int Slot = CacheSlotOf(RecNo);
-  if (Slot >= 0) std::memcpy(SlotRecord(Slot), Buffer, static_cast<size_t>(FRecordSize));
   if (!FFastPostRecord) {
     SyncToAcceptedRecord(RecNo);
     SetModified(true);
