@@ -326,7 +326,9 @@ bool TVxNtxIndex::Open() {
   if (!FBag->IsOpen()) return false;
   try {
     AttachTree();
-    if (TableLocksNothing()) BeginUpdate(true);
+    // A table that locks nothing keeps its indexes in one update until it
+    // closes; one that cannot write has nothing to update.
+    if (TableLocksNothing() && (Dbf()->AccessMode()->Mode() & 0x03) != 0) BeginUpdate(true);
     First();
     ReadHeaderExpressions();
   } catch (...) {

@@ -13,8 +13,9 @@
 // opens, and are compiled against the table's fields when first needed.
 // Searches and block reads take the index lock themselves or expect the
 // table to hold it (the record cache does, around every fill); an update
-// runs between BeginUpdate and EndUpdate, and a table opened ShareExclusive
-// or ShareDenyWrite keeps its indexes in one update from open to close.
+// runs between BeginUpdate and EndUpdate, and a table opened for writing
+// with ShareExclusive or ShareDenyWrite keeps its indexes in one update from
+// open to close (opened read-only, it has nothing to update).
 //
 // Lookups by values follow the table's fields: an exact lookup is exact
 // (every key field given), fewer values than key fields search the given

@@ -229,6 +229,31 @@ TEST(NtxIndex, OpeningReadsTheTreeUnderTheLock) {
   EXPECT_EQ(Order, ReadOrderFile("p_name"));
 }
 
+// A table opened read-only with ShareExclusive (the default access mode) or
+// ShareDenyWrite reads through its index and closes without writing to it.
+TEST(NtxIndex, AReadOnlyExclusiveTableLeavesItsIndexAsItWas) {
+  testing::TempDir Dir;
+  std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  Dir.CopyIn(FixturePath("clipper/people.dbt"));
+  std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_name.ntx"));
+  const std::string Before = testing::ReadFileBytes(Ntx);
+  for (unsigned Mode : {0x10u, 0x20u}) {
+    SCOPED_TRACE(Mode);
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Table);
+    T.AccessMode()->SetAccessMode(Mode);
+    auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+    I->SetNTXFileName(Ntx);
+    I->SetActive(true);
+    T.Open();
+    std::vector<uint32_t> Order;
+    for (T.First(); !T.Eof(); T.Next()) Order.push_back(static_cast<uint32_t>(T.RecNo()));
+    EXPECT_EQ(Order, ReadOrderFile("p_name"));
+    EXPECT_NO_THROW(T.Close());
+    EXPECT_EQ(testing::ReadFileBytes(Ntx), Before);
+  }
+}
+
 // A table opened exclusively keeps its indexes in one update: the pages and
 // the change counter reach the file when it closes.
 TEST(NtxIndex, AnExclusiveTableWritesItsIndexesAtClose) {
