@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <random>
 
 #include "NtxTestSupport.h"
 #include "data/Field.h"
@@ -227,6 +228,44 @@ TEST(NtxIndex, OpeningReadsTheTreeUnderTheLock) {
   waitpid(Child, &Status, 0);
   EXPECT_EQ(Status, 0);
   EXPECT_EQ(Order, ReadOrderFile("p_name"));
+}
+
+// An index file damaged anywhere (pages, and the header's first bytes) read
+// through its table: opening, both directions, a lookup, a range, moves and
+// the check either work or raise the engine's error; nothing crashes.
+TEST(NtxIndex, ADamagedIndexReadThroughItsTableNeverCrashes) {
+  testing::TempDir Dir;
+  std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  Dir.CopyIn(FixturePath("clipper/people.dbt"));
+  const std::string Sound = testing::ReadFileBytes(Fixture("p_name.ntx"));
+  const std::string Ntx = Dir.File("p_name.ntx");
+  std::mt19937 Random(1);
+  int Refused = 0;
+  for (int Round = 0; Round < 300; ++Round) {
+    std::string Bytes = Sound;
+    for (int Flips = 1 + Random() % 8; Flips > 0; --Flips) {
+      size_t At = Random() % 3 == 0 ? Random() % 24 : 1024 + Random() % (Bytes.size() - 1024);
+      Bytes[At] = static_cast<char>(Random());
+    }
+    testing::WriteFileBytes(Ntx, Bytes);
+    try {
+      TIndexedTable T(Ntx, Table);
+      T.Table.SetSetDeleted(true);
+      int n = 0;
+      for (T.Table.First(); !T.Table.Eof() && n < 5000; T.Table.Next()) ++n;
+      for (T.Table.Last(); !T.Table.Bof() && n < 10000; T.Table.Prior()) ++n;
+      T.Table.FindKey({Variant("K")});
+      T.Table.SetRange("NAME", Variant("N"));
+      for (T.Table.First(); !T.Table.Eof() && n < 15000; T.Table.Next()) ++n;
+      T.Table.CancelRange();
+      T.Table.SetRecNo(17);
+      T.Table.MoveBy(-3);
+      T.Ntx->Check();
+    } catch (const Exception&) {
+      ++Refused;
+    }
+  }
+  EXPECT_GT(Refused, 0) << "the damage was seen";
 }
 
 // A table opened read-only with ShareExclusive (the default access mode) or
