@@ -1,9 +1,11 @@
 #include "dbf/NtxBag.h"
 
 #include "dbf/DbfExprParser.h"
+#include "dbf/DbfLocks.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/Format.h"
 
 namespace vx {
@@ -112,6 +114,17 @@ bool TVxNtxBag::Open() {
   PrepareStream();
   Stream()->Open();
   if (!Stream()->IsOpen()) throw Exception("TVxNtxBag.Open: Open error " + Quoted(IndexFileName()));
+  // Another program may be rewriting the file (a rebuild empties it first):
+  // the header is read under the index lock, like every other read of the tree.
+  TVxSmartDbf* T = Dbf();
+  const bool LockBytes = T && !T->SharingLocksNothing();
+  if (LockBytes && !DbfLockWithRetry([this] { return Stream()->Lock(DbfLockBase, 1); }, T->WaitBusyRes())) {
+    Stream()->Close();
+    throw Exception("TVxNtxBag.Open: Can not lock index file " + Quoted(IndexFileName()));
+  }
+  TFinally Release([&] {
+    if (LockBytes) Stream()->Unlock(DbfLockBase, 1);
+  });
   if (Orders()->Count() == 0) Orders()->Add();
   TVxNtxOrder* Order = NtxOrder();
   std::memset(Order->Header, 0, sizeof Order->Header);

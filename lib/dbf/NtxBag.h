@@ -42,8 +42,10 @@ class TVxNtxBag : public TVxDbfIndexBag {
   // = pstOuterStream but OuterStream = nil!" without an outer stream.
   bool CreateBag() override;
   // Opens the file and reads its header into order 0, whose name,
-  // expressions and flags it takes. Raises "TVxNtxBag.Open: Open error "<path>""
-  // when the file does not open.
+  // expressions and flags it takes, under the index lock unless the table
+  // locks nothing. Raises "TVxNtxBag.Open: Open error "<path>"" when the file
+  // does not open, and "TVxNtxBag.Open: Can not lock index file "<path>""
+  // when another program keeps the lock for WaitBusyRes attempts.
   bool Open() override;
   bool IsOpen() override;
   void Close() override;

@@ -125,7 +125,7 @@ TVxSmartDbf* TVxNtxIndex::Dbf() const { return Table(); }
 
 bool TVxNtxIndex::TableLocksNothing() const {
   TVxSmartDbf* T = Dbf();
-  return T && (T->AccessMode()->Mode() & 0x30) != 0;
+  return T && T->SharingLocksNothing();
 }
 
 void TVxNtxIndex::SetNTXFileName(const std::string& Value) {

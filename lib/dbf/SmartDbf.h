@@ -87,6 +87,9 @@ class TVxSmartDbf : public TDataSet {
   void SetBufferSize(int Value) { FBufferSize = Value; }
   // Attempts of a lock, one millisecond apart (below 1: one attempt).
   int WaitBusyRes() const { return FWaitBusyRes; }
+  // True when the table is opened ShareExclusive or ShareDenyWrite: it then
+  // takes no lock bytes on its files (nobody else can write them).
+  bool SharingLocksNothing() const;
   void SetWaitBusyRes(int Value) { FWaitBusyRes = Value; }
   // Text fields are in the DOS code page on disk and converted on every read and write.
   bool OEM() const { return FOEM; }
@@ -332,7 +335,6 @@ class TVxSmartDbf : public TDataSet {
   void BindEngineData();
   bool LockByte(int64_t Offset);
   bool UnlockByte(int64_t Offset);
-  bool SharingLocksNothing() const;
   bool CalcFieldData(TField* Field, void* Buffer);
   bool LookupFieldData(TField* Field, void* Buffer);
   void SetupTableStream();

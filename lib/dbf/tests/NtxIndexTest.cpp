@@ -230,6 +230,47 @@ TEST(NtxIndex, OpeningReadsTheTreeUnderTheLock) {
   EXPECT_EQ(Order, ReadOrderFile("p_name"));
 }
 
+// A rebuild by another program empties the file under the index lock before
+// it writes the new tree: an index opened meanwhile waits for the lock and
+// reads the finished header, instead of finding no NTX file.
+TEST(NtxIndex, OpeningWaitsForARebuildHoldingTheLock) {
+  testing::TempDir Dir;
+  std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  Dir.CopyIn(FixturePath("clipper/people.dbt"));
+  std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_name.ntx"));
+  const std::string Sound = testing::ReadFileBytes(Ntx);
+  int Ready[2];
+  ASSERT_EQ(pipe(Ready), 0);
+  pid_t Child = fork();
+  if (Child == 0) {
+    close(Ready[0]);
+    int H = FileOpen(Ntx, fmOpenReadWrite | fmShareDenyNone);
+    bool Ok = H >= 0 && LockFile(H, DbfLockBase, 1) && FileSeek(H, 0, 0) == 0 && FileTruncate(H);
+    (void)!write(Ready[1], Ok ? "y" : "n", 1);
+    usleep(300000);
+    Ok = Ok && FileSeek(H, 0, 0) == 0 &&
+         FileWrite(H, Sound.data(), static_cast<int>(Sound.size())) == static_cast<int>(Sound.size()) &&
+         UnlockFile(H, DbfLockBase, 1);
+    _exit(Ok ? 0 : 1);
+  }
+  close(Ready[1]);
+  char Ok = 0;
+  ASSERT_EQ(read(Ready[0], &Ok, 1), 1);
+  close(Ready[0]);
+  ASSERT_EQ(Ok, 'y');
+  std::vector<uint32_t> Order;
+  try {
+    TIndexedTable T(Ntx, Table);
+    Order = T.Forward();
+  } catch (const Exception& E) {
+    ADD_FAILURE() << E.what();
+  }
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  EXPECT_EQ(Status, 0);
+  EXPECT_EQ(Order, ReadOrderFile("p_name"));
+}
+
 // An index file damaged anywhere (pages, and the header's first bytes) read
 // through its table: opening, both directions, a lookup, a range, moves and
 // the check either work or raise the engine's error; nothing crashes.
