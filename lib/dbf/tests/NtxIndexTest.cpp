@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -189,10 +190,12 @@ TEST(NtxIndex, OnlySignatures6And7Open) {
   EXPECT_EQ(T.Forward(), ReadOrderFile("p_name"));
 }
 
-// Another program holds the index lock while its pages are half written (here
-// the root page's count is out of range for a moment): a table opened then
-// waits for the lock before it reads the tree, and finds it whole.
-TEST(NtxIndex, OpeningReadsTheTreeUnderTheLock) {
+// Another program takes the index lock on a copy of p_name.ntx, leaves the
+// file half written (Break), and repairs it (Repair) a moment later before it
+// lets the lock go. A table opened meanwhile must wait for the lock and find
+// the index whole.
+void ExpectOpeningWaitsForTheLockHolder(const std::function<bool(int Handle)>& Break,
+                                        const std::function<bool(int Handle)>& Repair) {
   testing::TempDir Dir;
   std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
   Dir.CopyIn(FixturePath("clipper/people.dbt"));
@@ -203,13 +206,10 @@ TEST(NtxIndex, OpeningReadsTheTreeUnderTheLock) {
   if (Child == 0) {
     close(Ready[0]);
     int H = FileOpen(Ntx, fmOpenReadWrite | fmShareDenyNone);
-    unsigned char Header[8], Count[2], Damaged[2] = {0xFF, 0xFF};
-    bool Ok = H >= 0 && LockFile(H, DbfLockBase, 1) && FileReadAt(H, 0, Header, 8) == 8;
-    const uint32_t Root = NtxGetU32(Header + NtxHdrRoot);
-    Ok = Ok && FileReadAt(H, Root, Count, 2) == 2 && FileSeek(H, Root, 0) == Root && FileWrite(H, Damaged, 2) == 2;
+    bool Ok = H >= 0 && LockFile(H, DbfLockBase, 1) && Break(H);
     (void)!write(Ready[1], Ok ? "y" : "n", 1);
     usleep(300000);
-    Ok = Ok && FileSeek(H, Root, 0) == Root && FileWrite(H, Count, 2) == 2 && UnlockFile(H, DbfLockBase, 1);
+    Ok = Ok && Repair(H) && UnlockFile(H, DbfLockBase, 1);
     _exit(Ok ? 0 : 1);
   }
   close(Ready[1]);
@@ -230,45 +230,28 @@ TEST(NtxIndex, OpeningReadsTheTreeUnderTheLock) {
   EXPECT_EQ(Order, ReadOrderFile("p_name"));
 }
 
-// A rebuild by another program empties the file under the index lock before
-// it writes the new tree: an index opened meanwhile waits for the lock and
-// reads the finished header, instead of finding no NTX file.
+// The root page's count is out of range for a moment: the table reads the
+// tree only under the lock.
+TEST(NtxIndex, OpeningReadsTheTreeUnderTheLock) {
+  uint32_t Root = 0;
+  unsigned char Count[2];
+  ExpectOpeningWaitsForTheLockHolder(
+      [&](int H) {
+        unsigned char Header[8], Damaged[2] = {0xFF, 0xFF};
+        if (FileReadAt(H, 0, Header, 8) != 8) return false;
+        Root = NtxGetU32(Header + NtxHdrRoot);
+        return FileReadAt(H, Root, Count, 2) == 2 && FileSeek(H, Root, 0) == Root && FileWrite(H, Damaged, 2) == 2;
+      },
+      [&](int H) { return FileSeek(H, Root, 0) == Root && FileWrite(H, Count, 2) == 2; });
+}
+
+// A rebuild empties the file under the lock before it writes the new tree:
+// the index reads its header only under the lock, instead of finding no NTX file.
 TEST(NtxIndex, OpeningWaitsForARebuildHoldingTheLock) {
-  testing::TempDir Dir;
-  std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
-  Dir.CopyIn(FixturePath("clipper/people.dbt"));
-  std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_name.ntx"));
-  const std::string Sound = testing::ReadFileBytes(Ntx);
-  int Ready[2];
-  ASSERT_EQ(pipe(Ready), 0);
-  pid_t Child = fork();
-  if (Child == 0) {
-    close(Ready[0]);
-    int H = FileOpen(Ntx, fmOpenReadWrite | fmShareDenyNone);
-    bool Ok = H >= 0 && LockFile(H, DbfLockBase, 1) && FileSeek(H, 0, 0) == 0 && FileTruncate(H);
-    (void)!write(Ready[1], Ok ? "y" : "n", 1);
-    usleep(300000);
-    Ok = Ok && FileSeek(H, 0, 0) == 0 &&
-         FileWrite(H, Sound.data(), static_cast<int>(Sound.size())) == static_cast<int>(Sound.size()) &&
-         UnlockFile(H, DbfLockBase, 1);
-    _exit(Ok ? 0 : 1);
-  }
-  close(Ready[1]);
-  char Ok = 0;
-  ASSERT_EQ(read(Ready[0], &Ok, 1), 1);
-  close(Ready[0]);
-  ASSERT_EQ(Ok, 'y');
-  std::vector<uint32_t> Order;
-  try {
-    TIndexedTable T(Ntx, Table);
-    Order = T.Forward();
-  } catch (const Exception& E) {
-    ADD_FAILURE() << E.what();
-  }
-  int Status = 0;
-  waitpid(Child, &Status, 0);
-  EXPECT_EQ(Status, 0);
-  EXPECT_EQ(Order, ReadOrderFile("p_name"));
+  const std::string Sound = testing::ReadFileBytes(FixturePath("clipper/p_name.ntx"));
+  const int Size = static_cast<int>(Sound.size());
+  ExpectOpeningWaitsForTheLockHolder([](int H) { return FileSeek(H, 0, 0) == 0 && FileTruncate(H); },
+                                     [&](int H) { return FileSeek(H, 0, 0) == 0 && FileWrite(H, Sound.data(), Size) == Size; });
 }
 
 // An index file damaged anywhere (pages, and the header's first bytes) read
