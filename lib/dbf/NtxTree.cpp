@@ -484,21 +484,23 @@ TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) {
 
 bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) { return Last(Entry) == TNtxStep::Ok; }
 
-TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) {
+TNtxStep TVxNtxTree::StepFrom(TNtxEntry& Cursor, TStepWalk Walk, TNtxStep End) {
   return Locked(
       [&] {
-        TNtxStep Result = TNtxStep::Eof;
+        TNtxStep Result = End;
         int State = wNotFound;
         for (bool ByRecNo : {true, false}) {
           TWalk W(*this);
           TByRecNo Scope(FByRecNo, ByRecNo);
-          State = NextWalk(Root(), Cursor, Result, W);
+          State = (this->*Walk)(Root(), Cursor, Result, W);
           if (State != wNotFound) break;
         }
-        return State == wDone ? Result : TNtxStep::Eof;
+        return State == wDone ? Result : End;
       },
       TNtxStep::Error);
 }
+
+TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) { return StepFrom(Cursor, &TVxNtxTree::NextWalk, TNtxStep::Eof); }
 
 // Finds the cursor's entry and steps forward from it. wUp: the entry was the
 // last of the subtree walked, the parent supplies the next one.
@@ -547,21 +549,7 @@ int TVxNtxTree::NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, T
   return State;
 }
 
-TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) {
-  return Locked(
-      [&] {
-        TNtxStep Result = TNtxStep::Bof;
-        int State = wNotFound;
-        for (bool ByRecNo : {true, false}) {
-          TWalk W(*this);
-          TByRecNo Scope(FByRecNo, ByRecNo);
-          State = PriorWalk(Root(), Cursor, Result, W);
-          if (State != wNotFound) break;
-        }
-        return State == wDone ? Result : TNtxStep::Bof;
-      },
-      TNtxStep::Error);
-}
+TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) { return StepFrom(Cursor, &TVxNtxTree::PriorWalk, TNtxStep::Bof); }
 
 int TVxNtxTree::PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
   W.Enter(*this, ++W.Depth);

@@ -198,6 +198,11 @@ class TVxNtxTree {
                 const std::function<bool(uint32_t)>& Accept, uint32_t& Result, TWalk& W);
   int NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
   int PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
+  using TStepWalk = int (TVxNtxTree::*)(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
+  // One step from the cursor's entry with Walk (NextWalk or PriorWalk), under
+  // the lock: found by key and record number first, then by key alone; End
+  // when there is no entry in that direction.
+  TNtxStep StepFrom(TNtxEntry& Cursor, TStepWalk Walk, TNtxStep End);
   bool ForwardWalk(uint32_t Offset, TWalk& W);
   bool BackwardWalk(uint32_t Offset, TWalk& W);
   bool BackwardItems(uint32_t Offset, int From, TWalk& W);
