@@ -143,8 +143,14 @@ std::u16string TWideStringField::AsWideString() const {
   return W;
 }
 
+bool TWideStringField::GetValue(std::string& Value) const {
+  std::u16string W;
+  if (!GetData(&W, false)) return false;
+  Value = Utf16ToAnsi(W);
+  return true;
+}
+
 void TWideStringField::SetAsWideString(const std::u16string& Value) { SetData(&Value, false); }
-std::string TWideStringField::GetAsString() const { return Utf16ToAnsi(AsWideString()); }
 void TWideStringField::SetAsString(const std::string& Value) { SetAsWideString(AnsiToUtf16(Value)); }
 
 // --- Numbers -------------------------------------------------------------------------

@@ -41,7 +41,7 @@ class TStringField : public TField {
   bool Transliterate() const { return FTransliterate; }
   void SetTransliterate(bool Value) { FTransliterate = Value; }
   // The stored text; false when null.
-  bool GetValue(std::string& Value) const;
+  virtual bool GetValue(std::string& Value) const;
   // ftFixedChar makes the field a fixed-width one.
   void SetFieldType(TFieldType Value) override;
 
@@ -65,13 +65,15 @@ class TWideStringField : public TStringField {
   VX_CLASS(TWideStringField, TStringField)
  public:
   explicit TWideStringField(TComponent* AOwner);
+  // The text in code page 1250, read through a buffer of the native wide
+  // form (byte count, UTF-16 characters, terminator) and converted.
+  bool GetValue(std::string& Value) const override;
   void SetAsString(const std::string& Value) override;
   std::u16string AsWideString() const;
   void SetAsWideString(const std::u16string& Value);
 
  protected:
   int GetDataSize() const override { return 2 * Size() + 6; }
-  std::string GetAsString() const override;
 };
 
 class TNumericField : public TField {

@@ -80,6 +80,12 @@ constexpr SubtypeInfo Subtypes[DbfTypeCount] = {
 
 bool IsStringKind(Kind k) { return k == Kind::CountedString || k == Kind::FixedChar || k == Kind::WideString; }
 
+// Dates, times and date-times: read as absent when they name no moment.
+bool IsMomentKind(Kind k) {
+  return k == Kind::Date || k == Kind::Time || k == Kind::DateTimeReal8 || k == Kind::DateTimeReal6 ||
+         k == Kind::MSecsReal8 || k == Kind::MSecsReal6;
+}
+
 const SubtypeInfo* InfoOf(TVxDbfType t) { return t < DbfTypeCount ? &Subtypes[t] : nullptr; }
 
 // Storage of a subtype with its length (strings); 0 when it takes no room.
@@ -125,6 +131,12 @@ bool DateTimeToMSecs(double dt, double& ms) {
 }
 
 double MSecsToDateTime(double ms) { return TimeStampToDateTime(MSecsToTimeStamp(ms)); }
+
+// A stored millisecond count that names a moment of 0001-01-01 .. 9999-12-31
+// (any other reads as absent).
+bool ValidMSecs(double ms) {
+  return std::isfinite(ms) && ms >= MSecsPerDay && ms < (LastDayNumber + 1.0) * MSecsPerDay;
+}
 
 // --- Numbers as text ------------------------------------------------------
 
@@ -177,15 +189,28 @@ bool GetEValue(const TVxDbfFieldDef& def, const SubtypeInfo& info, const unsigne
     case Kind::Int16: Store<int16_t>(static_cast<unsigned char*>(buffer), Load<int16_t>(v)); return true;
     case Kind::UInt16: Store<uint16_t>(static_cast<unsigned char*>(buffer), Load<uint16_t>(v)); return true;
     case Kind::Int32:
-    case Kind::Date:
-    case Kind::Time:
     case Kind::Offset32: Store<int32_t>(static_cast<unsigned char*>(buffer), Load<int32_t>(v)); return true;
+    // A day number or a time of day that none can be (a blank or damaged
+    // slot) reads as absent, never as an error of the conversion that follows.
+    case Kind::Date:
+    case Kind::Time: {
+      const int32_t n = Load<int32_t>(v);
+      if (info.kind == Kind::Date ? n < 1 || n > LastDayNumber : n < 0 || n >= MSecsPerDay) return false;
+      Store<int32_t>(static_cast<unsigned char*>(buffer), n);
+      return true;
+    }
     case Kind::Int64: Store<int64_t>(static_cast<unsigned char*>(buffer), Load<int64_t>(v)); return true;
     case Kind::Real4: Store<double>(static_cast<unsigned char*>(buffer), Load<float>(v)); return true;
     case Kind::Real6: Store<double>(static_cast<unsigned char*>(buffer), Real48ToDouble(v)); return true;
     case Kind::Real8:
-    case Kind::Currency:
-    case Kind::MSecsReal8: Store<double>(static_cast<unsigned char*>(buffer), Load<double>(v)); return true;
+    case Kind::Currency: Store<double>(static_cast<unsigned char*>(buffer), Load<double>(v)); return true;
+    case Kind::MSecsReal8:
+    case Kind::MSecsReal6: {
+      const double ms = info.kind == Kind::MSecsReal8 ? Load<double>(v) : Real48ToDouble(v);
+      if (!ValidMSecs(ms)) return false;
+      Store<double>(static_cast<unsigned char*>(buffer), ms);
+      return true;
+    }
     case Kind::Real10: {
       static_assert(std::numeric_limits<long double>::digits == 64, "80-bit extended expected");
       long double x = 0;
@@ -200,7 +225,6 @@ bool GetEValue(const TVxDbfFieldDef& def, const SubtypeInfo& info, const unsigne
       Store<double>(static_cast<unsigned char*>(buffer), ms);
       return true;
     }
-    case Kind::MSecsReal6: Store<double>(static_cast<unsigned char*>(buffer), Real48ToDouble(v)); return true;
     case Kind::CountedString: {
       uint16_t count = Load<uint16_t>(v);
       if (count >= 0x2020) return false;
@@ -355,6 +379,11 @@ bool DbfFieldHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record) {
   }
   const SubtypeInfo* info = InfoOf(Def.extend_type());
   if (info == nullptr || info->kind == Kind::None) return false;
+  if (IsMomentKind(info->kind)) {
+    // A date or time that no moment can be reads as absent: it is null too.
+    double native = 0;
+    return DbfGetFieldData(Def, Record, &native);
+  }
   if (info->presence == Presence::Flag) return slot[0] != 0x20;
   if (info->presence == Presence::Bit) return (slot[Def.Storage() - 1] & 0x80) != 0;
   switch (info->kind) {

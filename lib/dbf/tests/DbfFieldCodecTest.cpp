@@ -186,6 +186,16 @@ TEST(DbfFieldCodec, ReadsEachSlotIntoItsNativeForm) {
       {"Date", 'E', dbftDate, 0, 0, B32(Day2004_03_15), true, B32(Day2004_03_15)},
       {"Date_NB", 'E', dbftDate_NB, 0, 0, B32(Day2004_03_15 | int64_t(0x80000000)), true, B32(Day2004_03_15)},
       {"Time_N", 'E', dbftTime_N, 0, 0, "\x01" + B32(3600000), true, B32(3600000)},
+      // Blank or damaged slots of the subtypes that are never null name no
+      // moment: they read as absent rather than fail in a later conversion.
+      {"Date blank", 'E', dbftDate, 0, 0, "    ", false, ""},
+      {"Date beyond 9999", 'E', dbftDate, 0, 0, B32(3652060), false, ""},
+      {"Time blank", 'E', dbftTime, 0, 0, "    ", false, ""},
+      {"Time of a second day", 'E', dbftTime_N, 0, 0, "\x01" + B32(MSecsPerDay), false, ""},
+      {"D2 zero", 'E', dbftD2, 0, 0, B(0.0), false, ""},
+      {"D2 blank", 'E', dbftD2, 0, 0, "        ", false, ""},
+      {"D2_NB NaN", 'E', dbftD2_NB, 0, 0, Raw({0, 0, 0, 0, 0, 0, 0xF8, 0xFF}), false, ""},
+      {"D3_NB zero", 'E', dbftD3_NB, 0, 0, R48(-0.0), false, ""},
       {"DataSet_NB", 'E', dbftDBFDataSet_NB, 0, 0, B32(int64_t(0x80000400)), true, B32(int64_t(0x80000400))},
   };
   for (const ReadCase& c : cases) {
