@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/DataSet.h"
+#include "data/DbConsts.h"
 #include "data/Field.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
@@ -271,6 +272,13 @@ Variant TVxDbfExprParser::Argument(TDBFExprNode* Node, size_t Index) {
   return EvaluateNode(Node->Args[Index]);
 }
 
+int TVxDbfExprParser::CheckedWidth(int64_t Width, const std::string& Name) const {
+  if (Width > DbfMaxWidth)
+    DatabaseError(Name + ": a width of " + std::to_string(Width) + " is over " + std::to_string(DbfMaxWidth) +
+                  WhereText());
+  return static_cast<int>(std::max<int64_t>(Width, -1));
+}
+
 Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
   const std::string name = UpperCase(VarToStr(Node->Data));
   auto arg = [&](size_t i) { return Argument(Node, i); };
@@ -290,8 +298,8 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
     if (VarIsNull(n)) return Variant(std::string(std::max(first->Width, 0), FPadChar));
     switch (Node->Args.size()) {
       case 1: return Variant(StrText(n.AsDouble(), first->Width, first->Decimals));
-      case 2: return Variant(StrText(n.AsDouble(), integer(1), first->Decimals));
-      case 3: return Variant(StrText(n.AsDouble(), integer(1), integer(2)));
+      case 2: return Variant(StrText(n.AsDouble(), CheckedWidth(integer(1), name), first->Decimals));
+      case 3: return Variant(StrText(n.AsDouble(), CheckedWidth(integer(1), name), integer(2)));
       default: return Variant(std::string());
     }
   }
@@ -299,12 +307,12 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
     if (Node->Args.size() > 2) return Unassigned();
     // Truncated to 32 bits as the Integer conversion of the design does.
     const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(Trunc(arg(0).AsDouble())));
-    const int64_t width = Node->Args.size() == 2 ? Trunc(arg(1).AsDouble()) : 10;
+    const int width = Node->Args.size() == 2 ? CheckedWidth(Trunc(arg(1).AsDouble()), name) : 10;
     std::string digits = std::to_string(v);
-    if (static_cast<int64_t>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width - digits.size()), '0');
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
     return Variant(digits);
   }
-  if (name == "SPACE") return Variant(StringOfChar(FPadChar, integer(0)));
+  if (name == "SPACE") return Variant(StringOfChar(FPadChar, CheckedWidth(integer(0), name)));
   if (name == "LEFT") return Variant(Copy(text(0), 1, integer(1)));
   if (name == "RIGHT") {
     std::string s = text(0);

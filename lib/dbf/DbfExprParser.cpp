@@ -148,9 +148,7 @@ void TVxDbfExprParser::Parse(bool AsFilter) {
     if (AsFilter && tree != nullptr) tree = CheckFilter(tree);
   } catch (EDatabaseError& E) {
     // The text may come from a DOS program's index or filter: say which.
-    std::string where = " in expression \"" + FText + "\"";
-    if (!FTableName.empty()) where += " of table \"" + FTableName + "\"";
-    E.SetMessage(E.Message() + where);
+    E.SetMessage(E.Message() + WhereText());
     throw;
   }
   FRoot = tree;
@@ -189,6 +187,12 @@ void TVxDbfExprParser::ErrorFmt(const char* Message, const std::string& Arg) con
   size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, Arg);
   DatabaseError(text);
+}
+
+std::string TVxDbfExprParser::WhereText() const {
+  std::string where = " in expression \"" + FText + "\"";
+  if (!FTableName.empty()) where += " of table \"" + FTableName + "\"";
+  return where;
 }
 
 std::string TVxDbfExprParser::QuotedToken() const {

@@ -53,6 +53,9 @@ enum TDbfExprOperator : uint8_t {
 enum TExprScopeKind : uint8_t { skField = 0, skAgg = 1, skConst = 2 };
 
 constexpr int DbfMaxExprNesting = 1024;
+// The widest text a function builds from a width (STR, STRZERO, SPACE): a
+// wider one would only exhaust memory.
+constexpr int DbfMaxWidth = 65535;
 
 // Parser options (flags).
 constexpr uint8_t poExtSyntax = 1;    // arithmetic and function calls
@@ -167,6 +170,8 @@ class TVxDbfExprParser {
   [[noreturn]] void Error(const std::string& Message) const;
   [[noreturn]] void ErrorFmt(const char* Message, const std::string& Arg) const;
   std::string QuotedToken() const;
+  // " in expression "..." of table "..."": where an error of the text arose.
+  std::string WhereText() const;
   bool IsKeyword(const char* Word) const;
   static bool IsFunctionName(const std::string& Name);
   TDBFExprNode* ParseOr();
@@ -188,6 +193,9 @@ class TVxDbfExprParser {
   Variant OperatorValue(TDBFExprNode* Node);
   Variant FunctionValue(TDBFExprNode* Node);
   Variant Argument(TDBFExprNode* Node, size_t Index);
+  // A width argument of the function Name; raises EDatabaseError naming the
+  // function and the expression for one above DbfMaxWidth.
+  int CheckedWidth(int64_t Width, const std::string& Name) const;
   bool Compare(TDBFExprNode* Node, const Variant& L, const Variant& R);
   bool PartialEqual(TDBFExprNode* Node, const Variant& L, const Variant& R) const;
   std::string MakeKey(const Variant& Value) const;

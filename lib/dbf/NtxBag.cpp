@@ -52,10 +52,8 @@ bool TVxNtxOrder::CreateOrder() {
     KeySize = static_cast<int>(Key.size());
     Decimals = Parser.KeyDecimals();
   }
+  NtxCheckKeySize(KeySize, "TVxNtxOrder.CreateOrder: ", KeyText);
   TNtxLayout Layout = NtxLayoutForKeySize(KeySize);
-  if (KeySize < 1 || Layout.Half < 1)
-    throw Exception(Format("TVxNtxOrder.CreateOrder: A key of %d characters cannot be indexed (1 to %d)",
-                           {KeySize, NtxMaxKeySize}));
   NtxInitHeader(Header, ClipperVer == v520 || ClipperVer == v530 ? 7 : 6, Layout, Decimals);
   NtxSetHeaderText(Header, NtxHdrKeyExpr, NtxExprSize, KeyText);
   NtxSetHeaderText(Header, NtxHdrForExpr, NtxExprSize, For);

@@ -2,6 +2,7 @@
 
 #include <bitset>
 
+#include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 
 namespace vx {
@@ -14,6 +15,12 @@ TNtxLayout NtxLayoutForKeySize(int KeySize) {
   L.Half = Fit > 0 ? Fit / 2 : 0;
   L.MaxItems = 2 * L.Half;
   return L;
+}
+
+void NtxCheckKeySize(int KeySize, const std::string& Operation, const std::string& KeyText) {
+  if (KeySize >= 1 && KeySize <= NtxMaxKeySize) return;
+  throw Exception(Format("%sThe key \"%s\" gives %d characters; an index key holds 1 to %d",
+                         {Operation, KeyText, KeySize, NtxMaxKeySize}));
 }
 
 bool NtxLayoutFromHeader(const unsigned char* Header, TNtxLayout& Layout, std::string& Reason) {

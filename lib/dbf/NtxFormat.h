@@ -93,6 +93,10 @@ struct TNtxLayout {
 // NtxMaxKeySize.
 TNtxLayout NtxLayoutForKeySize(int KeySize);
 
+// Raises Exception "<Operation>The key <KeyText> gives <n> characters; an
+// index key holds 1 to 330" unless KeySize characters fit an index key.
+void NtxCheckKeySize(int KeySize, const std::string& Operation, const std::string& KeyText);
+
 // The geometry a header declares. False, with the reason, when it cannot be
 // used: key size outside 1 .. 330, item size other than key size + 8, half
 // below 1 or not max / 2, or pages that would not fit 1024 bytes.

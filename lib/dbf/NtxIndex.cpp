@@ -331,6 +331,7 @@ bool TVxNtxIndex::Open() {
     if (TableLocksNothing() && (Dbf()->AccessMode()->Mode() & 0x03) != 0) BeginUpdate(true);
     First();
     ReadHeaderExpressions();
+    CheckOpenedKey();
   } catch (...) {
     FTree.Detach();
     FBag->Close();

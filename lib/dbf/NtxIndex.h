@@ -212,6 +212,11 @@ class TVxNtxIndex : public TIndex {
     std::string KeyText;
     std::string ForText;
   };
+  // The key of a record of blanks: what sizes a new file's keys.
+  std::string BlankRecordKey();
+  // Refuses, at open, a key expression (from the file's header) whose key
+  // is longer than an index key holds, or that cannot be evaluated.
+  void CheckOpenedKey();
   TNewFile NewFileSpec();
   void FillHeader(unsigned char* Header, const char* Operation, const TNewFile& Spec, uint16_t Counter) const;
   void SyncTreeSettings();

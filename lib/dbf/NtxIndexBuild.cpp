@@ -112,15 +112,38 @@ void TVxNtxIndex::ReadTable(const char* Operation, Hand&& HandOn) {
 // A header page for a new file: the sizes by the sizing rule.
 void TVxNtxIndex::FillHeader(unsigned char* Header, const char* Operation, const TNewFile& Spec,
                              uint16_t Counter) const {
+  NtxCheckKeySize(Spec.KeySize, Operation, Spec.KeyText);
   TNtxLayout Layout = NtxLayoutForKeySize(Spec.KeySize);
-  if (Spec.KeySize < 1 || Layout.Half < 1)
-    throw Exception(Format("%sA key of %d characters cannot be indexed (1 to %d)",
-                           {std::string(Operation), Spec.KeySize, NtxMaxKeySize}));
   std::memset(Header, 0, NtxPageSize);
   NtxInitHeader(Header, ClipperVer == v520 || ClipperVer == v530 ? 7 : 6, Layout, Spec.Decimals);
   NtxSetU16(Header + NtxHdrCounter, Counter);
   NtxSetHeaderText(Header, NtxHdrKeyExpr, NtxExprSize, Spec.KeyText);
   NtxSetHeaderText(Header, NtxHdrForExpr, NtxExprSize, Spec.ForText);
+}
+
+std::string TVxNtxIndex::BlankRecordKey() {
+  TVxSmartDbf* T = Dbf();
+  TBuildScratch Blank(T, this, T->RecordSize());
+  return EvaluateKey();
+}
+
+void TVxNtxIndex::CheckOpenedKey() {
+  std::string Key;
+  if (OnEvaluteKey) {
+    Key = BlankRecordKey();
+  } else if (!FKeyExpresion.empty()) {
+    // While the table opens its indexes it is not active yet, so the index's
+    // own parser compiles on first use; the fields are bound already.
+    TVxSmartDbf* T = Dbf();
+    TVxDbfExprParser Parser(T, poExtSyntax, TFilterOptions(), "", "");
+    Parser.SetKeyMode(true);
+    Parser.SetTableName(T->DBFFileName());
+    Parser.SetKeyExpr(FKeyExpresion, TFilterOptions(), "", poExtSyntax);
+    TBuildScratch Blank(T, this, T->RecordSize());
+    Key = Parser.KeyString();
+  }
+  if (Key.size() > static_cast<size_t>(NtxMaxKeySize))
+    NtxCheckKeySize(static_cast<int>(Key.size()), "TVxNtxIndex.Open: ", FKeyExpresion);
 }
 
 // What a new file's header takes: the key size and decimals of the key of a
@@ -132,9 +155,7 @@ TVxNtxIndex::TNewFile TVxNtxIndex::NewFileSpec() {
     OnCreateIndex(this, A);
     return {A.KeySize, A.KeyDec, A.KeyExpr, A.ForExpr};
   }
-  TVxSmartDbf* T = Dbf();
-  TBuildScratch Blank(T, this, T->RecordSize());
-  Spec.KeySize = static_cast<int>(EvaluateKey().size());
+  Spec.KeySize = static_cast<int>(BlankRecordKey().size());
   Spec.Decimals = KeyParser()->Root() ? KeyParser()->KeyDecimals() : 0;
   Spec.KeyText = FKeyExpresion;
   Spec.ForText = FForExpresion;

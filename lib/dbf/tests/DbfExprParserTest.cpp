@@ -266,6 +266,25 @@ TEST_F(DbfExpr, ValuesOfFunctionsAndLiterals) {
   EXPECT_THROW(ValueOn("YEAR(BORN)", 2), EVariantError) << "a null date";
 }
 
+// A function that builds a text from a width takes at most 65,535: a short
+// filter or key text cannot ask for gigabytes. The error names the function
+// and the expression.
+TEST_F(DbfExpr, WidthsAreBounded) {
+  for (const char* text : {"SPACE(2000000000)", "STR(1,2000000000)", "STR(1,70000,2)", "STRZERO(1,9999999999)",
+                           "SPACE(65536)", "NAME = SPACE(99999)"}) {
+    try {
+      ValueOn(text);
+      ADD_FAILURE() << text;
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(": a width of "), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(std::string("in expression \"") + text + "\""), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(VarToStr(ValueOn("SPACE(65535)")).size(), 65535u);
+  EXPECT_EQ(VarToStr(ValueOn("STRZERO(7, 65535)")).size(), 65535u);
+  EXPECT_EQ(VarToStr(ValueOn("SPACE(-5)")), "");
+}
+
 TEST_F(DbfExpr, KeyStrings) {
   struct Case {
     const char* text;

@@ -173,6 +173,24 @@ TEST(NtxIndexBuild, TheDesignedErrors) {
   EXPECT_TRUE(NtxCheckFile(Dir.File("r.ntx")).Ok());
 }
 
+// A key longer than an index key holds is refused by both builders, with
+// the expression named.
+TEST(NtxIndexBuild, AKeyNoIndexCanHoldIsRefused) {
+  TempDir Dir;
+  std::string Table = Dir.File("t.dbf");
+  testing::MakeDbf(Table, {{"NAME", 'C', 100}}, {{{"A"}}});
+  TBuiltTable B(Table);
+  for (int Block : {0, 4096}) {
+    try {
+      B.Build(Dir.File("k.ntx"), "NAME+SPACE(300)", "", false, false, Block);
+      ADD_FAILURE() << Block;
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), std::string(Block ? "TVxNtxIndex.CreateCompactIndex: " : "TVxNtxIndex.CreateIndex: ") +
+                                 "The key \"NAME+SPACE(300)\" gives 400 characters; an index key holds 1 to 330");
+    }
+  }
+}
+
 // A unique index over equal keys keeps one entry, the first record's.
 TEST(NtxIndexBuild, UniqueKeepsTheFirstRecordOfAKey) {
   TempDir Dir;

@@ -190,6 +190,34 @@ TEST(NtxIndex, OnlySignatures6And7Open) {
   EXPECT_EQ(T.Forward(), ReadOrderFile("p_name"));
 }
 
+// The key text in a header comes from another program: one whose key is
+// longer than any index key, or that asks for a text of gigabytes, is
+// refused when the index opens, with an error naming the expression.
+TEST(NtxIndex, AKeyNoIndexCanHoldIsRefusedAtOpen) {
+  struct Case {
+    const char* Key;
+    std::string Error;
+  } Cases[] = {
+      {"NAME+SPACE(400)", "TVxNtxIndex.Open: The key \"NAME+SPACE(400)\" gives 420 characters; an index key holds 1 to 330"},
+      {"SPACE(2000000000)", "SPACE: a width of 2000000000 is over 65535 in expression \"SPACE(2000000000)\""},
+  };
+  for (const Case& C : Cases) {
+    testing::TempDir Dir;
+    std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_name.ntx"));
+    Dir.CopyIn(FixturePath("clipper/people.dbf"));
+    Dir.CopyIn(FixturePath("clipper/people.dbt"));
+    std::string Bytes = testing::ReadFileBytes(Ntx);
+    NtxSetHeaderText(reinterpret_cast<unsigned char*>(Bytes.data()), NtxHdrKeyExpr, NtxExprSize, C.Key);
+    testing::WriteFileBytes(Ntx, Bytes);
+    try {
+      TIndexedTable T(Ntx, Dir.File("people.dbf"));
+      ADD_FAILURE() << C.Key;
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message().substr(0, C.Error.size()), C.Error);
+    }
+  }
+}
+
 // Another program takes the index lock on a copy of p_name.ntx, leaves the
 // file half written (Break), and repairs it (Repair) a moment later before it
 // lets the lock go. A table opened meanwhile must wait for the lock and find
