@@ -262,13 +262,20 @@ class TExprRun {
   }
 
   // --- The stack ---
+  // A value the run holds while something may raise; the stack owns what is
+  // on it (the destructor gives it back).
+  using TOwned = std::unique_ptr<tVxValue, TVxValueRelease>;
   // At least N values above the depth where the run began.
   bool Need(size_t N) { return S.ExprStack.size() - FBase >= N || Fail9(); }
-  void Push(tVxValue* V) { S.ExprStack.push_back(V); }
+  // The stack takes over the reference to V, also when the push fails.
+  void Push(TOwned V) {
+    S.ExprStack.push_back(V.get());
+    V.release();
+  }
   // Pushes a new NIL value and gives it for setting.
   tVxValue* PushNew() {
     auto* V = new tVxValue;
-    Push(V);
+    Push(TOwned(V));
     return V;
   }
   void PopTo(size_t Depth) {
@@ -278,9 +285,9 @@ class TExprRun {
     }
   }
   // Replaces the top value, releasing it.
-  void ReplaceTop(tVxValue* V) {
+  void ReplaceTop(TOwned V) {
     S.ExprStack.back()->Release();
-    S.ExprStack.back() = V;
+    S.ExprStack.back() = V.release();
   }
 
   void Call(int Count, const TVxExprFunction* User, int BuiltinId);
@@ -372,11 +379,11 @@ tVxValue* TExprRun::Run() {
           if (P == nullptr) {
             Fail9();
           } else if (Op == ocParamRef) {
-            Push(P->Value()->AddRef());
+            Push(TOwned(P->Value()->AddRef()));
           } else {
-            auto* V = new tVxValue;
+            TOwned V(new tVxValue);
             V->Assign(*P->Value());
-            Push(V);
+            Push(std::move(V));
           }
         }
         break;
@@ -449,10 +456,10 @@ void TExprRun::Call(int Count, const TVxExprFunction* User, int BuiltinId) {
 void TExprRun::Name(std::string_view Name) {
   if (S.ExprDataSet != nullptr) {
     FName.assign(Name);
-    if (tVxValue* V = ExprFieldValue(S.ExprDataSet, FName, true)) return Push(V);
+    if (tVxValue* V = ExprFieldValue(S.ExprDataSet, FName, true)) return Push(TOwned(V));
   }
-  if (FSelf.FLocalVar.Find(Name)) return Push(FSelf.FLocalVar.Found()->Value()->AddRef());
-  if (S.Variables.Find(Name)) return Push(S.Variables.Found()->Value()->AddRef());
+  if (FSelf.FLocalVar.Find(Name)) return Push(TOwned(FSelf.FLocalVar.Found()->Value()->AddRef()));
+  if (S.Variables.Find(Name)) return Push(TOwned(S.Variables.Found()->Value()->AddRef()));
   FSelf.SetRunError(18, std::string(Name));
 }
 
@@ -471,7 +478,7 @@ void TExprRun::Alias() {
   const std::string FieldName(Text);
   tVxValue* V = ExprFieldValue(DataSet, FieldName, false);
   if (V == nullptr) return FSelf.SetRunError(21, FieldName);
-  Push(V);
+  Push(TOwned(V));
 }
 
 void TExprRun::Infix(uint8_t Op) {
@@ -486,22 +493,23 @@ void TExprRun::Infix(uint8_t Op) {
   }
   // A left operand that only the stack holds takes the result in place.
   const bool InPlace = L->RefCount() == 1;
-  tVxValue* Out = InPlace ? L : new tVxValue;
+  TOwned Made(InPlace ? nullptr : new tVxValue);
+  tVxValue* Out = InPlace ? L : Made.get();
   if (!ComputeInfix(Op, *L, *R, *Out)) {
     Out->SetNil();
     FSelf.SetRunError(10, InfixDetail(Op));
   }
   R->Release();
   S.ExprStack.pop_back();
-  if (!InPlace) ReplaceTop(Out);
+  if (!InPlace) ReplaceTop(std::move(Made));
 }
 
 void TExprRun::Prefix(uint8_t Op) {
   tVxValue* Top = S.ExprStack.back();
   auto Replace = [&](auto&& Set) {
-    auto* V = new tVxValue;
+    TOwned V(new tVxValue);
     Set(*V);
-    ReplaceTop(V);
+    ReplaceTop(std::move(V));
   };
   switch (Op) {
     case poNegate:
@@ -530,7 +538,7 @@ void TExprRun::Prefix(uint8_t Op) {
       TVxExpression Macro;
       Macro.SetExpression(Top->AsString());
       if (const uint8_t Error = Macro.CheckSyntax()) return FSelf.SetRunError(Error, "&");
-      ReplaceTop(Macro.Execute());
+      ReplaceTop(TOwned(Macro.Execute()));
       if (S.ExprError != 0) FSelf.SetRunError(S.ExprError, "&");
       return;
     }
@@ -551,7 +559,7 @@ TVxExprVariable* TExprRun::Param(int Position) {
 void TExprRun::Block() {
   std::string_view Code;
   if (!ReadCounted(Code)) return;
-  auto* Body = new TVxExpression;
+  auto Body = std::make_unique<TVxExpression>();
   Body->FCode.AppendBytes(Code.data(), static_cast<uint32_t>(Code.size()));
   Body->FCode.AppendByte(0);
   // A block made inside a block's run keeps the parameters it can name.
@@ -559,9 +567,10 @@ void TExprRun::Block() {
   for (int P = 0; P < Visible; ++P)
     if (TVxExprVariable* Item = Param(P)) Body->FBlockParams.Add("", Item->Value());
   Body->FCapturedParams = Body->FBlockParams.Count();
-  auto* V = new tVxValue;
-  V->SetBlock(Body);
-  Push(V);
+  TOwned V(new tVxValue);
+  V->SetBlock(Body.get());
+  Body.release();  // the value owns the block now
+  Push(std::move(V));
 }
 
 void TExprRun::Bind(int Count) {
@@ -573,20 +582,20 @@ void TExprRun::Bind(int Count) {
     if (K < S.ExprArgCount && At >= 0) {
       FSelf.FBlockParams.Add("", S.ExprStack[At]);
     } else {
-      tVxValue* Nil = new tVxValue;
-      FSelf.FBlockParams.Add("", Nil);
-      Nil->Release();
+      TOwned Nil(new tVxValue);
+      FSelf.FBlockParams.Add("", Nil.get());
     }
   }
 }
 
 void TExprRun::ArrayConstant(int Count) {
-  auto* Array = new tVxValue;
+  TOwned Array(new tVxValue);
   Array->SetArray();
+  // The array takes references of its own; the stack's go with PopTo.
   const size_t First = S.ExprStack.size() - Count;
-  for (size_t I = First; I < S.ExprStack.size(); ++I) Array->ArrayAdd(S.ExprStack[I]);
-  S.ExprStack.resize(First);
-  Push(Array);
+  for (size_t I = First; I < S.ExprStack.size(); ++I) Array->ArrayAdd(S.ExprStack[I]->AddRef());
+  PopTo(First);
+  Push(std::move(Array));
 }
 
 void TExprRun::Index(int Count, bool ByReference) {
@@ -609,15 +618,14 @@ void TExprRun::Index(int Count, bool ByReference) {
     return;
   }
   // Hold the element while its array goes.
-  Current->AddRef();
+  TOwned Element(Current->AddRef());
   PopTo(StartAt);
   if (ByReference) {
-    Push(Current);
+    Push(std::move(Element));
   } else {
-    auto* V = new tVxValue;
-    V->Assign(*Current);
-    Current->Release();
-    Push(V);
+    TOwned V(new tVxValue);
+    V->Assign(*Element);
+    Push(std::move(V));
   }
 }
 
@@ -630,8 +638,7 @@ void TExprRun::Operand() {
     Fail9();
     return;
   }
-  auto* V = new tVxValue;
-  Push(V);
+  tVxValue* V = PushNew();
   TVxExprOperandusCtrl* Ctrl = S.OperandusCtrls.Items(Reader);
   if (Ctrl->OnEvaluate) Ctrl->OnEvaluate(Text.substr(1), *V);
 }

@@ -41,6 +41,7 @@ struct TFreeValues {
   int Count;
 };
 TFreeValues FreeValues = {nullptr, 0};
+int LiveValues = 0;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int MaxFreeValues = 0;  // let the sanitizer see every value's end
 #else
@@ -77,9 +78,14 @@ const TEnumType& EnumTypeOf(vxValueType) {
 
 VX_CLASS_IMPL(tVxValue) {}
 
-tVxValue::tVxValue() : FInteger(0), FExtended(0.0L) {}
+tVxValue::tVxValue() : FInteger(0), FExtended(0.0L) { ++LiveValues; }
 
-tVxValue::~tVxValue() { ReleasePayload(); }
+tVxValue::~tVxValue() {
+  ReleasePayload();
+  --LiveValues;
+}
+
+int tVxValue::LiveCount() { return LiveValues; }
 
 tVxValue* tVxValue::CreateArray(std::initializer_list<int> Dimensions) {
   auto* Result = new tVxValue;
@@ -267,7 +273,12 @@ void tVxValue::ArrayAdd(tVxValue* Element) {
     Element->Release();
     return;
   }
-  FArray->Items.push_back(Element);
+  try {
+    FArray->Items.push_back(Element);
+  } catch (...) {
+    Element->Release();
+    throw;
+  }
 }
 
 void tVxValue::ArraySetLength(int N) {

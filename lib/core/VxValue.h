@@ -48,6 +48,9 @@ class tVxValue : public TObject {
   // A new array value of the first dimension's length, each element a new
   // NIL value; further dimensions are ignored (and none gives an empty array).
   static tVxValue* CreateArray(std::initializer_list<int> Dimensions);
+  // Values made and not yet destroyed: a run that ends, also by an
+  // exception, gives back every value it made.
+  static int LiveCount();
 
   // One more holder; returns this value.
   tVxValue* AddRef() {
@@ -109,7 +112,8 @@ class tVxValue : public TObject {
 
   // Arrays. On a value that is not an array ArrayAdd releases Element and
   // the others do nothing.
-  // Appends Element; the array takes over the caller's reference.
+  // Appends Element; the array takes over the caller's reference (and
+  // gives it back when the append fails).
   void ArrayAdd(tVxValue* Element);
   // Cuts the list to N elements (releasing those beyond) or grows it to N
   // with new NIL elements.

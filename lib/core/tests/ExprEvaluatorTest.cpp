@@ -349,6 +349,25 @@ TEST_F(ExprEvaluator, UserFunctionsAndOperandReaders) {
   EXPECT_EQ(Run("#ab + 'c'").Text, "<ab>c");
 }
 
+// A step that raises (a date moved by more days than a date can take, a
+// real too large for an index) gives back every value the run made: the
+// step's result, its operands, a negated value, a copied element.
+TEST_F(ExprEvaluator, AStepThatRaisesGivesBackEveryValue) {
+  Var("big")->SetExtended(1e300L);
+  for (const char* Text : {"date() - big", "date() + big", "big - date()", "-(date() - big)",
+                           "-big + (date() - big)", "{1, 'a'}[1] + (date() - big)",
+                           "eval({|x| x - big}, date())", "{-big, date() - big}", "date() - big * big"}) {
+    SCOPED_TRACE(Text);
+    const int Before = tVxValue::LiveCount();
+    E.SetExpression(Text);
+    ASSERT_EQ(E.CheckSyntax(), 0);
+    std::string Shown;
+    EXPECT_THROW(E.ExecuteToString(Shown), EInvalidOp);
+    EXPECT_TRUE(ExprState().ExprStack.empty());
+    EXPECT_EQ(tVxValue::LiveCount(), Before);
+  }
+}
+
 TEST_F(ExprEvaluator, AnExceptionLeavesTheStateAsTheRunFoundIt) {
   TVxExprFunction* Fail = ExprFunctions().Add();
   Fail->SetName("fail");
