@@ -23,6 +23,7 @@ inline constexpr const char* SInvalidBoolValue = "'%s' is not a valid boolean va
 inline constexpr const char* SInvalidFieldSize = "Invalid field size";
 inline constexpr const char* SInvalidFieldKind = "Invalid FieldKind";
 inline constexpr const char* SUnknownFieldType = "Field '%s' is of an unknown type";
+inline constexpr const char* SFieldTypeNotHeld = "Field '%s' of type %s cannot be held by this dataset";
 inline constexpr const char* SDuplicateFieldName = "Duplicate field name '%s'";
 inline constexpr const char* SFieldNameMissing = "Field name missing";
 inline constexpr const char* SDataSetMissing = "Field '%s' has no dataset";
