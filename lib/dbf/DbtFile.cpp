@@ -31,9 +31,14 @@ TVxDbtFile::TVxDbtFile(TProxyStream* Stream, const std::string& FileName, int Wa
     : FStream(Stream), FFileName(FileName), FWaitBusyRes(WaitBusyRes) {}
 
 void TVxDbtFile::WriteNewHeader(TProxyStream& Stream) {
+  std::string Head(DbtBlockSize, '\0');
+  Head.replace(0, 4, U32Bytes(1));
+  Head[20] = static_cast<char>(DbtBlockSize & 0xFF);
+  Head[21] = static_cast<char>(DbtBlockSize >> 8);
+  errno = 0;
   Stream.Seek(0, 0);
-  if (Stream.Write(DbtSignature, DbtSignatureSize) != DbtSignatureSize)
-    throw Exception("TVxSmartDbf: " + SysErrorMessage(errno));
+  if (Stream.Write(Head.data(), DbtBlockSize) != DbtBlockSize)
+    throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
 }
 
 void TVxDbtFile::Failed(const std::string& What) {

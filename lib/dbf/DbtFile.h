@@ -2,15 +2,19 @@
 // LOB fields and nested tables live while the record holds a reference.
 //
 // Two headers are met:
-// - The engine's own, for the files it creates: the 12 bytes "This is Lob!"
-//   and nothing else.
-// - dBASE III's, in the files the DOS programs make: bytes 0-3 hold the
-//   number of the next free 512-byte block, which those programs append at.
-//   When the engine appends to such a file it keeps that number current, so
-//   that the DOS programs never overwrite what it wrote.
+// - dBASE III's, in the files the DOS programs make and in the ones the
+//   engine creates: a 512-byte block whose bytes 0-3 hold the number of the
+//   next free 512-byte block, which those programs append at (bytes 20-21
+//   hold the block size, 512; the rest is zero). When the engine appends it
+//   keeps that number current, so that neither side overwrites the other.
+// - The engine's own older one, "This is Lob!" (12 bytes, nothing else), in
+//   files it made before: read and appended to as before. A DOS program
+//   would take its text as a block number, so new files never get it.
 //
 // Contents:
-// - `M` text at block n (byte n x 512): the bytes up to the first 0x1A.
+// - `M` text at block n (byte n x 512): the bytes up to the first 0x1A; the
+//   engine ends a text with two 0x1A as dBASE III does (readers that look
+//   for the pair would otherwise read on into the next content).
 // - LOBs (Clob, Blob, Graphic, FmtMemo, nested tables) at block n x 512 or at
 //   a byte offset: a u32 length L, then L bytes.
 // New contents go to the end (block kinds: the next block boundary); space
@@ -30,13 +34,16 @@ class TProxyStream;
 constexpr int DbtBlockSize = 512;
 constexpr char DbtSignature[] = "This is Lob!";
 constexpr int DbtSignatureSize = 12;
+// The end of an `M` text as the engine writes it.
+constexpr char DbtMemoEnd[] = "\x1A\x1A";
 
 class TVxDbtFile {
  public:
   // Stream: the open memo stream; FileName names it in messages.
   TVxDbtFile(TProxyStream* Stream, const std::string& FileName, int WaitBusyRes);
 
-  // Writes the header of a new, empty memo file (the engine's own).
+  // Writes the header of a new, empty memo file: the dBASE III block with
+  // block 1 as the next free one.
   static void WriteNewHeader(TProxyStream& Stream);
 
   // True when the file carries the dBASE III header.

@@ -222,7 +222,7 @@ void TVxSmartDbf::WriteLob(TStream* Stream, TField* Field) {
   Stream->SetPosition(Position);
   if (IsTextKind(Kind)) TranslateBuffer(Bytes.data(), Bytes.data(), static_cast<int>(Bytes.size()), true);
   auto Content = [&](uint32_t Place) {
-    if (Kind == TLobKind::MemoText) return Bytes + '\x1A';
+    if (Kind == TLobKind::MemoText) return Bytes + DbtMemoEnd;
     std::string Data = Bytes;
     if (FCrypt->Active()) FCrypt->Encrypt(Place, Data.data(), static_cast<int>(Data.size()));
     std::string Out(4, '\0');

@@ -80,12 +80,13 @@ TEST(DbtFile, AppendingKeepsTheDosHeaderCurrent) {
   EXPECT_EQ(HeadU32(testing::ReadFileBytes(Name)), 395u);
 }
 
-TEST(DbtFile, TheEnginesOwnFilePlacesContentsAtBlocksAndOffsets) {
+// The header the engine wrote before: read and appended to as it was.
+TEST(DbtFile, TheEnginesOldFilePlacesContentsAtBlocksAndOffsets) {
   TempDir Dir;
   std::string Name = Dir.File("t.dbt");
-  TMemoFile M(Name, true);
+  testing::WriteFileBytes(Name, "This is Lob!");
+  TMemoFile M(Name);
   EXPECT_FALSE(M.File.DosHeader());
-  EXPECT_EQ(testing::ReadFileBytes(Name), "This is Lob!");
   EXPECT_EQ(M.File.Append("first\x1A", true), 512u) << "the first content goes to block 1";
   EXPECT_EQ(testing::ReadFileBytes(Name).size(), 518u);
   EXPECT_EQ(M.File.ReadMemo(1), "first");

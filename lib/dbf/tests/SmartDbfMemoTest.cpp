@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "DbfTestTables.h"
 #include "data/DataSetField.h"
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
+#include "dbf/DbfTableFile.h"
 #include "dbf/DbtFile.h"
 #include "dbf/DbtStream.h"
 #include "dbf/NestedDbf.h"
@@ -113,7 +115,7 @@ TEST(SmartDbfMemo, TheEnginesOwnMemoFile) {
                            {"TEXT", 'E', 10, dbftClob},
                            {"DATA", 'E', 10, dbftBlob},
                            {"PIC", 'E', 4, dbftBlob_NB}});
-  EXPECT_EQ(testing::ReadFileBytes(Dir.File("lob.dbt")), "This is Lob!");
+  EXPECT_EQ(testing::ReadFileBytes(Dir.File("lob.dbt")).size(), 512u) << "the header block";
   EXPECT_EQ(static_cast<unsigned char>(testing::ReadFileBytes(File)[0]), 0x83);
   T->Open();
   T->Append();
@@ -124,7 +126,7 @@ TEST(SmartDbfMemo, TheEnginesOwnMemoFile) {
   T->FieldByName("PIC")->SetAsString("kep");
   T->Post();
   std::string Memo = testing::ReadFileBytes(Dir.File("lob.dbt"));
-  EXPECT_EQ(Memo.substr(512, 5), "els\x8b\x1A") << "the first memo at block 1, OEM, then 0x1A";
+  EXPECT_EQ(Memo.substr(512, 6), "els\x8b\x1A\x1A") << "the first memo at block 1, OEM, then two 0x1A";
   EXPECT_EQ(Memo.substr(1024, 4), std::string("\x64\0\0\0", 4)) << "a blob: its length, then the bytes";
   EXPECT_EQ(Memo.substr(1028, 100), Blob);
   std::string Dbf = testing::ReadFileBytes(File);
@@ -153,6 +155,94 @@ TEST(SmartDbfMemo, TheEnginesOwnMemoFile) {
   }
   EXPECT_EQ(T->FieldByName("TEXT")->AsString(), "sz\xF6veg");
   T->Cancel();
+}
+
+// The DOS programs' side of a memo file, as dBASE III keeps it: a text goes
+// to the block that header bytes 0-3 name, ends with two 0x1A, and the
+// header then names the block after it; a reader takes the text up to the
+// pair. Records are patched in the table file directly.
+struct TDosMemoSide {
+  std::string Table, Memo;
+  int RefOffset;  // of the memo field in the record
+  uint32_t Append(int RecNo, const std::string& Text) {
+    std::string Bytes = testing::ReadFileBytes(Memo);
+    uint32_t Next = 0;
+    std::memcpy(&Next, Bytes.data(), 4);
+    // A writer trusts that number: one far beyond the file would make it
+    // write there.
+    EXPECT_LE(uint64_t{Next} * 512, Bytes.size() + 511) << "next free block " << Next;
+    if (uint64_t{Next} * 512 > Bytes.size() + 511) return 0;
+    Bytes.resize(uint64_t{Next} * 512, '\0');
+    Bytes += Text + "\x1A\x1A";
+    const uint32_t After = Next + static_cast<uint32_t>((Text.size() + 2 + 511) / 512);
+    std::memcpy(Bytes.data(), &After, 4);
+    testing::WriteFileBytes(Memo, Bytes);
+    std::string Dbf = testing::ReadFileBytes(Table);
+    TDbfHeader H;
+    std::memcpy(H.Bytes, Dbf.data(), 32);
+    std::string Ref = std::to_string(Next);
+    Dbf.replace(H.HeaderLength() + (RecNo - 1) * H.RecordLength() + RefOffset, 10,
+                std::string(10 - Ref.size(), ' ') + Ref);
+    testing::WriteFileBytes(Table, Dbf);
+    return Next;
+  }
+  std::string Read(int RecNo) const {
+    std::string Dbf = testing::ReadFileBytes(Table), Bytes = testing::ReadFileBytes(Memo);
+    TDbfHeader H;
+    std::memcpy(H.Bytes, Dbf.data(), 32);
+    const size_t Block = std::stoul(Dbf.substr(H.HeaderLength() + (RecNo - 1) * H.RecordLength() + RefOffset, 10));
+    const size_t End = Bytes.find("\x1A\x1A", Block * 512);
+    return End == std::string::npos ? "(no end)" : Bytes.substr(Block * 512, End - Block * 512);
+  }
+};
+
+// A memo file the engine creates takes turns with a DOS program's writes:
+// each side appends after the other's contents, and each reads every memo,
+// as does an independent reader.
+TEST(SmartDbfMemo, ANewMemoFileIsSharedWithTheDosPrograms) {
+  TempDir Dir;
+  const std::string File = Dir.File("share.dbf"), Memo = Dir.File("share.dbt");
+  auto T = NewTable(File, {{"NAME", 'C', 10}, {"NOTE", 'M', 10}}, false);
+  const std::string Head = testing::ReadFileBytes(Memo);
+  ASSERT_EQ(Head.size(), 512u) << "the dBASE III header block";
+  EXPECT_EQ(Head.substr(0, 4), std::string("\1\0\0\0", 4)) << "block 1 is the next free one";
+  EXPECT_EQ(Head.substr(20, 2), std::string("\0\2", 2)) << "blocks of 512 bytes";
+  std::vector<std::string> Notes = {"first note", std::string(1300, 'L'), "third"};
+  T->Open();
+  for (size_t i = 0; i < Notes.size(); ++i) {
+    T->Append();
+    T->FieldByName("NAME")->SetAsString("R" + std::to_string(i + 1));
+    if (i != 1) T->FieldByName("NOTE")->SetAsString(Notes[i]);
+    T->Post();
+  }
+  T->Close();
+  TDosMemoSide Dos{File, Memo, 11};
+  EXPECT_EQ(Dos.Read(1), Notes[0]);
+  EXPECT_EQ(Dos.Read(3), Notes[2]);
+  // The DOS program writes record 2's memo and replaces record 1's.
+  EXPECT_EQ(Dos.Append(2, Notes[1]), 3u) << "after the engine's two memos";
+  Notes[0] = std::string(600, 'D');
+  EXPECT_EQ(Dos.Append(1, Notes[0]), 6u);
+  T->Open();
+  T->SetRecNo(3);
+  T->Edit();
+  Notes[2] = "third, edited";
+  T->FieldByName("NOTE")->SetAsString(Notes[2]);
+  T->Post();
+  EXPECT_EQ(Dos.Read(3), Notes[2]);
+  EXPECT_EQ(Dos.Append(2, Notes[1] + "!"), 9u) << "after the engine's last memo at block 8";
+  Notes[1] += "!";
+  T->Close();
+  T->Open();
+  for (T->First(); !T->Eof(); T->Next())
+    EXPECT_EQ(T->FieldByName("NOTE")->AsString(), Notes[static_cast<size_t>(T->RecNo() - 1)]) << T->RecNo();
+  T->Close();
+  std::string Independent = testing::RunPythonDbf(
+      "import dbf, sys\n"
+      "t = dbf.Table('" + File + "')\n"
+      "t.open(dbf.READ_ONLY)\n"
+      "sys.stdout.write(''.join('%d %s\\n' % (len(r.note), r.note[:12]) for r in t))\n");
+  EXPECT_EQ(Independent, "600 DDDDDDDDDDDD\n1301 LLLLLLLLLLLL\n13 third, edite\n");
 }
 
 TEST(SmartDbfMemo, LobsAreEncipheredWithTheirPlace) {
