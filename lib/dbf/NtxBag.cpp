@@ -54,7 +54,7 @@ bool TVxNtxOrder::CreateOrder() {
   }
   NtxCheckKeySize(KeySize, "TVxNtxOrder.CreateOrder: ", KeyText);
   TNtxLayout Layout = NtxLayoutForKeySize(KeySize);
-  NtxInitHeader(Header, ClipperVer == v520 || ClipperVer == v530 ? 7 : 6, Layout, Decimals);
+  NtxInitHeader(Header, NtxNewSignature(ClipperVer == v520 || ClipperVer == v530, !For.empty()), Layout, Decimals);
   NtxSetHeaderText(Header, NtxHdrKeyExpr, NtxExprSize, KeyText);
   NtxSetHeaderText(Header, NtxHdrForExpr, NtxExprSize, For);
   NtxSetHeaderText(Header, NtxHdrOrderName, NtxOrderNameSize + 1, Name);

@@ -110,6 +110,12 @@ std::string NtxHeaderText(const unsigned char* Header, int Offset, int Size);
 // left as it is. The order name (Size 9 from offset 538) takes 8 characters.
 void NtxSetHeaderText(unsigned char* Header, int Offset, int Size, const std::string& Text);
 
+// The signature of a new or rebuilt file: 7 for the Clipper 5.2 and 5.3
+// variant (Clipper52), and for every file with a FOR condition whatever the
+// version (only that variant keeps one: a reader of a signature 6 file
+// ignores the condition and adds every record); else 6.
+inline int NtxNewSignature(bool Clipper52, bool HasFor) { return Clipper52 || HasFor ? 7 : 6; }
+
 // Fills the header fields of a new or emptied file from its geometry:
 // signature, counter 1, root 1024, free list 0, sizes, reserved bytes 0.
 void NtxInitHeader(unsigned char* Header, int Signature, const TNtxLayout& Layout, int Decimals);

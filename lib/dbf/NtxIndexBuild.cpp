@@ -115,7 +115,8 @@ void TVxNtxIndex::FillHeader(unsigned char* Header, const char* Operation, const
   NtxCheckKeySize(Spec.KeySize, Operation, Spec.KeyText);
   TNtxLayout Layout = NtxLayoutForKeySize(Spec.KeySize);
   std::memset(Header, 0, NtxPageSize);
-  NtxInitHeader(Header, ClipperVer == v520 || ClipperVer == v530 ? 7 : 6, Layout, Spec.Decimals);
+  NtxInitHeader(Header, NtxNewSignature(ClipperVer == v520 || ClipperVer == v530, !Spec.ForText.empty()), Layout,
+                Spec.Decimals);
   NtxSetU16(Header + NtxHdrCounter, Counter);
   NtxSetHeaderText(Header, NtxHdrKeyExpr, NtxExprSize, Spec.KeyText);
   NtxSetHeaderText(Header, NtxHdrForExpr, NtxExprSize, Spec.ForText);
@@ -192,7 +193,7 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   }
   if (Rebuild) {
     unsigned char* H = FOrder->Header;
-    NtxSetU16(H + NtxHdrSignature, ClipperVer == v520 || ClipperVer == v530 ? 7 : 6);
+    NtxSetU16(H + NtxHdrSignature, NtxNewSignature(ClipperVer == v520 || ClipperVer == v530, FHasFor));
     NtxSetU32(H + NtxHdrRoot, NtxPageSize);
     NtxSetU32(H + NtxHdrFreeList, 0);
     H[NtxHdrReserved1] = 0;

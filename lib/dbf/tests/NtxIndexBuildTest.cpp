@@ -234,6 +234,47 @@ TEST(NtxIndexBuild, RebuildKeepsTheHeader) {
   EXPECT_TRUE(I->Check().Ok());
 }
 
+// A file with a FOR condition takes signature 7 whatever its Clipper
+// version, from every builder: a reader of signature 6 ignores the
+// condition. Without one the version decides.
+TEST(NtxIndexBuild, AForConditionTakesSignature7) {
+  auto SignatureOf = [](const std::string& File) {
+    return NtxGetU16(reinterpret_cast<const unsigned char*>(testing::ReadFileBytes(File).data()));
+  };
+  for (const char* For : {"", "QTY > 1"}) {
+    SCOPED_TRACE(For);
+    const int Expected = For[0] ? 7 : 6;
+    TempDir Dir;
+    std::string Table = Dir.File("t.dbf");
+    {
+      // An index file made with its table.
+      TVxDbfNtx T(nullptr);
+      T.SetDBFFileName(Table);
+      for (auto [Name, Type, Len] : {std::tuple{"NAME", 'C', 10}, std::tuple{"QTY", 'N', 4}}) {
+        TVxDbfFieldDef& D = T.DBFFieldDefs()->Add();
+        D.SetName(Name);
+        D.Setfield_type(Type);
+        D.len = static_cast<uint16_t>(Len);
+      }
+      auto* Bag = static_cast<TVxNtxBag*>(T.DBFIndexDefs()->Add());
+      Bag->SetIndexFileName(Dir.File("made.ntx"));
+      auto* Order = static_cast<TVxNtxOrder*>(Bag->Orders()->Add());
+      Order->KeyExpresion = "NAME";
+      Order->ForExpresion = For;
+      T.CreateTable();
+    }
+    EXPECT_EQ(SignatureOf(Dir.File("made.ntx")), Expected) << "made with the table";
+    TBuiltTable B(Table);
+    TVxNtxIndex* Plain = B.Build(Dir.File("plain.ntx"), "NAME", For, false, false, 0);
+    TVxNtxIndex* Compact = B.Build(Dir.File("compact.ntx"), "NAME", For, false, false, 4096);
+    EXPECT_EQ(SignatureOf(Dir.File("plain.ntx")), Expected) << "built record by record";
+    EXPECT_EQ(SignatureOf(Dir.File("compact.ntx")), Expected) << "built by merge sort";
+    Compact->RebuildIndex(false);
+    EXPECT_EQ(SignatureOf(Dir.File("compact.ntx")), Expected) << "rebuilt";
+    for (TVxNtxIndex* I : {Plain, Compact}) EXPECT_TRUE(I->Check().Ok()) << I->Check().Text();
+  }
+}
+
 // With the table's cipher on, keys come from the deciphered records and
 // every page of the built file is enciphered with its own offset.
 TEST(NtxIndexBuild, TheCipherCoversRecordsAndPages) {
