@@ -22,6 +22,9 @@ constexpr EmRecord kMessages[] = {
     {"VxErr_RptFileerror", 8, "Report nyitási hiba - File nem elérhető (%s)"},
     {"VxErr_RptFieldserror", 9, "Report nyitási hiba - Mező nem elérhető (%s)"},
     {"VxErr_OpenedDataset", 11, "Nem állítható ha a Dataset nyitva van !"},
+    // A post refused because another program changed the record since the
+    // edit began (raised by the DBF engine; the user sees it).
+    {"VxErr_RecordChanged", 13, "A rekordot közben egy másik program módosította!"},
     // Restore of saved data
     {"VXDataLoad_SavedSys", 21, "Rendszer :"},
     {"VXDataLoad_Saved", 22, "Mentés :"},

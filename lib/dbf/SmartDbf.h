@@ -286,6 +286,9 @@ class TVxSmartDbf : public TDataSet {
   // The records the file holds now, from its size; false when the size
   // cannot be read.
   bool CountRecords(int& Count);
+  // Reads record RecNo as the file holds it now into the lookup buffer
+  // (deciphered, its number in the trailer); false when it cannot be read whole.
+  bool ReadLookupRecord(int RecNo);
   int RecordSize() const { return FRecordSize; }
   const TDbfHeader& Header() const { return FHeader; }
   TProxyStream* TableStream() const { return FTableStream.get(); }
@@ -399,6 +402,9 @@ class TVxSmartDbf : public TDataSet {
   int FKnownRecordCount = 0;
   std::vector<int> FLockedRecords;
   bool FFastPostRecord = false;
+  // The record image an edit started from (InternalEdit); Post compares the
+  // file's record with it.
+  std::string FEditImage;
 };
 
 }  // namespace vx

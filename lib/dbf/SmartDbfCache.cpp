@@ -12,6 +12,7 @@
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfIndex.h"
 #include "dbf/SmartDbf.h"
+#include "dbf/SmartDbfScope.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Finally.h"
@@ -22,36 +23,6 @@ namespace vx {
 namespace {
 
 constexpr int TrailerSize = 6;
-
-// Restores a flag when the scope ends, also through an exception.
-class TFlagScope {
- public:
-  TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FOld(Flag) { FFlag = Value; }
-  ~TFlagScope() { FFlag = FOld; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& FFlag;
-  bool FOld;
-};
-
-// Makes Record the dataset's scratch (active) record until the scope ends.
-class TScratchScope {
- public:
-  TScratchScope(bool& Active, TRecordBuffer& Scratch, TRecordBuffer Record)
-      : FActive(Active, true), FScratch(Scratch), FOld(Scratch) {
-    Scratch = Record;
-  }
-  ~TScratchScope() { FScratch = FOld; }
-  TScratchScope(const TScratchScope&) = delete;
-  TScratchScope& operator=(const TScratchScope&) = delete;
-
- private:
-  TFlagScope FActive;
-  TRecordBuffer& FScratch;
-  TRecordBuffer FOld;
-};
 
 }  // namespace
 
@@ -666,13 +637,17 @@ bool TVxSmartDbf::Locate(const std::string& KeyFields, const Variant& KeyValues,
   return true;
 }
 
+bool TVxSmartDbf::ReadLookupRecord(int RecNo) {
+  BlankRecordBuffer(FLookupBuffer);
+  if (ReadRecords(RecNo, FLookupBuffer, 1) != 1) return false;
+  const uint32_t n = static_cast<uint32_t>(RecNo);
+  std::memcpy(FLookupBuffer + FRecordSize, &n, 4);
+  return true;
+}
+
 Variant TVxSmartDbf::Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) {
   int recNo = LocateRecord(KeyFields, KeyValues, FLookupOptions, 1, false);
-  if (recNo <= 0) return Unassigned();
-  BlankRecordBuffer(FLookupBuffer);
-  if (ReadRecords(recNo, FLookupBuffer, 1) != 1) return Unassigned();
-  const uint32_t n = static_cast<uint32_t>(recNo);
-  std::memcpy(FLookupBuffer + FRecordSize, &n, 4);
+  if (recNo <= 0 || !ReadLookupRecord(recNo)) return Unassigned();
   TScratchScope scratch(FScratchActive, FScratchRecord, FLookupBuffer);
   GetCalcFields(FLookupBuffer);
   return FieldValues(ResultFields);

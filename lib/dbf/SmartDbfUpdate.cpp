@@ -4,13 +4,21 @@
 // it under that index's lock. Afterwards the cursor settles on a record the
 // reader may see. Locks taken and the stream position are given back also
 // when a step fails.
+//
+// Between Edit and Post another program may lock, change and unlock the
+// record. Post therefore reads the record again under its lock: when it is
+// no longer what the edit started from, the post fails and leaves the file
+// and the indexes alone (the dataset stays in edit with the user's values);
+// otherwise the old keys come from what the file holds.
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "dbf/DbfIndex.h"
+#include "core/MessageTable.h"
 #include "dbf/SmartDbf.h"
+#include "dbf/SmartDbfScope.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Finally.h"
 #include "rtl/OSErrors.h"
@@ -22,6 +30,8 @@ namespace {
 constexpr int TrailerSize = 6;
 constexpr int StatusOffset = 4;
 constexpr int FlagOffset = 5;
+// "A rekordot közben egy másik program módosította!"
+constexpr int RecordChangedMessage = 13;
 
 uint32_t BufferRecNo(const char* Buffer, int RecordSize) {
   uint32_t n = 0;
@@ -38,6 +48,7 @@ void TVxSmartDbf::InternalInitRecord(TRecordBuffer Buffer) {
 }
 
 void TVxSmartDbf::InternalEdit() {
+  FEditImage.assign(ActiveBuffer(), static_cast<size_t>(FRecordSize));
   if (!FIndexes) return;
   const int RecNo = GetRecNo();
   for (int i = 0; i < FIndexes->Count(); ++i) {
@@ -77,45 +88,57 @@ int TVxSmartDbf::CacheSlotOf(int RecNo) const {
 
 namespace {
 
-// The indexes a change touches, each with the record's new key, locked
-// before anything is written so that a lock that cannot be had leaves the
-// record and its keys as they were. Every lock is given back at the end.
+// The indexes a change touches, each with the record's old and new key and
+// whether the record has an entry before and after (an index with a FOR
+// condition holds only the records that meet it), locked before anything
+// is written so that a lock that cannot be had leaves the record and its
+// keys as they were. Every lock is given back at the end.
 class TIndexChange {
  public:
+  struct TMove {
+    TIndex* Index;
+    std::string Key;
+    std::string OldKey;
+    bool OldIn = false;
+    bool NewIn = true;
+  };
   ~TIndexChange() {
     for (TIndex* Index : FLocked) Index->UnlockIndex();
   }
-  void Add(TIndex* Index, std::string Key) { FMoves.push_back({Index, std::move(Key)}); }
+  void Add(TMove Move) { FMoves.push_back(std::move(Move)); }
   void LockAll(const char* Failure) {
     for (auto& Move : FMoves) {
       if (!Move.Index->LockIndex()) throw Exception(Failure);
       FLocked.push_back(Move.Index);
     }
   }
-  // Runs Change on every index inside one update (unless the table keeps
-  // its indexes in one update from open to close). An update ends also when
-  // Change fails: an index left in it would no longer see what other
-  // programs write, and its next update would write its stale pages.
-  template <typename F>
-  void Apply(bool OwnUpdate, F Change) {
+  // Moves the record's entry in every index inside one update (unless the
+  // table keeps its indexes in one update from open to close). An update
+  // ends also when a change fails: an index left in it would no longer see
+  // what other programs write, and its next update would write its stale
+  // pages.
+  void Apply(bool OwnUpdate, int RecNo) {
     for (auto& Move : FMoves) {
       if (OwnUpdate) Move.Index->BeginUpdate(true);
       TFinally End([&] {
         if (OwnUpdate) Move.Index->EndUpdate();
       });
-      Change(Move.Index, Move.Key);
+      if (Move.OldIn) Move.Index->DeleteKey(Move.OldKey, RecNo);
+      if (Move.NewIn) Move.Index->AddKey(Move.Key, RecNo);
+      Move.Index->OldKey = Move.Key;
+      Move.Index->OldRecNo = RecNo;
     }
   }
-  struct TMove {
-    TIndex* Index;
-    std::string Key;
-  };
   const std::vector<TMove>& Moves() const { return FMoves; }
 
  private:
   std::vector<TMove> FMoves;
   std::vector<TIndex*> FLocked;
 };
+
+// Whether the index holds an entry for the active record: every record,
+// unless its FOR condition says otherwise.
+bool ForHolds(TIndex* Index) { return !Index->HasForExpression() || Index->EvaluateFor(); }
 
 }  // namespace
 
@@ -134,22 +157,27 @@ void TVxSmartDbf::InternalPost() {
     UnlockRecord(RecNo);
     FTableStream->Seek(Position, 0);
   });
+  if (!ReadLookupRecord(RecNo) || FEditImage.size() != static_cast<size_t>(FRecordSize) ||
+      std::memcmp(FLookupBuffer, FEditImage.data(), FEditImage.size()) != 0)
+    throw Exception(GetMessageText(RecordChangedMessage));
   TIndexChange Change;
   if (FIndexes)
     for (int i = 0; i < FIndexes->Count(); ++i) {
       TIndex* Index = FIndexes->GetItem(i);
       if (!Index->IsOpen()) continue;
-      std::string Key = Index->EvaluateKey();
-      if (Key != Index->OldKey) Change.Add(Index, std::move(Key));
+      TIndexChange::TMove Move{Index, Index->EvaluateKey(), {}};
+      Move.NewIn = ForHolds(Index);
+      {
+        TScratchScope OnFile(FScratchActive, FScratchRecord, FLookupBuffer);
+        Move.OldKey = Index->EvaluateKey();
+        Move.OldIn = ForHolds(Index);
+      }
+      if (Move.OldIn != Move.NewIn || (Move.NewIn && Move.Key != Move.OldKey)) Change.Add(std::move(Move));
     }
   Change.LockAll("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
   WriteRecordImage(RecNo, Buffer);
-  Change.Apply(!SharingLocksNothing(), [&](TIndex* Index, const std::string& Key) {
-    Index->DeleteKey(Index->OldKey, Index->OldRecNo);
-    Index->AddKey(Key, RecNo);
-    Index->OldKey = Key;
-    Index->OldRecNo = RecNo;
-  });
+  FEditImage.clear();
+  Change.Apply(!SharingLocksNothing(), RecNo);
   SettleAfterChange(Change, RecNo);
 }
 
@@ -167,7 +195,7 @@ void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
   if (FIndexes)
     for (int i = 0; i < FIndexes->Count(); ++i) {
       TIndex* Index = FIndexes->GetItem(i);
-      if (Index->IsOpen()) Change.Add(Index, Index->EvaluateKey());
+      if (Index->IsOpen()) Change.Add({Index, Index->EvaluateKey(), {}});
     }
   Change.LockAll("TVxSmartDbf.InternalAddRecord: Can not add key to index file (FLock is false).");
   // Over the end mark, when there is one.
@@ -177,7 +205,7 @@ void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
   if (FTableStream->Seek(0, 0) != 0 || FTableStream->Write(FHeader.Bytes, DbfHeaderSize) != DbfHeaderSize)
     throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
   FKnownRecordCount = RecNo;
-  Change.Apply(!SharingLocksNothing(), [&](TIndex* Index, const std::string& Key) { Index->AddKey(Key, RecNo); });
+  Change.Apply(!SharingLocksNothing(), RecNo);
   SettleAfterChange(Change, RecNo);
 }
 
@@ -203,10 +231,12 @@ void TVxSmartDbf::SettleAfterChange(const TChange& Change, int RecNo) {
 
 void TVxSmartDbf::InternalDelete() { SetRecordDeleted(true); }
 
+// The mark goes into the record as the file holds it under the lock, so
+// that a change another program made meanwhile is kept; the active buffer
+// takes that record.
 void TVxSmartDbf::SetRecordDeleted(bool Deleted) {
   CheckActive();
   TRecordBuffer Buffer = ActiveBuffer();
-  Buffer[0] = static_cast<char>(Deleted ? DbfDeletedMark : DbfLiveMark);
   const int RecNo = static_cast<int>(BufferRecNo(Buffer, FRecordSize));
   const int64_t Position = FTableStream->Seek(0, 1);
   if (!LockRecord(RecNo)) throw Exception("TVxSmartDbf.InternalPost: Can not lock DBF record.");
@@ -214,6 +244,8 @@ void TVxSmartDbf::SetRecordDeleted(bool Deleted) {
     UnlockRecord(RecNo);
     FTableStream->Seek(Position, 0);
   });
+  if (ReadLookupRecord(RecNo)) std::memcpy(Buffer, FLookupBuffer, static_cast<size_t>(FRecordSize));
+  Buffer[0] = static_cast<char>(Deleted ? DbfDeletedMark : DbfLiveMark);
   WriteRecordImage(RecNo, Buffer);
   if (!FFastPostRecord) {
     SyncToAcceptedRecord(RecNo);

@@ -41,7 +41,7 @@ std::string ErrorOf(auto&& f) {
 }
 
 TEST_F(MessageTableTest, RowsAscendByCodeWithUniqueKeys) {
-  ASSERT_EQ(MessageCount(), 343);
+  ASSERT_EQ(MessageCount(), 344);
   std::set<std::string> keys;
   for (int i = 1; i <= MessageCount(); ++i) {
     if (i > 1) {
@@ -52,7 +52,7 @@ TEST_F(MessageTableTest, RowsAscendByCodeWithUniqueKeys) {
     EXPECT_EQ(FindMessageByKey(MessageRow(i).Key), i);
   }
   EXPECT_EQ(MessageRow(1).Code, 1);
-  EXPECT_EQ(MessageRow(343).Code, 623);
+  EXPECT_EQ(MessageRow(344).Code, 623);
 }
 
 TEST_F(MessageTableTest, TextsByCodeAndKey) {

@@ -165,6 +165,100 @@ TEST(SmartDbfUpdate, OnlyEditsThatMoveKeysTouchTheIndexes) {
   T.ExpectSound("an edit");
 }
 
+// An edit that changes only whether a record meets an index's FOR
+// condition adds or removes its entry; one that changes both the condition
+// and the key moves it accordingly.
+TEST(SmartDbfUpdate, EditsThatFlipAForConditionKeepTheIndexExact) {
+  TempDir Dir;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"for.ntx", "NAME", "ACTIVE"}}, 12);
+  TTable T(Dir.File("people.dbf"), Ntx);
+  TVxNtxIndex* I = T.Index(0);
+  struct Flip {
+    int RecNo;
+    bool Active;
+    const char* Name;  // nullptr: the name stays
+  };
+  const Flip Flips[] = {{1, true, nullptr},   {2, false, nullptr}, {4, true, "MOVED IN"},
+                        {5, false, "MOVED"}, {1, false, nullptr},  {1, true, nullptr}};
+  for (const Flip& F : Flips) {
+    SCOPED_TRACE(F.RecNo);
+    T.T.SetRecNo(F.RecNo);
+    T.T.Edit();
+    T.T.FieldByName("ACTIVE")->SetAsBoolean(F.Active);
+    if (F.Name) T.T.FieldByName("NAME")->SetAsString(F.Name);
+    T.T.Post();
+    T.ExpectSound("a flip");
+    T.T.SetRecNo(F.RecNo);
+    EXPECT_EQ(I->SeekKey(I->EvaluateKey(), false, false, F.RecNo) == F.RecNo, F.Active);
+  }
+}
+
+// Another program locks, changes and unlocks a record between our Edit and
+// Post: the post fails with the message table's text, leaves its record
+// and every index as they are, and the dataset stays in edit with what the
+// user typed. A delete crossing such a change keeps it.
+TEST(SmartDbfUpdate, AnEditThatCrossesAnotherProgramsChangeFails) {
+  TempDir Dir;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 10);
+  const std::string Table = Dir.File("people.dbf");
+  auto OtherProgram = [&](int RecNo, const char* Name) {
+    pid_t Child = fork();
+    if (Child == 0) {
+      int Code = 1;
+      try {
+        TTable Other(Table, Ntx);
+        Other.T.SetRecNo(RecNo);
+        Other.T.Edit();
+        Other.T.FieldByName("NAME")->SetAsString(Name);
+        Other.T.FieldByName("ACTIVE")->SetAsBoolean(!Other.T.FieldByName("ACTIVE")->AsBoolean());
+        Other.T.Post();
+        Code = 0;
+      } catch (const std::exception& E) {
+        std::fprintf(stderr, "child: %s\n", E.what());
+      }
+      _exit(Code);
+    }
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  };
+  TTable T(Table, Ntx);
+  T.T.SetRecNo(3);
+  T.T.Edit();
+  T.T.FieldByName("NAME")->SetAsString("MINE");
+  OtherProgram(3, "THEIRS");
+  try {
+    T.T.Post();
+    ADD_FAILURE() << "the post went through";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "A rekordot közben egy másik program módosította!");
+  }
+  EXPECT_EQ(T.T.State(), dsEdit);
+  EXPECT_EQ(T.T.FieldByName("NAME")->AsString().substr(0, 4), "MINE");
+  T.ExpectSound("a refused post");
+  T.T.Cancel();
+  T.T.Refresh();
+  T.T.SetRecNo(3);
+  EXPECT_EQ(T.T.FieldByName("NAME")->AsString().substr(0, 6), "THEIRS");
+  // Edited afresh, the record posts.
+  T.T.Edit();
+  T.T.FieldByName("NAME")->SetAsString("MINE");
+  T.T.Post();
+  T.ExpectSound("a post after the refusal");
+  // A delete of a record another program changed after we read it.
+  T.T.SetRecNo(4);
+  OtherProgram(4, "CHANGED");
+  T.T.Delete();
+  T.ExpectSound("a delete");
+  TTable Check(Table, Ntx, 0x40);
+  Check.T.SetRecNo(4);
+  EXPECT_EQ(Check.T.FieldByName("NAME")->AsString().substr(0, 7), "CHANGED");
+  const std::string Bytes = testing::ReadFileBytes(Table);
+  TDbfHeader H;
+  std::memcpy(H.Bytes, Bytes.data(), 32);
+  EXPECT_EQ(Bytes[H.HeaderLength() + 3 * H.RecordLength()], '*');
+}
+
 TEST(SmartDbfUpdate, AppendingWritesOverTheEndMarkAndCountsFromTheFile) {
   TempDir Dir;
   std::string File = Dir.File("t.dbf");
