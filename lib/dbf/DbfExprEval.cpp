@@ -266,6 +266,22 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
   }
 }
 
+void TVxDbfExprParser::SetUpperFold(TDbfUpperFold Fold, std::function<TDbfUpperFold()> Resolver) {
+  FUpperFold = Fold;
+  FUpperFoldResolver = std::move(Resolver);
+}
+
+std::string TVxDbfExprParser::FoldUpper(const std::string& Text) {
+  if (FUpperFold == ufLocale) return AnsiUpperCase(Text);
+  std::string Ascii = Text;
+  for (char& c : Ascii)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (FUpperFold == ufAscii) return Ascii;
+  std::string Locale = AnsiUpperCase(Text);
+  if (Locale == Ascii || !FUpperFoldResolver) return Locale;
+  return FUpperFoldResolver() == ufAscii ? Ascii : Locale;
+}
+
 Variant TVxDbfExprParser::Argument(TDBFExprNode* Node, size_t Index) {
   if (Index >= Node->Args.size())
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
@@ -284,7 +300,7 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
   auto arg = [&](size_t i) { return Argument(Node, i); };
   auto text = [&](size_t i) { return arg(i).AsString(); };
   auto integer = [&](size_t i) { return arg(i).AsInteger(); };
-  if (name == "UPPER") return Variant(AnsiUpperCase(text(0)));
+  if (name == "UPPER") return Variant(FoldUpper(text(0)));
   if (name == "LOWER") return Variant(AnsiLowerCase(text(0)));
   if (name == "DTOS" || name == "DTTOS") {
     Variant d = arg(0);

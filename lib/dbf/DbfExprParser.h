@@ -19,11 +19,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/DbTypes.h"
+#include "rtl/EnumType.h"
 #include "rtl/Variant.h"
 
 namespace vx {
@@ -56,6 +58,11 @@ constexpr int DbfMaxExprNesting = 1024;
 // The widest text a function builds from a width (STR, STRZERO, SPACE): a
 // wider one would only exhaust memory.
 constexpr int DbfMaxWidth = 65535;
+
+// How UPPER folds letters: ufLocale every small letter of the code page,
+// ufAscii only a to z (as the DOS programs' indexes are built), ufAuto as
+// the index in question was built (see TVxNtxIndex::UpperFold).
+VX_ENUM(TDbfUpperFold, ufAuto, ufLocale, ufAscii);
 
 // Parser options (flags).
 constexpr uint8_t poExtSyntax = 1;    // arithmetic and function calls
@@ -150,6 +157,12 @@ class TVxDbfExprParser {
   // Root's decimals as the last key evaluation left them.
   int KeyDecimals() const;
 
+  // The fold UPPER uses (ufLocale unless set). With ufAuto a text whose two
+  // folds differ asks Resolver which one to take (ufLocale when there is
+  // none).
+  void SetUpperFold(TDbfUpperFold Fold, std::function<TDbfUpperFold()> Resolver = nullptr);
+  TDbfUpperFold UpperFold() const { return FUpperFold; }
+
   TDBFExprNode* Root() const { return FRoot; }
   const Variant& LastValue() const { return FLastValue; }
   const std::string& LastKey() const { return FLastKey; }
@@ -199,6 +212,7 @@ class TVxDbfExprParser {
   bool Compare(TDBFExprNode* Node, const Variant& L, const Variant& R);
   bool PartialEqual(TDBFExprNode* Node, const Variant& L, const Variant& R) const;
   std::string MakeKey(const Variant& Value) const;
+  std::string FoldUpper(const std::string& Text);
 
   TDataSet* FDataSet;
   std::unique_ptr<TVxDbfFilterExpr> FBuilder;
@@ -223,6 +237,8 @@ class TVxDbfExprParser {
   Variant FLastValue;
   std::string FLastKey;
   std::string FTableName;
+  TDbfUpperFold FUpperFold = ufLocale;
+  std::function<TDbfUpperFold()> FUpperFoldResolver;
 };
 
 // The names of a ";"-separated field list, blanks trimmed and upper-cased;

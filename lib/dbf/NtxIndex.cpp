@@ -6,6 +6,7 @@
 #include "dbf/DbfIndexDefs.h"
 #include "dbf/NtxBag.h"
 #include "dbf/SmartDbf.h"
+#include "dbf/SmartDbfScope.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
@@ -141,6 +142,7 @@ TVxDbfExprParser* TVxNtxIndex::Compiled(std::unique_ptr<TVxDbfExprParser>& Parse
   if (!Parser) {
     Parser = std::make_unique<TVxDbfExprParser>(Dbf(), poExtSyntax, TFilterOptions(), "", "");
     Parser->SetKeyMode(true);
+    Parser->SetUpperFold(ufAuto, [this] { return UpperFold(); });
   }
   if (!IsCompiled && !Text.empty() && Dbf() && Dbf()->Active()) {
     Parser->SetTableName(Dbf()->DBFFileName());
@@ -332,6 +334,7 @@ bool TVxNtxIndex::Open() {
     First();
     ReadHeaderExpressions();
     CheckOpenedKey();
+    FFoundFold = ufAuto;
   } catch (...) {
     FTree.Detach();
     FBag->Close();
@@ -347,6 +350,7 @@ void TVxNtxIndex::Close() {
       FTree.Detach();
       FBag->Close();
       FHasFor = false;
+      FFoundFold = ufAuto;
     });
     EndUpdate();
   }
@@ -598,7 +602,7 @@ int TVxNtxIndex::FindCurrentKey(bool Partial) {
   return SeekKey(Key, Partial, false, 0);
 }
 
-// --- Ranges ----------------------------------------------------------------------------------------
+// --- Key parts: ranges and the fold of UPPER -----------------------------------------------------
 
 namespace {
 
@@ -614,7 +618,82 @@ void JoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts) {
   }
 }
 
+bool UsesUpper(const TDBFExprNode* Node) {
+  if (Node == nullptr) return false;
+  if (Node->Kind == enFunc && UpperCase(VarToStr(Node->Data)) == "UPPER") return true;
+  if (UsesUpper(Node->Left) || UsesUpper(Node->Right)) return true;
+  return std::any_of(Node->Args.begin(), Node->Args.end(), UsesUpper);
+}
+
 }  // namespace
+
+TDbfUpperFold TVxNtxIndex::UpperFold() {
+  TVxSmartDbf* T = Dbf();
+  if (T && T->UpperFold() != ufAuto) return T->UpperFold();
+  if (FFoundFold != ufAuto) return FFoundFold;
+  if (!IsOpen()) return ufLocale;
+  // The walk below evaluates key parts: they fold as the locale meanwhile.
+  FFoundFold = ufLocale;
+  FFoundFold = StoredKeysFoldAsciiOnly() ? ufAscii : ufLocale;
+  return FFoundFold;
+}
+
+bool TVxNtxIndex::StoredKeysFoldAsciiOnly() {
+  TVxDbfExprParser* P = KeyParser();
+  TVxSmartDbf* T = Dbf();
+  if (P->Root() == nullptr || T == nullptr || !T->Active()) return false;
+  // Where the UPPER parts stand in the key: the width of each joined part
+  // is that of its value on a blank record.
+  std::vector<std::pair<int, int>> Spans;
+  int Width = 0;
+  {
+    TRecordBuffer Blank = T->AllocRecordBuffer();
+    TFinally Free([&] { T->FreeRecordBuffer(Blank); });
+    T->BlankRecordBuffer(Blank);
+    TScratchScope OnBlank(T->FScratchActive, T->FScratchRecord, Blank);
+    std::vector<TDBFExprNode*> Parts;
+    JoinedParts(P->Root(), Parts);
+    for (TDBFExprNode* Part : Parts) {
+      const int W = static_cast<int>(VarToStr(P->EvaluateNode(Part)).size());
+      if (UsesUpper(Part)) Spans.push_back({Width, W});
+      Width += W;
+    }
+  }
+  if (Spans.empty()) return false;
+  if (Width != FTree.KeySize()) Spans = {{0, FTree.KeySize()}};
+  // The stored bytes that are small accented letters in the program's code page.
+  std::string Bytes(256, '\0');
+  for (int b = 0; b < 256; ++b) Bytes[static_cast<size_t>(b)] = static_cast<char>(b);
+  const std::string Text = KeyToText(Bytes);
+  bool Small[256] = {};
+  for (int b = 128; b < 256; ++b) {
+    const std::string C(1, Text[static_cast<size_t>(b)]);
+    Small[b] = static_cast<unsigned char>(C[0]) >= 128 && AnsiUpperCase(C) != C;
+  }
+  TNtxEntry Entry;
+  return FTree.FindEntry(
+      [&](const char* Key, uint32_t) {
+        for (const auto& [From, Count] : Spans)
+          for (int i = From; i < From + Count && i < FTree.KeySize(); ++i)
+            if (Small[static_cast<unsigned char>(Key[i])]) return true;
+        return false;
+      },
+      Entry);
+}
+
+TDbfUpperFold TVxNtxIndex::BuildFold(const std::string& KeyText) {
+  TVxSmartDbf* T = Dbf();
+  if (T && T->UpperFold() != ufAuto) return T->UpperFold();
+  if (!IsOpen() || NtxHeaderText(FOrder->Header, NtxHdrKeyExpr, NtxExprSize) != KeyText) return ufLocale;
+  try {
+    return UpperFold();
+  } catch (const Exception&) {
+    // A file too damaged to walk tells nothing: the rebuild takes the
+    // default, as a new index would.
+    FFoundFold = ufAuto;
+    return ufLocale;
+  }
+}
 
 // The key of a range: the whole key of the given fields' values (padded to
 // their widths), without the parts of the key that later fields make. A key
@@ -797,7 +876,17 @@ void TVxNtxIndex::AddCurrentKey(int RecNo) { AddKey(EvaluateKey(), RecNo); }
 void TVxNtxIndex::DeleteKey(const std::string& Key, int RecNo) {
   if (!IsOpen()) return;
   FDelivered.clear();
-  FTree.Delete(KeyToStored(Key), static_cast<uint32_t>(RecNo), DeleteKeyStyle == dksApolloHalcyon);
+  const uint32_t R = static_cast<uint32_t>(RecNo);
+  const bool Apollo = DeleteKeyStyle == dksApolloHalcyon;
+  const std::string Stored = FTree.FitKey(KeyToStored(Key));
+  if (FTree.Delete(Stored, R, Apollo)) return;
+  // The entry is not under the key the engine computes (its writer folded
+  // or converted otherwise): it is found by its record number, so that a
+  // change never leaves the record a second entry. A unique index holds no
+  // entry of a record whose key another record holds.
+  if (Unique() && FTree.LocateKey(Stored, false) && FTree.FoundEntry().RecNo != R) return;
+  TNtxEntry Entry;
+  if (FTree.FindEntry([R](const char*, uint32_t N) { return N == R; }, Entry)) FTree.Delete(Entry.Key, R, Apollo);
 }
 
 void TVxNtxIndex::Zap() {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/DbfExprParser.h"
 #include "dbf/DbfIndex.h"
 #include "dbf/NtxCheck.h"
 #include "dbf/NtxTree.h"
@@ -35,7 +36,6 @@
 
 namespace vx {
 
-class TVxDbfExprParser;
 class TVxNtxBag;
 class TVxNtxIndex;
 class TVxNtxOrder;
@@ -183,6 +183,15 @@ class TVxNtxIndex : public TIndex {
   // Copies Name and NTXFileName from another NTX index.
   void Assign(TPersistent* Source) override;
 
+  // How UPPER folds in this index's key and FOR expressions: the table's
+  // UpperFold when it is not ufAuto; otherwise ufAscii when the stored keys
+  // hold a small accented letter where the key's UPPER parts stand (the
+  // DOS programs fold only a to z; the locale's fold leaves no such
+  // letter), else ufLocale. Found out once per open, the first time a text
+  // is met whose two folds differ; a build keeps the fold of the file it
+  // rebuilds and gives a new key the locale's.
+  TDbfUpperFold UpperFold();
+
   // Checks the open index against its open table (NtxCheck.h): the tree,
   // and an entry for every record of the table whose FOR condition holds,
   // with the key the engine computes (a unique index: no entry but those).
@@ -237,6 +246,12 @@ class TVxNtxIndex : public TIndex {
   bool FKeyCompiled = false;
   bool FForCompiled = false;
   bool FHasFor = false;
+  // The fold the stored keys show (ufAuto: not looked at yet).
+  TDbfUpperFold FFoundFold = ufAuto;
+  bool StoredKeysFoldAsciiOnly();
+  // The fold a build of Spec's key takes: the open file's when it is
+  // rebuilt for the same key, else the locale's (a table setting wins).
+  TDbfUpperFold BuildFold(const std::string& KeyText);
   std::unique_ptr<TVxNtxRange> FNTXRange;
   bool FDestroying = false;
   bool FSavedInUpdate = false;

@@ -180,6 +180,9 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
       WasOpen ? NtxHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize) : FPendingOrder;
   TNewFile Spec;
   if (!Rebuild) Spec = NewFileSpec();
+  // Decided before the file is emptied: a rebuild keeps the fold its keys show.
+  const TDbfUpperFold Fold = BuildFold(Rebuild ? FKeyExpresion : Spec.KeyText);
+  FFoundFold = Fold;
   FHasFor = !FForExpresion.empty();
   int OldCounter = -1;
   if (WasOpen) {
@@ -258,6 +261,7 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   }
   LetGo.Release();
   Open();
+  FFoundFold = Fold;
   if (Activate) TIndex::SetActive(true);
 }
 
@@ -292,6 +296,8 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   const bool WasOpen = IsOpen();
   const bool NewUnique = Unique(), NewDesc = Desc();
   const TNewFile Spec = NewFileSpec();
+  const TDbfUpperFold Fold = BuildFold(Spec.KeyText);
+  FFoundFold = Fold;
   FHasFor = !FForExpresion.empty();
   if (!WasOpen) DefineBag();
   unsigned char Header[NtxPageSize];
@@ -335,6 +341,7 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   Writer.Finish();
   LetGo.Release();
   Open();
+  FFoundFold = Fold;
   if (Activate) TIndex::SetActive(true);
 }
 

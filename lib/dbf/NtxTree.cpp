@@ -775,6 +775,25 @@ bool TVxNtxTree::ScanKeyRange(std::string_view Lo, std::string_view Hi, const TE
       false);
 }
 
+bool TVxNtxTree::FindEntry(const std::function<bool(const char* Key, uint32_t RecNo)>& Match, TNtxEntry& Entry) {
+  return Locked(
+      [&] {
+        TWalk W(*this);
+        bool Hit = false;
+        const TEntrySink Sink = [&](const char* Key, uint32_t RecNo) {
+          if (!Match(Key, RecNo)) return;
+          Entry = {std::string(Key, static_cast<size_t>(FLayout.KeySize)), RecNo};
+          Hit = true;
+          W.MaxCount = 0;  // Emit stops the walk
+        };
+        W.MaxCount = INT32_MAX;
+        W.Sink = &Sink;
+        ForwardWalk(Root(), W);
+        return Hit;
+      },
+      false);
+}
+
 bool TVxNtxTree::ScanWalk(uint32_t Offset, std::string_view Lo, int LL, std::string_view Hi, int LH, TWalk& W) {
   W.Enter(*this, ++W.Depth);
   TNtxPage P = Page(Offset);

@@ -166,6 +166,9 @@ class TVxNtxTree {
   // at most the key size) to the last not after Hi, in index order. False
   // when the lock cannot be had.
   bool ScanKeyRange(std::string_view Lo, std::string_view Hi, const TEntrySink& Sink);
+  // Under the lock: the first entry in index order that Match takes, into
+  // Entry; false when none does or the lock cannot be had.
+  bool FindEntry(const std::function<bool(const char* Key, uint32_t RecNo)>& Match, TNtxEntry& Entry);
 
   // --- Changes (inside an update) ---------------------------------------------
   // Inserts the entry (Key fitted to the key size), splitting pages as needed.

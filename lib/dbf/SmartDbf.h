@@ -32,6 +32,7 @@
 #include "data/DataLink.h"
 #include "data/DataSet.h"
 #include "dbf/DbfCrypt.h"
+#include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldDefs.h"
 #include "dbf/DbfTableFile.h"
 #include "dbf/ProxyStream.h"
@@ -42,7 +43,6 @@ class TCalcFields;
 class TDataSource;
 class TIndex;
 class TIndexes;
-class TVxDbfExprParser;
 class TVxDbfIndexDefs;
 class TVxSmartDbf;
 
@@ -98,6 +98,11 @@ class TVxSmartDbf : public TDataSet {
   bool SetDeleted() const { return FSetDeleted; }
   // While open: back to browse state, store, refresh (also for the same value).
   void SetSetDeleted(bool Value);
+  // How UPPER folds in the keys of the table's indexes: ufAuto (the
+  // default) as each index was built (an index of the DOS programs folds
+  // only a to z), or ufLocale / ufAscii for every index.
+  TDbfUpperFold UpperFold() const { return FUpperFold; }
+  void SetUpperFold(TDbfUpperFold Value) { FUpperFold = Value; }
   bool FastPostRecord() const { return FFastPostRecord; }
   void SetFastPostRecord(bool Value) { FFastPostRecord = Value; }
   TLocateOptions LookupOptions() const { return FLookupOptions; }
@@ -402,6 +407,7 @@ class TVxSmartDbf : public TDataSet {
   int FKnownRecordCount = 0;
   std::vector<int> FLockedRecords;
   bool FFastPostRecord = false;
+  TDbfUpperFold FUpperFold = ufAuto;
   // The record image an edit started from (InternalEdit); Post compares the
   // file's record with it.
   std::string FEditImage;

@@ -69,31 +69,95 @@ TEST(NtxIndex, TheFixturesOrderTheirTablesAsTheirOrderFiles) {
 
 // Every record's key as the engine computes it is found by a seek, and the
 // record found has that key. p_uname's writer folded only ASCII letters in
-// UPPER, the engine folds by the locale: records with other letters differ.
+// UPPER: the engine folds as that index was built.
 TEST(NtxIndex, EveryRecordsKeyIsFound) {
   for (const std::string& Name : testing::NtxFixtureNames()) {
     SCOPED_TRACE(Name);
     TIndexedTable T(Name);
     T.Ntx->SetActive(false);
-    std::map<std::string, int> Keys;
-    int Checked = 0, Folded = 0;
+    int Checked = 0;
     bool Conditional = T.Ntx->HasForExpression();
     for (T.Table.First(); !T.Table.Eof(); T.Table.Next()) {
       if (Conditional && !T.Ntx->EvaluateFor()) continue;
       std::string Key = T.Ntx->EvaluateKey();
       int R = T.Ntx->SeekKey(Key, false, false, 0);
-      if (Name == "p_uname" && R == 0) {
-        ++Folded;
-        continue;
-      }
       ASSERT_GT(R, 0) << T.Table.RecNo() << " [" << Key << "]";
       ++Checked;
     }
     EXPECT_GT(Checked, 100);
-    if (Name == "p_uname") {
-      EXPECT_GT(Folded, 0) << "names with accented letters";
-    }
+    EXPECT_EQ(T.Ntx->UpperFold(), Name == "p_uname" ? ufAscii : ufLocale);
   }
+}
+
+// The fold UPPER takes in an index's keys: the DOS programs' index folds
+// only a to z, one the engine builds folds by the locale, and a table
+// setting forces either. An edit of an accented name keeps the index
+// sound; under a forced fold that differs from the stored keys, the old
+// entry is still found, by its record number.
+TEST(NtxIndex, UpperFoldsAsTheIndexWasBuilt) {
+  testing::TempDir Dir;
+  std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+  Dir.CopyIn(FixturePath("clipper/people.dbt"));
+  std::string Dos = Dir.CopyIn(FixturePath("clipper/p_uname.ntx"));
+  auto EntriesOf = [](TVxNtxIndex* I, uint32_t RecNo) {
+    int n = 0;
+    I->Tree().ReadFirst(1 << 30, [&](const char*, uint32_t R) { n += R == RecNo; });
+    return n;
+  };
+  {
+    TIndexedTable T(Dos, Table);
+    T.Table.Close();
+    T.Table.AccessMode()->SetAccessMode(0x42);
+    T.Table.Open();
+    auto* Ours = static_cast<TVxNtxIndex*>(T.Table.Indexes()->Add());
+    Ours->SetNTXFileName(Dir.File("ours.ntx"));
+    Ours->SetKeyExpresion("UPPER(NAME)");
+    Ours->CreateIndex(false);
+    T.Ntx->SetActive(true);
+    // A search in the program's code page finds the DOS program's key.
+    EXPECT_TRUE(T.Table.FindKey({Variant("Németh 14.00")}));
+    EXPECT_EQ(T.Table.RecNo(), 2);
+    struct Edit {
+      int RecNo;
+      const char* Name;
+    } Edits[] = {{2, "németh árpád"}, {7, "Ádám ős"}, {1, "tükör"}, {2, "Kovács"}};
+    for (const Edit& E : Edits) {
+      T.Table.SetRecNo(E.RecNo);
+      T.Table.Edit();
+      T.Table.FieldByName("NAME")->SetAsString(E.Name);
+      T.Table.Post();
+      for (TVxNtxIndex* I : {T.Ntx, Ours}) {
+        TNtxCheckResult R = I->Check();
+        EXPECT_TRUE(R.Ok()) << E.Name << ", " << I->NTXFileName() << ":\n" << R.Text();
+      }
+    }
+    EXPECT_EQ(T.Ntx->UpperFold(), ufAscii);
+    EXPECT_EQ(Ours->UpperFold(), ufLocale);
+    EXPECT_TRUE(T.Table.FindKey({Variant("kovács")}));
+    EXPECT_EQ(T.Table.RecNo(), 2);
+    T.Table.Close();
+  }
+  // Forced to the locale's fold, the DOS index no longer matches its keys
+  // for accented names; an edit still leaves the record one entry.
+  TIndexedTable T(Dos, Table);
+  T.Table.Close();
+  T.Table.AccessMode()->SetAccessMode(0x42);
+  T.Table.SetUpperFold(ufLocale);
+  T.Table.Open();
+  EXPECT_EQ(T.Ntx->UpperFold(), ufLocale);
+  T.Table.SetRecNo(4);
+  T.Table.Edit();
+  T.Table.FieldByName("NAME")->SetAsString("Úrhajós");
+  T.Table.Post();
+  EXPECT_EQ(EntriesOf(T.Ntx, 4), 1);
+  T.Table.SetUpperFold(ufAscii);
+  T.Table.SetRecNo(9);
+  T.Table.Edit();
+  T.Table.FieldByName("NAME")->SetAsString("ödön");
+  T.Table.Post();
+  EXPECT_EQ(EntriesOf(T.Ntx, 9), 1);
+  T.Table.SetRecNo(4);
+  EXPECT_EQ(T.Ntx->EvaluateKey().substr(0, 7), "ÚRHAJóS") << "a to z only";
 }
 
 TEST(NtxIndex, TheFoundRecordHasTheKeySought) {
