@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "dbf/DbfIndex.h"
 #include "core/MessageTable.h"
+#include "dbf/DbfIndex.h"
 #include "dbf/SmartDbf.h"
 #include "dbf/SmartDbfScope.h"
 #include "rtl/Exceptions.h"
