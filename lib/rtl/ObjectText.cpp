@@ -1,7 +1,10 @@
 #include "rtl/ObjectText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -21,6 +24,23 @@ namespace vx {
 namespace {
 
 // --- Text to binary ---------------------------------------------------------------------
+
+// A real of the text, exactly: a denormal extended too, which from_chars
+// reports as out of range. False for text that is no real, or a value beyond
+// the extended range (or too small for a denormal).
+bool ParseReal(const std::string& Number, long double& Value) {
+  const char* First = Number.data();
+  const char* Last = First + Number.size();
+  auto [End, Error] = std::from_chars(First, Last, Value);
+  if (Error == std::errc() && End == Last) return true;
+  if (Error != std::errc::result_out_of_range || End != Last) return false;
+  static const locale_t Classic = newlocale(LC_ALL_MASK, "C", nullptr);
+  char* Stop = nullptr;
+  const long double X = strtold_l(First, &Stop, Classic);
+  if (Stop != Last || X == 0 || !std::isfinite(X)) return false;
+  Value = X;
+  return true;
+}
 
 enum TToken { toEOF, toSymbol, toString, toInteger, toFloat, toChar };
 
@@ -206,9 +226,7 @@ class TTextParser {
     }
     FTokenString = Number;
     if (Real) {
-      const char* First = Number.data() + (Number[0] == '+' ? 1 : 0);
-      auto [End, Error] = std::from_chars(First, Number.data() + Number.size(), FFloat);
-      if (Error != std::errc() || End != Number.data() + Number.size()) this->Error("Invalid floating point value " + Number);
+      if (!ParseReal(Number, FFloat)) Error("Invalid floating point value " + Number);
       FToken = toFloat;
     } else {
       auto [End, Error] = std::from_chars(Number.data(), Number.data() + Number.size(), FInt);
@@ -447,6 +465,36 @@ class TTextToBinary {
 
 // --- Binary to text -------------------------------------------------------------------------
 
+// What the text notation reads back as the same name: an identifier (Plain),
+// or identifiers joined by dots (a property name, which is none of the words
+// that start or end an object, or an identifier value, which is none of the
+// words of the values False, True, nil and Null).
+enum class TNameKind { Plain, Property, Value };
+
+bool IsTextName(const std::string& S, TNameKind Kind) {
+  auto Alpha = [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
+  auto Digit = [](char C) { return C >= '0' && C <= '9'; };
+  bool Start = true;
+  for (char C : S) {
+    if (C == '.' && Kind != TNameKind::Plain && !Start) {
+      Start = true;
+    } else if (Alpha(C) || (Digit(C) && !Start)) {
+      Start = false;
+    } else {
+      return false;
+    }
+  }
+  if (Start) return false;  // empty, or ends with a dot
+  auto IsOneOf = [&S](std::initializer_list<const char*> Words) {
+    for (const char* Word : Words)
+      if (SameText(S, Word)) return true;
+    return false;
+  };
+  if (Kind == TNameKind::Property) return !IsOneOf({"object", "inherited", "inline", "end"});
+  if (Kind == TNameKind::Value) return !IsOneOf({"False", "True", "nil", "Null"});
+  return true;
+}
+
 class TBinaryToText {
  public:
   TBinaryToText(TReader& Reader, std::string& Out) : R(Reader), Out(Out) {}
@@ -457,9 +505,9 @@ class TBinaryToText {
     R.ReadPrefix(Flags, Position);
     Indent(Level);
     Out += Flags.Contains(ffInherited) ? "inherited " : Flags.Contains(ffInline) ? "inline " : "object ";
-    std::string ClassName = R.ReadStr();
+    std::string ClassName = CheckedName(R.ReadStr(), TNameKind::Plain, "class name");
     std::string Name = R.ReadStr();
-    if (!Name.empty()) Out += Name + ": ";
+    if (!Name.empty()) Out += CheckedName(Name, TNameKind::Plain, "component name") + ": ";
     Out += ClassName;
     if (Flags.Contains(ffChildPos)) Out += " [" + IntToStr(Position) + "]";
     Out += '\n';
@@ -481,9 +529,16 @@ class TBinaryToText {
     Indent(Level);
   }
 
+  // Name when the text notation reads it back; else EReadError.
+  static const std::string& CheckedName(const std::string& Name, TNameKind Kind, const char* What) {
+    if (!IsTextName(Name, Kind))
+      throw EReadError("Invalid stream format: the " + std::string(What) + " '" + Name + "' has no text form");
+    return Name;
+  }
+
   void ConvertProperty(int Level) {
     Indent(Level);
-    Out += R.ReadStr() + " = ";
+    Out += CheckedName(R.ReadStr(), TNameKind::Property, "property name") + " = ";
     ConvertValue(Level);
     Out += '\n';
   }
@@ -570,6 +625,8 @@ class TBinaryToText {
         break;
       }
       case vaIdent:
+        Out += CheckedName(R.ReadIdent(), TNameKind::Value, "identifier");
+        break;
       case vaFalse:
       case vaTrue:
       case vaNil:
@@ -587,7 +644,7 @@ class TBinaryToText {
         bool First = true;
         for (std::string Name; !(Name = R.ReadStr()).empty(); First = false) {
           if (!First) Out += ", ";
-          Out += Name;
+          Out += CheckedName(Name, TNameKind::Plain, "set element");
         }
         Out += ']';
         break;
@@ -631,16 +688,15 @@ class TBinaryToText {
     WritePieces(Chars, Level);
   }
 
+  // A wide string's #n are Unicode codes, so every character has a form.
   void ConvertUnicode(const std::u32string& S, int Level) {
     std::vector<std::pair<char32_t, bool>> Chars;
     for (char32_t U : S) {
       unsigned char B;
       if (U >= ' ' && UnicodeToCodePage(TCodePage::cp1250, U, B))
         Chars.push_back({B, true});
-      else if (U < ' ' || U > 255)
-        Chars.push_back({U, false});
       else
-        Chars.push_back({U'?', true});
+        Chars.push_back({U, false});
     }
     WritePieces(Chars, Level);
   }
@@ -715,6 +771,7 @@ void ObjectTextToBinary(TStream* Input, TStream* Output) {
 }
 
 void ObjectBinaryToText(TStream* Input, TStream* Output) {
+  const int64_t Start = Input->Position();
   std::string Text;
   {
     TReader Reader(Input);
@@ -722,6 +779,24 @@ void ObjectBinaryToText(TStream* Input, TStream* Output) {
     TBinaryToText Converter(Reader, Text);
     Converter.ConvertObject(0);
   }
+  // The text must give the same stream back. Names and values that the
+  // notation cannot hold are refused above with their own message; this
+  // catches every other encoding the notation has no form for (an integer
+  // or a string in a wider type than it needs, a wide string of code page
+  // characters, a double, a real that is no canonical extended ...).
+  std::string Back;
+  try {
+    Back = ObjectTextToBinary(Text);
+  } catch (const EParserError& E) {
+    throw EReadError("Invalid stream format: its text form does not read back (" + E.Message() + ")");
+  }
+  Input->SetPosition(Start);
+  std::string Stream(Back.size(), '\0');
+  Stream.resize(static_cast<std::size_t>(Input->Read(Stream.data(), static_cast<int>(Stream.size()))));
+  const auto Differ = std::mismatch(Back.begin(), Back.end(), Stream.begin(), Stream.end());
+  if (Differ.first != Back.end())
+    throw EReadError("Invalid stream format: the value at byte " + IntToStr(Differ.first - Back.begin()) +
+                     " has no text form that gives the same stream back");
   Output->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
 }
 

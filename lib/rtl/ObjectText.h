@@ -23,10 +23,16 @@
 // whose #n are Unicode code points. Integers take the smallest integer type
 // that holds them, other strings vaString (up to 255 bytes) or vaLString.
 // Written text has lines ended by LF, two blanks of indentation a level, and
-// strings cut into pieces of 64 characters. A wide or UTF-8 string becomes
-// code page 1250 text; its characters outside code page 1250 are written as
-// #n with their Unicode code, or as "?" when that code is below 256 (it would
-// read back as a code page byte).
+// strings cut into pieces of 64 characters; a wide string's characters
+// outside code page 1250 as #n with their Unicode code. Reals are written
+// with the digits that read back the same value (denormals included).
+//
+// Binary to text to binary gives the same bytes: a stream whose text would
+// read back otherwise is refused with EReadError. That is a name that is no
+// identifier (or a word of the notation), and an encoding the text never
+// makes: an integer or string in a wider type than it needs, a wide string
+// without a character above 255, a UTF-8 string, a double, a real that is no
+// canonical extended.
 #pragma once
 
 #include <string>

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -376,6 +379,98 @@ TEST(Streaming, TextNotationRoundTripsFlagsOrdersAndLongValues) {
   const std::string Binary = ObjectTextToBinary(Text);
   EXPECT_EQ(ObjectBinaryToText(Binary), Text);
   EXPECT_EQ(Binary.substr(0, 6), "TPF0\xF3\x02");  // inherited and child position 2
+}
+
+// A stream of one object A: TA with one property Name whose value Value writes.
+std::string OneProperty(const std::string& Name, const std::function<void(TWriter&)>& Value) {
+  TStringStream Bin;
+  TWriter W(&Bin);
+  W.WriteSignature();
+  W.WriteStr("TA");
+  W.WriteStr("A");
+  W.WriteStr(Name);
+  Value(W);
+  W.WriteListEnd();
+  W.WriteListEnd();
+  W.FlushBuffer();
+  return Bin.DataString();
+}
+
+template <typename T>
+std::function<void(TWriter&)> Raw(TValueType Type, T Value, int Size = sizeof(T)) {
+  return [=](TWriter& W) {
+    W.WriteValue(Type);
+    W.Write(&Value, Size);
+  };
+}
+
+// Binary to text to binary gives the stream's own bytes back, or the binary
+// is refused with a read error that says why: the converter never writes
+// text that its own parser refuses or reads back as another stream.
+TEST(Streaming, BinaryToTextGivesTheSameStreamBackOrRefusesIt) {
+  auto Real = [](long double X) { return [X](TWriter& W) { W.WriteFloat(X); }; };
+  const std::function<void(TWriter&)> Kept[] = {
+      Real(1.0L / 3),
+      Real(std::numeric_limits<long double>::max()),
+      Real(std::numeric_limits<long double>::min()),
+      Real(std::numeric_limits<long double>::denorm_min()),  // written as 4e-4951
+      Real(std::numeric_limits<long double>::denorm_min() * 12345),
+      Real(-0.0L),
+      Real(0.1L),
+      [](TWriter& W) { W.WriteSingle(std::numeric_limits<float>::denorm_min()); },
+      [](TWriter& W) { W.WriteSingle(0.1f); },
+      [](TWriter& W) { W.WriteDate(45000.123456789); },
+      [](TWriter& W) { W.WriteCurrency(Currency::FromScaled(INT64_MIN)); },
+      [](TWriter& W) { W.WriteInteger(INT64_MIN); },
+      [](TWriter& W) { W.WriteWideString(u"a\u4E16\u0151\u00F5\n"); },
+      [](TWriter& W) { W.WriteIdent("Form1.Source"); },
+  };
+  for (const auto& Value : Kept) {
+    const std::string Binary = OneProperty("Prop", Value);
+    std::string Text;
+    EXPECT_NO_THROW(Text = ObjectBinaryToText(Binary));
+    EXPECT_EQ(ObjectTextToBinary(Text), Binary) << Text;
+  }
+
+  struct Refused {
+    const char* What;
+    std::string Binary;
+    const char* Message;
+  } Cases[] = {
+      {"a name outside identifiers", OneProperty("X)", Real(1)), "the property name 'X)' has no text form"},
+      {"a word that ends the object", OneProperty("end", Real(1)), "the property name 'end' has no text form"},
+      {"a dotted name with a gap", OneProperty("Font..Size", Real(1)), "the property name 'Font..Size'"},
+      {"an identifier that reads as True", OneProperty("P", [](TWriter& W) {
+         W.WriteValue(vaIdent);
+         W.WriteStr("true");
+       }), "the identifier 'true' has no text form"},
+      {"a set element outside identifiers", OneProperty("P", [](TWriter& W) {
+         W.WriteValue(vaSet);
+         W.WriteStr("a b");
+         W.WriteStr("");
+       }), "the set element 'a b' has no text form"},
+      {"a wider integer than needed", OneProperty("P", Raw<int32_t>(vaInt32, 5)), "the value at byte 11"},
+      {"a long string that is short", OneProperty("P", [](TWriter& W) {
+         W.WriteValue(vaLString);
+         int32_t N = 2;
+         W.Write(&N, 4);
+         W.Write("ab", 2);
+       }), "the value at byte 11"},
+      {"a wide string of code page characters", OneProperty("P", [](TWriter& W) { W.WriteWideString(u"ab"); }),
+       "the value at byte 11"},
+      {"a UTF-8 string", OneProperty("P", [](TWriter& W) { W.WriteUTF8String("ab"); }), "the value at byte 11"},
+      {"a double", OneProperty("P", [](TWriter& W) { W.WriteDouble(0.5); }), "the value at byte 11"},
+      {"an unnormal extended", OneProperty("P", Raw<std::array<uint8_t, 10>>(vaExtended, {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F})),
+       "the value at byte"},
+  };
+  for (const Refused& C : Cases) {
+    try {
+      const std::string Text = ObjectBinaryToText(C.Binary);
+      ADD_FAILURE() << C.What << ":\n" << Text;
+    } catch (const EReadError& E) {
+      EXPECT_NE(E.Message().find(C.Message), std::string::npos) << C.What << ": " << E.Message();
+    }
+  }
 }
 
 TEST(Streaming, TextErrorsNameTheLine) {
