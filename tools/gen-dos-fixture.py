@@ -10,14 +10,18 @@ suite keeps them; their text below is readable UTF-8. The values of the keys
 that the Windows programs added ("Name", "LstName" ...) are read as they stand,
 so they keep to ASCII here. File and folder names
 are upper case, as DOS writes them (the disk holds them in UTF-8). The tables
-and indexes are empty placeholders: the tests only open them.
+are dBASE III files as the DOS suite's Clipper programs write them (texts in
+code page 852), and their indexes Clipper NTX files of one page each, with
+the keys in the order the DOS programs keep them.
 
 Run from the repository root: tools/gen-dos-fixture.py
 The installation is drive C: of the tests (VX_DRIVE_C), in
 lib/core/tests/fixtures/dos.
 """
+import datetime
 import os
 import shutil
+import struct
 
 ROOT = os.path.join('lib', 'core', 'tests', 'fixtures', 'dos')
 
@@ -228,16 +232,95 @@ Alias=Tabla
 ''',
 }
 
-# The tables and indexes the logical names stand for: empty placeholders.
-DATA = [
-    'BER/DATA/NYVANY.DBF', 'BER/DATA/BIDOSZAK.DBF', 'BER/DATA/TULDEF.DBF',
-    'BER/DATA/TULDEFI1.NTX', 'BER/DATA/ÁRLISTA.DBF',
-    'BER/2024/TULDAT.DBF', 'BER/2024/TULDATF.DBF', 'BER/2024/TULDATL.DBF',
-    'BER/2024/TULDATX.NTX', 'BER/2024/TULDATFX.NTX', 'BER/2024/TULDATL1.NTX',
-    'BER/2023/TULDAT.DBF', 'BER/2023/TULDATF.DBF', 'BER/2022/TULDAT.DBF',
-    'BER/CEGEK/ALFA/SZEMELY.DBF', 'BER/CEGEK/KEK/SZEMELY.DBF',
-    'KIS/TABLA.DBF',
-]
+# The tables the logical names stand for: fields (name, type, length,
+# decimals) and rows (a leading '*' on the first value marks a deleted
+# record). Values are texts as the record holds them (dates YYYYMMDD,
+# logicals T or F), readable here.
+TULDAT = [('TSZAM', 'N', 5, 0), ('EAZON', 'C', 8, 0), ('ERTEK', 'C', 30, 0)]
+TULDATF = [('TSZAM', 'N', 5, 0), ('EAZON', 'C', 8, 0), ('TULD_SORSZ', 'N', 3, 0), ('ERTEK', 'C', 30, 0)]
+SZEMELY = [('TSZAM', 'N', 5, 0), ('NEV', 'C', 30, 0), ('SZULDAT', 'D', 8, 0), ('AKTIV', 'L', 1, 0)]
+TABLES = {
+    'BER/DATA/TULDEF.DBF': ([('EAZON', 'C', 8, 0), ('MEGNEV', 'C', 40, 0)], [
+        ('A01', 'Alapbér'), ('A02', 'Pótlék'), ('B01', 'Levonás'), ('C01', 'Megjegyzés')]),
+    'BER/DATA/NYVANY.DBF': ([('NY_KOD', 'C', 4, 0), ('NY_NEV', 'C', 40, 0)], [('08M', 'Bérjegyzék')]),
+    'BER/DATA/BIDOSZAK.DBF': ([('EV', 'N', 4, 0), ('HO', 'N', 2, 0)], [('2024', '3')]),
+    'BER/DATA/ÁRLISTA.DBF': ([('CIKK', 'C', 10, 0), ('AR', 'N', 10, 2)], [('TOLL', '120.50')]),
+    'BER/2024/TULDAT.DBF': (TULDAT, [
+        ('1', 'A01', '350000'), ('1', 'A02', '25000'), ('2', 'A01', '410000'), ('2', 'B01', '12000'),
+        ('*3', 'C01', 'törölt sor'), ('3', 'A01', '298000')]),
+    'BER/2024/TULDATF.DBF': (TULDATF, [('1', 'A01', '1', '340000'), ('2', 'A01', '1', '400000')]),
+    'BER/2024/TULDATL.DBF': ([('TSZAM', 'N', 5, 0), ('EAZON', 'C', 8, 0), ('LISTA', 'C', 20, 0)], []),
+    'BER/2023/TULDAT.DBF': (TULDAT, []),
+    'BER/2023/TULDATF.DBF': (TULDATF, []),
+    'BER/2022/TULDAT.DBF': (TULDAT, []),
+    'BER/CEGEK/ALFA/SZEMELY.DBF': (SZEMELY, [
+        ('1', 'Kovács Éva', '19800517', 'T'), ('2', 'Nagy Ödön', '19751102', 'T'),
+        ('3', 'Szűts Gábor', '19900130', 'F')]),
+    'BER/CEGEK/KEK/SZEMELY.DBF': (SZEMELY, [('1', 'Kék Péter', '19850707', 'T')]),
+    'KIS/TABLA.DBF': ([('KOD', 'C', 5, 0)], [('X1',)]),
+}
+
+# The indexes: table, key expression, and how a record's key is made.
+INDEXES = {
+    'BER/DATA/TULDEFI1.NTX': ('BER/DATA/TULDEF.DBF', 'EAZON', lambda r: r['EAZON']),
+    'BER/2024/TULDATX.NTX': ('BER/2024/TULDAT.DBF', 'STR(TSZAM,5)+EAZON',
+                             lambda r: r['TSZAM'] + r['EAZON']),
+    'BER/2024/TULDATFX.NTX': ('BER/2024/TULDATF.DBF', 'EAZON', lambda r: r['EAZON']),
+    'BER/2024/TULDATL1.NTX': ('BER/2024/TULDATL.DBF', 'EAZON', lambda r: r['EAZON']),
+}
+
+STAMP = datetime.date(2024, 3, 1)
+
+
+def slots(fields, row):
+    """The record's field slots, as the file holds them (bytes, code page 852)."""
+    out = {}
+    for (name, kind, length, _), value in zip(fields, row):
+        text = value.encode('cp852')
+        out[name] = text.rjust(length) if kind == 'N' else text.ljust(length)
+        assert len(out[name]) == length, (name, value)
+    return out
+
+
+def write_dbf(path, fields, rows):
+    """A dBASE III table: header, descriptors, records, end mark."""
+    record_length = 1 + sum(f[2] for f in fields)
+    header = struct.pack('<BBBBIHH20x', 0x03, STAMP.year - 1900, STAMP.month, STAMP.day, len(rows),
+                         32 + 32 * len(fields) + 1, record_length)
+    for name, kind, length, decimals in fields:
+        header += struct.pack('<11sc4xBB14x', name.encode('ascii'), kind.encode('ascii'), length, decimals)
+    header += b'\r'
+    body = b''
+    for row in rows:
+        deleted = row[0].startswith('*')
+        row = (row[0].lstrip('*'),) + tuple(row[1:])
+        record = slots(fields, row)
+        body += (b'*' if deleted else b' ') + b''.join(record[f[0]] for f in fields)
+    with open(path, 'wb') as f:
+        f.write(header + body + b'\x1a')
+
+
+def write_ntx(path, expression, entries):
+    """A Clipper NTX index of one page: the header, then the root leaf with the
+    keys ascending (equal keys by record number)."""
+    key_size = len(entries[0][0]) if entries else 8
+    item = key_size + 8
+    half = (1024 - 4 - item) // (item + 2) // 2
+    most = 2 * half
+    assert len(entries) <= most
+    header = bytearray(1024)
+    struct.pack_into('<HHIIHHHHH', header, 0, 6, 1, 1024, 0, item, key_size, 0, most, half)
+    header[22:22 + len(expression)] = expression.encode('ascii')
+    page = bytearray(1024)
+    base = 2 * most + 4
+    struct.pack_into('<H', page, 0, len(entries))
+    for slot in range(most + 1):
+        struct.pack_into('<H', page, 2 + 2 * slot, base + slot * item)
+    for slot, (key, recno) in enumerate(sorted(entries)):
+        struct.pack_into('<II', page, base + slot * item, 0, recno)
+        page[base + slot * item + 8:base + (slot + 1) * item] = key
+    with open(path, 'wb') as f:
+        f.write(bytes(header) + bytes(page))
 
 
 def main():
@@ -248,10 +331,17 @@ def main():
         lines = text.strip('\n').split('\n')
         with open(path, 'wb') as f:
             f.write(''.join(line + '\r\n' for line in lines).encode('cp852'))
-    for name in DATA:
+    for name, (fields, rows) in TABLES.items():
         path = os.path.join(ROOT, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        open(path, 'wb').close()
+        write_dbf(path, fields, rows)
+    for name, (table, expression, key) in INDEXES.items():
+        fields, rows = TABLES[table]
+        entries = []
+        for recno, row in enumerate(rows, 1):
+            row = (row[0].lstrip('*'),) + tuple(row[1:])
+            entries.append((key(slots(fields, row)), recno))
+        write_ntx(os.path.join(ROOT, name), expression, entries)
 
 
 if __name__ == '__main__':

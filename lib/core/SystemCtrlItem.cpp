@@ -3,7 +3,7 @@
 #include "core/SysEntries.h"
 #include "core/SysTables.h"
 #include "core/SystemLinks.h"
-#include "data/BdeStandIns.h"
+#include "data/DBTables.h"
 #include "rtl/ClassBuilder.h"
 
 namespace vx {

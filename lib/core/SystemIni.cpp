@@ -7,7 +7,7 @@
 #include "core/SysEntries.h"
 #include "core/SysTables.h"
 #include "core/VxStringList.h"
-#include "data/BdeStandIns.h"
+#include "data/DBTables.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/CodePages.h"

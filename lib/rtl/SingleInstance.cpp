@@ -25,12 +25,8 @@ std::string UserRuntimeFolder() {
   return folder;
 }
 
-TSingleInstance::TSingleInstance(const std::string& Name) {
-  std::string folder = UserRuntimeFolder();
-  if (folder.empty()) return;
-  std::string name = AnsiToUtf8(Name);
-  std::replace(name.begin(), name.end(), '/', '_');
-  int fd = ::open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+TLockFileHolder::TLockFileHolder(const std::string& DiskPath) {
+  int fd = ::open(DiskPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
@@ -39,8 +35,16 @@ TSingleInstance::TSingleInstance(const std::string& Name) {
   FFd = fd;
 }
 
-TSingleInstance::~TSingleInstance() {
+TLockFileHolder::~TLockFileHolder() {
   if (FFd >= 0) ::close(FFd);
+}
+
+TSingleInstance::TSingleInstance(const std::string& Name) {
+  std::string folder = UserRuntimeFolder();
+  if (folder.empty()) return;
+  std::string name = AnsiToUtf8(Name);
+  std::replace(name.begin(), name.end(), '/', '_');
+  FLock = std::make_unique<TLockFileHolder>(folder + "/" + name + ".lock");
 }
 
 }  // namespace vx

@@ -5,26 +5,43 @@
 // the system drops the lock when the program ends, however it ends.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace vx {
+
+// An exclusive flock on a file (created with mode 0600 when missing; a
+// symbolic link is not followed), held for the object's life. Other
+// processes, and other holders in this process, cannot take it meanwhile.
+class TLockFileHolder {
+ public:
+  // Tries once; nothing waits.
+  explicit TLockFileHolder(const std::string& DiskPath);
+  ~TLockFileHolder();
+  TLockFileHolder(const TLockFileHolder&) = delete;
+  TLockFileHolder& operator=(const TLockFileHolder&) = delete;
+  bool Acquired() const { return FFd >= 0; }
+
+ private:
+  int FFd = -1;
+};
 
 class TSingleInstance {
  public:
   // Tries to take the lock of that name ("Pagell_Vornel").
   explicit TSingleInstance(const std::string& Name);
   // Releases the lock.
-  ~TSingleInstance();
+  ~TSingleInstance() = default;
   TSingleInstance(const TSingleInstance&) = delete;
   TSingleInstance& operator=(const TSingleInstance&) = delete;
 
   // True when this object holds the lock; false when another instance holds
   // it or the lock file cannot be made (as the design ends the program on any
   // error of the named mutex).
-  bool Acquired() const { return FFd >= 0; }
+  bool Acquired() const { return FLock && FLock->Acquired(); }
 
  private:
-  int FFd = -1;
+  std::unique_ptr<TLockFileHolder> FLock;
 };
 
 // The user's private runtime folder (a disk path), created when missing.

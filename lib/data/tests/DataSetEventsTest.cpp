@@ -1,13 +1,14 @@
 // The sequences the engines and the controls rely on: which events fire, in
 // what order, around opening, editing, posting, cancelling and deleting; the
 // error events; controls switched off and on; the data source's state; the
-// field data link; locating and looking up; the BDE stand-ins.
+// field data link; locating and looking up; the BDE classes without a driver.
 #include <gtest/gtest.h>
 
 #include "TestDataSet.h"
-#include "data/BdeStandIns.h"
+#include "data/DBTables.h"
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
+#include "testing/TestSupport.h"
 
 namespace vx::testing {
 namespace {
@@ -214,27 +215,76 @@ TEST_F(Events, LocateAndLookupScanTheRecords) {
   EXPECT_THROW(D.Locate("Nope", 1, {}), EDatabaseError);
 }
 
-TEST(BdeStandIns, ExistConfigureAndRefuseToOpen) {
+TEST(DBTables, WithoutADriverTheDatasetsConfigureButRefuseToOpen) {
+  ASSERT_EQ(BdeDriver(), nullptr);
   TComponent Owner(nullptr);
   auto* Table = new TTable(&Owner);
   Table->SetName("VornelSys");
-  Table->SetTableName("VornelSys.db");
+  Table->SetTableName("VornelSys.dbf");
   Table->SetDatabaseName("C:\\Data");
+  EXPECT_EQ(Table->TableFileName(), "C:\\Data\\VornelSys.dbf");
   auto* Query = new TQuery(&Owner);
   Query->SetName("Q");
-  Query->SQL()->Add("select * from VornelSys.db");
+  Query->SQL()->Add("select * from VornelSys where A = :A and B = ':C' or C = :a");
+  ASSERT_EQ(Query->Params()->Count(), 1);
+  EXPECT_EQ(Query->Params()->Items(0)->Name(), "A");
   try {
     Table->Open();
     FAIL() << "a BDE table opened";
   } catch (const EDatabaseError& E) {
-    EXPECT_EQ(E.Message(), "VornelSys: The Borland Database Engine is not available on this system");
+    EXPECT_EQ(E.Message(), "VornelSys: The database engine (BDE driver) is not installed in this program");
   }
   EXPECT_FALSE(Table->Active());
   EXPECT_THROW(Query->Open(), EDatabaseError);
   EXPECT_EQ(Query->State(), dsInactive);
-  Session()->SetPrivateDir("/tmp/x");
-  EXPECT_EQ(Session()->PrivateDir(), "/tmp/x");
   EXPECT_EQ(Table->ClassName(), "TTable");
+}
+
+TEST(DBTables, OnlyDBaseTablesAreAccepted) {
+  struct Case {
+    const char* Name;
+    TTableType Type;
+    const char* Refusal;  // empty: accepted
+  } Cases[] = {
+      {"TULDAT.DBF", ttDefault, ""},
+      {"tuldat.dbf", ttDefault, ""},
+      {"TULDAT", ttDBase, ""},
+      {"VornelSys.db", ttDefault, "Table 'VornelSys.db' is a Paradox table: only dBASE tables (.DBF) are supported"},
+      {"VornelSys", ttDefault, "Table 'VornelSys' is a Paradox table: only dBASE tables (.DBF) are supported"},
+      {"X.DBF", ttParadox, "Table 'X.DBF' is a Paradox table: only dBASE tables (.DBF) are supported"},
+      {"LIST.TXT", ttDefault, "Table 'LIST.TXT' is a ASCII table: only dBASE tables (.DBF) are supported"},
+      {"X.DBF", ttFoxPro, "Table 'X.DBF' is a FoxPro table: only dBASE tables (.DBF) are supported"},
+  };
+  for (const Case& C : Cases) {
+    TTable Table(nullptr);
+    Table.SetTableName(C.Name);
+    Table.SetTableType(C.Type);
+    std::string Got;
+    try {
+      Table.CheckedTableType();
+    } catch (const EDatabaseError& E) {
+      Got = E.Message();
+    }
+    EXPECT_EQ(Got, C.Refusal) << C.Name;
+    // The type is checked before the driver is asked for.
+    if (*C.Refusal) {
+      EXPECT_THROW(Table.Open(), EDatabaseError) << C.Name;
+    }
+  }
+}
+
+TEST(DBTables, ASessionClaimsItsPrivateFolder) {
+  testing::TempDir Dir;
+  const std::string Folder = Dir.Path().string();
+  TSession First(nullptr), Second(nullptr);
+  First.SetPrivateDir(Folder);
+  EXPECT_EQ(First.PrivateDir(), Folder);
+  EXPECT_THROW(Second.SetPrivateDir(Folder), EDatabaseError);
+  EXPECT_EQ(Second.PrivateDir(), "");
+  EXPECT_THROW(Second.SetPrivateDir(Folder + "/missing"), EDatabaseError);
+  First.SetPrivateDir("");
+  Second.SetPrivateDir(Folder);
+  EXPECT_EQ(Second.PrivateDir(), Folder);
 }
 
 }  // namespace

@@ -1,0 +1,280 @@
+#include "bde/BdeDbf.h"
+
+#include <cstring>
+
+#include "core/PathUtil.h"
+#include "data/DBTables.h"
+#include "data/DbConsts.h"
+#include "data/FieldDefs.h"
+#include "dbf/DbfIndex.h"
+#include "dbf/NtxIndex.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FilePaths.h"
+#include "rtl/FindFiles.h"
+#include "rtl/Finally.h"
+#include "rtl/Stream.h"
+
+namespace vx {
+
+bool NamedIndexFiles(const std::string& TableFile, const std::vector<std::string>& Named, const std::string& Folder,
+                     std::vector<std::string>& IndexFiles) {
+  IndexFiles.clear();
+  auto Add = [&](const std::string& Base, const std::string& Name) {
+    std::string File = Trim(Name);
+    if (File.empty()) return;
+    if (ExtractFileExt(File).empty()) File += ".NTX";
+    IndexFiles.push_back(ExpandPathFrom(Base, File));
+  };
+  bool Any = false;
+  for (const std::string& Name : Named) Any = Any || !Trim(Name).empty();
+  if (Any) {
+    for (const std::string& Name : Named) Add(Folder, Name);
+    return true;
+  }
+  if (const std::vector<std::string>* List = Session()->TableIndexFiles(TableFile)) {
+    for (const std::string& Name : *List) Add(ExtractFilePath(TableFile), Name);
+    return true;
+  }
+  return false;
+}
+
+std::unique_ptr<TVxDbfNtx> OpenBdeDbf(const std::string& TableFile, const TBdeDbfOptions& Options) {
+  auto T = std::make_unique<TVxDbfNtx>(nullptr);
+  T->SetDBFFileName(TableFile);
+  T->SetOEM(true);
+  T->SetSetDeleted(true);
+  unsigned Access = Options.Write ? fmOpenReadWrite : fmOpenRead;
+  Access |= Options.Exclusive ? fmShareExclusive : fmShareDenyNone;
+  T->AccessMode()->SetAccessMode(Access);
+  for (const std::string& File : Options.IndexFiles) {
+    auto* Index = static_cast<TVxNtxIndex*>(T->Indexes()->Add());
+    Index->SetNTXFileName(File);
+  }
+  if (!Options.IndexName.empty()) T->SetIndexName(Options.IndexName);
+  T->Open();
+  if (!T->Active()) DatabaseErrorFmt("Table %s could not be opened", {TableFile});
+  if (!Options.IndexName.empty() && !SameText(T->IndexName(), Options.IndexName))
+    DatabaseErrorFmt("Index '%s' not found", {Options.IndexName});
+  return T;
+}
+
+std::string DbfWriteRefusal(const std::string& TableFile, const TBdeDbfOptions& Options) {
+  if (Options.IndexFilesNamed) return {};
+  const std::string Base = ChangeFileExt(ExtractFileName(TableFile), "");
+  std::string Found;
+  TSearchRec F;
+  if (FindFirst(ExtractFilePath(TableFile) + Base + "*.NTX", 0, F) == 0) {
+    do Found += (Found.empty() ? "" : ", ") + F.Name;
+    while (FindNext(F) == 0);
+    FindClose(F);
+  }
+  if (Found.empty()) return {};
+  return "Table " + TableFile + " is not changed: its index files are not named, and " + Found +
+         " beside it may be its indexes, which a change would leave wrong (name them in the table's IndexFiles "
+         "or for the session)";
+}
+
+std::string TrimFieldText(std::string Text) {
+  size_t End = Text.find_last_not_of(' ');
+  Text.erase(End == std::string::npos ? 0 : End + 1);
+  return Text;
+}
+
+void DbfDescriptorOf(const std::string& Name, TFieldType Type, int Size, int Precision, TVxDbfFieldDef& Def) {
+  if (Name.empty() || Name.size() > 10)
+    DatabaseErrorFmt("Field name '%s' does not fit a dBASE table (1 to 10 characters)", {Name});
+  Def.SetName(UpperCase(Name));
+  auto Set = [&](char Letter, int Length, int Decimals) {
+    Def.Setfield_type(Letter);
+    Def.len = static_cast<uint16_t>(Length);
+    Def.dec = static_cast<uint16_t>(Decimals);
+  };
+  switch (Type) {
+    case ftString:
+    case ftFixedChar:
+      if (Size < 1 || Size > 254)
+        DatabaseErrorFmt("Field '%s' of %d characters does not fit a dBASE table (1 to 254)", {Name, Size});
+      Set('C', Size, 0);
+      break;
+    case ftSmallint:
+    case ftWord: Set('N', 6, 0); break;
+    case ftInteger:
+    case ftAutoInc: Set('N', 11, 0); break;
+    case ftLargeint: Set('N', 20, 0); break;
+    case ftFloat:
+    case ftCurrency: Set('N', 20, Precision > 0 ? std::min(Precision, 15) : (Type == ftCurrency ? 4 : 6)); break;
+    case ftBCD: Set('N', 20, std::min(Size, 15)); break;
+    case ftDate: Set('D', 8, 0); break;
+    case ftBoolean: Set('L', 1, 0); break;
+    case ftMemo:
+    case ftFmtMemo: Set('M', 10, 0); break;
+    default:
+      DatabaseErrorFmt("Field '%s' of type %s has no dBASE type", {Name, std::string(FieldTypeName(Type))});
+  }
+}
+
+namespace {
+
+// The rows of a TTable: the table's records in the order of its index (or
+// physically); a row id is the record number.
+class TDbfTableCursor : public TBdeCursor {
+ public:
+  TDbfTableCursor(const std::string& TableFile, const TBdeDbfOptions& Options)
+      : FTable(OpenBdeDbf(TableFile, Options)),
+        FWrite(Options.Write),
+        FRefusal(Options.Write ? DbfWriteRefusal(TableFile, Options) : std::string()) {
+    for (int i = 0; i < FTable->FieldDefs()->Count(); ++i) FFields.push_back(FTable->FieldByNumber(i + 1));
+  }
+
+  void GetFieldDefs(TFieldDefs* Defs) override {
+    Defs->Clear();
+    for (int i = 0; i < FTable->FieldDefs()->Count(); ++i) {
+      TFieldDef* From = FTable->FieldDefs()->Items(i);
+      TFieldDef* To = Defs->Add(From->Name(), From->DataType(), From->Size(), From->Required());
+      To->SetPrecision(From->Precision());
+    }
+  }
+
+  int64_t Step(int64_t Row, bool Forward) override {
+    if (Row == 0 || !Position(Row)) {
+      // From a row that is gone (another program deleted it) the walk
+      // starts again from its end.
+      Forward ? FTable->First() : FTable->Last();
+      return FTable->IsEmpty() ? 0 : FTable->RecNo();
+    }
+    Forward ? FTable->Next() : FTable->Prior();
+    if (Forward ? FTable->Eof() : FTable->Bof()) return 0;
+    return FTable->RecNo();
+  }
+
+  bool Read(int64_t Row, TBdeRow& Values) override {
+    if (!Position(Row)) return false;
+    Values.assign(FFields.size(), std::nullopt);
+    for (size_t i = 0; i < FFields.size(); ++i) {
+      TField* F = FFields[i];
+      if (!F) continue;
+      if (F->IsBlob()) {
+        std::unique_ptr<TStream> S = FTable->CreateBlobStream(F, bmRead);
+        std::string Content(static_cast<size_t>(S->Size()), '\0');
+        if (!Content.empty()) S->ReadBuffer(Content.data(), static_cast<int>(Content.size()));
+        if (!Content.empty()) Values[i] = std::move(Content);
+        continue;
+      }
+      std::vector<char> Native(static_cast<size_t>(F->DataSize()) + 1, '\0');
+      if (!F->GetData(Native.data())) continue;
+      if (F->DataType() == ftString) {
+        FTable->Translate(Native.data(), Native.data(), false);
+        Values[i] = TrimFieldText(std::string(Native.data(), strnlen(Native.data(), Native.size())));
+      } else {
+        Values[i] = std::string(Native.data(), static_cast<size_t>(F->DataSize()));
+      }
+    }
+    return true;
+  }
+
+  int RecordCount() override { return FTable->RecordCount(); }
+  int RecNo(int64_t Row) override { return static_cast<int>(Row); }
+  int64_t RowOfRecNo(int RecNo) override { return RecNo > 0 && FTable->AcceptRecordNo(RecNo) ? RecNo : 0; }
+
+  bool CanModify() override { return FWrite; }
+  void CheckWritable() override {
+    TBdeCursor::CheckWritable();
+    if (!FRefusal.empty()) DatabaseError(FRefusal);
+  }
+
+  int64_t Insert(const TBdeRow& Values, const std::vector<bool>& Changed) override {
+    CheckWritable();
+    FTable->Append();
+    Store(Values, Changed);
+    return FTable->RecNo();
+  }
+
+  void Update(int64_t Row, const TBdeRow& Values, const std::vector<bool>& Changed) override {
+    CheckWritable();
+    if (!Position(Row)) DatabaseError(SRecordNotFound);
+    FTable->Edit();
+    Store(Values, Changed);
+  }
+
+  void Delete(int64_t Row) override {
+    CheckWritable();
+    if (!Position(Row)) DatabaseError(SRecordNotFound);
+    FTable->Delete();
+  }
+
+ private:
+  // Puts the table on a record that it shows; false when it shows none of
+  // that number (deleted, or never there).
+  bool Position(int64_t Row) {
+    if (!FTable->IsEmpty() && FTable->RecNo() == Row) return true;
+    if (Row <= 0 || Row > INT32_MAX || !FTable->AcceptRecordNo(static_cast<int>(Row))) return false;
+    FTable->MoveToRecord(static_cast<int>(Row));
+    return FTable->RecNo() == Row;
+  }
+
+  // Writes the given fields into the record being edited or appended and
+  // posts it; a failure cancels the record.
+  void Store(const TBdeRow& Values, const std::vector<bool>& Changed) {
+    try {
+      for (size_t i = 0; i < FFields.size() && i < Values.size(); ++i) {
+        TField* F = FFields[i];
+        if (!F || i >= Changed.size() || !Changed[i]) continue;
+        if (F->IsBlob()) {
+          std::unique_ptr<TStream> S = FTable->CreateBlobStream(F, bmWrite);
+          if (Values[i]) S->WriteBuffer(Values[i]->data(), static_cast<int>(Values[i]->size()));
+          CommitBlobStream(S.get());
+        } else if (!Values[i]) {
+          F->SetData(nullptr);
+        } else {
+          std::vector<char> Native(static_cast<size_t>(F->DataSize()) + 1, '\0');
+          std::memcpy(Native.data(), Values[i]->data(), std::min(Values[i]->size(), Native.size() - 1));
+          if (F->DataType() == ftString) FTable->Translate(Native.data(), Native.data(), true);
+          F->SetData(Native.data());
+        }
+      }
+      FTable->Post();
+    } catch (...) {
+      FTable->Cancel();
+      throw;
+    }
+  }
+
+  std::unique_ptr<TVxDbfNtx> FTable;
+  std::vector<TField*> FFields;
+  bool FWrite;
+  std::string FRefusal;
+};
+
+TBdeDbfOptions OptionsOf(TTable* Table) {
+  TBdeDbfOptions Options;
+  Options.Write = !Table->ReadOnly();
+  Options.Exclusive = Table->Exclusive();
+  Options.IndexName = Table->IndexName();
+  std::vector<std::string> Named;
+  for (int i = 0; i < Table->IndexFiles()->Count(); ++i) Named.push_back(Table->IndexFiles()->Strings(i));
+  Options.IndexFilesNamed = NamedIndexFiles(Table->TableFileName(), Named, Table->DatabaseName(), Options.IndexFiles);
+  return Options;
+}
+
+}  // namespace
+
+std::unique_ptr<TBdeCursor> OpenDbfTableCursor(TTable* Table) {
+  return std::make_unique<TDbfTableCursor>(Table->TableFileName(), OptionsOf(Table));
+}
+
+void CreateDbfTable(TTable* Table) {
+  TVxDbfNtx T(nullptr);
+  T.SetDBFFileName(Table->TableFileName());
+  T.SetOEM(true);
+  T.AccessMode()->SetAccessMode(fmOpenReadWrite | fmShareExclusive);
+  TFieldDefs* Defs = Table->FieldDefs();
+  if (Defs->Count() == 0) DatabaseError("A table needs at least one field", Table);
+  for (int i = 0; i < Defs->Count(); ++i) {
+    TFieldDef* D = Defs->Items(i);
+    DbfDescriptorOf(D->Name(), D->DataType(), D->Size(), D->Precision(), T.DBFFieldDefs()->Add());
+  }
+  T.CreateTable();
+}
+
+}  // namespace vx

@@ -1,0 +1,193 @@
+// TTable over the DBF engine on the DOS suite's tables: reading (deleted
+// records hidden, texts decoded and without their padding), the order of a
+// named index, filters, editing with the index files kept sound, the
+// refusal to write a table whose index files are not named, and new tables.
+#include "BdeTestSupport.h"
+#include "data/DbConsts.h"
+#include "data/FieldDefs.h"
+#include "rtl/DateTime.h"
+#include "rtl/Files.h"
+
+namespace vx::testing {
+namespace {
+
+class BdeTable : public DosSuiteTest {
+ protected:
+  std::unique_ptr<TTable> Table(const std::string& Folder, const std::string& Name) {
+    auto T = std::make_unique<TTable>(nullptr);
+    T->SetDatabaseName(Folder);
+    T->SetTableName(Name);
+    return T;
+  }
+};
+
+TEST_F(BdeTable, ReadsTheDosSuitesTable) {
+  auto T = Table("C:\\BER\\CEGEK\\ALFA", "SZEMELY.DBF");
+  T->SetReadOnly(true);
+  T->Open();
+  ASSERT_EQ(T->FieldCount(), 4);
+  EXPECT_EQ(T->FieldByName("TSZAM")->DataType(), ftInteger);
+  EXPECT_EQ(T->FieldByName("NEV")->DataType(), ftString);
+  EXPECT_EQ(T->FieldByName("NEV")->Size(), 30);
+  EXPECT_EQ(T->FieldByName("SZULDAT")->DataType(), ftDate);
+  EXPECT_EQ(T->FieldByName("AKTIV")->DataType(), ftBoolean);
+  EXPECT_EQ(Rows(*T),
+            "1|Kovács Éva|1980.05.17.|True\n"
+            "2|Nagy Ödön|1975.11.02.|True\n"
+            "3|Szűts Gábor|1990.01.30.|False\n");
+  EXPECT_FALSE(T->CanModify());
+  T->First();
+  EXPECT_THROW(T->Edit(), EDatabaseError);
+}
+
+TEST_F(BdeTable, HidesDeletedRecordsAndFollowsANamedIndex) {
+  auto T = Table("C:\\BER\\2024", "tuldat");
+  T->SetTableType(ttDBase);
+  T->IndexFiles()->Add("TULDATX");
+  T->SetIndexName("TULDATX");
+  T->Open();
+  // The key is STR(TSZAM,5)+EAZON; record 5 (3, C01) is deleted.
+  T->Last();
+  EXPECT_EQ(T->FieldByName("ERTEK")->AsString(), "298000");
+  T->First();
+  EXPECT_EQ(Rows(*T),
+            "1|A01|350000\n"
+            "1|A02|25000\n"
+            "2|A01|410000\n"
+            "2|B01|12000\n"
+            "3|A01|298000\n");
+  T->Close();
+  T->SetIndexName("NINCS");
+  EXPECT_THROW(T->Open(), EDatabaseError);
+}
+
+TEST_F(BdeTable, EditsKeepTheIndexSoundAndReachTheDisk) {
+  auto T = Table("C:\\BER\\2024", "TULDAT.DBF");
+  T->IndexFiles()->Add("TULDATX.NTX");
+  T->Open();
+  ASSERT_TRUE(T->Locate("TSZAM;EAZON", VarArrayOf({2, "B01"}), {}));
+  T->Edit();
+  T->FieldByName("EAZON")->SetAsString("A00");
+  T->FieldByName("ERTEK")->SetAsString("O'Brien");
+  T->Post();
+  T->AppendRecord({4, "A01", "új"});
+  ASSERT_TRUE(T->Locate("TSZAM;EAZON", VarArrayOf({1, "A02"}), {}));
+  T->Delete();
+  T->Close();
+
+  const std::string Data = "C:\\BER\\2024\\TULDAT.DBF";
+  EXPECT_EQ(IndexProblems("C:\\BER\\2024\\TULDATX.NTX", Data), "");
+  auto Again = Table("C:\\BER\\2024", "TULDAT.DBF");
+  Again->IndexFiles()->Add("TULDATX");
+  Again->SetIndexName("TULDATX");
+  Again->SetReadOnly(true);
+  Again->Open();
+  EXPECT_EQ(Rows(*Again),
+            "1|A01|350000\n"
+            "2|A00|O'Brien\n"
+            "2|A01|410000\n"
+            "3|A01|298000\n"
+            "4|A01|új\n");
+}
+
+TEST_F(BdeTable, AChangeThatItsIndexesWouldNotFollowIsRefused) {
+  auto T = Table("C:\\BER\\2024", "TULDAT.DBF");
+  T->Open();
+  T->First();
+  try {
+    T->Edit();
+    FAIL() << "edited a table whose index files are not named";
+  } catch (const EDatabaseError& E) {
+    EXPECT_NE(E.Message().find("TULDATX.NTX"), std::string::npos) << E.Message();
+    EXPECT_NE(E.Message().find("index files are not named"), std::string::npos) << E.Message();
+  }
+  EXPECT_EQ(T->State(), dsBrowse);
+  T->Close();
+  // Named for the session, they are opened and kept.
+  NameIndexFiles();
+  T->Open();
+  T->Edit();
+  T->FieldByName("EAZON")->SetAsString("Z99");
+  T->Post();
+  T->Close();
+  EXPECT_EQ(IndexProblems("C:\\BER\\2024\\TULDATX.NTX", "C:\\BER\\2024\\TULDAT.DBF"), "");
+}
+
+TEST_F(BdeTable, FiltersInTheEnginesLanguageAndByHandler) {
+  auto T = Table("C:\\BER\\2024", "TULDAT.DBF");
+  T->SetReadOnly(true);
+  T->SetFilter("TSZAM = 2 .OR. EAZON = 'A02'");
+  T->SetFiltered(true);
+  T->Open();
+  EXPECT_EQ(Rows(*T), "1|A02|25000\n2|A01|410000\n2|B01|12000\n");
+  EXPECT_EQ(T->RecordCount(), 3);
+  T->OnFilterRecord = [](TDataSet* D, bool& Accept) { Accept = D->FieldByName("TSZAM")->AsInteger() == 2; };
+  T->SetFilter("");
+  EXPECT_EQ(Rows(*T), "2|A01|410000\n2|B01|12000\n");
+  // FindFirst and FindNext apply the filter while it is off.
+  T->SetFiltered(false);
+  T->SetFilter("EAZON = 'A01'");
+  T->OnFilterRecord = nullptr;
+  ASSERT_TRUE(T->FindFirst());
+  EXPECT_EQ(T->RecNo(), 1);
+  ASSERT_TRUE(T->FindNext());
+  EXPECT_EQ(T->RecNo(), 3);
+  ASSERT_TRUE(T->FindNext());
+  EXPECT_EQ(T->RecNo(), 6);
+  EXPECT_FALSE(T->FindNext());
+  EXPECT_EQ(T->RecNo(), 6);
+  T->SetFilter("NINCS = 1");
+  EXPECT_THROW(T->FindFirst(), EDatabaseError);
+}
+
+TEST_F(BdeTable, CreatesATableFromFieldDefinitions) {
+  auto T = Table("C:\\BER", "UJ.DBF");
+  EXPECT_FALSE(T->Exists());
+  T->FieldDefs()->Add("NEV", ftString, 20);
+  T->FieldDefs()->Add("DB", ftInteger);
+  T->FieldDefs()->Add("AR", ftFloat)->SetPrecision(2);
+  T->FieldDefs()->Add("NAP", ftDate);
+  T->FieldDefs()->Add("JO", ftBoolean);
+  T->FieldDefs()->Add("MEGJ", ftMemo);
+  T->CreateTable();
+  EXPECT_TRUE(T->Exists());
+  T->Open();
+  T->Append();
+  T->FieldByName("NEV")->SetAsString("Őszibarack");
+  T->FieldByName("DB")->SetAsInteger(12);
+  T->FieldByName("AR")->SetAsFloat(349.5);
+  T->FieldByName("NAP")->SetAsDateTime(EncodeDate(2024, 2, 29));
+  T->FieldByName("JO")->SetAsBoolean(true);
+  T->FieldByName("MEGJ")->SetAsString("hosszú megjegyzés");
+  T->Post();
+  T->Close();
+  T->FieldDefs()->Clear();
+  T->Open();
+  EXPECT_EQ(T->FieldByName("AR")->DataType(), ftFloat);
+  EXPECT_EQ(Rows(*T), "Őszibarack|12|349,5|2024.02.29.|True|hosszú megjegyzés\n");
+
+  // What a dBASE table cannot hold is refused before anything is written.
+  auto Bad = Table("C:\\BER", "ROSSZ.DBF");
+  Bad->FieldDefs()->Add("PONT", ftDateTime);
+  EXPECT_THROW(Bad->CreateTable(), EDatabaseError);
+  Bad->FieldDefs()->Clear();
+  Bad->FieldDefs()->Add("NAGYON_HOSSZU", ftString, 5);
+  EXPECT_THROW(Bad->CreateTable(), EDatabaseError);
+  EXPECT_FALSE(Bad->Exists());
+}
+
+TEST_F(BdeTable, AnExclusiveTableKeepsOthersOut) {
+  auto First = Table("C:\\BER\\DATA", "TULDEF.DBF");
+  First->SetExclusive(true);
+  First->IndexFiles()->Add("TULDEFI1");
+  First->Open();
+  auto Second = Table("C:\\BER\\DATA", "TULDEF.DBF");
+  Second->SetReadOnly(true);
+  EXPECT_ANY_THROW(Second->Open());
+  First->Close();
+  Second->Open();
+  EXPECT_EQ(Second->FieldByName("MEGNEV")->AsString(), "Alapbér");
+}
+
+}  // namespace
+}  // namespace vx::testing
