@@ -163,7 +163,10 @@ void TDataSet::FreeRecordBuffer(TRecordBuffer& Buffer) {
 }
 
 void TDataSet::UpdateBufferCount() {
-  if (!IsCursorOpen()) return;
+  // A closed dataset has no ring; this is also what keeps a dataset that is
+  // being destroyed (its descendant part gone) from being asked anything
+  // while its data sources let go of it.
+  if (!FInternalOpenComplete || !IsCursorOpen()) return;
   int Count = 1;
   for (TDataSource* S : FDataSources)
     for (TDataLink* L : S->DataLinks()) Count = std::max(Count, L->BufferCount());

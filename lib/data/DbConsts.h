@@ -36,6 +36,8 @@ inline constexpr const char* SDataSetOpen = "Cannot perform this operation on an
 inline constexpr const char* SDataSetEmpty = "Cannot perform this operation on an empty dataset";
 inline constexpr const char* SDataSetReadOnly = "Cannot modify a read-only dataset";
 inline constexpr const char* SRecordNotFound = "Record not found";
+// The in-memory datasets' text for a current record that is not there.
+inline constexpr const char* SNoRecords = "No Records";
 inline constexpr const char* SBookmarkNotFound = "Bookmark not found";
 inline constexpr const char* SCircularDataLink = "Circular datalinks are not allowed";
 inline constexpr const char* SDataSourceChange = "DataSource cannot be changed";

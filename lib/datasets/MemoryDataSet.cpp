@@ -50,7 +50,6 @@ namespace {
 // Forms name the string field class of these datasets.
 const bool LongStringFieldRegistered = (RegisterClass(TVxLongStringField::StaticClass()), true);
 
-constexpr const char* SNoRecords = "No Records";
 constexpr const char* STooManyBlobs = "Too many blobs";
 constexpr const char* SNotInsertOrEdit = "Not in Insert or Edit Mode";
 

@@ -174,6 +174,22 @@ TEST_F(Events, ADataSourceThatGoesReleasesEvenAFixedLink) {
   EXPECT_FALSE(Link.Active());
 }
 
+TEST_F(Events, ADatasetThatGoesLeavesItsSourceAndLinksInactive) {
+  TDataSource Staying(nullptr);
+  TRecordingLink Link;
+  Link.SetDataSource(&Staying);
+  {
+    TTestDataSet Going;
+    Going.FieldDefs()->Add("Name", ftString, 10);
+    Going.Open();
+    Staying.SetDataSet(&Going);
+    EXPECT_TRUE(Link.Active());
+  }
+  EXPECT_EQ(Staying.DataSet(), nullptr);
+  EXPECT_EQ(Staying.State(), dsInactive);
+  EXPECT_FALSE(Link.Active());
+}
+
 TEST_F(Events, FieldDataLinkShowsAndWritesOneField) {
   Fill();
   TFieldDataLink Link;
