@@ -289,8 +289,6 @@ void TVxGroupDataset::InternalOpen() {
       FRoles[i] = frState;
     else if (AnsiSameText(Name, SGroupLevel))
       FRoles[i] = frLevel;
-    else if (AnsiSameText(Name, SGroupText))
-      FRoles[i] = frText;
     else if (FRowMap->FindField(Name))
       FRoles[i] = frResult;
     else if (FSource->DataSet()->FieldDefs()->Find(Name))
@@ -390,13 +388,15 @@ std::string TVxGroupDataset::EvaluateText(const std::string& Text, TDataSet* Def
 
 // --- Building the rows -------------------------------------------------------------------------
 
-Variant TVxGroupDataset::LevelValue(TVxGroupField* Group) {
-  Variant V = Null();
+Variant TVxGroupDataset::SourceValue(const std::string& Expression, const std::string& FieldName) {
   TDataSet* Src = FSource->DataSet();
-  if (!Group->GroupExpression().empty())
-    V = EvaluateValue(Group->GroupExpression(), Src);
-  else if (TField* F = Src->FindField(Group->GroupField()))
-    V = F->Value();
+  if (!Expression.empty()) return EvaluateValue(Expression, Src);
+  TField* F = Src->FindField(FieldName);
+  return F ? F->Value() : Null();
+}
+
+Variant TVxGroupDataset::LevelValue(TVxGroupField* Group) {
+  Variant V = SourceValue(Group->GroupExpression(), Group->GroupField());
   if (Group->OnValue) Group->OnValue(this, V, Group);
   if (OnGroupValue) OnGroupValue(this, V, Group);
   return V;
@@ -416,12 +416,7 @@ std::string TVxGroupDataset::LineText(TVxGroupField* Group, TVxGroupLine* Line, 
 }
 
 Variant TVxGroupDataset::SumRowValue(TVxSumField* Sum) {
-  Variant V = Null();
-  TDataSet* Src = FSource->DataSet();
-  if (!Sum->Expression().empty())
-    V = EvaluateValue(Sum->Expression(), Src);
-  else if (TField* F = Src->FindField(Sum->SumField()))
-    V = F->Value();
+  Variant V = SourceValue(Sum->Expression(), Sum->SumField());
   if (Sum->OnValue) Sum->OnValue(this, V, Sum);
   if (OnSumValue) OnSumValue(this, V, Sum);
   return V;

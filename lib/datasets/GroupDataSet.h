@@ -306,7 +306,8 @@ class TVxGroupDataset : public TVxSnapCustomIndexedDataset {
   void Loaded() override;
 
  private:
-  enum TFieldRole { frState, frLevel, frText, frSource, frResult, frNone };
+  // Where a data row's value of a field comes from (GroupText: none, empty).
+  enum TFieldRole { frState, frLevel, frSource, frResult, frNone };
   // What a grouped row gives for each field, by field index.
   struct TRowValues {
     int Row = -1;
@@ -320,6 +321,9 @@ class TVxGroupDataset : public TVxSnapCustomIndexedDataset {
   void BuildRows();
   void AddLine(TVxGroupField* Group, int Level, bool Head);
   void AddRowMapRow(int Kind, int Ref, const std::vector<Variant>* Sums);
+  // At the source's current row: Expression evaluated, else the field's
+  // value (Null without such a field).
+  Variant SourceValue(const std::string& Expression, const std::string& FieldName);
   Variant LevelValue(TVxGroupField* Group);
   std::string LineText(TVxGroupField* Group, TVxGroupLine* Line, bool Head);
   Variant SumRowValue(TVxSumField* Sum);
