@@ -99,29 +99,29 @@ const TFormFields IG = {"IG.FRM",
 
 // Templates of the generator and delete programs: the kind, the inputs, the
 // company (in quotes: its name has blanks).
-#define PERIOD_PARAMS "$Nyomt_ID||' /I:'||$ID_TOL||'-'||$ID_IG||' /C:\"'||$CEG_ID||'\"'"
-#define PERSON_PARAMS "$Nyomt_ID||' /T:'||$TSZAM||' /M:'||$MUVISZ1||' /C:\"'||$CEG_ID||'\"'"
+constexpr const char* PeriodParams = "$Nyomt_ID||' /I:'||$ID_TOL||'-'||$ID_IG||' /C:\"'||$CEG_ID||'\"'";
+constexpr const char* PersonParams = "$Nyomt_ID||' /T:'||$TSZAM||' /M:'||$MUVISZ1||' /C:\"'||$CEG_ID||'\"'";
 
 }  // namespace
 
 const std::vector<TDemoKind>& DemoKinds() {
   static const std::vector<TDemoKind> Kinds = {
-      {"24M30", "Igazolás a kifizetett jövedelemről (M30) 2024", "24M30O", "$Idoszak_tolig", PERIOD_PARAMS, "24M30O",
+      {"24M30", "Igazolás a kifizetett jövedelemről (M30) 2024", "24M30O", "$Idoszak_tolig", PeriodParams, "24M30O",
        "ABEV", true, "", "",
        {"Összesítő újragenerálása;C:\\BER\\NYGEN.EXE;$Join_ID||' /K:\"'||$Comment||'\" /C:\"'||$CEG_ID||'\"'", "",
         "Példány törlése;C:\\BER\\NYDEL.EXE;$Nyomt_ID||' /K:\"'||$Comment||'\" /C:\"'||$CEG_ID||'\"'", "", ""},
        &M30},
-      {"24M30O", "M30 igazolások összesítője 2024", "", "$Idoszak_tolig", PERIOD_PARAMS, "", "", false, "", "",
+      {"24M30O", "M30 igazolások összesítője 2024", "", "$Idoszak_tolig", PeriodParams, "", "", false, "", "",
        {"", "", "", "", ""}, &M30O},
-      {"23M30", "Igazolás a kifizetett jövedelemről (M30) 2023", "", "$Idoszak_tolig", PERIOD_PARAMS, "", "ABEV",
+      {"23M30", "Igazolás a kifizetett jövedelemről (M30) 2023", "", "$Idoszak_tolig", PeriodParams, "", "ABEV",
        true, "", "", {"", "", "", "", ""}, &M30},
-      {"2458", "Járulékbevallás (2458)", "2458E", "$Idoszak_tolig", PERIOD_PARAMS, "2458E", "abev ", true, "", "",
+      {"2458", "Járulékbevallás (2458)", "2458E", "$Idoszak_tolig", PeriodParams, "2458E", "abev ", true, "", "",
        {"Ellenőrző lista újrakészítése;C:\\BER\\NYGEN.EXE;$Join_ID||' /K:\"'||$Comment||'\" /C:\"'||$CEG_ID||'\"'",
         "", "", "", ""},
        &F58},
-      {"2458E", "Ellenőrző lista (2458)", "", "$Idoszak_tolig", PERIOD_PARAMS, "", "", false, "", "",
+      {"2458E", "Ellenőrző lista (2458)", "", "$Idoszak_tolig", PeriodParams, "", "", false, "", "",
        {"", "", "", "", ""}, &Check58},
-      {"24IG", "Munkáltatói igazolás táppénzhez", "", "$Tszam;$Muvisz", PERSON_PARAMS, "", "", false, "", "",
+      {"24IG", "Munkáltatói igazolás táppénzhez", "", "$Tszam;$Muvisz", PersonParams, "", "", false, "", "",
        {"", "", "", "", ""}, &IG},
   };
   return Kinds;

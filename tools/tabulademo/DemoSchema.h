@@ -36,7 +36,6 @@ struct TDemoIndex {
 struct TDemoTable {
   const char* Logical;  // the table's logical name
   const char* File;     // file name without extension
-  const char* Caption;
   bool PerCompany;  // in each company's data folder; otherwise in C:\BER\DATA
   std::vector<TDemoField> Fields;
   std::vector<TDemoIndex> Indexes;

@@ -100,7 +100,8 @@ void WriteOmnix(const fs::path& Drive) {
   std::string List;
   for (const TDemoTable& T : DemoTables()) {
     List += std::string("Files=") + T.File + "\n";
-    std::string Table = std::string("Alias=") + T.Logical + "\nName=\"" + T.Caption + "\"\n";
+    // "Name" is evaluated but not converted from the DOS code page: ASCII.
+    std::string Table = std::string("Alias=") + T.Logical + "\nName=\"" + T.Logical + "\"\n";
     for (const TDemoIndex& I : T.Indexes) Table += std::string("Index=") + I.Key + "\n";
     WriteFile(Omnix / T.File / (std::string(T.File) + ".INI"), DosText(AnsiToUtf8(Table)));
     for (const TDemoField& F : T.Fields) {
@@ -207,8 +208,8 @@ void WriteSharedTables() {
 void WriteCompanyTables(const TDemoCompany& C) {
   std::string Folder = std::string("C:\\BER\\CEGEK\\") + C.Folder + "\\";
   if (!ForceDirectories(Folder)) throw Exception("Cannot create the folder " + Folder);
-  for (const char* Name : {"TulDatF", "TulDatL", "TulDat"})
-    CreateDemoTable(DemoTable(Name), Folder + DemoTable(Name).File + ".DBF");
+  for (const TDemoTable& T : DemoTables())  // the instance tables start empty
+    if (T.PerCompany && !SameText(T.Logical, "Szemely")) CreateDemoTable(T, Folder + T.File + ".DBF");
   auto Szemely = CreateForAppend(DemoTable("Szemely"), Folder + "SZEMELY.DBF");
   for (const TDemoPerson& P : C.Persons) {
     Szemely->Append();

@@ -33,8 +33,9 @@ extern const int DemoVersion;
 // text files and form sources in SourceDir (files/ beside this file). Root
 // must be missing, empty or an earlier demo (its c/ and settings/ are
 // replaced). Needs the library started (StartSystemCtrl); VX_DRIVE_C and
-// VX_SETTINGS_DIR point into Root while it runs and are restored after.
-// Raises with the reason on any failure.
+// VX_SETTINGS_DIR point into Root while it runs and are restored after; the
+// dictionary (SystemCtrl) is left open on the demo's system. Raises with the
+// reason on any failure.
 void WriteTabulaDemo(const std::string& Root, const std::string& SourceDir);
 
 // Whether Root holds a demo of this version.

@@ -141,7 +141,6 @@ struct TContext {
   const TInstanceRequest* Request;
   std::vector<TPerson> Persons;  // in scope, in Tszam order
   std::string PeriodText;
-  bool HasPeriods = false;
 };
 
 TValue CompanyValue(const std::string& Source, const TContext& C) {
@@ -436,7 +435,6 @@ TInstanceResult GenerateInstance(const TInstanceRequest& Request, TDateTime Toda
   TInstanceRequest R = Complete(Request, Kind, Result.Key);
   C.Request = &R;
   std::vector<TMonth> Months = ReadMonths(R, C.PeriodText);
-  C.HasPeriods = !Months.empty();
   C.Persons = ReadPersons(R, Months);
   std::vector<TItem> Items = BuildItems(ReadDefinitions(Kind.Id), C);
 
