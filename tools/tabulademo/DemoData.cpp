@@ -107,7 +107,7 @@ constexpr const char* PersonParams = "$Nyomt_ID||' /T:'||$TSZAM||' /M:'||$MUVISZ
 const std::vector<TDemoKind>& DemoKinds() {
   static const std::vector<TDemoKind> Kinds = {
       {"24M30", "Igazolás a kifizetett jövedelemről (M30) 2024", "24M30O", "$Idoszak_tolig", PeriodParams, "24M30O",
-       "ABEV", true, "", "",
+       "ABEV", true, "NYXML.TXT", "M30IMP.TXT",
        {"Összesítő újragenerálása;C:\\BER\\NYGEN.EXE;$Join_ID||' /K:\"'||$Comment||'\" /C:\"'||$CEG_ID||'\"'", "",
         "Példány törlése;C:\\BER\\NYDEL.EXE;$Nyomt_ID||' /K:\"'||$Comment||'\" /C:\"'||$CEG_ID||'\"'", "", ""},
        &M30},
@@ -115,7 +115,7 @@ const std::vector<TDemoKind>& DemoKinds() {
        {"", "", "", "", ""}, &M30O},
       {"23M30", "Igazolás a kifizetett jövedelemről (M30) 2023", "", "$Idoszak_tolig", PeriodParams, "", "ABEV",
        true, "", "", {"", "", "", "", ""}, &M30},
-      {"2458", "Járulékbevallás (2458)", "2458E", "$Idoszak_tolig", PeriodParams, "2458E", "abev ", true, "", "",
+      {"2458", "Járulékbevallás (2458)", "2458E", "$Idoszak_tolig", PeriodParams, "2458E", "abev ", true, "NYXML.TXT", "58IMP.TXT",
        {"Ellenőrző lista újrakészítése;C:\\BER\\NYGEN.EXE;$Join_ID||' /K:\"'||$Comment||'\" /C:\"'||$CEG_ID||'\"'",
         "", "", "", ""},
        &F58},
@@ -125,6 +125,24 @@ const std::vector<TDemoKind>& DemoKinds() {
        {"", "", "", "", ""}, &IG},
   };
   return Kinds;
+}
+
+std::string ImpCode(const TDemoKind& Kind, const TFormField& Field) {
+  std::string Page = std::string(Field.Eazon).substr(0, 2);
+  int Number = 0;
+  for (const TFormField& F : Kind.Form->Fields) {
+    if (std::string(F.Eazon).compare(0, 2, Page) == 0) ++Number;
+    if (&F == &Field) break;
+  }
+  std::string Code = "0";
+  Code += Page[0];
+  return Code + "0001C" + ZeroPadInt(Number, 3) + "A";
+}
+
+bool OnDynamicPage(const TDemoKind& Kind, const TFormField& Field) {
+  for (const std::string& Page : Kind.Form->DynamicPages)
+    if (Page.compare(0, 2, Field.Eazon, 2) == 0) return true;
+  return false;
 }
 
 const std::vector<TDemoCompany>& DemoCompanies() {

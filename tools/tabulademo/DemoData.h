@@ -34,7 +34,7 @@ struct TDemoKind {
   const char* Post;
   const char* Send;
   bool SendEnable;
-  const char* XmlExport;
+  const char* XmlExport;  // template files in the NyVany folder, or ""
   const char* ImpExport;
   const char* Funcs[5];
   const TFormFields* Form;
@@ -45,6 +45,13 @@ extern const char* const GeneratorProgram;  // C:\BER\NYGEN.EXE
 extern const char* const DeleteProgram;     // C:\BER\NYDEL.EXE
 
 const std::vector<TDemoKind>& DemoKinds();
+
+// The IMP code of a kind's field (TulDef.Imp_Kod): the tax authority's
+// program numbers the fields of each page, "0A0001C001A" for the first field
+// of page A0.
+std::string ImpCode(const TDemoKind& Kind, const TFormField& Field);
+// Whether the field lies on a dynamic page.
+bool OnDynamicPage(const TDemoKind& Kind, const TFormField& Field);
 
 struct TDemoPerson {
   const char* Tszam;

@@ -1,10 +1,10 @@
 #include "DemoWriter.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace vx::demo {
 
-const int DemoVersion = 1;
+const int DemoVersion = 2;
 
 namespace {
 
@@ -123,6 +123,55 @@ void WritePlaceholderProgram(const fs::path& File) {
   WriteFile(File, Code + Message);
 }
 
+// --- Export templates -------------------------------------------------------------
+// Tabula reads them as its own text: code page 1250, CR LF.
+
+// The XML export of an instance in the layout ABEVJava imports: the form's
+// identification and every value of every item, by identifier.
+const char* const XmlTemplate =
+    "Version=1.0\r\n"
+    "Encoding=UTF-8\r\n"
+    "FileName=$Nyomt_ID||'_'||$CEG_ID||'_'||$Comment\r\n"
+    "<Main>=nyomtatvanyok;;http://www.apeh.hu/abev/nyomtatvanyok/2005/01\r\n"
+    "<Blokk>=nyomtatvany\r\n"
+    "<Blokk>=nyomtatvanyinformacio\r\n"
+    "<Mezo>=nyomtatvanyazonosito;$Nyomt_ID\r\n"
+    "<Mezo>=megnevezes;$Nyomt_NEVE\r\n"
+    "<Blokk>=adozo\r\n"
+    "<Mezo>=nev;$EAZONVALUE(A0000101001A)\r\n"
+    "<Mezo>=azonosito;$EAZONVALUE(A0000101002A)\r\n"
+    "<EndBlokk>=adozo\r\n"
+    "<EndBlokk>=nyomtatvanyinformacio\r\n"
+    "<Blokk>=mezok\r\n"
+    "<MezoData>=\r\n"
+    "<Mezo>=mezo;$EAZONVALUE(*)\r\n"
+    "<Attribute>=eazon;;$EAZON\r\n"
+    "<EndMezoData>=\r\n"
+    "<EndBlokk>=mezok\r\n"
+    "<EndBlokk>=nyomtatvany\r\n";
+
+// An IMP template: the headers, then one line per field of the kind named by
+// its IMP code ("[1]" after the code of a field on a dynamic page).
+std::string ImpTemplate(const TDemoKind& K) {
+  std::vector<std::string> Pages;
+  for (const TFormField& F : K.Form->Fields) {
+    std::string Page = std::string(F.Eazon).substr(0, 2);
+    if (std::find(Pages.begin(), Pages.end(), Page) == Pages.end()) Pages.push_back(Page);
+  }
+  std::string T = std::string("$ny_azon=") + K.Id + "\r\n$d_lapok_száma=" + std::to_string(Pages.size()) + "\r\n";
+  for (size_t i = 0; i < Pages.size(); ++i) T += "$d_lap" + std::to_string(i + 1) + "=" + Pages[i] + ",1\r\n";
+  T += "$sorok_száma=0\r\n$info=\r\n";
+  for (const TFormField& F : K.Form->Fields) T += ImpCode(K, F) + (OnDynamicPage(K, F) ? "[1]" : "") + "=\r\n";
+  return T;
+}
+
+void WriteTemplates(const fs::path& Data) {
+  for (const TDemoKind& K : DemoKinds()) {
+    if (*K.XmlExport) WriteFile(Data / K.XmlExport, XmlTemplate);
+    if (*K.ImpExport) WriteFile(Data / K.ImpExport, ImpTemplate(K));
+  }
+}
+
 // --- Tables -----------------------------------------------------------------------
 
 // Opens a new table of the demo (a program path) for appending, with its
@@ -174,21 +223,13 @@ void WriteSharedTables() {
     for (int i = 0; i < 5; ++i) Set(*NyVany, ("FUNC" + std::to_string(i + 1)).c_str(), K.Funcs[i]);
     NyVany->Post();
 
-    // IMP codes as the tax authority's program numbers a page's fields.
-    std::map<std::string, int> Numbers;
     for (const TFormField& F : K.Form->Fields) {
-      std::string Page = std::string(F.Eazon).substr(0, 2);
-      bool Dynamic = false;
-      for (const std::string& D : K.Form->DynamicPages) Dynamic = Dynamic || D == Page;
       TulDef->Append();
       Set(*TulDef, "NYOMT_ID", K.Id);
       Set(*TulDef, "EAZON", F.Eazon);
-      std::string ImpCode = "0";
-      ImpCode += Page[0];
-      ImpCode += "0001C" + ZeroPadInt(++Numbers[Page], 3) + "A";
-      Set(*TulDef, "IMP_KOD", ImpCode);
-      Set(*TulDef, "NYOMT_LAP", Page);
-      Set(*TulDef, "DINAMIKUS", Dynamic ? "T" : "F");
+      Set(*TulDef, "IMP_KOD", ImpCode(K, F));
+      Set(*TulDef, "NYOMT_LAP", std::string(F.Eazon).substr(0, 2));
+      Set(*TulDef, "DINAMIKUS", OnDynamicPage(K, F) ? "T" : "F");
       Set(*TulDef, "MEGNEV", F.Caption);
       Set(*TulDef, "FORRAS", F.Source);
       TulDef->Post();
@@ -276,6 +317,7 @@ void WriteTabulaDemo(const std::string& Root, const std::string& SourceDir) {
 
   WriteSourceFiles(Drive, Source);
   WriteOmnix(Drive);
+  WriteTemplates(Drive / "BER" / "DATA");
   WritePlaceholderProgram(Drive / "BER" / "NYGEN.EXE");
   WritePlaceholderProgram(Drive / "BER" / "NYDEL.EXE");
   WriteSharedTables();

@@ -21,6 +21,7 @@
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxCheck.h"
 #include "dbf/NtxIndex.h"
+#include "rtl/Files.h"
 #include "rtl/ObjectText.h"
 #include "rtl/Registry.h"
 #include "rtl/StringList.h"
@@ -112,10 +113,24 @@ TEST(DemoInstallation, FormFieldsMatchTheirDefinitionsAndFindTheirValues) {
                                                    {"2458E", "2401-2403"}, {"24IG", "00002;2024.05.15"}};
   for (const TDemoKind& K : DemoKinds()) {
     SCOPED_TRACE(K.Id);
-    std::set<std::string> Defined;
-    for (TulDef->FindKey({Variant(PadRStr(K.Id, 10, " "))}); !TulDef->Eof() && RTrimStr(TulDef->FieldByName("Nyomt_ID")->AsString()) == K.Id; TulDef->Next())
+    std::set<std::string> Defined, ImpLines;
+    for (TulDef->FindKey({Variant(PadRStr(K.Id, 10, " "))});
+         !TulDef->Eof() && RTrimStr(TulDef->FieldByName("Nyomt_ID")->AsString()) == K.Id; TulDef->Next()) {
       Defined.insert(RTrimStr(TulDef->FieldByName("EAZON")->AsString()));
+      ImpLines.insert(RTrimStr(TulDef->FieldByName("Imp_Kod")->AsString()) +
+                      (TulDef->FieldByName("Dinamikus")->AsString() == "F" ? "=" : "[1]="));
+    }
     EXPECT_EQ(Defined.size(), K.Form->Fields.size());
+    // The export templates, in Tabula's own code page: the IMP template has a
+    // line for each field's IMP code.
+    if (*K.ImpExport) {
+      std::string Template = vx::testing::ReadFileBytes(Demo.Drive() + "/BER/DATA/" + K.ImpExport);
+      EXPECT_NE(Template.find("$d_lapok_száma="), std::string::npos);
+      for (const std::string& Line : ImpLines) EXPECT_NE(Template.find("\r\n" + Line + "\r\n"), std::string::npos) << Line;
+    }
+    if (*K.XmlExport) {
+      EXPECT_TRUE(FileExists(Demo.Drive() + "/BER/DATA/" + K.XmlExport));
+    }
     std::string Serial = SerialOf(K.Id, Keys.at(K.Id));
     ASSERT_FALSE(Serial.empty());
     if (!*K.Form->FormName) {  // no form file: the values are there all the same
