@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vx::testing {
@@ -50,6 +52,27 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
   out.close();
   // A fixture that was not written whole must not let a test pass on old or short data.
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The capability calls act on the calling thread alone, which is what is
+// wanted here; glibc has no wrapper for them.
+ObeyFilePermissions::ObeyFilePermissions() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) throw std::runtime_error("capget failed");
+  FSaved[0] = data[0].effective;
+  FSaved[1] = data[1].effective;
+  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  if (::syscall(SYS_capset, &header, data) != 0) throw std::runtime_error("capset failed");
+}
+
+ObeyFilePermissions::~ObeyFilePermissions() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  data[0].effective = FSaved[0];
+  data[1].effective = FSaved[1];
+  ::syscall(SYS_capset, &header, data);
 }
 
 }  // namespace vx::testing

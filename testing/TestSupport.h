@@ -66,4 +66,20 @@ class ScopedEnv {
   std::optional<std::string> FOld;
 };
 
+// Makes the calling thread, and the threads it starts while the object lives,
+// obey file permissions as an ordinary user does, also when the tests run as
+// root: the capabilities that pass over permissions (CAP_DAC_OVERRIDE,
+// CAP_DAC_READ_SEARCH) leave the thread's effective set, and come back at the
+// end. A test of a folder that may not be read needs it.
+class ObeyFilePermissions {
+ public:
+  ObeyFilePermissions();
+  ~ObeyFilePermissions();
+  ObeyFilePermissions(const ObeyFilePermissions&) = delete;
+  ObeyFilePermissions& operator=(const ObeyFilePermissions&) = delete;
+
+ private:
+  unsigned FSaved[2] = {0, 0};
+};
+
 }  // namespace vx::testing

@@ -24,15 +24,16 @@ void CloseKeepingErrno(int Fd) {
 
 }  // namespace
 
-int FileOpen(const std::string& FileName, unsigned Mode) {
-  std::string disk = MapPath(FileName);
+int FileOpen(const std::string& FileName, unsigned Mode) { return FileOpenOnDisk(MapPath(FileName), Mode); }
+
+int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode) {
   if (!ValidMode(Mode)) {
     errno = EINVAL;
     return -1;
   }
   int flags = ((Mode & 3) == fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   int fd;
-  do fd = ::open(disk.c_str(), flags); while (fd < 0 && errno == EINTR);
+  do fd = ::open(DiskPath.c_str(), flags); while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0) {

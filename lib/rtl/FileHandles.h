@@ -40,6 +40,9 @@ constexpr int soFromEnd = 2;
 // EINVAL. A folder cannot be opened. fmOpenWrite opens for reading too
 // underneath (the share marks need it), so the file must be readable.
 int FileOpen(const std::string& FileName, unsigned Mode);
+// The same for a path on the disk (UTF-8, not mapped): for files whose names
+// code page 1250 cannot hold, found by a folder listing.
+int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode);
 
 // Creates the file, or empties an existing one, open for reading and writing
 // with no sharing. The form with Mode takes its share bits (fmCreate and the

@@ -255,9 +255,15 @@ bool DiskFileInfo(const std::string& DiskPath, int& Attr, int64_t& Size, int& Ti
 }
 
 TFileIdentity FileIdentityOf(const std::string& FileName) {
+  std::string disk;
+  if (!DiskPathToTest(FileName, disk)) return {};
+  return DiskFileIdentity(disk);
+}
+
+TFileIdentity DiskFileIdentity(const std::string& DiskPath) {
   TFileIdentity identity;
   struct stat st;
-  if (!StatPath(FileName, st)) return identity;
+  if (::stat(DiskPath.c_str(), &st) != 0) return identity;
   identity.Kind = S_ISREG(st.st_mode) ? fkFile : S_ISDIR(st.st_mode) ? fkFolder : fkSpecial;
   identity.Device = st.st_dev;
   identity.Inode = st.st_ino;

@@ -99,9 +99,12 @@ struct TFileIdentity {
   }
 };
 TFileIdentity FileIdentityOf(const std::string& FileName);
+// The same for a path on the disk (UTF-8, not mapped).
+TFileIdentity DiskFileIdentity(const std::string& DiskPath);
 
 // The attributes, size (0 for a folder) and DOS last-write time of a path on
-// the disk (UTF-8, not mapped); false when nothing is there. A symbolic link
+// the disk (UTF-8, not mapped); false, with the reason in errno, when it cannot
+// be examined (ENOENT: nothing is there). A symbolic link
 // describes its target, or itself when the target is missing. For the folder
 // listing; the program uses the functions above.
 bool DiskFileInfo(const std::string& DiskPath, int& Attr, int64_t& Size, int& Time);

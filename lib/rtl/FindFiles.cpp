@@ -18,6 +18,7 @@ namespace vx {
 struct TFindState {
   struct TEntry {
     std::string Name;
+    std::string DiskName;
     std::string SortKey;
     int Time;
     int64_t Size;
@@ -34,6 +35,7 @@ int Fill(TSearchRec& F) {
   if (state.Next >= state.Entries.size()) return ENOENT;
   const TFindState::TEntry& entry = state.Entries[state.Next++];
   F.Name = entry.Name;
+  F.DiskName = entry.DiskName;
   F.Time = entry.Time;
   F.Size = entry.Size;
   F.Attr = entry.Attr;
@@ -44,28 +46,46 @@ int Fill(TSearchRec& F) {
 
 int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
   FindClose(F);
-  F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
-  std::string mask = ExtractFileName(Path);
-  std::string folder = ExtractFilePath(Path);
   std::string diskFolder;
-  if (mask.empty() || !TryMapPath(folder.empty() ? "." : folder, diskFolder)) return ENOENT;
+  const std::string folder = ExtractFilePath(Path);
+  if (!TryMapPath(folder.empty() ? "." : folder, diskFolder)) return ENXIO;
+  return FindFirstOnDisk(diskFolder, ExtractFileName(Path), Attr, F);
+}
 
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(diskFolder.c_str()), ::closedir);
-  if (!dir) return ENOENT;
+int FindFirstOnDisk(const std::string& DiskFolder, const std::string& Mask, int Attr, TSearchRec& F) {
+  FindClose(F);
+  F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(DiskFolder.empty() ? "." : DiskFolder.c_str()), ::closedir);
+  if (!dir) return errno == ENOENT ? ENOTDIR : errno;
+  if (Mask.empty()) return ENOENT;
   auto state = std::make_shared<TFindState>();
-  while (const dirent* d = ::readdir(dir.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir.get());
+    if (!d) {
+      if (errno != 0) return errno;
+      break;
+    }
     std::string_view diskName = d->d_name;
     if (diskName == "." || diskName == "..") continue;
     TFindState::TEntry entry;
     entry.Name = FileNameFromDisk(diskName);
-    if (!MatchesWildcard(entry.Name, mask)) continue;
-    if (!DiskFileInfo(JoinDiskPath(diskFolder, std::string(diskName)), entry.Attr, entry.Size, entry.Time)) continue;
+    if (!MatchesWildcard(entry.Name, Mask)) continue;
+    if (!DiskFileInfo(JoinDiskPath(DiskFolder, std::string(diskName)), entry.Attr, entry.Size, entry.Time)) {
+      // Gone since the folder was read: not an entry any more. Any other
+      // failure (a folder that may be read but not searched) means the
+      // folder cannot be listed.
+      if (errno == ENOENT) continue;
+      return errno;
+    }
     if (entry.Attr & F.ExcludeAttr) continue;
+    entry.DiskName = diskName;
     entry.SortKey = AnsiUpperCase(entry.Name);
     state->Entries.push_back(std::move(entry));
   }
   std::sort(state->Entries.begin(), state->Entries.end(), [](const auto& A, const auto& B) {
-    return A.SortKey != B.SortKey ? A.SortKey < B.SortKey : A.Name < B.Name;
+    if (A.SortKey != B.SortKey) return A.SortKey < B.SortKey;
+    return A.Name != B.Name ? A.Name < B.Name : A.DiskName < B.DiskName;
   });
   F.FindHandle = std::move(state);
   int result = Fill(F);

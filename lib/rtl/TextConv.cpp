@@ -112,6 +112,36 @@ std::u16string Utf32ToUtf16(std::u32string_view Utf32) {
   return out;
 }
 
+std::size_t InvalidUtf8Offset(std::string_view Text) {
+  for (std::size_t i = 0; i < Text.size();) {
+    const std::size_t at = i;
+    if (NextUtf8(Text, i) == kBad) return at;
+  }
+  return std::string_view::npos;
+}
+
+std::string FileNameForDisplay(std::string_view DiskName) {
+  static const char* const Hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(DiskName.size());
+  for (std::size_t i = 0; i < DiskName.size();) {
+    const std::size_t at = i;
+    const char32_t cp = NextUtf8(DiskName, i);
+    unsigned char b;
+    if (cp == kBad) {
+      const unsigned char bad = static_cast<unsigned char>(DiskName[at]);
+      out += std::string("<x") + Hex[bad >> 4] + Hex[bad & 15] + ">";
+    } else if (UnicodeToCodePage(TCodePage::cp1250, cp, b)) {
+      out += static_cast<char>(b);
+    } else {
+      std::string digits;
+      for (char32_t v = cp; v != 0 || digits.size() < 4; v >>= 4) digits.insert(digits.begin(), Hex[v & 15]);
+      out += "<U+" + digits + ">";
+    }
+  }
+  return out;
+}
+
 std::string AnsiToUtf8(std::string_view Ansi) { return CodePageToUtf8(Ansi, TCodePage::cp1250); }
 std::string Utf8ToAnsi(std::string_view Utf8) { return Utf8ToCodePage(Utf8, TCodePage::cp1250); }
 std::string OemToUtf8(std::string_view Oem) { return CodePageToUtf8(Oem, TCodePage::cp852); }

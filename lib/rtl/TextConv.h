@@ -39,9 +39,19 @@ std::u32string Utf8ToUtf32(std::string_view Utf8);
 std::u32string Utf16ToUtf32(std::u16string_view Utf16);
 std::u16string Utf32ToUtf16(std::u32string_view Utf32);
 
+// The offset of the first byte of Text that is not part of well-formed UTF-8
+// (overlong forms, surrogates and code points beyond U+10FFFF are not);
+// std::string_view::npos when the whole text is.
+std::size_t InvalidUtf8Offset(std::string_view Text);
+
 // File names: the program's name (code page 1250) as the disk spells it
 // (UTF-8), and a name read from the disk as the program sees it.
 inline std::string FileNameToDisk(std::string_view Name) { return AnsiToUtf8(Name); }
 inline std::string FileNameFromDisk(std::string_view DiskName) { return Utf8ToAnsi(DiskName); }
+// A name read from the disk as logs and messages show it, in code page 1250:
+// characters the code page has stand as themselves, any other as "<U+XXXX>"
+// and a byte that is not UTF-8 as "<xNN>" (hexadecimal), so that a name that
+// FileNameFromDisk would give as "??.txt" still reads as what it is.
+std::string FileNameForDisplay(std::string_view DiskName);
 
 }  // namespace vx

@@ -88,6 +88,28 @@ TEST(CodePages, MissingCharactersAndBadUtf8BecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToOem(U8(u8"€")), "?");                            // 852 lacks the euro sign
 }
 
+// Names of the disk that code page 1250 cannot hold are shown so that they
+// still read as what they are, never as another name's "?" form.
+TEST(CodePages, DiskNamesForDisplayAndTheFirstBadUtf8Byte) {
+  struct Case {
+    std::string Disk, Shown;
+    size_t BadAt;
+  } cases[] = {
+      {U8(u8"árvíztűrő.txt"), "árvíztűrő.txt", std::string::npos},  // the literal is code page 1250
+      {U8(u8"Отчет.txt"), "<U+041E><U+0442><U+0447><U+0435><U+0442>.txt", std::string::npos},
+      {U8(u8"a😀"), "a<U+1F600>", std::string::npos},
+      {"caf\xE9.txt", "caf<xE9>.txt", 3},              // Latin-1, not UTF-8
+      {"a\xC3", "a<xC3>", 1},                           // cut sequence
+      {"ok\xC0\xAF", "ok<xC0><xAF>", 2},               // overlong "/"
+      {"\xED\xA0\x80", "<xED><xA0><x80>", 0},          // surrogate
+      {"??.txt", "??.txt", std::string::npos},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileNameForDisplay(c.Disk), c.Shown) << c.Shown;
+    EXPECT_EQ(InvalidUtf8Offset(c.Disk), c.BadAt) << c.Shown;
+  }
+}
+
 TEST(CodePages, UnicodeBetweenItsEncodingForms) {
   // Literals of char32_t and char16_t are spelt as code points: the build's
   // execution character set is code page 1250.
