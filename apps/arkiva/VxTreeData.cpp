@@ -43,12 +43,29 @@ std::string CheckedXmlName(const std::string& Name) {
   return utf8;
 }
 
+// A document in UTF-8 must be UTF-8 throughout: the parser would take bad
+// bytes as they come, and the tree would hold "?" in their place, which a
+// later save would write back over the user's file.
+void CheckUtf8(const std::string& Bytes) {
+  const size_t bad = InvalidUtf8Offset(Bytes);
+  if (bad == std::string::npos) return;
+  static const char* const Hex = "0123456789ABCDEF";
+  const unsigned char byte = static_cast<unsigned char>(Bytes[bad]);
+  throw EXMLDocError("The XML document is not valid UTF-8: the byte " + std::string("0x") + Hex[byte >> 4] +
+                     Hex[byte & 15] + " at offset " + IntToStr(static_cast<int64_t>(bad)) +
+                     " is not part of a UTF-8 character");
+}
+
 // The encoding that the document's byte-order mark or declaration names.
 // Code pages 1250 and ISO-8859-2 are converted to UTF-8 here, since the
 // parser reads only Unicode (and Latin-1, which it converts itself).
 pugi::xml_encoding PrepareEncoding(std::string& Bytes) {
   const auto starts = [&](std::string_view Prefix) { return Bytes.compare(0, Prefix.size(), Prefix) == 0; };
-  if (starts("\xEF\xBB\xBF") || starts("\xFE\xFF") || starts("\xFF\xFE") || starts(std::string_view("\0\0\xFE\xFF", 4)) ||
+  if (starts("\xEF\xBB\xBF")) {
+    CheckUtf8(Bytes);
+    return pugi::encoding_auto;
+  }
+  if (starts("\xFE\xFF") || starts("\xFF\xFE") || starts(std::string_view("\0\0\xFE\xFF", 4)) ||
       starts(std::string_view("<\0", 2)) || starts(std::string_view("\0<", 2)))
     return pugi::encoding_auto;
   std::string encoding;
@@ -61,8 +78,10 @@ pugi::xml_encoding PrepareEncoding(std::string& Bytes) {
       if (close != std::string::npos) encoding = LowerCase(decl.substr(open + 1, close - open - 1));
     }
   }
-  if (encoding.empty() || encoding == "utf-8" || encoding == "utf8" || encoding == "us-ascii" || encoding == "ascii")
+  if (encoding.empty() || encoding == "utf-8" || encoding == "utf8" || encoding == "us-ascii" || encoding == "ascii") {
+    CheckUtf8(Bytes);
     return pugi::encoding_utf8;
+  }
   if (encoding == "windows-1250" || encoding == "cp1250" || encoding == "x-cp1250") {
     Bytes = CodePageToUtf8(Bytes, TCodePage::cp1250);
     return pugi::encoding_utf8;
@@ -103,13 +122,31 @@ void ReadXmlNode(const pugi::xml_node& Xml, TVxTreeDataNode* Node, int Depth) {
     if (child.type() == pugi::node_element) ReadXmlNode(child, Node->AddNode(""), Depth + 1);
 }
 
+// A value as XML can carry it: XML 1.0 has no form, not even a character
+// reference, for the control characters other than tab, line feed and
+// carriage return, and readers refuse a file that holds one. Such a value is
+// refused, before the file is touched, rather than changed.
+std::string CheckedXmlValue(const std::string& Value, const std::string& Owner) {
+  for (const char c : Value) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
+      throw EXMLDocError("The value of " + Owner + " holds the control character #" + IntToStr(u) +
+                         ", which an XML file cannot carry");
+  }
+  return AnsiToUtf8(Value);
+}
+
 void WriteXmlNode(pugi::xml_node& Parent, TVxTreeDataNode* Node) {
   pugi::xml_node element = Parent.append_child(CheckedXmlName(Node->Name()).c_str());
   for (int i = 0; i < Node->Attributes()->Count(); ++i) {
     TVxTreeAttribute* a = Node->Attributes()->Items(i);
-    element.append_attribute(CheckedXmlName(a->Name()).c_str()) = AnsiToUtf8(a->Value()).c_str();
+    element.append_attribute(CheckedXmlName(a->Name()).c_str()) =
+        CheckedXmlValue(a->Value(), "\"" + Node->Name() + "\" (attribute \"" + a->Name() + "\")").c_str();
   }
-  if (!Node->Value().empty()) element.append_child(pugi::node_pcdata).set_value(AnsiToUtf8(Node->Value()).c_str());
+  if (!Node->Value().empty()) {
+    const std::string value = CheckedXmlValue(Node->Value(), "\"" + Node->Name() + "\"");
+    element.append_child(pugi::node_pcdata).set_value(value.c_str());
+  }
   for (int i = 0; i < Node->Nodes()->Count(); ++i) WriteXmlNode(element, Node->Nodes()->Items(i));
 }
 
@@ -549,8 +586,8 @@ void TVxTreeData::LoadXml(std::string Bytes, const std::string& Source) {
     FModified = false;
     DoAfterLoad();
   };
+  const std::string where = Source.empty() ? std::string() : Source + ": ";
   try {
-    const std::string where = Source.empty() ? std::string() : Source + ": ";
     const pugi::xml_encoding encoding = PrepareEncoding(Bytes);
     pugi::xml_document doc;
     // Without end-of-line normalisation a value keeps its CR LF line breaks;
@@ -560,18 +597,24 @@ void TVxTreeData::LoadXml(std::string Bytes, const std::string& Source) {
     if (!result) {
       int line = 0, column = 0;
       LineAndColumn(Bytes, result.offset, line, column);
-      throw EXMLDocError(where + "The XML document is malformed: " + result.description() + " (line " +
+      throw EXMLDocError(std::string("The XML document is malformed: ") + result.description() + " (line " +
                          IntToStr(line) + ", column " + IntToStr(column) + ")");
     }
     int elements = 0;
     for (const pugi::xml_node& child : doc.children()) elements += child.type() == pugi::node_element;
-    if (elements > 1) throw EXMLDocError(where + "The XML document has more than one top-level element");
+    if (elements > 1) throw EXMLDocError("The XML document has more than one top-level element");
     ReadXmlNode(doc, FRoot.get(), 0);
   } catch (...) {
     FRoot->FNodes->Clear();
     FRoot->FAttributes->Clear();
     finish();
-    throw;
+    try {
+      throw;
+    } catch (EXMLDocError& E) {
+      // Every fault of the document names the file it is in.
+      E.SetMessage(where + E.Message());
+      throw;
+    }
   }
   finish();
 }
@@ -579,6 +622,10 @@ void TVxTreeData::LoadXml(std::string Bytes, const std::string& Source) {
 void TVxTreeData::SaveToFile(const std::string& Path) {
   TStringStream text;
   SaveToStream(&text);
+  // A read-only file is not replaced, as Windows would not write it.
+  const int attrs = FileGetAttr(Path);
+  if (attrs != -1 && (attrs & faReadOnly))
+    throw EFCreateError("Cannot create file \"" + Path + "\". The file is read-only.");
   WriteFileAtomically(Path, text.DataString());
   FModified = false;
 }

@@ -1,6 +1,7 @@
 // The settings tree: XML reading and writing, the node operations, the typed
 // views, and the mapping of objects with published properties.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -270,7 +271,7 @@ TEST(VxTreeDataXml, ValuesComeBackExactly) {
   TempDir dir;
   const std::vector<std::string> values = {
       "", " ", "  leading and trailing  ", "line 1\r\nline 2\nline 3", "tab\there", "<&>\"'",
-      "árvíztűrő tükörfúrógép ŐŰ", "]]>", "a\x01" "b"};
+      "árvíztűrő tükörfúrógép ŐŰ", "]]>"};
   TVxTreeData tree(nullptr);
   TVxTreeDataNode* top = tree.Root()->AddNode("Values");
   for (size_t i = 0; i < values.size(); ++i) {
@@ -357,6 +358,68 @@ TEST(VxTreeDataXml, AMalformedFileGivesAClearErrorAndChangesNothing) {
   tree.Root()->AddNode("Two");
   EXPECT_THROW(tree.SaveToFile(path), EXMLDocError);
   EXPECT_EQ(ReadFileBytes(path), "<Saving/>");
+}
+
+// A settings file is never read wrong nor written so that XML readers refuse
+// it: bytes that are not the UTF-8 the file declares, an encoding we cannot
+// read and too deep a nesting are errors naming the file; a value with a
+// control character is refused before the file is touched; a read-only file
+// is not replaced.
+TEST(VxTreeDataXml, WhatXmlCannotCarryIsRefusedAndTheFileKept) {
+  TempDir dir;
+  const std::string path = dir.File("Arkiva.Xml");
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<a>";
+  for (int i = 0; i < 300; ++i) deep += "</a>";
+  struct Case {
+    std::string Bytes, Says;
+  } loads[] = {
+      {"<Saving><Item Name=\"caf\xE9\"/></Saving>", "not valid UTF-8: the byte 0xE9 at offset 23 "},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>" + U8(u8"ő") + "\xC3</a>", "the byte 0xC3 at offset 43 "},
+      {"\xEF\xBB\xBF<a>\xFF</a>", "the byte 0xFF at offset 6 "},
+      {"<?xml version=\"1.0\" encoding=\"koi8-r\"?><a/>", "The XML encoding \"koi8-r\" is not supported"},
+      {deep, "The XML document is nested too deeply"},
+  };
+  for (const Case& c : loads) {
+    SCOPED_TRACE(c.Says);
+    WriteFileBytes(path, c.Bytes);
+    TVxTreeData tree(nullptr);
+    try {
+      tree.LoadFromFile(path);
+      ADD_FAILURE() << "no error";
+    } catch (const EXMLDocError& e) {
+      EXPECT_EQ(e.Message().substr(0, path.size() + 2), path + ": ");
+      EXPECT_NE(e.Message().find(c.Says), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(ReadFileBytes(path), c.Bytes);
+  }
+
+  const std::string before = "<Saving/>";
+  WriteFileBytes(path, before);
+  for (const bool attribute : {false, true}) {
+    TVxTreeData tree(nullptr);
+    TVxTreeDataNode* node = tree.Root()->AddNode("Saving")->AddNode("Item");
+    if (attribute)
+      node->Attributes()->Add("Name")->SetValue("Napi\x1F");
+    else
+      node->SetValue("line\x01");
+    try {
+      tree.SaveToFile(path);
+      ADD_FAILURE() << "no error";
+    } catch (const EXMLDocError& e) {
+      EXPECT_NE(e.Message().find(attribute ? "\"Item\" (attribute \"Name\") holds the control character #31"
+                                           : "\"Item\" holds the control character #1"),
+                std::string::npos)
+          << e.Message();
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+  }
+
+  ::chmod(path.c_str(), 0444);
+  TVxTreeData tree(nullptr);
+  tree.Root()->AddNode("Saving")->AddNode("Item");
+  EXPECT_THROW(tree.SaveToFile(path), EFCreateError);
+  EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 // --- Nodes, events and the typed views ----------------------------------------------
