@@ -5,19 +5,19 @@
 #include <cmath>
 #include <memory>
 
+#include "arkiva/BackupFiles.h"
 #include "arkiva/FileOperations.h"
 #include "arkiva/VxThreadProcess.h"
 #include "arkiva/VxThreadSave.h"
 #include "arkiva/VxZip.h"
-#include "core/MessageTable.h"
 #include "core/PathUtil.h"
 #include "core/StrUtil.h"
 #include "rtl/DateTime.h"
+#include "rtl/DiskFiles.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
-#include "rtl/TempFiles.h"
+#include "rtl/PathMapper.h"
 #include "rtl/Thread.h"
-#include "rtl/Variant.h"
 
 namespace vx {
 
@@ -34,9 +34,31 @@ bool SameFileTime(int A, int B) {
   }
 }
 
+// The DOS last-write time of a path on the disk; -1 when nothing is there.
+int DiskFileAge(const std::string& DiskPath) {
+  int attr, time;
+  int64_t size;
+  return DiskFileInfo(DiskPath, attr, size, time) ? time : -1;
+}
+
 // C:\Docs\a.txt -> C\Docs\a.txt: the drive becomes the copy's first folder.
 std::string RelativeCopyPath(const std::string& File) {
   return ReplaceAllStr(ReplaceAllStr(File, ":\\", "\\"), ":", "\\");
+}
+
+// Where the copy of a file lies below Folder: the source entry's folder as
+// the set names it (found as the path mapper finds names), then the file's
+// path below it exactly as the disk spells it.
+std::string CopyPathIn(const std::string& Folder, const TVxBackupFile& File) {
+  return JoinDiskPath(MapPath(JoinPath(Folder, RelativeCopyPath(File.Base))), File.Relative);
+}
+
+// The name of a file in the archive: its source entry's folder with the
+// drive as the first folder, then its path below as the disk spells it.
+std::string ZipNameOf(const TVxBackupFile& File) {
+  std::string name = TVxZip::ZipStoredNameUtf8(File.Base, true);
+  if (!name.empty() && name.back() != '/') name += '/';
+  return name + File.Relative;
 }
 
 }  // namespace
@@ -51,20 +73,28 @@ void TVxThreadSave::ZipProgress(int64_t Current, int64_t Total) {
   if (StopRequested()) throw Exception("Stopped In compression");
 }
 
-void TVxThreadSave::CopyArchiveOut(const std::string& Source, const std::string& Target, TVxThreadProcess& Progress) {
-  CreateFolderPath(Target, true);
-  const std::string work = GetTempFileName(ExtractFilePath(Target), "ARK");
-  if (work.empty()) throw EFCreateError(FormatMessageText(394, {Target}));
+bool TVxThreadSave::CopyArchiveOut(const std::string& Target, const std::string& LogText, int Phase,
+                                   TVxThreadProcess& Progress, TDispatcher Before, TDispatcher Action,
+                                   TDispatcher After) {
+  TVxThreadActiveTask* task = FActiveTask.load();
   try {
-    CopyFileTo(Source, work, &Progress);
-    if (!ReplaceFile(work, Target)) throw EFCreateError(FormatMessageText(394, {Target}));
-  } catch (...) {
-    DeleteFile(work);
-    throw;
+    TVxSourceStream source(MapPath(task->ArchiveName), task->ArchiveName);
+    SetCurrentFile(task->ArchiveName, source.Size());
+    task->Total.Name = Target;
+    task->Total.Max = task->Current.Max;
+    DoLog(LogText + Target);
+    FPhase.store(Phase);
+    Progress.SetCallbacks(Before, Action);
+    CopyToTarget(source, MapPath(Target), Target, FWorkPrefix, &Progress);
+    (this->*After)();
+    return true;
+  } catch (const std::exception& E) {
+    SaveError(E.what());
+    return false;
   }
 }
 
-void TVxThreadSave::ZipFiles(const std::vector<std::string>& FileList, bool& UpdateRun,
+void TVxThreadSave::ZipFiles(const std::vector<TVxBackupFile>& FileList, bool& UpdateRun,
                              const std::string& LastArchive) {
   TVxThreadActiveTask* task = FActiveTask.load();
   TVxThreadProcess progress(this, nullptr, nullptr);
@@ -90,6 +120,7 @@ void TVxThreadSave::ZipFiles(const std::vector<std::string>& FileList, bool& Upd
   TVxZip zip(nullptr);
   zip.OnCompressFile = [this](TObject*, int64_t Current, int64_t Total) { ZipProgress(Current, Total); };
   zip.SetSaveDriveName(true);
+  zip.SetWorkFilePrefix(FWorkPrefix);
   try {
     task->Total.Name = ChangeFileExt(task->ArchiveName, ".Zip");
     task->Total.Position = 0;
@@ -106,26 +137,36 @@ void TVxThreadSave::ZipFiles(const std::vector<std::string>& FileList, bool& Upd
                       : "- Zip Created -" + task->ArchiveName);
     }
 
-    for (const std::string& file : FileList) {
+    for (const TVxBackupFile& file : FileList) {
       if (StopRequested()) break;
+      std::unique_ptr<TVxSourceStream> source;
       try {
         task->DoneBefore = task->Total.Position;
-        SetCurrentFile(file);
-        if (!(UpdateRun && !reference->NeedsAdding(file))) {
-          if (zip.IsModifiedFile(file))
-            DoLog("- Zip Update -" + file);
+        source = std::make_unique<TVxSourceStream>(file.DiskPath, file.Name);
+        SetCurrentFile(file.Name, source->Size());
+        const std::string name = ZipNameOf(file);
+        const TVxZipEntriesEntry* before = UpdateRun ? reference->FindEntry(name) : nullptr;
+        if (!(before && before->DosDateTime() == source->Time())) {
+          const TVxZipEntriesEntry* held = zip.FindEntry(name);
+          if (held && held->DosDateTime() != source->Time())
+            DoLog("- Zip Update -" + file.Name);
           else if (UpdateRun)
-            DoLog((reference->IsNewFile(file) ? "- Zip Add New File -" : "- Zip Add Modified File -") + file);
+            DoLog((before ? "- Zip Add Modified File -" : "- Zip Add New File -") + file.Name);
           else
-            DoLog("- Zip Add -" + file);
+            DoLog("- Zip Add -" + file.Name);
           DoBeforeAddFile();
-          zip.AddFile(file);
+          zip.AddItemUtf8(name, source->Attributes(), source.get(),
+                          source->Time() == -1 ? Now() : FileDateToDateTime(source->Time()));
         }
         task->Total.Position = task->DoneBefore + task->Current.Max;
         DoAfterAddFile();
         Sleep(FPauses.File);
       } catch (const std::exception& E) {
-        DoError(E.what());
+        // A file that cannot be opened or read is this file's loss, and a
+        // stop ends the file it meets; the run goes on to its next check.
+        // Any other failure is the archive's own (a full disk): the run ends.
+        if (source && !source->Failed() && !StopRequested()) throw;
+        SaveError(E.what());
       }
     }
 
@@ -146,48 +187,28 @@ void TVxThreadSave::ZipFiles(const std::vector<std::string>& FileList, bool& Upd
     if (written && !inTemp) FWroteFinal = true;
     bool copiedOut = !inTemp;
     if (written && !StopRequested() && inTemp) {
-      try {
-        const std::string final = task->GetFinalArchivePath();
-        SetCurrentFile(task->ArchiveName);
-        task->Total.Name = final;
-        task->Total.Max = task->Current.Max;
-        DoLog("- Zip copy in temp -" + final);
-        FPhase.store(4);
-        progress.SetCallbacks(&TVxThreadSave::DoBeforeCopy, &TVxThreadSave::DoActionCopy);
-        CopyArchiveOut(task->ArchiveName, final, progress);
-        FWroteFinal = copiedOut = true;
-        DoAfterCopy();
-      } catch (const std::exception& E) {
-        DoError(E.what());
-      }
+      copiedOut = CopyArchiveOut(task->GetFinalArchivePath(), "- Zip copy in temp -", 4, progress,
+                                 &TVxThreadSave::DoBeforeCopy, &TVxThreadSave::DoActionCopy,
+                                 &TVxThreadSave::DoAfterCopy);
+      FWroteFinal = copiedOut;
     }
-    if (written && !StopRequested() && task->UsesDuplicate()) {
-      try {
-        const std::string duplicate = task->BuildDuplicatePath();
-        SetCurrentFile(task->ArchiveName);
-        task->Total.Name = duplicate;
-        task->Total.Max = task->Current.Max;
-        DoLog("- Duplicate -" + duplicate);
-        FPhase.store(5);
-        progress.SetCallbacks(&TVxThreadSave::DoBeforeDuplicate, &TVxThreadSave::DoActionDuplicate);
-        CopyArchiveOut(task->ArchiveName, duplicate, progress);
-        FWroteDuplicate = true;
-        DoAfterDuplicate();
-      } catch (const std::exception& E) {
-        DoError(E.what());
-      }
-    }
+    if (written && !StopRequested() && task->UsesDuplicate())
+      FWroteDuplicate = CopyArchiveOut(task->BuildDuplicatePath(), "- Duplicate -", 5, progress,
+                                       &TVxThreadSave::DoBeforeDuplicate, &TVxThreadSave::DoActionDuplicate,
+                                       &TVxThreadSave::DoAfterDuplicate);
     // The work archive goes once it is safe at its final place; when the
     // copy failed it stays, the only copy of this run's backup.
     if (inTemp && written && copiedOut) DeleteFile(task->ArchiveName);
     FRunOk = FWroteFinal;
     DoLog("- Zip Close -");
   } catch (const std::exception& E) {
-    DoError(E.what());
+    // The archive could not be written: the one on disk stays as it was.
+    zip.Discard();
+    SaveError(E.what());
   }
 }
 
-void TVxThreadSave::CopyFiles(const std::vector<std::string>& FileList, bool& UpdateRun,
+void TVxThreadSave::CopyFiles(const std::vector<TVxBackupFile>& FileList, bool& UpdateRun,
                               const std::string& LastArchive) {
   TVxThreadActiveTask* task = FActiveTask.load();
   const std::string reference = ExtractFilePath(LastArchive);
@@ -196,33 +217,28 @@ void TVxThreadSave::CopyFiles(const std::vector<std::string>& FileList, bool& Up
   DoLog("- Copy -");
   task->Total.Position = 0;
   try {
-    for (const std::string& file : FileList) {
+    for (const TVxBackupFile& file : FileList) {
       if (StopRequested()) break;
       try {
         Sleep(FPauses.File);
         task->DoneBefore = task->Total.Position;
-        SetCurrentFile(file);
-        const std::string relative = RelativeCopyPath(file);
-        const int age = FileAge(file);
-        if (!(UpdateRun && SameFileTime(FileAge(JoinPath(reference, relative)), age))) {
-          const std::string target = JoinPath(task->Folder, relative);
-          if (FileExists(target) && !SameFileTime(FileAge(target), age)) {
-            DoLog("- Overwrite-" + file);
-          } else {
-            DoLog("- Copy -" + file);
-            CreateFolderPath(target, true);
-          }
-          CopyFileTo(file, target, &progress);
+        TVxSourceStream source(file.DiskPath, file.Name);
+        SetCurrentFile(file.Name, source.Size());
+        if (!(UpdateRun && SameFileTime(DiskFileAge(CopyPathIn(reference, file)), source.Time()))) {
+          const std::string target = CopyPathIn(task->Folder, file);
+          const int age = DiskFileAge(target);
+          DoLog((age != -1 && !SameFileTime(age, source.Time()) ? "- Overwrite-" : "- Copy -") + file.Name);
+          CopyToTarget(source, target, JoinPath(task->Folder, RelativeCopyPath(file.Name)), FWorkPrefix, &progress);
         }
         task->Total.Position = task->DoneBefore + task->Current.Max;
         DoAfterAddFile();
       } catch (const std::exception& E) {
-        DoError(E.what());
+        SaveError(E.what());
       }
     }
     FRunOk = !StopRequested();
   } catch (const std::exception& E) {
-    DoError(E.what());
+    SaveError(E.what());
   }
   DoLog("- Copy End -");
 }

@@ -1,9 +1,11 @@
 #include "arkiva/VxThreadSave.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "arkiva/FileOperations.h"
 #include "arkiva/VxTreeData.h"
+#include "arkiva/WorkFiles.h"
 #include "core/IniFile.h"
 #include "core/PathUtil.h"
 #include "core/Picture.h"
@@ -11,13 +13,15 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/DateTime.h"
+#include "rtl/DiskFiles.h"
 #include "rtl/FileHandles.h"
 #include "rtl/FilePaths.h"
-#include "rtl/FileStream.h"
 #include "rtl/Files.h"
+#include "rtl/OSErrors.h"
+#include "rtl/PathMapper.h"
 #include "rtl/ProgramPath.h"
 #include "rtl/StringList.h"
-#include "rtl/TempFiles.h"
+#include "rtl/TextConv.h"
 #include "rtl/Thread.h"
 
 namespace vx {
@@ -182,12 +186,36 @@ void TVxThreadSave::Execute() {
   } while (!Terminated());
 }
 
-void TVxThreadSave::SetCurrentFile(const std::string& Path) {
+void TVxThreadSave::SetCurrentFile(const std::string& Name, int64_t Size) {
   TVxThreadActiveTask* task = FActiveTask.load();
-  task->Current.Name = Path;
+  task->Current.Name = Name;
   task->Current.Position = 0;
-  TFileStream stream(Path, fmOpenRead | fmShareDenyNone);
-  task->Current.Max = stream.Size();
+  task->Current.Max = Size;
+}
+
+void TVxThreadSave::SaveError(const std::string& Text) {
+  FSaveFailed = true;
+  DoError(Text);
+}
+
+void TVxThreadSave::RemoveLeftovers() {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  // In copy mode the copies, and so their work files, lie anywhere below
+  // the output folder.
+  const bool copies = task->GetEffectiveOutput()->PackMode() == tmCopy;
+  std::vector<std::pair<std::string, bool>> folders = {{ExtractFilePath(task->ArchiveName), copies},
+                                                       {ExtractFilePath(task->GetFinalArchivePath()), false},
+                                                       {ExtractFilePath(GetIniFileName()), false}};
+  if (task->UsesDuplicate()) folders.emplace_back(ExtractFilePath(task->BuildDuplicatePath()), false);
+  std::vector<std::string> done;
+  for (const auto& [folder, recursive] : folders) {
+    std::string disk;
+    if (!TryMapPath(folder.empty() ? "." : folder, disk)) continue;
+    if (std::find(done.begin(), done.end(), disk) != done.end()) continue;
+    done.push_back(disk);
+    RemoveWorkFiles(disk, FWorkPrefix, recursive,
+                    [this](const std::string& Path) { DoLog("- Remove leftover -" + FileNameForDisplay(Path)); });
+  }
 }
 
 void TVxThreadSave::RunActions(TVxThreadSaveFuncs* List, bool Before) {
@@ -229,7 +257,8 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
   Task->SetRunNowFlag(false);
   if (task->TimerIndex >= 0) Task->TimerList()->Items(task->TimerIndex)->ComputeNextRun();
   delete FActiveTask.exchange(task);
-  FWroteFinal = FWroteDuplicate = FRunOk = false;
+  FWorkPrefix = WorkFilePrefix(task->Name());
+  FWroteFinal = FWroteDuplicate = FRunOk = FSaveFailed = false;
   FDeferredPower = seNone;
   bool updateRun = false;
 
@@ -257,13 +286,14 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
     DoLog(Dashes);
     DoLog(task->Name());
     DoLog(Dashes);
+    RemoveLeftovers();
 
     RunActions(task->BeginFuncList(), true);
 
     if (!StopRequested()) {
       FPhase.store(2);
       task->Total.Position = 0;
-      std::vector<std::string> files;
+      std::vector<TVxBackupFile> files;
       task->Total.Max = CollectFiles(files);
       task->Total.Name = task->ArchiveName;
       DoBeforeSave();
@@ -293,12 +323,17 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
     // built in the work folder) and beside the duplicate.
     const bool worked = task->UsesTemp() && output->PackMode() == tmZip &&
                         !SameDiskPath(task->ArchiveName, task->GetFinalArchivePath());
+    // As everything a run writes, through a work file.
+    auto copyOut = [this](const std::string& From, const std::string& To) {
+      TVxSourceStream source(MapPath(From), From);
+      CopyToTarget(source, MapPath(To), To, FWorkPrefix, nullptr);
+    };
     for (std::string* own : {&task->LogName, &task->ErrorName}) {
       if (own->empty() || !FileExists(*own)) continue;
       const std::string ext = ExtractFileExt(*own);
       try {
-        if (worked) CopyFileTo(*own, ChangeFileExt(task->GetFinalArchivePath(), ext), nullptr);
-        if (task->UsesDuplicate()) CopyFileTo(*own, ChangeFileExt(task->BuildDuplicatePath(), ext), nullptr);
+        if (worked) copyOut(*own, ChangeFileExt(task->GetFinalArchivePath(), ext));
+        if (task->UsesDuplicate()) copyOut(*own, ChangeFileExt(task->BuildDuplicatePath(), ext));
         // Once out of the work folder, later lines must not bring it back.
         if (worked && DeleteFile(*own)) own->clear();
       } catch (const std::exception& E) {
@@ -315,7 +350,7 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
     if (FWroteDuplicate) DeleteFile(task->BuildDuplicatePath());
   }
 
-  const bool ok = FRunOk && !StopRequested();
+  const bool ok = FRunOk && !FSaveFailed && !StopRequested();
   history.Add(std::string(ok ? "Ok" : "Stopped") + ";" + FormatDatePicture("yyyy.mm.dd", task->StartDate) + ";" +
               FormatDatePicture("hh:pp", task->StartTime) + ";" + (updateRun ? "Update" : "Global") + ";" +
               task->GetFinalArchivePath());
@@ -343,8 +378,12 @@ void TVxThreadSave::WriteHistory(const std::string& Section, TStrings* Lines) {
   // The lines are rewritten in a copy beside the history, which then takes
   // its place in one step: a failure leaves the old history whole.
   const std::string path = GetIniFileName();
-  const std::string work = GetTempFileName(ExtractFilePath(path), "ARK");
-  if (work.empty()) throw EFCreateError("Cannot create a work copy of " + path);
+  std::string workDisk;
+  const int handle = CreateWorkFile(DiskFolderOf(MapPath(path)), FWorkPrefix, workDisk);
+  if (handle < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + SysErrorMessage(GetLastOSError()));
+  // The INI writer opens the copy by its name.
+  FileClose(handle);
+  const std::string work = JoinPath(ExtractFilePath(path), FileNameFromDisk(ExtractFileName(workDisk)));
   try {
     if (FileExists(path)) CopyFileTo(path, work, nullptr);
     TVxIniFile ini;

@@ -13,12 +13,25 @@
 // ErrorFilename; a run keeps its own ".Log" and ".Err" beside its archive
 // when its output definition asks for them.
 //
-// Outcomes: a run is recorded "Ok" only when it finished unstopped and
-// this run wrote its archive (zip mode) or went through all its files (copy
-// mode; a file that could not be copied is reported as an error, as a file
-// that could not be added to an archive is); otherwise "Stopped". A stopped run removes only the archives it wrote
-// itself. A restart or shutdown action is carried out after the history line
-// is written, and not at all when the run was stopped.
+// Files a run saves are kept by their real paths on the disk (a name that
+// code page 1250 cannot hold, or two names that differ only in letter case,
+// still reach their own file); logs show them in code page 1250 with the
+// characters it lacks written out (FileNameForDisplay). Everything a run
+// writes (the archive, a copy, the duplicate, the history) goes to a work
+// file first that takes the target's name only when complete, so that a
+// failed or killed run leaves every earlier archive and copy whole; the next
+// run of the set removes the work files that earlier runs left behind.
+//
+// Outcomes: a run is recorded "Ok" only when it finished unstopped, this run
+// wrote its archive (zip mode) or went through all its files (copy mode),
+// and nothing it was asked to save was lost on the way: a source that names
+// nothing, a folder that cannot be listed, a file that cannot be read or
+// copied, a duplicate that cannot be written are errors, reported, and the
+// run goes on but is recorded "Stopped". So is a zip run whose archive cannot
+// be written (a full disk): it ends at once, and the archive stays as it was
+// before. A stopped run removes only the archives it wrote itself. A restart
+// or shutdown action is carried out after the history line is written, and
+// not at all when the run was stopped.
 //
 // Threads: the user-interface thread owns the component, loads the sets,
 // calls Resume, RunNow (on a set), Stop and Terminate. Stopping, the
@@ -32,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "arkiva/BackupFiles.h"
 #include "arkiva/BackupSet.h"
 #include "arkiva/VxCustomThread.h"
 #include "rtl/Event.h"
@@ -145,22 +159,32 @@ class TVxThreadSave : public TVxCustomThread {
   // The set's actions, from Position to the end unless stopped; a failing
   // action is reported and the next one follows.
   void RunActions(TVxThreadSaveFuncs* List, bool Before);
-  // Current := the file: its name, position 0 and its size as an open for
-  // reading gives it. Raises EFOpenError when it cannot be opened.
-  void SetCurrentFile(const std::string& Path);
+  // Current := the file's name, position 0 and its size.
+  void SetCurrentFile(const std::string& Name, int64_t Size);
+  // Reports an error that loses something the run was to save: the run
+  // goes on, but is not recorded "Ok".
+  void SaveError(const std::string& Text);
+  // Removes the work files that killed runs of the running set left in the
+  // folders this run writes to, and logs each one.
+  void RemoveLeftovers();
   // The files of the running set's source entries minus its exclusions;
   // their total size.
-  int64_t CollectFiles(std::vector<std::string>& FileList);
+  int64_t CollectFiles(std::vector<TVxBackupFile>& FileList);
   struct TScan;
-  int64_t ScanFiles(TScan& Scan, const TVxThreadSaveFile* Entry, std::vector<std::string>& FileList,
-                    std::string Folder);
-  void ZipFiles(const std::vector<std::string>& FileList, bool& UpdateRun, const std::string& LastArchive);
-  void CopyFiles(const std::vector<std::string>& FileList, bool& UpdateRun, const std::string& LastArchive);
+  int64_t ScanFiles(TScan& Scan, const TVxThreadSaveFile* Entry, std::vector<TVxBackupFile>& FileList);
+  int64_t ScanFolder(TScan& Scan, const TVxThreadSaveFile* Entry, const std::string& Mask,
+                     const TVxBackupFile& Folder, std::vector<TVxBackupFile>& FileList);
+  void ZipFiles(const std::vector<TVxBackupFile>& FileList, bool& UpdateRun, const std::string& LastArchive);
+  void CopyFiles(const std::vector<TVxBackupFile>& FileList, bool& UpdateRun, const std::string& LastArchive);
   // The archive's OnCompressFile: progress, and "Stopped In compression" when stopped.
   void ZipProgress(int64_t Current, int64_t Total);
-  // Copies the finished archive to Target under a temporary name first, so
-  // that Target is either the old file or the whole new one.
-  void CopyArchiveOut(const std::string& Source, const std::string& Target, TVxThreadProcess& Progress);
+  // Copies the finished archive (ArchiveName) to Target, logged with
+  // LogText, in Phase (4 the copy out of the work folder, 5 the duplicate)
+  // with Progress's callbacks Before and Action, then After. A failure is a
+  // SaveError; the answer says whether Target was written.
+  using TDispatcher = void (TVxThreadSave::*)();
+  bool CopyArchiveOut(const std::string& Target, const std::string& LogText, int Phase, TVxThreadProcess& Progress,
+                      TDispatcher Before, TDispatcher Action, TDispatcher After);
   void RaiseTaskEvent(const TVxSaveEvent& Event);
   // Replaces the set's "History" lines by Lines in one step.
   void WriteHistory(const std::string& Section, TStrings* Lines);
@@ -174,9 +198,11 @@ class TVxThreadSave : public TVxCustomThread {
   std::atomic<int> FPhase{0};
 
   // What the current run has done, for its outcome and for a stop.
+  std::string FWorkPrefix;       // the prefix of the run's work files
   bool FWroteFinal = false;      // this run put the archive at its final path
   bool FWroteDuplicate = false;  // and the duplicate at its path
   bool FRunOk = false;           // the saving finished with its archive or its copies
+  bool FSaveFailed = false;      // something that was to be saved was lost (SaveError)
   TVxSaveFunc FDeferredPower = seNone;  // a restart or shutdown reached by the actions
 };
 

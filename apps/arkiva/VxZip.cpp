@@ -5,10 +5,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "arkiva/WorkFiles.h"
 #include "arkiva/ZipCompressor.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/CodePages.h"
 #include "rtl/DateTime.h"
+#include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
 #include "rtl/FilePaths.h"
@@ -18,7 +20,6 @@
 #include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
 #include "rtl/StringList.h"
-#include "rtl/TempFiles.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
@@ -72,6 +73,60 @@ std::string StripPrefixes(std::string S, bool SaveDriveName) {
   return S;
 }
 
+// The stored name, flags and Unicode path field of an entry named Name (UTF-8,
+// or the bytes of a Linux name that is not UTF-8), by the rules in VxZip.h.
+void SetStoredName(TLocalFile& Local, const std::string& Name) {
+  if (InvalidUtf8Offset(Name) != std::string::npos) {
+    Local.Name = Name;
+    return;
+  }
+  const std::string ansi = Utf8ToAnsi(Name);
+  if (AnsiToUtf8(ansi) == Name) {
+    Local.Name = CharToOem(ansi);
+  } else {
+    Local.Name = Name;
+    Local.Flags |= ZipFlagUtf8;
+  }
+  if (HasNonAscii(Name)) Local.Extra = ZipUnicodePathField(Local.Name, Name);
+}
+
+// The UTF-8 name by which an entry stored as Name is found again: what
+// ZipUnicodeName reads back from the records SetStoredName makes.
+std::string ZipNameKey(const std::string& Name) {
+  return InvalidUtf8Offset(Name) == std::string::npos ? Name : OemToUtf8(Name);
+}
+
+// A write to an archive failed: the error names the archive, the file the
+// user knows (not its work file), with the system's reason.
+[[noreturn]] void RaiseArchiveWriteError(const std::string& Archive, int Error) {
+  throw EWriteError("Cannot write file \"" + Archive + "\". " + SysErrorMessage(Error != 0 ? Error : EIO));
+}
+
+// The working copy of an archive: a work file that errors call by the
+// archive's own name.
+class TZipWorkStream : public THandleStream {
+ public:
+  TZipWorkStream(int Handle, std::string ArchiveName) : THandleStream(Handle), FArchiveName(std::move(ArchiveName)) {}
+  ~TZipWorkStream() override { FileClose(FHandle); }
+
+  int Read(void* Buffer, int Count) override {
+    const int n = FileRead(FHandle, Buffer, Count);
+    if (n < 0) throw EReadError("Cannot read file \"" + FArchiveName + "\". " + SysErrorMessage(GetLastOSError()));
+    return n;
+  }
+  int Write(const void* Buffer, int Count) override {
+    if (FileWrite(FHandle, Buffer, Count) != Count) RaiseArchiveWriteError(FArchiveName, GetLastOSError());
+    return Count;
+  }
+  void SetSize(int64_t NewSize) override {
+    if (Seek(NewSize, soBeginning) < 0 || !FileTruncate(FHandle))
+      RaiseArchiveWriteError(FArchiveName, GetLastOSError());
+  }
+
+ private:
+  std::string FArchiveName;
+};
+
 // A name that cannot leave the folder it is extracted into: no leading "/",
 // no empty, "." or ".." elements. A trailing "/" (a folder entry) stays.
 std::string RelativeName(const std::string& S) {
@@ -105,6 +160,8 @@ TDateTime TVxZipEntriesEntry::DateTime() const {
     return 0;  // an archive of another program may hold no valid date
   }
 }
+
+int TVxZipEntriesEntry::DosDateTime() const { return DosStamp(FRecord.Central); }
 
 int TVxZipEntriesEntry::Kind() const {
   const uint16_t method = FRecord.Central.Method;
@@ -195,6 +252,10 @@ std::string TVxZip::ZipStoredName(const std::string& Path, bool SaveDriveName) {
   return CharToOem(RelativeName(StripPrefixes(Path, SaveDriveName)));
 }
 
+std::string TVxZip::ZipStoredNameUtf8(const std::string& Path, bool SaveDriveName) {
+  return AnsiToUtf8(RelativeName(StripPrefixes(Path, SaveDriveName)));
+}
+
 std::string TVxZip::ZipDiskName(const std::string& Name, bool SaveDriveName) {
   std::string s = StripPrefixes(Name, SaveDriveName);
   std::replace(s.begin(), s.end(), '/', '\\');
@@ -207,6 +268,10 @@ std::string TVxZip::StoredNameOf(const std::string& Path) const {
 
 TVxZipEntriesEntry* TVxZip::FindStored(const std::string& StoredAnsi) const {
   return FEntries.Find(AnsiToUtf8(StoredAnsi));
+}
+
+TVxZipEntriesEntry* TVxZip::FindEntry(const std::string& StoredName) const {
+  return FEntries.Find(ZipNameKey(StoredName));
 }
 
 int TVxZip::Level() const {
@@ -338,7 +403,7 @@ void TVxZip::OpenFile(const std::string& Path) {
 
 void TVxZip::CloseStream() {
   FStream.reset();
-  if (!FWorkPath.empty()) DeleteFile(FWorkPath);
+  if (!FWorkPath.empty()) ::unlink(FWorkPath.c_str());
   FWorkPath.clear();
   FEntries.ClearEntries();
   FIsZipFile = false;
@@ -363,10 +428,9 @@ void TVxZip::Close() {
       WriteDirectory();
       // Onto the disk before the name: a crash must not leave an empty file
       // where the previous archive was.
-      if (::fsync(FStream->Handle()) != 0)
-        throw EWriteError("Cannot write file \"" + FWorkPath + "\". " + SysErrorMessage(GetLastOSError()));
+      if (::fsync(FStream->Handle()) != 0) RaiseArchiveWriteError(FArchivePath, GetLastOSError());
       FStream.reset();
-      if (!ReplaceFile(FWorkPath, FArchivePath))
+      if (::rename(FWorkPath.c_str(), MapPath(FArchivePath).c_str()) != 0)
         throw EFCreateError("Cannot create file \"" + FArchivePath + "\". " + SysErrorMessage(GetLastOSError()));
       FWorkPath.clear();
     } catch (...) {
@@ -384,19 +448,13 @@ void TVxZip::Discard() {
   ZipChange(this, zcClosed);
 }
 
-std::unique_ptr<TFileStream> TVxZip::NewWorkFile(std::string& Path) {
-  MapPath(FArchivePath);  // a path that cannot be mapped raises its own clear error
-  Path = GetTempFileName(ExtractFilePath(ExpandFileName(FArchivePath)), "zip");
-  if (Path.empty())
+std::unique_ptr<THandleStream> TVxZip::NewWorkFile(std::string& Path) {
+  // A path that cannot be mapped raises its own clear error.
+  const int handle = CreateWorkFile(DiskFolderOf(MapPath(FArchivePath)), FWorkFilePrefix, Path);
+  if (handle < 0)
     throw EFCreateError("Cannot create file \"" + FArchivePath + "\". " + SysErrorMessage(GetLastOSError()));
-  try {
-    auto stream = std::make_unique<TFileStream>(Path, fmOpenReadWrite | fmShareExclusive);
-    if (FFileMode >= 0) ::fchmod(stream->Handle(), static_cast<mode_t>(FFileMode));
-    return stream;
-  } catch (...) {
-    DeleteFile(Path);
-    throw;
-  }
+  if (FFileMode >= 0) ::fchmod(handle, static_cast<mode_t>(FFileMode));
+  return std::make_unique<TZipWorkStream>(handle, FArchivePath);
 }
 
 void TVxZip::BeginChange() {
@@ -404,12 +462,12 @@ void TVxZip::BeginChange() {
   if (!FWorkPath.empty()) return;
   if (FReadOnly) throw EFCreateError("Cannot create file \"" + FArchivePath + "\". The file is read-only.");
   std::string path;
-  std::unique_ptr<TFileStream> work = NewWorkFile(path);
+  std::unique_ptr<THandleStream> work = NewWorkFile(path);
   try {
     if (FStream) CopyZipBytes(*FStream, 0, *work, 0, FEnd.DirectoryOffset);
   } catch (...) {
     work.reset();
-    DeleteFile(path);
+    ::unlink(path.c_str());
     throw;
   }
   FStream = std::move(work);
@@ -429,14 +487,35 @@ TVxZipEntriesEntry* TVxZip::AddFileAs(const std::string& Path, const std::string
 }
 
 TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime) {
+  const std::string stored = StoredNameOf(Name);
+  if (stored.empty()) throw EInvalidOperation("No name to store for \"" + Name + "\"");
   if (OnNewItem) OnNewItem(this, Name, Stream->Size() - Stream->Position());
+  TVxZipEntriesEntry* entry = AddNamed(AnsiToUtf8(stored), Attributes, Stream, DateTime);
+  if (OnAddItem) OnAddItem(this, Name);
+  return entry;
+}
+
+TVxZipEntriesEntry* TVxZip::AddItemUtf8(const std::string& StoredName, int Attributes, TStream* Stream,
+                                        TDateTime DateTime) {
+  const size_t folder = StoredName.rfind('/');
+  const std::string name =
+      RelativeName(FStoreRelativePath || folder == std::string::npos ? StoredName : StoredName.substr(folder + 1));
+  const std::string shown = FileNameForDisplay(name);
+  if (name.empty()) throw EInvalidOperation("No name to store for \"" + FileNameForDisplay(StoredName) + "\"");
+  if (OnNewItem) OnNewItem(this, shown, Stream->Size() - Stream->Position());
+  TVxZipEntriesEntry* entry = AddNamed(name, Attributes, Stream, DateTime);
+  if (OnAddItem) OnAddItem(this, shown);
+  return entry;
+}
+
+TVxZipEntriesEntry* TVxZip::AddNamed(const std::string& StoredName, int Attributes, TStream* Stream,
+                                     TDateTime DateTime) {
   BeginChange();
   const int count = FEntries.Count();
   const uint64_t end = FEnd.DirectoryOffset;
-  TVxZipEntriesEntry* entry = nullptr;
   try {
-    if (FStoreFolders && FStoreRelativePath) AddFolders(StoredNameOf(Name));
-    entry = AddStream(Name, Attributes, Stream, DateTime);
+    if (FStoreFolders && FStoreRelativePath) AddFolders(StoredName);
+    return AddStream(StoredName, Attributes, Stream, DateTime);
   } catch (...) {
     while (FEntries.Count() > count) FEntries.Delete(FEntries.Count() - 1);
     FEnd.DirectoryOffset = end;
@@ -448,8 +527,6 @@ TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TSt
     }
     throw;
   }
-  if (OnAddItem) OnAddItem(this, Name);
-  return entry;
 }
 
 void TVxZip::AddFolders(const std::string& StoredName) {
@@ -458,23 +535,19 @@ void TVxZip::AddFolders(const std::string& StoredName) {
   for (size_t p = StoredName.find('/'); p != std::string::npos && p + 1 < StoredName.size();
        p = StoredName.find('/', p + 1)) {
     const std::string prefix = StoredName.substr(0, p + 1);
-    if (FindStored(prefix)) continue;
+    if (FindEntry(prefix)) continue;
     TMemoryStream empty;
     AddStream(prefix, faDirectory, &empty, Now());
   }
 }
 
-TVxZipEntriesEntry* TVxZip::AddStream(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime) {
+TVxZipEntriesEntry* TVxZip::AddStream(const std::string& StoredName, int Attributes, TStream* Stream,
+                                      TDateTime DateTime) {
   BeginChange();
-  const std::string ansi = StoredNameOf(Name);
-  if (ansi.empty()) throw EInvalidOperation("No name to store for \"" + Name + "\"");
-
   TZipRecord r;
   TLocalFile& local = r.Local;
-  local.Name = CharToOem(ansi);
-  if (HasNonAscii(ansi)) local.Extra = ZipUnicodePathField(local.Name, AnsiToUtf8(ansi));
+  SetStoredName(local, StoredName);
   DosOfDateTime(DateTime, local.Date, local.Time);
-
   const uint64_t pos = FEnd.DirectoryOffset;
   FCurrentSize = Stream->Size() - Stream->Position();
   const uint64_t size = FCompressor->WriteEntry(*FStream, pos, local, *Stream, FCurrentSize, Level(),
@@ -500,7 +573,7 @@ TVxZipEntriesEntry* TVxZip::AddStream(const std::string& Name, int Attributes, T
   r.LocalValid = true;
   FEnd.DirectoryOffset = pos + size;
 
-  TVxZipEntriesEntry* old = FindStored(ansi);
+  TVxZipEntriesEntry* old = FindEntry(StoredName);
   TVxZipEntriesEntry* entry = FEntries.AddRecord(std::move(r));
   if (old) {
     FUpdating = true;
@@ -572,7 +645,7 @@ void TVxZip::Rebuild() {
   for (int i = 0; i < count; ++i)
     if (OnRemoveItems) OnRemoveItems(this, i, count - 1);
   std::string path;
-  std::unique_ptr<TFileStream> out = NewWorkFile(path);
+  std::unique_ptr<THandleStream> out = NewWorkFile(path);
   try {
     uint64_t cursor = 0;
     for (int i = 0; i < count; ++i) {
@@ -586,11 +659,11 @@ void TVxZip::Rebuild() {
     FEnd.DirectoryOffset = cursor;
   } catch (...) {
     out.reset();
-    DeleteFile(path);
+    ::unlink(path.c_str());
     throw;
   }
   FStream = std::move(out);
-  DeleteFile(FWorkPath);
+  ::unlink(FWorkPath.c_str());
   FWorkPath = path;
   FRecordsStart = 0;
   FHasHoles = false;

@@ -3,17 +3,21 @@
 // files one by one, asks whether a file is new or changed against another
 // archive, and closes it. It never extracts.
 //
-// An archive is changed only under a temporary name in its folder: the first
-// change of an existing archive copies its entries there, new entries are
-// appended as their data is read, and Close writes the directory and gives
-// the archive its name. Until then the archive on disk is untouched, and
-// Discard (or destroying the component) drops the changes. An add that fails
-// or is aborted by a handler leaves the archive as it was before that add.
+// An archive is changed only under a temporary name in its folder (a work
+// file, arkiva/WorkFiles.h): the first change of an existing archive copies
+// its entries there, new entries are appended as their data is read, and
+// Close writes the directory and gives the archive its name. Until then the
+// archive on disk is untouched, and Discard (or destroying the component)
+// drops the changes. An add that fails or is aborted by a handler leaves the
+// archive as it was before that add. Errors in writing the archive name the
+// archive, not its work file.
 //
 // Stored names are relative (no drive unless SaveDriveName makes it a folder,
-// no leading "/", no "." or ".." elements), in code page 852, with Info-ZIP's
-// Unicode path field holding the UTF-8 name when they have letters outside
-// ASCII. Names match with their letter case. Entries, offsets and counts
+// no leading "/", no "." or ".." elements). A name that code page 1250 can
+// hold is stored in code page 852, with Info-ZIP's Unicode path field holding
+// the UTF-8 name when it has letters outside ASCII; any other name in UTF-8
+// with the UTF-8 flag and the same field; a Linux name that is not UTF-8 as
+// its bytes. Names match with their letter case. Entries, offsets and counts
 // beyond the 32-bit and 16-bit fields use the Zip64 extensions.
 //
 // Not safe for concurrent use: one thread works with a component at a time.
@@ -34,7 +38,7 @@
 
 namespace vx {
 
-class TFileStream;
+class THandleStream;
 class TStream;
 class TStringList;
 class TStrings;
@@ -70,6 +74,8 @@ class TVxZipEntriesEntry : public TCollectionItem {
   const std::string& UnicodeName() const { return FUnicodeName; }
   // From the DOS date and time; 0 when they hold no valid date.
   TDateTime DateTime() const;
+  // The DOS date (high word) and time (low word), as FileAge gives a file's.
+  int DosDateTime() const;
   bool Encrypted() const { return FRecord.Central.Flags & ZipFlagEncrypted; }
   // The folder bit (faDirectory) of the external attributes.
   bool IsFolder() const { return FRecord.Central.ExternalAttributes & 0x10; }
@@ -146,8 +152,11 @@ class TVxZip : public TComponent {
   // One line per entry: its name as a Windows path in code page 1250, the
   // part up to a first ":\" left out; rebuilt after every change.
   TStrings* FileNames();
-  // Kept only: changes always go through a temporary file in the archive's folder.
+  // Kept only: changes always go through a work file in the archive's folder.
   bool UseTempFiles() const { return FUseTempFiles; }
+  // The prefix of the work file's name (arkiva/WorkFiles.h); "zip" by default.
+  const std::string& WorkFilePrefix() const { return FWorkFilePrefix; }
+  void SetWorkFilePrefix(const std::string& Value) { FWorkFilePrefix = Value; }
   void SetUseTempFiles(bool Value) { FUseTempFiles = Value; }
   // Kept only.
   TOverwriteAction OverwriteAction() const { return FOverwriteAction; }
@@ -218,6 +227,13 @@ class TVxZip : public TComponent {
   // what writing or a handler raises; the archive is then as it was before
   // the call.
   TVxZipEntriesEntry* AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime);
+  // The same with the stored name given in UTF-8 ("/" between folders,
+  // relative), for names that code page 1250 cannot hold; a Linux name that
+  // is not UTF-8 is given as its bytes and stored as they are.
+  TVxZipEntriesEntry* AddItemUtf8(const std::string& StoredName, int Attributes, TStream* Stream,
+                                  TDateTime DateTime);
+  // The entry of a stored name given as to AddItemUtf8; nullptr when none.
+  TVxZipEntriesEntry* FindEntry(const std::string& StoredName) const;
   // No entry has the stored name of Path.
   bool IsNewFile(const std::string& Path);
   // An entry has the stored name of Path and another date-time than the
@@ -231,6 +247,8 @@ class TVxZip : public TComponent {
 
   // The stored name of a path (code page 852), see the header comment.
   static std::string ZipStoredName(const std::string& Path, bool SaveDriveName);
+  // The same in UTF-8, as AddItemUtf8 takes it.
+  static std::string ZipStoredNameUtf8(const std::string& Path, bool SaveDriveName);
   // A stored name (code page 852) as a Windows path in code page 1250.
   static std::string ZipDiskName(const std::string& Name, bool SaveDriveName);
 
@@ -243,14 +261,16 @@ class TVxZip : public TComponent {
   void CloseStream();
   void BeginChange();
   void CommentChanged();
-  TVxZipEntriesEntry* AddStream(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime);
+  // Both adds, with the stored name in UTF-8 (or the bytes of a name that is not).
+  TVxZipEntriesEntry* AddNamed(const std::string& StoredName, int Attributes, TStream* Stream, TDateTime DateTime);
+  TVxZipEntriesEntry* AddStream(const std::string& StoredName, int Attributes, TStream* Stream, TDateTime DateTime);
   void AddFolders(const std::string& StoredName);
   // The stored name in code page 1250 (what ZipStoredName converts to 852).
   std::string StoredNameOf(const std::string& Path) const;
   TVxZipEntriesEntry* FindStored(const std::string& StoredAnsi) const;
   int Level() const;
   // A new, empty file beside the archive, with the archive's permissions.
-  std::unique_ptr<TFileStream> NewWorkFile(std::string& Path);
+  std::unique_ptr<THandleStream> NewWorkFile(std::string& Path);
   void Compact();
   void Rebuild();
   void WriteDirectory();
@@ -277,11 +297,12 @@ class TVxZip : public TComponent {
   bool FUpdating = false;
   int64_t FCurrentSize = 0;
 
+  std::string FWorkFilePrefix = "zip";
   // The open archive: the file itself while nothing has changed, then its
   // working copy under a temporary name.
-  std::unique_ptr<TFileStream> FStream;
+  std::unique_ptr<THandleStream> FStream;
   std::string FArchivePath;   // the archive's own name
-  std::string FWorkPath;      // the working copy's name, empty while nothing changed
+  std::string FWorkPath;      // the working copy's disk path, empty while nothing changed
   TZipEndOfDirectory FEnd;    // DirectoryOffset: where the next local record goes
   int FFileMode = -1;         // permissions of the file the archive replaces
   uint64_t FRecordsStart = 0; // where the first local record begins

@@ -46,7 +46,11 @@ TZipCompressor::~TZipCompressor() = default;
 uint64_t TZipCompressor::WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source,
                                     int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress) {
   FInput.resize(ReportBytes);
-  int64_t n = ReadZipBytes(Source, FInput.data(), ReportBytes);
+  const uint64_t limit = static_cast<uint64_t>(std::max<int64_t>(ExpectedSize, 0));
+  auto readSome = [&](uint64_t Done) {
+    return ReadZipBytes(Source, FInput.data(), static_cast<int64_t>(std::min<uint64_t>(ReportBytes, limit - Done)));
+  };
+  int64_t n = readSome(0);
   Local.Crc32 = 0;
   Local.CompressedSize = Local.UncompressedSize = 0;
   Out.SetPosition(static_cast<int64_t>(Pos));
@@ -59,8 +63,7 @@ uint64_t TZipCompressor::WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Loca
 
   z_stream& z = FDeflate->Z;
   FDeflate->Start(Level);
-  const uint64_t expected = static_cast<uint64_t>(std::max<int64_t>(ExpectedSize, n));
-  const bool zip64 = expected >= Zip32Max || deflateBound(&z, expected) >= Zip32Max;
+  const bool zip64 = limit >= Zip32Max || deflateBound(&z, limit) >= Zip32Max;
   Local.Method = ZipMethodDeflate;
   if (zip64) Local.VersionNeeded = std::max(Local.VersionNeeded, Zip64Version);
 
@@ -98,15 +101,13 @@ uint64_t TZipCompressor::WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Loca
     z.next_in = reinterpret_cast<Bytef*>(FInput.data());
     z.avail_in = static_cast<uInt>(n);
     while (z.avail_in > 0) deflateSome(Z_NO_FLUSH);
-    if (n < ReportBytes) break;
+    if (n < ReportBytes || consumed >= limit) break;
     if (Progress) Progress(static_cast<int64_t>(consumed), ExpectedSize);
-    n = ReadZipBytes(Source, FInput.data(), ReportBytes);
+    n = readSome(consumed);
     if (n == 0) break;
   }
   while (deflateSome(Z_FINISH) != Z_STREAM_END) {
   }
-  if (!zip64 && (consumed >= Zip32Max || produced >= Zip32Max))
-    throw EStreamError("The file grew past 4 GiB while it was being compressed");
 
   Local.Crc32 = crc;
   Local.CompressedSize = produced;

@@ -31,7 +31,8 @@ class TZipCompressor {
 
   // Writes the local record of one entry at Pos of Out: Local's name, extra
   // field, date, time and flags as given; the rest of Source (from its
-  // position to its end, about ExpectedSize bytes) as the data. Empty data is
+  // position, ExpectedSize bytes at most: a file that grows meanwhile is
+  // taken as it was when its entry began) as the data. Empty data is
   // stored (method 0, CRC 0); other data is deflated at Level (0 .. 9, or -1
   // for zlib's default) with method 8. A Zip64 extra block is reserved in the
   // header when the sizes may not fit 32 bits. Fills Local's method, CRC,

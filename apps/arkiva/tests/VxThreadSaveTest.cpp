@@ -4,13 +4,22 @@
 // log and error files and the history with our own eyes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "arkiva/FakeServiceManager.h"
@@ -20,7 +29,9 @@
 #include "arkiva/WindowSystem.h"
 #include "arkiva/tests/ZipTestSupport.h"
 #include "rtl/DateTime.h"
+#include "rtl/FileHandles.h"
 #include "rtl/Files.h"
+#include "rtl/OSErrors.h"
 #include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
@@ -28,7 +39,10 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using vx::testing::Crc32Of;
+using vx::testing::ObeyFilePermissions;
 using vx::testing::PythonZipListing;
+using vx::testing::RandomBytes;
 using vx::testing::ReadFileBytes;
 using vx::testing::ScopedEnv;
 using vx::testing::TempDir;
@@ -36,6 +50,9 @@ using vx::testing::UnzipTest;
 using vx::testing::WriteFileBytes;
 
 TDateTime At(int Y, int M, int D, int H, int N) { return EncodeDate(Y, M, D) + EncodeTime(H, N, 0, 0); }
+
+// UTF-8 text: the names files have on the disk (narrow literals are code page 1250).
+std::string U8(const char8_t* S) { return reinterpret_cast<const char*>(S); }
 
 // Notes, when asked to end the session, whether the run's history line was
 // written by then.
@@ -149,6 +166,65 @@ std::size_t Count(const std::vector<std::string>& Lines, const std::string& Pref
   return n;
 }
 
+// The work files of runs (their names start with "~Arkiva-") in a folder and below it.
+std::vector<std::string> WorkFilesBelow(const std::string& Folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(Folder))
+    if (e.path().filename().string().rfind("~Arkiva-", 0) == 0) found.push_back(e.path().string());
+  return found;
+}
+
+// A folder where writing stops early, as on a full disk. When the tests run
+// as root and may mount, a tmpfs of that size is mounted on the folder (and
+// taken away again); otherwise no file that this process writes may grow
+// past that size (RLIMIT_FSIZE for the length of the test, with SIGXFSZ
+// ignored so that the write fails with EFBIG instead of ending the process).
+class TSmallDisk {
+ public:
+  TSmallDisk(const std::string& Folder, size_t Bytes) : FFolder(Folder) {
+    const std::string options = "size=" + std::to_string(Bytes) + ",mode=0755";
+    FMounted =
+        ::geteuid() == 0 && ::mount("tmpfs", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    if (FMounted) return;
+    ::getrlimit(RLIMIT_FSIZE, &FOldLimit);
+    FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FOldLimit;
+    limit.rlim_cur = Bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~TSmallDisk() {
+    if (FMounted) {
+      ::umount2(FFolder.c_str(), MNT_DETACH);
+    } else {
+      ::setrlimit(RLIMIT_FSIZE, &FOldLimit);
+      ::signal(SIGXFSZ, FOldHandler);
+    }
+  }
+  // The system's error for a write that does not fit.
+  int FullError() const { return FMounted ? ENOSPC : EFBIG; }
+
+ private:
+  std::string FFolder;
+  bool FMounted = false;
+  rlimit FOldLimit{};
+  sighandler_t FOldHandler = SIG_DFL;
+};
+
+// A chain of folders below Folder whose path grows longer than the system
+// takes (PATH_MAX), built one folder at a time.
+void MakeTooDeepFolders(const std::string& Folder) {
+  fs::create_directories(Folder);
+  int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
+  const std::string element(200, 'd');
+  for (size_t length = Folder.size(); length <= 4300; length += element.size() + 1) {
+    ASSERT_EQ(::mkdirat(fd, element.c_str(), 0755), 0);
+    const int next = ::openat(fd, element.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  ::close(fd);
+}
+
 // --- The main road: a zip set and a copy set, complete and then updated ----------
 
 TEST_F(WorkerTest, ZipAndCopySetsCompleteThenUpdated) {
@@ -229,11 +305,14 @@ TEST_F(WorkerTest, ZipAndCopySetsCompleteThenUpdated) {
   EXPECT_NE(programLog.find("- Copy End -"), std::string::npos);
 
   // The actions ran on the fakes; the shutdown came after the history line.
+  // The source that names nothing is something the run was asked to save
+  // and did not: the run is not recorded "Ok".
   EXPECT_EQ(Services.StateOf("Spooler"), SERVICE_RUNNING);
   EXPECT_EQ(Services.Requests(), (std::vector<std::string>{"control1:Spooler", "control3:Spooler", "start:Spooler"}));
   EXPECT_EQ(Windows.Closed().size(), 1u);
   EXPECT_EQ(Power.Calls(), (std::vector<unsigned>{EWX_SHUTDOWN | EWX_FORCE}));
-  EXPECT_NE(Power.HistoryAtExit.find("History=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip"), std::string::npos)
+  EXPECT_NE(Power.HistoryAtExit.find("History=Stopped;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip"),
+            std::string::npos)
       << Power.HistoryAtExit;
 
   // The copies mirror the source under the drive letter; a finished copy run is Ok.
@@ -243,7 +322,7 @@ TEST_F(WorkerTest, ZipAndCopySetsCompleteThenUpdated) {
   EXPECT_FALSE(fs::exists(Disk("copies/C/adat/b.dbf")));
   EXPECT_FALSE(fs::exists(Disk("copies/C/adat/sub")));
   EXPECT_EQ(History(), "[Masolat]\r\nHistory=Ok;2024.03.05;14:07;Global;c:\\copies\\Masolat.Zip\r\n\r\n"
-                       "[Napi]\r\nHistory=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n\r\n");
+                       "[Napi]\r\nHistory=Stopped;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n\r\n");
 
   // --- Change, add and delete; the copy set's schedule fires an update run.
   Put("adat/a.txt", "alpha, changed", At(2024, 3, 5, 9, 0));
@@ -428,6 +507,240 @@ TEST_F(WorkerTest, TheSetListRoundTripsThroughTheSettingsFile) {
   WriteFileBytes(Disk("other.xml"), "<Other><Item Name=\"x\"/></Other>");
   other.LoadFromFile("c:\\other.xml");
   EXPECT_EQ(other.Saving()->Count(), 1);
+}
+
+// --- What a run saves, and when it may say "Ok" ---------------------------------------------
+
+// A zip run whose archive cannot be written (the disk is full) ends at once
+// as failed: the archive keeps what it held, its work file goes, and the
+// error names the archive with the system's reason. Smaller files that would
+// still fit are not added to a cut archive. An update run, which starts by
+// copying the archive, fails the same way, once.
+TEST_F(WorkerTest, AFullDiskEndsAZipRunAndLeavesTheArchiveAsItWas) {
+  Put("adat/a.txt", "alpha");
+  Put("adat/big.bin", RandomBytes(700 << 10, 1));
+  fs::create_directories(Disk("mentes"));
+  TSmallDisk disk(Disk("mentes"), 1 << 20);
+  TVxThreadSaveTask* set = AddSet("Napi");
+  set->DefineOutput()->SetFileName("Napi");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  TVxThreadSaveTimering* entry = set->TimerList()->Add();
+  entry->SetName("Este");
+  entry->SetTime(EncodeTime(15, 0, 0, 0));
+  entry->SetUpdateSaving(true);
+  set->RunNow();
+  RunUntil(1);
+  ASSERT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
+  const std::string archive = Disk("mentes/Napi.Zip");
+  const std::string good = ReadFileBytes(archive);
+
+  Put("adat/huge.bin", RandomBytes(600 << 10, 2));
+  Put("adat/z.txt", "small enough to fit");
+  const std::size_t mark = LogSize();
+  set->RunNow();
+  RunUntil(2);
+  EXPECT_EQ(Count(LogSince(mark), "- Zip Add -C:\\adat\\z.txt"), 0u);
+  Put("adat/a.txt", "alpha, changed", At(2024, 3, 5, 9, 0));
+  Clock.Set(At(2024, 3, 5, 15, 1));
+  RunUntil(3);
+
+  const std::string full = "Cannot write file \"c:\\mentes\\Napi.Zip\". " + SysErrorMessage(disk.FullError());
+  EXPECT_EQ(Errors, (std::vector<std::string>{full, full}));
+  EXPECT_EQ(ReadFileBytes(archive), good);
+  EXPECT_EQ(WorkFilesBelow(Disk("mentes")), std::vector<std::string>{});
+  EXPECT_EQ(History(), "[Napi]\r\nHistory=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n"
+                       "History=Stopped;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n"
+                       "History=Stopped;2024.03.05;15:01;Update;c:\\mentes\\Napi.Zip\r\n\r\n");
+}
+
+// A copy is written beside its target under a work name and takes the
+// target's place only when whole: a copy that does not fit leaves the earlier
+// copy as it was. The other files are still copied; the run is not "Ok".
+TEST_F(WorkerTest, AFullDiskLeavesTheEarlierCopyWhole) {
+  const std::string older = RandomBytes(300 << 10, 1), newer = RandomBytes((1 << 20) + 4096, 2);
+  Put("adat/a.txt", "alpha");
+  Put("adat/big.bin", older);
+  Put("next/big.bin", newer, At(2024, 3, 5, 9, 0));  // written before the limit holds
+  fs::create_directories(Disk("copies"));
+  TSmallDisk disk(Disk("copies"), 1 << 20);
+  TVxThreadSaveTask* set = AddSet("Masolat");
+  set->DefineOutput()->SetPackMode(tmCopy);
+  set->DefineOutput()->SetOutputFolder("c:\\copies");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  set->RunNow();
+  RunUntil(1);
+  ASSERT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
+
+  fs::rename(Disk("next/big.bin"), Disk("adat/big.bin"));
+  Put("adat/a.txt", "alpha, changed", At(2024, 3, 5, 9, 0));
+  set->RunNow();
+  RunUntil(2);
+  EXPECT_EQ(Errors, (std::vector<std::string>{"Cannot write file \"c:\\copies\\C\\adat\\big.bin\". " +
+                                              SysErrorMessage(disk.FullError())}));
+  EXPECT_EQ(ReadFileBytes(Disk("copies/C/adat/big.bin")), older);
+  EXPECT_EQ(ReadFileBytes(Disk("copies/C/adat/a.txt")), "alpha, changed");
+  EXPECT_EQ(FileAge(Disk("copies/C/adat/a.txt")), FileAge(Disk("adat/a.txt")));
+  EXPECT_EQ(WorkFilesBelow(Disk("copies")), std::vector<std::string>{});
+  EXPECT_NE(History().find("History=Stopped;2024.03.05;14:07;Global;c:\\copies\\Masolat.Zip"), std::string::npos)
+      << History();
+}
+
+// Names that differ only in letter case are two files on Linux, and names
+// that code page 1250 cannot hold (or that are no UTF-8 at all) are files
+// too: each is saved under its own name, in the archive and as a copy, and
+// the log shows which one it was.
+TEST_F(WorkerTest, EveryFileIsSavedUnderItsOwnName) {
+  struct File {
+    std::string Disk, Content, Zipped, Logged;
+  };
+  const std::vector<File> files = {
+      {"upper.txt", "small letters", "upper.txt", "upper.txt"},
+      {"UPPER.TXT", "capitals", "UPPER.TXT", "UPPER.TXT"},
+      {U8(u8"ő.txt"), "small ő", U8(u8"ő.txt"), "ő.txt"},
+      {U8(u8"Ő.txt"), "capital Ő", U8(u8"Ő.txt"), "Ő.txt"},
+      {U8(u8"Отчет.txt"), "Cyrillic", U8(u8"Отчет.txt"), "<U+041E><U+0442><U+0447><U+0435><U+0442>.txt"},
+      {U8(u8"報告.txt"), "CJK", U8(u8"報告.txt"), "<U+5831><U+544A>.txt"},
+      {U8(u8"😀.txt"), "emoji", U8(u8"😀.txt"), "<U+1F600>.txt"},
+      {"caf\xE9.txt", "Latin-1 bytes", U8(u8"cafÚ.txt"), "caf<xE9>.txt"},  // read back as code page 852
+      {"??.txt", "question marks", "??.txt", "??.txt"},
+      {U8(u8"Ŝ/x.txt"), "in a folder the code page lacks", U8(u8"Ŝ/x.txt"), "<U+015C>\\x.txt"},
+  };
+  for (const File& f : files) Put("adat/" + f.Disk, f.Content);
+  TVxThreadSaveTask* zip = AddSet("Napi");
+  zip->AddFiles()->Add()->SetName("C:\\adat");
+  TVxThreadSaveTask* copy = AddSet("Masolat");
+  copy->DefineOutput()->SetPackMode(tmCopy);
+  copy->DefineOutput()->SetOutputFolder("c:\\copies");
+  copy->AddFiles()->Add()->SetName("C:\\adat");
+  zip->RunNow();
+  copy->RunNow();
+  RunUntil(2);
+  EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
+
+  const std::string archive = Disk("mentes/Napi.Zip");
+  EXPECT_EQ(UnzipTest(archive).ExitCode, 0) << UnzipTest(archive).Output;
+  const auto listing = PythonZipListing(archive);
+  ASSERT_TRUE(listing.Ok) << listing.Error;
+  std::map<std::string, uint32_t> crcs;
+  for (const auto& e : listing.Entries) crcs[e.Name] = e.Crc;
+  const std::vector<std::string> lines = LogSince(0);
+  for (const File& f : files) {
+    SCOPED_TRACE(f.Logged);
+    ASSERT_EQ(crcs.count("C/adat/" + f.Zipped), 1u);
+    EXPECT_EQ(crcs["C/adat/" + f.Zipped], Crc32Of(f.Content));
+    EXPECT_EQ(ReadFileBytes(Disk("copies/C/adat/" + f.Disk)), f.Content);
+    EXPECT_EQ(Count(lines, "- Zip Add -C:\\adat\\" + f.Logged), 1u);
+    EXPECT_EQ(Count(lines, "- Copy -C:\\adat\\" + f.Logged), 1u);
+  }
+  EXPECT_EQ(History(), "[Masolat]\r\nHistory=Ok;2024.03.05;14:07;Global;c:\\copies\\Masolat.Zip\r\n\r\n"
+                       "[Napi]\r\nHistory=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n\r\n");
+}
+
+// A folder that the run may not open, a source entry naming such a folder,
+// and a path longer than the system takes are reported, naming the folder
+// and the reason; everything else is saved, and the run is not "Ok".
+TEST_F(WorkerTest, FoldersThatCannotBeReadAreErrorsNotEmptyFolders) {
+  Put("adat/a.txt", "alpha");
+  Put("adat/zarolt/titok.txt", "secret");
+  Put("zarolt/b.txt", "beta");
+  MakeTooDeepFolders(Disk("adat/mely"));
+  ::chmod(Disk("adat/zarolt").c_str(), 0);
+  ::chmod(Disk("zarolt").c_str(), 0);
+  TVxThreadSaveTask* set = AddSet("Napi");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  set->AddFiles()->Add()->SetName("C:\\zarolt");
+  set->RunNow();
+  {
+    ObeyFilePermissions asAUser;  // the worker starts here, and keeps to them
+    RunUntil(1);
+  }
+  ::chmod(Disk("adat/zarolt").c_str(), 0755);
+  ::chmod(Disk("zarolt").c_str(), 0755);
+
+  ASSERT_EQ(Errors.size(), 3u) << ::testing::PrintToString(Errors);
+  const std::string denied = SysErrorMessage(EACCES), tooLong = SysErrorMessage(ENAMETOOLONG);
+  EXPECT_EQ(Errors[0].substr(0, 37), "Cannot list the folder \"C:\\adat\\mely\\");
+  EXPECT_EQ(Errors[0].substr(Errors[0].size() - tooLong.size()), tooLong);
+  EXPECT_EQ(Errors[1], "Cannot list the folder \"C:\\adat\\zarolt\". " + denied);
+  EXPECT_EQ(Errors[2], "Cannot list the folder \"C:\\zarolt\\\". " + denied);
+  EXPECT_EQ(NamesIn(Disk("mentes/Napi.Zip")), (std::set<std::string>{"C/", "C/adat/", "C/adat/a.txt"}));
+  EXPECT_NE(History().find("History=Stopped;"), std::string::npos) << History();
+}
+
+// Work files that killed runs of the set left behind are removed by its next
+// run, in every folder it writes to; work files of other sets, files that
+// only look like them and work files that a live process holds stay.
+TEST_F(WorkerTest, TheNextRunRemovesWhatKilledRunsOfItsSetLeft) {
+  Put("adat/a.txt", "alpha");
+  TVxThreadSaveTask* zip = AddSet("Napi");
+  zip->DefineOutput()->SetTemp("c:\\work");
+  zip->DefineOutput()->SetDuplicateFolder("c:\\dup");
+  zip->AddFiles()->Add()->SetName("C:\\adat");
+  TVxThreadSaveTask* copy = AddSet("Masolat");
+  copy->DefineOutput()->SetPackMode(tmCopy);
+  copy->DefineOutput()->SetOutputFolder("c:\\copies");
+  copy->AddFiles()->Add()->SetName("C:\\adat");
+  // Below the test's folder: the drive C, and the program's folder with the history.
+  const std::vector<std::string> leftovers = {
+      "c/work/~Arkiva-Napi-0123456789abcdef.TMP", "c/mentes/~Arkiva-Napi-00000000000000ff.TMP",
+      "c/dup/~Arkiva-Napi-a0a0a0a0a0a0a0a0.TMP", "prog/~Arkiva-Napi-1111111111111111.TMP",
+      "c/copies/C/adat/~Arkiva-Masolat-2222222222222222.TMP"};
+  const std::vector<std::string> others = {
+      "c/mentes/~Arkiva-Heti-0123456789abcdef.TMP", "c/mentes/~Arkiva-Napi-notmine.TMP",
+      "c/mentes/~Arkiva-Napi-0123456789abcdef.TMP.bak", "c/work/~Arkiva-Napi-Extra-0123456789abcdef.TMP",
+      "c/work/~Arkiva-Napi-fedcba9876543210.TMP"};
+  auto put = [&](const std::string& Name, const std::string& Bytes) {
+    fs::create_directories(fs::path(Dir.File(Name)).parent_path());
+    WriteFileBytes(Dir.File(Name), Bytes);
+  };
+  for (const auto& name : leftovers) put(name, "left by a killed run");
+  for (const auto& name : others) put(name, "not to be removed");
+  // A run of the set in another process still writes this one.
+  const int held = FileOpenOnDisk(Dir.File(others.back()), fmOpenReadWrite | fmShareExclusive);
+  ASSERT_GE(held, 0);
+  zip->RunNow();
+  copy->RunNow();
+  RunUntil(2);
+  FileClose(held);
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(Dir.File(name))) << name;
+  for (const auto& name : others) EXPECT_TRUE(fs::exists(Dir.File(name))) << name;
+  EXPECT_EQ(Count(LogSince(0), "- Remove leftover -"), leftovers.size());
+  EXPECT_EQ(Count(LogSince(0), "- Remove leftover -" + Dir.File(leftovers[2])), 1u);
+  EXPECT_NE(History().find("[Napi]\r\nHistory=Ok;"), std::string::npos) << History();
+}
+
+// A file that grows while it is saved is saved as it was when its turn came:
+// the run ends, with a consistent picture of the file.
+TEST_F(WorkerTest, AFileThatKeepsGrowingIsSavedAsItWasWhenItsTurnCame) {
+  const std::string start = RandomBytes(3 << 20, 7);
+  Put("adat/grows.bin", start);
+  int appended = 0;
+  Engine->OnActionAddFile = [&](TObject*, TVxThreadActiveTask*) {
+    if (appended++ < 16) {
+      std::ofstream out(Disk("adat/grows.bin"), std::ios::binary | std::ios::app);
+      out << RandomBytes(1 << 20, static_cast<unsigned>(appended));
+    }
+  };
+  TVxThreadSaveTask* zip = AddSet("Napi");
+  zip->AddFiles()->Add()->SetName("C:\\adat");
+  zip->RunNow();
+  RunUntil(1);
+  const auto listing = PythonZipListing(Disk("mentes/Napi.Zip"));
+  ASSERT_TRUE(listing.Ok) << listing.Error;
+  ASSERT_EQ(listing.Entries.size(), 3u);
+  EXPECT_EQ(listing.Entries[2].Size, start.size());
+  EXPECT_EQ(listing.Entries[2].Crc, Crc32Of(start));
+
+  Put("adat/grows.bin", start);
+  appended = 0;
+  TVxThreadSaveTask* copy = AddSet("Masolat");
+  copy->DefineOutput()->SetPackMode(tmCopy);
+  copy->DefineOutput()->SetOutputFolder("c:\\copies");
+  copy->AddFiles()->Add()->SetName("C:\\adat");
+  copy->RunNow();
+  RunUntil(2);
+  EXPECT_TRUE(ReadFileBytes(Disk("copies/C/adat/grows.bin")) == start);
+  EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "arkiva/VxZip.h"
 #include "arkiva/ZipCompressor.h"
 #include "rtl/CodePages.h"
+#include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
 #include "rtl/FileStream.h"
@@ -290,6 +291,48 @@ TEST_F(VxZipWrite, HungarianNamesAreStoredInTheDosCodePageWithTheirUnicodeName) 
   zip.Open(Archive);
   EXPECT_EQ(zip.FileNames()->Strings(0), "C\\Számlák\\árvíztűrő tükörfúrógép.txt");
   EXPECT_EQ(zip.IndexOfName(hungarian), 0);
+}
+
+// A Linux name that code page 1250 cannot hold keeps every character: in
+// UTF-8 with the UTF-8 flag and the Unicode path field; a name that is no
+// UTF-8 at all keeps its bytes. Each is found again by its own name.
+TEST_F(VxZipWrite, NamesTheCodePageLacksAreStoredInUtf8OrAsTheirBytes) {
+  const std::string file = Source("src.txt", "tartalom");
+  struct Case {
+    std::string Name;   // as given: UTF-8, or the bytes of the Linux name
+    uint16_t Flags;
+    bool UnicodeField;
+    std::string Read;   // as Python reads it back
+  } cases[] = {
+      {U8(u8"C/árvíz.txt"), 0, true, U8(u8"C/árvíz.txt")},
+      {U8(u8"C/Отчет.txt"), ZipFlagUtf8, true, U8(u8"C/Отчет.txt")},
+      {U8(u8"C/😀.txt"), ZipFlagUtf8, true, U8(u8"C/😀.txt")},
+      {"C/caf\xE9.txt", 0, false, U8(u8"C/cafÚ.txt")},  // the bytes, read as code page 852
+      {"C/??.txt", 0, false, "C/??.txt"},
+  };
+  TVxZip zip(nullptr);
+  zip.SetStoreFolders(false);
+  zip.CreateArchive(Archive);
+  for (const Case& c : cases) {
+    TFileStream in(file, fmOpenRead);
+    zip.AddItemUtf8(c.Name, faArchive, &in, EncodeDate(2024, 3, 5));
+  }
+  ASSERT_EQ(zip.Entries()->Count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(cases[i].Read);
+    const TCentralDirectoryFile& central = zip.Entries()->Items(i)->CentralDirectory();
+    EXPECT_EQ(central.Flags, cases[i].Flags);
+    EXPECT_EQ(!central.Extra.empty(), cases[i].UnicodeField);
+    EXPECT_EQ(zip.FindEntry(cases[i].Name), zip.Entries()->Items(i));
+  }
+  zip.Close();
+
+  ExpectToolsAccept();
+  const TPyListing l = Listing();
+  ASSERT_EQ(l.Entries.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(l.Entries[i].Name, cases[i].Read);
+  zip.Open(Archive);
+  for (const Case& c : cases) EXPECT_NE(zip.FindEntry(c.Name), nullptr) << c.Read;
 }
 
 TEST_F(VxZipWrite, NamesDifferingInCaseAreTwoEntries) {

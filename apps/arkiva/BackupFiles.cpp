@@ -1,0 +1,108 @@
+#include "arkiva/BackupFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "arkiva/FileOperations.h"
+#include "arkiva/WorkFiles.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/DiskFiles.h"
+#include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
+#include "rtl/Files.h"
+#include "rtl/OSErrors.h"
+
+namespace vx {
+
+VX_CLASS_IMPL(TVxSourceStream) {}
+
+TVxSourceStream::TVxSourceStream(const std::string& DiskPath, const std::string& Name)
+    : THandleStream(-1), FName(Name) {
+  FHandle = FileOpenOnDisk(DiskPath, fmOpenRead | fmShareDenyNone);
+  struct stat st {};
+  if (FHandle < 0 || ::fstat(FHandle, &st) != 0) {
+    const std::string reason = SysErrorMessage(GetLastOSError());
+    FileClose(FHandle);
+    throw EFOpenError("Cannot open file \"" + Name + "\". " + reason);
+  }
+  FSize = st.st_size;
+  FModified = st.st_mtim;
+  FTime = FileGetDate(FHandle);
+  int64_t size;
+  int time;
+  if (!DiskFileInfo(DiskPath, FAttributes, size, time)) FAttributes = faArchive;
+}
+
+TVxSourceStream::~TVxSourceStream() { FileClose(FHandle); }
+
+int TVxSourceStream::Read(void* Buffer, int Count) {
+  const int64_t position = Seek(0, soCurrent);
+  const int64_t left = position < 0 ? 0 : std::max<int64_t>(0, FSize - position);
+  const int n = FileRead(FHandle, Buffer, static_cast<int>(std::min<int64_t>(Count, left)));
+  if (n < 0 || position < 0) {
+    FFailed = true;
+    throw EReadError("Cannot read file \"" + FName + "\". " + SysErrorMessage(GetLastOSError()));
+  }
+  return n;
+}
+
+int TVxSourceStream::Write(const void*, int) { return 0; }
+
+namespace {
+
+[[noreturn]] void RaiseCreate(const std::string& Name, const std::string& Reason) {
+  throw EFCreateError("Cannot create file \"" + Name + "\". " + Reason);
+}
+
+[[noreturn]] void RaiseWrite(const std::string& Name, int Error) {
+  throw EWriteError("Cannot write file \"" + Name + "\". " + SysErrorMessage(Error != 0 ? Error : EIO));
+}
+
+}  // namespace
+
+void CopyToTarget(TVxSourceStream& Source, const std::string& TargetDisk, const std::string& TargetName,
+                  const std::string& Prefix, TObject* Progress) {
+  const std::string folder = DiskFolderOf(TargetDisk);
+  if (!ForceDiskDirectories(folder)) RaiseCreate(TargetName, SysErrorMessage(GetLastOSError()));
+  // The copy that replaces a target keeps its permissions; a read-only
+  // target (its owner may not write it) is not replaced.
+  struct stat target {};
+  const bool replaces = ::stat(TargetDisk.c_str(), &target) == 0;
+  if (replaces && !(target.st_mode & S_IWUSR)) RaiseCreate(TargetName, "The file is read-only.");
+
+  std::string work;
+  int fd = CreateWorkFile(folder, Prefix, work);
+  if (fd < 0) RaiseCreate(TargetName, SysErrorMessage(GetLastOSError()));
+  try {
+    if (replaces) ::fchmod(fd, target.st_mode & 07777);
+    const int64_t total = std::max<int64_t>(0, Source.Size() - Source.Position());
+    SetProgressProp(Progress, "Max", total);
+    SetProgressProp(Progress, "Min", 0);
+    SetProgressProp(Progress, "Position", 0);
+    std::vector<char> buffer(CopyBlockSize);
+    int64_t done = 0;
+    for (;;) {
+      const int n = Source.Read(buffer.data(), CopyBlockSize);
+      if (n > 0 && FileWrite(fd, buffer.data(), n) != n) RaiseWrite(TargetName, errno);
+      done += n;
+      SetProgressProp(Progress, "Position", done);
+      if (n < CopyBlockSize) break;
+    }
+    const struct timespec times[2] = {{0, UTIME_OMIT}, Source.Modified()};
+    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0) RaiseWrite(TargetName, errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) RaiseWrite(TargetName, errno);
+    if (::rename(work.c_str(), TargetDisk.c_str()) != 0) RaiseCreate(TargetName, SysErrorMessage(errno));
+  } catch (...) {
+    if (fd >= 0) FileClose(fd);
+    ::unlink(work.c_str());
+    throw;
+  }
+}
+
+}  // namespace vx
