@@ -116,6 +116,19 @@ void DbfDescriptorOf(const std::string& Name, TFieldType Type, int Size, int Pre
 
 namespace {
 
+// Runs a step of the engine; its errors reach the BDE classes as database
+// errors (the class the BDE gives every error of its engine), message kept.
+template <typename F>
+auto EngineStep(F Body) -> decltype(Body()) {
+  try {
+    return Body();
+  } catch (const EDatabaseError&) {
+    throw;
+  } catch (const Exception& E) {
+    throw EDatabaseError(E.Message());
+  }
+}
+
 // The rows of a TTable: the table's records in the order of its index (or
 // physically); a row id is the record number.
 class TDbfTableCursor : public TBdeCursor {
@@ -137,6 +150,49 @@ class TDbfTableCursor : public TBdeCursor {
   }
 
   int64_t Step(int64_t Row, bool Forward) override {
+    return EngineStep([&] { return StepFrom(Row, Forward); });
+  }
+  bool Read(int64_t Row, TBdeRow& Values) override {
+    return EngineStep([&] { return ReadRow(Row, Values); });
+  }
+  int RecordCount() override { return FTable->RecordCount(); }
+  int RecNo(int64_t Row) override { return static_cast<int>(Row); }
+  int64_t RowOfRecNo(int RecNo) override { return RecNo > 0 && FTable->AcceptRecordNo(RecNo) ? RecNo : 0; }
+
+  bool CanModify() override { return FWrite; }
+  void CheckWritable() override {
+    TBdeCursor::CheckWritable();
+    if (!FRefusal.empty()) DatabaseError(FRefusal);
+  }
+
+  int64_t Insert(const TBdeRow& Values, const std::vector<bool>& Changed) override {
+    CheckWritable();
+    return EngineStep([&] {
+      FTable->Append();
+      Store(Values, Changed);
+      return static_cast<int64_t>(FTable->RecNo());
+    });
+  }
+
+  void Update(int64_t Row, const TBdeRow& Values, const std::vector<bool>& Changed) override {
+    CheckWritable();
+    EngineStep([&] {
+      if (!Position(Row)) DatabaseError(SRecordNotFound);
+      FTable->Edit();
+      Store(Values, Changed);
+    });
+  }
+
+  void Delete(int64_t Row) override {
+    CheckWritable();
+    EngineStep([&] {
+      if (!Position(Row)) DatabaseError(SRecordNotFound);
+      FTable->Delete();
+    });
+  }
+
+ private:
+  int64_t StepFrom(int64_t Row, bool Forward) {
     if (Row == 0 || !Position(Row)) {
       // From a row that is gone (another program deleted it) the walk
       // starts again from its end.
@@ -148,7 +204,7 @@ class TDbfTableCursor : public TBdeCursor {
     return FTable->RecNo();
   }
 
-  bool Read(int64_t Row, TBdeRow& Values) override {
+  bool ReadRow(int64_t Row, TBdeRow& Values) {
     if (!Position(Row)) return false;
     Values.assign(FFields.size(), std::nullopt);
     for (size_t i = 0; i < FFields.size(); ++i) {
@@ -173,37 +229,6 @@ class TDbfTableCursor : public TBdeCursor {
     return true;
   }
 
-  int RecordCount() override { return FTable->RecordCount(); }
-  int RecNo(int64_t Row) override { return static_cast<int>(Row); }
-  int64_t RowOfRecNo(int RecNo) override { return RecNo > 0 && FTable->AcceptRecordNo(RecNo) ? RecNo : 0; }
-
-  bool CanModify() override { return FWrite; }
-  void CheckWritable() override {
-    TBdeCursor::CheckWritable();
-    if (!FRefusal.empty()) DatabaseError(FRefusal);
-  }
-
-  int64_t Insert(const TBdeRow& Values, const std::vector<bool>& Changed) override {
-    CheckWritable();
-    FTable->Append();
-    Store(Values, Changed);
-    return FTable->RecNo();
-  }
-
-  void Update(int64_t Row, const TBdeRow& Values, const std::vector<bool>& Changed) override {
-    CheckWritable();
-    if (!Position(Row)) DatabaseError(SRecordNotFound);
-    FTable->Edit();
-    Store(Values, Changed);
-  }
-
-  void Delete(int64_t Row) override {
-    CheckWritable();
-    if (!Position(Row)) DatabaseError(SRecordNotFound);
-    FTable->Delete();
-  }
-
- private:
   // Puts the table on a record that it shows; false when it shows none of
   // that number (deleted, or never there).
   bool Position(int64_t Row) {
@@ -260,21 +285,33 @@ TBdeDbfOptions OptionsOf(TTable* Table) {
 }  // namespace
 
 std::unique_ptr<TBdeCursor> OpenDbfTableCursor(TTable* Table) {
-  return std::make_unique<TDbfTableCursor>(Table->TableFileName(), OptionsOf(Table));
+  return EngineStep([&]() -> std::unique_ptr<TBdeCursor> {
+    return std::make_unique<TDbfTableCursor>(Table->TableFileName(), OptionsOf(Table));
+  });
 }
 
 void CreateDbfTable(TTable* Table) {
-  TVxDbfNtx T(nullptr);
-  T.SetDBFFileName(Table->TableFileName());
-  T.SetOEM(true);
-  T.AccessMode()->SetAccessMode(fmOpenReadWrite | fmShareExclusive);
-  TFieldDefs* Defs = Table->FieldDefs();
-  if (Defs->Count() == 0) DatabaseError("A table needs at least one field", Table);
-  for (int i = 0; i < Defs->Count(); ++i) {
-    TFieldDef* D = Defs->Items(i);
-    DbfDescriptorOf(D->Name(), D->DataType(), D->Size(), D->Precision(), T.DBFFieldDefs()->Add());
-  }
-  T.CreateTable();
+  // A new table does not fit the index files of the one it replaces (nor
+  // files that may be its indexes): they would be left wrong.
+  const TBdeDbfOptions Options = OptionsOf(Table);
+  if (!Options.IndexFiles.empty())
+    DatabaseErrorFmt("Table %s is not created: its index files would no longer fit it", {Table->TableFileName()},
+                     Table);
+  const std::string Refusal = DbfWriteRefusal(Table->TableFileName(), Options);
+  if (!Refusal.empty()) DatabaseError(Refusal, Table);
+  EngineStep([&] {
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Table->TableFileName());
+    T.SetOEM(true);
+    T.AccessMode()->SetAccessMode(fmOpenReadWrite | fmShareExclusive);
+    TFieldDefs* Defs = Table->FieldDefs();
+    if (Defs->Count() == 0) DatabaseError("A table needs at least one field", Table);
+    for (int i = 0; i < Defs->Count(); ++i) {
+      TFieldDef* D = Defs->Items(i);
+      DbfDescriptorOf(D->Name(), D->DataType(), D->Size(), D->Precision(), T.DBFFieldDefs()->Add());
+    }
+    T.CreateTable();
+  });
 }
 
 }  // namespace vx

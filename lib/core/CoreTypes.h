@@ -24,4 +24,8 @@ using TVxDropFileEvent = Event<void(TObject* Sender, const std::string& FileName
 // A component inserted into or removed from the library's scroll box (OnNotification).
 using TOnNotificationEvent = Event<void(TObject* Sender, TComponent* AComponent, TOperation Operation)>;
 
+// Asked for each record of a table copy: Stop ends the copy, Copy (True at the
+// call) says whether the record is copied.
+using TCopyRecordEvent = Event<void(bool& Stop, bool& Copy)>;
+
 }  // namespace vx

@@ -259,7 +259,7 @@ void TSystemCtrlItem::SetQuery(TQuery* Value) {
   FQuery = Value;
 }
 
-void TSystemCtrlItem::CopyTable(TDataSet*, const std::string&, const TCopyRecordEvent&, TComponent*) {}
+void TSystemCtrlItem::CopyTable(TDataSet*, const std::string&, const TCopyRecordEvent&, TComponent*, bool) {}
 
 void TSystemCtrlItem::GetDataSetClass(const std::string&, TClass&) {}
 

@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CoreTypes.h"
 #include "core/SysFields.h"
 #include "rtl/Event.h"
 #include "rtl/Persistent.h"
@@ -51,10 +52,6 @@ class TVxSysModulList;
 class TVxSysParms;
 class TVxSysTables;
 class TVxSysYearList;
-
-// Asked for each record of a table copy: Stop ends the copy, Copy (True at the
-// call) says whether the record is copied.
-using TCopyRecordEvent = Event<void(bool& Stop, bool& Copy)>;
 
 class TSystemCtrlItem : public TPersistent {
   VX_CLASS(TSystemCtrlItem, TPersistent)
@@ -199,8 +196,11 @@ class TSystemCtrlItem : public TPersistent {
   virtual std::string GetLoginUser() { return GetDefaultUser(); }
   virtual std::string GetLoginPassword() { return GetDefaultPassword(); }
   virtual bool Connect() { return true; }
+  // Copies a table into a new one at Destination (the INI system:
+  // CopyTableTo of core/Bde.h); an existing table there is replaced only
+  // with Replace. The base does nothing.
   virtual void CopyTable(TDataSet* Source, const std::string& Destination, const TCopyRecordEvent& OnRecord,
-                         TComponent* Progress);
+                         TComponent* Progress, bool Replace = false);
   // Leaves DataSetClass unchanged in the base.
   virtual void GetDataSetClass(const std::string& ClassName, TClass& DataSetClass);
   // Sends Code to the change links; concrete systems react after calling it.

@@ -1,8 +1,10 @@
 #include "core/SystemIni.h"
 
+#include "core/Bde.h"
 #include "core/IniFile.h"
 #include "core/MessageTable.h"
 #include "core/PathUtil.h"
+#include "core/SqlParams.h"
 #include "core/StrUtil.h"
 #include "core/SysEntries.h"
 #include "core/SysTables.h"
@@ -30,11 +32,6 @@ std::string Dos(std::string_view Ansi) { return CharToOem(Ansi); }
 
 // The folder of a file, with its trailing separator.
 std::string FolderOf(const std::string& File) { return ExtractFilePath(File); }
-
-[[noreturn]] void NotSupported(const char* What) {
-  throw ENotSupportedException(std::string("TVxSystemIni.") + What +
-                               ": not supported (the BDE helpers are not built)");
-}
 
 }  // namespace
 
@@ -95,19 +92,25 @@ void TVxSystemCustomIni::Changed(uint8_t Code) {
 
 // --- Datasets -----------------------------------------------------------------------------
 
-void TVxSystemCustomIni::CopyTable(TDataSet*, const std::string&, const TCopyRecordEvent&, TComponent*) {
-  NotSupported("CopyTable");
+void TVxSystemCustomIni::CopyTable(TDataSet* Source, const std::string& Destination, const TCopyRecordEvent& OnRecord,
+                                   TComponent* Progress, bool Replace) {
+  TSystemCtrlItem::CopyTable(Source, Destination, OnRecord, Progress, Replace);
+  CopyTableTo(As<TTable>(Source), Destination, Progress, OnRecord, Replace);
 }
 
 void TVxSystemCustomIni::GetDataSetClass(const std::string& ClassName, TClass& DataSetClass) {
   TSystemCtrlItem::GetDataSetClass(ClassName, DataSetClass);
-  if (SameText(ClassName, "TVxSysTable") || SameText(ClassName, "TVxSysQuery")) NotSupported("GetDataSetClass");
+  if (SameText(ClassName, "TVxSysTable")) DataSetClass = TVxBdeTable::StaticClass();
+  if (SameText(ClassName, "TVxSysQuery")) DataSetClass = TVxBdeQuery::StaticClass();
 }
 
-TDataSet* TVxSystemCustomIni::CreateQuery() { NotSupported("CreateQuery"); }
+TDataSet* TVxSystemCustomIni::CreateQuery() { return new TVxBdeQuery(nullptr); }
 
-void TVxSystemCustomIni::ExecuteSql(const std::string&, const std::string&, const Variant&) {
-  NotSupported("ExecuteSql");
+void TVxSystemCustomIni::ExecuteSql(const std::string& Sql, const std::string& ParamNames, const Variant& Values) {
+  TVxBdeQuery Query(nullptr);
+  Query.SQL()->SetText(Sql);
+  FillSqlParams(&Query, ParamNames, Values, true);
+  Query.ExecSQL();
 }
 
 TDataSet* TVxSystemCustomIni::CreateTable() { return new TTable(nullptr); }

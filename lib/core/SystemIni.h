@@ -72,11 +72,16 @@ class TVxSystemCustomIni : public TSystemCtrlItem {
   std::string GetDefaultUser() override { return "admin"; }
   std::string GetDefaultPassword() override { return FDefaultPassword; }
   bool Connect() override;
-  // The BDE helpers are not built: raise ENotSupportedException.
+  // CopyTableTo (core/Bde.h) of Source, which must be a TTable (else
+  // EInvalidCast), with the progress bar.
   void CopyTable(TDataSet* Source, const std::string& Destination, const TCopyRecordEvent& OnRecord,
-                 TComponent* Progress) override;
+                 TComponent* Progress, bool Replace = false) override;
+  // TVxBdeTable for "TVxSysTable", TVxBdeQuery for "TVxSysQuery".
   void GetDataSetClass(const std::string& ClassName, TClass& DataSetClass) override;
+  // A new TVxBdeQuery without owner.
   TDataSet* CreateQuery() override;
+  // Runs Sql through a TVxBdeQuery whose parameters (created as needed) take
+  // Values by ParamNames (FillSqlParams): the values are always bound.
   void ExecuteSql(const std::string& Sql, const std::string& ParamNames, const Variant& Values) override;
   // A plain table without owner.
   TDataSet* CreateTable() override;

@@ -27,6 +27,19 @@ TFieldDef::TFieldDef(TCollection* Collection) : TCollectionItem(Collection) {}
 
 TFieldDefs* TFieldDef::Defs() const { return static_cast<TFieldDefs*>(Collection()); }
 
+void TFieldDef::Assign(TPersistent* Source) {
+  auto* D = dynamic_cast<TFieldDef*>(Source);
+  if (!D) {
+    TCollectionItem::Assign(Source);
+    return;
+  }
+  FName = D->FName;
+  FDataType = D->FDataType;
+  FSize = D->FSize;
+  FPrecision = D->FPrecision;
+  FAttributes = D->FAttributes;
+}
+
 void TFieldDef::SetRequired(bool Value) {
   if (Value)
     FAttributes.Include(faRequired);

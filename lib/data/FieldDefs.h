@@ -39,6 +39,9 @@ class TFieldDef : public TCollectionItem {
   // Creates a field of FieldClass for this definition, owned by Owner, in the
   // dataset of the definitions. Raises SUnknownFieldType without a class.
   TField* CreateField(TComponent* Owner) const;
+  // Copies name, type, size, precision and attributes of another TFieldDef
+  // (TFieldDefs::Assign copies definitions this way).
+  void Assign(TPersistent* Source) override;
 
  protected:
   std::string GetDisplayName() override { return FName; }

@@ -87,4 +87,17 @@ bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode) {
   return ::mkdir(DiskPath.c_str(), Mode) == 0 || errno == EEXIST;
 }
 
+std::string UserCacheFolder() {
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') return cache;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "") + "/.cache";
+}
+
+bool MakePrivateDiskFolder(const std::string& DiskPath) {
+  if (!ForceDiskDirectories(DiskPath, 0700)) return false;
+  struct stat st;
+  if (::lstat(DiskPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  return (st.st_mode & 0777) == 0700 || ::chmod(DiskPath.c_str(), 0700) == 0;
+}
+
 }  // namespace vx

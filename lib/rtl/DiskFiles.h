@@ -29,4 +29,14 @@ std::string UserConfigFolder();
 // (before the umask); true when it exists afterwards.
 bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode = 0777);
 
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else
+// ~/.cache.
+std::string UserCacheFolder();
+
+// Makes a folder private to this user: creates it (and missing parents)
+// with mode 0700, and takes a folder that exists to mode 0700. False, with
+// nothing changed, when it is not a folder of this user (another user's
+// folder, a symbolic link, a file) or cannot be made.
+bool MakePrivateDiskFolder(const std::string& DiskPath);
+
 }  // namespace vx

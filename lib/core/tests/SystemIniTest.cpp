@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "DictionaryTestSupport.h"
+#include "core/Bde.h"
 #include "core/SystemIni.h"
 #include "core/VxStringList.h"
 #include "data/DataSet.h"
@@ -248,17 +249,22 @@ TEST_F(SystemIniTest, AMissingSystemFileIsReportedAndReadsEmpty) {
   EXPECT_EQ(RaisedMessage([&] { Table("TulDat"); }), "Nem azonosítható logikai név (TulDat)");
 }
 
-TEST_F(SystemIniTest, DatasetsNeedTheBdeHelpers) {
+TEST_F(SystemIniTest, HandsOutTheBdeDatasets) {
   OpenTabula();
-  EXPECT_THROW(Ini->CreateQuery(), ENotSupportedException);
-  EXPECT_THROW(Ini->ExecuteSql("UPDATE X SET A=:A", "A", Variant(1)), ENotSupportedException);
-  EXPECT_THROW(Ini->CopyTable(nullptr, "C:\\X.DB", nullptr, nullptr), ENotSupportedException);
+  std::unique_ptr<TDataSet> Query(Ini->CreateQuery());
+  EXPECT_EQ(Query->ClassName(), "TVxBdeQuery");
   TClass Class = nullptr;
-  EXPECT_THROW(Ini->GetDataSetClass("TVxSysTable", Class), ENotSupportedException);
+  Ini->GetDataSetClass("tvxsystable", Class);
+  EXPECT_EQ(Class, TVxBdeTable::StaticClass());
+  Ini->GetDataSetClass("TVxSysQuery", Class);
+  EXPECT_EQ(Class, TVxBdeQuery::StaticClass());
+  Class = nullptr;
   Ini->GetDataSetClass("TOther", Class);
   EXPECT_EQ(Class, nullptr);
   std::unique_ptr<TDataSet> Table(Ini->CreateTable());
-  EXPECT_THROW(Ini->OpenDataSet(Table.get()), Exception);  // the BDE stand-in refuses to open
+  EXPECT_EQ(Table->ClassName(), "TTable");
+  // Only a table can be copied.
+  EXPECT_THROW(Ini->CopyTable(Query.get(), "C:\\X.DBF", nullptr, nullptr), EInvalidCast);
   EXPECT_NE(Ini->GetTable(), nullptr);
   EXPECT_NE(Ini->GetQuery(), nullptr);
 }
