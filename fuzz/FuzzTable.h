@@ -1,0 +1,54 @@
+// The table the expression drivers evaluate against: every field type the
+// DOS suite's tables use, a few records with values and blanks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "data/Field.h"
+#include "dbf/DbfNtx.h"
+
+namespace vx::fuzz {
+
+inline TVxDbfNtx& ExprTable() {
+  static const std::unique_ptr<TVxDbfNtx> Table = [] {
+    const std::string File = (ScratchDir() / "expr.dbf").string();
+    auto T = std::make_unique<TVxDbfNtx>(nullptr);
+    T->SetDBFFileName(File);
+    struct {
+      const char* Name;
+      char Type;
+      int Length, Decimals;
+    } Fields[] = {{"NAME", 'C', 10, 0}, {"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}, {"QTY", 'N', 5, 0},
+                  {"BORN", 'D', 8, 0},  {"FLAG", 'L', 1, 0}, {"NOTE", 'M', 10, 0}};
+    for (const auto& F : Fields) {
+      TVxDbfFieldDef& D = T->DBFFieldDefs()->Add();
+      D.SetName(F.Name);
+      D.Setfield_type(F.Type);
+      D.len = static_cast<uint16_t>(F.Length);
+      D.dec = static_cast<uint16_t>(F.Decimals);
+    }
+    T->CreateTable();
+    T->AccessMode()->SetAccessMode(0x42);
+    T->Open();
+    const char* Names[] = {"KOVACS", "kovacs", "NAGY", ""};
+    for (int R = 0; R < 4; ++R) {
+      T->Append();
+      T->FieldByName("NAME")->SetAsString(Names[R]);
+      if (R != 3) {
+        T->FieldByName("CITY")->SetAsString(R ? "Pecs" : "\xC9rd");
+        T->FieldByName("AMOUNT")->SetAsFloat(12.5 - 25 * R);
+        T->FieldByName("QTY")->SetAsInteger(3 - 5 * R);
+        T->FieldByName("BORN")->SetAsDateTime(38061 + 400 * R);
+        T->FieldByName("FLAG")->SetAsBoolean(R % 2 == 0);
+        T->FieldByName("NOTE")->SetAsString("megjegyz\xE9s");
+      }
+      T->Post();
+    }
+    return T;
+  }();
+  return *Table;
+}
+
+}  // namespace vx::fuzz

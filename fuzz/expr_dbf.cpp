@@ -1,0 +1,28 @@
+// The DBF engine's own expression language: a text parsed as a filter
+// (evaluated on every record) and as a key (key strings of every record and
+// of given values).
+#include "FuzzTable.h"
+#include "dbf/DbfExprParser.h"
+
+using namespace vx;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  TVxDbfNtx& T = fuzz::ExprTable();
+  const std::string Text(fuzz::AsText(Data, Size));
+  fuzz::Expect([&] {
+    T.First();
+    TVxDbfExprParser P(&T, poExtSyntax, {}, "", "");
+    P.SetFilterExpr(Text, {foCaseInsensitive}, "", poExtSyntax);
+    for (T.First(); !T.Eof(); T.Next()) fuzz::Expect([&] { P.Evaluate(); });
+  });
+  fuzz::Expect([&] {
+    TVxDbfExprParser P(&T, poExtSyntax, {}, "", "");
+    P.SetKeyMode(true);
+    P.SetKeyExpr(Text, {}, "", poExtSyntax);
+    for (T.First(); !T.Eof(); T.Next()) fuzz::Expect([&] { P.KeyString(); });
+    std::string Key;
+    fuzz::Expect([&] { P.KeyStringFromValues("NAME;QTY", VarArrayOf({Variant("NAGY"), Variant(5)}), Key, ' '); });
+    P.KeyFieldNames();
+  });
+  return 0;
+}
