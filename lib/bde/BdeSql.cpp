@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,15 +14,12 @@
 #include "data/DBTables.h"
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
-#include "data/FieldTypes.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
-#include "rtl/Finally.h"
 #include "rtl/Format.h"
-#include "rtl/Stream.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
@@ -92,16 +90,12 @@ std::string Utf8Of(sqlite3_value* V) {
 enum TColumnKind { ckText, ckMemo, ckInteger, ckFloat, ckDate, ckDateTime, ckTime, ckBoolean, ckBlob };
 
 struct TDbfColumn {
-  std::string Name;
   int FieldIndex;  // by FieldDefs order
   TColumnKind Kind;
 };
 
-class TSqlConnection;
-
 struct TDbfVTab {
   sqlite3_vtab Base{};
-  TSqlConnection* Connection = nullptr;
   std::string FileName;
   std::vector<TDbfColumn> Columns;
   // Open from the first change of a statement to its end.
@@ -125,6 +119,10 @@ int Guarded(sqlite3_vtab* VTab, F Body) {
   } catch (const std::exception& E) {
     sqlite3_free(VTab->zErrMsg);
     VTab->zErrMsg = sqlite3_mprintf("%s", AnsiToUtf8(E.what()).c_str());
+    return SQLITE_ERROR;
+  } catch (...) {
+    sqlite3_free(VTab->zErrMsg);
+    VTab->zErrMsg = sqlite3_mprintf("an unknown error of the DBF engine");
     return SQLITE_ERROR;
   }
 }
@@ -181,11 +179,10 @@ std::string UnquoteArgument(std::string Arg) {
   return Arg;
 }
 
-int XConnect(sqlite3* Db, void* Aux, int Argc, const char* const* Argv, sqlite3_vtab** VTab, char** Error) {
+int XConnect(sqlite3* Db, void*, int Argc, const char* const* Argv, sqlite3_vtab** VTab, char** Error) {
   try {
     if (Argc < 4) throw Exception("the table's file is not given");
     auto T = std::make_unique<TDbfVTab>();
-    T->Connection = static_cast<TSqlConnection*>(Aux);
     T->FileName = Utf8ToAnsi(UnquoteArgument(Argv[3]));
     std::unique_ptr<TVxDbfNtx> Table = OpenBdeDbf(T->FileName, {});
     std::string Declaration;
@@ -194,7 +191,7 @@ int XConnect(sqlite3* Db, void* Aux, int Argc, const char* const* Argv, sqlite3_
       TColumnKind Kind = ckText;
       const std::string Type = DeclaredType(Def, Table->DBFFieldDefs()->FindByName(Def.Name()), Kind);
       if (Type.empty()) continue;  // a field SQL cannot hold (nested tables)
-      T->Columns.push_back({Def.Name(), i, Kind});
+      T->Columns.push_back({i, Kind});
       Declaration += (Declaration.empty() ? "" : ", ") + QuotedName(AnsiToUtf8(Def.Name())) + " " + Type;
     }
     if (T->Columns.empty()) throw Exception("the table has no field that SQL can read");
@@ -457,7 +454,7 @@ class TSqlConnection {
       sqlite3_close(FDb);
       SqlError("SQLite: " + Message);
     }
-    sqlite3_create_module_v2(FDb, "vxdbf", &Module(), this, nullptr);
+    sqlite3_create_module_v2(FDb, "vxdbf", &Module(), nullptr, nullptr);
     static int UpperTag = 1;
     sqlite3_create_function(FDb, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &UpperTag, ChangeCase, nullptr,
                             nullptr);
@@ -488,7 +485,7 @@ class TSqlConnection {
       int Rc = sqlite3_prepare_v2(FDb, Utf8.c_str(), static_cast<int>(Utf8.size()), &S, &Tail);
       if (Rc == SQLITE_OK && S) {
         FStatements.push_back(S);
-        if (!OnlyBlanks(Tail)) SqlError("The SQL text holds more than one statement");
+        if (!OnlyComments(Tail)) SqlError("The SQL text holds more than one statement");
         return S;
       }
       if (Rc == SQLITE_OK) SqlError("The SQL text holds no statement");
@@ -507,10 +504,13 @@ class TSqlConnection {
   }
 
  private:
-  static bool OnlyBlanks(const char* Tail) {
-    for (; Tail && *Tail; ++Tail)
-      if (*Tail != ';' && !std::isspace(static_cast<unsigned char>(*Tail))) return false;
-    return true;
+  // Whether the text after the first statement holds no further one
+  // (blanks, semicolons and comments only).
+  bool OnlyComments(const char* Tail) {
+    sqlite3_stmt* Next = nullptr;
+    const int Rc = sqlite3_prepare_v2(FDb, Tail, -1, &Next, nullptr);
+    sqlite3_finalize(Next);
+    return Rc == SQLITE_OK && !Next;
   }
 
   // Makes the table a statement names reachable when it is a dBASE table:

@@ -7,6 +7,30 @@
 
 namespace vx {
 
+TBlobMemoryStream::TBlobMemoryStream(const std::string& Value, TBlobStreamMode Mode,
+                                     std::function<void(std::string)> Store)
+    : FStore(std::move(Store)), FWritten(Mode == bmWrite) {
+  if (Mode == bmWrite) return;
+  TMemoryStream::Write(Value.data(), static_cast<int>(Value.size()));
+  SetPosition(0);
+}
+
+int TBlobMemoryStream::Write(const void* Buffer, int Count) {
+  FWritten = true;
+  return TMemoryStream::Write(Buffer, Count);
+}
+
+void TBlobMemoryStream::SetSize(int64_t NewSize) {
+  FWritten = true;
+  TMemoryStream::SetSize(NewSize);
+}
+
+void TBlobMemoryStream::Commit() {
+  if (!FWritten) return;
+  FWritten = false;
+  FStore(std::string(Memory(), static_cast<size_t>(Size())));
+}
+
 VX_CLASS_IMPL(TBlobField) {
   P.Prop("BlobType", &TBlobField::BlobType, &TBlobField::SetBlobType).Default(ftBlob);
   P.Prop("Size", &TBlobField::Size, &TBlobField::SetSize).Default(0);

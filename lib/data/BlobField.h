@@ -4,9 +4,30 @@
 // the stream it used (CommitBlobStream) before letting it go.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "data/DataSet.h"
 #include "data/FieldTypes.h"
+#include "rtl/MemoryStream.h"
 
 namespace vx {
+
+// A blob value in memory, for datasets that keep a record's blobs as whole
+// values: it starts with the value, and Commit hands what was written (the
+// whole content) to Store. A stream opened for writing replaces the value
+// even when nothing is written into it; a stream only read stores nothing.
+class TBlobMemoryStream : public TMemoryStream, public TBlobStreamCommit {
+ public:
+  TBlobMemoryStream(const std::string& Value, TBlobStreamMode Mode, std::function<void(std::string)> Store);
+  int Write(const void* Buffer, int Count) override;
+  void SetSize(int64_t NewSize) override;
+  void Commit() override;
+
+ private:
+  std::function<void(std::string)> FStore;
+  bool FWritten;
+};
 
 class TBlobField : public TField {
   VX_CLASS(TBlobField, TField)

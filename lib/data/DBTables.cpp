@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/BlobField.h"
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
@@ -11,7 +12,6 @@
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/Finally.h"
-#include "rtl/MemoryStream.h"
 #include "rtl/PathMapper.h"
 #include "rtl/SingleInstance.h"
 
@@ -129,30 +129,6 @@ bool IsCalculated(const TField* Field) {
 }
 
 bool IsText(const TField* Field) { return Field->DataType() == ftString || Field->DataType() == ftFixedChar; }
-
-// A blob field's content; the commit stores what was written.
-class TBdeBlobStream : public TMemoryStream, public TBlobStreamCommit {
- public:
-  TBdeBlobStream(TDBDataSet* DataSet, TField* Field, bool Write) : FDataSet(DataSet), FField(Field), FWritten(Write) {}
-  int Write(const void* Buffer, int Count) override {
-    FWritten = true;
-    return TMemoryStream::Write(Buffer, Count);
-  }
-  void SetSize(int64_t NewSize) override {
-    FWritten = true;
-    TMemoryStream::SetSize(NewSize);
-  }
-  void Commit() override {
-    if (!FWritten) return;
-    FWritten = false;
-    FDataSet->StoreBlob(FField, std::string(Memory(), static_cast<size_t>(Size())));
-  }
-
- private:
-  TDBDataSet* FDataSet;
-  TField* FField;
-  bool FWritten;
-};
 
 }  // namespace
 
@@ -503,15 +479,12 @@ void TDBDataSet::SetFieldData(TField* Field, const void* Buffer) {
 }
 
 std::unique_ptr<TStream> TDBDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
-  auto S = std::make_unique<TBdeBlobStream>(this, Field, Mode == bmWrite);
   TRecordBuffer B = StateBuffer();
   const int Index = Field->FieldNo() - 1;
-  if (Mode != bmWrite && B && Index >= 0 && Index < static_cast<int>(Rec(B).Values.size()) && Rec(B).Values[Index]) {
-    const std::string& V = *Rec(B).Values[Index];
-    S->TMemoryStream::Write(V.data(), static_cast<int>(V.size()));
-    S->SetPosition(0);
-  }
-  return S;
+  std::string Value;
+  if (B && Index >= 0 && Index < static_cast<int>(Rec(B).Values.size()) && Rec(B).Values[Index])
+    Value = *Rec(B).Values[Index];
+  return std::make_unique<TBlobMemoryStream>(Value, Mode, [this, Field](std::string V) { StoreBlob(Field, std::move(V)); });
 }
 
 void TDBDataSet::StoreBlob(TField* Field, std::string Value) {
@@ -597,7 +570,7 @@ TTableType TTable::CheckedTableType() const {
   }
   if (Type != ttDBase) {
     static const char* const Formats[] = {"", "Paradox", "dBASE", "FoxPro", "ASCII"};
-    DatabaseErrorFmt("Table '%s' is a %s table: only dBASE tables (.DBF) are supported",
+    DatabaseErrorFmt("Table '%s' is of %s type: only dBASE tables (.DBF) are supported",
                      {FTableName, Formats[Type]}, const_cast<TTable*>(this));
   }
   return Type;
@@ -624,11 +597,40 @@ std::unique_ptr<TBdeCursor> TTable::CreateCursor() {
 
 // --- TQuery -----------------------------------------------------------------------------
 
+namespace {
+
+// The link to the dataset whose fields give the parameters their values: an
+// open query runs again when that dataset opens or moves to another record.
+class TQueryDataLink : public TDataLink {
+ public:
+  explicit TQueryDataLink(TQuery* Query) : FQuery(Query) {}
+
+ protected:
+  void ActiveChanged() override { Refresh(); }
+  void RecordChanged(TField* Field) override {
+    if (!Field) Refresh();
+  }
+
+ private:
+  void Refresh() {
+    TDataSet* Master = DataSet();
+    if (!FQuery->Active() || !Master || !Master->Active() || Master->State() == dsSetKey) return;
+    FQuery->DisableControls();
+    TFinally Enable([this] { FQuery->EnableControls(); });
+    FQuery->Close();
+    FQuery->Open();
+  }
+
+  TQuery* FQuery;
+};
+
+}  // namespace
+
 TQuery::TQuery(TComponent* AOwner)
     : TDBDataSet(AOwner),
       FSQL(std::make_unique<TStringList>()),
       FParams(std::make_unique<TParams>(this)),
-      FDataLink(std::make_unique<TDataLink>()) {
+      FDataLink(std::make_unique<TQueryDataLink>(this)) {
   FSQL->OnChange = [this](TObject*) { SQLChanged(); };
 }
 

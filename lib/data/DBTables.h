@@ -84,9 +84,6 @@ class TDBDataSet : public TDataSet {
   bool FindRecord(bool Restart, bool GoForward) override;
   void SetRecNo(int Value) override;
 
-  // What a blob stream's commit stores (BlobStream in DBTables.cpp).
-  void StoreBlob(TField* Field, std::string Value);
-
  protected:
   // The driver's cursor for this dataset (TTable: the table; TQuery: the
   // statement's rows).
@@ -133,6 +130,8 @@ class TDBDataSet : public TDataSet {
   // the end, where the place then stands.
   int64_t NextAccepted(bool Forward, TRecordBuffer Buffer);
   void CompileFilter();
+  // What a written blob stream stores into the record.
+  void StoreBlob(TField* Field, std::string Value);
 
   std::string FDatabaseName;
   std::unique_ptr<TBdeCursor> FCursor;
@@ -220,7 +219,8 @@ class TQuery : public TDBDataSet {
   bool ParamCheck() const { return FParamCheck; }
   void SetParamCheck(bool Value) { FParamCheck = Value; }
   // The source of values for the parameters that have none: the field of
-  // the same name of its dataset's current record.
+  // the same name of its dataset's current record. An open query runs again
+  // when that dataset opens or moves to another record.
   TDataSource* DataSource() const { return FDataLink->DataSource(); }
   void SetDataSource(TDataSource* Value);
   TDataSource* GetDataSource() const override { return FDataLink->DataSource(); }

@@ -3,6 +3,7 @@
 // INSERT, UPDATE and DELETE with the index files kept sound, parameter
 // values that look like SQL stored as data, and the statements refused.
 #include "BdeTestSupport.h"
+#include "data/DataSource.h"
 #include "data/DbConsts.h"
 #include "rtl/DateTime.h"
 
@@ -85,6 +86,27 @@ TEST_F(BdeQuery, JoinsTablesOfSeveralFoldersWithBoundParameters) {
   EXPECT_NE(Twice->FindField("TSZAM_1"), nullptr);
 }
 
+TEST_F(BdeQuery, ParametersWithoutValueFollowTheDataSourcesRecord) {
+  TTable Master(nullptr);
+  Master.SetTableName("C:\\BER\\CEGEK\\ALFA\\SZEMELY.DBF");
+  Master.SetReadOnly(true);
+  TDataSource Source(nullptr);
+  Source.SetDataSet(&Master);
+  auto Detail = Query("SELECT EAZON FROM TULDAT WHERE TSZAM = :TSZAM ORDER BY EAZON");
+  Detail->SetDataSource(&Source);
+  Master.Open();
+  Detail->Open();
+  EXPECT_EQ(Rows(*Detail), "A01\nA02\n");
+  Master.Next();
+  Detail->First();
+  EXPECT_EQ(Rows(*Detail), "A01\nB01\n");
+  // A value of its own wins.
+  Detail->ParamByName("TSZAM")->SetAsInteger(3);
+  Master.Next();
+  Detail->First();
+  EXPECT_EQ(Rows(*Detail), "A01\n");
+}
+
 TEST_F(BdeQuery, ChangesTheTablesUnderTheirIndexes) {
   NameIndexFiles();
   EXPECT_EQ(Exec("UPDATE TULDAT SET EAZON = :UJ, ERTEK = :ERTEK WHERE TSZAM = :TSZAM AND EAZON = :REGI",
@@ -148,6 +170,7 @@ TEST_F(BdeQuery, RefusesWhatWouldNotReachTheTables) {
       {"PRAGMA table_info(TULDAT)", "The statement is not accepted: only SELECT, INSERT, UPDATE and DELETE run on the dBASE tables"},
       {"BEGIN", "The statement is not accepted: only SELECT, INSERT, UPDATE and DELETE run on the dBASE tables"},
       {"DELETE FROM TULDAT; DELETE FROM TULDATF", "The SQL text holds more than one statement"},
+      {"DELETE FROM TULDAT WHERE 0; -- no more", "(accepted)"},
       {"SELECT * FROM NINCS", "no such table: NINCS"},
       {"SELECT * FROM TULDAT WHERE TSZAM = ?", "Q: Parameters are named in the SQL text (:Name); \"?\" is not accepted"},
       {"SELECT * FROM TULDAT WHERE TSZAM = :T", "Q: No value for parameter 'T'"},

@@ -265,11 +265,11 @@ TEST(DBTables, OnlyDBaseTablesAreAccepted) {
       {"TULDAT.DBF", ttDefault, ""},
       {"tuldat.dbf", ttDefault, ""},
       {"TULDAT", ttDBase, ""},
-      {"VornelSys.db", ttDefault, "Table 'VornelSys.db' is a Paradox table: only dBASE tables (.DBF) are supported"},
-      {"VornelSys", ttDefault, "Table 'VornelSys' is a Paradox table: only dBASE tables (.DBF) are supported"},
-      {"X.DBF", ttParadox, "Table 'X.DBF' is a Paradox table: only dBASE tables (.DBF) are supported"},
-      {"LIST.TXT", ttDefault, "Table 'LIST.TXT' is a ASCII table: only dBASE tables (.DBF) are supported"},
-      {"X.DBF", ttFoxPro, "Table 'X.DBF' is a FoxPro table: only dBASE tables (.DBF) are supported"},
+      {"VornelSys.db", ttDefault, "Table 'VornelSys.db' is of Paradox type: only dBASE tables (.DBF) are supported"},
+      {"VornelSys", ttDefault, "Table 'VornelSys' is of Paradox type: only dBASE tables (.DBF) are supported"},
+      {"X.DBF", ttParadox, "Table 'X.DBF' is of Paradox type: only dBASE tables (.DBF) are supported"},
+      {"LIST.TXT", ttDefault, "Table 'LIST.TXT' is of ASCII type: only dBASE tables (.DBF) are supported"},
+      {"X.DBF", ttFoxPro, "Table 'X.DBF' is of FoxPro type: only dBASE tables (.DBF) are supported"},
   };
   for (const Case& C : Cases) {
     TTable Table(nullptr);

@@ -16,31 +16,6 @@ namespace {
 // calculated-field area.
 constexpr int HeaderSize = 5;
 
-class TTestBlobStream : public TMemoryStream, public TBlobStreamCommit {
- public:
-  // A stream opened for writing replaces the value even when nothing is
-  // written into it (an empty value is null).
-  TTestBlobStream(TTestDataSet* D, TField* F, bool Write) : FDataSet(D), FField(F), FWritten(Write) {}
-  int Write(const void* Buffer, int Count) override {
-    FWritten = true;
-    return TMemoryStream::Write(Buffer, Count);
-  }
-  void SetSize(int64_t NewSize) override {
-    FWritten = true;
-    TMemoryStream::SetSize(NewSize);
-  }
-  void Commit() override {
-    if (!FWritten) return;
-    FWritten = false;
-    FDataSet->StoreBlob(FField, std::string(Memory(), static_cast<size_t>(Size())));
-  }
-
- private:
-  TTestDataSet* FDataSet;
-  TField* FField;
-  bool FWritten;
-};
-
 }  // namespace
 
 TTestDataSet::TTestDataSet(TComponent* AOwner)
@@ -359,16 +334,9 @@ void TTestDataSet::SetFieldData(TField* Field, const void* Buffer) {
 }
 
 std::unique_ptr<TStream> TTestDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
-  auto S = std::make_unique<TTestBlobStream>(this, Field, Mode == bmWrite);
-  if (Mode != bmWrite) {
-    TRecordBuffer Rec = GetActiveRecBuf();
-    if (Rec) {
-      std::string V = BlobValue(Rec, Field);
-      S->TMemoryStream::Write(V.data(), static_cast<int>(V.size()));
-      S->SetPosition(0);
-    }
-  }
-  return S;
+  TRecordBuffer Rec = GetActiveRecBuf();
+  return std::make_unique<TBlobMemoryStream>(Rec ? BlobValue(Rec, Field) : std::string(), Mode,
+                                             [this, Field](std::string V) { StoreBlob(Field, V); });
 }
 
 std::string TTestDataSet::BlobValue(TRecordBuffer Buffer, TField* Field) const {
