@@ -149,34 +149,47 @@ struct TLaunch {
   std::string Dir;
 };
 
-TLaunch PrepareLaunch(std::string_view CommandLine, std::string_view Directory, const TEnvironment& Env,
-                      bool AnsiTail = false) {
-  TLaunch launch;
-  if (!Directory.empty()) {
-    try {
-      launch.Dir = MapPath(Directory);
-    } catch (const EPathMapError& E) {
-      throw TCreateProcessError(E.Message());
-    }
-  }
-  std::string tail;
+// Finds the program of a command line; Dir is the working folder on disk.
+TCommandProgram FindInCommandLine(std::string_view CommandLine, const std::string& Dir) {
+  TCommandProgram found;
   bool quoted;
-  SplitProgram(CommandLine, launch.Program, tail, quoted);
-  bool found = FindProgram(launch.Program, launch.Dir, launch.Path, launch.Kind);
+  SplitProgram(CommandLine, found.Program, found.Tail, quoted);
+  bool ok = FindProgram(found.Program, Dir, found.Disk, found.Kind);
   // An unquoted program path with blanks in it ("C:\Program files\x.exe"):
   // longer and longer parts of the line are tried, as Windows does.
   std::string_view line = CommandLine.substr(std::min(CommandLine.size(), CommandLine.find_first_not_of(" \t")));
-  for (std::size_t blank = line.find(' '); !found && !quoted && blank != std::string_view::npos;) {
+  for (std::size_t blank = line.find(' '); !ok && !quoted && blank != std::string_view::npos;) {
     std::size_t next = line.find(' ', blank + 1);
     std::string candidate(line.substr(0, next));
-    if (FindProgram(candidate, launch.Dir, launch.Path, launch.Kind)) {
-      found = true;
-      launch.Program = candidate;
-      tail = next == std::string_view::npos ? std::string() : TrimLeft(line.substr(next + 1));
+    if (FindProgram(candidate, Dir, found.Disk, found.Kind)) {
+      ok = true;
+      found.Program = candidate;
+      found.Tail = next == std::string_view::npos ? std::string() : TrimLeft(line.substr(next + 1));
     }
     blank = next;
   }
-  if (!found) NotFound(launch.Program);
+  if (!ok) NotFound(found.Program);
+  return found;
+}
+
+std::string MapWorkingFolder(std::string_view Directory) {
+  if (Directory.empty()) return {};
+  try {
+    return MapPath(Directory);
+  } catch (const EPathMapError& E) {
+    throw TCreateProcessError(E.Message());
+  }
+}
+
+TLaunch PrepareLaunch(std::string_view CommandLine, std::string_view Directory, const TEnvironment& Env,
+                      bool AnsiTail = false) {
+  TLaunch launch;
+  launch.Dir = MapWorkingFolder(Directory);
+  TCommandProgram found = FindInCommandLine(CommandLine, launch.Dir);
+  launch.Program = found.Program;
+  launch.Path = found.Disk;
+  launch.Kind = found.Kind;
+  const std::string& tail = found.Tail;
 
   if (launch.Kind == TProgramKind::pkLinux) {
     launch.Argv.push_back(AnsiToUtf8(launch.Program));
@@ -250,21 +263,24 @@ void SplitCommandLine(std::string_view CommandLine, std::string& Program, std::s
   SplitProgram(CommandLine, Program, Tail, quoted);
 }
 
-std::vector<std::string> SplitArguments(std::string_view Tail) {
+std::vector<std::string> SplitArguments(std::string_view Tail) { return SplitArguments(Tail, {}); }
+
+std::vector<std::string> SplitArguments(std::string_view Tail, const std::vector<bool>& Plain) {
+  auto plain = [&](std::size_t i) { return i < Plain.size() && Plain[i]; };
+  auto syntax = [&](std::size_t i, char c) { return Tail[i] == c && !plain(i); };
   std::vector<std::string> words;
   std::size_t i = 0;
   const std::size_t n = Tail.size();
   while (true) {
-    while (i < n && IsBlank(Tail[i])) ++i;
+    while (i < n && IsBlank(Tail[i]) && !plain(i)) ++i;
     if (i >= n) break;
     std::string word;
     bool inQuotes = false;
-    while (i < n && (inQuotes || !IsBlank(Tail[i]))) {
-      char c = Tail[i];
-      if (c == '\\') {
+    while (i < n && (inQuotes || plain(i) || !IsBlank(Tail[i]))) {
+      if (syntax(i, '\\')) {
         std::size_t k = 0;
-        while (i < n && Tail[i] == '\\') ++k, ++i;
-        if (i < n && Tail[i] == '"') {
+        while (i < n && syntax(i, '\\')) ++k, ++i;
+        if (i < n && syntax(i, '"')) {
           word.append(k / 2, '\\');
           if (k % 2 == 1) {
             word += '"';
@@ -273,8 +289,8 @@ std::vector<std::string> SplitArguments(std::string_view Tail) {
         } else {
           word.append(k, '\\');
         }
-      } else if (c == '"') {
-        if (inQuotes && i + 1 < n && Tail[i + 1] == '"') {
+      } else if (syntax(i, '"')) {
+        if (inQuotes && i + 1 < n && syntax(i + 1, '"')) {
           word += '"';
           i += 2;
         } else {
@@ -282,13 +298,35 @@ std::vector<std::string> SplitArguments(std::string_view Tail) {
           ++i;
         }
       } else {
-        word += c;
+        word += Tail[i];
         ++i;
       }
     }
     words.push_back(std::move(word));
   }
   return words;
+}
+
+std::string QuoteArgument(std::string_view Word) {
+  if (!Word.empty() && Word.find_first_of(" \t\"") == std::string_view::npos) return std::string(Word);
+  std::string quoted = "\"";
+  std::size_t slashes = 0;
+  for (char c : Word) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+    slashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * slashes, '\\');
+  quoted += '"';
+  return quoted;
+}
+
+TCommandProgram FindCommandProgram(std::string_view CommandLine, std::string_view Directory) {
+  return FindInCommandLine(CommandLine, MapWorkingFolder(Directory));
 }
 
 struct TProcess::TState {

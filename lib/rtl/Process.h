@@ -43,8 +43,29 @@ void SplitCommandLine(std::string_view CommandLine, std::string& Program, std::s
 // groups, and 2n+1 give n and a literal quote; a doubled quote inside quotes
 // is a literal quote.
 std::vector<std::string> SplitArguments(std::string_view Tail);
+// The same, where the bytes whose Plain flag is set are ordinary characters
+// of a word whatever they are (a blank, a quote or a backslash among them
+// neither separates, groups nor escapes): the places where values were put
+// into a command line. Plain may be shorter than Tail (the rest is syntax).
+std::vector<std::string> SplitArguments(std::string_view Tail, const std::vector<bool>& Plain);
+// A word written so that SplitArguments reads it back unchanged: as it is when
+// it is not empty and holds no blank, tab or double quote; otherwise in double
+// quotes, with the backslashes before a quote (and before the closing quote)
+// doubled and each quote escaped.
+std::string QuoteArgument(std::string_view Word);
 
 enum class TProgramKind { pkLinux, pkDos };
+
+// The program of a command line as TProcess::Start finds it (in the working
+// folder Directory): its name as the line gives it (an unquoted path with
+// blanks as far as it names a program), the tail after it, its file on disk
+// (UTF-8) and its kind. So a caller can write the tail for that kind, or start
+// the program another way. Raises TCreateProcessError when it cannot be found.
+struct TCommandProgram {
+  std::string Program, Tail, Disk;
+  TProgramKind Kind = TProgramKind::pkLinux;
+};
+TCommandProgram FindCommandProgram(std::string_view CommandLine, std::string_view Directory = {});
 
 // One child process with its output pipe. The owner sets the command line,
 // the working folder and the environment, then calls Start.

@@ -67,6 +67,32 @@ TEST(Process, SplittingCommandLines) {
   for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.Tail), c.Words) << c.Tail;
 }
 
+// Values put into a command line stay inside their word, whatever they hold,
+// and every word quoted comes back unchanged.
+TEST(Process, PlainPartsOfATailAndQuotedWordsReadBackAsWritten) {
+  struct Case {
+    std::string Syntax1, Value, Syntax2;
+    std::vector<std::string> Words;
+  };
+  const std::vector<Case> cases = {
+      {"-p", "12   x", " y", {"-p12   x", "y"}},
+      {"/C:\"", "Kék \"Madár\" \\", "\" z", {"/C:Kék \"Madár\" \\", "z"}},
+      {"a ", "", " b", {"a", "b"}},
+      {"", "\\\\\"", "", {"\\\\\""}},
+      {"x\\", "v w", "", {"x\\v w"}},
+  };
+  for (const Case& c : cases) {
+    std::string tail = c.Syntax1 + c.Value + c.Syntax2;
+    std::vector<bool> plain(c.Syntax1.size(), false);
+    plain.resize(c.Syntax1.size() + c.Value.size(), true);
+    EXPECT_EQ(SplitArguments(tail, plain), c.Words) << tail;
+    std::string quoted;
+    for (const std::string& w : c.Words) quoted += QuoteArgument(w) + " ";
+    EXPECT_EQ(SplitArguments(quoted), c.Words) << quoted;
+  }
+  EXPECT_EQ(SplitArguments(QuoteArgument("") + " a"), (std::vector<std::string>{"", "a"}));
+}
+
 TEST(Process, ChildPrintsLinesAndExitsWithACode) {
   TProcess p;
   std::string output = RunToEnd(p, "\"" + Child + "\" lines 3 7");

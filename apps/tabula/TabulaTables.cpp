@@ -1,0 +1,129 @@
+#include "tabula/TabulaTables.h"
+
+#include "core/StrUtil.h"
+#include "core/SystemCtrl.h"
+#include "data/Field.h"
+#include "dbf/DbfNtx.h"
+#include "dbf/NtxIndex.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/PathMapper.h"
+#include "rtl/TextConv.h"
+
+namespace vx {
+
+namespace {
+
+// Open for reading, shared with deny-none (the class library's fmOpenRead
+// with fmShareDenyNone).
+constexpr int ReadDenyNone = 0x40;
+
+Variant KeyValues(const std::vector<std::string>& Values) {
+  if (Values.size() == 1) return Values[0];
+  std::vector<Variant> items(Values.begin(), Values.end());
+  return VarArrayOf(items);
+}
+
+// Whether the current record holds the values (as stored: padding aside).
+bool SameValues(TDataSet& Table, const std::string& Fields, const std::vector<std::string>& Values) {
+  int n = 0;
+  for (const std::string& Value : Values) {
+    if (RTrimStr(FieldText(Table, ExtractToken(Fields, ";", ++n))) != RTrimStr(Value)) return false;
+  }
+  return true;
+}
+
+bool StartsWithValues(TDataSet& Table, const std::string& Fields, const std::vector<std::string>& Values) {
+  int n = 0;
+  for (const std::string& Value : Values) {
+    if (FieldText(Table, ExtractToken(Fields, ";", ++n)).compare(0, Value.size(), Value) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std::vector<std::string>& Indexes,
+                                           bool ActivateFirst) {
+  TSystemCtrl& Dictionary = RunningSystemCtrl();
+  auto Table = std::make_unique<TVxDbfNtx>(nullptr);
+  Table->SetDBFFileName(Dictionary.GetTableFileName(Logical));
+  Table->SetOEM(true);
+  Table->SetSetDeleted(true);
+  Table->SetBufferSize(4096);
+  Table->SetWaitBusyRes(3000);
+  Table->AccessMode()->SetAccessMode(ReadDenyNone);
+  for (const std::string& Name : Indexes) {
+    auto* Index = static_cast<TVxNtxIndex*>(Table->Indexes()->Add());
+    Index->SetNTXFileName(Dictionary.GetIndexFileName(Logical, Name));
+  }
+  Table->Open();
+  if (ActivateFirst && !Indexes.empty()) Table->Indexes()->GetItem(0)->SetActive(true);
+  return Table;
+}
+
+std::string FieldText(TDataSet& Table, const std::string& Field) {
+  if (!Table.Active() || Table.IsEmpty()) return {};
+  return Table.FieldByName(Field)->AsString();
+}
+
+bool LocateExact(TDataSet& Table, const std::string& Fields, const std::vector<std::string>& Values) {
+  if (!Table.Active()) return false;
+  std::vector<std::string> Trimmed;
+  for (const std::string& Value : Values) Trimmed.push_back(RTrimStr(Value));
+  const Variant Key = KeyValues(Trimmed);
+  if (Table.Locate(Fields, Key, {})) return true;
+  // Fields that lead a longer index key: the engine's exact search misses
+  // them, so the index's run of records that begin with the values is
+  // searched for one that holds them.
+  const TBookmark Start = Table.GetBookmark();
+  if (Table.Locate(Fields, Key, {loPartialKey})) {
+    for (; !Table.Eof() && StartsWithValues(Table, Fields, Trimmed); Table.Next())
+      if (SameValues(Table, Fields, Trimmed)) return true;
+  }
+  if (!Start.empty()) Table.GotoBookmark(Start);
+  return false;
+}
+
+bool LocateFirstOf(TDataSet& Table, const std::string& Fields, const std::vector<std::string>& Values) {
+  if (!LocateExact(Table, Fields, Values)) return false;
+  while (!Table.Bof()) {
+    const TBookmark Here = Table.GetBookmark();
+    Table.Prior();
+    if (Table.Bof() && Table.GetBookmark() == Here) break;
+    if (!SameValues(Table, Fields, Values)) {
+      Table.GotoBookmark(Here);
+      break;
+    }
+  }
+  return true;
+}
+
+Variant TypedValue(const std::string& TulAdat) {
+  const std::string Value = TulAdat.size() > 2 ? TulAdat.substr(2) : std::string();
+  switch (TulAdat.empty() ? '\0' : TulAdat[0]) {
+    case 'C':
+    case 'D':
+      return AllTrimStr(Value);
+    case 'L':
+      return Variant(!Value.empty() && Value[0] == '1');
+    case 'N':
+      return Variant(ValInt(Value));
+    default:
+      return std::string();
+  }
+}
+
+std::string SafeFileComponent(const std::string& Text) {
+  std::string Result;
+  for (char c : Text) {
+    const auto b = static_cast<unsigned char>(c);
+    Result += (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) ? '_' : c;
+  }
+  for (std::size_t at = Result.find(".."); at != std::string::npos; at = Result.find("..", at))
+    Result.replace(at, 2, "_");
+  return Result;
+}
+
+std::string DiskPathText(const std::string& Path) { return FileNameFromDisk(MapPath(Path)); }
+
+}  // namespace vx

@@ -1,0 +1,56 @@
+// How Tabula reaches the DOS suite's tables: every table by its logical name
+// through the data dictionary (SystemCtrl), opened read-only and shared with
+// everyone (the DOS programs write them meanwhile), with OEM text conversion
+// and records marked deleted hidden; and the few ways it reads them.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/Variant.h"
+
+namespace vx {
+
+class TDataSet;
+class TVxDbfNtx;
+
+// A table of the current system by logical name with one NTX index per
+// logical index name, in that order (files from GetTableFileName and
+// GetIndexFileName), opened read-only deny-none, OEM, deleted records hidden,
+// buffer 4096, 3000 lock attempts. With ActivateFirst the first index orders
+// the table. Raises the dictionary's error for a name it does not list and the
+// engine's for a missing or damaged file.
+std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std::vector<std::string>& Indexes,
+                                           bool ActivateFirst);
+
+// The text of a field of the current record, as the dataset reads it; empty
+// for a closed or empty table.
+std::string FieldText(TDataSet& Table, const std::string& Field);
+
+// Moves to the first record whose fields (separated by ";") equal the values
+// exactly (case-sensitive, whole values); false, and the position kept, when
+// there is none.
+bool LocateExact(TDataSet& Table, const std::string& Fields, const std::vector<std::string>& Values);
+
+// Like LocateExact, then back over the records before it that hold the same
+// values, so that the table stands on the first of them in its order.
+bool LocateFirstOf(TDataSet& Table, const std::string& Fields, const std::vector<std::string>& Values);
+
+// The value of a typed value text (TulDat.Tul_Adat): its first character is
+// the type, the value starts at its third. "C" and "D": the text trimmed at
+// both ends; "L": True when the third character is "1"; "N": the number read
+// by ValInt; anything else, or an empty text: an empty string.
+Variant TypedValue(const std::string& TulAdat);
+
+// Text made from data that becomes one element of a path: "/", "\" and
+// control characters become "_", and so does every "..".
+std::string SafeFileComponent(const std::string& Text);
+
+// A program path as the Linux programs Tabula hands files to must name it:
+// the file's path on disk (as program text). Raises the path mapping's error.
+std::string DiskPathText(const std::string& Path);
+
+}  // namespace vx
