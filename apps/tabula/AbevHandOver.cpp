@@ -14,7 +14,10 @@ namespace {
 
 std::string JoinArguments(const std::vector<std::string>& Words) {
   std::string Line;
-  for (const std::string& Word : Words) Line += (Line.empty() ? "" : " ") + QuoteArgument(Word);
+  for (const std::string& Word : Words) {
+    if (!Line.empty()) Line += ' ';
+    Line += QuoteArgument(Word);
+  }
   return Line;
 }
 

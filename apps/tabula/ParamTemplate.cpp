@@ -49,7 +49,10 @@ std::string BuildCommandLine(const std::string& Program, const TParamPieces& Pie
   std::vector<bool> Plain;
   for (const TParamPiece& P : Pieces) Plain.insert(Plain.end(), P.Text.size(), P.FromData);
   std::string Line = Program;
-  for (const std::string& Word : SplitArguments(Tail, Plain)) Line += " " + QuoteArgument(Word);
+  for (const std::string& Word : SplitArguments(Tail, Plain)) {
+    Line += ' ';
+    Line += QuoteArgument(Word);
+  }
   return Line;
 }
 
