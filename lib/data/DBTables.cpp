@@ -190,7 +190,6 @@ void TDBDataSet::InternalOpen() {
     if (DefaultFields()) CreateFields();
     BindFields(true);
     SetBookmarkSize(8);
-    FFilterBuffer = AllocRecordBuffer();
     if (Filtered()) CompileFilter();
     FPlace = cpBOF;
   } catch (...) {
@@ -200,7 +199,6 @@ void TDBDataSet::InternalOpen() {
 }
 
 void TDBDataSet::InternalClose() {
-  if (FFilterBuffer) FreeRecordBuffer(FFilterBuffer);
   FFilter.reset();
   BindFields(false);
   if (DefaultFields()) DestroyFields();

@@ -139,6 +139,7 @@ class TDBDataSet : public TDataSet {
   TCursorPlace FPlace = cpBOF;
   int64_t FRow = 0;
   bool FForceFilter = false;
+  // The record under test while the filter runs.
   TRecordBuffer FFilterBuffer = nullptr;
 };
 
