@@ -1,0 +1,255 @@
+// The XML and IMP exports and the hand-over to ABEV and ABEVJava.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "TabulaFixture.h"
+#include "core/StrUtil.h"
+#include "dbf/DbfNtx.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/Environment.h"
+#include "rtl/PathMapper.h"
+#include "rtl/Process.h"
+#include "rtl/TextConv.h"
+#include "tabula/AbevHandOver.h"
+#include "tabula/TabulaTables.h"
+#include "tabula/TulGeneralasEngine.h"
+#include "tabula/XmlTree.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TTabulaFixture;
+
+std::unique_ptr<TTulGeneralasEngine> Prepared(const std::string& Kind, const std::string& Key,
+                                              const std::string& Out) {
+  auto NyVany = OpenTabulaTable("NyVany", {}, false);
+  EXPECT_TRUE(LocateExact(*NyVany, "Nyomt_ID", {Kind}));
+  auto E = std::make_unique<TTulGeneralasEngine>();
+  E->Prepare(*NyVany, Key);
+  E->OpenTables();
+  E->SetExportFolders(Out, Out);
+  return E;
+}
+
+// Runs a program to its end; its output, or raises when it fails.
+std::string RunTool(const std::string& CommandLine) {
+  TProcess P;
+  P.SetCommandLine(CommandLine);
+  P.Start();
+  std::string Output;
+  while (P.WaitForOutput(-1) && !P.OutputEnded()) P.ReadOutput(Output);
+  P.WaitFor(-1);
+  if (P.ExitCode() != 0) throw Exception(CommandLine + " failed: " + Output);
+  return Output;
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    Result.push_back(Line);
+  }
+  return Result;
+}
+
+const char* const XmlTemplate =
+    "Version='1.0'\r\n"
+    "Encoding='%ENC%'\r\n"
+    "FileName='nyomtatvany.'||$Nyomt_ID\r\n"
+    "<Main>='nyomtatvanyok';;'http://www.apeh.hu/abev/nyomtatvanyok/2005/01'\r\n"
+    "<Attribute>='xmlns:xsi';;'http://www.w3.org/2001/XMLSchema-instance'\r\n"
+    "<Attribute>='xsi:noNamespaceSchemaLocation';'http://www.w3.org/2001/XMLSchema-instance';'nyomtatvanyok.xsd'\r\n"
+    "<Blokk>='nyomtatvany'\r\n"
+    "<Attribute>='verzio';;'2.0'\r\n"
+    "<Mezo>='nev';$Nyomt_NEVE\r\n"
+    "<Mezo>='tetel';$EAZONVALUE(A0001X)\r\n"
+    "<Blokk>='mezok'\r\n"
+    "<MezoData>=\r\n"
+    "<Mezo>='mezo';$EAZONVALUE(*)\r\n"
+    "<Attribute>='eazon';;$EAZON\r\n"
+    "<EndMezoData>=\r\n"
+    "<EndBlokk>='mezok'\r\n"
+    "<XMLDorodadudud>='Y';$Comment;'osszesito';'Y.XML'\r\n"
+    "<XMLDorodadudud>='Y';'nincs ilyen';'osszesito';'Y.XML'\r\n"
+    "<EndBlokk>='nyomtatvany'\r\n";
+
+// Kind X (one item per person, its template X.XML embedding a block of kind
+// Y's instance of the same key) and kind Y.
+void AddXmlKinds(TTabulaFixture& F, const std::string& Encoding) {
+  F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás & \"idézet\" <1>"}, {"XMLEXPORT", "X.XML"}, {"INPUT", "$Idoszak_tolig"}});
+  F.AddKind({{"NYOMT_ID", "Y"}, {"NYOMT_NEVE", "Összesítő"}});
+  F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", "Nagy Béla"}},
+                {{"00001", "A0001X", "C Kiss Anna"},
+                 {"00002", "A0001X", "C Nagy Béla"},
+                 {"00002", "A0002Y", "C őű"},
+                 {"00002", "A0003_", "C rejtett"}});
+  F.AddInstance("Y", "2401-2412", "00009", {{"00002", "Összesítő"}}, {{"00002", "S0001", "N 1200"}});
+  F.WriteText("X.XML", ReplaceAllStr(XmlTemplate, "%ENC%", Encoding));
+  F.WriteText("Y.XML", "<Blokk>='osszesito'\r\n<Mezo>='osszeg';$EAZONVALUE(S0001)\r\n<EndBlokk>='osszesito'\r\n");
+}
+
+TEST(TulXmlExport, EachItemsDocumentInEveryDeclaredEncoding) {
+  const std::string Golden = testing::ReadFileBytes(fs::path(VX_TABULA_TESTS) / "golden/per-item.c14n.xml");
+  for (const std::string Encoding : {"UTF-8", "windows-1250", "ISO-8859-2", "UTF-16"}) {
+    SCOPED_TRACE(Encoding);
+    TTabulaFixture F;
+    AddXmlKinds(F, Encoding);
+    auto E = Prepared("X", "2401-2412", F.File("out"));
+    const std::string List = E->XmlExport();
+    EXPECT_EQ(List, F.File("out") + "\\" + "Éves bevallás & \"idézet\" <1>-2401-2412-.txt");
+    const std::string Xml = F.File("out") + "\\nyomtatvanyX.xml";
+    // Both items were written to the one file the name gives: the second stays.
+    EXPECT_EQ(Lines(testing::ReadFileBytes(MapPath(List))),
+              (std::vector<std::string>{DiskPathText(Xml), DiskPathText(Xml)}));
+    const std::string Bytes = testing::ReadFileBytes(MapPath(Xml));
+    if (Encoding == "UTF-16")
+      EXPECT_EQ(Bytes.substr(0, 2), "\xFF\xFE");
+    else
+      EXPECT_EQ(Lines(Bytes)[0], "<?xml version=\"1.0\" encoding=\"" + Encoding + "\"?>");
+    RunTool("xmllint --noout " + QuoteArgument(DiskPathText(Xml)));  // well-formed
+    EXPECT_EQ(RunTool("xmllint --c14n " + QuoteArgument(DiskPathText(Xml))), Golden);  // both UTF-8
+  }
+}
+
+TEST(TulXmlExport, TemplateErrorsNameTheirPlace) {
+  struct Case {
+    std::string Body, Message;
+  } Cases[] = {
+      {"<Main>='r'\r\n<Blokk>='a'\r\n<EndBlokk>='b'\r\n", "Blokk hiba !a"},
+      {"<Main>='r'\r\n<EndBlokk>='r'\r\n<EndBlokk>='r'\r\n", "Blokk hiba ! (%F, 4. sor: <EndBlokk>='r')"},
+      {"<Main>='r'\r\n<EndBlokk>='r'\r\n<Attribute>='a';;'1'\r\n", "Attribútum csomópont nélkül (%F, 4. sor: <Attribute>='a';;'1')"},
+      {"<Main>='r'\r\n<EndBlokk>='r'\r\n<Mezo>='masik'\r\n", "Az XML dokumentumnak már van gyökéreleme (%F, 4. sor"},
+      {"<Main>='r'\r\n<Mezo>='1rossz'\r\n", "Hibás XML név: 1rossz (%F, 3. sor"},
+      {"<Main>='r'\r\n<Mezo>=nev\r\n", "Hibás XML név:  (%F, 3. sor"},  // a name not quoted is a placeholder: nothing,
+      {"<Main>='r'\r\n<MezoData>=\r\n<Mezo>='m'\r\n", "Nincs meg a blokk vege <MezoData>="},
+      {"<Main>='r'\r\n<XMLDorodadudud>='Y';'2401-2412';'nincs';'Y.XML'\r\n", "Nincs ilyen Blokk nincs"},
+      {"<Mezo>='r'\r\n", "Nincs <Main> sor az XML sablonban"},
+      {"Encoding='EBCDIC'\r\n<Main>='r'\r\n", "Nem támogatott XML kódolás: EBCDIC"},
+  };
+  for (const Case& C : Cases) {
+    TTabulaFixture F;
+    AddXmlKinds(F, "UTF-8");
+    const std::string Template = F.WriteText("X.XML", "FileName='x'\r\n" + C.Body);
+    auto E = Prepared("X", "2401-2412", F.File("out"));
+    try {
+      E->XmlExport();
+      ADD_FAILURE() << C.Body;
+    } catch (const EXmlExport& Error) {
+      EXPECT_NE(Error.Message().find(ReplaceAllStr(C.Message, "%F", Template)), std::string::npos)
+          << Error.Message();
+    }
+  }
+}
+
+TEST(TulXmlExport, NothingWithoutTheKeysInstance) {
+  TTabulaFixture F;
+  AddXmlKinds(F, "UTF-8");
+  auto E = Prepared("X", "1999-1999", F.File("out"));
+  EXPECT_EQ(E->XmlExport(), "");
+  EXPECT_FALSE(fs::exists(F.File("out")));
+}
+
+const char* const ImpTemplate =
+    "$nyomtatvany=X\r\n"
+    "$d_lapok_száma=2\r\n"
+    "$d_lap1=A,valami\r\n"
+    "$d_lap2=B\r\n"
+    "$sorok_száma=0\r\n"
+    "$info=x\r\n"
+    "0A0001C001A[1]=\r\n"
+    "0B0001C001A=\r\n";
+
+TEST(TulImpExport, ValuesCopiesAndHeadersPerItem) {
+  TTabulaFixture F(true);
+  F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"IMPEXPORT", "X.IMP"}, {"INPUT", "$Idoszak_tolig"}});
+  // Identifiers: the page's two characters, the copy number in four, the rest.
+  F.Append("TulDef", {{{"NYOMT_ID", "X"}, {"EAZON", "A00001C001"}, {"IMP_KOD", "0A0001C001A"}, {"NYOMT_LAP", "A"}, {"DINAMIKUS", "T"}},
+                      {{"NYOMT_ID", "X"}, {"EAZON", "B00001C001"}, {"IMP_KOD", "0B0001C001A"}, {"NYOMT_LAP", "B"}, {"DINAMIKUS", "F"}},
+                      {{"NYOMT_ID", "X"}, {"EAZON", "B00001C003"}, {"IMP_KOD", "0B0001C003A"}, {"NYOMT_LAP", "B"}, {"DINAMIKUS", "F"}}});
+  F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", ""}},
+                {{"00001", "A00001C001", "C első"},
+                 {"00001", "A00002C001", "C "},  // empty: no line for copy 2
+                 {"00001", "A00003C001", "C harmadik"},
+                 {"00001", "B00001C001", "N 00042"},
+                 {"00001", "B00001C003", "C nincs a sablonban"},
+                 {"00001", "Z00001X", "C nincs definíció"}});
+  F.WriteText("X.IMP", ImpTemplate);
+  auto E = Prepared("X", "2401-2412", F.File("bev"));
+  const std::string List = E->ImpExport();
+  const std::string Folder = F.File("bev") + "\\ALFA\\2401-2412";
+  EXPECT_EQ(List, Folder + "\\Éves bevallás-2401-2412-ALFA.lst");
+  const std::string First = Folder + "\\X Kiss Anna.imp", Second = Folder + "\\X .imp";
+  EXPECT_EQ(Lines(testing::ReadFileBytes(MapPath(List))),
+            (std::vector<std::string>{DiskPathText(First), DiskPathText(Second)}));
+  EXPECT_EQ(testing::ReadFileBytes(MapPath(First)),
+            "$nyomtatvany=X\r\n$d_lapok_száma=2\r\n$d_lap1=A,3\r\n$d_lap2=B,1\r\n$sorok_száma=9\r\n"
+            "$info=Kiss Anna\r\n0A0001C001A[1]=első\r\n0A0001C001A[3]=harmadik\r\n0B0001C001A=00042\r\n");
+  // No values; an empty Comment removes "$info" after the lines were counted.
+  EXPECT_EQ(testing::ReadFileBytes(MapPath(Second)),
+            "$nyomtatvany=X\r\n$d_lapok_száma=2\r\n$d_lap1=A,1\r\n$d_lap2=B,1\r\n$sorok_száma=6\r\n");
+}
+
+// Waits for a detached program's record (a bounded wait for its rename).
+std::vector<std::string> AwaitRecord(const std::string& File) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(File) && std::chrono::steady_clock::now() < Deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return Lines(testing::ReadFileBytes(File));
+}
+
+TEST(TulHandOver, AbevAndAbevJavaGetTheListAsOneArgument) {
+  TTabulaFixture F;
+  testing::ScopedEnv DriveC("VX_DRIVE_C", F.Folder());
+  fs::create_symlink(VX_ARG_RECORDER, F.File("tabrec"));
+  fs::create_symlink(VX_ARG_RECORDER, F.File("java"));
+  testing::ScopedEnv Path("PATH", F.Folder() + ":" + GetEnvironmentVariable("PATH"));
+  const std::string List = F.WriteText("lista 1.lst", "x\r\n");
+  fs::create_directories(F.File("Program files/Abev 2006"));
+  testing::WriteFileBytes(F.File("Program files/Abev 2006/Abev.exe"), "MZ");
+  const std::string Disk = fs::canonical(F.Folder()).string();
+  struct Case {
+    std::string AbevPath, Runner;
+    std::vector<std::string> Args;
+  } Cases[] = {
+      {"tabrec --nyelv \"hu HU\"", "", {"arg=--nyelv", "arg=hu HU", "arg=-i@" + Disk + "/lista 1.lst"}},
+      {"C:\\Program files\\Abev 2006\\Abev.exe -x",
+       "tabrec --win",
+       {"arg=--win", "arg=" + Disk + "/Program files/Abev 2006/Abev.exe", "arg=-x", "arg=-i@" + Disk + "/lista 1.lst"}},
+  };
+  int n = 0;
+  for (const Case& C : Cases) {
+    const std::string Record = F.File("abev" + std::to_string(++n) + ".txt");
+    testing::ScopedEnv R("VX_ARG_RECORD", Record);
+    testing::ScopedEnv Runner("VX_WINDOWS_RUNNER", C.Runner);
+    StartAbev(C.AbevPath, List);
+    std::vector<std::string> Got = AwaitRecord(Record);
+    ASSERT_GE(Got.size(), 3u);
+    Got.resize(Got.size() - 3);  // cwd, CLIPPER, end
+    EXPECT_EQ(Got, C.Args) << C.AbevPath;
+  }
+  {
+    testing::ScopedEnv Runner("VX_WINDOWS_RUNNER", std::nullopt);
+    try {
+      StartAbev("C:\\Program files\\Abev 2006\\Abev.exe", List);
+      ADD_FAILURE();
+    } catch (const TCreateProcessError& E) {
+      EXPECT_NE(E.Message().find("VX_WINDOWS_RUNNER"), std::string::npos);
+    }
+  }
+  const std::string Record = F.File("java.txt");
+  testing::ScopedEnv R("VX_ARG_RECORD", Record);
+  fs::create_directories(F.File("abevjava"));
+  StartAbevJava(F.File("abevjava/abevjava.jar"), List);
+  EXPECT_EQ(AwaitRecord(Record), (std::vector<std::string>{"arg=-jar", "arg=" + Disk + "/abevjava/abevjava.jar",
+                                                           "arg=cmd:file.import " + Disk + "/lista 1.lst",
+                                                           "cwd=" + Disk + "/abevjava", "CLIPPER=", "end"}));
+}
+
+}  // namespace
+}  // namespace vx
