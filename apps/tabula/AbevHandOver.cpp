@@ -4,6 +4,7 @@
 
 #include "rtl/Environment.h"
 #include "rtl/FilePaths.h"
+#include "rtl/Files.h"
 #include "rtl/Process.h"
 #include "rtl/TextConv.h"
 #include "tabula/TabulaTables.h"
@@ -42,6 +43,8 @@ void StartAbev(const std::string& AbevPath, const std::string& ListFile) {
 }
 
 void StartAbevJava(const std::string& JavaPath, const std::string& ListFile) {
+  // Said before java starts in the file's folder, which would fail unclearly.
+  if (!FileExists(JavaPath)) throw TCreateProcessError(JavaPath + " nem létezik.");
   StartDetached(JoinArguments({"java", "-jar", DiskPathText(JavaPath), "cmd:file.import " + DiskPathText(ListFile)}),
                 ExtractFilePath(JavaPath));
 }

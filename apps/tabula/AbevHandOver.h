@@ -21,7 +21,7 @@ void StartAbev(const std::string& AbevPath, const std::string& ListFile);
 
 // Starts ABEVJava: "java -jar" with the file JavaPath and the argument
 // "cmd:file.import" followed by the list file's path, in JavaPath's folder.
-// Raises TCreateProcessError when java cannot be found.
+// Raises TCreateProcessError when JavaPath or java cannot be found.
 void StartAbevJava(const std::string& JavaPath, const std::string& ListFile);
 
 }  // namespace vx

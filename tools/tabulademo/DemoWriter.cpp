@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace vx::demo {
 
-const int DemoVersion = 2;
+const int DemoVersion = 3;
 
 namespace {
 
@@ -128,27 +128,29 @@ void WritePlaceholderProgram(const fs::path& File) {
 
 // The XML export of an instance in the layout ABEVJava imports: the form's
 // identification and every value of every item, by identifier.
+// Directive parameters are expanded as parameter templates, so names and
+// other literals are quoted.
 const char* const XmlTemplate =
-    "Version=1.0\r\n"
-    "Encoding=UTF-8\r\n"
+    "Version='1.0'\r\n"
+    "Encoding='UTF-8'\r\n"
     "FileName=$Nyomt_ID||'_'||$CEG_ID||'_'||$Comment\r\n"
-    "<Main>=nyomtatvanyok;;http://www.apeh.hu/abev/nyomtatvanyok/2005/01\r\n"
-    "<Blokk>=nyomtatvany\r\n"
-    "<Blokk>=nyomtatvanyinformacio\r\n"
-    "<Mezo>=nyomtatvanyazonosito;$Nyomt_ID\r\n"
-    "<Mezo>=megnevezes;$Nyomt_NEVE\r\n"
-    "<Blokk>=adozo\r\n"
-    "<Mezo>=nev;$EAZONVALUE(A0000101001A)\r\n"
-    "<Mezo>=azonosito;$EAZONVALUE(A0000101002A)\r\n"
-    "<EndBlokk>=adozo\r\n"
-    "<EndBlokk>=nyomtatvanyinformacio\r\n"
-    "<Blokk>=mezok\r\n"
+    "<Main>='nyomtatvanyok';;'http://www.apeh.hu/abev/nyomtatvanyok/2005/01'\r\n"
+    "<Blokk>='nyomtatvany'\r\n"
+    "<Blokk>='nyomtatvanyinformacio'\r\n"
+    "<Mezo>='nyomtatvanyazonosito';$Nyomt_ID\r\n"
+    "<Mezo>='megnevezes';$Nyomt_NEVE\r\n"
+    "<Blokk>='adozo'\r\n"
+    "<Mezo>='nev';$EAZONVALUE(A0000101001A)\r\n"
+    "<Mezo>='azonosito';$EAZONVALUE(A0000101002A)\r\n"
+    "<EndBlokk>='adozo'\r\n"
+    "<EndBlokk>='nyomtatvanyinformacio'\r\n"
+    "<Blokk>='mezok'\r\n"
     "<MezoData>=\r\n"
-    "<Mezo>=mezo;$EAZONVALUE(*)\r\n"
-    "<Attribute>=eazon;;$EAZON\r\n"
+    "<Mezo>='mezo';$EAZONVALUE(*)\r\n"
+    "<Attribute>='eazon';;$EAZON\r\n"
     "<EndMezoData>=\r\n"
-    "<EndBlokk>=mezok\r\n"
-    "<EndBlokk>=nyomtatvany\r\n";
+    "<EndBlokk>='mezok'\r\n"
+    "<EndBlokk>='nyomtatvany'\r\n";
 
 // An IMP template: the headers, then one line per field of the kind named by
 // its IMP code ("[1]" after the code of a field on a dynamic page).

@@ -245,6 +245,8 @@ TEST(TulHandOver, AbevAndAbevJavaGetTheListAsOneArgument) {
   const std::string Record = F.File("java.txt");
   testing::ScopedEnv R("VX_ARG_RECORD", Record);
   fs::create_directories(F.File("abevjava"));
+  EXPECT_THROW(StartAbevJava(F.File("abevjava/abevjava.jar"), List), TCreateProcessError);
+  F.WriteText("abevjava/abevjava.jar", "jar");
   StartAbevJava(F.File("abevjava/abevjava.jar"), List);
   EXPECT_EQ(AwaitRecord(Record), (std::vector<std::string>{"arg=-jar", "arg=" + Disk + "/abevjava/abevjava.jar",
                                                            "arg=cmd:file.import " + Disk + "/lista 1.lst",
