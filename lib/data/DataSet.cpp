@@ -941,8 +941,7 @@ void TDataSet::UpdateCalcFields() {
 
 bool TDataSet::GetFieldData(TField*, void*) { return false; }
 
-bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
-  if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
+bool TDataSet::GetConvertedFieldData(TField* Field, void* Buffer) {
   std::vector<char> Temp(std::max(Field->DataSize(), 8));
   bool Present = GetFieldData(Field, Temp.data());
   if (Present) DataConvert(Field, Temp.data(), Buffer, false);

@@ -199,11 +199,15 @@ class TDataSet : public TComponent {
   // false when it is null (or there is no such buffer). Buffer nullptr only
   // asks for presence.
   virtual bool GetFieldData(TField* Field, void* Buffer);
-  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat);
+  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
+    return NativeFormat || !Buffer ? GetFieldData(Field, Buffer) : GetConvertedFieldData(Field, Buffer);
+  }
   // Writes a field's native value (nullptr: null) into the selected buffer,
   // then raises the field-change data event.
   virtual void SetFieldData(TField* Field, const void* Buffer);
   void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat);
+  // GetFieldData into the form the field's value accessors use (DataConvert).
+  bool GetConvertedFieldData(TField* Field, void* Buffer);
   // Converts between a field's native buffer form and the form its value
   // accessors use (dates as TDateTime, BCD as Currency, wide strings as
   // std::u16string).

@@ -1,6 +1,7 @@
 #include "data/Field.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -68,6 +69,12 @@ void TField::SetFieldName(const std::string& Value) {
     if (other && other != this) DatabaseErrorFmt(SDuplicateFieldName, {Value}, FDataSet);
   }
   FFieldName = Value;
+  if (FDataSet) FDataSet->Fields()->Changed();
+}
+
+void TField::SetParentField(TField* Value) {
+  FParentField = Value;
+  if (FDataSet) FDataSet->Fields()->Changed();
 }
 
 std::string TField::FullName() const {
@@ -207,10 +214,7 @@ bool TField::IsNull() const {
   return !GetData(nullptr);
 }
 
-TDataSet* TField::CheckedDataSet() const {
-  if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
-  return FDataSet;
-}
+void TField::DataSetMissing() const { DatabaseErrorFmt(SDataSetMissing, {DisplayName()}); }
 
 Variant TField::OldValue() const { return CheckedDataSet()->GetStateFieldValue(dsOldValue, const_cast<TField*>(this)); }
 Variant TField::NewValue() const { return CheckedDataSet()->GetStateFieldValue(dsNewValue, const_cast<TField*>(this)); }
@@ -249,18 +253,16 @@ std::string TField::DisplayText() const {
 }
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
-  CheckedDataSet();
-  if (FIsValidating) {
-    if (!FValidating) return false;
-    if (Buffer) {
-      if (NativeFormat)
-        std::memcpy(Buffer, FValidating, GetDataSize());
-      else
-        FDataSet->DataConvert(const_cast<TField*>(this), FValidating, Buffer, false);
-    }
-    return true;
+  TDataSet* DataSet = CheckedDataSet();
+  if (!FIsValidating) return DataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
+  if (!FValidating) return false;
+  if (Buffer) {
+    if (NativeFormat)
+      std::memcpy(Buffer, FValidating, GetDataSize());
+    else
+      DataSet->DataConvert(const_cast<TField*>(this), FValidating, Buffer, false);
   }
-  return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
+  return true;
 }
 
 void TField::SetData(const void* Buffer, bool NativeFormat) {
@@ -344,6 +346,17 @@ Variant TLookupList::ValueOfKey(const Variant& Key) const {
   return Null();
 }
 
+namespace {
+
+// The last stamp handed out to any field list.
+std::atomic<uint64_t> LastChangeStamp{0};
+
+}  // namespace
+
+TFields::TFields(TDataSet* ADataSet) : FDataSet(ADataSet), FChangeStamp(++LastChangeStamp) {}
+
+void TFields::Changed() { FChangeStamp = ++LastChangeStamp; }
+
 TField* TFields::Fields(int Index) const {
   if (Index < 0 || Index >= Count()) DatabaseError(SFieldIndexError, FDataSet);
   return FList[Index];
@@ -374,11 +387,16 @@ int TFields::IndexOf(const TField* Field) const {
   return it == FList.end() ? -1 : static_cast<int>(it - FList.begin());
 }
 
-void TFields::Add(TField* Field) { FList.push_back(Field); }
+void TFields::Add(TField* Field) {
+  FList.push_back(Field);
+  Changed();
+}
 
 void TFields::Remove(TField* Field) {
   auto it = std::find(FList.begin(), FList.end(), Field);
-  if (it != FList.end()) FList.erase(it);
+  if (it == FList.end()) return;
+  FList.erase(it);
+  Changed();
 }
 
 void TFields::SetFieldIndex(TField* Field, int Value) {
@@ -388,6 +406,7 @@ void TFields::SetFieldIndex(TField* Field, int Value) {
   if (Value == Cur) return;
   FList.erase(FList.begin() + Cur);
   FList.insert(FList.begin() + Value, Field);
+  Changed();
   if (FDataSet && FDataSet->Active()) FDataSet->DataEvent(deFieldListChange, 0);
 }
 

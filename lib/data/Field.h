@@ -7,6 +7,7 @@
 // class references that GetFieldClass answers.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ class TField : public TComponent {
   // The parent field's full name, ".", and this name; the name alone without parent.
   std::string FullName() const;
   TField* ParentField() const { return FParentField; }
-  void SetParentField(TField* Value) { FParentField = Value; }
+  void SetParentField(TField* Value);
   // 1-based position of the field's definition among the dataset's field
   // definitions; 0 for calculated and lookup fields and before binding.
   int FieldNo() const { return FFieldNo; }
@@ -185,7 +186,11 @@ class TField : public TComponent {
   void CheckInactive() const;
   // The dataset the field's value lives in; raises SDataSetMissing when the
   // field has none.
-  TDataSet* CheckedDataSet() const;
+  TDataSet* CheckedDataSet() const {
+    if (!FDataSet) DataSetMissing();
+    return FDataSet;
+  }
+  [[noreturn]] void DataSetMissing() const;
   // The error for a conversion the class does not have ("Cannot access field
   // '%s' as type %s").
   [[noreturn]] void AccessError(const char* TypeName) const;
@@ -251,7 +256,7 @@ class TLookupList {
 // components owned by their owner (the dataset for default fields).
 class TFields {
  public:
-  explicit TFields(TDataSet* ADataSet) : FDataSet(ADataSet) {}
+  explicit TFields(TDataSet* ADataSet);
   int Count() const { return static_cast<int>(FList.size()); }
   TField* Fields(int Index) const;
   TField* operator[](int Index) const { return Fields(Index); }
@@ -265,12 +270,25 @@ class TFields {
   int IndexOf(const TField* Field) const;
   void Add(TField* Field);
   void Remove(TField* Field);
-  void Clear() { FList.clear(); }
+  void Clear() {
+    FList.clear();
+    Changed();
+  }
   void SetFieldIndex(TField* Field, int Value);
+
+  // Changes whenever a field joins, leaves or moves in the list, or a field
+  // of it is renamed or given another parent: what FindField answers can
+  // only differ while this differs. No two lists, and no two states of one
+  // list, share a stamp, so a lookup remembered with a stamp cannot be taken
+  // for another list's (even one at the same address).
+  uint64_t ChangeStamp() const { return FChangeStamp; }
+  // Takes a new stamp.
+  void Changed();
 
  private:
   TDataSet* FDataSet;
   std::vector<TField*> FList;
+  uint64_t FChangeStamp;
 };
 
 }  // namespace vx

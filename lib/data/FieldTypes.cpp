@@ -84,11 +84,17 @@ void TStringField::SetFieldType(TFieldType Value) {
 }
 
 bool TStringField::GetValue(std::string& Value) const {
-  std::vector<char> Buffer(Size() + 1, '\0');
-  if (!GetData(Buffer.data())) return false;
-  Buffer[Size()] = '\0';
-  if (FTransliterate) DataSet()->Translate(Buffer.data(), Buffer.data(), false);
-  Value = Buffer.data();
+  // Read straight into Value, whose room is reused: a scan that reads the
+  // field on every record allocates nothing once the room is there.
+  const int N = Size();
+  Value.assign(N + 1, '\0');
+  if (!GetData(Value.data())) {
+    Value.clear();
+    return false;
+  }
+  Value[N] = '\0';
+  if (FTransliterate) DataSet()->Translate(Value.data(), Value.data(), false);
+  Value.resize(std::strlen(Value.c_str()));
   if (FFixedChar) Value = TrimRight(Value);
   return true;
 }
@@ -145,7 +151,10 @@ std::u16string TWideStringField::AsWideString() const {
 
 bool TWideStringField::GetValue(std::string& Value) const {
   std::u16string W;
-  if (!GetData(&W, false)) return false;
+  if (!GetData(&W, false)) {
+    Value.clear();
+    return false;
+  }
   Value = Utf16ToAnsi(W);
   return true;
 }

@@ -40,7 +40,7 @@ class TStringField : public TField {
   // Texts pass the dataset's Translate on every read and write.
   bool Transliterate() const { return FTransliterate; }
   void SetTransliterate(bool Value) { FTransliterate = Value; }
-  // The stored text; false when null.
+  // The stored text into Value (its room reused); '' and false when null.
   virtual bool GetValue(std::string& Value) const;
   // ftFixedChar makes the field a fixed-width one.
   void SetFieldType(TFieldType Value) override;

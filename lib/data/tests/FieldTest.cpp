@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -223,6 +224,44 @@ TEST_F(FieldTest, RequiredFieldStopsThePost) {
   D.FieldByName("S")->SetAsString("x");
   D.Post();
   EXPECT_EQ(D.RecordCount(), 1);
+}
+
+TEST_F(FieldTest, ATextIsReadIntoTheCallersStringWhateverItHeld) {
+  auto* S = static_cast<TStringField*>(D.FieldByName("S"));
+  std::string Text = "left over from before";
+  EXPECT_FALSE(S->GetValue(Text));  // null
+  EXPECT_EQ(Text, "");
+  S->SetAsString("ab");
+  Text = "left over from before";
+  EXPECT_TRUE(S->GetValue(Text));
+  EXPECT_EQ(Text, "ab");
+}
+
+TEST(FieldClasses, TheFieldListsStampChangesWithEveryChangeANameLookupSees) {
+  TTestDataSet D, Other;
+  std::set<uint64_t> Seen = {D.Fields()->ChangeStamp(), Other.Fields()->ChangeStamp()};
+  EXPECT_EQ(Seen.size(), 2u);  // no two lists share a stamp
+  auto Changed = [&](const char* What) { EXPECT_TRUE(Seen.insert(D.Fields()->ChangeStamp()).second) << What; };
+  auto* A = new TIntegerField(&D);
+  A->SetFieldName("A");
+  A->SetDataSet(&D);
+  Changed("a field joins");
+  auto* B = new TStringField(&D);
+  B->SetFieldName("B");
+  B->SetDataSet(&D);
+  Changed("another joins");
+  A->SetFieldName("C");
+  Changed("a field renamed");
+  B->SetIndex(0);
+  Changed("a field moved");
+  B->SetParentField(A);
+  Changed("a field given a parent");
+  B->SetParentField(nullptr);
+  Changed("a field's parent taken away");
+  delete A;
+  Changed("a field freed");
+  B->SetDataSet(nullptr);
+  Changed("a field leaves");
 }
 
 TEST(FieldClasses, SizeRulesAndClassesByType) {
