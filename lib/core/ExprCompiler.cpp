@@ -370,8 +370,8 @@ void TCompiler::Step() {
     if (!((S == stOperand || S == stIndexClose) && LastOpcode() != ocNil)) return Fail(14);
     // The target is pushed by reference. Names need no change: a variable
     // is always pushed by reference.
-    if (LastOpcode() == ocParam) FCode.Data()[FLastOp] = ocParamRef;
-    if (LastOpcode() == ocIndex) FCode.Data()[FLastOp] = ocIndexRef;
+    if (LastOpcode() == ocParam) FCode.SetByte(FLastOp, ocParamRef);
+    if (LastOpcode() == ocIndex) FCode.SetByte(FLastOp, ocIndexRef);
   }
   while (FError == 0 && !FStack.empty() && FStack.back().Kind == ekOperator &&
          FStack.back().Op->Precedence <= Op->Precedence)

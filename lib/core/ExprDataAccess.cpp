@@ -1,50 +1,19 @@
 #include "core/ExprDataAccess.h"
 
-#include <memory>
+#include <typeinfo>
+#include <utility>
 
 #include "core/ExprState.h"
 #include "core/StrUtil.h"
 #include "core/VxValue.h"
 #include "data/DataSet.h"
 #include "data/Field.h"
+#include "data/FieldTypes.h"
 #include "rtl/AnsiStrings.h"
 
 namespace vx {
 
 namespace {
-
-tVxValue* FieldValue(TField* Field, bool Pad) {
-  // Reading the field may raise: the new value must not stay behind then.
-  std::unique_ptr<tVxValue, TVxValueRelease> V(new tVxValue);
-  switch (Field->DataType()) {
-    case ftString:
-      V->SetString(Pad ? PadRStr(Field->AsString(), Field->Size(), " ") : Field->AsString());
-      break;
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-      V->SetInteger(Field->AsInteger());
-      break;
-    case ftBoolean:
-      V->SetLogical(Field->AsBoolean());
-      break;
-    case ftFloat:
-      V->SetExtended(Field->AsFloat());
-      break;
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-      V->SetDate(Field->AsDateTime());
-      break;
-    case ftMemo:
-      V->SetString(Field->AsString());
-      break;
-    default:
-      break;  // NIL for the types the language has no value for
-  }
-  return V.release();
-}
 
 // The dataset named Alias: the component itself, one it owns, or one that a
 // component it owns owns (the application's forms).
@@ -59,9 +28,66 @@ TDataSet* FindDataSet(TComponent* Component, const std::string& Alias, int Level
 
 }  // namespace
 
-tVxValue* ExprFieldValue(TDataSet* DataSet, const std::string& Name, bool Pad) {
-  TField* Field = DataSet->FindField(Name);
-  return Field != nullptr ? FieldValue(Field, Pad) : nullptr;
+TExprField ExprFindField(TDataSet* DataSet, const std::string& Name) {
+  TExprField Found;
+  Found.Field = DataSet->FindField(Name);
+  // Only TStringField's own reading can fill a value's text in place.
+  Found.PlainText = Found.Field != nullptr && typeid(*Found.Field) == typeid(TStringField);
+  return Found;
+}
+
+void ExprReadField(const TExprField& Field, bool Pad, tVxValue& V) {
+  TField* const F = Field.Field;
+  switch (F->DataType()) {
+    case ftString:
+      if (Field.PlainText) {
+        // The text holds at most Size characters: padding never cuts.
+        std::string& Text = V.SetStringInPlace();
+        static_cast<TStringField*>(F)->GetValue(Text);
+        if (Pad && std::cmp_less(Text.size(), F->Size())) Text.resize(F->Size(), ' ');
+      } else {
+        V.SetString(Pad ? PadRStr(F->AsString(), F->Size(), " ") : F->AsString());
+      }
+      break;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+      V.SetInteger(F->AsInteger());
+      break;
+    case ftBoolean:
+      V.SetLogical(F->AsBoolean());
+      break;
+    case ftFloat:
+      V.SetExtended(F->AsFloat());
+      break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      V.SetDate(F->AsDateTime());
+      break;
+    case ftMemo:
+      V.SetString(F->AsString());
+      break;
+    default:
+      V.SetNil();
+      break;
+  }
+}
+
+int32_t TExprFieldCache::AddName(std::string_view Name) {
+  FNames.emplace_back(Name);
+  FFields.clear();
+  return static_cast<int32_t>(FNames.size() - 1);
+}
+
+void TExprFieldCache::Resolve(TDataSet* DataSet, uint64_t Stamp) {
+  std::vector<TExprField> Fields;
+  Fields.reserve(FNames.size());
+  for (const std::string& Name : FNames) Fields.push_back(ExprFindField(DataSet, Name));
+  FFields = std::move(Fields);
+  FDataSet = DataSet;
+  FStamp = Stamp;
 }
 
 TDataSet* ExprFindAliasDataSet(const std::string& Alias) {

@@ -1,16 +1,18 @@
 // The expression evaluator: a stack machine over tVxValue that runs the byte
-// code of ExprCode.h on the process-wide value stack.
+// code of ExprCode.h, decoded once into a plan (ExprPlan.h), on the process-
+// wide value stack.
 //
-// Every read of the code is bounds-checked and every instruction checks
-// that its operands lie above the depth where the run began, so code that
-// does not come from the compiler ends in error 9, never in a stray read.
+// Every operand is read from the code only when it lies whole in it, and
+// every instruction checks that its operands lie above the depth where the
+// run began, so code that does not come from the compiler ends in error 9,
+// never in a stray read.
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 
 #include "core/ExprCode.h"
 #include "core/ExprDataAccess.h"
+#include "core/ExprPlan.h"
 #include "core/ExprState.h"
 #include "core/Expression.h"
 #include "rtl/AnsiStrings.h"
@@ -42,47 +44,64 @@ int64_t Remainder(int64_t A, int64_t B) {
   return A % B;
 }
 
-enum TCompare { cmpInvalid, cmpFalse, cmpTrue };
-
-// Equal, greater or equal and greater; NIL on either side is True exactly
-// when both are NIL.
-TCompare Compare(uint8_t Op, const tVxValue& L, const tVxValue& R) {
-  const vxValueType LT = L.ValueType(), RT = R.ValueType();
-  if (LT == VxVtNil || RT == VxVtNil) return LT == RT ? cmpTrue : cmpFalse;
-  auto Result = [Op](int C) {
-    switch (Op) {
-      case ioEqual:
-        return C == 0 ? cmpTrue : cmpFalse;
-      case ioGreaterEqual:
-        return C >= 0 ? cmpTrue : cmpFalse;
-      default:
-        return C > 0 ? cmpTrue : cmpFalse;
-    }
-  };
-  if (LT == VxVtNumerikus && RT == VxVtNumerikus) {
-    const int A = L.AsInteger(), B = R.AsInteger();
-    return Result(A < B ? -1 : A > B ? 1 : 0);
-  }
-  if (IsNumber(L) && IsNumber(R)) {
-    const long double A = NumberOf(L), B = NumberOf(R);
-    return Result(A < B ? -1 : A > B ? 1 : 0);
-  }
-  if (LT == VxVtString && RT == VxVtString) {
-    if (Op == ioEqual) return L.AsString() == R.AsString() ? cmpTrue : cmpFalse;
-    return Result(CompareStr(L.AsString(), R.AsString()));
-  }
-  if (LT == VxVtDate && RT == VxVtDate) {
-    const double A = DayOf(L.AsDate()), B = DayOf(R.AsDate());
-    return Result(A < B ? -1 : A > B ? 1 : 0);
-  }
-  if (LT == VxVtLog && RT == VxVtLog && Op == ioEqual) return L.AsLogical() == R.AsLogical() ? cmpTrue : cmpFalse;
-  return cmpInvalid;
+// The sign of A against B: below, at or above 0 (0 also when they cannot be
+// ordered, as a real that is not a number).
+template <typename T>
+int Order(T A, T B) {
+  return (A > B) - (A < B);
 }
 
-// Computes L op R into Out. Out may be L itself (a value only the stack
-// holds): every path reads its operands completely before the one write.
-// Returns false for a pair of types the operation does not take.
-bool ComputeInfix(uint8_t Op, const tVxValue& L, const tVxValue& R, tVxValue& Out) {
+// The comparisons: equal, not equal, greater or equal, less, greater, less
+// or equal; false for a pair of types the comparison does not take. NIL on
+// either side: equal, greater or equal and greater are True exactly when
+// both are NIL, and the others are their negations.
+[[gnu::always_inline]] inline bool Compare(uint8_t Op, const tVxValue& L, const tVxValue& R, bool& Result) {
+  const vxValueType LT = L.ValueType(), RT = R.ValueType();
+  const bool Equality = Op == ioEqual || Op == ioNotEqual;
+  int Sign;
+  if (LT == VxVtNumerikus && RT == VxVtNumerikus) {
+    Sign = Order(L.AsInteger(), R.AsInteger());
+  } else if (LT == VxVtNil || RT == VxVtNil) {
+    const bool Negation = Op == ioNotEqual || Op == ioLess || Op == ioLessEqual;
+    Result = (LT == RT) != Negation;
+    return true;
+  } else if (IsNumber(L) && IsNumber(R)) {
+    Sign = Order(NumberOf(L), NumberOf(R));
+  } else if (LT == VxVtString && RT == VxVtString) {
+    Sign = Equality ? L.AsString() != R.AsString() : CompareStr(L.AsString(), R.AsString());
+  } else if (LT == VxVtDate && RT == VxVtDate) {
+    Sign = Order(DayOf(L.AsDate()), DayOf(R.AsDate()));
+  } else if (LT == VxVtLog && RT == VxVtLog && Equality) {
+    Sign = L.AsLogical() != R.AsLogical();
+  } else {
+    return false;
+  }
+  switch (Op) {
+    case ioEqual:
+      Result = Sign == 0;
+      break;
+    case ioNotEqual:
+      Result = Sign != 0;
+      break;
+    case ioGreaterEqual:
+      Result = Sign >= 0;
+      break;
+    case ioLess:
+      Result = Sign < 0;
+      break;
+    case ioGreater:
+      Result = Sign > 0;
+      break;
+    default:  // less or equal
+      Result = Sign <= 0;
+      break;
+  }
+  return true;
+}
+
+// The arithmetic operations (add, subtract, multiply, divide, remainder) of
+// ComputeInfix, kept apart from the operations of filters.
+[[gnu::noinline]] bool ComputeArithmetic(uint8_t Op, const tVxValue& L, const tVxValue& R, tVxValue& Out) {
   const vxValueType LT = L.ValueType(), RT = R.ValueType();
   const bool BothInt = LT == VxVtNumerikus && RT == VxVtNumerikus;
   const bool BothNumbers = IsNumber(L) && IsNumber(R);
@@ -128,22 +147,25 @@ bool ComputeInfix(uint8_t Op, const tVxValue& L, const tVxValue& R, tVxValue& Ou
         return Out.SetInteger(WrapInt(Remainder(A, B))), true;
       }
       return false;
+    default:
+      return false;
+  }
+}
+
+// Computes L op R into Out, a value apart from both. Returns false for a
+// pair of types the operation does not take.
+[[gnu::always_inline]] inline bool ComputeInfix(uint8_t Op, const tVxValue& L, const tVxValue& R, tVxValue& Out) {
+  const vxValueType LT = L.ValueType(), RT = R.ValueType();
+  switch (Op) {
     case ioEqual:
     case ioNotEqual:
     case ioGreaterEqual:
     case ioLess:
     case ioGreater:
     case ioLessEqual: {
-      // Not equal, less and less or equal are the negations of equal,
-      // greater or equal and greater.
-      const bool Negate = Op == ioNotEqual || Op == ioLess || Op == ioLessEqual;
-      uint8_t Base = Op;
-      if (Op == ioNotEqual) Base = ioEqual;
-      if (Op == ioLess) Base = ioGreaterEqual;
-      if (Op == ioLessEqual) Base = ioGreater;
-      const TCompare C = Compare(Base, L, R);
-      if (C == cmpInvalid) return false;
-      return Out.SetLogical((C == cmpTrue) != Negate), true;
+      bool Result;
+      if (!Compare(Op, L, R, Result)) return false;
+      return Out.SetLogical(Result), true;
     }
     case ioSubstring:
       if (LT == VxVtString && RT == VxVtString)
@@ -156,7 +178,7 @@ bool ComputeInfix(uint8_t Op, const tVxValue& L, const tVxValue& R, tVxValue& Ou
       if (LT == VxVtLog && RT == VxVtLog) return Out.SetLogical(L.AsLogical() || R.AsLogical()), true;
       return false;
     default:
-      return false;
+      return ComputeArithmetic(Op, L, R, Out);
   }
 }
 
@@ -211,7 +233,9 @@ bool IndexOf(const tVxValue& V, int& Index) {
 class TExprRun {
  public:
   explicit TExprRun(TVxExpression& Self)
-      : FSelf(Self), S(ExprState()), FBase(S.ExprStack.size()), FParamBase(Self.FBlockParams.Count()) {}
+      : FSelf(Self), S(ExprState()), FBase(S.ExprStack.size()), FParamBase(Self.FBlockParams.Count()) {
+    ++FSelf.FRuns;
+  }
 
   // Puts the stack, the block parameters and the nesting count back when the
   // run is left by an exception.
@@ -220,45 +244,22 @@ class TExprRun {
       PopTo(FBase);
       FSelf.FBlockParams.Truncate(FParamBase);
     }
+    --FSelf.FRuns;
     --S.RunDepth;
   }
 
   tVxValue* Run();
 
  private:
-  // --- Reading the code ---
+  // The plan of the component's code: the one it keeps, made anew when the
+  // code changed. A plan in use by a run in progress is never replaced: a
+  // run of changed code beside it (the component compiled again by a
+  // function it runs) gets a plan of its own.
+  const TExprPlan& Plan();
+
   bool Fail9() {
     if (S.ExprError == 0) FSelf.SetRunError(9, {});
     return false;
-  }
-  bool ReadByte(uint8_t& B) {
-    if (FPC >= FSelf.FCode.Size()) return Fail9();
-    B = FSelf.FCode.Data()[FPC++];
-    return true;
-  }
-  bool ReadInt(int32_t& I) {
-    if (FSelf.FCode.Size() - FPC < 4) return Fail9();
-    const uint8_t* P = FSelf.FCode.Data() + FPC;
-    I = static_cast<int32_t>(uint32_t{P[0]} | uint32_t{P[1]} << 8 | uint32_t{P[2]} << 16 | uint32_t{P[3]} << 24);
-    FPC += 4;
-    return true;
-  }
-  bool ReadExtended(long double& X) {
-    if (FSelf.FCode.Size() - FPC < 10) return Fail9();
-    X = 0;
-    std::memcpy(&X, FSelf.FCode.Data() + FPC, 10);
-    FPC += 10;
-    return true;
-  }
-  // The text stays in the code: use it before anything can change the code
-  // (a function, a reader's callback).
-  bool ReadCounted(std::string_view& Text) {
-    int32_t Length = 0;
-    if (!ReadInt(Length)) return false;
-    if (Length < 0 || FSelf.FCode.Size() - FPC < static_cast<uint32_t>(Length) + 1) return Fail9();
-    Text = std::string_view(reinterpret_cast<const char*>(FSelf.FCode.Data()) + FPC, Length);
-    FPC += Length + 1;
-    return true;
   }
 
   // --- The stack ---
@@ -272,10 +273,27 @@ class TExprRun {
     S.ExprStack.push_back(V.get());
     V.release();
   }
-  // Pushes a new NIL value and gives it for setting.
-  tVxValue* PushNew() {
-    auto* V = new tVxValue;
+  // A value for a step to set whole (what it holds is left from a former
+  // run): the value that the same step of a former run made, when nobody
+  // else holds it now; else a new one, which the component keeps in its
+  // place. The caller gets one reference.
+  tVxValue* Fresh() {
+    const size_t K = FMade++;
+    std::vector<tVxValue*>& Kept = FSelf.FKeptValues;
+    if (K < Kept.size() && Kept[K]->RefCount() == 1) return Kept[K]->AddRef();
+    return FreshNew(K);
+  }
+  tVxValue* FreshNew(size_t K);
+  // Pushes a value from Fresh and gives it for setting.
+  tVxValue* PushFresh() {
+    tVxValue* V = Fresh();
     Push(TOwned(V));
+    return V;
+  }
+  // Pushes a NIL value.
+  tVxValue* PushNew() {
+    tVxValue* V = PushFresh();
+    V->SetNil();
     return V;
   }
   void PopTo(size_t Depth) {
@@ -291,114 +309,137 @@ class TExprRun {
   }
 
   void Call(int Count, const TVxExprFunction* User, int BuiltinId);
-  void Name(std::string_view Name);
-  void Alias();
+  void Name(const TExprStep& Step);
+  void Alias(const TExprStep& Step);
+  void PushField(const TExprField& Field, bool Pad);
   void Infix(uint8_t Op);
+  bool Fused(const TExprStep* Three);
   void Prefix(uint8_t Op);
-  void Block();
+  void Block(std::string_view Code);
   TVxExprVariable* Param(int Position);
   void Bind(int Count);
   void ArrayConstant(int Count);
   void Index(int Count, bool ByReference);
-  void Operand();
+  void Operand(std::string_view Code);
 
   TVxExpression& FSelf;
   TExprState& S;
   const size_t FBase;     // stack depth at the start
   const int FParamBase;   // block parameters at the start
-  uint32_t FPC = 0;
   bool FDone = false;
-  std::string FName;  // a name read from the code, as the dataset takes it
+  size_t FMade = 0;       // values made so far
+  TExprPlan* FPlan = nullptr;
+  std::unique_ptr<TExprPlan> FOwnPlan;
 };
+
+const TExprPlan& TExprRun::Plan() {
+  std::unique_ptr<TExprPlan>& Kept = FSelf.FPlan;
+  if (Kept && Kept->MadeFrom(FSelf.FCode)) return *(FPlan = Kept.get());
+  auto Made = std::make_unique<TExprPlan>(FSelf.FCode);
+  // This run counts itself among FRuns.
+  std::unique_ptr<TExprPlan>& Home = FSelf.FRuns == 1 ? Kept : FOwnPlan;
+  Home = std::move(Made);
+  return *(FPlan = Home.get());
+}
+
+tVxValue* TExprRun::FreshNew(size_t K) {
+  std::vector<tVxValue*>& Kept = FSelf.FKeptValues;
+  TOwned V(new tVxValue);
+  if (K < Kept.size()) {
+    // Still held from a former run (by an array, a variable, a result the
+    // caller keeps, a run of this component that is not over): the holder
+    // keeps it to itself.
+    Kept[K]->Release();
+    Kept[K] = V.get();
+  } else {
+    Kept.push_back(V.get());
+  }
+  return V.release()->AddRef();
+}
 
 tVxValue* TExprRun::Run() {
   if (++S.RunDepth > MaxRunDepth) FSelf.SetRunError(16, {});
-  std::string_view Text;
-  while (FPC < FSelf.FCode.Size() && S.ExprError == 0) {
-    const uint8_t Op = FSelf.FCode.Data()[FPC++];
-    uint8_t B = 0, Count = 0;
-    int32_t I = 0;
-    long double X = 0;
-    switch (Op) {
+  const TExprPlan& P = Plan();
+  for (size_t I = 0; I < P.Steps.size() && S.ExprError == 0; ++I) {
+    const TExprStep& Step = P.Steps[I];
+    if (Step.Fused && Fused(&Step)) {
+      I += 2;
+      continue;
+    }
+    switch (Step.Op) {
       case ocNop:
         break;
       case ocString:
-        if (ReadCounted(Text)) PushNew()->SetString(std::string(Text));
+        PushFresh()->SetStringInPlace().assign(Step.Text);
         break;
       case ocInteger:
-        if (ReadInt(I)) PushNew()->SetInteger(I);
+        PushFresh()->SetInteger(Step.Integer);
         break;
       case ocReal:
-        if (ReadExtended(X)) PushNew()->SetExtended(X);
+        PushFresh()->SetExtended(Step.Real);
         break;
       case ocLogical:
-        if (ReadByte(B)) PushNew()->SetLogical(B != 0);
+        PushFresh()->SetLogical(Step.Byte != 0);
         break;
       case ocNil:
         PushNew();
         break;
       case ocCall:
-        if (ReadByte(B) && ReadByte(Count) && Need(Count)) Call(Count, nullptr, B);
+        if (Need(Step.Count)) Call(Step.Count, nullptr, Step.Byte);
         break;
       case ocUserCall:
-        if (ReadByte(Count) && ReadInt(I) && Need(Count)) {
-          if (I < 0 || I >= S.Functions.Count())
+        if (Need(Step.Count)) {
+          if (Step.Integer < 0 || Step.Integer >= S.Functions.Count())
             FSelf.SetRunError(17, {});
           else
-            Call(Count, S.Functions.Items(I), 0);
+            Call(Step.Count, S.Functions.Items(Step.Integer), 0);
         }
         break;
       case ocUserCallByName:
-        if (ReadByte(Count) && ReadCounted(Text) && Need(Count)) {
-          const int Index = S.Functions.IndexOf(Text);
+        if (Need(Step.Count)) {
+          const int Index = S.Functions.IndexOf(Step.Text);
           if (Index < 0)
-            FSelf.SetRunError(17, std::string(Text));
+            FSelf.SetRunError(17, std::string(Step.Text));
           else
-            Call(Count, S.Functions.Items(Index), 0);
+            Call(Step.Count, S.Functions.Items(Index), 0);
         }
         break;
       case ocName:
-        if (ReadCounted(Text)) Name(Text);
+        Name(Step);
         break;
       case ocAlias:
-        Alias();
+        Alias(Step);
         break;
       case ocInfix:
-        if (ReadByte(B) && Need(2)) Infix(B);
+        if (Need(2)) Infix(Step.Byte);
         break;
       case ocPrefix:
-        if (ReadByte(B) && Need(1)) Prefix(B);
+        if (Need(1)) Prefix(Step.Byte);
         break;
       case ocBlock:
-        Block();
+        Block(Step.Text);
         break;
       case ocParam:
       case ocParamRef:
-        if (ReadByte(B)) {
-          TVxExprVariable* P = Param(B);
-          if (P == nullptr) {
-            Fail9();
-          } else if (Op == ocParamRef) {
-            Push(TOwned(P->Value()->AddRef()));
-          } else {
-            TOwned V(new tVxValue);
-            V->Assign(*P->Value());
-            Push(std::move(V));
-          }
-        }
+        if (TVxExprVariable* Param = this->Param(Step.Byte); Param == nullptr)
+          Fail9();
+        else if (Step.Op == ocParamRef)
+          Push(TOwned(Param->Value()->AddRef()));
+        else
+          PushFresh()->Assign(*Param->Value());
         break;
       case ocBind:
-        if (ReadByte(Count)) Bind(Count);
+        Bind(Step.Byte);
         break;
       case ocArray:
-        if (ReadByte(Count) && Need(Count)) ArrayConstant(Count);
+        if (Need(Step.Byte)) ArrayConstant(Step.Byte);
         break;
       case ocIndex:
       case ocIndexRef:
-        if (ReadByte(Count) && Need(size_t{Count} + 1)) Index(Count, Op == ocIndexRef);
+        if (Need(size_t{Step.Byte} + 1)) Index(Step.Byte, Step.Op == ocIndexRef);
         break;
       case ocOperand:
-        Operand();
+        Operand(Step.Text);
         break;
       default:
         Fail9();
@@ -406,13 +447,13 @@ tVxValue* TExprRun::Run() {
     }
   }
 
-  if (FSelf.FCode.Size() == 0) {
+  if (P.Code.empty()) {
     PushNew();
   } else {
     if (S.ExprStack.size() != FBase + 1 && S.ExprError == 0) FSelf.SetRunError(9, {});
     if (S.ExprError != 0) PushNew();
   }
-  FSelf.FBlockParams.Truncate(FParamBase);
+  if (FSelf.FBlockParams.Count() > FParamBase) FSelf.FBlockParams.Truncate(FParamBase);
   tVxValue* Result = S.ExprStack.back();
   S.ExprStack.pop_back();
   PopTo(FBase);
@@ -453,32 +494,34 @@ void TExprRun::Call(int Count, const TVxExprFunction* User, int BuiltinId) {
   }
 }
 
-void TExprRun::Name(std::string_view Name) {
+void TExprRun::Name(const TExprStep& Step) {
   if (S.ExprDataSet != nullptr) {
-    FName.assign(Name);
-    if (tVxValue* V = ExprFieldValue(S.ExprDataSet, FName, true)) return Push(TOwned(V));
+    const TExprField Field = FPlan->Fields.Find(S.ExprDataSet, Step.Integer);
+    if (Field.Field != nullptr) return PushField(Field, true);
   }
-  if (FSelf.FLocalVar.Find(Name)) return Push(TOwned(FSelf.FLocalVar.Found()->Value()->AddRef()));
-  if (S.Variables.Find(Name)) return Push(TOwned(S.Variables.Found()->Value()->AddRef()));
-  FSelf.SetRunError(18, std::string(Name));
+  if (FSelf.FLocalVar.Find(Step.Text)) return Push(TOwned(FSelf.FLocalVar.Found()->Value()->AddRef()));
+  if (S.Variables.Find(Step.Text)) return Push(TOwned(S.Variables.Found()->Value()->AddRef()));
+  FSelf.SetRunError(18, std::string(Step.Text));
 }
 
-void TExprRun::Alias() {
-  std::string_view Text;
-  uint8_t Next = 0;
-  if (!ReadCounted(Text)) return;
-  const std::string AliasName(Text);
+void TExprRun::Alias(const TExprStep& Step) {
+  const std::string AliasName(Step.Text);
   TDataSet* DataSet = ExprFindAliasDataSet(AliasName);
   if (DataSet == nullptr) return FSelf.SetRunError(20, AliasName);
-  if (!ReadByte(Next) || Next != ocName) {
+  if (Step.Byte == 0) {
     Fail9();
     return;
   }
-  if (!ReadCounted(Text)) return;
-  const std::string FieldName(Text);
-  tVxValue* V = ExprFieldValue(DataSet, FieldName, false);
-  if (V == nullptr) return FSelf.SetRunError(21, FieldName);
-  Push(TOwned(V));
+  const std::string FieldName(Step.FieldName);
+  const TExprField Field = ExprFindField(DataSet, FieldName);
+  if (Field.Field == nullptr) return FSelf.SetRunError(21, FieldName);
+  PushField(Field, false);
+}
+
+void TExprRun::PushField(const TExprField& Field, bool Pad) {
+  TOwned V(Fresh());
+  ExprReadField(Field, Pad, *V);
+  Push(std::move(V));
 }
 
 void TExprRun::Infix(uint8_t Op) {
@@ -491,23 +534,59 @@ void TExprRun::Infix(uint8_t Op) {
     S.ExprStack.pop_back();
     return;
   }
-  // A left operand that only the stack holds takes the result in place.
-  const bool InPlace = L->RefCount() == 1;
-  TOwned Made(InPlace ? nullptr : new tVxValue);
-  tVxValue* Out = InPlace ? L : Made.get();
-  if (!ComputeInfix(Op, *L, *R, *Out)) {
+  TOwned Made(Fresh());
+  const bool Taken = ComputeInfix(Op, *L, *R, *Made);
+  // The result takes the operands' place.
+  tVxValue* Out = Made.release();
+  S.ExprStack.pop_back();
+  S.ExprStack.back() = Out;
+  L->Release();
+  R->Release();
+  if (!Taken) {
     Out->SetNil();
     FSelf.SetRunError(10, InfixDetail(Op));
   }
-  R->Release();
-  S.ExprStack.pop_back();
-  if (!InPlace) ReplaceTop(std::move(Made));
+}
+
+// Runs the three steps of a fused step at once when its names are fields of
+// the default dataset, as running them one by one would: the operands'
+// values are computed without the stack (constants as the plan keeps them,
+// fields read into values of their own) and only the result is pushed.
+// False, with nothing done, when a name is no field: the steps then run one
+// by one.
+bool TExprRun::Fused(const TExprStep* Three) {
+  TExprField Fields[2];
+  for (int K = 0; K < 2; ++K) {
+    if (Three[K].Op != ocName) continue;
+    if (S.ExprDataSet == nullptr) return false;
+    Fields[K] = FPlan->Fields.Find(S.ExprDataSet, Three[K].Integer);
+    if (Fields[K].Field == nullptr) return false;
+  }
+  TOwned Read[2];
+  const tVxValue* Operands[2];
+  for (int K = 0; K < 2; ++K) {
+    if (Three[K].Constant != nullptr) {
+      Operands[K] = Three[K].Constant;
+    } else {
+      Read[K].reset(Fresh());
+      ExprReadField(Fields[K], true, *Read[K]);
+      Operands[K] = Read[K].get();
+    }
+  }
+  const uint8_t Op = Three[2].Byte;
+  tVxValue* Out = PushFresh();
+  if (!ComputeInfix(Op, *Operands[0], *Operands[1], *Out)) {
+    Out->SetNil();
+    FSelf.SetRunError(10, InfixDetail(Op));
+  }
+  return true;
 }
 
 void TExprRun::Prefix(uint8_t Op) {
   tVxValue* Top = S.ExprStack.back();
   auto Replace = [&](auto&& Set) {
-    TOwned V(new tVxValue);
+    TOwned V(Fresh());
+    V->SetNil();
     Set(*V);
     ReplaceTop(std::move(V));
   };
@@ -556,10 +635,8 @@ TVxExprVariable* TExprRun::Param(int Position) {
   return Index < Params.Count() ? Params.Items(Index) : nullptr;
 }
 
-void TExprRun::Block() {
-  std::string_view Code;
-  if (!ReadCounted(Code)) return;
-  auto Body = std::make_unique<TVxExpression>();
+void TExprRun::Block(std::string_view Code) {
+  std::unique_ptr<TVxExpression> Body(new TVxExpression);
   Body->FCode.AppendBytes(Code.data(), static_cast<uint32_t>(Code.size()));
   Body->FCode.AppendByte(0);
   // A block made inside a block's run keeps the parameters it can name.
@@ -567,10 +644,9 @@ void TExprRun::Block() {
   for (int P = 0; P < Visible; ++P)
     if (TVxExprVariable* Item = Param(P)) Body->FBlockParams.Add("", Item->Value());
   Body->FCapturedParams = Body->FBlockParams.Count();
-  TOwned V(new tVxValue);
-  V->SetBlock(Body.get());
-  Body.release();  // the value owns the block now
-  Push(std::move(V));
+  // SetBlock takes the block over only when it cannot fail any more.
+  PushFresh()->SetBlock(Body.get());
+  Body.release();
 }
 
 void TExprRun::Bind(int Count) {
@@ -589,9 +665,8 @@ void TExprRun::Bind(int Count) {
 }
 
 void TExprRun::ArrayConstant(int Count) {
-  TOwned Array(new tVxValue);
+  TOwned Array(Fresh());
   Array->SetArray();
-  // The array takes references of its own; the stack's go with PopTo.
   const size_t First = S.ExprStack.size() - Count;
   for (size_t I = First; I < S.ExprStack.size(); ++I) Array->ArrayAdd(S.ExprStack[I]->AddRef());
   PopTo(First);
@@ -620,18 +695,13 @@ void TExprRun::Index(int Count, bool ByReference) {
   // Hold the element while its array goes.
   TOwned Element(Current->AddRef());
   PopTo(StartAt);
-  if (ByReference) {
+  if (ByReference)
     Push(std::move(Element));
-  } else {
-    TOwned V(new tVxValue);
-    V->Assign(*Element);
-    Push(std::move(V));
-  }
+  else
+    PushFresh()->Assign(*Element);
 }
 
-void TExprRun::Operand() {
-  std::string_view Code;
-  if (!ReadCounted(Code)) return;
+void TExprRun::Operand(std::string_view Code) {
   const std::string Text(Code);
   const int Reader = Text.empty() ? -1 : static_cast<unsigned char>(Text[0]);
   if (Reader < 0 || Reader >= S.OperandusCtrls.Count()) {

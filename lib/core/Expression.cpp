@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/ExprPlan.h"
 #include "core/ExprState.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
@@ -18,6 +19,7 @@ void TVxPostFix::Clear() {
   FData.reset();
   FCapacity = 0;
   FSize = 0;
+  ++FVersion;
 }
 
 void TVxPostFix::SetCapacity(uint32_t N) {
@@ -33,7 +35,14 @@ uint8_t* TVxPostFix::Reserve(uint32_t N) {
   if (FSize + N > FCapacity) SetCapacity(FSize + N);
   uint8_t* P = FData.get() + FSize;
   FSize += N;
+  ++FVersion;
   return P;
+}
+
+void TVxPostFix::SetByte(uint32_t Offset, uint8_t B) {
+  if (Offset >= FSize) return;
+  FData[Offset] = B;
+  ++FVersion;
 }
 
 void TVxPostFix::AppendBytes(const void* P, uint32_t N) {
@@ -84,7 +93,9 @@ void TVxPostFix::Emit(std::initializer_list<TItem> Items) {
 
 TVxExpression::TVxExpression(TComponent* AOwner) : TComponent(AOwner), FLocalVar(this), FBlockParams(this) {}
 
-TVxExpression::~TVxExpression() = default;
+TVxExpression::~TVxExpression() {
+  for (tVxValue* V : FKeptValues) V->Release();
+}
 
 VX_CLASS_IMPL(TVxExpression) {
   P.Prop("Expression", &TVxExpression::Expression, &TVxExpression::SetExpression);

@@ -26,6 +26,7 @@
 
 namespace vx {
 
+struct TExprPlan;
 class Variant;
 
 // A growable byte buffer holding compiled code; at most 65535 bytes are
@@ -37,9 +38,11 @@ class TVxPostFix {
   TVxPostFix& operator=(const TVxPostFix&) = delete;
 
   const uint8_t* Data() const { return FData.get(); }
-  uint8_t* Data() { return FData.get(); }
   uint32_t Capacity() const { return FCapacity; }
   uint32_t Size() const { return FSize; }
+  // Changes with every change of the bytes and never comes back to an
+  // earlier value: what was made from the code holds while it stays.
+  uint64_t Version() const { return FVersion; }
   // The bytes in use, as a string (handy for comparing code).
   std::string Bytes() const;
 
@@ -47,8 +50,11 @@ class TVxPostFix {
   void Clear();
   // Reallocates to exactly N bytes (never below Size).
   void SetCapacity(uint32_t N);
-  // N new bytes at the end (growing Capacity to exactly Size + N when short).
+  // N new bytes at the end (growing Capacity to exactly Size + N when short),
+  // to be written at once.
   uint8_t* Reserve(uint32_t N);
+  // Overwrites the byte at Offset (below Size).
+  void SetByte(uint32_t Offset, uint8_t B);
   void AppendBytes(const void* P, uint32_t N);
   void AppendByte(uint8_t B);
   void AppendInteger(int32_t I);        // 4 bytes, little-endian
@@ -82,6 +88,7 @@ class TVxPostFix {
   std::unique_ptr<uint8_t[]> FData;
   uint32_t FCapacity = 0;
   uint32_t FSize = 0;
+  uint64_t FVersion = 0;
 };
 
 class TVxExpression : public TComponent {
@@ -191,6 +198,15 @@ class TVxExpression : public TComponent {
   // For a block created inside another block's run: how many of the first
   // BlockParams are the enclosing blocks' parameters it captured.
   int FCapturedParams = 0;
+  // What runs keep between them, so that a run neither decodes the code
+  // again nor allocates: the plan of the code (made by the first run of new
+  // code) and the values the steps make, in the order they make them, each
+  // taken again by the next run while nobody else holds it.
+  std::unique_ptr<TExprPlan> FPlan;
+  std::vector<tVxValue*> FKeptValues;
+  // Runs of this component in progress (a block that runs itself, a
+  // function that evaluates through the same component).
+  int FRuns = 0;
 };
 
 // The text of an expression error code 1..21; '' for any other code.

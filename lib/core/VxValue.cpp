@@ -32,8 +32,6 @@ struct tVxValue::TBlockShare {
 
 namespace {
 
-const std::string EmptyString;
-
 // Freed values, linked through their first bytes; never destroyed, so that
 // values released at exit still find it.
 struct TFreeValues {
@@ -110,41 +108,12 @@ void tVxValue::ReleasePayload() {
   }
 }
 
-void tVxValue::SetNil() {
-  ReleasePayload();
-  FValueType = VxVtNil;
-}
-
-void tVxValue::SetInteger(int Value) {
-  ReleasePayload();
-  FValueType = VxVtNumerikus;
-  FInteger = Value;
-}
-
-void tVxValue::SetExtended(long double Value) {
-  ReleasePayload();
-  FValueType = VxVtExtended;
-  FExtended = Value;
-}
-
-void tVxValue::SetLogical(bool Value) {
-  ReleasePayload();
-  FValueType = VxVtLog;
-  FLogical = Value;
-}
-
 void tVxValue::SetString(std::string Value) {
   // Value may be a copy of this value's own text: take it before releasing.
   std::string Text = std::move(Value);
   ReleasePayload();
   FValueType = VxVtString;
   FString = std::move(Text);
-}
-
-void tVxValue::SetDate(TDateTime Value) {
-  ReleasePayload();
-  FValueType = VxVtDate;
-  FDate = Value;
 }
 
 void tVxValue::SetArray() {
@@ -204,7 +173,10 @@ void tVxValue::Assign(const tVxValue& Source) {
   }
 }
 
-const std::string& tVxValue::AsString() const { return FValueType == VxVtString ? FString : EmptyString; }
+const std::string& tVxValue::NoString() {
+  static const std::string Empty;
+  return Empty;
+}
 
 TVxExpression* tVxValue::AsBlock() const { return FValueType == VxVtBlock ? FBlock->Block : nullptr; }
 

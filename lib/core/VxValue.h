@@ -69,12 +69,41 @@ class tVxValue : public TObject {
 
   // Setters: the old payload is released first (a string freed, an array's
   // or a block's share given back), then the new tag and payload stored.
-  void SetNil();
-  void SetInteger(int Value);
-  void SetExtended(long double Value);
-  void SetLogical(bool Value);
+  void SetNil() {
+    DropPayload();
+    FValueType = VxVtNil;
+  }
+  void SetInteger(int Value) {
+    DropPayload();
+    FValueType = VxVtNumerikus;
+    FInteger = Value;
+  }
+  void SetExtended(long double Value) {
+    DropPayload();
+    FValueType = VxVtExtended;
+    FExtended = Value;
+  }
+  void SetLogical(bool Value) {
+    DropPayload();
+    FValueType = VxVtLog;
+    FLogical = Value;
+  }
   void SetString(std::string Value);
-  void SetDate(TDateTime Value);
+  // Makes this a string value and gives its text to be written in place, so
+  // that a reader builds the text straight into the value; the text's room
+  // is kept when the value already is a string.
+  std::string& SetStringInPlace() {
+    if (FValueType != VxVtString) {
+      DropPayload();
+      FValueType = VxVtString;
+    }
+    return FString;
+  }
+  void SetDate(TDateTime Value) {
+    DropPayload();
+    FValueType = VxVtDate;
+    FDate = Value;
+  }
   // A new, empty element list.
   void SetArray();
   // The value takes the block over and frees it with its last share.
@@ -91,7 +120,7 @@ class tVxValue : public TObject {
   int AsInteger() const { return FValueType == VxVtNumerikus ? FInteger : 0; }
   long double AsExtended() const { return FValueType == VxVtExtended ? FExtended : 0.0L; }
   bool AsLogical() const { return FValueType == VxVtLog && FLogical; }
-  const std::string& AsString() const;
+  const std::string& AsString() const { return FValueType == VxVtString ? FString : NoString(); }
   TDateTime AsDate() const { return FValueType == VxVtDate ? FDate : 0.0; }
   // The compiled block of a block value, else nullptr.
   TVxExpression* AsBlock() const;
@@ -136,8 +165,14 @@ class tVxValue : public TObject {
   static void operator delete(void* P, std::size_t Size);
 
  private:
+  // The empty text AsString answers for a value that is not a string.
+  static const std::string& NoString();
   // Gives back what the current tag holds; the tag is left unchanged.
   void ReleasePayload();
+  // The same, done inline for the tags that hold nothing to give back.
+  void DropPayload() {
+    if (FValueType == VxVtString || FValueType >= VxVtDim) ReleasePayload();
+  }
 
   vxValueType FValueType = VxVtNil;
   int FRefCount = 1;

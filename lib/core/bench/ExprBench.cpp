@@ -2,9 +2,10 @@
 // compiles a typical filter expression once and evaluates it on each of
 // 1,000,000 rows of a memory-held dataset, as the grid and the filter do.
 // Prints the time of the plain walk over the rows and of the walk with one
-// evaluation per row.
+// evaluation per row, each the best of five walks (the machine is shared).
 //
 //   build/lib/core/core_expr_bench [rows]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,25 +53,30 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto Start = std::chrono::steady_clock::now();
-  int Count = 0;
-  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) ++Count;
-  const double Walk = Seconds(Start);
+  constexpr int Walks = 5;
+  double Walk = 1e9, Evaluated = 1e9;
+  int Count = 0, Matches = 0;
+  for (int W = 0; W < Walks; ++W) {
+    auto Start = std::chrono::steady_clock::now();
+    Count = 0;
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) ++Count;
+    Walk = std::min(Walk, Seconds(Start));
 
-  Start = std::chrono::steady_clock::now();
-  int Matches = 0;
-  Variant Result;
-  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
-    SetExprDataSet(&DataSet);
-    Expression.ExecuteToVariant(Result);
-    SetExprDataSet(nullptr);
-    if (Expression.RunError() != 0) {
-      std::printf("%s\n", Expression.RunErrorText().c_str());
-      return 1;
+    Start = std::chrono::steady_clock::now();
+    Matches = 0;
+    Variant Result;
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+      SetExprDataSet(&DataSet);
+      Expression.ExecuteToVariant(Result);
+      SetExprDataSet(nullptr);
+      if (Expression.RunError() != 0) {
+        std::printf("%s\n", Expression.RunErrorText().c_str());
+        return 1;
+      }
+      if (Result.AsBoolean()) ++Matches;
     }
-    if (Result.AsBoolean()) ++Matches;
+    Evaluated = std::min(Evaluated, Seconds(Start));
   }
-  const double Evaluated = Seconds(Start);
 
   std::printf("rows %d, matches %d\n", Count, Matches);
   std::printf("walk over the rows:          %.3f s\n", Walk);

@@ -359,11 +359,19 @@ TEST_F(ExprEvaluator, AStepThatRaisesGivesBackEveryValue) {
                            "eval({|x| x - big}, date())", "{-big, date() - big}", "date() - big * big"}) {
     SCOPED_TRACE(Text);
     const int Before = tVxValue::LiveCount();
-    E.SetExpression(Text);
-    ASSERT_EQ(E.CheckSyntax(), 0);
-    std::string Shown;
-    EXPECT_THROW(E.ExecuteToString(Shown), EInvalidOp);
-    EXPECT_TRUE(ExprState().ExprStack.empty());
+    {
+      // A component keeps the values its runs make for its next runs: a
+      // second run makes no more, and they go with the component.
+      TVxExpression Local;
+      Local.SetExpression(Text);
+      ASSERT_EQ(Local.CheckSyntax(), 0);
+      std::string Shown;
+      EXPECT_THROW(Local.ExecuteToString(Shown), EInvalidOp);
+      EXPECT_TRUE(ExprState().ExprStack.empty());
+      const int AfterOne = tVxValue::LiveCount();
+      EXPECT_THROW(Local.ExecuteToString(Shown), EInvalidOp);
+      EXPECT_EQ(tVxValue::LiveCount(), AfterOne);
+    }
     EXPECT_EQ(tVxValue::LiveCount(), Before);
   }
 }
@@ -380,6 +388,42 @@ TEST_F(ExprEvaluator, AnExceptionLeavesTheStateAsTheRunFoundIt) {
   EXPECT_EQ(ExprState().ExprArgCount, 0);
   EXPECT_EQ(ExprState().RunDepth, 0);
   EXPECT_EQ(Run("1").Text, "1");
+}
+
+TEST_F(ExprEvaluator, ACompileDuringTheComponentsOwnRunLeavesThatRunToItsCode) {
+  // A function that compiles and runs the component it is called from, as
+  // the system controller's shared component may be used.
+  TVxExprFunction* Again = ExprFunctions().Add();
+  Again->SetName("again");
+  Again->FunctionProc = [](TVxExpression* X) {
+    X->SetExpression("2 * 3");
+    if (X->CheckSyntax() == 0) X->SetResult(X->Execute());
+  };
+  E.SetExpression("1 + again() + 10");
+  ASSERT_EQ(E.CheckSyntax(), 0);
+  tVxValue* V = E.Execute();
+  EXPECT_EQ(V->DisplayText(), "17");
+  V->Release();
+  V = E.Execute();  // the code compiled last
+  EXPECT_EQ(V->DisplayText(), "6");
+  V->Release();
+}
+
+TEST_F(ExprEvaluator, CodeChangedBetweenRunsRunsAsItIsNow) {
+  auto Shown = [this] {
+    tVxValue* V = E.Execute();
+    std::string Text = V->DisplayText();
+    V->Release();
+    return Text;
+  };
+  E.Code().Emit({char(ocInteger), int32_t{5}});
+  EXPECT_EQ(Shown(), "5");
+  E.Code().SetByte(1, 6);
+  EXPECT_EQ(Shown(), "6");
+  E.Code().Emit({char(ocInteger), int32_t{1}, char(ocInfix), char(ioAdd)});
+  EXPECT_EQ(Shown(), "7");
+  E.Code().Clear();
+  EXPECT_EQ(Shown(), "NIL");
 }
 
 TEST_F(ExprEvaluator, EmptyCodeRunsToNil) {
@@ -505,6 +549,70 @@ TEST_F(ExprWithDataSet, NamesReadTheDefaultDataSetsFieldsFirst) {
   });
   SetExprDataSet(nullptr);
   EXPECT_EQ(Run("amount").Text, "99");
+}
+
+TEST_F(ExprWithDataSet, ACompiledExpressionFollowsTheDataSetsAndTheirFieldsAsTheyAreNow) {
+  E.SetExpression("AMOUNT * 2");
+  ASSERT_EQ(E.CheckSyntax(), 0);
+  auto Result = [this] {
+    std::string Text;
+    E.ExecuteToString(Text);
+    return E.RunError() == 0 ? Text : "error " + std::to_string(E.RunError()) + " " + E.RunErrorDetail();
+  };
+  TTestDataSet Other;
+  Other.FieldDefs()->Add("X", ftInteger);
+  Other.FieldDefs()->Add("AMOUNT", ftFloat);
+  Other.Open();
+  Other.AppendRecord({1, 2.25});
+
+  EXPECT_EQ(Result(), "24");
+  SetExprDataSet(&Other);  // its field, at another place, of another type
+  EXPECT_EQ(Result(), "4,5");
+  SetExprDataSet(DataSet);
+  EXPECT_EQ(Result(), "24");
+  // A close frees the default fields and an open makes them anew.
+  DataSet->Close();
+  DataSet->Open();
+  EXPECT_EQ(Result(), "24");
+  // A dataset made where the last one was (a local of a loop) is another one.
+  for (int Round = 0; Round < 2; ++Round) {
+    TTestDataSet Local;
+    Local.FieldDefs()->Add(Round == 0 ? "AMOUNT" : "Y", ftInteger);
+    Local.FieldDefs()->Add(Round == 0 ? "Y" : "AMOUNT", ftInteger);
+    Local.Open();
+    Local.AppendRecord({5, 8});
+    SetExprDataSet(&Local);
+    EXPECT_EQ(Result(), Round == 0 ? "10" : "16");
+  }
+  SetExprDataSet(DataSet);
+  // A field freed: the name is no field any more.
+  delete DataSet->FieldByName("AMOUNT");
+  EXPECT_EQ(Result(), "error 18 AMOUNT");
+  Var("AMOUNT")->SetInteger(7);
+  EXPECT_EQ(Result(), "14");
+}
+
+TEST_F(ExprWithDataSet, AValueARunGaveOutIsNotTakenBackByTheNextRun) {
+  DataSet->AppendRecord({"DEF", 34, 4.5, false, VarFromDateTime(EncodeDate(2024, 3, 16)), int16_t{4}, 2.5});
+  auto Shown = [](const tVxValue* V) {
+    if (V->ValueType() != VxVtDim) return V->DisplayText();
+    std::string Text;
+    for (int I = 0; I < V->Length(); ++I) Text += V->Elements(I)->DisplayText() + ";";
+    return Text;
+  };
+  for (const char* Text : {"NAME", "AMOUNT + 1", "{AMOUNT, NAME, PRICE < 3}", "EVAL({|p| p}, AMOUNT)"}) {
+    E.SetExpression(Text);
+    ASSERT_EQ(E.CheckSyntax(), 0) << Text;
+    DataSet->First();
+    tVxValue* First = E.Execute();
+    const std::string Before = Shown(First);
+    DataSet->Next();
+    tVxValue* Second = E.Execute();
+    EXPECT_EQ(Shown(First), Before) << Text;
+    EXPECT_NE(Shown(Second), Before) << Text;
+    First->Release();
+    Second->Release();
+  }
 }
 
 TEST_F(ExprWithDataSet, AliasesReadTheDataSetsOfTheContainers) {
