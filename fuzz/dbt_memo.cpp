@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 #include "dbf/DbtFile.h"
 #include "dbf/ProxyStream.h"
+#include "rtl/MemoryStream.h"
 
 using namespace vx;
 

@@ -11,6 +11,7 @@
 #include "dbf/NtxCheck.h"
 #include "dbf/NtxIndex.h"
 #include "dbf/ProxyStream.h"
+#include "rtl/MemoryStream.h"
 
 using namespace vx;
 
@@ -72,7 +73,7 @@ void ReadTree(const uint8_t* Data, size_t Size) {
   if (!First.empty()) {
     Tree.ReadNext(First.front(), 50, First.back().Key, [](const char*, uint32_t) {});
     Tree.LocateKey(First.back().Key, true);
-    Tree.SeekKey(First.front().Key.substr(0, 3), true, true, 0);
+    Tree.SeekKey(First.front().Key.substr(0, 3), true, true, 0, [](uint32_t) { return true; });
   }
   Tree.Unlock();
   TNtxEntry Cursor;

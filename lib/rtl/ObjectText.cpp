@@ -688,12 +688,13 @@ class TBinaryToText {
     WritePieces(Chars, Level);
   }
 
-  // A wide string's #n are Unicode codes, so every character has a form.
+  // A wide string's #n are Unicode codes, so every character has a form; a
+  // character above 255 is always one, which keeps the string wide.
   void ConvertUnicode(const std::u32string& S, int Level) {
     std::vector<std::pair<char32_t, bool>> Chars;
     for (char32_t U : S) {
       unsigned char B;
-      if (U >= ' ' && UnicodeToCodePage(TCodePage::cp1250, U, B))
+      if (U >= ' ' && U <= 255 && UnicodeToCodePage(TCodePage::cp1250, U, B))
         Chars.push_back({B, true});
       else
         Chars.push_back({U, false});

@@ -24,7 +24,7 @@
 // that holds them, other strings vaString (up to 255 bytes) or vaLString.
 // Written text has lines ended by LF, two blanks of indentation a level, and
 // strings cut into pieces of 64 characters; a wide string's characters
-// outside code page 1250 as #n with their Unicode code. Reals are written
+// above 255 or outside code page 1250 as #n with their Unicode code. Reals are written
 // with the digits that read back the same value (denormals included).
 //
 // Binary to text to binary gives the same bytes: a stream whose text would

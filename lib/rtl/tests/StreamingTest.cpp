@@ -423,6 +423,7 @@ TEST(Streaming, BinaryToTextGivesTheSameStreamBackOrRefusesIt) {
       [](TWriter& W) { W.WriteCurrency(Currency::FromScaled(INT64_MIN)); },
       [](TWriter& W) { W.WriteInteger(INT64_MIN); },
       [](TWriter& W) { W.WriteWideString(u"a\u4E16\u0151\u00F5\n"); },
+      [](TWriter& W) { W.WriteWideString(u"\u0151"); },  // from the text #337
       [](TWriter& W) { W.WriteIdent("Form1.Source"); },
   };
   for (const auto& Value : Kept) {
