@@ -175,7 +175,7 @@ TEST(TabulaModel, FunctionParametersExpandWithoutTrimming) {
   } Cases[] = {
       // Values as the table holds them: padded to their fields' widths.
       {"'-k'||$Nyomt_ID", "-kA         "},
-      {"$join_id||'|'||$CEG_ID", "J         |ALFA"},  // the first 10 of Join's 12
+      {"$join_id||'|'||$CEG_ID", "J         |ALFA"},
       {"' x '||$Comment", " x 2401-2412           "},
       {"'||$Nincs||$", ""},  // a lone quote and unknown names give nothing
   };
