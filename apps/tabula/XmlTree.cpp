@@ -89,11 +89,8 @@ class TXmlOutput {
 
   std::string Bytes() const {
     switch (FEncoding) {
-      case TXmlEncoding::Utf8: {
-        std::string S;
-        for (char32_t U : FText) AppendUtf8(S, U);
-        return S;
-      }
+      case TXmlEncoding::Utf8:
+        return Utf32ToUtf8(FText);
       case TXmlEncoding::Utf16: {
         std::string S = "\xFF\xFE";
         for (char16_t W : Utf32ToUtf16(FText)) {
@@ -142,24 +139,6 @@ class TXmlOutput {
   void Literal(const std::string& Ascii) {
     for (char c : Ascii) FText += static_cast<char32_t>(c);
   }
-  static void AppendUtf8(std::string& S, char32_t U) {
-    if (U < 0x80) {
-      S += static_cast<char>(U);
-    } else if (U < 0x800) {
-      S += static_cast<char>(0xC0 | (U >> 6));
-      S += static_cast<char>(0x80 | (U & 0x3F));
-    } else if (U < 0x10000) {
-      S += static_cast<char>(0xE0 | (U >> 12));
-      S += static_cast<char>(0x80 | ((U >> 6) & 0x3F));
-      S += static_cast<char>(0x80 | (U & 0x3F));
-    } else {
-      S += static_cast<char>(0xF0 | (U >> 18));
-      S += static_cast<char>(0x80 | ((U >> 12) & 0x3F));
-      S += static_cast<char>(0x80 | ((U >> 6) & 0x3F));
-      S += static_cast<char>(0x80 | (U & 0x3F));
-    }
-  }
-
   TXmlEncoding FEncoding;
   std::u32string FText;
 };

@@ -171,4 +171,10 @@ std::string Utf16ToAnsi(std::u16string_view Utf16) {
   return out;
 }
 
+std::string Utf32ToUtf8(std::u32string_view Utf32) {
+  std::string Out;
+  for (char32_t C : Utf32) AppendUtf8(Out, C);
+  return Out;
+}
+
 }  // namespace vx

@@ -38,6 +38,7 @@ std::string Utf16ToAnsi(std::u16string_view Utf16);
 std::u32string Utf8ToUtf32(std::string_view Utf8);
 std::u32string Utf16ToUtf32(std::u16string_view Utf16);
 std::u16string Utf32ToUtf16(std::u32string_view Utf32);
+std::string Utf32ToUtf8(std::u32string_view Utf32);
 
 // The offset of the first byte of Text that is not part of well-formed UTF-8
 // (overlong forms, surrogates and code points beyond U+10FFFF are not);

@@ -121,6 +121,7 @@ TEST(CodePages, UnicodeBetweenItsEncodingForms) {
   EXPECT_EQ(Utf16ToUtf32(std::u16string{'a', 0xD800, 'b', 0xDC00}), (std::u32string{'a', 0xD800, 'b', 0xDC00}))
       << "lone surrogates stay as their own codes";
   EXPECT_EQ(Utf32ToUtf16(Points), Units);
+  EXPECT_EQ(Utf32ToUtf8(Points), U8(u8"ő€") + "\xF0\x9F\x98\x80");
 }
 
 }  // namespace
