@@ -233,12 +233,13 @@ bool TTabulaModel::TakeCurrentItem() {
   }
   TVxDbfNtx* Items = FActiveGrid == igItems ? FItemTable.get() : FJoinedItemTable.get();
   if (!Items || !Items->Active()) return false;
-  // Shown record number 0 always takes the item: an empty table may answer 0 too.
-  const int RecNo = Items->RecNo();
-  if (FShownRecNo != 0 && RecNo == FShownRecNo) return false;
+  // Shown record number 0 always takes the item, so an empty table (whose
+  // record number is 0 too) is remembered as -2.
+  const int Shown = Items->RecNo() == 0 ? -2 : Items->RecNo();
+  if (FShownRecNo != 0 && Shown == FShownRecNo) return false;
   FShownSorsz = FieldText(*Items, "Tuld_Sorsz");
   FShownTetel = FieldText(*Items, "Tuld_Tetel");
-  FShownRecNo = RecNo == 0 ? -2 : RecNo;
+  FShownRecNo = Shown;
   return true;
 }
 

@@ -58,7 +58,9 @@ TEST(TabulaOnTheDemo, GenerateShowExportHandOverAndDelete) {
   ASSERT_EQ(Companies.size(), 3u);
   EXPECT_EQ(Companies[2], "Őszirózsa Zrt.");
   M.OpenTables();
-  M.SetCompanyIndex(2);  // no instances yet
+  ASSERT_TRUE(M.SelectKind("2458"));
+  EXPECT_FALSE(M.InstanceTable()->IsEmpty());  // the first company's
+  M.SetCompanyIndex(2);  // the tables open again on this company's files: no instances yet
   ASSERT_TRUE(M.SelectKind("2458"));
   EXPECT_TRUE(M.InstanceTable()->IsEmpty());
   EXPECT_TRUE(M.Buttons().Generate);

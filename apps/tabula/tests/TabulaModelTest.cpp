@@ -128,6 +128,8 @@ TEST(TabulaModel, ButtonsFollowTheKindAndItsItems) {
   ASSERT_EQ(B.FuncItems.size(), 1u);
   EXPECT_EQ(B.FuncItems[0].Caption, "Ellenőrzés & javítás");
   EXPECT_EQ(B.FuncItems[0].Tag, 4);
+  M.SendAbev();  // no IMP template: nothing written, nothing started, nothing said
+  EXPECT_EQ(M.ImpExport(), "");
 
   ASSERT_TRUE(M.SelectKind("B"));  // no instance: no items, SEND not ABEV, no programs
   B = M.Buttons();
