@@ -115,12 +115,16 @@ Variant TypedValue(const std::string& TulAdat) {
 
 std::string SafeFileComponent(const std::string& Text) {
   std::string Result;
-  for (char c : Text) {
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
     const auto b = static_cast<unsigned char>(c);
-    Result += (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) ? '_' : c;
+    if (c == '.' && i + 1 < Text.size() && Text[i + 1] == '.') {
+      Result += '_';
+      ++i;
+    } else {
+      Result += (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) ? '_' : c;
+    }
   }
-  for (std::size_t at = Result.find(".."); at != std::string::npos; at = Result.find("..", at))
-    Result.replace(at, 2, "_");
   return Result;
 }
 

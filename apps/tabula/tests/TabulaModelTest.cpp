@@ -31,6 +31,14 @@ TEST(TabulaValues, TypedValueTextsAnswerByTheirFirstCharacter) {
   }
 }
 
+TEST(TabulaValues, NamesFromDataAreOnePathElement) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"Kék Madár Bt.", "Kék Madár Bt."}, {"a/b\\c", "a_b_c"}, {"..", "_"},
+      {"x..y...z", "x_y_.z"},             {"tab\tx\x7F", "tab_x_"},
+  };
+  for (const auto& [Text, Expected] : Cases) EXPECT_EQ(SafeFileComponent(Text), Expected) << Text;
+}
+
 // The kinds of the model tests: A with the form file A.FRM, joined to J
 // (whose form file does not exist), B with the same form file as A.
 void AddKinds(TTabulaFixture& F) {
