@@ -424,13 +424,14 @@ bool TVxNtxIndex::SetToCurrentRecord() {
 }
 
 bool TVxNtxIndex::SetToRecNo(int RecNo) {
-  if (IsOpen() && !FDelivered.empty()) {
+  if (IsOpen() && !FDeliveredRecNos.empty()) {
     FTree.RefreshHeader();
     if (FTree.Counter() == FDeliveredCounter)
-      for (const TNtxEntry& E : FDelivered)
-        if (E.RecNo == static_cast<uint32_t>(RecNo)) {
-          FCursor = E;
-          FCursorText = KeyToText(E.Key);
+      for (size_t i = 0; i < FDeliveredRecNos.size(); ++i)
+        if (FDeliveredRecNos[i] == static_cast<uint32_t>(RecNo)) {
+          const size_t K = static_cast<size_t>(FTree.KeySize());
+          FCursor = {FDeliveredKeys.substr(i * K, K), FDeliveredRecNos[i]};
+          FCursorText = KeyToText(FCursor.Key);
           return true;
         }
   }
@@ -439,13 +440,19 @@ bool TVxNtxIndex::SetToRecNo(int RecNo) {
 
 void TVxNtxIndex::StartDelivery() {
   if (FReadDepth == 0) {
-    FDelivered.clear();
+    ForgetDelivered();
     FDeliveredCounter = FTree.Counter();
   }
 }
 
 void TVxNtxIndex::Deliver(const char* Key, uint32_t RecNo) {
-  FDelivered.push_back({std::string(Key, static_cast<size_t>(FTree.KeySize())), RecNo});
+  FDeliveredKeys.append(Key, static_cast<size_t>(FTree.KeySize()));
+  FDeliveredRecNos.push_back(RecNo);
+}
+
+void TVxNtxIndex::ForgetDelivered() {
+  FDeliveredKeys.clear();
+  FDeliveredRecNos.clear();
 }
 
 void TVxNtxIndex::TableGoTo(int RecNo) {
@@ -863,7 +870,7 @@ int TVxNtxIndex::ReadPriorRecords(TProxyStream* Stream, char* Buffer, int MaxCou
 
 void TVxNtxIndex::AddKey(const std::string& Key, int RecNo) {
   if (!IsOpen()) return;
-  FDelivered.clear();
+  ForgetDelivered();
   std::string Stored = FTree.FitKey(KeyToStored(Key));
   bool Ok = true;
   if (Unique() && FTree.LocateKey(Stored, false)) Ok = false;
@@ -875,7 +882,7 @@ void TVxNtxIndex::AddCurrentKey(int RecNo) { AddKey(EvaluateKey(), RecNo); }
 
 void TVxNtxIndex::DeleteKey(const std::string& Key, int RecNo) {
   if (!IsOpen()) return;
-  FDelivered.clear();
+  ForgetDelivered();
   const uint32_t R = static_cast<uint32_t>(RecNo);
   const bool Apollo = DeleteKeyStyle == dksApolloHalcyon;
   const std::string Stored = FTree.FitKey(KeyToStored(Key));
@@ -892,7 +899,7 @@ void TVxNtxIndex::DeleteKey(const std::string& Key, int RecNo) {
 void TVxNtxIndex::Zap() {
   if (!IsOpen()) return;
   FTree.Zap();
-  FDelivered.clear();
+  ForgetDelivered();
   FCursor = TNtxEntry();
   FCursorText.clear();
 }

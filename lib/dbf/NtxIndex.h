@@ -264,12 +264,15 @@ class TVxNtxIndex : public TIndex {
   // The entries of the last block read, with the change counter they were
   // read under: the table puts the cursor back on one of them by record
   // number, and the stored key finds it even where the key the engine
-  // computes differs from the one its writer stored.
-  std::vector<TNtxEntry> FDelivered;
+  // computes differs from the one its writer stored. The keys stand one
+  // after another, key size bytes each.
+  std::string FDeliveredKeys;
+  std::vector<uint32_t> FDeliveredRecNos;
   uint16_t FDeliveredCounter = 0;
   int FReadDepth = 0;
   void StartDelivery();
   void Deliver(const char* Key, uint32_t RecNo);
+  void ForgetDelivered();
   bool TakeFoundInRange();
 };
 

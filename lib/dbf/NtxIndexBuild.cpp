@@ -164,7 +164,7 @@ TVxNtxIndex::TNewFile TVxNtxIndex::NewFileSpec() {
 }
 
 void TVxNtxIndex::StartBuild(const char* Operation) {
-  FDelivered.clear();
+  ForgetDelivered();
   TVxSmartDbf* T = Dbf();
   if (T == nullptr || !T->Active()) throw Exception(std::string(Operation) + "Create index only on active DataSet");
 }

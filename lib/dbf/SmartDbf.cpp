@@ -273,6 +273,8 @@ void TVxSmartDbf::ReleaseOpenBuffers() {
   FreeBuffer(recNos);
   FRecNos = nullptr;
   FreeBuffer(FSecondBuffer);
+  FreeBuffer(FKeptRecord);
+  FKeptRecNo = 0;
   FreeBuffer(FTemplateBuffer);
   FreeBuffer(FFilterBuffer);
   FreeBuffer(FSetKeyBuffer);
@@ -310,6 +312,7 @@ void TVxSmartDbf::InternalOpen() {
     FRecNos = reinterpret_cast<uint32_t*>(AllocBuffer(FCacheCapacity * static_cast<int>(sizeof(uint32_t))));
     FSecondBufferSize = FBufferSize;
     FSecondBuffer = AllocBuffer(FBufferSize);
+    FKeptRecord = AllocBuffer(FRecordSize);
 
     try {
       FieldDefs()->SetUpdated(false);

@@ -333,6 +333,9 @@ class TVxSmartDbf : public TDataSet {
   int FirstSlot() const { return FCacheForward ? 0 : FCacheCapacity - FCacheCount; }
   int LastSlot() const { return FCacheForward ? FCacheCount - 1 : FCacheCapacity - 1; }
   bool IsDeleted(const char* Record) const { return Record[0] == static_cast<char>(DbfDeletedMark); }
+  // AcceptRecordNo, with the record read for the test copied to Image when
+  // it is accepted (Image may be nullptr).
+  bool AcceptRecordImage(int RecNo, char* Image);
   // Runs a fill of the cache through the active index under its lock.
   template <typename Fill>
   void WithIndexLock(TIndex* Index, Fill Body);
@@ -405,6 +408,10 @@ class TVxSmartDbf : public TDataSet {
   bool FCacheBOF = true;
   bool FCacheEOF = true;
   int FKnownRecordCount = 0;
+  // The record SetRecNo read for its test, which the move that follows
+  // takes instead of reading it again (FKeptRecNo 0: none).
+  char* FKeptRecord = nullptr;
+  int FKeptRecNo = 0;
   std::vector<int> FLockedRecords;
   bool FFastPostRecord = false;
   TDbfUpperFold FUpperFold = ufAuto;

@@ -39,11 +39,10 @@ bool TVxSmartDbf::CountRecords(int& Count) {
 int TVxSmartDbf::ReadRecords(int RecNo, char* Buffer, int Count) {
   if (RecNo < 1 || Count <= 0) return 0;
   const int64_t at = FHeader.HeaderLength() + static_cast<int64_t>(RecNo - 1) * FRecordSize;
-  if (FTableStream->Seek(at, 0) != at) return 0;
   const int64_t want = static_cast<int64_t>(Count) * FRecordSize;
   int64_t got = 0;
   while (got < want) {
-    int n = FTableStream->Read(Buffer + got, static_cast<int>(std::min<int64_t>(want - got, INT32_MAX)));
+    int n = FTableStream->ReadAt(at + got, Buffer + got, static_cast<int>(std::min<int64_t>(want - got, INT32_MAX)));
     if (n <= 0) break;
     got += n;
   }
@@ -230,52 +229,43 @@ void TVxSmartDbf::CachePrior() {
   }
 }
 
+// The record alone goes into the cache (the cache fills from it on the
+// first step away). Through the active index the cursor stands on it; an
+// index that need not hold every record (unique, or with a FOR condition)
+// is searched for it, and when it puts the cursor on another record (the
+// record is not held, or lies outside the range) that one is taken.
 void TVxSmartDbf::GoToRecord(int RecNo) {
-  if (ReadThroughIndex()) {
-    TIndex* index = ActiveIndex();
-    if (RecNo < 1) RecNo = 1;
-    WithIndexLock(index, [&] {
-      FCacheForward = true;
-      int got = ReadRecords(RecNo, FReadBuffer, 1);
-      bool ok = got == 1;
-      if (ok) {
-        FRecNos[0] = static_cast<uint32_t>(RecNo);
-        FCacheCount = 1;
-        FCacheCurrent = 0;
-        {
-          TFlagScope slot(FCacheSlotActive, true);
-          ok = index->SetToRecNo(RecNo);
-        }
-        if (ok && index->GetRecNo() != RecNo) {
-          // The index stands on another record (RecNo is outside the range or not in the index).
-          RecNo = index->GetRecNo();
-          ok = RecNo > 0 && ReadRecords(RecNo, FReadBuffer, 1) == 1;
-          FRecNos[0] = static_cast<uint32_t>(RecNo);
-        }
-      }
-      if (!ok) {
-        EmptyCache();
-        return;
-      }
-      int more = index->ReadNextRecords(FTableStream.get(), SlotRecord(1), FCacheCapacity - 1, FRecordSize,
-                                        FRecNos + 1, FHeader.HeaderLength());
-      FCacheCount = std::max(more, 0) + 1;
-      FCacheBOF = FCacheEOF = false;
-    });
+  if (RecNo < 1) RecNo = 1;
+  const bool kept = FKeptRecNo == RecNo;
+  FKeptRecNo = 0;
+  FCacheForward = true;
+  FCacheCurrent = 0;
+  FRecNos[0] = static_cast<uint32_t>(RecNo);
+  if (kept) {
+    std::memcpy(FReadBuffer, FKeptRecord, static_cast<size_t>(FRecordSize));
+  } else if (ReadRecords(RecNo, FReadBuffer, 1) != 1) {
+    EmptyCache();
     return;
   }
-  const int start = std::max(1, RecNo - FCacheCapacity / 2);
-  int n = ReadRecords(start, FReadBuffer, FCacheCapacity);
-  for (int i = 0; i < n; ++i) FRecNos[i] = static_cast<uint32_t>(start + i);
-  FCacheForward = true;
-  FCacheCount = n;
-  if (n > 0) {
-    FCacheBOF = FCacheEOF = false;
-    FCacheCurrent = RecNo - start < n ? RecNo - start : 0;
-  } else {
-    FCacheCurrent = -1;
-    FCacheBOF = FCacheEOF = true;
+  FCacheCount = 1;
+  FCacheBOF = FCacheEOF = false;
+  if (!ReadThroughIndex()) return;
+  TIndex* index = ActiveIndex();
+  TFlagScope slot(FCacheSlotActive, true);
+  if (!index->IsUnique() && !index->HasForExpression()) {
+    index->SetToKey(index->EvaluateKey(), RecNo);
+    return;
   }
+  bool ok = false;
+  WithIndexLock(index, [&] {
+    ok = index->SetToRecNo(RecNo);
+    if (ok && index->GetRecNo() != RecNo) {
+      RecNo = index->GetRecNo();
+      FRecNos[0] = static_cast<uint32_t>(RecNo);
+      ok = RecNo > 0 && ReadRecords(RecNo, FReadBuffer, 1) == 1;
+    }
+  });
+  if (!ok) EmptyCache();
 }
 
 void TVxSmartDbf::FindInCache(int RecNo) {
@@ -382,7 +372,9 @@ bool TVxSmartDbf::AcceptRecord() {
   return result;
 }
 
-bool TVxSmartDbf::AcceptRecordNo(int RecNo) {
+bool TVxSmartDbf::AcceptRecordNo(int RecNo) { return AcceptRecordImage(RecNo, nullptr); }
+
+bool TVxSmartDbf::AcceptRecordImage(int RecNo, char* Image) {
   if (!Filtered() && !Filter().empty()) CompileFilter();
   BlankRecordBuffer(FTemplateBuffer);
   if (ReadRecords(RecNo, FTemplateBuffer, 1) != 1) {
@@ -398,6 +390,7 @@ bool TVxSmartDbf::AcceptRecordNo(int RecNo) {
     TFlagScope fast(FFastPostRecord, true);
     result = AcceptRecord();
   }
+  if (result && Image) std::memcpy(Image, FTemplateBuffer, static_cast<size_t>(FRecordSize));
   BlankRecordBuffer(FTemplateBuffer);
   return result;
 }
@@ -418,9 +411,14 @@ int TVxSmartDbf::GetRecNo() {
   return static_cast<int>(n);
 }
 
+// The record read for the test is the one the move takes.
 void TVxSmartDbf::SetRecNo(int Value) {
   CheckBrowseMode();
-  if (AcceptRecordNo(Value)) MoveToRecord(Value);
+  FKeptRecNo = 0;
+  if (!AcceptRecordImage(Value, FKeptRecord)) return;
+  FKeptRecNo = Value;
+  TFinally forget([this] { FKeptRecNo = 0; });
+  MoveToRecord(Value);
 }
 
 void TVxSmartDbf::MoveToRecord(int RecNo) {

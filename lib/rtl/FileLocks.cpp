@@ -18,9 +18,15 @@ struct TLockedRange {
 };
 
 // What each handle holds, so that overlapping locks and unlocks of ranges that
-// were never locked fail as on Windows (the system would merge or ignore them).
+// were never locked fail as on Windows (the system would merge or ignore them),
+// and the kind of lock its access mode allows (asked of the system once; the
+// entry lives until the handle is closed).
+struct THandleLocks {
+  short Type = 0;
+  std::vector<TLockedRange> Held;
+};
 std::mutex LockTableMutex;
-std::unordered_map<int, std::vector<TLockedRange>> LockTable;
+std::unordered_map<int, THandleLocks> LockTable;
 
 bool Overlaps(const TLockedRange& R, int64_t Offset, int64_t Length) {
   return Offset < R.Offset + R.Length && R.Offset < Offset + Length;
@@ -42,19 +48,21 @@ bool LockFile(int Handle, int64_t Offset, int64_t Length) {
     errno = EINVAL;
     return false;
   }
-  int flags = ::fcntl(Handle, F_GETFL);
-  if (flags < 0) return false;
-  short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
-
   std::lock_guard<std::mutex> guard(LockTableMutex);
-  std::vector<TLockedRange>& held = LockTable[Handle];
+  auto entry = LockTable.find(Handle);
+  if (entry == LockTable.end()) {
+    int flags = ::fcntl(Handle, F_GETFL);
+    if (flags < 0) return false;
+    entry = LockTable.emplace(Handle, THandleLocks{}).first;
+    entry->second.Type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+  }
+  std::vector<TLockedRange>& held = entry->second.Held;
   if (std::any_of(held.begin(), held.end(), [&](const TLockedRange& R) { return Overlaps(R, Offset, Length); })) {
     errno = EDEADLK;
     return false;
   }
-  if (!SetLock(Handle, type, Offset, Length)) {
+  if (!SetLock(Handle, entry->second.Type, Offset, Length)) {
     if (errno == EACCES) errno = EAGAIN;
-    if (held.empty()) LockTable.erase(Handle);
     return false;
   }
   held.push_back({Offset, Length});
@@ -65,13 +73,12 @@ bool UnlockFile(int Handle, int64_t Offset, int64_t Length) {
   std::lock_guard<std::mutex> guard(LockTableMutex);
   auto entry = LockTable.find(Handle);
   if (entry != LockTable.end()) {
-    std::vector<TLockedRange>& held = entry->second;
+    std::vector<TLockedRange>& held = entry->second.Held;
     auto range = std::find_if(held.begin(), held.end(),
                               [&](const TLockedRange& R) { return R.Offset == Offset && R.Length == Length; });
     if (range != held.end()) {
       if (!SetLock(Handle, F_UNLCK, Offset, Length)) return false;
       held.erase(range);
-      if (held.empty()) LockTable.erase(entry);
       return true;
     }
   }

@@ -12,6 +12,8 @@
 // - As on Windows, a handle cannot lock a range that overlaps one it holds,
 //   and an unlock must name exactly a range that the handle locked.
 // - Locks go when their handle is closed (FileClose) or the process ends.
+//   The lock kind is taken from the handle's access mode at its first lock
+//   and kept until FileClose: a locked handle is closed through FileClose.
 // Nothing waits: a lock that is taken answers false at once; retrying is the
 // caller's business. Safe for concurrent use by several threads.
 #pragma once

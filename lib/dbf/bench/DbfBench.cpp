@@ -1,12 +1,17 @@
 // Timing program of the DBF engine (not a test): creates a table of
 // 1,000,000 records shaped like the DOS suite's people table, then times
-// opening it, a full scan that reads every field of every record, a filtered
-// scan and a Locate by scan, and prints records per second. Then the NTX
-// indexes: a build of an index over every record by each builder, random
-// seeks (cold and warm), an ordered scan through an index, a range of 10,000
-// records, and appends with three indexes open.
+// opening it, a full scan that reads every field of every record and one that
+// reads one field, a filtered scan and a Locate by scan, and prints records
+// per second. Then the NTX indexes: a build of an index over every record by
+// each builder, builds of the keys the evaluation has a fast path for, random
+// seeks (cold and warm), gotos with seeks through an active and an inactive
+// index, an ordered scan through an index, a range of 10,000 records, and
+// appends with three indexes open.
 //
-//   dbf_bench [records] [folder]
+//   dbf_bench [records] [folder] [parts]
+//
+// parts: a comma list of scan, build, seek, append (default all of them);
+// the index parts always build the NAME, CITY and AMOUNT indexes they use.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -131,6 +136,11 @@ void Run(const std::string& name, int bufferSize) {
   }
   Report("full scan, every field", n, Seconds(start));
 
+  chars = 0;
+  start = std::chrono::steady_clock::now();
+  for (t.First(); !t.Eof(); t.Next()) chars += f[0]->AsString().size();
+  Report("full scan, NAME only", n, Seconds(start));
+
   t.SetFilter("AMOUNT > 0 .AND. CITY = 'P*'");
   t.SetFiltered(true);
   long shown = 0;
@@ -173,7 +183,14 @@ TVxNtxIndex* Build(TVxDbfNtx& t, const std::string& file, const char* key, int b
   return index;
 }
 
-void RunIndexes(const std::string& name, const std::string& folder) {
+void RunSeeks(const std::string& name, const std::string& byName, const std::string& byCity);
+void RunAppends(const std::string& name, const std::vector<std::string>& files);
+
+bool Wanted(const std::string& parts, const char* part) {
+  return parts.empty() || ("," + parts + ",").find("," + std::string(part) + ",") != std::string::npos;
+}
+
+void RunIndexes(const std::string& name, const std::string& folder, const std::string& parts) {
   std::printf("-- NTX indexes\n");
   const std::string byName = folder + "dbf_bench_name.ntx", byCity = folder + "dbf_bench_city.ntx",
                     byAmount = folder + "dbf_bench_amount.ntx", compact = folder + "dbf_bench_name2.ntx";
@@ -184,10 +201,31 @@ void RunIndexes(const std::string& name, const std::string& folder) {
     t.SetBufferSize(65536);
     t.Open();
     Build(t, byName, "NAME", 0);
-    Build(t, compact, "NAME", 1 << 20);
     Build(t, byCity, "CITY", 1 << 20);
     Build(t, byAmount, "AMOUNT", 1 << 20);
   }
+  if (Wanted(parts, "build")) {
+    TVxDbfNtx t(nullptr);
+    t.SetDBFFileName(name);
+    t.AccessMode()->SetAccessMode(0x12);
+    t.SetBufferSize(65536);
+    t.Open();
+    Build(t, compact, "NAME", 1 << 20);
+    // The keys of the evaluation's fast path, each through the merge sort.
+    const std::string other = folder + "dbf_bench_key.ntx";
+    for (const char* key : {"CITY+NAME", "DTOS(BORN)", "STR(QTY,5)", "UPPER(NAME)"}) {
+      Build(t, other, key, 1 << 19);
+      t.Indexes()->GetItem(t.Indexes()->Count() - 1)->Close();
+      delete t.Indexes()->GetItem(t.Indexes()->Count() - 1);
+    }
+    DeleteFile(other);
+  }
+  if (Wanted(parts, "seek")) RunSeeks(name, byName, byCity);
+  if (Wanted(parts, "append")) RunAppends(name, {byName, byCity, byAmount});
+  for (const std::string& file : {byName, byCity, byAmount, compact}) DeleteFile(file);
+}
+
+void RunSeeks(const std::string& name, const std::string& byName, const std::string& byCity) {
   TVxDbfNtx t(nullptr);
   t.SetDBFFileName(name);
   t.AccessMode()->SetAccessMode(0x40);
@@ -212,6 +250,26 @@ void RunIndexes(const std::string& name, const std::string& folder) {
     Report(pass, found, s);
     std::printf("%-34s %9.2f us a seek\n", "", s * 1e6 / static_cast<double>(keys.size()));
   }
+  // A goto (SetRecNo) and a seek that moves the table (SeekAndGo), as a
+  // program looks a record up: with the index the table reads through, and
+  // with the index open but not active.
+  std::vector<int> gotos;
+  for (size_t i = 0; i < keys.size(); ++i) gotos.push_back(1 + static_cast<int>(random() % static_cast<unsigned>(count)));
+  double each[2] = {};
+  for (bool active : {false, true}) {
+    index->SetActive(active);
+    long found = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      t.SetRecNo(gotos[i]);
+      found += index->SeekAndGo(keys[(i * 7919) % keys.size()], false);
+    }
+    double s = Seconds(start);
+    each[active] = s * 1e6 / static_cast<double>(keys.size());
+    Report(active ? "100,000 goto + seek, index active" : "100,000 goto + seek, index inactive", found, s);
+    std::printf("%-34s %9.2f us each\n", "", each[active]);
+  }
+  std::printf("%-34s %9.2f x\n", "active / inactive", each[1] / each[0]);
   index->SetActive(true);
   long n = 0;
   auto start = std::chrono::steady_clock::now();
@@ -222,19 +280,20 @@ void RunIndexes(const std::string& name, const std::string& folder) {
   n = 0;
   for (t.First(); !t.Eof() && n < 10000; t.Next()) ++n;
   Report("range CITY = Szeged, 10,000 records", n, Seconds(start));
-  t.Close();
+}
 
+void RunAppends(const std::string& name, const std::vector<std::string>& files) {
   for (unsigned mode : {0x42u, 0x12u}) {
     TVxDbfNtx a(nullptr);
     a.SetDBFFileName(name);
     a.AccessMode()->SetAccessMode(mode);
-    for (const std::string& file : {byName, byCity, byAmount}) {
+    for (const std::string& file : files) {
       auto* i = static_cast<TVxNtxIndex*>(a.Indexes()->Add());
       i->SetNTXFileName(file);
     }
     a.Open();
     const int appends = 10000;
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < appends; ++r) {
       a.Append();
       a.FieldByName("NAME")->SetAsString("Appended " + std::to_string(r));
@@ -248,7 +307,6 @@ void RunIndexes(const std::string& name, const std::string& folder) {
       if (!check.Ok()) std::printf("CHECK FAILED:\n%s", check.Text().c_str());
     }
   }
-  for (const std::string& file : {byName, byCity, byAmount, compact}) DeleteFile(file);
 }
 
 }  // namespace
@@ -256,12 +314,14 @@ void RunIndexes(const std::string& name, const std::string& folder) {
 int main(int argc, char** argv) {
   long count = argc > 1 ? std::atol(argv[1]) : 1000000;
   std::string folder = argc > 2 ? std::string(argv[2]) + "/" : GetTempPath();
+  const std::string parts = argc > 3 ? argv[3] : "";
   std::string name = folder + "dbf_bench_people.dbf";
   auto start = std::chrono::steady_clock::now();
   MakeTable(name, count);
   Report("create (codecs, block writes)", count, Seconds(start));
-  for (int size : {4096, 65536}) Run(name, size);
-  RunIndexes(name, folder);
+  if (Wanted(parts, "scan"))
+    for (int size : {4096, 65536}) Run(name, size);
+  if (parts.empty() || parts != "scan") RunIndexes(name, folder, parts);
   DeleteFile(name);
   DeleteFile(ChangeFileExt(name, ".dbt"));
   return 0;
