@@ -1,7 +1,10 @@
 #include "dbf/NtxBuild.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <queue>
 
 #include "dbf/DbfCrypt.h"
@@ -176,16 +179,18 @@ TVxNtxBlockIterator::TVxNtxBlockIterator(int Handle, int64_t Offset, int64_t Cou
                                          const std::string& FileName)
     : FHandle(Handle), FOffset(Offset), FLeft(Count), FEntrySize(EntrySize), FFileName(FileName) {
   int Entries = std::max(1, BufferSize / EntrySize);
-  FBuffer.resize(static_cast<size_t>(Entries) * static_cast<size_t>(EntrySize));
+  FSize = static_cast<size_t>(Entries) * static_cast<size_t>(EntrySize);
+  // Read before use: left uninitialised.
+  FBuffer.reset(new char[FSize]);
 }
 
 void TVxNtxBlockIterator::Fill() {
-  int64_t Entries = std::min<int64_t>(FLeft, static_cast<int64_t>(FBuffer.size()) / FEntrySize);
+  int64_t Entries = std::min<int64_t>(FLeft, static_cast<int64_t>(FSize) / FEntrySize);
   size_t Bytes = static_cast<size_t>(Entries) * static_cast<size_t>(FEntrySize), Done = 0;
   errno = 0;
   if (FileSeek(FHandle, FOffset, 0) != FOffset) RaiseIo(BuildError, "Read error", FFileName);
   while (Done < Bytes) {
-    int n = FileRead(FHandle, FBuffer.data() + Done, static_cast<int>(Bytes - Done));
+    int n = FileRead(FHandle, FBuffer.get() + Done, static_cast<int>(Bytes - Done));
     if (n <= 0) RaiseIo(BuildError, "Read error", FFileName);
     Done += static_cast<size_t>(n);
   }
@@ -199,8 +204,8 @@ void TVxNtxBlockIterator::Open() {
   FEof = FLeft == 0;
   if (FEof) return;
   Fill();
-  FRecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(FBuffer.data()));
-  FKey = FBuffer.data() + 4;
+  FRecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(FBuffer.get()));
+  FKey = FBuffer.get() + 4;
 }
 
 void TVxNtxBlockIterator::Next() {
@@ -212,8 +217,8 @@ void TVxNtxBlockIterator::Next() {
     }
     Fill();
   }
-  FRecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(FBuffer.data() + FAt));
-  FKey = FBuffer.data() + FAt + 4;
+  FRecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(FBuffer.get() + FAt));
+  FKey = FBuffer.get() + FAt + 4;
 }
 
 // --- TVxNtxRuns -----------------------------------------------------------------------
@@ -260,12 +265,51 @@ void TVxNtxRuns::Add(const char* Key, uint32_t RecNo) {
   ++FCount;
 }
 
+namespace {
+
+uint64_t BigEndian(const char* P, int Count) {
+  uint64_t V = 0;
+  for (int i = 0; i < Count; ++i) V = V << 8 | static_cast<unsigned char>(P[i]);
+  return V << (8 * (8 - Count));
+}
+
+}  // namespace
+
+// Sorts the current run into FOrder (the places of its entries in index
+// order); a unique index keeps the first entry of each key. Keys compared
+// as bytes are sorted as fixed-size items; a collation or a comparison
+// handler compares the entries themselves.
 void TVxNtxRuns::SortCurrent() {
-  FOrder.resize(static_cast<size_t>(FCount));
-  for (int i = 0; i < FCount; ++i) FOrder[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
   const char* Base = FEntries.data();
   const size_t E = static_cast<size_t>(FEntrySize);
-  std::sort(FOrder.begin(), FOrder.end(), [&](uint32_t a, uint32_t b) { return Less(Base + a * E, Base + b * E); });
+  FOrder.resize(static_cast<size_t>(FCount));
+  if (FCompare) {
+    for (int i = 0; i < FCount; ++i) FOrder[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
+    std::sort(FOrder.begin(), FOrder.end(), [&](uint32_t a, uint32_t b) { return Less(Base + a * E, Base + b * E); });
+  } else {
+    const int K = FKeySize;
+    std::vector<TSortItem>& Items = FItems;
+    Items.resize(static_cast<size_t>(FCount));
+    for (int i = 0; i < FCount; ++i) {
+      const char* Entry = Base + static_cast<size_t>(i) * E;
+      TSortItem& It = Items[static_cast<size_t>(i)];
+      It.Head = BigEndian(Entry + 4, std::min(K, 8));
+      It.Tail = K > 8 ? static_cast<uint32_t>(BigEndian(Entry + 12, std::min(K - 8, 4)) >> 32) : 0;
+      It.RecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(Entry));
+      It.Index = static_cast<uint32_t>(i);
+    }
+    const bool Desc = FDesc;
+    std::sort(Items.begin(), Items.end(), [&](const TSortItem& a, const TSortItem& b) {
+      if (a.Head != b.Head) return (a.Head < b.Head) != Desc;
+      if (a.Tail != b.Tail) return (a.Tail < b.Tail) != Desc;
+      if (K > 12) {
+        int c = std::memcmp(Base + a.Index * E + 16, Base + b.Index * E + 16, static_cast<size_t>(K - 12));
+        if (c != 0) return (c < 0) != Desc;
+      }
+      return a.RecNo < b.RecNo;
+    });
+    for (size_t i = 0; i < Items.size(); ++i) FOrder[i] = Items[i].Index;
+  }
   if (FUnique && !FOrder.empty()) {
     size_t Kept = 1;
     for (size_t i = 1; i < FOrder.size(); ++i)
@@ -321,33 +365,91 @@ class TRunWriter {
   std::vector<char> FBuffer;
 };
 
+// Walks a sorted run held in memory: Size bytes of entries from Data.
+class TMemoryIterator : public TVxNtxIndexIterator {
+ public:
+  TMemoryIterator(const char* Data, size_t Size, int EntrySize) : FData(Data), FSize(Size), FEntrySize(EntrySize) {}
+  void Open() override { Take(); }
+  void Next() override {
+    FAt += static_cast<size_t>(FEntrySize);
+    Take();
+  }
+
+ private:
+  void Take() {
+    FEof = FAt >= FSize;
+    if (FEof) return;
+    FRecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(FData + FAt));
+    FKey = FData + FAt + 4;
+  }
+  const char* FData;
+  size_t FSize;
+  int FEntrySize;
+  size_t FAt = 0;
+};
+
 }  // namespace
 
+void TVxNtxRuns::TArenaFree::operator()(char* P) const { std::free(P); }
+
+// A full run, sorted, stays in memory while all runs together fit the
+// memory the merge would take for its read buffers (one arena of that size,
+// in huge pages where the system has them); the run that would pass it
+// sends every run to the temporary file, and later runs follow there.
 void TVxNtxRuns::FlushRun() {
   SortCurrent();
-  if (FHandle < 0) FHandle = OpenRunFile(FFileName);
-  TRunWriter Out(FHandle, FFileName, static_cast<size_t>(FEntrySize));
   const size_t E = static_cast<size_t>(FEntrySize);
-  for (uint32_t i : FOrder) Out.Put(FEntries.data() + i * E);
-  Out.Flush();
-  FRuns.push_back({FFileSize, static_cast<int64_t>(FOrder.size())});
-  FFileSize += static_cast<int64_t>(FOrder.size() * E);
+  const size_t Size = FOrder.size() * E;
   FCount = 0;
+  if (FRuns.empty() && FArenaUsed + Size <= static_cast<size_t>(MergeMemory) && FMemoryRuns.size() < MaxFanIn) {
+    if (!FArena) {
+      constexpr size_t Huge = 2 << 20;
+      FArena.reset(static_cast<char*>(std::aligned_alloc(Huge, static_cast<size_t>(MergeMemory))));
+      if (!FArena) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+      madvise(FArena.get(), static_cast<size_t>(MergeMemory), MADV_HUGEPAGE);
+#endif
+    }
+    char* Out = FArena.get() + FArenaUsed;
+    for (size_t i = 0; i < FOrder.size(); ++i) std::memcpy(Out + i * E, FEntries.data() + FOrder[i] * E, E);
+    FMemoryRuns.push_back({FArenaUsed, Size});
+    FArenaUsed += Size;
+    return;
+  }
+  for (const TMemoryRun& Run : FMemoryRuns) WriteRun(FArena.get() + Run.Offset, Run.Size);
+  FMemoryRuns.clear();
+  FArena.reset();
+  FArenaUsed = 0;
+  std::vector<char> Sorted(Size);
+  for (size_t i = 0; i < FOrder.size(); ++i) std::memcpy(Sorted.data() + i * E, FEntries.data() + FOrder[i] * E, E);
+  WriteRun(Sorted.data(), Size);
+}
+
+void TVxNtxRuns::WriteRun(const char* Sorted, size_t Size) {
+  if (FHandle < 0) FHandle = OpenRunFile(FFileName);
+  WriteAll(FHandle, FFileName, Sorted, Size);
+  FRuns.push_back({FFileSize, static_cast<int64_t>(Size / static_cast<size_t>(FEntrySize))});
+  FFileSize += static_cast<int64_t>(Size);
 }
 
 void TVxNtxRuns::Merge(const std::vector<TRun>& Runs, size_t From, size_t To,
                        const std::function<void(const char* Entry)>& Out) {
   size_t N = To - From;
   int BufferSize = static_cast<int>(std::clamp<int64_t>(MergeMemory / static_cast<int64_t>(N), FEntrySize, 1 << 20));
-  std::vector<std::unique_ptr<TVxNtxBlockIterator>> Its;
+  std::vector<std::unique_ptr<TVxNtxIndexIterator>> Its;
   Its.reserve(N);
-  for (size_t r = From; r < To; ++r) {
+  for (size_t r = From; r < To; ++r)
     Its.push_back(std::make_unique<TVxNtxBlockIterator>(FHandle, Runs[r].Offset, Runs[r].Count, FEntrySize,
                                                         BufferSize, FFileName));
-    Its.back()->Open();
-  }
+  MergeIterators(Its, Out);
+}
+
+void TVxNtxRuns::MergeIterators(std::vector<std::unique_ptr<TVxNtxIndexIterator>>& Its,
+                                const std::function<void(const char* Entry)>& Out) {
+  const size_t N = Its.size();
+  for (auto& It : Its) It->Open();
   // The entry of an iterator: its key sits 4 bytes after the record number.
-  auto EntryOf = [](const TVxNtxBlockIterator& It) { return It.Key() - 4; };
+  auto EntryOf = [](const TVxNtxIndexIterator& It) { return It.Key() - 4; };
   auto Greater = [&](size_t a, size_t b) { return Less(EntryOf(*Its[b]), EntryOf(*Its[a])); };
   std::priority_queue<size_t, std::vector<size_t>, decltype(Greater)> Heap(Greater);
   for (size_t i = 0; i < N; ++i)
@@ -372,17 +474,24 @@ void TVxNtxRuns::Merge(const std::vector<TRun>& Runs, size_t From, size_t To,
 
 void TVxNtxRuns::MergeInto(TVxNtxCompactIndex& Writer) {
   const size_t E = static_cast<size_t>(FEntrySize);
-  if (FRuns.empty()) {
+  auto ToWriter = [&](const char* Entry) {
+    Writer.Add(Entry + 4, NtxGetU32(reinterpret_cast<const unsigned char*>(Entry)));
+  };
+  if (FRuns.empty() && FMemoryRuns.empty()) {
     SortCurrent();
-    for (uint32_t i : FOrder) {
-      const char* Entry = FEntries.data() + i * E;
-      Writer.Add(Entry + 4, NtxGetU32(reinterpret_cast<const unsigned char*>(Entry)));
-    }
+    for (uint32_t i : FOrder) ToWriter(FEntries.data() + i * E);
     return;
   }
   if (FCount > 0) FlushRun();
   FEntries.clear();
   FEntries.shrink_to_fit();
+  if (!FMemoryRuns.empty()) {
+    std::vector<std::unique_ptr<TVxNtxIndexIterator>> Its;
+    for (const TMemoryRun& Run : FMemoryRuns)
+      Its.push_back(std::make_unique<TMemoryIterator>(FArena.get() + Run.Offset, Run.Size, FEntrySize));
+    MergeIterators(Its, ToWriter);
+    return;
+  }
   // Too many runs for one pass: merge them in groups into a second file.
   while (FRuns.size() > MaxFanIn) {
     std::string NewName;
@@ -414,9 +523,7 @@ void TVxNtxRuns::MergeInto(TVxNtxCompactIndex& Writer) {
     FRuns = std::move(NewRuns);
     FFileSize = NewSize;
   }
-  Merge(FRuns, 0, FRuns.size(), [&](const char* Entry) {
-    Writer.Add(Entry + 4, NtxGetU32(reinterpret_cast<const unsigned char*>(Entry)));
-  });
+  Merge(FRuns, 0, FRuns.size(), ToWriter);
 }
 
 }  // namespace vx

@@ -1,7 +1,9 @@
 // The parts of an index build by external merge sort: TVxNtxRuns collects
 // the entries of a table in sorted runs of bounded size, keeps the full runs
-// in one temporary file and merges them all at once into TVxNtxCompactIndex,
-// which writes an NTX file bottom-up from entries arriving in key order.
+// in memory while they all fit the merge's read budget (32 MB) and in one
+// temporary file beyond it, and merges them all at once into
+// TVxNtxCompactIndex, which writes an NTX file bottom-up from entries
+// arriving in key order.
 //
 // Page filling: every page but the last of each level is written with max
 // items; the item after a full page goes up as the separator above it; at
@@ -109,7 +111,8 @@ class TVxNtxBlockIterator : public TVxNtxIndexIterator {
   int64_t FLeft;
   int FEntrySize;
   std::string FFileName;
-  std::vector<char> FBuffer;
+  std::unique_ptr<char[]> FBuffer;
+  size_t FSize = 0;
   size_t FAt = 0;
   size_t FEnd = 0;
 };
@@ -136,6 +139,12 @@ class TVxNtxRuns {
   // Writer (which the caller has started and finishes).
   void MergeInto(TVxNtxCompactIndex& Writer);
   int RunCount() const { return static_cast<int>(FRuns.size()); }
+  // A sorted run kept in memory: Size bytes of entries from Offset of the arena.
+  struct TMemoryRun {
+    size_t Offset;
+    size_t Size;
+  };
+  int KeySize() const { return FKeySize; }
 
  private:
   struct TRun {
@@ -144,6 +153,7 @@ class TVxNtxRuns {
   };
   void SortCurrent();
   void FlushRun();
+  void WriteRun(const char* Sorted, size_t Size);
   int CompareKeys(const char* A, const char* B) const {
     int c = FCompare ? FCompare(A, B) : std::memcmp(A, B, static_cast<size_t>(FKeySize));
     return FDesc ? -c : c;
@@ -151,6 +161,8 @@ class TVxNtxRuns {
   bool Less(const char* A, const char* B) const;
   void Merge(const std::vector<TRun>& Runs, size_t From, size_t To,
              const std::function<void(const char* Entry)>& Out);
+  void MergeIterators(std::vector<std::unique_ptr<TVxNtxIndexIterator>>& Its,
+                      const std::function<void(const char* Entry)>& Out);
 
   int FKeySize;
   int FEntrySize;
@@ -160,8 +172,25 @@ class TVxNtxRuns {
   bool FUnique;
   std::vector<char> FEntries;
   std::vector<uint32_t> FOrder;
+  // An entry sorted by its key's bytes: the first twelve bytes of the key
+  // as big-endian numbers (zeros past its end), the record number and the
+  // entry's place; equal heads are told apart by the rest of the key.
+  struct TSortItem {
+    uint64_t Head;
+    uint32_t Tail;
+    uint32_t RecNo;
+    uint32_t Index;
+  };
+  std::vector<TSortItem> FItems;
   int FCount = 0;
   std::vector<TRun> FRuns;
+  // Runs kept in memory, while the file holds none.
+  struct TArenaFree {
+    void operator()(char* P) const;
+  };
+  std::unique_ptr<char, TArenaFree> FArena;
+  size_t FArenaUsed = 0;
+  std::vector<TMemoryRun> FMemoryRuns;
   std::string FFileName;
   int FHandle = -1;
   int64_t FFileSize = 0;

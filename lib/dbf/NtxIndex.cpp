@@ -148,6 +148,7 @@ TVxDbfExprParser* TVxNtxIndex::Compiled(std::unique_ptr<TVxDbfExprParser>& Parse
     Parser->SetTableName(Dbf()->DBFFileName());
     Parser->SetKeyExpr(Text, TFilterOptions(), "", poExtSyntax);
     IsCompiled = true;
+    if (&Parser == &FKeyParser) FPlanStale = true;
   }
   return Parser.get();
 }
@@ -159,6 +160,7 @@ TVxDbfExprParser* TVxNtxIndex::ForParser() { return Compiled(FForParser, FForCom
 void TVxNtxIndex::SetKeyExpresion(const std::string& Value) {
   FKeyExpresion = HasControlCharacter(Value) ? std::string() : Value;
   FKeyCompiled = false;
+  FPlanStale = true;
   KeyParser();
 }
 
@@ -518,8 +520,53 @@ std::string TVxNtxIndex::EvaluateKey() {
     OnEvaluteKey(this, Key);
     return Key;
   }
+  if (const TVxNtxKeyPlan* Plan = KeyPlan()) {
+    TRecordBuffer Record = nullptr;
+    std::string Key(static_cast<size_t>(Plan->Size()), ' ');
+    if (Dbf()->GetActiveRecBuf(Record) && Plan->Make(Record, Key.data(), false, KnownFold(), FResolveFold))
+      return Key;
+  }
   TVxDbfExprParser* P = KeyParser();
   return P->Root() ? P->KeyString() : std::string();
+}
+
+const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan() {
+  if (OnEvaluteKey) return nullptr;
+  TVxDbfExprParser* P = KeyParser();
+  if (FPlanStale) {
+    FPlanStale = false;
+    FPlanPages = -1;
+    FPlan.Compile(P->Root());
+    if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
+  }
+  if (!FPlan.Ready()) return nullptr;
+  TVxSmartDbf* T = Dbf();
+  const int Pages = (T->OEM() ? 1 : 0) | (KeyTranslate ? 2 : 0);
+  if (Pages != FPlanPages) {
+    std::string All(256, '\0');
+    for (int b = 0; b < 256; ++b) All[static_cast<size_t>(b)] = static_cast<char>(b);
+    std::string FieldText(256, '\0');
+    T->TranslateBuffer(All.data(), FieldText.data(), 256, false);
+    const std::string Stored = KeyToStored(All);
+    FPlan.SetCodePages(reinterpret_cast<const unsigned char*>(FieldText.data()),
+                       reinterpret_cast<const unsigned char*>(Stored.data()));
+    FPlanPages = Pages;
+  }
+  return &FPlan;
+}
+
+TDbfUpperFold TVxNtxIndex::KnownFold() const {
+  const TVxSmartDbf* T = Dbf();
+  return T && T->UpperFold() != ufAuto ? T->UpperFold() : FFoundFold;
+}
+
+void TVxNtxIndex::StoredKeyOf(const char* Record, int KeySize, std::string& Key) {
+  Key.resize(static_cast<size_t>(KeySize));
+  const TVxNtxKeyPlan* Plan = KeyPlan();
+  if (Plan && Plan->Size() == KeySize && Plan->Make(Record, Key.data(), true, KnownFold(), FResolveFold)) return;
+  // The evaluator's key, cut or padded with blanks to the key size.
+  Key = KeyToStored(EvaluateKey());
+  Key.resize(static_cast<size_t>(KeySize), ' ');
 }
 
 bool TVxNtxIndex::ForValue() {

@@ -31,12 +31,14 @@
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfIndex.h"
 #include "dbf/NtxCheck.h"
+#include "dbf/NtxKeyPlan.h"
 #include "dbf/NtxTree.h"
 #include "rtl/Persistent.h"
 
 namespace vx {
 
 class TVxNtxBag;
+class TVxNtxRuns;
 class TVxNtxIndex;
 class TVxNtxOrder;
 class TVxSmartDbf;
@@ -200,6 +202,13 @@ class TVxNtxIndex : public TIndex {
  private:
   friend class TVxNtxRange;
   TVxDbfExprParser* KeyParser();
+  // The short way to the key (NtxKeyPlan.h), or nullptr when the key
+  // expression has none.
+  const TVxNtxKeyPlan* KeyPlan();
+  // The fold UPPER takes when it is known without looking at the file.
+  TDbfUpperFold KnownFold() const;
+  // The key of Record, the table's active record, as stored: KeySize bytes.
+  void StoredKeyOf(const char* Record, int KeySize, std::string& Key);
   TVxDbfExprParser* ForParser();
   TVxDbfExprParser* Compiled(std::unique_ptr<TVxDbfExprParser>& Parser, bool& IsCompiled, const std::string& Text);
   std::string WantedBagName();
@@ -231,8 +240,16 @@ class TVxNtxIndex : public TIndex {
   void SyncTreeSettings();
   void ReadHeaderExpressions();
   void StartBuild(const char* Operation);
+  void TakeFile(const char* Operation, bool WasOpen, const std::string& CreateError, int& OldCounter);
+  std::function<int(const char*, const char*)> RunsCompare(int KeySize);
+  // The stored keys of every record whose FOR condition holds.
+  void CollectRuns(const char* Operation, TVxNtxRuns& Runs);
+  // The whole file from Header and the runs, bottom-up.
+  void WriteRuns(TVxNtxRuns& Runs, const unsigned char* Header, uint16_t Counter);
+  // Hands every record's number and stored key (KeySize bytes) on, in
+  // record order, each record the table's active one meanwhile.
   template <typename Hand>
-  void ReadTable(const char* Operation, Hand&& HandOn);
+  void ReadTable(const char* Operation, int KeySize, Hand&& HandOn);
 
   TVxNtxBag* FBag = nullptr;
   TVxNtxOrder* FOrder = nullptr;
@@ -244,6 +261,10 @@ class TVxNtxIndex : public TIndex {
   std::unique_ptr<TVxDbfExprParser> FKeyParser;
   std::unique_ptr<TVxDbfExprParser> FForParser;
   bool FKeyCompiled = false;
+  TVxNtxKeyPlan FPlan;
+  bool FPlanStale = true;
+  int FPlanPages = -1;  // the conversions the plan's code pages follow
+  std::function<TDbfUpperFold()> FResolveFold;
   bool FForCompiled = false;
   bool FHasFor = false;
   // The fold the stored keys show (ufAuto: not looked at yet).

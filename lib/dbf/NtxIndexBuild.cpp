@@ -1,9 +1,12 @@
-// TVxNtxIndex: building the index file from the whole table, record by
-// record through the B-tree (CreateIndex, RebuildIndex) or by external merge
-// sort (CreateCompactIndex). Both read the table file directly, block by
-// block, each record in turn made the table's scratch record so that the key
-// and FOR expressions read its fields. A build holds the index's lock while
-// it rewrites the file; afterwards the index is opened again from it.
+// TVxNtxIndex: building the index file from the whole table. Every build
+// sorts the keys in runs and writes the file bottom-up with full pages
+// (NtxBuild.h): CreateIndex and RebuildIndex with runs as long as the table
+// (at most what a run block holds), CreateCompactIndex with the block size
+// its caller gives. The table file is read directly, block by block, each
+// record in turn made the table's scratch record so that the key and FOR
+// expressions read its fields. A build holds the index's lock while it
+// rewrites the file; afterwards the index is opened again from it.
+#include <algorithm>
 #include <cstring>
 
 #include "dbf/DbfExprParser.h"
@@ -30,6 +33,14 @@ std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
 // the old file had that value already, so that every reader drops its pages.
 uint16_t NewCounter(uint16_t Designed, int OldCounter) {
   return static_cast<uint16_t>(OldCounter == Designed ? Designed + 1 : Designed);
+}
+
+// The run block of a build whose runs hold as many entries as the table has
+// records, or as many as a block may hold (an even number, at least two).
+int SortBlockFor(int KeySize, int Records) {
+  const int64_t Entry = KeySize + 4;
+  const int64_t Items = std::clamp<int64_t>((static_cast<int64_t>(Records) + 2) & ~int64_t{1}, 2, 65534);
+  return static_cast<int>((Entry + 2) * Items + Entry + 4);
 }
 
 }  // namespace
@@ -78,7 +89,7 @@ struct TVxNtxIndex::TLetGo {
 };
 
 template <typename Hand>
-void TVxNtxIndex::ReadTable(const char* Operation, Hand&& HandOn) {
+void TVxNtxIndex::ReadTable(const char* Operation, int KeySize, Hand&& HandOn) {
   TVxSmartDbf* T = Dbf();
   const int RecordSize = T->RecordSize();
   const int N = T->BufferSize() / RecordSize;
@@ -90,6 +101,10 @@ void TVxNtxIndex::ReadTable(const char* Operation, Hand&& HandOn) {
   if (Stream->Seek(Start, 0) != Start) return;
   uint32_t R = 0;
   const int Want = N * RecordSize;
+  std::string Key(static_cast<size_t>(KeySize), ' ');
+  const TVxNtxKeyPlan* Plan = KeyPlan();
+  if (Plan && Plan->Size() != KeySize) Plan = nullptr;
+  const TDbfUpperFold Fold = KnownFold();
   for (;;) {
     int Got = 0;
     while (Got < Want) {
@@ -103,7 +118,8 @@ void TVxNtxIndex::ReadTable(const char* Operation, Hand&& HandOn) {
       ++R;
       if (Crypt->Active()) Crypt->Decrypt(R, Record, RecordSize);
       Scratch.Point(Record);
-      HandOn(EvaluateKey(), R);
+      if (!(Plan && Plan->Make(Record, Key.data(), true, Fold, FResolveFold))) StoredKeyOf(Record, KeySize, Key);
+      HandOn(Key.data(), R);
     }
     if (Got < Want) return;
   }
@@ -156,8 +172,17 @@ TVxNtxIndex::TNewFile TVxNtxIndex::NewFileSpec() {
     OnCreateIndex(this, A);
     return {A.KeySize, A.KeyDec, A.KeyExpr, A.ForExpr};
   }
-  Spec.KeySize = static_cast<int>(BlankRecordKey().size());
-  Spec.Decimals = KeyParser()->Root() ? KeyParser()->KeyDecimals() : 0;
+  TVxDbfExprParser* P = KeyParser();
+  if (OnEvaluteKey || P->Root() == nullptr) {
+    Spec.KeySize = static_cast<int>(BlankRecordKey().size());
+    Spec.Decimals = P->Root() ? P->KeyDecimals() : 0;
+  } else {
+    // The evaluator itself: the decimals are those its last key left.
+    TVxSmartDbf* T = Dbf();
+    TBuildScratch Blank(T, this, T->RecordSize());
+    Spec.KeySize = static_cast<int>(P->KeyString().size());
+    Spec.Decimals = P->KeyDecimals();
+  }
   Spec.KeyText = FKeyExpresion;
   Spec.ForText = FForExpresion;
   return Spec;
@@ -169,6 +194,10 @@ void TVxNtxIndex::StartBuild(const char* Operation) {
   if (T == nullptr || !T->Active()) throw Exception(std::string(Operation) + "Create index only on active DataSet");
 }
 
+// Builds the file through the sorted runs (NtxBuild.h): a new file gets the
+// header of the key and flags now set, a rebuild keeps the file's header.
+// The file is started whole (the header and an empty root) before the table
+// is read, and written bottom-up with full pages at the end.
 void TVxNtxIndex::CreateIndex(bool Activate) {
   StartBuild(CreateIndexPrefix);
   const bool WasOpen = IsOpen();
@@ -184,85 +213,88 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   const TDbfUpperFold Fold = BuildFold(Rebuild ? FKeyExpresion : Spec.KeyText);
   FFoundFold = Fold;
   FHasFor = !FForExpresion.empty();
+  if (!WasOpen) DefineBag();
   int OldCounter = -1;
-  if (WasOpen) {
-    if (!FTree.Lock()) throw Exception(std::string(CreateIndexPrefix) + "Can not lock index file " + Quoted(FNTXFileName));
-    // The file is rewritten whole: changes still in the cache are void.
-    FTree.InUpdate = false;
-    FTree.Pages().Clear();
-    OldCounter = FTree.Counter();
-    FBag->Stream()->Seek(0, 0);
-    FBag->Stream()->Truncate();
-  }
+  TLetGo LetGo{this};
+  TakeFile(CreateIndexPrefix, WasOpen, std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()), OldCounter);
+  unsigned char* H = FOrder->Header;
   if (Rebuild) {
-    unsigned char* H = FOrder->Header;
     NtxSetU16(H + NtxHdrSignature, NtxNewSignature(ClipperVer == v520 || ClipperVer == v530, FHasFor));
     NtxSetU32(H + NtxHdrRoot, NtxPageSize);
     NtxSetU32(H + NtxHdrFreeList, 0);
     H[NtxHdrReserved1] = 0;
     H[NtxHdrReserved2] = 0;
   } else {
-    if (!WasOpen) {
-      DefineBag();
-      if (!FBag->CreateBag()) throw Exception(std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()));
-    }
-    FillHeader(FOrder->Header, CreateIndexPrefix, Spec, 1);
-    // An open file takes the new key's page size.
-    if (WasOpen) FTree.HeaderChanged();
-    FOrder->Header[NtxHdrUnique] = NewUnique ? 1 : 0;
-    FOrder->Header[NtxHdrDesc] = NewDesc ? 1 : 0;
-    NtxSetHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize + 1, NewOrder.substr(0, NtxOrderNameSize));
+    FillHeader(H, CreateIndexPrefix, Spec, 1);
+    H[NtxHdrUnique] = NewUnique ? 1 : 0;
+    H[NtxHdrDesc] = NewDesc ? 1 : 0;
+    NtxSetHeaderText(H, NtxHdrOrderName, NtxOrderNameSize + 1, NewOrder.substr(0, NtxOrderNameSize));
     if (!NewOrder.empty()) SetName(NewOrder.substr(0, NtxOrderNameSize));
   }
-  NtxSetU16(FOrder->Header + NtxHdrCounter, NewCounter(1, OldCounter));
-  // Built or failed, the file is let go; a finished build opens it afresh.
-  TLetGo LetGo{this};
-  if (WasOpen) {
-    FTree.WriteHeader();
-  } else {
-    // The header and an empty root, so that the file is whole from the start.
-    TProxyStream* S = FBag->Stream();
-    unsigned char Root[NtxPageSize] = {};
-    TNtxLayout Layout = NtxLayoutForKeySize(Spec.KeySize);
-    TNtxPage(Root, Layout).Format();
-    S->Seek(0, 0);
-    if (S->Write(FOrder->Header, NtxPageSize) != NtxPageSize || S->Write(Root, NtxPageSize) != NtxPageSize)
-      throw Exception(std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()));
-    AttachTree();
-    if (!FTree.Lock()) throw Exception(std::string(CreateIndexPrefix) + "Can not lock index file " + Quoted(FNTXFileName));
-  }
-  FTree.Pages().Clear();
-  FTree.SetNextPageOffset(NtxPageSize);
-  FTree.BulkLoading = true;
-  FTree.InUpdate = true;
-  {
-    // What a failed build still writes: its pages and the header.
-    struct TFinish {
-      TVxNtxTree& Tree;
-      bool Done = false;
-      ~TFinish() {
-        if (!Done) {
-          try {
-            Tree.EndUpdate();
-            Tree.WriteHeader();
-          } catch (...) {
-          }
-        }
-        Tree.Pages().Clear();
-        Tree.BulkLoading = false;
-        Tree.InUpdate = false;
-      }
-    } Finish{FTree};
-    FTree.AllocatePage();
-    ReadTable(CreateIndexPrefix, [this](const std::string& Key, uint32_t R) { AddKey(Key, static_cast<int>(R)); });
-    FTree.EndUpdate();
-    FTree.WriteHeader();
-    Finish.Done = true;
-  }
+  const uint16_t Counter = NewCounter(1, OldCounter);
+  NtxSetU16(H + NtxHdrCounter, Counter);
+  TNtxLayout Layout;
+  std::string Why;
+  if (!NtxLayoutFromHeader(H, Layout, Why))
+    throw Exception(std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()) + ": " + Why);
+  // The header and an empty root, so that the file is whole from the start.
+  TProxyStream* S = FBag->Stream();
+  unsigned char Root[NtxPageSize] = {};
+  TNtxPage(Root, Layout).Format();
+  S->Seek(0, 0);
+  S->Truncate();
+  if (S->Write(H, NtxPageSize) != NtxPageSize || S->Write(Root, NtxPageSize) != NtxPageSize)
+    throw Exception(std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()));
+  TVxNtxRuns Runs(Layout.KeySize, SortBlockFor(Layout.KeySize, Dbf()->RecordCount()), NewDesc, NewUnique,
+                  RunsCompare(Layout.KeySize));
+  CollectRuns(CreateIndexPrefix, Runs);
+  WriteRuns(Runs, H, Counter);
   LetGo.Release();
   Open();
   FFoundFold = Fold;
   if (Activate) TIndex::SetActive(true);
+}
+
+// Takes the index file for a build: the open file under its lock with its
+// cached pages dropped (OldCounter: its change counter), or a new file,
+// created and locked.
+void TVxNtxIndex::TakeFile(const char* Operation, bool WasOpen, const std::string& CreateError, int& OldCounter) {
+  if (WasOpen) {
+    if (!FTree.Lock()) throw Exception(std::string(Operation) + "Can not lock index file " + Quoted(FNTXFileName));
+    // The file is rewritten whole: changes still in the cache are void.
+    FTree.InUpdate = false;
+    FTree.Pages().Clear();
+    OldCounter = FTree.Counter();
+    return;
+  }
+  if (!FBag->CreateBag()) throw Exception(CreateError);
+  TProxyStream* S = FBag->Stream();
+  if (!TableLocksNothing() && !DbfLockWithRetry([S] { return S->Lock(DbfLockBase, 1); }, Dbf()->WaitBusyRes()))
+    throw Exception(std::string(Operation) + "Can not lock index file " + Quoted(FNTXFileName));
+}
+
+// The comparison of the file's keys in the runs: bytes, unless a collation
+// or a handler orders them.
+std::function<int(const char*, const char*)> TVxNtxIndex::RunsCompare(int KeySize) {
+  SyncTreeSettings();
+  if (!FTree.RusOrder && !FTree.CompareKeys) return nullptr;
+  return [this, KeySize](const char* A, const char* B) {
+    return FTree.CompareRaw(std::string_view(A, static_cast<size_t>(KeySize)),
+                            std::string_view(B, static_cast<size_t>(KeySize)), KeySize);
+  };
+}
+
+void TVxNtxIndex::CollectRuns(const char* Operation, TVxNtxRuns& Runs) {
+  ReadTable(Operation, Runs.KeySize(), [&](const char* Key, uint32_t R) {
+    if (!FHasFor || ForValue()) Runs.Add(Key, R);
+  });
+}
+
+void TVxNtxIndex::WriteRuns(TVxNtxRuns& Runs, const unsigned char* Header, uint16_t Counter) {
+  TVxNtxCompactIndex Writer(FBag->Stream(), Dbf()->Crypt(), FNTXFileName.empty() ? FBag->IndexFileName() : FNTXFileName);
+  Writer.CreateEmptyIndex(Header, Counter);
+  Runs.MergeInto(Writer);
+  Writer.Finish();
 }
 
 TNtxCheckResult TVxNtxIndex::Check() {
@@ -273,9 +305,9 @@ TNtxCheckResult TVxNtxIndex::Check() {
     return Result;
   }
   std::vector<TNtxEntry> Expected;
-  ReadTable("TVxNtxIndex.Check: ", [&](const std::string& Key, uint32_t R) {
-    if (FHasFor && !ForValue()) return;
-    Expected.push_back({FTree.FitKey(KeyToStored(Key)), R});
+  const size_t KeySize = static_cast<size_t>(FTree.KeySize());
+  ReadTable("TVxNtxIndex.Check: ", FTree.KeySize(), [&](const char* Key, uint32_t R) {
+    if (!FHasFor || ForValue()) Expected.push_back({std::string(Key, KeySize), R});
   });
   TNtxCheckOptions Options;
   Options.Expected = &Expected;
@@ -292,7 +324,6 @@ void TVxNtxIndex::RebuildIndex(bool Activate) {
 
 void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   StartBuild(CompactPrefix);
-  TVxSmartDbf* T = Dbf();
   const bool WasOpen = IsOpen();
   const bool NewUnique = Unique(), NewDesc = Desc();
   const TNewFile Spec = NewFileSpec();
@@ -304,41 +335,13 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   FillHeader(Header, CompactPrefix, Spec, 0);
   Header[NtxHdrUnique] = NewUnique ? 1 : 0;
   Header[NtxHdrDesc] = NewDesc ? 1 : 0;
-  const int KeySize = Spec.KeySize;
-  // The comparison of the file's keys, in its order.
-  SyncTreeSettings();
-  std::function<int(const char*, const char*)> Compare;
-  if (FTree.RusOrder || FTree.CompareKeys)
-    Compare = [this, KeySize](const char* A, const char* B) {
-      return FTree.CompareRaw(std::string_view(A, static_cast<size_t>(KeySize)),
-                              std::string_view(B, static_cast<size_t>(KeySize)), KeySize);
-    };
-  TVxNtxRuns Runs(KeySize, BlockBufferSize, NewDesc, NewUnique, Compare);
-  ReadTable(CompactPrefix, [&](const std::string& Key, uint32_t R) {
-    if (FHasFor && !ForValue()) return;
-    std::string Stored = KeyToStored(Key);
-    Stored.resize(static_cast<size_t>(KeySize), ' ');
-    Runs.Add(Stored.data(), R);
-  });
+  TVxNtxRuns Runs(Spec.KeySize, BlockBufferSize, NewDesc, NewUnique, RunsCompare(Spec.KeySize));
+  CollectRuns(CompactPrefix, Runs);
   // The file is rewritten under the index's lock.
   int OldCounter = -1;
-  TProxyStream* S = FBag->Stream();
-  bool Locked = false;
   TLetGo LetGo{this};
-  if (WasOpen) {
-    if (!FTree.Lock()) throw Exception(std::string(CompactPrefix) + "Can not lock index file " + Quoted(FNTXFileName));
-    FTree.InUpdate = false;
-    FTree.Pages().Clear();
-    OldCounter = FTree.Counter();
-  } else {
-    if (!FBag->CreateBag()) throw Exception("TVxNtxCompactIndex.CreateEmptyIndex: Index create error");
-    Locked = TableLocksNothing() || DbfLockWithRetry([S] { return S->Lock(DbfLockBase, 1); }, T->WaitBusyRes());
-    if (!Locked) throw Exception(std::string(CompactPrefix) + "Can not lock index file " + Quoted(FNTXFileName));
-  }
-  TVxNtxCompactIndex Writer(S, T->Crypt(), FNTXFileName.empty() ? FBag->IndexFileName() : FNTXFileName);
-  Writer.CreateEmptyIndex(Header, NewCounter(0, OldCounter));
-  Runs.MergeInto(Writer);
-  Writer.Finish();
+  TakeFile(CompactPrefix, WasOpen, "TVxNtxCompactIndex.CreateEmptyIndex: Index create error", OldCounter);
+  WriteRuns(Runs, Header, NewCounter(0, OldCounter));
   LetGo.Release();
   Open();
   FFoundFold = Fold;

@@ -191,7 +191,8 @@ TEST(NtxBuild, AFailedBuildLeavesNoRunFile) {
   {
     TBuild B(Dir.File("t.ntx"), 8, false, false);
     TVxNtxRuns R(8, 100, false, false);
-    for (uint32_t i = 1; i <= 100; ++i) R.Add(Key10(static_cast<int>(i)).c_str() + 2, i);
+    // More runs than are kept in memory: they go to the run file.
+    for (uint32_t i = 1; i <= 3100; ++i) R.Add(Key10(static_cast<int>(i)).c_str() + 2, i);
     EXPECT_GT(Temp.Files(), 0u);
     B.Stream.Close();  // the output is gone: writing fails
     EXPECT_THROW(
