@@ -942,9 +942,14 @@ void TDataSet::UpdateCalcFields() {
 bool TDataSet::GetFieldData(TField*, void*) { return false; }
 
 bool TDataSet::GetConvertedFieldData(TField* Field, void* Buffer) {
-  std::vector<char> Temp(std::max(Field->DataSize(), 8));
-  bool Present = GetFieldData(Field, Temp.data());
-  if (Present) DataConvert(Field, Temp.data(), Buffer, false);
+  // The native form of most fields fits a small buffer on the stack.
+  const size_t Size = static_cast<size_t>(std::max(Field->DataSize(), 8));
+  char Small[64];
+  std::vector<char> Large(Size > sizeof Small ? Size : 0);
+  char* Temp = Large.empty() ? Small : Large.data();
+  std::memset(Temp, 0, Size);
+  bool Present = GetFieldData(Field, Temp);
+  if (Present) DataConvert(Field, Temp, Buffer, false);
   return Present;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
@@ -140,10 +141,59 @@ bool ValidMSecs(double ms) {
 
 // --- Numbers as text ------------------------------------------------------
 
+// The form nearly every `N` slot has: blanks, an optional sign, then up to
+// 19 digits with at most one point among them and nothing after. Gives the
+// digits as one whole number and how many of them follow the point; false
+// for any other text (the run-time's reader decides then).
+bool PlainDigits(const unsigned char* p, int n, bool& negative, uint64_t& digits, int& fraction, bool& point) {
+  int i = 0;
+  while (i < n && p[i] == ' ') ++i;
+  negative = false;
+  if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+  digits = 0;
+  fraction = 0;
+  point = false;
+  int count = 0;
+  for (; i < n; ++i) {
+    const unsigned char c = p[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 19) return false;
+      digits = digits * 10 + (c - '0');
+      fraction += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return count > 0;
+}
+
 // An `N` slot's text as the run-time's Val reads it: leading blanks, a sign,
 // the digits; anything after them (trailing blanks too) makes it unreadable.
+// The plain form is read directly, to the same value: a whole number of up
+// to 18 digits exactly, a real as the correctly rounded quotient of its
+// digits by a power of ten in the reader's long double (both exact there),
+// then taken to double as the reader's is.
 template <typename T>
 bool ParseNumber(const unsigned char* p, int n, T& value) {
+  bool negative = false, point = false;
+  uint64_t digits = 0;
+  int fraction = 0;
+  if (PlainDigits(p, n, negative, digits, fraction, point)) {
+    if constexpr (std::is_integral_v<T>) {
+      if (!point && digits < 1000000000000000000ull) {
+        value = negative ? -static_cast<T>(digits) : static_cast<T>(digits);
+        return true;
+      }
+    } else {
+      static const long double Tens[20] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                           1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+      const long double v = static_cast<long double>(digits) / Tens[fraction];
+      value = static_cast<T>(negative ? -v : v);
+      return true;
+    }
+  }
   std::string_view text(reinterpret_cast<const char*>(p), n);
   int code = 0;
   Val(text, value, code);

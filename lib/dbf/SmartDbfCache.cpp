@@ -281,8 +281,8 @@ void TVxSmartDbf::FindInCache(int RecNo) {
 // --- Fetching records -----------------------------------------------------------------------
 
 void TVxSmartDbf::FillFromSlot(TRecordBuffer Buffer) {
-  BlankRecordBuffer(Buffer);
   std::memcpy(Buffer, SlotRecord(FCacheCurrent), FRecordSize);
+  ClearCalcFields(Buffer);
   std::memcpy(Buffer + FRecordSize, &FRecNos[FCacheCurrent], 4);
   Buffer[FRecordSize + 4] = 0;
   Buffer[FRecordSize + 5] = static_cast<char>(bfCurrent);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rtl/Exceptions.h"
+#include "rtl/NumConv.h"
 
 namespace vx {
 namespace {
@@ -210,6 +211,55 @@ TEST(DbfFieldCodec, ReadsEachSlotIntoItsNativeForm) {
     EXPECT_EQ(got, c.present) << c.what;
     if (got && c.present) {
       EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), c.native.size()), c.native) << c.what;
+    }
+  }
+}
+
+// The plain form of a number slot is read directly: to the very value the
+// run-time's Val gives the same text, for whole numbers and reals, in
+// fields of every width, and Val decides every other form.
+TEST(DbfFieldCodec, NumberSlotsReadAsValReadsThem) {
+  std::vector<std::string> Texts = {"0", "-0", "+7", "-7", "12", "00012", "999999999", "123456789012345678",
+                                    "1234567890123456789", "12345678901234567890", "0.1", "-0.1", ".5", "5.", "-.25",
+                                    "3.14159265358979323", "0.30000000000000004", "1.5e3", "1,5", "1 2", "--1", "-",
+                                    ".", "12 ", "0x10", "$1F", "9007199254740993", "-922337203685477580.8"};
+  // Reals whose nearest double is hard to hit: many digits, halfway cases.
+  uint64_t Seed = 7;
+  for (int i = 0; i < 3000; ++i) {
+    Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
+    const std::string Digits = std::to_string(Seed >> (Seed % 40));
+    const size_t Point = Seed % (Digits.size() + 1);
+    std::string Text(Seed & 1 ? 1 : 0, '-');
+    Text.append(Digits, 0, Point).append(1, '.').append(Digits, Point, std::string::npos);
+    Texts.push_back(Text);
+  }
+  for (const std::string& Text : Texts) {
+    for (int Decimals : {0, 2}) {
+      const int Width = static_cast<int>(std::max<size_t>(Text.size() + 2, 5));
+      if (Width > 20) continue;
+      Field F('N', dbftUndefined, Width, Decimals);
+      std::string Slot = std::string(static_cast<size_t>(Width) - Text.size(), ' ') + Text;
+      auto Rec = F.Record(Slot);
+      if (Decimals > 0) {
+        double Expected = 0, Got = 0;
+        int Code = 0;
+        Val(Slot, Expected, Code);
+        const bool Read = DbfGetFieldData(F.def, Rec.data(), &Got);
+        EXPECT_EQ(Read, Code == 0 && std::isfinite(Expected)) << Text;
+        if (Read) {
+          EXPECT_EQ(std::memcmp(&Got, &Expected, sizeof Got), 0) << Text << ": " << Got << " " << Expected;
+        }
+      } else {
+        int64_t Expected = 0, Got = 0;
+        int Code = 0;
+        Val(Slot, Expected, Code);
+        const bool Read = DbfGetFieldData(F.def, Rec.data(), &Got);
+        EXPECT_EQ(Read, Code == 0) << Text;
+        if (Read) {
+          EXPECT_EQ(Width <= 9 ? static_cast<int32_t>(Got) : Got, Width <= 9 ? static_cast<int32_t>(Expected) : Expected)
+              << Text;
+        }
+      }
     }
   }
 }
