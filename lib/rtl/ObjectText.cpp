@@ -466,10 +466,11 @@ class TTextToBinary {
 // --- Binary to text -------------------------------------------------------------------------
 
 // What the text notation reads back as the same name: an identifier (Plain),
-// or identifiers joined by dots (a property name, which is none of the words
-// that start or end an object, or an identifier value, which is none of the
-// words of the values False, True, nil and Null).
-enum class TNameKind { Plain, Property, Value };
+// or identifiers joined by dots: a property name of an object, which is none
+// of the words that start or end an object; one of a collection item, which
+// is not "end"; an identifier value, which is none of the words of the values
+// False, True, nil and Null.
+enum class TNameKind { Plain, Property, ItemProperty, Value };
 
 bool IsTextName(const std::string& S, TNameKind Kind) {
   auto Alpha = [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
@@ -491,6 +492,7 @@ bool IsTextName(const std::string& S, TNameKind Kind) {
     return false;
   };
   if (Kind == TNameKind::Property) return !IsOneOf({"object", "inherited", "inline", "end"});
+  if (Kind == TNameKind::ItemProperty) return !IsOneOf({"end"});
   if (Kind == TNameKind::Value) return !IsOneOf({"False", "True", "nil", "Null"});
   return true;
 }
@@ -536,9 +538,9 @@ class TBinaryToText {
     return Name;
   }
 
-  void ConvertProperty(int Level) {
+  void ConvertProperty(int Level, TNameKind Kind = TNameKind::Property) {
     Indent(Level);
-    Out += CheckedName(R.ReadStr(), TNameKind::Property, "property name") + " = ";
+    Out += CheckedName(R.ReadStr(), Kind, "property name") + " = ";
     ConvertValue(Level);
     Out += '\n';
   }
@@ -659,7 +661,7 @@ class TBinaryToText {
           if (T == vaInt8 || T == vaInt16 || T == vaInt32) Out += " [" + IntToStr(R.ReadInteger()) + "]";
           Out += '\n';
           R.ReadListBegin();
-          while (!R.EndOfList()) ConvertProperty(Level + 2);
+          while (!R.EndOfList()) ConvertProperty(Level + 2, TNameKind::ItemProperty);
           R.ReadListEnd();
           Indent(Level + 1);
           Out += "end";

@@ -425,6 +425,14 @@ TEST(Streaming, BinaryToTextGivesTheSameStreamBackOrRefusesIt) {
       [](TWriter& W) { W.WriteWideString(u"a\u4E16\u0151\u00F5\n"); },
       [](TWriter& W) { W.WriteWideString(u"\u0151"); },  // from the text #337
       [](TWriter& W) { W.WriteIdent("Form1.Source"); },
+      [](TWriter& W) {  // an item's property may bear the words that start an object
+        W.WriteValue(vaCollection);
+        W.WriteListBegin();
+        W.WriteStr("inherited");
+        W.WriteInteger(1);
+        W.WriteListEnd();
+        W.WriteListEnd();
+      },
   };
   for (const auto& Value : Kept) {
     const std::string Binary = OneProperty("Prop", Value);
