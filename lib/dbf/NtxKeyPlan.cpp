@@ -34,12 +34,13 @@ bool IsTextType(TFieldType t) { return t == ftString || t == ftFixedChar || t ==
 
 std::string FunctionName(const TDBFExprNode* Node) { return UpperCase(VarToStr(Node->Data)); }
 
-// A constant argument's whole value (a width or a number of decimals).
+// A constant argument written as a whole number (a width or a number of
+// decimals): the parser keeps a number's text.
 bool ConstantInt(const TDBFExprNode* Node, int& Value) {
-  if (Node->Kind != enConst || !VarIsNumeric(Node->Data)) return false;
-  const double v = Node->Data.AsDouble();
-  if (v != static_cast<double>(static_cast<int>(v))) return false;
-  Value = static_cast<int>(v);
+  if (Node->Kind != enConst) return false;
+  const std::string Text = VarToStr(Node->Data);
+  if (Text.empty() || Text.size() > 4 || Text.find_first_not_of("0123456789") != std::string::npos) return false;
+  Value = std::stoi(Text);
   return true;
 }
 
@@ -52,7 +53,7 @@ void TVxNtxKeyPlan::Clear() {
 
 bool TVxNtxKeyPlan::Compile(const TDBFExprNode* Root) {
   Clear();
-  if (Root == nullptr || !AddPart(Root)) {
+  if (Root == nullptr || !(AddFieldKey(Root) || AddPart(Root))) {
     Clear();
     return false;
   }
@@ -84,6 +85,7 @@ bool TVxNtxKeyPlan::FieldPart(const TDBFExprNode* Node, char Type, TPart& Part) 
       return true;
     }
     case 'D': return Node->DataType == ftDate && Part.Length == 8;
+    case 'L': return Node->DataType == ftBoolean && Part.Length >= 1;
     case 'N':
       // Up to 15 characters: every value the field holds has exact digits.
       return (Node->DataType == ftSmallint || Node->DataType == ftInteger || Node->DataType == ftLargeint ||
@@ -91,6 +93,34 @@ bool TVxNtxKeyPlan::FieldPart(const TDBFExprNode* Node, char Type, TPart& Part) 
              Part.Length <= 15;
     default: return false;
   }
+}
+
+// A key that is one numeric, date or logical field: its key string.
+bool TVxNtxKeyPlan::AddFieldKey(const TDBFExprNode* Root) {
+  if (Root->Kind != enField || Root->Field == nullptr) return false;
+  const auto* Def = static_cast<const TVxDbfFieldDef*>(Root->Field->EngineData());
+  TPart Part;
+  switch (Def ? Def->field_type() : ' ') {
+    case 'N':
+      Part.Kind = TKind::Number;
+      if (!FieldPart(Root, 'N', Part)) return false;
+      Part.Width = Part.Length;
+      Part.Decimals = Part.Def->dec;
+      break;
+    case 'D':
+      Part.Kind = TKind::Date;
+      if (!FieldPart(Root, 'D', Part)) return false;
+      Part.Width = 8;
+      break;
+    case 'L':
+      Part.Kind = TKind::Logical;
+      if (!FieldPart(Root, 'L', Part)) return false;
+      Part.Width = 1;
+      break;
+    default: return false;
+  }
+  FParts.push_back(std::move(Part));
+  return true;
 }
 
 bool TVxNtxKeyPlan::AddPart(const TDBFExprNode* Node) {
@@ -147,24 +177,26 @@ void TVxNtxKeyPlan::SetCodePages(const unsigned char* FieldText, const unsigned 
   std::memcpy(FStored, Stored, sizeof FStored);
 }
 
-// STR of a number the field holds in its own form: blanks, an optional
-// minus, the digits without leading zeros and, with decimals, the point and
-// exactly that many digits. Written in Width with the field's decimals,
-// that is the text itself, right-aligned. A blank field counts as 0. Any
-// other text is the evaluator's.
-bool TVxNtxKeyPlan::MakeStr(const TPart& Part, const unsigned char* Field, unsigned char* Out) const {
+// The number a field holds in its own form: blanks, an optional minus, the
+// digits without leading zeros and, with decimals, the point and exactly
+// that many digits; a blank field is 0. Text and Length: the number as STR
+// writes it with the field's decimals (the text itself); false for any
+// other form, which is the evaluator's.
+bool TVxNtxKeyPlan::NumberText(const TPart& Part, const unsigned char* Field, const unsigned char*& Text,
+                               int& Length, bool& Negative) const {
   const int n = Part.Length;
   int i = 0;
   while (i < n && Field[i] == ' ') ++i;
-  const unsigned char* Text = Field + i;
-  int Length = n - i;
+  Text = Field + i;
+  Length = n - i;
+  Negative = false;
   static const char Zeros[] = "0.00000000000000";
   if (Length == 0) {
     Text = reinterpret_cast<const unsigned char*>(Zeros);
     Length = Part.Decimals > 0 ? Part.Decimals + 2 : 1;
   } else {
     int j = 0;
-    const bool Negative = Text[0] == '-';
+    Negative = Text[0] == '-';
     if (Negative) ++j;
     const int IntStart = j;
     while (j < Length && Text[j] >= '0' && Text[j] <= '9') ++j;
@@ -180,9 +212,30 @@ bool TVxNtxKeyPlan::MakeStr(const TPart& Part, const unsigned char* Field, unsig
     }
     if (j != Length || (Negative && !NonZero)) return false;
   }
-  if (Length > Part.Width) return false;
-  std::memset(Out, ' ', static_cast<size_t>(Part.Width - Length));
+  return Length <= Part.Width;
+}
+
+// STR: the number's text right-aligned in the width. A numeric key: its
+// magnitude right-aligned and filled with zeros, a negative one with every
+// character complemented (DbfComplementDigits).
+bool TVxNtxKeyPlan::MakeNumber(const TPart& Part, const unsigned char* Field, unsigned char* Out) const {
+  const unsigned char* Text = nullptr;
+  int Length = 0;
+  bool Negative = false;
+  if (!NumberText(Part, Field, Text, Length, Negative)) return false;
+  if (Part.Kind == TKind::Str) {
+    std::memset(Out, ' ', static_cast<size_t>(Part.Width - Length));
+    std::memcpy(Out + Part.Width - Length, Text, static_cast<size_t>(Length));
+    return true;
+  }
+  if (Negative) {
+    ++Text;
+    --Length;
+  }
+  std::memset(Out, '0', static_cast<size_t>(Part.Width - Length));
   std::memcpy(Out + Part.Width - Length, Text, static_cast<size_t>(Length));
+  if (Negative)
+    for (int i = 0; i < Part.Width; ++i) Out[i] = static_cast<unsigned char>(92 - Out[i]);
   return true;
 }
 
@@ -226,8 +279,14 @@ bool TVxNtxKeyPlan::Make(const char* Record, char* Out, bool Stored, TDbfUpperFo
         }
         break;
       }
+      case TKind::Logical: {
+        const unsigned char t = Field[0] == 'T' ? 'T' : 'F';
+        *p++ = Stored ? FStored[t] : t;
+        break;
+      }
       case TKind::Str:
-        if (!MakeStr(Part, Field, p)) return false;
+      case TKind::Number:
+        if (!MakeNumber(Part, Field, p)) return false;
         if (Stored)
           for (int i = 0; i < Part.Width; ++i) p[i] = FStored[p[i]];
         p += Part.Width;

@@ -1,7 +1,8 @@
 // The short way to the key of a record for the key expressions indexes
 // mostly have: a character field (NAME), UPPER of one, DTOS of a date field,
 // STR of a numeric field with constant width and decimals, text constants,
-// and concatenations of these with "+" (CITY+NAME, DTOS(BORN)+NAME). The
+// and concatenations of these with "+" (CITY+NAME, DTOS(BORN)+NAME); and a
+// key that is one numeric, date or logical field (AMOUNT, BORN). The
 // key is made from the record's bytes directly, through byte tables, with
 // no expression values and no allocation; it is the evaluator's key byte
 // for byte. A record whose field text is not in the form the short way
@@ -46,20 +47,23 @@ class TVxNtxKeyPlan {
             const std::function<TDbfUpperFold()>& Resolve) const;
 
  private:
-  enum class TKind : uint8_t { Text, Upper, Date, Str, Const };
+  enum class TKind : uint8_t { Text, Upper, Date, Str, Const, Number, Logical };
   struct TPart {
     TKind Kind;
     const TVxDbfFieldDef* Def = nullptr;
     int Offset = 0;    // of the field in the record
     int Length = 0;    // of the field
     int Width = 0;     // of the part in the key
-    int Decimals = 0;  // Str
+    int Decimals = 0;  // Str, Number
     bool Translated = false;  // Text, Upper: the field's text is converted
     std::vector<unsigned char> Bytes;  // Const, in the program's code page
   };
+  bool AddFieldKey(const TDBFExprNode* Root);
   bool AddPart(const TDBFExprNode* Node);
   static bool FieldPart(const TDBFExprNode* Node, char Type, TPart& Part);
-  bool MakeStr(const TPart& Part, const unsigned char* Field, unsigned char* Out) const;
+  bool NumberText(const TPart& Part, const unsigned char* Field, const unsigned char*& Text, int& Length,
+                  bool& Negative) const;
+  bool MakeNumber(const TPart& Part, const unsigned char* Field, unsigned char* Out) const;
 
   std::vector<TPart> FParts;
   int FSize = 0;

@@ -16,12 +16,12 @@ namespace {
 TEST(NtxKeyPlan, KeysAreTheEvaluatorsByteForByte) {
   testing::TempDir Dir;
   const std::string Table = Dir.File("k.dbf");
-  // NAME, CITY, QTY N(5), AMOUNT N(9,2), BORN D: slot texts as stored.
+  // NAME, CITY, QTY N(5), AMOUNT N(9,2), BORN D, ACTIVE L: slot texts as stored.
   const std::vector<testing::TRow> Rows = {
-      {{"Kov\xA0" "cs", "P\x82" "cs", "12", "1234.50", "20040315"}},
-      {{"\xA0rv\xA1zt\xFBr\x8Bk", "", "-7", "-0.50", "        "}},
-      {{std::string("ab\0cd", 5), "x", "0", "0.00", "20041345"}},
-      {{"sz\x81" "cs", "gy\x8Ar", "-0", "-0.00", "19991231"}},
+      {{"Kov\xA0" "cs", "P\x82" "cs", "12", "1234.50", "20040315", "T"}},
+      {{"\xA0rv\xA1zt\xFBr\x8Bk", "", "-7", "-0.50", "        ", "F"}},
+      {{std::string("ab\0cd", 5), "x", "0", "0.00", "20041345", " "}},
+      {{"sz\x81" "cs", "gy\x8Ar", "-0", "-0.00", "19991231", "t"}},
       {{"nagy \x94" "d\x94n", "\x90rd", "12   ", "1.5", "2000022a"}},
       {{"t\xA2th", "eger", "+5", "+12.00", "00000101"}},
       {{"z", "q", "007", ".50", "20000229"}},
@@ -30,11 +30,12 @@ TEST(NtxKeyPlan, KeysAreTheEvaluatorsByteForByte) {
       {{"x", "y", "abc", "1e5", "20000230"}},
       {{"a\x01" "b", "\xFF", "  1 2", "12.345", "2000 101"}},
   };
-  testing::MakeDbf(Table, {{"NAME", 'C', 10}, {"CITY", 'C', 8}, {"QTY", 'N', 5}, {"AMOUNT", 'N', 9, 2}, {"BORN", 'D', 8}},
+  testing::MakeDbf(Table, {{"NAME", 'C', 10}, {"CITY", 'C', 8}, {"QTY", 'N', 5}, {"AMOUNT", 'N', 9, 2}, {"BORN", 'D', 8}, {"ACTIVE", 'L', 1}},
                    Rows);
   const char* Keys[] = {"NAME",       "UPPER(NAME)",           "CITY+NAME",
                         "DTOS(BORN)+NAME", "STR(QTY,5)",      "STR(QTY)",
-                        "STR(AMOUNT,9,2)+'-'+CITY", "STR(AMOUNT,4)", "UPPER(CITY)+STR(QTY,7)+UPPER(NAME)"};
+                        "STR(AMOUNT,9,2)+'-'+CITY", "STR(AMOUNT,4)", "UPPER(CITY)+STR(QTY,7)+UPPER(NAME)",
+                        "QTY", "AMOUNT", "BORN", "ACTIVE"};
   for (bool Oem : {false, true})
     for (TDbfUpperFold Fold : {ufAuto, ufLocale, ufAscii})
       for (const char* Key : Keys) {
