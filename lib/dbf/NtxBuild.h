@@ -139,11 +139,6 @@ class TVxNtxRuns {
   // Writer (which the caller has started and finishes).
   void MergeInto(TVxNtxCompactIndex& Writer);
   int RunCount() const { return static_cast<int>(FRuns.size()); }
-  // A sorted run kept in memory: Size bytes of entries from Offset of the arena.
-  struct TMemoryRun {
-    size_t Offset;
-    size_t Size;
-  };
   int KeySize() const { return FKeySize; }
 
  private:
@@ -184,7 +179,12 @@ class TVxNtxRuns {
   std::vector<TSortItem> FItems;
   int FCount = 0;
   std::vector<TRun> FRuns;
-  // Runs kept in memory, while the file holds none.
+  // Runs kept in memory, while the file holds none: Size bytes of sorted
+  // entries from Offset of the arena.
+  struct TMemoryRun {
+    size_t Offset;
+    size_t Size;
+  };
   struct TArenaFree {
     void operator()(char* P) const;
   };

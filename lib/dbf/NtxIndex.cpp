@@ -539,8 +539,8 @@ const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan() {
     FPlan.Compile(P->Root());
     if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
   }
-  if (!FPlan.Ready()) return nullptr;
   TVxSmartDbf* T = Dbf();
+  if (!FPlan.Ready() || T == nullptr) return nullptr;
   const int Pages = (T->OEM() ? 1 : 0) | (KeyTranslate ? 2 : 0);
   if (Pages != FPlanPages) {
     std::string All(256, '\0');

@@ -80,7 +80,7 @@ bool TVxNtxKeyPlan::FieldPart(const TDBFExprNode* Node, char Type, TPart& Part) 
       const auto* Text = dynamic_cast<const TStringField*>(Node->Field);
       if (Text == nullptr || Text->FixedChar() || Node->DataType != ftString || Node->DataSize != Part.Length)
         return false;
-      Part.Translated = Text->Transliterate();
+      Part.Text = Text;
       Part.Width = Part.Length;
       return true;
     }
@@ -249,7 +249,9 @@ bool TVxNtxKeyPlan::Make(const char* Record, char* Out, bool Stored, TDbfUpperFo
     switch (Part.Kind) {
       case TKind::Text:
       case TKind::Upper: {
-        const unsigned char* Code = Part.Translated ? FFieldText : nullptr;
+        // The field's settings as they are now: a fixed-width field trims.
+        if (Part.Text->FixedChar()) return false;
+        const unsigned char* Code = Part.Text->Transliterate() ? FFieldText : nullptr;
         auto TextOf = [&](int i) { return Code ? Code[Field[i]] : Field[i]; };
         // The text ends at a NUL (of the field or of its conversion).
         int End = 0;

@@ -21,6 +21,7 @@
 
 namespace vx {
 
+class TStringField;
 class TVxDbfFieldDef;
 
 class TVxNtxKeyPlan {
@@ -55,7 +56,7 @@ class TVxNtxKeyPlan {
     int Length = 0;    // of the field
     int Width = 0;     // of the part in the key
     int Decimals = 0;  // Str, Number
-    bool Translated = false;  // Text, Upper: the field's text is converted
+    const TStringField* Text = nullptr;  // Text, Upper: the field
     std::vector<unsigned char> Bytes;  // Const, in the program's code page
   };
   bool AddFieldKey(const TDBFExprNode* Root);
