@@ -13,12 +13,19 @@ function(vx_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# vx_tests(<target> [DEPENDS <targets>...]): the tests/*.cpp of this folder.
+# vx_tests(<target> [OWN_MAIN] [DEPENDS <targets>...]): the tests/*.cpp of
+# this folder. With OWN_MAIN one of them defines main() (for example to set up
+# the application object before the tests run); otherwise GoogleTest's main.
 function(vx_tests target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} vx_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_OWN_MAIN)
+    set(main_lib "")
+  else()
+    set(main_lib GTest::gtest_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} vx_testing GTest::gtest GTest::gmock ${main_lib})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VX_SHARED_DIR=${VX_SHARED_DIR}")
 endfunction()

@@ -77,8 +77,6 @@ enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 VX_ENUM(TFieldAttribute, faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed);
 using TFieldAttributes = Set<TFieldAttribute>;
 
-VX_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter);
-
 // A record buffer: bytes the dataset allocates; its layout is the dataset's.
 using TRecordBuffer = char*;
 
