@@ -1,0 +1,416 @@
+// Forms, the application object and the screen.
+//
+// Application() is the program's TApplication: it owns the Qt application
+// (created on first use; Initialize passes the command line), runs the
+// message loop, runs the calls other threads hand to the main thread
+// (TThread::Synchronize and Queue), shows unhandled exceptions, tracks hints
+// and answers the run-time's prompts (rtl/Prompt.h) with message boxes.
+// Without a display the layer draws offscreen. The look is fixed: Qt's
+// Fusion style with the classic palette, fonts by the substitution table,
+// 96 pixels per inch, whatever the desktop's theme.
+//
+// Screen() is the program's TScreen: its size, cursors, fonts and forms.
+//
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rtl/Prompt.h"
+#include "rtl/StringList.h"
+#include "ui/Controls.h"
+
+class QCursor;
+
+namespace vx {
+
+class TCustomForm;
+class THintWindow;
+class TReader;
+
+VX_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop);
+VX_ENUM(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+        poMainFormCenter, poOwnerFormCenter);
+VX_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized);
+VX_ENUM(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp);
+using TBorderIcons = Set<TBorderIcon>;
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
+using TFormState = Set<TFormStateItem>;
+
+using TCloseEvent = Event<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = Event<void(TObject* Sender, bool& CanClose)>;
+using TExceptionEvent = Event<void(TObject* Sender, const Exception& E)>;
+using TIdleEvent = Event<void(TObject* Sender, bool& Done)>;
+using TShowHintEvent = Event<void(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)>;
+
+// A property (a form file's "Unknown property" report) that a form file
+// names but its class does not publish: the reader skipped its value.
+using TUnknownPropertyProc = std::function<void(TPersistent* Instance, const std::string& Name)>;
+
+// --- TCustomForm ------------------------------------------------------------------
+
+// A window. Built in code (create it, add controls, then AfterConstruction
+// fires OnCreate; Application()->CreateForm does both) or read from a form
+// file (LoadFromStream / LoadFromText, before AfterConstruction).
+//
+// Bounds are the outer bounds of the window with the classic frame
+// (sizeable: 4 pixels each side, fixed: 3, and a 19-pixel caption; tool
+// windows a 16-pixel caption); the client area is what the widget shows.
+class TCustomForm : public TWinControl {
+  VX_CLASS(TCustomForm, TWinControl)
+
+ public:
+  explicit TCustomForm(TComponent* AOwner);
+  ~TCustomForm() override;
+
+  // Fires OnCreate; call once the form and its controls are built.
+  virtual void AfterConstruction();
+  // Fires OnDestroy; the destructor calls it when nobody did before.
+  virtual void BeforeDestruction();
+
+  // Reads the form's properties and controls from a form file (binary
+  // stream, or text notation). Errors: the reader's (EClassNotFound for an
+  // unregistered class, EReadError for damaged data). Properties the
+  // classes do not publish are skipped and reported to OnUnknown.
+  void LoadFromStream(TStream* Stream, const TUnknownPropertyProc& OnUnknown = {});
+  void LoadFromText(const std::string& Text, const TUnknownPropertyProc& OnUnknown = {});
+
+  // --- Showing and closing ----------------------------------------------------
+  // Shows the form and waits until ModalResult is set (or Close is called,
+  // which sets mrCancel) and the form agrees to close; gives ModalResult.
+  // Raises EInvalidOperation "Cannot make a visible window modal" for a
+  // shown or disabled form.
+  virtual int ShowModal();
+  // Closes: OnCloseQuery may refuse; OnClose chooses hide, free, minimize or
+  // nothing; closing the main form ends the application.
+  void Close();
+  virtual bool CloseQuery();
+  // Frees the form once the events in progress have run.
+  void Release();
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  TFormState FormState() const { return FFormState; }
+  bool Active() const { return FActive; }
+
+  // --- Focus ---------------------------------------------------------------------
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  // Raises EInvalidOperation "Cannot focus a disabled or invisible window"
+  // for a control that cannot take the focus (not while the form is read).
+  void SetActiveControl(TWinControl* Control);
+  // Makes Control the active control and gives the form the focus.
+  void FocusControl(TWinControl* Control);
+  // The control that has the focus now (the form itself when none).
+  TWinControl* FocusedControl() const { return FFocusedControl; }
+  // Moves the focus: CM_EXIT up from the old control to the common parent,
+  // CM_ENTER down to the new one; false when a handler moved it elsewhere.
+  bool SetFocusedControl(TWinControl* Control);
+  // Takes the focus from Control (and its children) before it goes away.
+  void DefocusControl(TWinControl* Control, bool Removing);
+  // Tells the active control that Sender took the mouse (CM_CANCELMODE).
+  void SendCancelMode(TControl* Sender);
+  void SetFocus() override;
+
+  // --- Properties -------------------------------------------------------------------
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value);
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons Value);
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value);
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+  TWindowState WindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState Value);
+  bool KeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+  TIcon* Icon() const { return FIcon.get(); }
+  void SetIcon(TIcon* Value) { FIcon->Assign(Value); }
+  TCanvas* Canvas() const { return FCanvas.get(); }
+  // The resolution the form file was designed at; kept, not used to scale.
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+  int DesignTextHeight() const { return FTextHeight; }
+  void SetDesignTextHeight(int Value) { FTextHeight = Value; }
+
+  TRect GetClientRect() const override;
+  TPoint ClientOrigin() const override;
+  void SetClientSize(int AWidth, int AHeight) override;
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
+  // The frame around the client area: sides and caption, in pixels.
+  int FrameWidth() const;
+  int CaptionHeight() const;
+
+  // --- Events -------------------------------------------------------------------------
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TNotifyEvent OnPaint;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+  // Called by the layer when the window system activates or deactivates it.
+  void SetActive(bool Value);
+
+ protected:
+  virtual void DoCreate();
+  virtual void DoDestroy();
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void DoClose(TCloseAction& Action);
+  virtual void Activate();
+  virtual void Deactivate();
+  // Draws the form's own surface; the base fires OnPaint.
+  virtual void Paint();
+  void PaintWindow(HDC DC) override;
+  void CreateParams(TCreateParams& Params) override;
+  void UpdateWidgetState() override;
+  void WindowBoundsChanged(int ClientX, int ClientY, int ClientWidth, int ClientHeight) override;
+  void WndProc(TMessage& Message) override;
+  // Tab and Shift+Tab move the focus in tab order, the arrows among the
+  // active control's siblings; other keys go to the controls (Enter to the
+  // default button, Esc to the cancel button).
+  void CMDialogKey(TMessage& Message) override;
+  void CMVisibleChanged(TMessage& Message) override;
+  void CMTextChanged(TMessage& Message) override;
+  void Loaded() override;
+
+ private:
+  friend class TWinControl;
+  void CloseModal();
+  void SetWindowFocus();
+  void PlaceOnFirstShow();
+
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
+  TFormStyle FFormStyle = fsNormal;
+  TPosition FPosition = poDesigned;
+  TWindowState FWindowState = wsNormal;
+  bool FKeyPreview = false;
+  TModalResult FModalResult = mrNone;
+  TFormState FFormState;
+  bool FActive = false;
+  bool FCreated = false;
+  bool FDestroyFired = false;
+  bool FPlaced = false;
+  TWinControl* FActiveControl = nullptr;
+  TWinControl* FFocusedControl = nullptr;
+  std::unique_ptr<TIcon> FIcon;
+  std::unique_ptr<TControlCanvas> FCanvas;
+  int FPixelsPerInch = 96;
+  int FTextHeight = 13;
+};
+
+class TForm : public TCustomForm {
+  VX_CLASS(TForm, TCustomForm)
+
+ public:
+  explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+};
+
+// A form created and announced (AfterConstruction) in one step.
+template <class F, class... Args>
+F* NewForm(TComponent* Owner, Args&&... Arguments) {
+  F* Form = new F(Owner, std::forward<Args>(Arguments)...);
+  Form->AfterConstruction();
+  return Form;
+}
+
+// --- Hint window ----------------------------------------------------------------------
+
+// The small window that shows a control's hint.
+class THintWindow : public TCustomControl {
+  VX_CLASS(THintWindow, TCustomControl)
+
+ public:
+  explicit THintWindow(TComponent* AOwner);
+  // Shows Hint in R (screen coordinates).
+  virtual void ActivateHint(const TRect& R, const std::string& Hint);
+  void ReleaseHandle();
+  // The rectangle the text needs, at most MaxWidth wide.
+  virtual TRect CalcHintRect(int MaxWidth, const std::string& Hint);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+};
+
+// --- TApplication ---------------------------------------------------------------------
+
+class TApplication : public TComponent {
+  VX_CLASS(TApplication, TComponent)
+
+ public:
+  explicit TApplication(TComponent* AOwner);
+  ~TApplication() override;
+
+  // Creates the Qt application with the program's command line (when it
+  // does not exist yet) and installs the message-box prompt handler.
+  void Initialize(int& argc, char** argv);
+  // Creates a form owned by the application; the first one becomes MainForm.
+  template <class F>
+  void CreateForm(F*& Reference) {
+    Reference = new F(this);
+    if (!FMainForm) FMainForm = Reference;
+    Reference->AfterConstruction();
+  }
+  // Shows the main form and runs the message loop until Terminate.
+  void Run();
+  // Runs every pending event and returns.
+  void ProcessMessages();
+  // Waits for events and runs them (OnIdle runs first when the queue is empty).
+  void HandleMessage();
+  // Ends the message loop (Run returns, modal loops end).
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+
+  TCustomForm* MainForm() const { return FMainForm; }
+  // Makes Form the main form (the first form created is by default).
+  void SetMainForm(TCustomForm* Form) { FMainForm = Form; }
+  bool ShowMainForm() const { return FShowMainForm; }
+  void SetShowMainForm(bool Value) { FShowMainForm = Value; }
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Value) { FTitle = Value; }
+  std::string ExeName() const;
+
+  // The current exception (inside a catch): EAbort is ignored; otherwise
+  // OnException gets it, or ShowException shows it.
+  void HandleException(TObject* Sender);
+  // A message box with the exception's text (a final "." added when the
+  // text ends in a letter or digit), the title as caption.
+  void ShowException(const Exception& E);
+  // A message box (MB_* flags); gives the button chosen (IDOK ...).
+  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags);
+
+  // --- Hints ---
+  const std::string& Hint() const { return FHint; }
+  // Sets the status hint and fires OnHint.
+  void SetHint(const std::string& Value);
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+  int HintPause() const { return FHintPause; }
+  void SetHintPause(int Value) { FHintPause = Value; }
+  int HintHidePause() const { return FHintHidePause; }
+  void SetHintHidePause(int Value) { FHintHidePause = Value; }
+  // Hides a shown hint and forgets a pending one.
+  void CancelHint();
+  // The hint window, when a hint shows now.
+  THintWindow* HintWindow() const { return FHintWindow; }
+  TControl* HintControl() const { return FHintControl; }
+
+  TExceptionEvent OnException;
+  TIdleEvent OnIdle;
+  TNotifyEvent OnHint;
+  TShowHintEvent OnShowHint;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+
+  // Called by the layer: the mouse met a control; a control went away.
+  void MouseMessage(TControl* Control, const TMessage& Message);
+  void ControlDestroyed(TControl* Control);
+
+ private:
+  void Idle();
+  void ShowHintNow();
+  void RunQueue();
+
+  TCustomForm* FMainForm = nullptr;
+  bool FShowMainForm = true;
+  bool FTerminated = false;
+  std::string FTitle;
+  std::string FHint;
+  bool FShowHint = true;
+  int FHintPause = 500;
+  int FHintHidePause = 2500;
+  TControl* FHintControl = nullptr;  // the control under the mouse
+  THintWindow* FHintWindow = nullptr;
+  struct THintTimers;
+  std::unique_ptr<THintTimers> FTimers;
+};
+
+// Message box flags and answers.
+constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_OKCANCEL = 0x1;
+constexpr unsigned MB_ABORTRETRYIGNORE = 0x2;
+constexpr unsigned MB_YESNOCANCEL = 0x3;
+constexpr unsigned MB_YESNO = 0x4;
+constexpr unsigned MB_RETRYCANCEL = 0x5;
+constexpr unsigned MB_ICONERROR = 0x10;
+constexpr unsigned MB_ICONQUESTION = 0x20;
+constexpr unsigned MB_ICONWARNING = 0x30;
+constexpr unsigned MB_ICONINFORMATION = 0x40;
+constexpr unsigned MB_DEFBUTTON1 = 0x000;
+constexpr unsigned MB_DEFBUTTON2 = 0x100;
+constexpr unsigned MB_DEFBUTTON3 = 0x200;
+constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
+
+// --- TScreen ---------------------------------------------------------------------------
+
+class TScreen : public TComponent {
+  VX_CLASS(TScreen, TComponent)
+
+ public:
+  explicit TScreen(TComponent* AOwner);
+  ~TScreen() override;
+
+  int Width() const;
+  int Height() const;
+  int PixelsPerInch() const { return 96; }
+  TRect WorkAreaRect() const;
+  // The cursor shown over every window while not crDefault (crHourGlass
+  // and crSQLWait while the program works).
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+  // Registers a cursor of the program's own under a positive number.
+  void SetCursorImage(TCursor Index, TBitmap* Image, int HotX, int HotY);
+  bool HasCursor(TCursor Index) const;
+  // The Qt cursor registered under Index (for the visual layer's own code).
+  bool FindCursorImage(TCursor Index, QCursor& Cursor) const;
+  // The font names a program can choose (the substitution table's).
+  TStrings* Fonts();
+  TFont* HintFont() const { return FHintFont.get(); }
+
+  TCustomForm* ActiveForm() const { return FActiveForm; }
+  TWinControl* ActiveControl() const;
+  int FormCount() const { return static_cast<int>(FForms.size()); }
+  TCustomForm* Forms(int Index) const;
+
+  TNotifyEvent OnActiveFormChange;
+  TNotifyEvent OnActiveControlChange;
+
+  // Kept by the forms themselves.
+  void AddForm(TCustomForm* Form);
+  void RemoveForm(TCustomForm* Form);
+  bool HasForm(const TCustomForm* Form) const;
+  void SetActiveForm(TCustomForm* Form);
+  void ActiveControlChanged();
+
+ private:
+  TCursor FCursor = crDefault;
+  std::unique_ptr<TStringList> FFonts;
+  std::unique_ptr<TFont> FHintFont;
+  std::vector<TCustomForm*> FForms;
+  TCustomForm* FActiveForm = nullptr;
+  struct TCursorImages;
+  std::unique_ptr<TCursorImages> FCursorImages;
+};
+
+// The program's application and screen objects (created on first use).
+TApplication* Application();
+TScreen* Screen();
+
+// Registers every class of the visual layer's units by name (graphics,
+// controls, forms), for form files.
+void RegisterUiClasses();
+
+// Called by TControl (not for other code).
+void NotifyControlDestroyed(TControl* Control);
+void ApplicationMouseMessage(TControl* Control, const TMessage& Message);
+
+}  // namespace vx

@@ -1,0 +1,51 @@
+// Private to lib/ui: the crossings between the layer's types and Qt's.
+// Only lib/ui's own .cpp files include this header.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+#include "rtl/TextConv.h"
+#include "ui/Graphics.h"
+
+namespace vx {
+
+// Creates the Qt application (once, on the main thread) with the fixed look:
+// Fusion, the classic palette, the substituted default font, offscreen
+// drawing when there is no display. argc and argv, when given, must live as
+// long as the program.
+void EnsureQtApplication(int* argc = nullptr, char** argv = nullptr);
+
+// Program text (code page 1250) to a Qt string and back.
+inline QString ToQString(std::string_view Ansi) {
+  std::u16string U = AnsiToUtf16(Ansi);
+  return QString(reinterpret_cast<const QChar*>(U.data()), static_cast<qsizetype>(U.size()));
+}
+inline std::string FromQString(const QString& S) {
+  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())));
+}
+
+// A colour as Qt draws it (system colours resolved; clNone transparent).
+inline QColor ToQColor(TColor Color) {
+  if (Color == clNone) return QColor(0, 0, 0, 0);
+  int32_t C = ColorToRGB(Color);
+  return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
+}
+inline TColor FromQColor(const QColor& C) { return RGB(C.red(), C.green(), C.blue()); }
+// 0xAARRGGBB as QImage stores it.
+inline QRgb ToQRgb(TColor Color) { return ToQColor(Color).rgb(); }
+
+// Rectangles: ours exclude Right and Bottom, as QRect's width does.
+inline QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
+inline TRect FromQRect(const QRect& R) { return TRect{R.left(), R.top(), R.left() + R.width(), R.top() + R.height()}; }
+
+// The 32-bit format every bitmap draws in.
+constexpr QImage::Format DrawFormat = QImage::Format_RGB32;
+
+}  // namespace vx

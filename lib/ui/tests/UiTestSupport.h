@@ -1,0 +1,87 @@
+// Small controls and helpers for the visual layer's tests: a panel, a
+// label, an edit and a button of our own (the standard controls come with
+// their own area), where pictures go, and real input through Qt's test
+// functions on the form's window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+
+namespace vx::test {
+
+// The folder the tests' PNG pictures go to ($VX_SHOT_DIR, else
+// "ui-shots" in the working folder); the full name of one picture.
+std::string ShotFile(const std::string& Name);
+
+// A panel: background in Color, a raised one-pixel bevel, the caption centred.
+class TTestPanel : public TCustomControl {
+  VX_CLASS(TTestPanel, TCustomControl)
+
+ public:
+  explicit TTestPanel(TComponent* AOwner);
+  TColor PrintColor = clNone;  // drawn instead of Color while painting for print
+
+ protected:
+  void Paint() override;
+};
+
+// A label: its caption in its font, top-left, transparent.
+class TTestLabel : public TGraphicControl {
+  VX_CLASS(TTestLabel, TGraphicControl)
+
+ public:
+  explicit TTestLabel(TComponent* AOwner);
+
+ protected:
+  void Paint() override;
+};
+
+// An edit: a white sunken box with its text; keeps the typed characters and
+// the arrows; a tab stop.
+class TTestEdit : public TCustomControl {
+  VX_CLASS(TTestEdit, TCustomControl)
+
+ public:
+  explicit TTestEdit(TComponent* AOwner);
+  std::vector<std::string>* Log = nullptr;  // "enter Name" / "exit Name"
+
+ protected:
+  void Paint() override;
+  void KeyPress(char& Key) override;
+  void WMGetDlgCode(TMessage& Message) override;
+  void DoEnter() override;
+  void DoExit() override;
+};
+
+// A button: Default answers Enter, Cancel answers Esc (through the form's
+// dialog keys); a click sets the form's ModalResult when it has one.
+class TTestButton : public TCustomControl {
+  VX_CLASS(TTestButton, TCustomControl)
+
+ public:
+  explicit TTestButton(TComponent* AOwner);
+  bool Default = false;
+  bool Cancel = false;
+  TModalResult ModalResult = mrNone;
+  void Click() override;
+
+ protected:
+  void Paint() override;
+  void CMDialogKey(TMessage& Message) override;
+};
+
+// Registers the test controls by name, for form files.
+void RegisterTestControls();
+
+// Real input on the form's window (window coordinates of the control's client point).
+void ClickAt(TControl* Control, int X, int Y);
+void PressKey(TCustomForm* Form, int QtKey, bool Shift = false);
+void TypeText(TCustomForm* Form, const std::string& Text);
+
+// Runs the message loop until Done() or TimeoutMs passed; true when Done().
+bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
+
+}  // namespace vx::test
