@@ -11,6 +11,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/Finally.h"
 #include "rtl/Reader.h"
 #include "ui/ControlWidget.h"
 #include "ui/Forms.h"
@@ -267,13 +268,10 @@ void TControl::SetParentComponent(TComponent* Value) {
 void TControl::ReadState(TReader* Reader) {
   FControlState.Include(csReadingState);
   if (auto* W = dynamic_cast<TWinControl*>(Reader->Parent())) SetParent(W);
-  try {
+  {
+    TFinally Done([this] { FControlState.Exclude(csReadingState); });
     inherited::ReadState(Reader);
-  } catch (...) {
-    FControlState.Exclude(csReadingState);
-    throw;
   }
-  FControlState.Exclude(csReadingState);
   if (FParent) {
     Perform(CM_PARENTCOLORCHANGED);
     Perform(CM_PARENTFONTCHANGED);
@@ -427,13 +425,8 @@ void TControl::AnchorsChanged(int ParentWidth, int ParentHeight) {
     T += DY / 2;
   }
   FAnchorMove = true;
-  try {
-    SetBounds(L, T, W, H);
-  } catch (...) {
-    FAnchorMove = false;
-    throw;
-  }
-  FAnchorMove = false;
+  TFinally Done([this] { FAnchorMove = false; });
+  SetBounds(L, T, W, H);
 }
 
 void TControl::SetAutoSize(bool Value) {
@@ -688,13 +681,8 @@ void TControl::CMParentFontChanged(TMessage& Message) {
   TFont* Source = Message.WParam ? reinterpret_cast<TFont*>(Message.LParam) : (FParent ? FParent->Font() : nullptr);
   if (!Source) return;
   FSettingParentFont = true;
-  try {
-    FFont->Assign(Source);
-  } catch (...) {
-    FSettingParentFont = false;
-    throw;
-  }
-  FSettingParentFont = false;
+  TFinally Done([this] { FSettingParentFont = false; });
+  FFont->Assign(Source);
 }
 
 void TControl::CMParentColorChanged(TMessage& Message) {
@@ -1000,17 +988,15 @@ void TWinControl::AlignControl(TControl* AControl) {
     FControlState.Include(csAlignmentNeeded);
     return;
   }
-  DisableAlign();
-  try {
+  {
+    DisableAlign();
+    TFinally Done([this] {
+      FControlState.Exclude(csAlignmentNeeded);
+      --FAlignLevel;
+    });
     TRect R = GetClientRect();
     AlignControls(AControl, R);
-  } catch (...) {
-    FControlState.Exclude(csAlignmentNeeded);
-    --FAlignLevel;
-    throw;
   }
-  FControlState.Exclude(csAlignmentNeeded);
-  --FAlignLevel;
   AdjustSize();
 }
 
@@ -1056,14 +1042,11 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
           break;
         default: break;
       }
-      C->FAnchorMove = true;
-      try {
+      {
+        C->FAnchorMove = true;
+        TFinally Done([C] { C->FAnchorMove = false; });
         C->SetBounds(NL, NT, NW, NH);
-      } catch (...) {
-        C->FAnchorMove = false;
-        throw;
       }
-      C->FAnchorMove = false;
       // A control that its constraints kept smaller or larger gives back the difference.
       if (C->Width() != NW || C->Height() != NH) {
         switch (A) {
@@ -1113,13 +1096,8 @@ void TWinControl::WMSize(TMessage&) {
 
 void TWinControl::ReadState(TReader* Reader) {
   DisableAlign();
-  try {
-    inherited::ReadState(Reader);
-  } catch (...) {
-    --FAlignLevel;
-    throw;
-  }
-  EnableAlign();
+  TFinally Done([this] { EnableAlign(); });
+  inherited::ReadState(Reader);
 }
 
 void TWinControl::Loaded() {
@@ -1146,14 +1124,11 @@ void TWinControl::CreateHandle() {
     Parent()->HandleNeeded();  // makes this one too
     return;
   }
-  FControlState.Include(csCreating);
-  try {
+  {
+    FControlState.Include(csCreating);
+    TFinally Done([this] { FControlState.Exclude(csCreating); });
     CreateWnd();
-  } catch (...) {
-    FControlState.Exclude(csCreating);
-    throw;
   }
-  FControlState.Exclude(csCreating);
   for (TControl* C : FControls) C->CreateWidget();
   for (TWinControl* W : FWinControls) W->CreateHandle();
   RestackWidgets();
@@ -1309,13 +1284,8 @@ void TWinControl::PaintTo(TCanvas* Canvas, int X, int Y) {
   QPainter* P = Canvas->Painter();
   if (!P || !Widget()) return;
   SetPaintCopy(true);
-  try {
-    Widget()->render(P, QPoint(X, Y), QRegion(), QWidget::DrawChildren);
-  } catch (...) {
-    SetPaintCopy(false);
-    throw;
-  }
-  SetPaintCopy(false);
+  TFinally Done([this] { SetPaintCopy(false); });
+  Widget()->render(P, QPoint(X, Y), QRegion(), QWidget::DrawChildren);
 }
 
 // --- Messages ----------------------------------------------------------------------------------------------------
@@ -1543,6 +1513,16 @@ void TWinControl::DispatchFocus(bool In) {
 
 VX_CLASS_IMPL(TControlCanvas) {}
 
+void TControlCanvas::PaintOn(HDC DC, const std::function<void()>& Paint) {
+  Lock();
+  SetPainter(DC->Painter());
+  TFinally Done([this] {
+    SetPainter(nullptr);
+    Unlock();
+  });
+  Paint();
+}
+
 TSize TControlCanvas::DeviceSize() const {
   if (!FControl) return {};
   return {FControl->Width(), FControl->Height()};
@@ -1557,17 +1537,7 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas
 TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::PaintControl(TCanvas* ACanvas) {
-  FCanvas->Lock();
-  FCanvas->SetPainter(ACanvas->Painter());
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetPainter(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetPainter(nullptr);
-  FCanvas->Unlock();
+  FCanvas->PaintOn(ACanvas, [this] { Paint(); });
 }
 
 VX_CLASS_IMPL(TCustomControl) {}
@@ -1579,17 +1549,7 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanva
 TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::PaintWindow(HDC DC) {
-  FCanvas->Lock();
-  FCanvas->SetPainter(DC->Painter());
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetPainter(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetPainter(nullptr);
-  FCanvas->Unlock();
+  FCanvas->PaintOn(DC, [this] { Paint(); });
 }
 
 void RegisterControlClasses() {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -667,6 +668,8 @@ class TControlCanvas : public TCanvas {
   TControl* Control() const { return FControl; }
   void SetControl(TControl* Value) { FControl = Value; }
   TSize DeviceSize() const override;
+  // Runs Paint with the canvas drawing on DC's painter (locked meanwhile).
+  void PaintOn(HDC DC, const std::function<void()>& Paint);
 
  private:
   TControl* FControl = nullptr;

@@ -19,6 +19,7 @@
 
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/Finally.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/ObjectText.h"
 #include "rtl/ProgramPath.h"
@@ -1045,17 +1046,7 @@ void TCustomForm::Paint() {
 }
 
 void TCustomForm::PaintWindow(HDC DC) {
-  FCanvas->Lock();
-  FCanvas->SetPainter(DC->Painter());
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetPainter(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetPainter(nullptr);
-  FCanvas->Unlock();
+  FCanvas->PaintOn(DC, [this] { Paint(); });
 }
 
 void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
@@ -1077,12 +1068,12 @@ int TCustomForm::ShowModal() {
   FModalResult = mrNone;
   HandleNeeded();
   Widget()->setWindowModality(Qt::ApplicationModal);
-  auto Finish = [&] {
-    if (Widget()) Widget()->setWindowModality(Qt::NonModal);
-    FFormState.Exclude(fsModal);
-    if (Previous && GScreen && GScreen->HasForm(Previous) && Previous->Visible()) Previous->SetFocus();
-  };
-  try {
+  {
+    TFinally Finish([&] {
+      if (Widget()) Widget()->setWindowModality(Qt::NonModal);
+      FFormState.Exclude(fsModal);
+      if (Previous && GScreen && GScreen->HasForm(Previous) && Previous->Visible()) Previous->SetFocus();
+    });
     Show();
     while (FModalResult == mrNone) {
       Application()->HandleMessage();
@@ -1090,11 +1081,7 @@ int TCustomForm::ShowModal() {
       else if (FModalResult != mrNone) CloseModal();
     }
     Hide();
-  } catch (...) {
-    Finish();
-    throw;
   }
-  Finish();
   return FModalResult;
 }
 
