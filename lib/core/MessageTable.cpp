@@ -211,7 +211,7 @@ constexpr EmRecord kMessages[] = {
     {"SysOutOfRange", 407, "Határon kívüli érték (%d,%d)"},
     {"SysSelectDirCap", 408, "Könyvtár kiválasztása"},
     {"SysCalculator", 409, "Számológép"},
-    {"SysCalcError", 410, "Hiba"},
+    {"SysCalcError", 410, "Számolási hiba"},
     {"SysNothingPropName", 411, "Nem létező azonosító (%s)"},
     {"SysSaveChanges", 412, "Menti a módosítást %s?"},
     {"SysOverWrite", 413, "OK ha felülírja a %s file-t"},

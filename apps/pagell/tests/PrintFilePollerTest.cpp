@@ -1,0 +1,220 @@
+// Polling the printer slots: a print file is taken once complete (the same
+// size and time at two ticks, nobody writing it), in slot and name order, one
+// a tick; only a printed job deletes its file; a failed one keeps it and
+// shows one error, during which polling pauses.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "pagell/PagellSettings.h"
+#include "pagell/PrintFilePoller.h"
+#include "rtl/FilePaths.h"
+#include "rtl/PathMapper.h"
+#include "rtl/Registry.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PollerTest : public ::testing::Test {
+ protected:
+  testing::TempDir Dir;
+  testing::ScopedEnv Settings{"VX_SETTINGS_DIR", (Dir.Path() / "settings").string()};
+  testing::ScopedEnv Drive{"VX_DRIVE_C", (Dir.Path() / "c").string()};
+  TPrintFilePoller Poller;
+  std::vector<std::string> Printed;  // "<slot>:<name>:<content>"
+  std::vector<std::string> Errors, LogLines;
+  bool FailJobs = false;
+
+  void SetUp() override {
+    fs::create_directories(Dir.Path() / "c" / "spool");
+    fs::create_directories(Dir.Path() / "c" / "other");
+    Poller.OnPrint = [this](int Slot, const std::string& FileName) {
+      if (FailJobs) throw std::runtime_error("a printer error");
+      Printed.push_back(std::to_string(Slot + 1) + ":" + ExtractFileName(FileName) + ":" +
+                        testing::ReadFileBytes(MapPath(FileName)));
+    };
+    Poller.OnError = [this](const std::string& Message) { Errors.push_back(Message); };
+    Poller.OnLog = [this](const std::string& Line) { LogLines.push_back(Line); };
+  }
+
+  void Slots(const std::vector<std::string>& Patterns) {
+    OpenBaseKey()->WriteInteger("PrinterCount", static_cast<int>(Patterns.size()));
+    for (size_t i = 0; i < Patterns.size(); ++i) OpenSlotKey(static_cast<int>(i))->WriteString("InputFile", Patterns[i]);
+  }
+  fs::path C(const std::string& Relative) const { return Dir.Path() / "c" / Relative; }
+  void Drop(const std::string& Relative, const std::string& Content) { testing::WriteFileBytes(C(Relative), Content); }
+};
+
+TEST_F(PollerTest, ACompleteFileIsPrintedAtTheSecondTickThatSeesItAndDeleted) {
+  Slots({"c:\\spool\\*.lst"});
+  Drop("spool/job.lst", "text");
+  EXPECT_EQ(Poller.Tick(), poWaiting);
+  EXPECT_TRUE(Printed.empty());
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Printed, std::vector<std::string>{"1:job.lst:text"});
+  EXPECT_FALSE(fs::exists(C("spool/job.lst")));
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(PollerTest, AFileStillBeingWrittenWaitsUntilItsWriterIsDone) {
+  Slots({"c:\\spool\\*.lst"});
+  const int Writer = ::open(C("spool/job.lst").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(Writer, 0);
+  ASSERT_EQ(::write(Writer, "first", 5), 5);
+  EXPECT_EQ(Poller.Tick(), poWaiting);
+  EXPECT_EQ(Poller.Tick(), poWaiting) << "unchanged, but still open for writing";
+  ASSERT_EQ(::write(Writer, " second", 7), 7);
+  ::close(Writer);
+  EXPECT_EQ(Poller.Tick(), poWaiting) << "it grew since the last tick";
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Printed, std::vector<std::string>{"1:job.lst:first second"});
+}
+
+TEST_F(PollerTest, SlotsInOrderThenNamesInOrderOneFileATick) {
+  Slots({"c:\\spool\\*.lst", "c:\\other\\*.*"});
+  Drop("other/z.txt", "3");
+  Drop("spool/b.lst", "2");
+  Drop("spool/A.lst", "1");
+  fs::create_directory(C("spool/0.lst"));     // a folder that sorts first is passed over
+  Drop("spool/old.lst.failed", "kept");       // so is a kept file
+  EXPECT_EQ(Poller.Tick(), poWaiting);
+  while (Poller.Tick() == poPrinted) {
+  }
+  EXPECT_EQ(Printed, (std::vector<std::string>{"1:A.lst:1", "1:b.lst:2", "2:z.txt:3"}));
+  EXPECT_TRUE(fs::exists(C("spool/old.lst.failed")));
+}
+
+TEST_F(PollerTest, ANewFileDoesNotWaitBehindOneStillGrowing) {
+  Slots({"c:\\spool\\*.lst", "c:\\other\\*.lst"});
+  const int Writer = ::open(C("spool/a.lst").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(Writer, 0);
+  Drop("spool/b.lst", "b");
+  Drop("other/c.lst", "c");
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Poller.Tick(), poWaiting);
+  ::close(Writer);
+  EXPECT_EQ(Printed, (std::vector<std::string>{"1:b.lst:b", "2:c.lst:c"}));
+}
+
+TEST_F(PollerTest, TheFirstSlotPollsItsDefaultFileAndOthersWithoutAPatternNothing) {
+  OpenBaseKey()->WriteInteger("PrinterCount", 2);
+  Drop("lsttemp.lst", "default");
+  Drop("other/x.lst", "x");
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  EXPECT_EQ(Printed, std::vector<std::string>{"1:lsttemp.lst:default"});
+}
+
+TEST_F(PollerTest, AFailedJobKeepsItsFileAndShowsOneErrorWhilePollingPauses) {
+  Slots({"c:\\spool\\*.lst"});
+  Drop("spool/job.lst", "text");
+  FailJobs = true;
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poFailed);
+  EXPECT_FALSE(fs::exists(C("spool/job.lst")));
+  EXPECT_EQ(testing::ReadFileBytes(C("spool/job.lst.failed")), "text");
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find("a printer error"), std::string::npos) << Errors[0];
+  EXPECT_NE(Errors[0].find("job.lst.failed"), std::string::npos) << Errors[0];
+  EXPECT_FALSE(LogLines.empty());
+
+  Drop("spool/job.lst", "again");
+  EXPECT_EQ(Poller.Tick(), poPaused);
+  EXPECT_EQ(Poller.Tick(), poPaused);
+  EXPECT_EQ(Errors.size(), 1u) << "one box while it is shown";
+  Poller.ErrorClosed();
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poFailed);
+  EXPECT_EQ(testing::ReadFileBytes(C("spool/job.lst.2.failed")), "again") << "a kept file is never replaced";
+  EXPECT_TRUE(Printed.empty());
+}
+
+TEST_F(PollerTest, ALastingSettingsErrorShowsOneBoxAtATime) {
+  OpenBaseKey()->WriteString("PrinterCount", "two");
+  EXPECT_EQ(Poller.Tick(), poFailed);
+  EXPECT_EQ(Poller.Tick(), poPaused);
+  EXPECT_EQ(Errors.size(), 1u);
+  Poller.ErrorClosed();
+  EXPECT_EQ(Poller.Tick(), poFailed);
+  EXPECT_EQ(Errors.size(), 2u);
+}
+
+TEST_F(PollerTest, TheIntervalFollowsRefreshFromTheNextTick) {
+  EXPECT_EQ(Poller.Interval(), 3000);
+  WriteRefresh(5000);
+  Poller.Tick();
+  EXPECT_EQ(Poller.Interval(), 5000);
+  WriteRefresh(0);  // no interval: the last one stays
+  Poller.Tick();
+  EXPECT_EQ(Poller.Interval(), 5000);
+}
+
+TEST_F(PollerTest, APatternThatNamesAFolderFindsNothingAndIsLoggedOnce) {
+  Slots({"c:\\spool\\"});
+  Drop("spool/job.lst", "text");
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  EXPECT_EQ(LogLines.size(), 1u);
+  EXPECT_TRUE(Errors.empty());
+}
+
+// A folder in which no entry can be renamed or removed (the append-only
+// attribute, which root can set): a failed job's file stays in place and a
+// printed one cannot be deleted; neither is taken again until it changes.
+TEST_F(PollerTest, AFileThatCannotBeRenamedOrDeletedIsPassedOverUntilItChanges) {
+  Slots({"c:\\spool\\*.lst"});
+  Drop("spool/bad.lst", "bad");
+  Drop("spool/good.lst", "good");
+  const int Folder = ::open(C("spool").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(Folder, 0);
+  int Flags = 0;
+  if (::ioctl(Folder, FS_IOC_GETFLAGS, &Flags) != 0 ||
+      (Flags |= FS_APPEND_FL, ::ioctl(Folder, FS_IOC_SETFLAGS, &Flags) != 0)) {
+    ::close(Folder);
+    GTEST_SKIP() << "this file system or user cannot make a folder append-only";
+  }
+  struct Restore {
+    int Fd, Flags;
+    ~Restore() {
+      Flags &= ~FS_APPEND_FL;
+      ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags);
+      ::close(Fd);
+    }
+  } Restorer{Folder, Flags};
+
+  Poller.OnPrint = [this](int, const std::string& FileName) {
+    if (FileName.find("bad") != std::string::npos) throw std::runtime_error("a printer error");
+    Printed.push_back(ExtractFileName(FileName));
+  };
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poFailed);
+  EXPECT_NE(Errors.back().find("a helyén maradt"), std::string::npos) << Errors.back();
+  Poller.ErrorClosed();
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_NE(Errors.back().find("nem törölhető"), std::string::npos) << Errors.back();
+  Poller.ErrorClosed();
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  EXPECT_EQ(Printed, std::vector<std::string>{"good.lst"}) << "printed once";
+  EXPECT_EQ(Errors.size(), 2u);
+
+  testing::WriteFileBytes(C("spool/bad.lst"), "bad, rewritten");  // appending-only allows rewriting in place
+  EXPECT_EQ(Poller.Tick(), poWaiting);
+  EXPECT_EQ(Poller.Tick(), poFailed);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,28 @@
+// Whether some process is writing a file: a program that picks up files
+// another program writes (Pagell's print files) waits until none holds the
+// file open for writing.
+//
+// The answer comes from the system where it can give one for every process:
+// a read lease on the file, which Linux grants only while no descriptor of
+// the file is open for writing, ours included. Where no lease can be had (a
+// file of another user, a file system without leases) the open descriptors
+// of the processes that /proc shows are looked through instead; processes of
+// other users stay hidden from a program that is not root. A descriptor of
+// this process counts like any other. Safe for concurrent use.
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+// True when a descriptor of the file (a program path, mapped) is open for
+// writing. False when none is, and when the file cannot be opened for
+// reading or does not exist (the reader then meets the error itself). Raises
+// EPathMapError for a path that cannot be mapped.
+bool FileOpenForWriting(const std::string& FileName);
+
+// The same answer from the processes' descriptors in /proc alone: the slower
+// way, which FileOpenForWriting takes where no lease can be had.
+bool FileOpenForWritingByProcesses(const std::string& FileName);
+
+}  // namespace vx
