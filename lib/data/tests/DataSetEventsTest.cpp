@@ -47,9 +47,10 @@ class Events : public ::testing::Test {
     Trace.clear();
   }
   using Strings = std::vector<std::string>;
+  // Before the dataset: its close on destruction still logs.
+  Strings Trace;
   TTestDataSet D;
   TDataSource Source{nullptr};
-  Strings Trace;
 };
 
 TEST_F(Events, OpenEditPostCancelDeleteInOrder) {
