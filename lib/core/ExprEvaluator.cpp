@@ -313,7 +313,7 @@ class TExprRun {
   void Alias(const TExprStep& Step);
   void PushField(const TExprField& Field, bool Pad);
   void Infix(uint8_t Op);
-  bool Fused(const TExprStep* Three);
+  bool Fused(const TExprStep* Steps);
   void Prefix(uint8_t Op);
   void Block(std::string_view Code);
   TVxExprVariable* Param(int Position);
@@ -362,8 +362,8 @@ tVxValue* TExprRun::Run() {
   const TExprPlan& P = Plan();
   for (size_t I = 0; I < P.Steps.size() && S.ExprError == 0; ++I) {
     const TExprStep& Step = P.Steps[I];
-    if (Step.Fused && Fused(&Step)) {
-      I += 2;
+    if (Step.Fused != 0 && Fused(&Step)) {
+      I += Step.Fused - 1;
       continue;
     }
     switch (Step.Op) {
@@ -548,36 +548,54 @@ void TExprRun::Infix(uint8_t Op) {
   }
 }
 
-// Runs the three steps of a fused step at once when its names are fields of
-// the default dataset, as running them one by one would: the operands'
-// values are computed without the stack (constants as the plan keeps them,
-// fields read into values of their own) and only the result is pushed.
-// False, with nothing done, when a name is no field: the steps then run one
-// by one.
-bool TExprRun::Fused(const TExprStep* Three) {
+// Runs the steps of a fused step at once when its names are fields of the
+// default dataset, as running them one by one would: the operands' values
+// are computed without the stack (constants as the plan keeps them, fields
+// read into values of their own), and the result is pushed, or with a
+// fourth step it becomes the right operand of that step's operation, whose
+// result replaces the value on the stack. False, with nothing done, when a
+// name is no field: the steps then run one by one.
+bool TExprRun::Fused(const TExprStep* Steps) {
   TExprField Fields[2];
   for (int K = 0; K < 2; ++K) {
-    if (Three[K].Op != ocName) continue;
+    if (Steps[K].Op != ocName) continue;
     if (S.ExprDataSet == nullptr) return false;
-    Fields[K] = FPlan->Fields.Find(S.ExprDataSet, Three[K].Integer);
+    Fields[K] = FPlan->Fields.Find(S.ExprDataSet, Steps[K].Integer);
     if (Fields[K].Field == nullptr) return false;
   }
   TOwned Read[2];
   const tVxValue* Operands[2];
   for (int K = 0; K < 2; ++K) {
-    if (Three[K].Constant != nullptr) {
-      Operands[K] = Three[K].Constant;
+    if (Steps[K].Constant != nullptr) {
+      Operands[K] = Steps[K].Constant;
     } else {
       Read[K].reset(Fresh());
       ExprReadField(Fields[K], true, *Read[K]);
       Operands[K] = Read[K].get();
     }
   }
-  const uint8_t Op = Three[2].Byte;
-  tVxValue* Out = PushFresh();
-  if (!ComputeInfix(Op, *Operands[0], *Operands[1], *Out)) {
+  const uint8_t Op = Steps[2].Byte;
+  TOwned Made(Fresh());
+  const bool Taken = ComputeInfix(Op, *Operands[0], *Operands[1], *Made);
+  // One by one, an error stops the run before a fourth step, and a fourth
+  // step without a value under this result is error 9.
+  if (!Taken || Steps[0].Fused == 3 || !Need(1)) {
+    tVxValue* Out = Made.get();
+    Push(std::move(Made));
+    if (!Taken) {
+      Out->SetNil();
+      FSelf.SetRunError(10, InfixDetail(Op));
+    }
+    return true;
+  }
+  const uint8_t Next = Steps[3].Byte;
+  TOwned Joined(Fresh());
+  const bool JoinTaken = ComputeInfix(Next, *S.ExprStack.back(), *Made, *Joined);
+  tVxValue* Out = Joined.get();
+  ReplaceTop(std::move(Joined));
+  if (!JoinTaken) {
     Out->SetNil();
-    FSelf.SetRunError(10, InfixDetail(Op));
+    FSelf.SetRunError(10, InfixDetail(Next));
   }
   return true;
 }

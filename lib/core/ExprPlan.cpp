@@ -152,8 +152,9 @@ void TExprPlan::Fuse() {
       Operand->Constant = V.get();
       Constants.push_back(std::move(V));
     }
-    Three[0].Fused = true;
-    I += 2;
+    const bool Joined = I + 3 < Steps.size() && Three[3].Op == ocInfix && Three[3].Byte != ioAssign;
+    Three[0].Fused = Joined ? 4 : 3;
+    I += Three[0].Fused - 1;
   }
 }
 

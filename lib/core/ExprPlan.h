@@ -9,7 +9,9 @@
 // Two operands followed by an infix operation (a field compared with a
 // constant, the commonest step of a filter) are marked as one step: the run
 // computes it from the operands without putting them on the stack, the
-// constants taken from values the plan makes once and lends to nobody.
+// constants taken from values the plan makes once and lends to nobody. When
+// another infix operation follows (the "and" that joins two comparisons),
+// the step takes it in too, with the value on the stack as its left operand.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +44,11 @@ struct TExprStep {
   std::string_view Text;
   // The field name that follows an alias.
   std::string_view FieldName;
-  // This step, the next (both operands: a name or a constant) and the one
-  // after (an infix operation other than assignment) can run as one.
-  bool Fused = false;
+  // How many steps run as one from this step: 0 (none), 3 (this step and
+  // the next are operands, a name or a constant, and the one after is an
+  // infix operation other than assignment) or 4 (another such operation
+  // follows those three).
+  uint8_t Fused = 0;
   // The value of a constant of a fused step; the plan keeps it.
   const tVxValue* Constant = nullptr;
 };

@@ -4,7 +4,9 @@
 // Prints the time of the plain walk over the rows and of the walk with one
 // evaluation per row, each the best of five walks (the machine is shared).
 //
-//   build/lib/core/core_expr_bench [rows]
+//   build/lib/core/core_expr_bench [rows [expression]]
+//
+// The rows have NAME C30, CITY C20, AMOUNT integer, PRICE float, DAY date.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
     DataSet.AppendRecord({"Partner " + std::to_string(I), Cities[I % 5], I % 1000, (I % 997) * 1.25,
                           VarFromDateTime(Day + I % 365)});
 
-  const std::string Text = "'Buda' $ CITY and AMOUNT > 100 and PRICE < 900.5";
+  const std::string Text = argc > 2 ? argv[2] : "'Buda' $ CITY and AMOUNT > 100 and PRICE < 900.5";
   TVxExpression Expression;
   Expression.SetExpression(Text);
   if (Expression.CheckSyntax() != 0) {

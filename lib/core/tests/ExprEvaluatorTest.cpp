@@ -615,6 +615,32 @@ TEST_F(ExprWithDataSet, AValueARunGaveOutIsNotTakenBackByTheNextRun) {
   }
 }
 
+// Two operands and an operation, and an operation after them, run as one
+// step when the names are fields; they give what the steps one by one give.
+TEST_F(ExprWithDataSet, StepsRunAsOneGiveWhatTheStepsGive) {
+  Var("X")->SetInteger(3);
+  ExpectResults({
+      {"PAID and AMOUNT > 10", VxVtLog, ".T."},
+      {"1 + 2 * AMOUNT", VxVtNumerikus, "25"},
+      {".T. and AMOUNT + 2", VxVtNil, "and", 10},
+      {"'a' + AMOUNT < 2", VxVtNil, "+", 10},
+      {"NAME > 1 and .T.", VxVtNil, ">", 10},
+      {"X * AMOUNT", VxVtNumerikus, "36"},  // a variable: one by one
+      {"X < AMOUNT and AMOUNT < 100", VxVtLog, ".T."},
+      {"1 > NOPE and .T.", VxVtNil, "NOPE", 18},
+  });
+  SetExprDataSet(nullptr);
+  ExpectResults({{"AMOUNT > 10", VxVtNil, "AMOUNT", 18}});
+  // An operation after the first three with no value under their result.
+  E.Code().Clear();
+  E.Code().Emit({char(ocInteger), int32_t{2}, char(ocInteger), int32_t{3}, char(ocInfix), char(ioLess), char(ocInfix),
+                 char(ioAnd)});
+  tVxValue* V = E.Execute();
+  EXPECT_EQ(V->ValueType(), VxVtNil);
+  EXPECT_EQ(ExprState().ExprError, 9);
+  V->Release();
+}
+
 TEST_F(ExprWithDataSet, AliasesReadTheDataSetsOfTheContainers) {
   ExpectResults({{"PARTNER->NAME", VxVtNil, "PARTNER", 20}});
   ExprState().ExprContainers.push_back(DataSet);
