@@ -11,13 +11,6 @@ TExprState::~TExprState() {
   ExprNil->Release();
 }
 
-TExprState& ExprState() {
-  static TExprState State;
-  return State;
-}
-
-void SetExprDataSet(TDataSet* DataSet) { ExprState().ExprDataSet = DataSet; }
-
 void ResetExprState() {
   TExprState& S = ExprState();
   S.ExprDataSet = nullptr;

@@ -43,11 +43,15 @@ struct TExprState {
   int RunDepth = 0;
 };
 
-TExprState& ExprState();
+// Inline: every run and every row of a filter reaches it.
+inline TExprState& ExprState() {
+  static TExprState State;
+  return State;
+}
 
 // Sets the default dataset (nil clears it). Callers set it just before a run
 // and back to nil afterwards.
-void SetExprDataSet(TDataSet* DataSet);
+inline void SetExprDataSet(TDataSet* DataSet) { ExprState().ExprDataSet = DataSet; }
 
 // Back to the start: no dataset, empty stack and registers, no containers,
 // variables, functions, readers or dictionary. For tests.
