@@ -18,7 +18,9 @@
 // Indexes, memo files and record updates are the descendants' and the next
 // layers' work: the hooks they fill are the virtual operations marked so
 // below. Errors are plain Exceptions with English texts that start with the
-// class and the operation ("TVxSmartDbf.InternalOpen: ...").
+// class and the operation ("TVxSmartDbf.InternalOpen: ..."); the one a user
+// has to act on, a post refused because another program changed the record
+// meanwhile, carries the message table's Hungarian text (VxErr_RecordChanged).
 //
 // Share modes bind only our own processes on Linux (DbfLocks.h). Main thread
 // only.

@@ -158,6 +158,10 @@ TEST(NtxIndex, UpperFoldsAsTheIndexWasBuilt) {
   EXPECT_EQ(EntriesOf(T.Ntx, 9), 1);
   T.Table.SetRecNo(4);
   EXPECT_EQ(T.Ntx->EvaluateKey().substr(0, 7), "ÚRHAJóS") << "a to z only";
+  // Rebuilt under the fold it is forced to, the index is sound again.
+  T.Ntx->RebuildIndex(false);
+  TNtxCheckResult R = T.Ntx->Check();
+  EXPECT_TRUE(R.Ok()) << R.Text();
 }
 
 TEST(NtxIndex, TheFoundRecordHasTheKeySought) {
