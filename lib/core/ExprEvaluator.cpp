@@ -314,6 +314,11 @@ class TExprRun {
   void PushField(const TExprField& Field, bool Pad);
   void Infix(uint8_t Op);
   bool Fused(const TExprStep* Steps);
+  // An infix operation refused its operands: its result is NIL, error 10.
+  void Refused(uint8_t Op, tVxValue& Result) {
+    Result.SetNil();
+    FSelf.SetRunError(10, InfixDetail(Op));
+  }
   void Prefix(uint8_t Op);
   void Block(std::string_view Code);
   TVxExprVariable* Param(int Position);
@@ -542,10 +547,7 @@ void TExprRun::Infix(uint8_t Op) {
   S.ExprStack.back() = Out;
   L->Release();
   R->Release();
-  if (!Taken) {
-    Out->SetNil();
-    FSelf.SetRunError(10, InfixDetail(Op));
-  }
+  if (!Taken) Refused(Op, *Out);
 }
 
 // Runs the steps of a fused step at once when its names are fields of the
@@ -582,10 +584,7 @@ bool TExprRun::Fused(const TExprStep* Steps) {
   if (!Taken || Steps[0].Fused == 3 || !Need(1)) {
     tVxValue* Out = Made.get();
     Push(std::move(Made));
-    if (!Taken) {
-      Out->SetNil();
-      FSelf.SetRunError(10, InfixDetail(Op));
-    }
+    if (!Taken) Refused(Op, *Out);
     return true;
   }
   const uint8_t Next = Steps[3].Byte;
@@ -593,10 +592,7 @@ bool TExprRun::Fused(const TExprStep* Steps) {
   const bool JoinTaken = ComputeInfix(Next, *S.ExprStack.back(), *Made, *Joined);
   tVxValue* Out = Joined.get();
   ReplaceTop(std::move(Joined));
-  if (!JoinTaken) {
-    Out->SetNil();
-    FSelf.SetRunError(10, InfixDetail(Next));
-  }
+  if (!JoinTaken) Refused(Next, *Out);
   return true;
 }
 

@@ -2,9 +2,8 @@
 // evaluator's own business): its instructions with their operands read out,
 // each checked against the end of the code, and the fields that its names
 // read in the default dataset. A component keeps the plan of its code and
-// makes a new one when the code differs from the bytes the plan was made
-// from (TVxPostFix::Version), so runs neither decode the code again nor
-// look names up by text.
+// makes a new one when the code has changed since (TVxPostFix::Version), so
+// runs neither decode the code again nor look names up by text.
 //
 // Two operands followed by an infix operation (a field compared with a
 // constant, the commonest step of a filter) are marked as one step: the run
@@ -25,7 +24,6 @@
 #include "core/VxValue.h"
 
 namespace vx {
-
 
 struct TExprStep {
   // The opcode, or ExprBadStep for an instruction that does not lie whole
@@ -56,7 +54,7 @@ struct TExprStep {
 constexpr uint8_t ExprBadStep = 0xFF;
 
 struct TExprPlan {
-  explicit TExprPlan(const TVxPostFix& Code);
+  explicit TExprPlan(const TVxPostFix& Source);
   TExprPlan(const TExprPlan&) = delete;
   TExprPlan& operator=(const TExprPlan&) = delete;
 
