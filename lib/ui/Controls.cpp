@@ -81,6 +81,11 @@ TShiftState KeyboardStateToShiftState() {
   return ShiftOf(QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons());
 }
 
+void MessageBeep(unsigned) {
+  EnsureQtApplication();
+  QApplication::beep();
+}
+
 std::string GetShortHint(const std::string& Hint) {
   auto P = Hint.find('|');
   return P == std::string::npos ? Hint : Hint.substr(0, P);
@@ -1440,7 +1445,7 @@ void TWinControl::SelectFirst() {
 
 // --- Keys --------------------------------------------------------------------------------------------------------------
 
-bool TWinControl::DispatchKey(bool Down, uint16_t Key, char Char, TShiftState Shift) {
+bool TWinControl::DispatchKey(bool Down, uint16_t Key, char& Char, TShiftState Shift) {
   TCustomForm* Form = GetParentForm(this);
   if (!Down) {
     uint16_t K = Key;
@@ -1465,12 +1470,20 @@ bool TWinControl::DispatchKey(bool Down, uint16_t Key, char Char, TShiftState Sh
       Form->Perform(CM_DIALOGKEY, Key, static_cast<intptr_t>(Shift.Bits())) != 0)
     return true;
   uint16_t K = Key;
-  if (K != 0 && DoKeyDown(K, Shift)) return true;
-  if (Char != 0) {
-    char C = Char;
-    if (DoKeyPress(C)) return true;
+  if (K != 0 && DoKeyDown(K, Shift)) {
+    Char = 0;
+    return true;
   }
-  return false;
+  if (Char == 0) return false;
+  // Accelerators: with Alt always, else when the control does not take characters.
+  bool Alt = Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl);
+  if (Form && (Alt || (static_cast<unsigned>(Perform(WM_GETDLGCODE)) & DLGC_WANTCHARS) == 0) &&
+      Form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(Char), static_cast<intptr_t>(Shift.Bits())) != 0) {
+    Char = 0;
+    return true;
+  }
+  if (Alt) return false;
+  return DoKeyPress(Char);
 }
 
 bool TWinControl::DoKeyDown(uint16_t& Key, TShiftState Shift) {

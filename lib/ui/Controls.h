@@ -564,8 +564,12 @@ class TWinControl : public TControl {
   // --- Called by the layer's widgets (not for other code) -----------------------------
   // A key went down or up in the control's window: runs the dialog-key,
   // key-preview, KeyDown/KeyPress steps. Char is the typed character (code
-  // page 1250, 0 for none). True when the key was used.
-  bool DispatchKey(bool Down, uint16_t Key, char Char, TShiftState Shift);
+  // page 1250, 0 for none); on return it holds what KeyPress left of it, for
+  // a control whose window types it. A character the control does not keep
+  // (no DLGC_WANTCHARS), or typed with Alt, goes to the form as
+  // CM_DIALOGCHAR first (accelerators); with Alt it never reaches KeyPress.
+  // True when the key was used.
+  bool DispatchKey(bool Down, uint16_t Key, char& Char, TShiftState Shift);
   void DispatchFocus(bool In);
   void DispatchDrop(const TDropFiles& Drop);
   const TRegion* WindowRegion() const { return FWindowRegion.get(); }
@@ -722,6 +726,8 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
 // The control under a screen point (nullptr when none of ours).
 TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);
+// The system's warning sound (MB_OK, MB_ICONERROR ... as Type).
+void MessageBeep(unsigned Type = 0);
 // The short (before "|") and long (after it) part of a hint.
 std::string GetShortHint(const std::string& Hint);
 std::string GetLongHint(const std::string& Hint);

@@ -71,6 +71,11 @@ constexpr unsigned WM_MBUTTONUP = 0x0208;
 constexpr unsigned WM_MBUTTONDBLCLK = 0x0209;
 constexpr unsigned WM_MOUSEWHEEL = 0x020A;
 constexpr unsigned WM_DROPFILES = 0x0233;
+constexpr unsigned WM_CUT = 0x0300;
+constexpr unsigned WM_COPY = 0x0301;
+constexpr unsigned WM_PASTE = 0x0302;
+constexpr unsigned WM_CLEAR = 0x0303;
+constexpr unsigned WM_UNDO = 0x0304;
 constexpr unsigned WM_USER = 0x0400;
 
 // Mouse message key flags (WParam).
@@ -84,7 +89,37 @@ constexpr unsigned MK_MBUTTON = 0x0010;
 constexpr unsigned DLGC_WANTARROWS = 0x0001;
 constexpr unsigned DLGC_WANTTAB = 0x0002;
 constexpr unsigned DLGC_WANTALLKEYS = 0x0004;
+constexpr unsigned DLGC_HASSETSEL = 0x0008;
+constexpr unsigned DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr unsigned DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr unsigned DLGC_RADIOBUTTON = 0x0040;
 constexpr unsigned DLGC_WANTCHARS = 0x0080;
+constexpr unsigned DLGC_STATIC = 0x0100;
+constexpr unsigned DLGC_BUTTON = 0x2000;
+
+// Edit control messages. EM_GETSEL answers start | end << 16 (and fills the
+// int* in WParam and LParam when given); EM_SETRECT and EM_SETRECTNP take a
+// TRect* in LParam (the formatting rectangle in client coordinates: the
+// text stays inside it); EM_SETMARGINS takes EC_ flags and the left and right
+// margins packed by MakeLParam; EM_SETREADONLY makes only the window read-only
+// (the ReadOnly property stays).
+constexpr unsigned EM_GETSEL = 0x00B0;
+constexpr unsigned EM_SETSEL = 0x00B1;
+constexpr unsigned EM_GETRECT = 0x00B2;
+constexpr unsigned EM_SETRECT = 0x00B3;
+constexpr unsigned EM_SETRECTNP = 0x00B4;
+constexpr unsigned EM_SCROLLCARET = 0x00B7;
+constexpr unsigned EM_GETMODIFY = 0x00B8;
+constexpr unsigned EM_SETMODIFY = 0x00B9;
+constexpr unsigned EM_LIMITTEXT = 0x00C5;
+constexpr unsigned EM_CANUNDO = 0x00C6;
+constexpr unsigned EM_UNDO = 0x00C7;
+constexpr unsigned EM_EMPTYUNDOBUFFER = 0x00CD;
+constexpr unsigned EM_SETREADONLY = 0x00CF;
+constexpr unsigned EM_SETMARGINS = 0x00D3;
+constexpr unsigned EM_GETMARGINS = 0x00D4;
+constexpr unsigned EC_LEFTMARGIN = 0x0001;
+constexpr unsigned EC_RIGHTMARGIN = 0x0002;
 
 // WM_SIZE kinds (WParam).
 constexpr unsigned SIZE_RESTORED = 0;

@@ -129,6 +129,34 @@ TEST(Keys, DialogKeysDefaultAndCancelButtons) {
   }
 }
 
+// Accelerator characters reach the controls as CM_DIALOGCHAR: typed with Alt
+// anywhere, plain only where the focused control does not take characters.
+TEST(Keys, AcceleratorsGoToTheFormAsDialogChars) {
+  struct TAccelButton : TTestButton {
+    using TTestButton::TTestButton;
+    std::string Seen;
+    void WndProc(TMessage& Message) override {
+      if (Message.Msg == CM_DIALOGCHAR && (Message.WParam == 'k' || Message.WParam == 'K')) {
+        Seen += static_cast<char>(Message.WParam);
+        Message.Result = 1;
+        return;
+      }
+      TTestButton::WndProc(Message);
+    }
+  };
+  TDialog D;
+  auto* B = new TAccelButton(D.Form.get());
+  B->SetParent(D.Form.get());
+  D.Form->Show();
+  TypeText(D.Form.get(), "k");  // the edit takes the letter
+  QTest::keyClick(D.Form->Widget()->windowHandle(), Qt::Key_K, Qt::AltModifier);
+  EXPECT_EQ(D.E[1]->Text(), "k");
+  EXPECT_EQ(B->Seen.size(), 1u);
+  D.Ok->SetFocus();  // a button takes no characters: the plain letter is an accelerator
+  TypeText(D.Form.get(), "k");
+  EXPECT_EQ(B->Seen.size(), 2u);
+}
+
 TEST(Keys, KeyPreviewSeesKeysFirst) {
   TDialog D;
   std::vector<std::string> Log;
