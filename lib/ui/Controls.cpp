@@ -656,6 +656,11 @@ void TControl::WndProc(TMessage& Message) {
     case CM_HINTSHOW: CMHintShow(Message); break;
     case CM_CANCELMODE: CMCancelMode(Message); break;
     case CM_HITTEST: CMHitTest(Message); break;
+    case WM_PAINT:
+      // A window-less control paints into the DC it is given (a windowed
+      // one handles the message itself).
+      if (auto* DC = reinterpret_cast<TCanvas*>(Message.WParam)) PaintControl(DC);
+      break;
     default: DefaultHandler(Message); break;
   }
 }
