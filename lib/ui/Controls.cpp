@@ -585,7 +585,7 @@ QWidget* TControl::NewWidget(QWidget* ParentWidget) { return new TControlWidget(
 
 void TControl::CreateWidget() {
   if (FWidget || !FParent || !FParent->FWidget) return;
-  QWidget* W = NewWidget(FParent->FWidget);
+  QWidget* W = NewWidget(FParent->ClientWidget());
   SetWidget(W);
   RegisterWidgetControl(W, this);
   UpdateWidgetState();
@@ -595,6 +595,7 @@ void TControl::DestroyWidget() {
   if (!FWidget) return;
   QWidget* W = FWidget;
   FWidget = nullptr;
+  FClientWidget = nullptr;
   RegisterWidgetControl(W, nullptr);
   if (auto* B = dynamic_cast<IControlBridge*>(W)) B->Detach();
   W->hide();
@@ -735,9 +736,9 @@ void TControl::SetMouseCapture(bool Value) {
 void TControl::DispatchMouse(unsigned Msg, int X, int Y, TShiftState Shift) {
   TControl* Target = this;
   if (GCaptureControl && GCaptureControl != this && GCaptureControl->FWidget && FWidget) {
-    // The captured control gets the mouse, in its own coordinates.
-    QPoint G = FWidget->mapToGlobal(QPoint(X, Y));
-    QPoint L = GCaptureControl->FWidget->mapFromGlobal(G);
+    // The captured control gets the mouse, in its own client coordinates.
+    QPoint G = ClientWidget()->mapToGlobal(QPoint(X, Y));
+    QPoint L = GCaptureControl->ClientWidget()->mapFromGlobal(G);
     Target = GCaptureControl;
     X = L.x();
     Y = L.y();
@@ -1169,7 +1170,7 @@ void TWinControl::CreateWnd() {
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   EnsureQtApplication();
   QWidget* W = NewWidget(Params.WndParent && Params.WndParent->Widget() && (Params.Style & WS_CHILD)
-                             ? Params.WndParent->Widget()
+                             ? Params.WndParent->ClientWidget()
                              : nullptr);
   if (!(Params.Style & WS_CHILD)) {
     // A window of its own: its frame from the style bits.

@@ -313,6 +313,11 @@ class TControl : public TComponent {
   // The control's widget (for the visual layer's own code); nullptr before
   // the parent chain has a window.
   QWidget* Widget() const { return FWidget; }
+  // The widget of the client area, where the children's widgets live and
+  // the mouse arrives in client coordinates: the control's widget unless the
+  // control keeps a non-client part (a border, scroll bars) around an inner
+  // widget of its own (SetClientWidget).
+  QWidget* ClientWidget() const { return FClientWidget ? FClientWidget : FWidget; }
 
   // --- Events ------------------------------------------------------------------------
   TNotifyEvent OnClick;
@@ -398,6 +403,10 @@ class TControl : public TComponent {
   // Paints into the widget; called by PaintWidget with a canvas over its painter.
   virtual void PaintControl(TCanvas* ACanvas);
   void SetWidget(QWidget* Value) { FWidget = Value; }
+  // An inner widget (a child of the control's widget) that holds the client
+  // area; nullptr when the widget is the client area. Forgotten when the
+  // widget goes.
+  void SetClientWidget(QWidget* Value) { FClientWidget = Value; }
   void UpdateAnchorRules();
   // The parent resized: anchors move or stretch this control.
   void AnchorsChanged(int ParentWidth, int ParentHeight);
@@ -417,6 +426,7 @@ class TControl : public TComponent {
 
   TWinControl* FParent = nullptr;
   QWidget* FWidget = nullptr;
+  QWidget* FClientWidget = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TAlign FAlign = alNone;
   TAnchors FAnchors{akLeft, akTop};
