@@ -107,13 +107,15 @@ void DrawCheckMark(TCanvas* C, int X, int Y, TColor Color) {
 void DrawArrow(TCanvas* C, const TRect& R, int Dir, TColor Color) {
   C->Brush()->SetColor(Color);
   int CX = R.Left + (R.Width() - 1) / 2, CY = R.Top + (R.Height() - 1) / 2;
+  // Four rows (or columns) of 7, 5, 3 and 1 pixels from the base to the
+  // point: up and left start with the point.
   for (int I = 0; I < 4; ++I) {
     int Half = 3 - I;
     switch (Dir) {
-      case 0: C->FillRect(Rect(CX - Half, CY - 1 + I, CX + Half + 1, CY + I)); break;
-      case 1: C->FillRect(Rect(CX - Half, CY - 2 + I, CX + Half + 1, CY - 1 + I)); break;
-      case 2: C->FillRect(Rect(CX - 1 + I, CY - Half, CX + I, CY + Half + 1)); break;
-      default: C->FillRect(Rect(CX - 2 + I, CY - Half, CX - 1 + I, CY + Half + 1)); break;
+      case 0: C->FillRect(Rect(CX - I, CY - 2 + I, CX + I + 1, CY - 1 + I)); break;
+      case 1: C->FillRect(Rect(CX - Half, CY - 1 + I, CX + Half + 1, CY + I)); break;
+      case 2: C->FillRect(Rect(CX - 2 + I, CY - I, CX - 1 + I, CY + I + 1)); break;
+      default: C->FillRect(Rect(CX - 1 + I, CY - Half, CX + I, CY + Half + 1)); break;
     }
   }
 }
