@@ -25,6 +25,7 @@
 #include "rtl/ProgramPath.h"
 #include "rtl/Reader.h"
 #include "rtl/Thread.h"
+#include "ui/ComCtrls.h"
 #include "ui/ControlWidget.h"
 #include "ui/ExtCtrls.h"
 #include "ui/QtBridge.h"
@@ -1141,6 +1142,7 @@ void RegisterUiClasses() {
   RegisterGraphicsClasses();
   RegisterControlClasses();
   RegisterClasses({TCustomForm::StaticClass(), TForm::StaticClass(), THintWindow::StaticClass(), TTimer::StaticClass()});
+  RegisterComCtrlsClasses();
 }
 
 VX_CLASS_IMPL(TForm) {}

@@ -406,7 +406,7 @@ TApplication* Application();
 TScreen* Screen();
 
 // Registers every class of the visual layer's units by name (graphics,
-// controls, forms), for form files.
+// controls, forms, common controls), for form files.
 void RegisterUiClasses();
 
 // Called by TControl (not for other code).
