@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
@@ -757,6 +758,26 @@ void TControl::DispatchWheel(int Delta, int X, int Y, TShiftState Shift) {
 bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
   bool Handled = false;
   if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, Handled);
+  if (Handled) return true;
+  // Fine-grained wheels send parts of a notch: they count once they add up to one.
+  FWheelAccumulator += WheelDelta;
+  while (std::abs(FWheelAccumulator) >= WHEEL_DELTA) {
+    bool Down = FWheelAccumulator < 0;
+    FWheelAccumulator += Down ? WHEEL_DELTA : -WHEEL_DELTA;
+    Handled = Down ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos);
+  }
+  return Handled;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState Shift, const TPoint& MousePos) {
+  bool Handled = false;
+  if (OnMouseWheelDown) OnMouseWheelDown(this, Shift, MousePos, Handled);
+  return Handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState Shift, const TPoint& MousePos) {
+  bool Handled = false;
+  if (OnMouseWheelUp) OnMouseWheelUp(this, Shift, MousePos, Handled);
   return Handled;
 }
 

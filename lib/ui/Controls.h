@@ -131,6 +131,9 @@ using TKeyEvent = Event<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>
 using TKeyPressEvent = Event<void(TObject* Sender, char& Key)>;
 using TContextPopupEvent = Event<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TMouseWheelEvent = Event<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = Event<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+// One notch of the wheel.
+constexpr int WHEEL_DELTA = 120;
 
 // What a control's hint shows (CM_HINTSHOW's LParam points to one; a
 // control may change it, or answer Result 1 to show no hint).
@@ -328,6 +331,8 @@ class TControl : public TComponent {
   TNotifyEvent OnResize;
   TContextPopupEvent OnContextPopup;
   TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
 
   // --- Called by the layer's widgets (not for other code) --------------------------
   void DispatchMouse(unsigned Msg, int X, int Y, TShiftState Shift);
@@ -347,7 +352,14 @@ class TControl : public TComponent {
   // Before the popup menu shows (right button released): the event may
   // handle it; the base fires OnContextPopup.
   virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
+  // The wheel turned (WheelDelta: WHEEL_DELTA a notch, below 0 towards the
+  // user): OnMouseWheel may handle it; else each whole notch turned so far
+  // goes to DoMouseWheelDown or DoMouseWheelUp. True when handled (the
+  // parent then does not get it).
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+  // One notch down (towards the user) or up: the base fires OnMouseWheelDown / OnMouseWheelUp.
+  virtual bool DoMouseWheelDown(TShiftState Shift, const TPoint& MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, const TPoint& MousePos);
 
   // --- Message handlers (each reaches the control through WndProc) ------------------
   virtual void CMMouseEnter(TMessage& Message);
@@ -450,6 +462,7 @@ class TControl : public TComponent {
   bool FParentShowHint = true;
   TCursor FCursor = crDefault;
   TPopupMenu* FPopupMenu = nullptr;
+  int FWheelAccumulator = 0;
 };
 
 // --- TWinControl -------------------------------------------------------------------------

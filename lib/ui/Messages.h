@@ -24,6 +24,7 @@ constexpr intptr_t MakeLParam(int Lo, int Hi) {
 }
 constexpr int LoWord(intptr_t V) { return static_cast<int16_t>(V & 0xFFFF); }
 constexpr int HiWord(intptr_t V) { return static_cast<int16_t>((V >> 16) & 0xFFFF); }
+constexpr intptr_t MakeWParam(int Lo, int Hi) { return MakeLParam(Lo, Hi); }
 
 // --- Window messages ---------------------------------------------------------------
 constexpr unsigned WM_NULL = 0x0000;

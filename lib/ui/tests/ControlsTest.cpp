@@ -3,7 +3,9 @@
 // clicks.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -338,6 +340,46 @@ TEST(Mouse, RightClickPopsTheMenuAfterTheMouseEvents) {
   EXPECT_EQ(Menu->PopupComponent(), A);
   delete Menu;
   EXPECT_EQ(A->PopupMenu(), nullptr);
+}
+
+TEST(Mouse, WheelCountsWholeNotchesUpAndDown) {
+  struct TWheelProbe : TCustomControl {
+    using TCustomControl::TCustomControl;
+    std::vector<std::string> Log;
+    bool DoMouseWheelDown(TShiftState Shift, const TPoint& P) override {
+      Log.push_back("down");
+      return inherited::DoMouseWheelDown(Shift, P);
+    }
+    bool DoMouseWheelUp(TShiftState Shift, const TPoint& P) override {
+      Log.push_back("up");
+      return inherited::DoMouseWheelUp(Shift, P);
+    }
+  };
+  auto Form = std::make_unique<TForm>(nullptr);
+  Form->SetBorderStyle(bsNone);
+  Form->SetBounds(0, 0, 100, 100);
+  auto* A = new TWheelProbe(Form.get());
+  A->SetParent(Form.get());
+  A->SetBounds(0, 0, 100, 100);
+  int FormHeard = 0;
+  Form->OnMouseWheel = [&](TObject*, TShiftState, int, TPoint, bool&) { ++FormHeard; };
+  Form->Show();
+  auto Turn = [&](int Delta) {
+    QPoint Local(10, 10);
+    QWheelEvent E(Local, A->Widget()->mapToGlobal(Local), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(A->Widget(), &E);
+  };
+  Turn(-60);  // half a notch: nothing yet
+  Turn(-60);
+  Turn(240);
+  EXPECT_EQ(A->Log, (std::vector<std::string>{"down", "up", "up"}));
+  EXPECT_EQ(FormHeard, 3) << "unhandled, the parent hears of it";
+  bool Handled = false;
+  A->OnMouseWheelUp = [&](TObject*, TShiftState, TPoint, bool& H) { H = Handled = true; };
+  Turn(120);
+  EXPECT_TRUE(Handled);
+  EXPECT_EQ(FormHeard, 3);
 }
 
 TEST(Controls, PerformDeliversToVirtualHandlersAndWndProc) {
