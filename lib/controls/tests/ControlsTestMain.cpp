@@ -1,0 +1,16 @@
+// The test program of the visual controls: the application object exists
+// (drawing offscreen) and every class a form file may hold is registered
+// before any test runs; prompts go to the error output unless a test
+// records them.
+#include <gtest/gtest.h>
+
+#include "rtl/Prompt.h"
+#include "ui/Forms.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  vx::Application()->Initialize(argc, argv);
+  vx::SetPromptHandler(nullptr);
+  vx::RegisterUiClasses();
+  return RUN_ALL_TESTS();
+}
