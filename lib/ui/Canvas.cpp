@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "rtl/ClassBuilder.h"
@@ -16,6 +17,98 @@
 #include "ui/QtBridge.h"
 
 namespace vx {
+
+// --- Recording ------------------------------------------------------------------------------
+
+namespace {
+
+// The arguments of a recorded call as text: numbers, quoted texts, (L, T, R,
+// B) rectangles, (X, Y) points, colour names, pictures by kind, size and a
+// hash of their pixels.
+std::string Arg(int V) { return std::to_string(V); }
+std::string Arg(unsigned V) {
+  char Buf[16];
+  std::snprintf(Buf, sizeof Buf, "$%X", V);
+  return Buf;
+}
+std::string Arg(std::string_view S) {
+  std::string R = "\"";
+  for (char C : S) {
+    if (C == '"') R += '"';
+    R += C;
+  }
+  return R + '"';
+}
+std::string Arg(const std::string& S) { return Arg(std::string_view(S)); }
+std::string Arg(const char* S) { return Arg(std::string_view(S)); }
+std::string Arg(TColor C) { return ColorToString(C); }
+// Numbers in brackets: "(1, 2)".
+std::string Tuple(std::initializer_list<int> Values, char Open = '(', char Close = ')') {
+  std::string S(1, Open);
+  for (int V : Values) {
+    if (S.size() > 1) S.append(", ");
+    S.append(std::to_string(V));
+  }
+  S.push_back(Close);
+  return S;
+}
+std::string Arg(const TPoint& P) { return Tuple({P.X, P.Y}); }
+std::string Arg(const TRect& R) { return Tuple({R.Left, R.Top, R.Right, R.Bottom}); }
+std::string Arg(const std::vector<TPoint>& Points) {
+  std::string S("[");
+  for (const TPoint& P : Points) {
+    if (S.size() > 1) S.append(", ");
+    S.append(Arg(P));
+  }
+  S.push_back(']');
+  return S;
+}
+std::string Arg(TFillStyle F) { return F == fsSurface ? "fsSurface" : "fsBorder"; }
+std::string Arg(const QImage& Img) {
+  // FNV-1a over the colours of the pixels, so that a changed picture shows.
+  uint32_t H = 2166136261u;
+  QImage I = Img.convertToFormat(QImage::Format_RGB32);
+  for (int Y = 0; Y < I.height(); ++Y) {
+    const auto* Line = reinterpret_cast<const QRgb*>(I.constScanLine(Y));
+    for (int X = 0; X < I.width(); ++X) {
+      uint32_t V = Line[X] & 0xFFFFFFu;
+      for (int B = 0; B < 3; ++B) H = (H ^ ((V >> (8 * B)) & 0xFF)) * 16777619u;
+    }
+  }
+  char Buf[16];
+  std::snprintf(Buf, sizeof Buf, "#%08X", H);
+  return Buf;
+}
+std::string Arg(TGraphic* G) {
+  if (!G) return "nil";
+  std::string R = G->ClassName() + " " + Arg(G->Width()) + "x" + Arg(G->Height());
+  if (auto* B = dynamic_cast<TBitmap*>(G); B && !B->Empty()) R += " " + Arg(B->Image());
+  else if (auto* I = dynamic_cast<TIcon*>(G); I && !I->Empty()) R += " " + Arg(I->Image());
+  return R;
+}
+std::string Arg(TCanvas* C) {
+  if (!C) return "nil";
+  if (QImage* I = C->Image()) return "canvas " + Arg(I->width()) + "x" + Arg(I->height()) + " " + Arg(*I);
+  return "canvas";
+}
+
+template <class First, class... Rest>
+std::string Args(const First& F, const Rest&... R) {
+  std::string S = Arg(F);
+  ((S += ", " + Arg(R)), ...);
+  return S;
+}
+
+// Tells the canvas's recorder of a call, when it has one.
+template <class... T>
+void Note(TCanvas* C, std::string_view Call, const T&... A) {
+  if (TCanvasRecorder* R = C->Recorder()) {
+    if constexpr (sizeof...(T) == 0) R->Record(C, Call, std::string());
+    else R->Record(C, Call, Args(A...));
+  }
+}
+
+}  // namespace
 
 VX_CLASS_IMPL(TCanvas) {}
 
@@ -151,9 +244,13 @@ void TCanvas::StrokeLine(int X1, int Y1, int X2, int Y2) {
     FPainter->drawLine(X1, Y1, LX, LY);
 }
 
-void TCanvas::MoveTo(int X, int Y) { FPenPos = {X, Y}; }
+void TCanvas::MoveTo(int X, int Y) {
+  Note(this, "MoveTo", X, Y);
+  FPenPos = {X, Y};
+}
 
 void TCanvas::LineTo(int X, int Y) {
+  Note(this, "LineTo", X, Y);
   Changing();
   if (Ready()) {
     ApplyPen(false);
@@ -165,6 +262,7 @@ void TCanvas::LineTo(int X, int Y) {
 
 void TCanvas::Polyline(const std::vector<TPoint>& Points) {
   if (Points.empty()) return;
+  Note(this, "Polyline", Points);
   Changing();
   if (Ready()) {
     ApplyPen(false);
@@ -175,6 +273,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& Points) {
 
 void TCanvas::Polygon(const std::vector<TPoint>& Points) {
   if (Points.empty()) return;
+  Note(this, "Polygon", Points);
   Changing();
   if (Ready()) {
     ApplyPen(true);
@@ -198,6 +297,7 @@ QRect ShapeRect(int X1, int Y1, int X2, int Y2) {
 }  // namespace
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+  Note(this, "Rectangle", X1, Y1, X2, Y2);
   Changing();
   if (Ready()) {
     ApplyPen(true);
@@ -212,6 +312,7 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
 }
 
 void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {
+  Note(this, "RoundRect", X1, Y1, X2, Y2, X3, Y3);
   Changing();
   if (Ready()) {
     ApplyPen(true);
@@ -221,6 +322,7 @@ void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {
 }
 
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
+  Note(this, "Ellipse", X1, Y1, X2, Y2);
   Changing();
   if (Ready()) {
     ApplyPen(true);
@@ -261,6 +363,7 @@ static void DrawArcShape(TCanvas* C, QPainter* P, TArcKind Kind, int X1, int Y1,
 }
 
 void TCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
+  Note(this, "Arc", X1, Y1, X2, Y2, X3, Y3, X4, Y4);
   Changing();
   if (Ready()) {
     ApplyPen(false);
@@ -270,6 +373,7 @@ void TCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4
 }
 
 void TCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
+  Note(this, "Pie", X1, Y1, X2, Y2, X3, Y3, X4, Y4);
   Changing();
   if (Ready()) {
     ApplyPen(true);
@@ -279,6 +383,7 @@ void TCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4
 }
 
 void TCanvas::Chord(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
+  Note(this, "Chord", X1, Y1, X2, Y2, X3, Y3, X4, Y4);
   Changing();
   if (Ready()) {
     ApplyPen(true);
@@ -288,6 +393,7 @@ void TCanvas::Chord(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int 
 }
 
 void TCanvas::FillRect(const TRect& R) {
+  Note(this, "FillRect", R);
   Changing();
   if (Ready() && !IsRectEmpty(R)) {
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -298,6 +404,7 @@ void TCanvas::FillRect(const TRect& R) {
 }
 
 void TCanvas::FrameRect(const TRect& R) {
+  Note(this, "FrameRect", R);
   Changing();
   if (Ready() && !IsRectEmpty(R)) {
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -312,6 +419,7 @@ void TCanvas::FrameRect(const TRect& R) {
 }
 
 void TCanvas::DrawFocusRect(const TRect& R) {
+  Note(this, "DrawFocusRect", R);
   Changing();
   if (Ready() && !IsRectEmpty(R)) {
     // Every other pixel of the frame inverted, starting at the top-left corner.
@@ -332,6 +440,7 @@ void TCanvas::DrawFocusRect(const TRect& R) {
 }
 
 void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle) {
+  Note(this, "FloodFill", X, Y, Color, FillStyle);
   Changing();
   QImage* Img = Image();
   if (Img && Ready()) {
@@ -384,6 +493,7 @@ TColor TCanvas::Pixels(int X, int Y) {
 }
 
 void TCanvas::SetPixels(int X, int Y, TColor Value) {
+  Note(this, "SetPixels", X, Y, Value);
   Changing();
   if (Ready()) {
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -401,6 +511,7 @@ int TextWidthOf(const QFontMetrics& M, const QString& S) { return M.horizontalAd
 }  // namespace
 
 void TCanvas::TextOut(int X, int Y, const std::string& Text) {
+  Note(this, "TextOut", X, Y, Text);
   Changing();
   QFontMetrics M(FFont->QtFont());
   QString S = ToQString(Text);
@@ -420,6 +531,7 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
 }
 
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
+  Note(this, "TextRect", R, X, Y, Text);
   Changing();
   if (Ready()) {
     QFontMetrics M(FFont->QtFont());
@@ -446,11 +558,17 @@ TSize TCanvas::TextExtent(const std::string& Text) {
 
 void TCanvas::Draw(int X, int Y, TGraphic* Graphic) {
   if (!Graphic || Graphic->Empty()) return;
-  StretchDraw(Bounds(X, Y, Graphic->Width(), Graphic->Height()), Graphic);
+  Note(this, "Draw", X, Y, Graphic);
+  DrawGraphic(Bounds(X, Y, Graphic->Width(), Graphic->Height()), Graphic);
 }
 
 void TCanvas::StretchDraw(const TRect& R, TGraphic* Graphic) {
   if (!Graphic || Graphic->Empty()) return;
+  Note(this, "StretchDraw", R, Graphic);
+  DrawGraphic(R, Graphic);
+}
+
+void TCanvas::DrawGraphic(const TRect& R, TGraphic* Graphic) {
   Changing();
   if (Ready()) Graphic->Draw(this, R);
   Changed();
@@ -515,6 +633,7 @@ void BlitImage(QPainter* P, const QRect& Dest, const QImage& Source, const QRect
 
 void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) {
   if (!Canvas) return;
+  Note(this, "CopyRect", Dest, Canvas, Source, static_cast<unsigned>(FCopyMode));
   QImage* Src = Canvas->Image();
   bool NeedsSource = FCopyMode != cmBlackness && FCopyMode != cmWhiteness && FCopyMode != cmDstInvert &&
                      FCopyMode != cmPatCopy && FCopyMode != cmPatInvert;
@@ -533,6 +652,7 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) 
 
 void TCanvas::BrushCopy(const TRect& Dest, TBitmap* Bitmap, const TRect& Source, TColor Color) {
   if (!Bitmap || Bitmap->Empty()) return;
+  Note(this, "BrushCopy", Dest, static_cast<TGraphic*>(Bitmap), Source, Color);
   Changing();
   if (Ready()) {
     QImage Part = Bitmap->Image().copy(ToQRect(Source)).convertToFormat(QImage::Format_ARGB32);
@@ -564,10 +684,12 @@ TRect TCanvas::ClipRect() {
 }
 
 void TCanvas::IntersectClipRect(const TRect& R) {
+  Note(this, "IntersectClipRect", R);
   if (Painter()) FPainter->setClipRect(ToQRect(R), Qt::IntersectClip);
 }
 
 void TCanvas::ExcludeClipRect(const TRect& R) {
+  Note(this, "ExcludeClipRect", R);
   if (!Painter()) return;
   TSize S = DeviceSize();
   QRegion Current = FPainter->hasClipping() ? FPainter->clipRegion()
@@ -576,6 +698,8 @@ void TCanvas::ExcludeClipRect(const TRect& R) {
 }
 
 void TCanvas::SelectClipRgn(const TRegion* Region) {
+  if (Region) Note(this, "SelectClipRgn", Region->BoundingRect());
+  else Note(this, "SelectClipRgn", "nil");
   if (!Painter()) return;
   if (Region)
     FPainter->setClipRegion(Region->QtRegion());
@@ -584,6 +708,7 @@ void TCanvas::SelectClipRgn(const TRegion* Region) {
 }
 
 void TCanvas::SetOrigin(int DX, int DY) {
+  Note(this, "SetOrigin", DX, DY);
   if (!Painter()) return;
   FPainter->translate(DX - FOrigin.X, DY - FOrigin.Y);
   FOrigin = {DX, DY};
@@ -756,6 +881,7 @@ int DrawText(HDC DC, std::string_view Text, TRect& R, unsigned Format) {
     R.Bottom = R.Top + Total;
     return Total;
   }
+  Note(Canvas, "DrawText", Text, R, Format);
 
   QPainter* P = Canvas->Painter();
   if (!P) return Total;
@@ -808,10 +934,12 @@ int GetDeviceCaps(HDC DC, int Index) {
   switch (Index) {
     case LOGPIXELSX: return DX;
     case LOGPIXELSY: return DY;
-    case HORZRES:
-    case PHYSICALWIDTH: return S.cx;
-    case VERTRES:
-    case PHYSICALHEIGHT: return S.cy;
+    case HORZRES: return S.cx;
+    case VERTRES: return S.cy;
+    case PHYSICALWIDTH: return DC->PhysicalSize().cx;
+    case PHYSICALHEIGHT: return DC->PhysicalSize().cy;
+    case PHYSICALOFFSETX: return DC->PhysicalOffset().X;
+    case PHYSICALOFFSETY: return DC->PhysicalOffset().Y;
     case HORZSIZE: return MulDiv(S.cx, 254, DX * 10);
     case VERTSIZE: return MulDiv(S.cy, 254, DY * 10);
     case BITSPIXEL: return 32;

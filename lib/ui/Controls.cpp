@@ -1315,6 +1315,7 @@ void TWinControl::PaintTo(TCanvas* Canvas, int X, int Y) {
   HandleNeeded();
   QPainter* P = Canvas->Painter();
   if (!P || !Widget()) return;
+  Canvas->RecordCall("PaintTo", ClassName() + " \"" + Name() + "\", " + std::to_string(X) + ", " + std::to_string(Y));
   SetPaintCopy(true);
   TFinally Done([this] { SetPaintCopy(false); });
   Widget()->render(P, QPoint(X, Y), QRegion(), QWidget::DrawChildren);

@@ -358,6 +358,18 @@ class TCanvas;
 // The class library's device context: here simply the canvas.
 using HDC = TCanvas*;
 
+// Receives the drawing calls of a canvas, each as it was made (its name and
+// its arguments as text), while the canvas's font, pen and brush are those
+// the call draws with. ui/CanvasRecording.h keeps them for golden tests; a
+// recording printer records its pages with it.
+class TCanvasRecorder {
+ public:
+  virtual void Record(TCanvas* Canvas, std::string_view Call, const std::string& Args) = 0;
+
+ protected:
+  ~TCanvasRecorder() = default;
+};
+
 // A drawing surface. The canvas draws through a QPainter that its device
 // (a bitmap, a control being painted, a printer page) gives it on demand
 // (CreateHandle); Pen, Brush and Font are applied before each operation.
@@ -447,6 +459,21 @@ class TCanvas : public TPersistent {
   virtual int PixelsPerInchX() const { return 96; }
   virtual int PixelsPerInchY() const { return 96; }
   virtual TSize DeviceSize() const { return {0, 0}; }
+  // The whole sheet in pixels and where the device's area (DeviceSize) lies
+  // on it: a printer prints only inside its sheet's edges. Other devices are
+  // all printable area.
+  virtual TSize PhysicalSize() const { return DeviceSize(); }
+  virtual TPoint PhysicalOffset() const { return {0, 0}; }
+
+  // The recorder that receives this canvas's drawing calls (nullptr: none;
+  // not owned).
+  TCanvasRecorder* Recorder() const { return FRecorder; }
+  void SetRecorder(TCanvasRecorder* Value) { FRecorder = Value; }
+  // Tells the recorder of a drawing that reaches the painter past the
+  // canvas's own calls (a control painted onto it by PaintTo).
+  void RecordCall(std::string_view Call, const std::string& Args) {
+    if (FRecorder) FRecorder->Record(this, Call, Args);
+  }
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
@@ -470,6 +497,7 @@ class TCanvas : public TPersistent {
   void ApplyPen(bool Fill);
   void ApplyBrush();
   void StrokeLine(int X1, int Y1, int X2, int Y2);
+  void DrawGraphic(const TRect& R, TGraphic* Graphic);
 
  private:
   friend class TCanvasPainterScope;
@@ -480,6 +508,7 @@ class TCanvas : public TPersistent {
   TPoint FOrigin;
   TCopyMode FCopyMode = cmSrcCopy;
   QPainter* FPainter = nullptr;
+  TCanvasRecorder* FRecorder = nullptr;
   std::recursive_mutex FLock;
   int FLockCount = 0;
 };

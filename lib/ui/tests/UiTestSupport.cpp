@@ -32,6 +32,8 @@ TTestPanel::TTestPanel(TComponent* AOwner) : TCustomControl(AOwner) {
 void TTestPanel::Paint() {
   TRect R = ClientRect();
   bool Print = ControlState().Contains(csPaintCopy);
+  // The canvas keeps its brush between paints: the clear one of the caption too.
+  Canvas()->Brush()->SetStyle(bsSolid);
   Canvas()->Brush()->SetColor(Print && PrintColor != clNone ? PrintColor : Color());
   Canvas()->FillRect(R);
   Frame3D(Canvas(), R, clBtnHighlight, clBtnShadow, 1);
