@@ -584,4 +584,42 @@ fs::path RenderPdfPage(const fs::path& Pdf, int Page, int Dpi, const fs::path& P
   return prefix.string() + ".png";
 }
 
+std::vector<PdfImage> ExtractPdfImages(const fs::path& Pdf, const fs::path& Folder) {
+  const std::vector<std::string> list = {"pdfimages", "-list", Pdf.string()};
+  const ToolResult r = RunTool(list);
+  if (r.Status != 0) throw CupsServerError(Describe(list, r));
+  // page num type width height color comp bpc enc interp ...: rows after the dashes.
+  std::vector<PdfImage> images;
+  std::istringstream lines(r.Out);
+  std::string line;
+  bool rows = false;
+  while (std::getline(lines, line)) {
+    if (!rows) {
+      rows = line.rfind("---", 0) == 0;
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string page, num, type, width, height, color, comp, bpc, enc, interp;
+    if (!(fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp))
+      throw CupsServerError("pdfimages -list gave a line it should not: " + line);
+    PdfImage image;
+    image.Page = std::stoi(page);
+    image.Width = std::stoi(width);
+    image.Height = std::stoi(height);
+    image.Interpolate = interp == "yes";
+    images.push_back(image);
+  }
+  fs::create_directories(Folder);
+  const std::vector<std::string> extract = {"pdfimages", "-png", Pdf.string(), (Folder / "image").string()};
+  const ToolResult e = RunTool(extract);
+  if (e.Status != 0) throw CupsServerError(Describe(extract, e));
+  for (size_t i = 0; i < images.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "image-%03zu.png", i);
+    images[i].File = Folder / name;
+    if (!fs::exists(images[i].File)) throw CupsServerError("pdfimages wrote no " + images[i].File.string());
+  }
+  return images;
+}
+
 }  // namespace vx::testing

@@ -132,4 +132,16 @@ std::vector<std::string> PdfTextLines(const std::filesystem::path& Pdf, int Firs
 std::filesystem::path RenderPdfPage(const std::filesystem::path& Pdf, int Page, int Dpi,
                                     const std::filesystem::path& PngFile);
 
+// The pictures a PDF file embeds (pdfimages): their page, size in pixels,
+// whether the file asks viewers to smooth them, and each extracted as it is
+// stored (PNG, lossless) into Folder.
+struct PdfImage {
+  int Page = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Interpolate = false;
+  std::filesystem::path File;
+};
+std::vector<PdfImage> ExtractPdfImages(const std::filesystem::path& Pdf, const std::filesystem::path& Folder);
+
 }  // namespace vx::testing

@@ -3,15 +3,22 @@
 // not showing, rendered to PNG and printed in the paint-copy state.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/Rounding.h"
+#include "testing/CupsServer.h"
+#include "testing/TestSupport.h"
 #include "ui/DrawUtils.h"
+#include "ui/Printers.h"
 #include "ui/Snapshot.h"
 
 namespace vx {
 namespace {
 
 using namespace vx::test;
+namespace fs = std::filesystem;
 
 // Paints a few shapes; records whether it painted for print.
 class TSketch : public TCustomControl {
@@ -140,6 +147,105 @@ TEST(DoneWhenForm, HiddenPagePaintsForPrint) {
   // The paint-copy state lasts only while printing.
   EXPECT_FALSE(F.HiddenSketch->ControlState().Contains(csPaintCopy));
   EXPECT_FALSE(F.HiddenPage->Showing());
+}
+
+// Where the page image lands on the sheet: one inch in, at the screen size
+// turned into the printer's pixels, as the control printer places it.
+TRect ImagePlace(TWinControl* Page, int Dpi) {
+  return Bounds(Dpi, Dpi, MulDiv(Page->Width(), Dpi, 96), MulDiv(Page->Height(), Dpi, 96));
+}
+constexpr TPoint DirectAt = {600, 2400};
+
+// Prints the hidden page on one sheet: as the programs print a page, painted
+// into a bitmap in the paint-copy state and stretched onto the page at the
+// printer's resolution; below it painted straight onto the page's canvas, at
+// device pixels.
+std::unique_ptr<TBitmap> PrintHiddenPage(TPrinter* P, TDoneWhenForm& F) {
+  auto Image = std::make_unique<TBitmap>();
+  Image->SetSize(F.HiddenPage->Width(), F.HiddenPage->Height());
+  F.HiddenPage->PaintTo(Image->Canvas(), 0, 0);
+  P->SetTitle("Rejtett lap");
+  P->BeginDoc();
+  TCanvas* C = P->Canvas();
+  C->Font()->SetName("Arial");
+  C->Font()->SetSize(12);
+  C->TextOut(600, 300, "Rejtett lap nyomtatva");
+  C->StretchDraw(ImagePlace(F.HiddenPage, GetDeviceCaps(P->Handle(), LOGPIXELSX)), Image.get());
+  F.HiddenPage->PaintTo(C, DirectAt.X, DirectAt.Y);
+  P->EndDoc();
+  return Image;
+}
+
+// The image's pixels that the sheet's picture (at Dpi, the printer's at 600)
+// does not show where they were stretched to: the centres of every third
+// pixel inside an area of one colour (a viewer may smooth the edges).
+int StretchMismatches(const QImage& Sheet, int Dpi, TBitmap* Image, const TRect& Place) {
+  int Bad = 0;
+  const QImage& I = Image->Image();
+  auto Colour = [&](int X, int Y) { return I.pixel(X, Y) & 0xFFFFFF; };
+  for (int Y = 1; Y + 1 < I.height(); Y += 3)
+    for (int X = 1; X + 1 < I.width(); X += 3) {
+      bool Plain = true;
+      for (int DY = -1; DY <= 1; ++DY)
+        for (int DX = -1; DX <= 1; ++DX) Plain = Plain && Colour(X + DX, Y + DY) == Colour(X, Y);
+      if (!Plain) continue;
+      double PX = (Place.Left + (X + 0.5) * Place.Width() / I.width()) * Dpi / 600.0;
+      double PY = (Place.Top + (Y + 0.5) * Place.Height() / I.height()) * Dpi / 600.0;
+      if ((Sheet.pixel(static_cast<int>(PX), static_cast<int>(PY)) & 0xFFFFFF) != Colour(X, Y)) ++Bad;
+    }
+  return Bad;
+}
+
+TEST(DoneWhenForm, HiddenPagePrintsToTheRecordingTarget) {
+  TDoneWhenForm F = BuildForm();
+  std::unique_ptr<TForm> Owner(F.Form);
+  TRecordingPrinter P;
+  auto Image = PrintHiddenPage(&P, F);
+  EXPECT_EQ(F.HiddenSketch->ScreenPaints, 0);
+  EXPECT_FALSE(F.HiddenPage->ControlState().Contains(csPaintCopy));
+  ASSERT_EQ(P.Jobs().size(), 1u);
+  const TCanvasRecording& Calls = P.Jobs()[0].Pages[0].Calls;
+  ASSERT_EQ(Calls.Calls().size(), 3u) << P.Text();
+  EXPECT_EQ(Calls.Calls()[1].Call, "StretchDraw");
+  EXPECT_EQ(Calls.Calls()[1].Args.rfind("(600, 600, 2163, 1100), TBitmap 250x80 #", 0), 0u) << Calls.Calls()[1].Args;
+  EXPECT_EQ(Calls.Calls()[2].Text(), "PaintTo(TTestPanel \"\", 600, 2400)");
+
+  auto Sheet = P.PageBitmap(0, 0, 150);
+  SaveBitmapAsPng(Sheet.get(), ShotFile("done-when-recorded-sheet.png"));
+  EXPECT_EQ(StretchMismatches(Sheet->Image(), 150, Image.get(), ImagePlace(F.HiddenPage, 600)), 0);
+  // Painted straight at device pixels: small, but there, in print colours.
+  int Dark = 0;
+  for (int Y = DirectAt.Y / 4; Y < (DirectAt.Y + 80) / 4; ++Y)
+    for (int X = DirectAt.X / 4; X < (DirectAt.X + 250) / 4; ++X) Dark += Sheet->Canvas()->Pixels(X, Y) != clWhite;
+  EXPECT_GT(Dark, 20);
+}
+
+TEST(DoneWhenForm, HiddenPagePrintsToThePdfTarget) {
+  TDoneWhenForm F = BuildForm();
+  std::unique_ptr<TForm> Owner(F.Form);
+  testing::TempDir Dir;
+  TPdfPrinter P(Dir.Path().string());
+  auto Image = PrintHiddenPage(&P, F);
+  ASSERT_EQ(P.Files().size(), 1u);
+  fs::copy_file(P.Files()[0], ShotFile("done-when-hidden-page.pdf"), fs::copy_options::overwrite_existing);
+  testing::PdfInfo Info = testing::ReadPdfInfo(P.Files()[0]);
+  ASSERT_EQ(Info.Pages, 1);
+  EXPECT_NEAR(Info.PageSizes[0].Width, 595, 1);
+  EXPECT_EQ(testing::PdfTextLines(P.Files()[0]), std::vector<std::string>{"Rejtett lap nyomtatva"});
+  // The page image is in the file as it was painted, to be drawn unsmoothed.
+  std::vector<testing::PdfImage> Images = testing::ExtractPdfImages(P.Files()[0], Dir.Path() / "images");
+  ASSERT_GE(Images.size(), 1u);
+  EXPECT_EQ(Images[0].Width, 250);
+  EXPECT_EQ(Images[0].Height, 80);
+  EXPECT_FALSE(Images[0].Interpolate);
+  QImage Embedded(QString::fromStdString(Images[0].File.string()));
+  EXPECT_EQ(Embedded.convertToFormat(QImage::Format_RGB32), Image->Image().convertToFormat(QImage::Format_RGB32));
+  // The sheet as a viewer draws it: the image stretched into its place.
+  std::string Png = ShotFile("done-when-pdf-sheet.png");
+  testing::RenderPdfPage(P.Files()[0], 1, 150, Png);
+  QImage Sheet(QString::fromStdString(Png));
+  ASSERT_FALSE(Sheet.isNull());
+  EXPECT_EQ(StretchMismatches(Sheet, 150, Image.get(), ImagePlace(F.HiddenPage, 600)), 0);
 }
 
 }  // namespace
