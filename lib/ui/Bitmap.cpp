@@ -169,6 +169,7 @@ void TBitmap::Assign(TPersistent* Source) {
     if (B == this) return;
     QImage Copy = B->Image().copy();
     Image() = Copy;
+    FEmptySize = B->FEmptySize;
     FPixelFormat = B->FPixelFormat;
     FTransparentColor = B->FTransparentColor;
     FTransparentMode = B->FTransparentMode;
@@ -192,8 +193,12 @@ void TBitmap::Assign(TPersistent* Source) {
 }
 
 bool TBitmap::Empty() const { return FImage->isNull() && !FScanImage; }
-int TBitmap::Width() const { return FScanImage ? FScanImage->width() : FImage->width(); }
-int TBitmap::Height() const { return FScanImage ? FScanImage->height() : FImage->height(); }
+int TBitmap::Width() const {
+  return FScanImage ? FScanImage->width() : FImage->isNull() ? FEmptySize.cx : FImage->width();
+}
+int TBitmap::Height() const {
+  return FScanImage ? FScanImage->height() : FImage->isNull() ? FEmptySize.cy : FImage->height();
+}
 void TBitmap::SetWidth(int Value) { SetSize(Value, Height()); }
 void TBitmap::SetHeight(int Value) { SetSize(Width(), Value); }
 
@@ -202,8 +207,10 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
   AHeight = std::max(0, AHeight);
   if (AWidth == Width() && AHeight == Height()) return;
   QImage& Old = Image();
+  FEmptySize = {};
   if (AWidth == 0 || AHeight == 0) {
     Old = QImage();
+    FEmptySize = {AWidth, AHeight};
   } else {
     QImage New(AWidth, AHeight, DrawFormat);
     if (New.isNull()) throw EOutOfMemory("Out of system resources");

@@ -636,6 +636,9 @@ class TBitmap : public TGraphic {
   TPixelFormat FPixelFormat = pfDevice;
   TColor FTransparentColor = clDefault;
   TTransparentMode FTransparentMode = tmAuto;
+  // The size of a bitmap without pixels (a side of 0), so that Width and
+  // Height can be set one after the other.
+  TSize FEmptySize;
 };
 
 // An icon or cursor picture with its own transparency (ICO files).

@@ -408,6 +408,22 @@ TEST(Bitmap, StretchDrawAndPicture) {
   EXPECT_THROW(P.LoadFromFile("kép.xyz"), EInvalidGraphic);
 }
 
+TEST(Bitmap, WidthAndHeightSetOneAfterTheOther) {
+  TBitmap B;
+  B.SetWidth(30);
+  EXPECT_EQ(B.Width(), 30);  // kept while the height is still 0
+  EXPECT_TRUE(B.Empty());
+  B.SetHeight(20);
+  EXPECT_EQ(B.Width(), 30);
+  EXPECT_EQ(B.Height(), 20);
+  EXPECT_EQ(B.Canvas()->Pixels(29, 19), clWhite);
+  TBitmap Copy;
+  B.SetHeight(0);
+  Copy.Assign(&B);
+  EXPECT_EQ(Copy.Width(), 30);
+  EXPECT_EQ(Copy.Height(), 0);
+}
+
 TEST(Bitmap, NamedResources) {
   RegisterBitmapResource("PREV1", [](TBitmap* B) { B->SetSize(10, 13); });
   TBitmap B;
