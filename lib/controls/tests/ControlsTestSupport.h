@@ -1,0 +1,23 @@
+// Helpers of the controls' tests: readable failure messages and test forms.
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include "ui/Forms.h"
+
+namespace vx {
+// Rectangles, sizes and points in failure messages.
+inline void PrintTo(const TRect& R, std::ostream* Os) {
+  *Os << "(" << R.Left << ", " << R.Top << ", " << R.Right << ", " << R.Bottom << ")";
+}
+inline void PrintTo(const TSize& S, std::ostream* Os) { *Os << S.cx << " x " << S.cy; }
+inline void PrintTo(const TPoint& P, std::ostream* Os) { *Os << "(" << P.X << ", " << P.Y << ")"; }
+}  // namespace vx
+
+namespace vx::test {
+
+// A white form of the client size given, never shown.
+std::unique_ptr<TForm> NewTestForm(int ClientWidth, int ClientHeight);
+
+}  // namespace vx::test
