@@ -18,6 +18,7 @@
 #include "rtl/MemoryStream.h"
 #include "ui/Graphics.h"
 #include "ui/QtBridge.h"
+#include "ui/Resources.h"
 
 namespace vx {
 
@@ -449,8 +450,8 @@ void TBitmap::LoadFromResourceName(const std::string& ResName) {
     for (auto& [Name, Fn] : Resources())
       if (SameText(Name, ResName)) Draw = Fn;
   }
-  if (!Draw) throw EResNotFound("Resource " + ResName + " not found");
-  Draw(this);
+  if (Draw) Draw(this);
+  else if (!DrawBuiltInBitmap(ResName, this)) throw EResNotFound("Resource " + ResName + " not found");
 }
 
 void RegisterBitmapResource(const std::string& ResName, std::function<void(TBitmap*)> Draw) {

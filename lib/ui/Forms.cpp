@@ -29,6 +29,7 @@
 #include "ui/ControlWidget.h"
 #include "ui/ExtCtrls.h"
 #include "ui/QtBridge.h"
+#include "ui/Resources.h"
 
 namespace vx {
 
@@ -505,21 +506,40 @@ void TScreen::SetCursor(TCursor Value) {
   }
 }
 
-void TScreen::SetCursorImage(TCursor Index, TBitmap* Image, int HotX, int HotY) {
-  EnsureQtApplication();
-  if (!Image || Image->Empty()) {
-    FCursorImages->Cursors.erase(Index);
-    return;
-  }
+namespace {
+
+// A cursor of a picture: its transparent colour lets the screen show through.
+QCursor CursorOfBitmap(TBitmap* Image, int HotX, int HotY) {
   QImage Img = Image->Image().convertToFormat(QImage::Format_ARGB32);
-  // The bitmap's transparent colour lets the screen show through.
   QRgb Key = ToQRgb(Image->TransparentColor()) | 0xFF000000u;
   for (int Y = 0; Y < Img.height(); ++Y) {
     auto* Line = reinterpret_cast<QRgb*>(Img.scanLine(Y));
     for (int X = 0; X < Img.width(); ++X)
       if ((Line[X] | 0xFF000000u) == Key) Line[X] = 0;
   }
-  FCursorImages->Cursors[Index] = QCursor(QPixmap::fromImage(Img), HotX, HotY);
+  return QCursor(QPixmap::fromImage(Img), HotX, HotY);
+}
+
+// The split cursors are ours, drawn once (ui/Resources.h), not the desktop's.
+QCursor DrawnCursor(const char* ResName) {
+  static std::map<std::string, QCursor> Drawn;
+  auto It = Drawn.find(ResName);
+  if (It != Drawn.end()) return It->second;
+  TBitmap Image;
+  TPoint HotSpot;
+  DrawBuiltInCursor(ResName, &Image, HotSpot);
+  return Drawn[ResName] = CursorOfBitmap(&Image, HotSpot.X, HotSpot.Y);
+}
+
+}  // namespace
+
+void TScreen::SetCursorImage(TCursor Index, TBitmap* Image, int HotX, int HotY) {
+  EnsureQtApplication();
+  if (!Image || Image->Empty()) {
+    FCursorImages->Cursors.erase(Index);
+    return;
+  }
+  FCursorImages->Cursors[Index] = CursorOfBitmap(Image, HotX, HotY);
 }
 
 bool TScreen::HasCursor(TCursor Index) const {
@@ -534,6 +554,9 @@ bool TScreen::FindCursorImage(TCursor Index, QCursor& Cursor) const {
 }
 
 QCursor CursorOf(TCursor Cursor) {
+  // A picture put into the screen's table wins, for the standard cursors too.
+  QCursor Custom;
+  if (GScreen && GScreen->FindCursorImage(Cursor, Custom)) return Custom;
   switch (Cursor) {
     case crNone: return QCursor(Qt::BlankCursor);
     case crCross: return QCursor(Qt::CrossCursor);
@@ -548,8 +571,8 @@ QCursor CursorOf(TCursor Cursor) {
     case crDrag: return QCursor(Qt::DragMoveCursor);
     case crNoDrop:
     case crNo: return QCursor(Qt::ForbiddenCursor);
-    case crHSplit: return QCursor(Qt::SplitHCursor);
-    case crVSplit: return QCursor(Qt::SplitVCursor);
+    case crHSplit: return DrawnCursor("HSPLIT");
+    case crVSplit: return DrawnCursor("VSPLIT");
     case crMultiDrag: return QCursor(Qt::DragCopyCursor);
     case crAppStart: return QCursor(Qt::BusyCursor);
     case crHelp: return QCursor(Qt::WhatsThisCursor);
@@ -557,8 +580,6 @@ QCursor CursorOf(TCursor Cursor) {
     case crSizeAll: return QCursor(Qt::SizeAllCursor);
     default: break;
   }
-  QCursor Custom;
-  if (Cursor > 0 && GScreen && GScreen->FindCursorImage(Cursor, Custom)) return Custom;
   return QCursor(Qt::ArrowCursor);
 }
 
