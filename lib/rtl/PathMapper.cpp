@@ -129,6 +129,31 @@ std::string MapPath(std::string_view Path) {
   return disk;
 }
 
+std::string UnmapPath(std::string_view DiskPath) {
+  // The drive whose folder holds the path: the deepest, then the DOS drive, then the first letter.
+  char best = 0;
+  size_t bestLength = 0;
+  const char dos = DosDriveLetter();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string folder, error;
+    if (!DriveFolder(letter, folder, error)) continue;
+    if (folder == "/") folder.clear();
+    size_t length = folder.size();
+    bool inside = DiskPath.substr(0, length) == folder && (DiskPath.size() == length || DiskPath[length] == '/');
+    if (!inside) continue;
+    if (!best || length > bestLength || (length == bestLength && letter == dos)) {
+      best = letter;
+      bestLength = length;
+    }
+  }
+  if (!best) return FileNameFromDisk(DiskPath);
+  std::string rest = FileNameFromDisk(DiskPath.substr(bestLength));
+  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+  for (char& c : rest)
+    if (c == '/') c = '\\';
+  return std::string(1, best) + ":\\" + rest;
+}
+
 bool TryMapPath(std::string_view Path, std::string& DiskPath) {
   std::string error;
   if (Map(Path, DiskPath, error)) return true;

@@ -41,6 +41,14 @@ std::string MapPath(std::string_view Path);
 // the form for functions that only test.
 bool TryMapPath(std::string_view Path, std::string& DiskPath);
 
+// The program path of a disk path (UTF-8, absolute; what a file dialog of the
+// desktop gives back): inside the folder of a mapped drive (VX_DRIVE_A to
+// VX_DRIVE_Z) it is the drive letter, ":\" and the rest with "\" as the
+// separator; the drive with the deepest folder wins, then the DOS suite's
+// drive, then the first letter. Any other path stays a Linux path ("/...").
+// In code page 1250; a character the code page lacks becomes "?".
+std::string UnmapPath(std::string_view DiskPath);
+
 // The letter of the DOS suite's drive: VX_DOS_DRIVE, default C.
 char DosDriveLetter();
 

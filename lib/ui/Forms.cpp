@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
-#include <QMessageBox>
 #include <QPalette>
-#include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
@@ -27,6 +25,7 @@
 #include "rtl/Thread.h"
 #include "ui/ComCtrls.h"
 #include "ui/ControlWidget.h"
+#include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/QtBridge.h"
 #include "ui/Resources.h"
@@ -86,8 +85,8 @@ void WakeMainThread() {
     QMetaObject::invokeMethod(App, [] { RunMainThreadQueue(); }, Qt::QueuedConnection);
 }
 
-// The prompts of the run-time, as message boxes (English buttons, as the
-// class library's message dialogs have them).
+// The prompts of the run-time, as message boxes of the dialog factory, on
+// the main thread.
 class TMessageBoxPrompt : public IPromptHandler {
  public:
   TModalResult Ask(const TPromptRequest& Request) override {
@@ -96,45 +95,7 @@ class TMessageBoxPrompt : public IPromptHandler {
       TThread::Synchronize([&] { Result = Ask(Request); });
       return Result;
     }
-    QMessageBox Box;
-    switch (Request.DlgType) {
-      case mtWarning: Box.setIcon(QMessageBox::Warning); break;
-      case mtError: Box.setIcon(QMessageBox::Critical); break;
-      case mtInformation: Box.setIcon(QMessageBox::Information); break;
-      case mtConfirmation: Box.setIcon(QMessageBox::Question); break;
-      default: Box.setIcon(QMessageBox::NoIcon); break;
-    }
-    std::string Caption = Request.Caption.empty() ? Application()->Title() : Request.Caption;
-    Box.setWindowTitle(ToQString(Caption));
-    Box.setText(ToQString(Request.Text));
-    struct TButtonText {
-      TMsgDlgBtn Button;
-      const char* Text;
-      QMessageBox::ButtonRole Role;
-    };
-    static const TButtonText Buttons[] = {
-        {mbYes, "&Yes", QMessageBox::YesRole},           {mbNo, "&No", QMessageBox::NoRole},
-        {mbOK, "OK", QMessageBox::AcceptRole},           {mbCancel, "Cancel", QMessageBox::RejectRole},
-        {mbAbort, "&Abort", QMessageBox::RejectRole},    {mbRetry, "&Retry", QMessageBox::AcceptRole},
-        {mbIgnore, "&Ignore", QMessageBox::AcceptRole},  {mbAll, "&All", QMessageBox::YesRole},
-        {mbNoToAll, "N&o to All", QMessageBox::NoRole},  {mbYesToAll, "Yes to &All", QMessageBox::YesRole},
-        {mbHelp, "&Help", QMessageBox::HelpRole},
-    };
-    std::map<QAbstractButton*, TMsgDlgBtn> Map;
-    TMsgDlgButtons Wanted = Request.Buttons.Empty() ? TMsgDlgButtons{mbOK} : Request.Buttons;
-    for (const auto& B : Buttons) {
-      if (!Wanted.Contains(B.Button)) continue;
-      QPushButton* Q = Box.addButton(QString::fromLatin1(B.Text), B.Role);
-      Map[Q] = B.Button;
-      if (Request.HasDefault && Request.DefaultButton == B.Button) Box.setDefaultButton(Q);
-      if (B.Button == mbCancel || (B.Button == mbNo && !Wanted.Contains(mbCancel)) ||
-          (B.Button == mbOK && Wanted.Count() == 1))
-        Box.setEscapeButton(Q);
-    }
-    Box.exec();
-    auto It = Map.find(Box.clickedButton());
-    if (It == Map.end()) return DefaultAnswer(Request);
-    return ModalResultOf(It->second);
+    return DialogFactory()->MessageBox(Request);
   }
 };
 
@@ -1162,6 +1123,7 @@ void TCustomForm::Release() {
 void RegisterUiClasses() {
   RegisterGraphicsClasses();
   RegisterControlClasses();
+  RegisterDialogClasses();
   RegisterClasses({TCustomForm::StaticClass(), TForm::StaticClass(), THintWindow::StaticClass(), TTimer::StaticClass()});
   RegisterComCtrlsClasses();
 }

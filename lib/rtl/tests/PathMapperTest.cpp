@@ -53,6 +53,23 @@ TEST_F(PathMapperTest, DosDriveFollowsItsVariable) {
   EXPECT_EQ(MapPath("D:"), Disk("c/ber"));
 }
 
+TEST_F(PathMapperTest, DiskPathsBackInTheProgramsForm) {
+  ScopedEnv driveD("VX_DRIVE_D", tmp.File("c/ber") + "/");
+  ScopedEnv driveE("VX_DRIVE_E", tmp.File("c"));
+  const struct {
+    std::string Disk;
+    std::string Program;
+  } Cases[] = {
+      {Disk("c/ber/data/TulDat.dbf"), "D:\\data\\TulDat.dbf"},  // the deepest drive folder wins
+      {Disk("c/ber"), "D:\\"},
+      {Disk("c/x") + FileNameToDisk("/Árvíz.txt"), "C:\\x\\Árvíz.txt"},  // C and E share the folder: the DOS drive
+      {Disk("cc/x.txt"), tmp.File("cc/x.txt")},                        // a folder beside a drive's is not in it
+      {"/etc/hosts", "/etc/hosts"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(UnmapPath(C.Disk), C.Program) << C.Disk;
+  for (const auto& C : Cases) EXPECT_EQ(MapPath(C.Program), C.Disk) << C.Program;
+}
+
 TEST_F(PathMapperTest, HungarianLettersMatchWithoutRegardToCase) {
   testing::WriteFileBytes(tmp.Path() / "c" / FileNameToDisk("Árvíztűrő tükörfúrógép.txt"), "");
   EXPECT_EQ(MapPath("C:\\ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP.TXT"), tmp.File("c/") + FileNameToDisk("Árvíztűrő tükörfúrógép.txt"));

@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -162,6 +164,19 @@ void PressKey(TCustomForm* Form, int QtKey, bool Shift) {
 
 void TypeText(TCustomForm* Form, const std::string& Text) {
   for (char C : Text) QTest::keyClick(Form->Widget()->windowHandle(), C);
+}
+
+void WhenModalShows(std::function<void(QWidget* Dialog)> Act) {
+  auto* Poll = new QTimer;
+  Poll->setInterval(10);
+  QObject::connect(Poll, &QTimer::timeout, [Poll, Act] {
+    QWidget* Dialog = QApplication::activeModalWidget();
+    if (!Dialog || !Dialog->isVisible()) return;
+    Poll->stop();
+    Poll->deleteLater();
+    Act(Dialog);
+  });
+  Poll->start();
 }
 
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {

@@ -10,6 +10,8 @@
 #include "ui/Controls.h"
 #include "ui/Forms.h"
 
+class QWidget;
+
 namespace vx::test {
 
 // The folder the tests' PNG pictures go to ($VX_SHOT_DIR, else
@@ -80,6 +82,10 @@ void RegisterTestControls();
 void ClickAt(TControl* Control, int X, int Y);
 void PressKey(TCustomForm* Form, int QtKey, bool Shift = false);
 void TypeText(TCustomForm* Form, const std::string& Text);
+
+// Acts on the next modal Qt window (a real dialog) once it shows: polls from
+// the message loop, so call it before the code that opens the dialog.
+void WhenModalShows(std::function<void(QWidget* Dialog)> Act);
 
 // Runs the message loop until Done() or TimeoutMs passed; true when Done().
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);

@@ -1,0 +1,262 @@
+// Dialogs: the message and input boxes with the class library's captions,
+// the script that answers them in tests, the open, save and folder dialogs
+// with their paths in the program's form, and Qt's real dialogs behind them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+
+#include <filesystem>
+#include <thread>
+
+#include "UiTestSupport.h"
+#include "rtl/Files.h"
+#include "testing/DialogScript.h"
+#include "testing/TestSupport.h"
+#include "ui/Dialogs.h"
+
+namespace vx {
+namespace {
+
+using namespace vx::test;
+using vx::testing::ScopedEnv;
+using vx::testing::TempDir;
+using vx::testing::TScriptedDialogs;
+
+TEST(MessageDialogs, CaptionsButtonsAndDefaultsOfTheClassLibrary) {
+  Application()->SetTitle("Tabula");
+  TScriptedDialogs Script;
+  Script.Answer(mrNo).Answer(mrOk).Answer(mrCancel).Answer(mrOk).Answer(mrRetry);
+  EXPECT_EQ(MessageDlg("Törlöd a rekordot?", mtConfirmation, {mbYes, mbNo}, 0), mrNo);
+  MessageDlg("Kész.", mtInformation, {mbOK, mbCancel}, 0);
+  MessageDlg("Hiba", mtError, {mbCancel, mbIgnore}, 0);
+  ShowMessage("Rekord nem található!");
+  EXPECT_EQ(MessageDlg("Újra?", mtCustom, {mbAbort, mbRetry}, 0), mrRetry);
+  const struct {
+    const char* Caption;
+    TMsgDlgType Type;
+    TMsgDlgBtn Default;
+  } Expected[] = {
+      {"Confirm", mtConfirmation, mbYes},  {"Information", mtInformation, mbOK}, {"Error", mtError, mbRetry},
+      {"Tabula", mtCustom, mbOK},          {"Tabula", mtCustom, mbRetry},
+  };
+  ASSERT_EQ(Script.Requests().size(), 5u);
+  for (size_t I = 0; I < 5; ++I) {
+    const TPromptRequest& R = Script.Requests()[I].Message;
+    EXPECT_EQ(R.Caption, Expected[I].Caption) << I;
+    EXPECT_EQ(R.DlgType, Expected[I].Type) << I;
+    EXPECT_TRUE(R.HasDefault) << I;
+    EXPECT_EQ(R.DefaultButton, Expected[I].Default) << I;
+  }
+  EXPECT_EQ(Script.Requests()[3].Message.Buttons, TMsgDlgButtons{mbOK});
+  EXPECT_EQ(Script.Requests()[3].Text, "Rekord nem található!");
+  Application()->SetTitle("");
+}
+
+TEST(MessageDialogs, RunTimePromptsAndApplicationBoxesReachTheScriptFromAnyThread) {
+  TScriptedDialogs Script;
+  Script.Answer(mrIgnore).Answer(IDNO).Answer(mrOk);
+  // A prompt of code without windows, asked from a worker thread, is carried to the main thread.
+  TModalResult FromThread = mrNone;
+  std::thread Worker([&] { FromThread = PromptUser("Kifejezés hiba", mtError, {mbCancel, mbIgnore}); });
+  ASSERT_TRUE(WaitUntil([&] { return Script.Requests().size() == 1; }));
+  Worker.join();
+  EXPECT_EQ(FromThread, mrIgnore);
+  EXPECT_EQ(Application()->MessageBox("Törli?", "Kérdés", MB_YESNO | MB_ICONQUESTION), IDNO);
+  Application()->ShowException(Exception("Nincs meg a blokk vege"));
+  ASSERT_EQ(Script.Requests().size(), 3u);
+  EXPECT_EQ(Script.Requests()[1].Caption, "Kérdés");
+  EXPECT_EQ(Script.Requests()[2].Text, "Nincs meg a blokk vege.");
+  EXPECT_EQ(Script.Requests()[2].Message.DlgType, mtError);
+}
+
+TEST(MessageDialogs, InputBoxesGiveTheTypedTextOrKeepTheOldOne) {
+  TScriptedDialogs Script;
+  Script.Input("Napi mentés").Cancel(dkInputBox).Input("30");
+  std::string Value = "régi";
+  EXPECT_TRUE(InputQuery("Backup", "Időzítő neve", Value));
+  EXPECT_EQ(Value, "Napi mentés");
+  EXPECT_FALSE(InputQuery("Backup", "Időzítő neve", Value));
+  EXPECT_EQ(Value, "Napi mentés");
+  EXPECT_EQ(InputBox("Backup", "Várakozási idő bevitele (Másodperc)", "5"), "30");
+  EXPECT_EQ(Script.Requests()[0].Value, "régi");
+  EXPECT_EQ(Script.Requests()[2].Text, "Várakozási idő bevitele (Másodperc)");
+}
+
+TEST(DialogScript, AnUnexpectedDialogIsReportedAndAnsweredAsIfClosed) {
+  TDialogScript Script;  // the plain script: records its failures instead of failing the test
+  Script.Input("x");
+  EXPECT_EQ(MessageDlg("Valóban törölni akarod?", mtConfirmation, {mbYes, mbNo}, 0), mrYes);  // its default button
+  ASSERT_EQ(Script.Failures().size(), 1u);
+  EXPECT_NE(Script.Failures()[0].find("Expected a input box, got a message box \"Confirm\""), std::string::npos)
+      << Script.Failures()[0];
+  std::string Value;
+  EXPECT_TRUE(InputQuery("A", "B", Value));  // the prepared reply is still there
+  TOpenDialog Open(nullptr);
+  EXPECT_FALSE(Open.Execute());
+  ASSERT_EQ(Script.Failures().size(), 2u);
+  EXPECT_NE(Script.Failures()[1].find("Unexpected dialog: a open dialog"), std::string::npos) << Script.Failures()[1];
+}
+
+TEST(FileDialogs, NamesComeBackWithTheDefaultExtensionAndTheFilterChosen) {
+  TScriptedDialogs Script;
+  Script.Open({"C:\\Program Files\\Abev\\AbevJava"}, 2)
+      .Open({"C:\\a\\x.lst", "C:\\a\\y", "C:\\a.b\\z"})
+      .Cancel(dkOpenDialog)
+      .Save("A:\\Export");
+  TOpenDialog Open(nullptr);
+  Open.SetDefaultExt("*.exe");  // as Tabula's settings dialog gives it
+  Open.SetFilter("Abev program|Abev*.exe|Exe állomány|*.exe|Minden állomány|*.*");
+  Open.SetInitialDir("c:\\program files");
+  Open.SetFileName("C:\\régi.exe");
+  ASSERT_TRUE(Open.Execute());
+  EXPECT_EQ(Open.FileName(), "C:\\Program Files\\Abev\\AbevJava.exe");
+  EXPECT_EQ(Open.FilterIndex(), 2);
+  EXPECT_EQ(Script.Requests()[0].Kind, dkOpenDialog);
+  EXPECT_EQ(Script.Requests()[0].Text, "Abev program|Abev*.exe|Exe állomány|*.exe|Minden állomány|*.*");
+  EXPECT_EQ(Script.Requests()[0].InitialDir, "c:\\program files");
+  EXPECT_EQ(Script.Requests()[0].Value, "C:\\régi.exe");
+
+  Open.SetDefaultExt("lst");
+  Open.SetOptions(Open.Options() + TOpenOptions{ofAllowMultiSelect});
+  ASSERT_TRUE(Open.Execute());
+  EXPECT_EQ(Open.Files()->Text(), "C:\\a\\x.lst\r\nC:\\a\\y.lst\r\nC:\\a.b\\z.lst\r\n");
+  EXPECT_EQ(Open.FileName(), "C:\\a\\x.lst");
+  EXPECT_EQ(Open.FilterIndex(), 2);  // kept
+
+  EXPECT_FALSE(Open.Execute());  // cancelled: the last choice stays
+  EXPECT_EQ(Open.FileName(), "C:\\a\\x.lst");
+
+  TSaveDialog Save(nullptr);
+  Save.SetFileName("Export");
+  ASSERT_TRUE(Save.Execute());
+  EXPECT_EQ(Save.FileName(), "A:\\Export");
+  EXPECT_EQ(Script.Requests()[3].Kind, dkSaveDialog);
+}
+
+TEST(FolderDialogs, AFolderThatDoesNotExistIsCreatedWhenTheOptionsSaySo) {
+  TempDir Tmp;
+  ScopedEnv DriveC("VX_DRIVE_C", Tmp.Path().string());
+  TScriptedDialogs Script;
+  Script.Folder("C:\\uj").Answer(mrNo).Folder("C:\\uj\\al").Answer(mrYes).Folder("C:\\nincs").Folder("C:\\adat");
+  std::string Dir = "C:\\";
+  TSelectDirOpts All{sdAllowCreate, sdPerformCreate, sdPrompt};
+  EXPECT_FALSE(SelectDirectory(Dir, All, 0));  // "No" to creating it
+  EXPECT_EQ(Dir, "C:\\");
+  EXPECT_TRUE(SelectDirectory(Dir, All, 0));
+  EXPECT_EQ(Dir, "C:\\uj\\al");
+  EXPECT_TRUE(std::filesystem::is_directory(Tmp.Path() / "uj/al"));
+  EXPECT_EQ(Script.Requests()[1].Text, "The specified directory does not exist. Create it?");
+  EXPECT_TRUE(SelectDirectory(Dir, {}, 0));  // without the options the answer stands as given
+  EXPECT_EQ(Dir, "C:\\nincs");
+  EXPECT_FALSE(DirectoryExists("C:\\nincs"));
+  EXPECT_TRUE(SelectDirectory("Válasszon könyvtárat", "", Dir));
+  EXPECT_EQ(Dir, "C:\\adat");
+  EXPECT_EQ(Script.Requests()[5].Caption, "Válasszon könyvtárat");
+  EXPECT_EQ(Script.Requests()[5].Value, "C:\\nincs");
+}
+
+// --- Qt's real dialogs, driven through their widgets ------------------------------------------
+
+// Qt's dialogs instead of the script while it lives.
+class TRealDialogs {
+ public:
+  TRealDialogs() : FPrevious(SetDialogFactory(nullptr)) {}
+  ~TRealDialogs() { SetDialogFactory(FPrevious); }
+
+ private:
+  IDialogFactory* FPrevious;
+};
+
+QAbstractButton* ButtonWithText(QWidget* Dialog, const QString& Text) {
+  for (QAbstractButton* B : Dialog->findChildren<QAbstractButton*>())
+    if (B->text() == Text) return B;
+  return nullptr;
+}
+
+TEST(RealDialogs, MessageBoxShowsTheClassLibrarysButtonsAndAnswersTheOneClicked) {
+  TRealDialogs Real;
+  QStringList Buttons;
+  QString Title;
+  WhenModalShows([&](QWidget* Dialog) {
+    Title = Dialog->windowTitle();
+    for (QAbstractButton* B : Dialog->findChildren<QAbstractButton*>()) Buttons << B->text();
+    Dialog->grab().save(QString::fromStdString(ShotFile("message-dialog.png")));
+    ButtonWithText(Dialog, QStringLiteral("&No"))->click();
+  });
+  EXPECT_EQ(MessageDlg("Valóban törölni akarod a kijelölt rekordokat?", mtConfirmation, {mbYes, mbNo, mbCancel}, 0),
+            mrNo);
+  EXPECT_EQ(Title, QStringLiteral("Confirm"));
+  Buttons.sort();
+  EXPECT_EQ(Buttons, (QStringList{"&No", "&Yes", "Cancel"}));
+  // Esc gives Cancel.
+  WhenModalShows([](QWidget* Dialog) {
+    auto* Box = qobject_cast<QMessageBox*>(Dialog);
+    ASSERT_TRUE(Box);
+    Box->grab().save(QString::fromStdString(ShotFile("error-dialog.png")));
+    Box->escapeButton()->click();
+  });
+  EXPECT_EQ(MessageDlg("A C:\\BER\\BER.INI ini file nem létezik !", mtError, {mbOK, mbCancel}, 0), mrCancel);
+}
+
+TEST(RealDialogs, InputBoxTakesTheTypedText) {
+  TRealDialogs Real;
+  WhenModalShows([](QWidget* Dialog) {
+    auto* Box = qobject_cast<QInputDialog*>(Dialog);
+    ASSERT_TRUE(Box);
+    EXPECT_EQ(Box->textValue(), QStringLiteral("régi"));
+    Box->findChild<QLineEdit*>()->setText(QStringLiteral("Árvíztűrő"));
+    Box->grab().save(QString::fromStdString(ShotFile("input-box.png")));
+    ButtonWithText(Box, QStringLiteral("OK"))->click();
+  });
+  std::string Value = "régi";
+  EXPECT_TRUE(InputQuery("Backup", "Kijelölt elem szerkesztése", Value));
+  EXPECT_EQ(Value, "Árvíztűrő");
+}
+
+TEST(RealDialogs, FileAndFolderDialogsWorkOnTheDiskAndGiveProgramPaths) {
+  TempDir Tmp;
+  std::filesystem::create_directories(Tmp.Path() / "Ber/Adat");
+  vx::testing::WriteFileBytes(Tmp.Path() / "Ber/Adat/lista.lst", "x");
+  ScopedEnv DriveC("VX_DRIVE_C", Tmp.Path().string());
+  TRealDialogs Real;
+
+  TOpenDialog Open(nullptr);
+  Open.SetInitialDir("C:\\BER\\ADAT");  // found without regard to case
+  Open.SetFilter("Lista file|*.lst|Minden file|*.*");
+  Open.SetOptions({ofFileMustExist});
+  QString Shown;
+  QStringList Filters;
+  WhenModalShows([&](QWidget* Dialog) {
+    auto* Box = qobject_cast<QFileDialog*>(Dialog);
+    ASSERT_TRUE(Box);
+    Shown = Box->directory().absolutePath();
+    Filters = Box->nameFilters();
+    Box->selectFile(QStringLiteral("lista.lst"));
+    static_cast<QDialog*>(Box)->accept();  // as the dialog's own button does
+  });
+  ASSERT_TRUE(Open.Execute());
+  EXPECT_EQ(Shown, QString::fromStdString((Tmp.Path() / "Ber/Adat").string()));
+  EXPECT_EQ(Filters, (QStringList{"Lista file (*.lst)", "Minden file (*.*)"}));
+  EXPECT_EQ(Open.FileName(), "C:\\Ber\\Adat\\lista.lst");
+
+  std::string Dir = "C:\\Ber";
+  WhenModalShows([&](QWidget* Dialog) {
+    auto* Box = qobject_cast<QFileDialog*>(Dialog);
+    ASSERT_TRUE(Box);
+    EXPECT_EQ(Box->windowTitle(), QStringLiteral("Select Directory"));
+    EXPECT_EQ(Box->directory().absolutePath(), QString::fromStdString((Tmp.Path() / "Ber").string()));
+    Box->setDirectory(QString::fromStdString((Tmp.Path() / "Ber/Adat").string()));  // the user goes in
+    static_cast<QDialog*>(Box)->accept();  // as the dialog's own button does
+  });
+  ASSERT_TRUE(SelectDirectory(Dir, {}, 0));
+  EXPECT_EQ(Dir, "C:\\Ber\\Adat");
+}
+
+}  // namespace
+}  // namespace vx
