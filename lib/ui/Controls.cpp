@@ -1479,6 +1479,11 @@ bool TWinControl::DispatchKey(bool Down, uint16_t Key, char& Char, TShiftState S
     uint16_t K = Key;
     return DoKeyUp(K, Shift);
   }
+  // Menu short-cuts come first: the pop-up menus of the control and its
+  // parents, then the form's menu.
+  for (TControl* C = this; C; C = C->Parent())
+    if (C->PopupMenu() && C->PopupMenu()->IsShortCut(Key, Shift)) return true;
+  if (Form && Form->IsShortCut(Key, Shift)) return true;
   // Keys the control does not keep for itself belong to the dialog.
   unsigned Mask = 0;
   switch (Key) {
@@ -1595,7 +1600,7 @@ void TCustomControl::PaintWindow(HDC DC) {
 
 void RegisterControlClasses() {
   RegisterClasses({TControl::StaticClass(), TWinControl::StaticClass(), TGraphicControl::StaticClass(),
-                   TCustomControl::StaticClass(), TSizeConstraints::StaticClass(), TPopupMenu::StaticClass()});
+                   TCustomControl::StaticClass(), TSizeConstraints::StaticClass()});
 }
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QMenuBar>
 #include <QEventLoop>
 #include <QPalette>
 #include <QScreen>
@@ -27,6 +28,7 @@
 #include "ui/ControlWidget.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/Menus.h"
 #include "ui/QtBridge.h"
 #include "ui/Resources.h"
 
@@ -609,6 +611,7 @@ VX_CLASS_IMPL(TCustomForm) {
   P.Prop("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Default(fsNormal);
   P.Prop("Icon", &TCustomForm::Icon, &TCustomForm::SetIcon).Stored(false);
   P.Prop("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Default(false);
+  P.Prop("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu);
   P.Prop("ParentColor", &TCustomForm::ParentColor, &TCustomForm::SetParentColor).Default(false);
   P.Prop("ParentFont", &TCustomForm::ParentFont, &TCustomForm::SetParentFont).Default(false);
   P.Prop("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch);
@@ -736,12 +739,12 @@ int TCustomForm::CaptionHeight() const {
 }
 
 TRect TCustomForm::GetClientRect() const {
-  int F = FrameWidth(), C = CaptionHeight();
+  int F = FrameWidth(), C = CaptionHeight() + MenuHeight();
   return Rect(0, 0, std::max(0, Width() - 2 * F), std::max(0, Height() - 2 * F - C));
 }
 
 TPoint TCustomForm::ClientOrigin() const {
-  TPoint P{Left() + FrameWidth(), Top() + FrameWidth() + CaptionHeight()};
+  TPoint P{Left() + FrameWidth(), Top() + FrameWidth() + CaptionHeight() + MenuHeight()};
   if (Parent()) {
     TPoint O = Parent()->ClientOrigin();
     P.X += O.X;
@@ -751,7 +754,7 @@ TPoint TCustomForm::ClientOrigin() const {
 }
 
 void TCustomForm::SetClientSize(int AWidth, int AHeight) {
-  int F = FrameWidth(), C = CaptionHeight();
+  int F = FrameWidth(), C = CaptionHeight() + MenuHeight();
   SetBounds(Left(), Top(), AWidth + 2 * F, AHeight + 2 * F + C);
 }
 
@@ -824,19 +827,59 @@ void TCustomForm::UpdateWidgetState() {
   }
   TPoint O = ClientOrigin();
   TRect C = GetClientRect();
+  int M = MenuHeight();
   if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin) {
     W->setMinimumSize(0, 0);
     W->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {
-    W->setFixedSize(C.Width(), C.Height());
+    W->setFixedSize(C.Width(), C.Height() + M);
   }
-  W->setGeometry(O.X, O.Y, C.Width(), C.Height());
+  W->setGeometry(O.X, O.Y - M, C.Width(), C.Height() + M);
+  if (FMenuBar) FMenuBar->setGeometry(0, 0, C.Width(), M);
+  if (ClientWidget() != W) ClientWidget()->setGeometry(0, M, C.Width(), C.Height());
   W->setEnabled(Enabled());
   W->setFont(Font()->QtFont());
   W->setWindowTitle(ToQString(GetText()));
   if (Cursor() == crDefault) W->unsetCursor();
   else W->setCursor(CursorOf(Cursor()));
   if (!Visible()) W->hide();
+}
+
+void TCustomForm::CreateWnd() {
+  inherited::CreateWnd();
+  if (!FMenu || Parent()) return;
+  QWidget* W = Widget();
+  FMenuBar = FMenu->CreateMenuBar(W);
+  auto* Client = new TControlWidget(this, W);
+  Client->setAutoFillBackground(false);
+  SetClientWidget(Client);
+  UpdateWidgetState();
+  FMenuBar->show();
+  Client->show();
+}
+
+void TCustomForm::DestroyWnd() {
+  FMenuBar = nullptr;  // goes with the window
+  inherited::DestroyWnd();
+}
+
+int TCustomForm::MenuHeight() const { return FMenu && !Parent() ? 19 : 0; }
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+  if (FMenu == Value) return;
+  TRect C = GetClientRect();
+  if (FMenu) FMenu->RemoveFreeNotification(this);
+  FMenu = Value;
+  if (FMenu) FMenu->FreeNotification(this);
+  SetClientSize(C.Width(), C.Height());
+  if (!ComponentState().Contains(csDestroying)) RecreateWnd();
+}
+
+bool TCustomForm::IsShortCut(uint16_t Key, TShiftState Shift) { return FMenu && FMenu->IsShortCut(Key, Shift); }
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FMenu) SetMenu(nullptr);
 }
 
 void TCustomForm::WindowBoundsChanged(int X, int Y, int W, int H) {
@@ -1124,6 +1167,7 @@ void RegisterUiClasses() {
   RegisterGraphicsClasses();
   RegisterControlClasses();
   RegisterDialogClasses();
+  RegisterMenuClasses();
   RegisterClasses({TCustomForm::StaticClass(), TForm::StaticClass(), THintWindow::StaticClass(), TTimer::StaticClass()});
   RegisterComCtrlsClasses();
 }

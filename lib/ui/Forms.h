@@ -28,6 +28,7 @@ namespace vx {
 
 class TCustomForm;
 class THintWindow;
+class TMainMenu;
 class TReader;
 
 VX_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop);
@@ -129,6 +130,16 @@ class TCustomForm : public TWinControl {
   TIcon* Icon() const { return FIcon.get(); }
   void SetIcon(TIcon* Value) { FIcon->Assign(Value); }
   TCanvas* Canvas() const { return FCanvas.get(); }
+  // The menu bar: shown above the client area, which keeps its size when a
+  // menu comes or goes (the window grows or shrinks). A form inside another
+  // control shows no menu bar.
+  TMainMenu* Menu() const { return FMenu; }
+  void SetMenu(TMainMenu* Value);
+  // The height of the menu bar (0 without one).
+  int MenuHeight() const;
+  // A key pressed in one of the form's controls: clicks the menu item with
+  // that short-cut; true when one was clicked.
+  virtual bool IsShortCut(uint16_t Key, TShiftState Shift);
   // The resolution the form file was designed at; kept, not used to scale.
   int PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
@@ -170,7 +181,11 @@ class TCustomForm : public TWinControl {
   virtual void Paint();
   void PaintWindow(HDC DC) override;
   void CreateParams(TCreateParams& Params) override;
+  // With a menu, the window holds the menu bar above an inner client widget.
+  void CreateWnd() override;
+  void DestroyWnd() override;
   void UpdateWidgetState() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void WindowBoundsChanged(int ClientX, int ClientY, int ClientWidth, int ClientHeight) override;
   void WndProc(TMessage& Message) override;
   // Tab and Shift+Tab move the focus in tab order, the arrows among the
@@ -201,6 +216,8 @@ class TCustomForm : public TWinControl {
   bool FPlaced = false;
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
+  TMainMenu* FMenu = nullptr;
+  QWidget* FMenuBar = nullptr;  // in the window while it has one
   std::unique_ptr<TIcon> FIcon;
   std::unique_ptr<TControlCanvas> FCanvas;
   int FPixelsPerInch = 96;

@@ -166,17 +166,35 @@ void TypeText(TCustomForm* Form, const std::string& Text) {
   for (char C : Text) QTest::keyClick(Form->Widget()->windowHandle(), C);
 }
 
-void WhenModalShows(std::function<void(QWidget* Dialog)> Act) {
+namespace {
+
+// Polls from the message loop until Find gives a visible widget, then acts on it once.
+void WhenShows(std::function<QWidget*()> Find, std::function<void(QWidget*)> Act) {
   auto* Poll = new QTimer;
   Poll->setInterval(10);
-  QObject::connect(Poll, &QTimer::timeout, [Poll, Act] {
-    QWidget* Dialog = QApplication::activeModalWidget();
-    if (!Dialog || !Dialog->isVisible()) return;
+  QObject::connect(Poll, &QTimer::timeout, [Poll, Find, Act] {
+    QWidget* W = Find();
+    if (!W || !W->isVisible()) return;
     Poll->stop();
     Poll->deleteLater();
-    Act(Dialog);
+    Act(W);
   });
   Poll->start();
+}
+
+}  // namespace
+
+void WhenModalShows(std::function<void(QWidget* Dialog)> Act) {
+  WhenShows([] { return QApplication::activeModalWidget(); }, std::move(Act));
+}
+
+void WhenPopupShows(std::function<void(QWidget* Popup)> Act, QWidget* Not) {
+  WhenShows(
+      [Not] {
+        QWidget* P = QApplication::activePopupWidget();
+        return P == Not ? nullptr : P;
+      },
+      std::move(Act));
 }
 
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {

@@ -87,6 +87,10 @@ void TypeText(TCustomForm* Form, const std::string& Text);
 // the message loop, so call it before the code that opens the dialog.
 void WhenModalShows(std::function<void(QWidget* Dialog)> Act);
 
+// Acts on the next pop-up menu (or other pop-up) once it shows, other than
+// Not (the menu a sub-menu opens from): polls from the message loop.
+void WhenPopupShows(std::function<void(QWidget* Popup)> Act, QWidget* Not = nullptr);
+
 // Runs the message loop until Done() or TimeoutMs passed; true when Done().
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
 
