@@ -104,7 +104,7 @@ void BeginSqlWait() {
   TSqlWaitState& W = SqlWait();
   if (W.Count == 0 && W.Hooks.GetCursor && W.Hooks.SetCursor) {
     W.Saved = W.Hooks.GetCursor();
-    W.Hooks.SetCursor(crSQLWait);
+    W.Hooks.SetCursor(SqlWaitCursor);
   }
   ++W.Count;
 }

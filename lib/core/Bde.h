@@ -43,8 +43,8 @@ void SetDefaultDatabaseFolder(const std::string& Value);
 
 // --- Wait cursor -------------------------------------------------------------------------
 
-// The class library's SQL wait cursor.
-constexpr int crSQLWait = -17;
+// The number of the class library's SQL wait cursor (the visual layer's crSQLWait).
+constexpr int SqlWaitCursor = -17;
 
 // The screen's cursor, as the visual layer reads and sets it. Until it is
 // installed the waits only count.
@@ -54,7 +54,7 @@ struct TScreenCursorHooks {
 };
 void SetScreenCursorHooks(TScreenCursorHooks Hooks);
 
-// The first BeginSqlWait saves the screen cursor and shows crSQLWait; the
+// The first BeginSqlWait saves the screen cursor and shows SqlWaitCursor; the
 // EndSqlWait that ends the last open wait restores the saved cursor. An
 // EndSqlWait without a wait does nothing.
 void BeginSqlWait();

@@ -6,12 +6,14 @@ namespace {
 
 IFormOpener* gOpener = nullptr;
 
-IFormOpener& Opener() {
+}  // namespace
+
+IFormOpener& FormOpener() {
   if (gOpener == nullptr) throw Exception("OpenFormClass: no user interface is installed to open windows");
   return *gOpener;
 }
 
-}  // namespace
+IFormOpener* InstalledFormOpener() { return gOpener; }
 
 IFormOpener* SetFormOpener(IFormOpener* Opener) {
   IFormOpener* Old = gOpener;
@@ -20,9 +22,9 @@ IFormOpener* SetFormOpener(IFormOpener* Opener) {
 }
 
 TComponent* OpenFormClass(TClass FormClass, TComponent* Grid, bool NewInstance) {
-  return Opener().OpenFormClass(FormClass, Grid, NewInstance);
+  return FormOpener().OpenFormClass(FormClass, Grid, NewInstance);
 }
 
-void ShowForm(TComponent* Form) { Opener().ShowForm(Form); }
+void ShowForm(TComponent* Form) { FormOpener().ShowForm(Form); }
 
 }  // namespace vx

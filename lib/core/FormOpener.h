@@ -10,8 +10,13 @@
 // data grid, used only as a component) when given, else by the application.
 // The caller shows it.
 //
+// The function pages (core/FuncPages.h) also watch the forms they open: they
+// hook a form's close event and free their windows through the opener.
+//
 // Main thread only.
 #pragma once
+
+#include <functional>
 
 #include "rtl/Object.h"
 
@@ -19,12 +24,27 @@ namespace vx {
 
 class TComponent;
 
+// A form's close event as the non-visual library sees it: Action is the
+// form's close action (0 none, 1 hide, 2 free, 3 minimize), which the
+// handler may change.
+using TFormCloseHandler = std::function<void(TObject* Sender, int& Action)>;
+
 class IFormOpener {
  public:
   virtual ~IFormOpener() = default;
   // The new window; errors of the window's constructor propagate.
   virtual TComponent* OpenFormClass(TClass FormClass, TComponent* Grid, bool NewInstance) = 0;
   virtual void ShowForm(TComponent* Form) = 0;
+  // Whether Window is a form.
+  virtual bool IsForm(TComponent* Window) = 0;
+  // Frees a window of any class (a form announces its destruction,
+  // OnDestroy, while it is still whole).
+  virtual void FreeWindow(TComponent* Window) = 0;
+  // Makes Handler the form's close handler and gives back the one it had
+  // (empty when none).
+  virtual TFormCloseHandler ReplaceCloseHandler(TComponent* Form, TFormCloseHandler Handler) = 0;
+  // Clears the form's show and close handlers; nothing for another window.
+  virtual void ClearFormEvents(TComponent* Form) = 0;
 };
 
 // Installs the opener (nullptr: none) and returns the one it replaces. The
@@ -34,5 +54,9 @@ IFormOpener* SetFormOpener(IFormOpener* Opener);
 // Through the installed opener; raise Exception when there is none.
 TComponent* OpenFormClass(TClass FormClass, TComponent* Grid, bool NewInstance);
 void ShowForm(TComponent* Form);
+// The opener, or Exception when none is installed.
+IFormOpener& FormOpener();
+// The opener; nullptr when none is installed.
+IFormOpener* InstalledFormOpener();
 
 }  // namespace vx

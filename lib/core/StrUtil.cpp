@@ -340,6 +340,41 @@ bool FindInBufferBack(const void* Buf, std::string_view Sub, int Len, int& Offse
   return SearchBuffer(Buf, Sub, Len, Offset, true);
 }
 
+void ParseCommandLine(std::string_view CmdLine, std::string& Prog, std::string& Params) {
+  Prog.clear();
+  Params.clear();
+  // A NUL byte ends the line, as it ended the text the design read.
+  CmdLine = CmdLine.substr(0, CmdLine.find('\0'));
+  const size_t N = CmdLine.size();
+  auto Above32 = [&](size_t I) { return I < N && static_cast<unsigned char>(CmdLine[I]) > 32; };
+  size_t I = 0;
+  for (bool First = true;; First = false) {
+    for (;;) {
+      while (I < N && !Above32(I)) ++I;
+      if (I + 1 < N && CmdLine[I] == '"' && CmdLine[I + 1] == '"') I += 2;
+      else break;
+    }
+    std::string Param;
+    while (Above32(I)) {
+      if (CmdLine[I] == '"') {
+        const size_t Close = CmdLine.find('"', I + 1);
+        const size_t End = Close == std::string_view::npos ? N : Close;
+        Param.append(CmdLine.substr(I + 1, End - I - 1));
+        I = End == N ? N : End + 1;
+      } else {
+        Param += CmdLine[I++];
+      }
+    }
+    if (Param.empty()) return;
+    if (First) {
+      Prog = Param;
+      continue;
+    }
+    if (!Params.empty()) Params += ' ';
+    Params += Param.find(' ') != std::string::npos ? '"' + Param + '"' : Param;
+  }
+}
+
 std::string GetEnvVar(std::string_view Name) { return GetEnvironmentVariable(Name); }
 
 }  // namespace vx

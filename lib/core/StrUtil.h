@@ -128,6 +128,16 @@ char HunLowerChar(char C);
 bool FindInBuffer(const void* Buf, std::string_view Sub, int Len, int& Offset);
 bool FindInBufferBack(const void* Buf, std::string_view Sub, int Len, int& Offset);
 
+// --- Command lines ----------------------------------------------------------
+// Splits a command line into the program and its parameters. Parameters are
+// read one after another: bytes 1 to 32 before a parameter are skipped, and
+// so is a pair of double quotes at its start; a parameter then runs over
+// bytes above 32, where a double quote opens a run up to the next double
+// quote (blanks included) and the quotes are dropped. Reading stops at the
+// first empty parameter. Prog is the first parameter; Params the others
+// joined by single blanks, each one that holds a blank in double quotes.
+void ParseCommandLine(std::string_view CmdLine, std::string& Prog, std::string& Params);
+
 // --- Environment ------------------------------------------------------------
 // The value of the environment variable Name (whole, whatever its length);
 // empty when it is not set.

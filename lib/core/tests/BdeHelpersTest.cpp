@@ -97,13 +97,13 @@ TEST(SqlWait, NestedWaitsKeepTheWaitCursorAndRestoreTheFirstSaved) {
                         }});
   BeginSqlWait();
   BeginSqlWait();
-  EXPECT_EQ(Screen, crSQLWait);
+  EXPECT_EQ(Screen, SqlWaitCursor);
   EndSqlWait();
-  EXPECT_EQ(Screen, crSQLWait);
+  EXPECT_EQ(Screen, SqlWaitCursor);
   EndSqlWait();
   EXPECT_EQ(Screen, 1);
   EndSqlWait();  // no wait open: nothing
-  EXPECT_EQ(Set, (std::vector<int>{crSQLWait, 1}));
+  EXPECT_EQ(Set, (std::vector<int>{SqlWaitCursor, 1}));
   EXPECT_EQ(SqlWaitCount(), 0);
   SetScreenCursorHooks({});
   BeginSqlWait();

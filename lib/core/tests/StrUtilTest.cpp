@@ -195,5 +195,33 @@ TEST(StrUtil, Buffers) {
   EXPECT_EQ(BufToStr(buf, 0), "");
 }
 
+TEST(StrUtil, ParseCommandLine) {
+  struct Case {
+    const char* Line;
+    const char* Prog;
+    const char* Params;
+  };
+  const Case cases[] = {
+      {"\"C:\\Program Files\\x.exe\" -a \"b c\"", "C:\\Program Files\\x.exe", "-a \"b c\""},
+      {"", "", ""},
+      {"   \t ", "", ""},
+      {"prog a\"\"b", "prog", "ab"},                       // an empty quoted run vanishes
+      {"prog \"\" x", "prog", "x"},                        // so does a pair before a parameter
+      {"\"\"prog  one\ttwo ", "prog", "one two"},          // controls separate, single blanks join
+      {"p x\"a b\"y \"unclosed run", "p", "\"xa by\" \"unclosed run\""},
+      {"árvíz tűrő", "árvíz", "tűrő"},                      // letters above 127 are no blanks
+  };
+  for (const Case& c : cases) {
+    std::string Prog = "x", Params = "y";
+    ParseCommandLine(c.Line, Prog, Params);
+    EXPECT_EQ(Prog, c.Prog) << c.Line;
+    EXPECT_EQ(Params, c.Params) << c.Line;
+  }
+  // A NUL byte ends the line.
+  std::string Prog, Params;
+  ParseCommandLine(std::string_view("a b\0c", 5), Prog, Params);
+  EXPECT_EQ(Params, "b");
+}
+
 }  // namespace
 }  // namespace vx

@@ -217,6 +217,10 @@ TEST_F(SysListsTest, OpeningAFormAsksTheLinksAndTheInstalledOpener) {
       return &Window;
     }
     void ShowForm(TComponent* F) override { Shown = F == &Window; }
+    bool IsForm(TComponent*) override { return true; }
+    void FreeWindow(TComponent*) override {}
+    TFormCloseHandler ReplaceCloseHandler(TComponent*, TFormCloseHandler) override { return {}; }
+    void ClearFormEvents(TComponent*) override {}
   } Opener;
   IFormOpener* Old = SetFormOpener(&Opener);
   EXPECT_EQ(Form->Open(nullptr), &Opener.Window);
