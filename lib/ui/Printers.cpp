@@ -31,24 +31,12 @@ namespace {
 const char* const SPrinting = "Printing in progress";
 const char* const SNotPrinting = "Printer is not currently printing";
 const char* const SNoDefaultPrinter = "There is no default printer currently selected";
-const char* const SInvalidPrinter = "Printer selected is not valid";
 const char* const SPrinterIndexError = "Printer index out of range";
 
 constexpr int MaxCopies = 9999;
 constexpr int DefaultPixelsPerInch = 600;
 constexpr int MinPixelsPerInch = 72;
 constexpr int MaxPixelsPerInch = 4800;
-
-// The settings of a printer: what a stored set-up keeps.
-struct TPrinterMode {
-  std::string Printer;
-  std::string Paper;
-  TPrinterOrientation Orientation = poPortrait;
-  int Copies = 1;
-  bool Collate = true;
-  TPrinterDuplex Duplex = pdNone;
-  int PixelsPerInch = DefaultPixelsPerInch;
-};
 
 // Where the printable area lies on the sheet, in device pixels.
 struct TPageGeometry {
@@ -112,7 +100,7 @@ std::string U16Value(unsigned V) {
   return S;
 }
 
-std::string EncodeMode(const TPrinterMode& M) {
+std::string EncodeMode(const TPrinterSettings& M) {
   std::string S = "VXDM";
   PutU16(S, 1);
   PutU16(S, 7);
@@ -196,7 +184,7 @@ QMarginsF SpecMargins(const TPrinterSpec& Spec, TPrinterOrientation Orientation)
   return QMarginsF(Spec.MarginLeft, Spec.MarginTop, Spec.MarginRight, Spec.MarginBottom);
 }
 
-QPageLayout SpecLayout(const TPrinterSpec& Spec, const TPrinterMode& M) {
+QPageLayout SpecLayout(const TPrinterSpec& Spec, const TPrinterSettings& M) {
   QPageSize Size = TargetPaper(M.Paper).value_or(QPageSize(QPageSize::A4));
   QPageLayout::Orientation O = M.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
   return QPageLayout(Size, O, SpecMargins(Spec, M.Orientation), QPageLayout::Millimeter);
@@ -216,13 +204,14 @@ class TPrinterDriver {
   virtual std::string DriverName() const = 0;
   virtual std::string Port() const = 0;
   virtual std::vector<std::string> Papers(const std::string& Printer) = 0;
-  virtual TPrinterMode DefaultMode(const std::string& Printer) = 0;
-  virtual TPageGeometry Geometry(const TPrinterMode& M) = 0;
+  virtual TPrinterSettings DefaultSettings(const std::string& Printer) = 0;
+  virtual TPageGeometry Geometry(const TPrinterSettings& M) = 0;
   // A job: the painter of its first page, of each next page; EndJob hands
   // the job over. Failures raise EPrinter.
-  virtual QPainter* BeginJob(const TPrinterMode& M, const std::string& Title) = 0;
+  virtual QPainter* BeginJob(const TPrinterSettings& M, const std::string& Title) = 0;
   virtual QPainter* NewPage() = 0;
   virtual void EndJob() = 0;
+  // Drops the job; never raises.
   virtual void AbortJob() = 0;
   // The recorder of the page being drawn, for the recording target.
   virtual TCanvasRecorder* PageRecorder() { return nullptr; }
@@ -233,20 +222,22 @@ namespace {
 // Printers behind a QPrinter: the CUPS queues, and the PDF target.
 class TQtPrinterDriver : public TPrinterDriver {
  public:
-  TPageGeometry Geometry(const TPrinterMode& M) override {
+  TPageGeometry Geometry(const TPrinterSettings& M) override {
     QPrinter P(QPrinter::HighResolution);
     Prepare(P, M);
     return GeometryOf(P.pageLayout(), P.resolution());
   }
 
-  QPainter* BeginJob(const TPrinterMode& M, const std::string& Title) override {
+  QPainter* BeginJob(const TPrinterSettings& M, const std::string& Title) override {
     FJob = std::make_unique<QPrinter>(QPrinter::HighResolution);
     Prepare(*FJob, M);
     FJob->setDocName(ToQString(Title));
     StartOutput(*FJob, M, Title);
     if (!FPainter.begin(FJob.get())) {
       FJob.reset();
-      throw EPrinter(std::string(SInvalidPrinter) + ": " + M.Printer);
+      std::string Why = FailureText();
+      OutputDropped();
+      throw EPrinter(Why);
     }
     return &FPainter;
   }
@@ -276,17 +267,18 @@ class TQtPrinterDriver : public TPrinterDriver {
 
  protected:
   // Points the printer at its target (a queue, a file).
-  virtual void Target(QPrinter& P, const TPrinterMode& M) = 0;
+  virtual void Target(QPrinter& P, const TPrinterSettings& M) = 0;
   // Sets the unprintable edges of the page set up in P as its margins.
-  virtual void SetMargins(QPrinter& P, const TPrinterMode& M) = 0;
-  virtual void StartOutput(QPrinter&, const TPrinterMode&, const std::string&) {}
+  virtual void SetMargins(QPrinter& P, const TPrinterSettings& M) = 0;
+  virtual void StartOutput(QPrinter&, const TPrinterSettings&, const std::string&) {}
   virtual void OutputDone() {}
   virtual void OutputDropped() {}
-  virtual std::string FailureText() { return "The print job could not be handed to the printer"; }
+  // Why the job's output could not be made.
+  virtual std::string FailureText() = 0;
   virtual std::optional<QPageSize> Paper(const std::string& Printer, const std::string& Key) = 0;
 
  private:
-  void Prepare(QPrinter& P, const TPrinterMode& M) {
+  void Prepare(QPrinter& P, const TPrinterSettings& M) {
     Target(P, M);
     P.setResolution(M.PixelsPerInch);
     if (std::optional<QPageSize> Size = Paper(M.Printer, M.Paper)) P.setPageSize(*Size);
@@ -335,9 +327,9 @@ class TCupsDriver : public TQtPrinterDriver {
     return Keys;
   }
 
-  TPrinterMode DefaultMode(const std::string& Printer) override {
+  TPrinterSettings DefaultSettings(const std::string& Printer) override {
     QPrinterInfo Info = QPrinterInfo::printerInfo(ToQString(Printer));
-    TPrinterMode M;
+    TPrinterSettings M;
     M.Printer = Printer;
     M.Paper = FromQString(Info.defaultPageSize().key());
     if (M.Paper.empty()) M.Paper = "A4";
@@ -350,8 +342,8 @@ class TCupsDriver : public TQtPrinterDriver {
   }
 
  protected:
-  void Target(QPrinter& P, const TPrinterMode& M) override { P.setPrinterName(ToQString(M.Printer)); }
-  void SetMargins(QPrinter& P, const TPrinterMode&) override {
+  void Target(QPrinter& P, const TPrinterSettings& M) override { P.setPrinterName(ToQString(M.Printer)); }
+  void SetMargins(QPrinter& P, const TPrinterSettings&) override {
     P.setPageMargins(P.pageLayout().minimumMargins(), P.pageLayout().units());
   }
   std::optional<QPageSize> Paper(const std::string& Printer, const std::string& Key) override {
@@ -360,7 +352,7 @@ class TCupsDriver : public TQtPrinterDriver {
     return std::nullopt;
   }
 
-  void StartOutput(QPrinter& P, const TPrinterMode& M, const std::string& Title) override {
+  void StartOutput(QPrinter& P, const TPrinterSettings& M, const std::string& Title) override {
     // The queue's page as it was set up, drawn into a private file.
     QPageLayout Layout = P.pageLayout();
     int Resolution = P.resolution();
@@ -396,10 +388,11 @@ class TCupsDriver : public TQtPrinterDriver {
   }
 
   void OutputDropped() override { FFile.reset(); }
+  std::string FailureText() override { return "The print job for the printer " + FMode.Printer + " could not be made"; }
 
  private:
   std::unique_ptr<QTemporaryFile> FFile;
-  TPrinterMode FMode;
+  TPrinterSettings FMode;
   std::string FTitle;
 };
 
@@ -424,9 +417,9 @@ class TSpecPrinters {
     for (QPageSize::PageSizeId Id : TargetPapers) Keys.push_back(FromQString(QPageSize(Id).key()));
     return Keys;
   }
-  TPrinterMode DefaultMode(const std::string& Printer) const {
+  TPrinterSettings DefaultSettings(const std::string& Printer) const {
     const TPrinterSpec& S = Spec(Printer);
-    TPrinterMode M;
+    TPrinterSettings M;
     M.Printer = S.Name;
     M.Paper = TargetPaper(S.Paper) ? S.Paper : "A4";
     M.PixelsPerInch = std::clamp(S.PixelsPerInch, MinPixelsPerInch, MaxPixelsPerInch);
@@ -446,17 +439,17 @@ class TPdfDriver : public TQtPrinterDriver {
   std::string DriverName() const override { return "PDF"; }
   std::string Port() const override { return "FILE:"; }
   std::vector<std::string> Papers(const std::string&) override { return TSpecPrinters::Papers(); }
-  TPrinterMode DefaultMode(const std::string& Printer) override { return FSpecs.DefaultMode(Printer); }
+  TPrinterSettings DefaultSettings(const std::string& Printer) override { return FSpecs.DefaultSettings(Printer); }
 
   std::vector<std::string> Files;
 
  protected:
-  void Target(QPrinter& P, const TPrinterMode&) override { P.setOutputFormat(QPrinter::PdfFormat); }
-  void SetMargins(QPrinter& P, const TPrinterMode& M) override {
+  void Target(QPrinter& P, const TPrinterSettings&) override { P.setOutputFormat(QPrinter::PdfFormat); }
+  void SetMargins(QPrinter& P, const TPrinterSettings& M) override {
     P.setPageMargins(SpecMargins(FSpecs.Spec(M.Printer), M.Orientation), QPageLayout::Millimeter);
   }
   std::optional<QPageSize> Paper(const std::string&, const std::string& Key) override { return TargetPaper(Key); }
-  void StartOutput(QPrinter& P, const TPrinterMode&, const std::string&) override {
+  void StartOutput(QPrinter& P, const TPrinterSettings&, const std::string&) override {
     FCurrent = FFolder + "/job" + std::to_string(Files.size() + 1) + ".pdf";
     P.setOutputFileName(QString::fromStdString(FileNameToDisk(FCurrent)));
   }
@@ -479,21 +472,15 @@ class TRecordingDriver : public TPrinterDriver {
   std::string DriverName() const override { return "Recorder"; }
   std::string Port() const override { return "RECORD:"; }
   std::vector<std::string> Papers(const std::string&) override { return TSpecPrinters::Papers(); }
-  TPrinterMode DefaultMode(const std::string& Printer) override { return FSpecs.DefaultMode(Printer); }
-  TPageGeometry Geometry(const TPrinterMode& M) override {
+  TPrinterSettings DefaultSettings(const std::string& Printer) override { return FSpecs.DefaultSettings(Printer); }
+  TPageGeometry Geometry(const TPrinterSettings& M) override {
     return GeometryOf(SpecLayout(FSpecs.Spec(M.Printer), M), M.PixelsPerInch);
   }
 
-  QPainter* BeginJob(const TPrinterMode& M, const std::string& Title) override {
+  QPainter* BeginJob(const TPrinterSettings& M, const std::string& Title) override {
     TRecordingPrinter::TJob& J = Jobs.emplace_back();
+    static_cast<TPrinterSettings&>(J) = M;
     J.Title = Title;
-    J.Printer = M.Printer;
-    J.Paper = M.Paper;
-    J.Orientation = M.Orientation;
-    J.Copies = M.Copies;
-    J.Collate = M.Collate;
-    J.Duplex = M.Duplex;
-    J.PixelsPerInch = M.PixelsPerInch;
     TPageGeometry G = Geometry(M);
     J.Sheet = G.Sheet;
     J.Printable = G.Printable;
@@ -571,10 +558,6 @@ VX_CLASS_IMPL(TPrinterCanvas) {}
 
 // --- TPrinter ------------------------------------------------------------------------------------------------
 
-struct TPrinter::TSettings {
-  TPrinterMode Mode;
-};
-
 VX_CLASS_IMPL(TPrinter) {}
 
 TPrinter::TPrinter() : TPrinter(std::make_unique<TCupsDriver>()) {}
@@ -587,15 +570,18 @@ TPrinter::~TPrinter() {
     // A job that was never ended is dropped, not printed half.
     FCanvas->SetPainter(nullptr);
     FCanvas->SetRecorder(nullptr);
-    try {
-      FDriver->AbortJob();
-    } catch (...) {
-    }
+    FDriver->AbortJob();
   }
 }
 
 void TPrinter::NeedPrinters() {
   if (!FListed) Refresh();
+}
+
+std::vector<std::string> TPrinter::Names() const {
+  std::vector<std::string> N;
+  for (int i = 0; i < FPrinters->Count(); ++i) N.push_back(FPrinters->Strings(i));
+  return N;
 }
 
 void TPrinter::Refresh() {
@@ -605,7 +591,7 @@ void TPrinter::Refresh() {
   FPrinters->Clear();
   for (const std::string& N : Names) FPrinters->Add(N);
   if (FSettings) {
-    auto It = std::find(Names.begin(), Names.end(), FSettings->Mode.Printer);
+    auto It = std::find(Names.begin(), Names.end(), FSettings->Printer);
     if (It != Names.end()) {
       FIndex = static_cast<int>(It - Names.begin());
       return;
@@ -631,7 +617,7 @@ void TPrinter::SetPrinterIndex(int Value) {
   CheckNotPrinting();
   NeedPrinters();
   if (Value == -1) {
-    Value = FDriver->DefaultIndex(FDriver->List());
+    Value = FDriver->DefaultIndex(Names());
     if (Value < 0 || Value >= FPrinters->Count()) throw EPrinter(SNoDefaultPrinter);
   }
   if (Value < 0 || Value >= FPrinters->Count()) throw EPrinter(SPrinterIndexError);
@@ -640,7 +626,7 @@ void TPrinter::SetPrinterIndex(int Value) {
 
 void TPrinter::Select(int Index, const std::string* DeviceMode) {
   std::string Name = FPrinters->Strings(Index);
-  TPrinterMode M = FDriver->DefaultMode(Name);
+  TPrinterSettings M = FDriver->DefaultSettings(Name);
   if (DeviceMode && !DeviceMode->empty()) {
     TStoredMode S = DecodeMode(*DeviceMode);
     if (S.Paper) {
@@ -653,14 +639,12 @@ void TPrinter::Select(int Index, const std::string* DeviceMode) {
     if (S.Duplex) M.Duplex = *S.Duplex;
     if (S.PixelsPerInch) M.PixelsPerInch = *S.PixelsPerInch;
   }
-  auto Settings = std::make_unique<TSettings>();
-  Settings->Mode = std::move(M);
-  FSettings = std::move(Settings);
+  FSettings = std::move(M);
   FIndex = Index;
   SettingsChanged();
 }
 
-TPrinter::TSettings& TPrinter::Selected() {
+TPrinterSettings& TPrinter::Selected() {
   NeedPrinters();
   if (FIndex < 0 || !FSettings) throw EPrinter(SNoDefaultPrinter);
   return *FSettings;
@@ -670,55 +654,55 @@ void TPrinter::CheckNotPrinting() const {
   if (FPrinting) throw EPrinter(SPrinting);
 }
 
-void TPrinter::SettingsChanged() { FCanvas->SetGeometry(FDriver->Geometry(FSettings->Mode)); }
+void TPrinter::SettingsChanged() { FCanvas->SetGeometry(FDriver->Geometry(*FSettings)); }
 
-TPrinterOrientation TPrinter::Orientation() { return Selected().Mode.Orientation; }
+TPrinterOrientation TPrinter::Orientation() { return Selected().Orientation; }
 
 void TPrinter::SetOrientation(TPrinterOrientation Value) {
   CheckNotPrinting();
-  TPrinterMode& M = Selected().Mode;
+  TPrinterSettings& M = Selected();
   if (M.Orientation == Value) return;
   M.Orientation = Value;
   SettingsChanged();
 }
 
-int TPrinter::Copies() { return Selected().Mode.Copies; }
+int TPrinter::Copies() { return Selected().Copies; }
 
 void TPrinter::SetCopies(int Value) {
   CheckNotPrinting();
-  TPrinterMode& M = Selected().Mode;
+  TPrinterSettings& M = Selected();
   if (Value < 1 || Value > MaxCopies)
     throw EPrinter("The number of copies must be between 1 and " + std::to_string(MaxCopies));
   M.Copies = Value;
 }
 
-bool TPrinter::Collate() { return Selected().Mode.Collate; }
+bool TPrinter::Collate() { return Selected().Collate; }
 
 void TPrinter::SetCollate(bool Value) {
   CheckNotPrinting();
-  Selected().Mode.Collate = Value;
+  Selected().Collate = Value;
 }
 
-TPrinterDuplex TPrinter::Duplex() { return Selected().Mode.Duplex; }
+TPrinterDuplex TPrinter::Duplex() { return Selected().Duplex; }
 
 void TPrinter::SetDuplex(TPrinterDuplex Value) {
   CheckNotPrinting();
-  Selected().Mode.Duplex = Value;
+  Selected().Duplex = Value;
 }
 
-std::string TPrinter::PaperName() { return Selected().Mode.Paper; }
+std::string TPrinter::PaperName() { return Selected().Paper; }
 
 std::vector<std::string> TPrinter::PaperNames() {
   Selected();
-  return FDriver->Papers(FSettings->Mode.Printer);
+  return FDriver->Papers(FSettings->Printer);
 }
 
 void TPrinter::SetPaperName(const std::string& Value) {
   CheckNotPrinting();
   std::vector<std::string> Papers = PaperNames();
   if (std::find(Papers.begin(), Papers.end(), Value) == Papers.end())
-    throw EPrinter("The printer " + FSettings->Mode.Printer + " has no paper " + Value);
-  FSettings->Mode.Paper = Value;
+    throw EPrinter("The printer " + FSettings->Printer + " has no paper " + Value);
+  FSettings->Paper = Value;
   SettingsChanged();
 }
 
@@ -736,8 +720,7 @@ void TPrinter::AttachPage(QPainter* Painter) {
 
 void TPrinter::BeginDoc() {
   CheckNotPrinting();
-  TSettings& S = Selected();
-  QPainter* P = FDriver->BeginJob(S.Mode, FTitle);
+  QPainter* P = FDriver->BeginJob(Selected(), FTitle);
   FPrinting = true;
   FAborted = false;
   FPageNumber = 1;
@@ -780,11 +763,11 @@ int TPrinter::PageHeight() { return Canvas()->DeviceSize().cy; }
 TStrings* TPrinter::Fonts() { return Screen()->Fonts(); }
 
 void TPrinter::GetPrinter(std::string& Device, std::string& Driver, std::string& Port, std::string& DeviceMode) {
-  TSettings& S = Selected();
-  Device = S.Mode.Printer.substr(0, 32);
+  TPrinterSettings& S = Selected();
+  Device = S.Printer.substr(0, 32);
   Driver = FDriver->DriverName();
   Port = FDriver->Port();
-  DeviceMode = EncodeMode(S.Mode);
+  DeviceMode = EncodeMode(S);
 }
 
 void TPrinter::SetPrinter(const std::string& Device, const std::string&, const std::string&,
@@ -802,7 +785,7 @@ void TPrinter::SetPrinter(const std::string& Device, const std::string&, const s
     for (int i = 0; i < FPrinters->Count() && Index < 0; ++i)
       if (SameText(FPrinters->Strings(i), Name)) Index = i;
   }
-  if (Index < 0) Index = FDriver->DefaultIndex(FDriver->List());
+  if (Index < 0) Index = FDriver->DefaultIndex(Names());
   if (Index < 0 || Index >= FPrinters->Count()) throw EPrinter(SNoDefaultPrinter);
   Select(Index, &DeviceMode);
 }

@@ -31,6 +31,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ VX_ENUM(TPrinterDuplex, pdNone, pdLongEdge, pdShortEdge);
 
 // Printer errors, with the class library's texts ("Printing in progress",
 // "Printer is not currently printing", "There is no default printer currently
-// selected", "Printer selected is not valid") or a clear one of ours.
+// selected", "Printer index out of range") or a clear one of ours.
 VX_DECLARE_EXCEPTION(EPrinter, Exception);
 
 // A printer of the PDF and recording targets: its name, resolution, paper
@@ -65,6 +66,17 @@ struct TPrinterSpec {
   int PixelsPerInch = 600;
   std::string Paper = "A4";
   double MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+};
+
+// A printer's settings: what a job prints with and a stored set-up keeps.
+struct TPrinterSettings {
+  std::string Printer;
+  std::string Paper;
+  TPrinterOrientation Orientation = poPortrait;
+  int Copies = 1;
+  bool Collate = true;
+  TPrinterDuplex Duplex = pdNone;
+  int PixelsPerInch = 600;
 };
 
 class TPrinter : public TObject {
@@ -156,9 +168,9 @@ class TPrinter : public TObject {
   TPrinterDriver* Driver() const { return FDriver.get(); }
 
  private:
-  struct TSettings;
   void NeedPrinters();
-  TSettings& Selected();
+  std::vector<std::string> Names() const;
+  TPrinterSettings& Selected();
   void Select(int Index, const std::string* DeviceMode);
   void CheckNotPrinting() const;
   void SettingsChanged();
@@ -168,7 +180,7 @@ class TPrinter : public TObject {
   std::unique_ptr<TStringList> FPrinters;
   bool FListed = false;
   int FIndex = -1;
-  std::unique_ptr<TSettings> FSettings;
+  std::optional<TPrinterSettings> FSettings;
   std::unique_ptr<TPrinterCanvas> FCanvas;
   std::string FTitle;
   bool FPrinting = false;
@@ -198,15 +210,9 @@ class TRecordingPrinter : public TPrinter {
     TCanvasRecording Calls;
     std::shared_ptr<QPicture> Picture;
   };
-  struct TJob {
+  // A job: the settings it printed with, and what came of it.
+  struct TJob : TPrinterSettings {
     std::string Title;
-    std::string Printer;
-    std::string Paper;
-    TPrinterOrientation Orientation = poPortrait;
-    int Copies = 1;
-    bool Collate = true;
-    TPrinterDuplex Duplex = pdNone;
-    int PixelsPerInch = 600;
     TSize Sheet;      // the sheet in device pixels
     TRect Printable;  // the printable area on it
     bool Ended = false;

@@ -354,6 +354,12 @@ TEST(PdfPrinter, WritesEachJobAsAPdfOfItsPages) {
   EXPECT_NEAR(Landscape.PageSizes[0].Width, 842, 1);
   EXPECT_NEAR(Landscape.PageSizes[0].Height, 595, 1);
   testing::RenderPdfPage(P.Files()[0], 1, 50, ShotFile("printer-pdf-page.png"));
+
+  // A file that cannot be written: the job does not start.
+  TPdfPrinter Nowhere((Dir.Path() / "no such folder").string());
+  EXPECT_EQ(ErrorOf([&] { Nowhere.BeginDoc(); }),
+            "The PDF file " + (Dir.Path() / "no such folder" / "job1.pdf").string() + " could not be written");
+  EXPECT_FALSE(Nowhere.Printing());
 }
 
 }  // namespace
