@@ -28,6 +28,7 @@
 #include "ui/ControlWidget.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/ImgList.h"
 #include "ui/Menus.h"
 #include "ui/QtBridge.h"
 #include "ui/Resources.h"
@@ -1170,6 +1171,7 @@ void RegisterUiClasses() {
   RegisterMenuClasses();
   RegisterClasses({TCustomForm::StaticClass(), TForm::StaticClass(), THintWindow::StaticClass(), TTimer::StaticClass()});
   RegisterComCtrlsClasses();
+  RegisterImgListClasses();
 }
 
 VX_CLASS_IMPL(TForm) {}
