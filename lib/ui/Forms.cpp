@@ -24,11 +24,13 @@
 #include "rtl/ProgramPath.h"
 #include "rtl/Reader.h"
 #include "rtl/Thread.h"
+#include "ui/CheckLst.h"
 #include "ui/ComCtrls.h"
 #include "ui/ControlWidget.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/ImgList.h"
+#include "ui/ListBoxes.h"
 #include "ui/Menus.h"
 #include "ui/QtBridge.h"
 #include "ui/Resources.h"
@@ -1172,6 +1174,8 @@ void RegisterUiClasses() {
   RegisterClasses({TCustomForm::StaticClass(), TForm::StaticClass(), THintWindow::StaticClass(), TTimer::StaticClass()});
   RegisterComCtrlsClasses();
   RegisterImgListClasses();
+  RegisterListBoxesClasses();
+  RegisterCheckLstClasses();
 }
 
 VX_CLASS_IMPL(TForm) {}
