@@ -595,6 +595,8 @@ void TControl::CreateWidget() {
 void TControl::DestroyWidget() {
   if (!FWidget) return;
   QWidget* W = FWidget;
+  // An inner client widget goes with W, later: neither forwards events any more.
+  if (auto* B = dynamic_cast<IControlBridge*>(FClientWidget)) B->Detach();
   FWidget = nullptr;
   FClientWidget = nullptr;
   RegisterWidgetControl(W, nullptr);

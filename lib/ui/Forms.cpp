@@ -32,6 +32,7 @@
 #include "ui/ImgList.h"
 #include "ui/ListBoxes.h"
 #include "ui/Menus.h"
+#include "ui/PopupWindow.h"
 #include "ui/QtBridge.h"
 #include "ui/Resources.h"
 
@@ -1037,6 +1038,7 @@ void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
 
 void TCustomForm::SendCancelMode(TControl* Sender) {
   if (FActive && FActiveControl) FActiveControl->Perform(CM_CANCELMODE, 0, reinterpret_cast<intptr_t>(Sender));
+  CancelPopupWindows(Sender);
 }
 
 void TCustomForm::WndProc(TMessage& Message) { inherited::WndProc(Message); }

@@ -110,7 +110,8 @@ class TCustomForm : public TWinControl {
   bool SetFocusedControl(TWinControl* Control);
   // Takes the focus from Control (and its children) before it goes away.
   void DefocusControl(TWinControl* Control, bool Removing);
-  // Tells the active control that Sender took the mouse (CM_CANCELMODE).
+  // Tells the active control, and the drop-down windows that show, that
+  // Sender took the mouse (CM_CANCELMODE).
   void SendCancelMode(TControl* Sender);
   void SetFocus() override;
 
