@@ -617,8 +617,77 @@ void TTabSheet::DoHide() {
   if (OnHide) OnHide(this);
 }
 
+// --- TProgressBar ----------------------------------------------------------------------------------
+
+VX_CLASS_IMPL(TProgressBar) {
+  P.Prop("Min", &TProgressBar::Min, &TProgressBar::SetMin).Default(0);
+  P.Prop("Max", &TProgressBar::Max, &TProgressBar::SetMax).Default(100);
+  P.Prop("Position", &TProgressBar::Position, &TProgressBar::SetPosition).Default(0);
+  P.Prop("Step", &TProgressBar::Step, &TProgressBar::SetStep).Default(10);
+  P.Prop("Smooth", &TProgressBar::Smooth, &TProgressBar::SetSmooth).Default(false);
+}
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TCustomControl(AOwner) {
+  FControlStyle.Exclude(csSetCaption).Include(csOpaque);
+  SetBounds(Left(), Top(), 150, 16);
+}
+
+TProgressBar::~TProgressBar() = default;
+
+void TProgressBar::Clamp() { FPosition = std::max(FMin, std::min(FPosition, FMax)); }
+
+void TProgressBar::SetMin(int Value) {
+  if (FMin == Value) return;
+  FMin = Value;
+  Clamp();
+  Invalidate();
+}
+
+void TProgressBar::SetMax(int Value) {
+  if (FMax == Value) return;
+  FMax = Value;
+  Clamp();
+  Invalidate();
+}
+
+void TProgressBar::SetPosition(int Value) {
+  const int Old = FPosition;
+  FPosition = Value;
+  Clamp();
+  if (FPosition != Old) Invalidate();
+}
+
+void TProgressBar::SetSmooth(bool Value) {
+  if (FSmooth == Value) return;
+  FSmooth = Value;
+  Invalidate();
+}
+
+void TProgressBar::Paint() {
+  TCanvas* C = Canvas();
+  TRect R = ClientRect();
+  DrawEdge(C, R, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  C->Brush()->SetColor(clBtnFace);
+  C->FillRect(R);
+  if (FMax <= FMin || FPosition <= FMin) return;
+  R = TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1};
+  const int64_t Full = R.Width();
+  const int Filled = static_cast<int>(Full * (FPosition - FMin) / (static_cast<int64_t>(FMax) - FMin));
+  C->Brush()->SetColor(clHighlight);
+  if (FSmooth) {
+    C->FillRect(TRect{R.Left, R.Top, R.Left + Filled, R.Bottom});
+    return;
+  }
+  // Blocks two thirds as wide as they are high, two pixels apart; the last
+  // one is drawn whole once it is begun, as the classic bar does.
+  const int Block = std::max(2, R.Height() * 2 / 3);
+  for (int X = R.Left; X < R.Left + Filled; X += Block + 2)
+    C->FillRect(TRect{X, R.Top, std::min(X + Block, static_cast<int>(R.Right)), R.Bottom});
+}
+
 void RegisterComCtrlsClasses() {
-  RegisterClasses({TTabControl::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass()});
+  RegisterClasses({TTabControl::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass(),
+                   TProgressBar::StaticClass()});
 }
 
 }  // namespace vx

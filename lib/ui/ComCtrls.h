@@ -221,6 +221,46 @@ class TTabSheet : public TWinControl {
   int FImageIndex = -1;
 };
 
+// --- TProgressBar --------------------------------------------------------------------------------
+
+// The classic progress bar: highlight-coloured blocks (or one smooth bar)
+// filling the part of Position between Min and Max, inside a thin sunken
+// edge. Min, Max and Position are published, so callers that know the bar
+// only by its class drive it by property name. Position is always kept
+// inside Min..Max; a Max below Min shows an empty bar.
+class TProgressBar : public TCustomControl {
+  VX_CLASS(TProgressBar, TCustomControl)
+
+ public:
+  explicit TProgressBar(TComponent* AOwner);
+  ~TProgressBar() override;
+
+  int Min() const { return FMin; }
+  void SetMin(int Value);
+  int Max() const { return FMax; }
+  void SetMax(int Value);
+  int Position() const { return FPosition; }
+  void SetPosition(int Value);
+  // The amount StepIt advances by (10).
+  int Step() const { return FStep; }
+  void SetStep(int Value) { FStep = Value; }
+  bool Smooth() const { return FSmooth; }
+  void SetSmooth(bool Value);
+  void StepIt() { SetPosition(FPosition + FStep); }
+  void StepBy(int Delta) { SetPosition(FPosition + Delta); }
+
+ protected:
+  void Paint() override;
+
+ private:
+  void Clamp();
+  int FMin = 0;
+  int FMax = 100;
+  int FPosition = 0;
+  int FStep = 10;
+  bool FSmooth = false;
+};
+
 // Registers the classes of this unit by name, for form files.
 void RegisterComCtrlsClasses();
 
