@@ -123,6 +123,29 @@ std::unique_ptr<TBitmap> MakeDisabledBitmap(TBitmap* Source, TColor OutlineColor
   return MakeDisabledBitmapColors(Source, OutlineColor, clBtnFace, clBtnHighlight, clBtnShadow, true);
 }
 
+void DrawImageDisabled(TCustomImageList* Images, TCanvas* Canvas, int X, int Y, int Index, TColor HighlightColor,
+                       TColor ShadowColor, bool DrawHighlight) {
+  if (!Images || !Canvas || Index < 0 || Index >= Images->Count()) return;
+  QPainter* P = Canvas->Painter();
+  if (!P) return;
+  const QImage& Picture = Images->Picture(Index);
+  auto Shape = [&](TColor Color) {
+    const int32_t Rgb = RgbOf(Color);
+    const QRgb Q = qRgb(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb));
+    QImage S(Picture.size(), QImage::Format_ARGB32);
+    S.fill(Qt::transparent);
+    for (int PY = 0; PY < Picture.height(); ++PY)
+      for (int PX = 0; PX < Picture.width(); ++PX)
+        if (qAlpha(Picture.pixel(PX, PY)) >= 128) S.setPixel(PX, PY, Q);
+    return S;
+  };
+  P->save();
+  P->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (DrawHighlight) P->drawImage(X + 1, Y + 1, Shape(HighlightColor));
+  P->drawImage(X, Y, Shape(ShadowColor));
+  P->restore();
+}
+
 // --- Fills, frames and text ----------------------------------------------------------------------
 
 void FillGradient(TCanvas* Canvas, const TRect& Rect, TColor StartColor, TColor EndColor, TFillDirection Direction,

@@ -20,6 +20,7 @@
 #include "rtl/Types.h"
 #include "ui/Controls.h"
 #include "ui/Graphics.h"
+#include "ui/ImgList.h"
 
 namespace vx {
 
@@ -49,6 +50,13 @@ std::unique_ptr<TBitmap> MakeDisabledBitmapColors(TBitmap* Source, TColor Outlin
 // The same on the button face, with the button highlight and shadow colours
 // and the highlight drawn.
 std::unique_ptr<TBitmap> MakeDisabledBitmap(TBitmap* Source, TColor OutlineColor);
+
+// Picture Index of Images in its embossed (disabled) form at (X, Y): every
+// shown pixel of the picture (by its mask) in HighlightColor one pixel right
+// and down when DrawHighlight, then in ShadowColor in place. Nothing for an
+// index outside the list. The canvas's brush is left as it was.
+void DrawImageDisabled(TCustomImageList* Images, TCanvas* Canvas, int X, int Y, int Index, TColor HighlightColor,
+                       TColor ShadowColor, bool DrawHighlight);
 
 // --- Fills, frames and text ------------------------------------------------------------------
 

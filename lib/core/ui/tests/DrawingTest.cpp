@@ -271,6 +271,39 @@ TEST(MakeDisabledBitmap, AMonochromeSourceCountsItsWhitePixels) {
   EXPECT_EQ(MakeDisabledBitmap(Filled(0, 0, clWhite).get(), clBlack)->Width(), 0);
 }
 
+TEST(DrawImageDisabled, TheMaskedShapeInHighlightThenShadowKeepingTheBrush) {
+  // A 4 x 3 picture whose lime pixels are transparent: the red and the
+  // white (light) pixels are shown and embossed alike.
+  TImageList Images(nullptr);
+  Images.SetWidth(4);
+  Images.SetHeight(3);
+  auto Picture = FromRows({"rggg",
+                           "gwgg",
+                           "gggr"},
+                          Key);
+  Images.AddMasked(Picture.get(), clLime);
+  const std::map<char, TColor> Legend = {{'.', clYellow}, {'H', clBlue}, {'S', clRed}};
+  for (bool Highlight : {true, false}) {
+    auto Dest = Filled(6, 5, clYellow);
+    TCanvas* C = Dest->Canvas();
+    C->Brush()->SetColor(clFuchsia);
+    DrawImageDisabled(&Images, C, 1, 1, 0, clBlue, clRed, Highlight);
+    DrawImageDisabled(&Images, C, 1, 1, 5, clBlue, clRed, Highlight);  // outside the list: nothing
+    EXPECT_EQ(C->Brush()->Color(), clFuchsia);
+    const std::vector<std::string> Want = Highlight ? std::vector<std::string>{"......",
+                                                                               ".S....",
+                                                                               "..S...",
+                                                                               "...HS.",
+                                                                               ".....H"}
+                                                    : std::vector<std::string>{"......",
+                                                                               ".S....",
+                                                                               "..S...",
+                                                                               "....S.",
+                                                                               "......"};
+    EXPECT_EQ(Rows(*Dest, Legend), Want) << Highlight;
+  }
+}
+
 TEST(PaintBitmapTransparent, KeyColourLeftOutPlainAndStretched) {
   auto Glyph = FromRows({"gkg",
                          "kgk"},
