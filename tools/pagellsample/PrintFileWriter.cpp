@@ -8,7 +8,11 @@ namespace vx::printfile {
 
 std::string Dos(std::string_view Ansi) { return Utf8ToOem(AnsiToUtf8(Ansi)); }
 
-std::string Esc(std::string_view Sequence) { return "\x1B" + std::string(Sequence); }
+std::string Esc(std::string_view Sequence) {
+  std::string S(1, '\x1B');
+  S += Sequence;
+  return S;
+}
 
 namespace {
 
@@ -60,6 +64,14 @@ class TBuilder {
   TSample FSample;
 };
 
+// The parts one after the other.
+template <class... T>
+std::string Cat(const T&... Parts) {
+  std::string S;
+  ((S += Parts), ...);
+  return S;
+}
+
 std::string Repeat(const std::string& S, int N) {
   std::string R;
   for (int i = 0; i < N; ++i) R += S;
@@ -81,23 +93,19 @@ TSample FeatureSample() {
   B.Line(Dos("Félkövér: ") + BoldOn + Dos("vastag betű") + BoldOff + Dos(" és normál"));
   B.Line(Dos("Aláhúzás: ") + Esc("&d1D") + Dos("aláhúzott szöveg") + Esc("&d@") + Dos(" vége"));
   B.Line("");
-  B.Line("\xC9" + Repeat("\xCD", 20) + "\xCB" + Repeat("\xCD", 12) + "\xBB");
-  B.Line("\xBA" + Dos(" Név                ") + "\xBA" + Dos("      Összeg") + "\xBA");
-  B.Line("\xCC" + Repeat("\xCD", 20) + "\xCE" + Repeat("\xCD", 12) + "\xB9");
-  B.Line("\xBA" + Dos(" Kovács Éva         ") + "\xBA" + std::string("   12 500 Ft") + "\xBA");
-  B.Line("\xBA" + Dos(" Őri Ödön           ") + "\xBA" + std::string("    3 250 Ft") + "\xBA");
-  B.Line("\xC8" + Repeat("\xCD", 20) + "\xCA" + Repeat("\xCD", 12) + "\xBC");
+  B.Line(Cat("\xC9", Repeat("\xCD", 20), "\xCB", Repeat("\xCD", 12), "\xBB"));
+  B.Line(Cat("\xBA", Dos(" Név                "), "\xBA", Dos("      Összeg"), "\xBA"));
+  B.Line(Cat("\xCC", Repeat("\xCD", 20), "\xCE", Repeat("\xCD", 12), "\xB9"));
+  B.Line(Cat("\xBA", Dos(" Kovács Éva         "), "\xBA", "   12 500 Ft", "\xBA"));
+  B.Line(Cat("\xBA", Dos(" Őri Ödön           "), "\xBA", "    3 250 Ft", "\xBA"));
+  B.Line(Cat("\xC8", Repeat("\xCD", 20), "\xCA", Repeat("\xCD", 12), "\xBC"));
   B.Line("");
-  B.Line("\xDA" + Repeat("\xC4", 10) + "\xC2" + Repeat("\xC4", 10) + "\xBF" + "  \xD5" + Repeat("\xCD", 8) + "\xD1" +
-         Repeat("\xCD", 8) + "\xB8");
-  B.Line("\xB3" + Dos(" Egy      ") + "\xB3" + Dos(" Kettő    ") + "\xB3" + "  \xB3" + Dos(" Három  ") + "\xB3" +
-         Dos(" Négy   ") + "\xB3");
-  B.Line("\xC3" + Repeat("\xC4", 10) + "\xC5" + Repeat("\xC4", 10) + "\xB4" + "  \xC6" + Repeat("\xCD", 8) + "\xD8" +
-         Repeat("\xCD", 8) + "\xB4");
-  B.Line("\xC0" + Repeat("\xC4", 10) + "\xC1" + Repeat("\xC4", 10) + "\xD9" + "  \xD4" + Repeat("\xCD", 17) + "\xBE");
+  B.Line(Cat("\xDA", Repeat("\xC4", 10), "\xC2", Repeat("\xC4", 10), "\xBF", "  \xD5", Repeat("\xCD", 8), "\xD1", Repeat("\xCD", 8), "\xB8"));
+  B.Line(Cat("\xB3", Dos(" Egy      "), "\xB3", Dos(" Kettő    "), "\xB3", "  \xB3", Dos(" Három  "), "\xB3", Dos(" Négy   "), "\xB3"));
+  B.Line(Cat("\xC3", Repeat("\xC4", 10), "\xC5", Repeat("\xC4", 10), "\xB4", "  \xC6", Repeat("\xCD", 8), "\xD8", Repeat("\xCD", 8), "\xB4"));
+  B.Line(Cat("\xC0", Repeat("\xC4", 10), "\xC1", Repeat("\xC4", 10), "\xD9", "  \xD4", Repeat("\xCD", 17), "\xBE"));
   B.Line("");
-  B.Line(Dos("Árnyalat: ") + Repeat("\xB0", 4) + " " + Repeat("\xB1", 4) + " " + Repeat("\xB2", 4) + " " +
-         Repeat("\xDB", 4) + Dos(" nyilak: ") + "\x10 \x11");
+  B.Line(Cat(Dos("Árnyalat: "), Repeat("\xB0", 4), " ", Repeat("\xB1", 4), " ", Repeat("\xB2", 4), " ", Repeat("\xDB", 4), Dos(" nyilak: "), "\x10 \x11"));
   B.Line(Esc("&d3D") + Dos("Áthúzott sor a lap végén"));
   B.Raw(Esc("E") + "\f");
 

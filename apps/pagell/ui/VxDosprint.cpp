@@ -718,7 +718,9 @@ void TVxDosPrint::WriteProportional(uint8_t B) {
 }
 
 void TVxDosPrint::DrawBoxChar(uint8_t B) {
-  const int W = RoundInt(FDpiX / FCpi);
+  // The cell reaches to where the next column starts, so that blocks and
+  // lines of neighbouring cells meet although columns keep their fraction.
+  const int W = RoundInt((FCurX == 0 ? 0 : FColAccum) + FDpiX / FCpi) - FCurX;
   const int H = Scaled(FLineHeight);
   const int Left = LeftMarginPx() + FCurX;
   const int Top = Scaled(FCurY - FLineHeight) + TopMarginPx();

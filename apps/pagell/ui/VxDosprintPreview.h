@@ -1,0 +1,94 @@
+// What the print preview window does, apart from its controls: the pages of a
+// print file as one page image at a chosen zoom, stepping through them, the
+// enabled state of each tool-bar action and the status texts, and printing
+// all pages, a range or the current page. The window ("Preview") shows the
+// image in a borderless panel 32 pixels larger, centred in its scroll box,
+// and calls these actions from its buttons and dialogs.
+//
+// It works with the renderer of a print job (which stays the caller's) or
+// with one of its own with the renderer's defaults.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pagell/ui/VxDosprint.h"
+#include "rtl/Types.h"
+
+namespace vx {
+
+class TVxDosPrintPreview : public TObject {
+  VX_CLASS(TVxDosPrintPreview, TObject)
+
+ public:
+  // Zoom steps of the tool bar's buttons and their limits.
+  static constexpr int ZoomStep = 10, MinZoom = 40, MaxZoom = 250;
+
+  // Renderer: a job's renderer, hooked to this preview; nullptr: a renderer
+  // of its own with the default settings.
+  explicit TVxDosPrintPreview(TVxDosPrint* Renderer = nullptr);
+  ~TVxDosPrintPreview() override;
+  TVxDosPrintPreview(const TVxDosPrintPreview&) = delete;
+  TVxDosPrintPreview& operator=(const TVxDosPrintPreview&) = delete;
+
+  TVxDosPrint* Renderer() const { return FRenderer; }
+  // The page image (the window's TImage shows it).
+  TBitmap* PageImage() const { return FImage.get(); }
+  int CurrentPage() const { return FCurrentPage; }
+
+  // Renders the file: page 1 drawn, every page recorded, page 1 current.
+  // The stream's error when it cannot be opened; then no file is open and
+  // nothing can be shown or printed until another one is.
+  void OpenFile(const std::string& FileName);
+  // The tool bar's steps; each draws the new current page.
+  void First();
+  void Prior();
+  void Next();
+  void Last();
+  void ZoomIn();
+  void ZoomOut();
+  // Printing as the print dialog asks, on the printer object's selected
+  // printer with Copies copies: every page to the end of the file, pages
+  // From to To, or the current page. The pages are drawn again from their
+  // snapshots at 100 %; the preview's zoom does not matter.
+  void PrintAll(int Copies);
+  void PrintPages(int From, int To, int Copies);
+  void PrintSelection(int Copies);
+
+  // What the controls show.
+  struct TButtons {
+    bool First = false, Prior = false, Next = false, Last = false;
+    bool ZoomIn = false, ZoomOut = false, Print = false, PrinterSetup = false;
+    bool ImageVisible = false;
+    bool operator==(const TButtons&) const = default;
+  };
+  TButtons Buttons() const;
+  // "Lap : 2/5" and "Zoom :100 %": the status bar's first two panels.
+  std::string PageText() const;
+  std::string ZoomText() const;
+  // The panel that holds the image: 32 pixels wider and higher.
+  TSize PanelSize() const;
+  // Where the panel lies in a scroll box's client area: centred, never
+  // beyond its top-left corner.
+  static TPoint PanelPlace(TSize ClientSize, TSize Panel);
+
+  // After every change of what the controls show (also while the first pass
+  // records pages, so that the page count counts up).
+  TNotifyEvent OnChange;
+  // The page image changed size (a page of another size or zoom).
+  TNotifyEvent OnResize;
+
+ private:
+  void ShowPage(int Page);
+  void PrintWith(int Copies, int First, int Last);
+  void Changed();
+
+  std::unique_ptr<TVxDosPrint> FOwnRenderer;
+  TVxDosPrint* FRenderer;
+  std::unique_ptr<TBitmap> FImage;
+  int FCurrentPage = 1;
+};
+
+}  // namespace vx

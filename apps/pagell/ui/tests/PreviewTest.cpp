@@ -1,0 +1,165 @@
+// The print preview's behaviour on the recording printer: pages recorded in
+// the first pass and drawn one at a time, stepping and zooming with the
+// buttons' states and the status texts, printing ranges, pictures of pages.
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "pagell/ui/VxDosprintPreview.h"
+#include "pagellsample/PrintFileWriter.h"
+#include "testing/TestSupport.h"
+#include "ui/Snapshot.h"
+
+namespace vx {
+namespace {
+
+using printfile::Dos;
+using Buttons = TVxDosPrintPreview::TButtons;
+
+class Preview : public ::testing::Test {
+ protected:
+  Preview() { FOld = SetPrinter(FRecorder); }
+  ~Preview() override { delete SetPrinter(FOld); }
+
+  // A print file of Pages sheets, each with its number.
+  std::string Sheets(int Pages) {
+    std::string Bytes;
+    for (int i = 1; i <= Pages; ++i) Bytes += Dos("\r\nLap " + std::to_string(i) + " árvíztűrő\f");
+    const std::string File = FDir.File("lap" + std::to_string(Pages) + ".lst");
+    testing::WriteFileBytes(File, Bytes);
+    return File;
+  }
+
+  testing::TempDir FDir;
+  TRecordingPrinter* FRecorder = new TRecordingPrinter();
+  TPrinter* FOld;
+};
+
+Buttons Expect(bool First, bool Next, bool ZoomIn, bool ZoomOut, bool Pages) {
+  Buttons B;
+  B.First = B.Prior = First;
+  B.Next = B.Last = Next;
+  B.ZoomIn = ZoomIn;
+  B.ZoomOut = ZoomOut;
+  B.Print = B.PrinterSetup = B.ImageVisible = Pages;
+  return B;
+}
+
+TEST_F(Preview, TheFirstPassDrawsPageOneAndCountsEveryPage) {
+  TVxDosPrint R(nullptr);
+  std::vector<std::string> Counted;
+  TVxDosPrintPreview P(&R);
+  P.OnChange = [&](TObject*) { Counted.push_back(P.PageText()); };
+  P.OpenFile(Sheets(3));
+  EXPECT_EQ(Counted, (std::vector<std::string>{"Lap : 1/1", "Lap : 1/2", "Lap : 1/3", "Lap : 1/3"}));
+  // A4 at 96 dpi, in a panel 32 pixels larger.
+  EXPECT_EQ(P.PageImage()->Width(), 793);
+  EXPECT_EQ(P.PageImage()->Height(), 1123);
+  EXPECT_EQ(P.PanelSize(), (TSize{825, 1155}));
+  EXPECT_EQ(TVxDosPrintPreview::PanelPlace({1000, 600}, P.PanelSize()), (TPoint{88, 0}));
+
+  // Page 3 alone; a page beyond the recorded ones draws nothing.
+  TCanvasRecording Calls;
+  P.PageImage()->Canvas()->SetRecorder(&Calls);
+  R.RenderPage(3);
+  R.RenderPage(4);
+  R.RenderPage(0);
+  P.PageImage()->Canvas()->SetRecorder(nullptr);
+  std::string Drawn;
+  for (const TCanvasCall& C : Calls.Find("TextOut")) Drawn += C.Args.substr(C.Args.rfind(',') + 3, 1);
+  EXPECT_EQ(Drawn, "Lap 3 árvíztűrő") << "page 3's letters, once";
+  EXPECT_EQ(Calls.Find("FillRect").size(), 1u) << "one white sheet";
+  EXPECT_TRUE(R.PrintableWidth() > 0);
+}
+
+TEST_F(Preview, StepsAndZoomsWithTheButtonsStates) {
+  TVxDosPrintPreview P;
+  P.OpenFile(Sheets(5));
+  EXPECT_EQ(P.PageText(), "Lap : 1/5");
+  EXPECT_EQ(P.ZoomText(), "Zoom :100 %");
+  EXPECT_EQ(P.Buttons(), Expect(false, true, true, true, true));
+  for (int i = 0; i < 4; ++i) P.Next();
+  EXPECT_EQ(P.PageText(), "Lap : 5/5");
+  EXPECT_EQ(P.Buttons(), Expect(true, false, true, true, true));
+  P.Prior();
+  EXPECT_EQ(P.CurrentPage(), 4);
+  P.First();
+  EXPECT_EQ(P.CurrentPage(), 1);
+  P.Last();
+  EXPECT_EQ(P.CurrentPage(), 5);
+
+  P.Renderer()->SetZoom(240);
+  P.ZoomIn();
+  EXPECT_EQ(P.ZoomText(), "Zoom :250 %");
+  EXPECT_FALSE(P.Buttons().ZoomIn);
+  P.ZoomIn();
+  EXPECT_EQ(P.Renderer()->Zoom(), 250);
+  EXPECT_EQ(P.PageImage()->Width(), 1983) << "A4 at 240 dpi";
+  P.Renderer()->SetZoom(50);
+  P.ZoomOut();
+  EXPECT_EQ(P.ZoomText(), "Zoom :40 %");
+  EXPECT_FALSE(P.Buttons().ZoomOut);
+  EXPECT_EQ(P.CurrentPage(), 5);
+}
+
+TEST_F(Preview, AFileWithoutPagesOffersOnlyOpeningAnother) {
+  TVxDosPrintPreview P;
+  const std::string Empty = FDir.File("ures.lst");
+  testing::WriteFileBytes(Empty, "\r\n\f\x1B(s3B\r\n");
+  P.OpenFile(Empty);
+  EXPECT_EQ(P.PageText(), "Lap : 1/0");
+  EXPECT_EQ(P.Buttons(), Buttons{});
+  EXPECT_THROW(P.OpenFile(FDir.File("nincs.lst")), EFOpenError);
+  EXPECT_FALSE(P.Renderer()->HasFile());
+  EXPECT_EQ(P.Buttons(), Buttons{});
+  P.Next();
+  P.PrintAll(1);
+  EXPECT_TRUE(FRecorder->Jobs().empty());
+}
+
+TEST_F(Preview, PrintsTheCurrentPageARangeOrAllAtFullSize) {
+  TVxDosPrintPreview P;
+  P.OpenFile(Sheets(5));
+  P.Next();
+  P.Next();
+  P.ZoomOut();  // the print does not follow the preview's zoom
+  P.PrintSelection(2);
+  P.PrintPages(2, 4, 1);
+  P.PrintAll(1);
+  const auto& Jobs = FRecorder->Jobs();
+  ASSERT_EQ(Jobs.size(), 3u);
+  auto FirstText = [&](size_t Job, size_t Page) {
+    for (const TCanvasCall& C : Jobs[Job].Pages[Page].Calls.Find("TextOut")) return C.Args;
+    return std::string();
+  };
+  EXPECT_EQ(Jobs[0].Pages.size(), 1u);
+  EXPECT_EQ(Jobs[0].Copies, 2);
+  EXPECT_EQ(Jobs[0].PixelsPerInch, 600);
+  EXPECT_EQ(Jobs[0].Title, "(VOXAR) " + FDir.File("lap5.lst"));
+  EXPECT_EQ(FirstText(0, 0), "0, 0, \"L\"");
+  EXPECT_EQ(Jobs[0].Pages[0].Calls.Find("TextOut")[4].Args, "240, 0, \"3\"") << "page 3 at 600 dpi";
+  EXPECT_EQ(Jobs[1].Pages.size(), 3u);
+  EXPECT_EQ(Jobs[2].Pages.size(), 5u);
+  // The preview draws its page again as before.
+  P.First();
+  EXPECT_EQ(P.PageImage()->Width(), 711) << "A4 at 90 %";
+}
+
+TEST_F(Preview, PicturesOfTheFeatureSample) {
+  const printfile::TSample Sample = printfile::FeatureSample();
+  const std::string File = FDir.File("minta.lst");
+  testing::WriteFileBytes(File, Sample.Bytes);
+  TVxDosPrintPreview P;
+  P.OpenFile(File);
+  EXPECT_EQ(P.PageText(), "Lap : 1/5");
+  SaveBitmapAsPng(P.PageImage(), test::ShotFile("preview-sheet1.png"));
+  P.Next();
+  P.Next();
+  SaveBitmapAsPng(P.PageImage(), test::ShotFile("preview-sheet3.png"));
+  EXPECT_EQ(P.PageImage()->Width(), 1123) << "landscape";
+  P.Renderer()->SetZoom(200);
+  P.First();
+  SaveBitmapAsPng(P.PageImage(), test::ShotFile("preview-sheet1-200.png"));
+}
+
+}  // namespace
+}  // namespace vx
