@@ -261,6 +261,364 @@ class TProgressBar : public TCustomControl {
   bool FSmooth = false;
 };
 
+// --- TTreeView --------------------------------------------------------------------------------------
+
+class TCustomTreeView;
+class TTreeNodes;
+class TCustomImageList;
+class TChangeLink;
+class TTreeEditor;
+
+VX_ENUM(TNodeAttachMode, naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert);
+VX_ENUM(THitTest, htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent, htOnLabel, htOnRight,
+        htOnStateIcon, htToLeft, htToRight);
+using THitTests = Set<THitTest>;
+VX_ENUM(TDragMode, dmManual, dmAutomatic);
+VX_ENUM(TDragState, dsDragEnter, dsDragLeave, dsDragMove);
+
+// One node of a tree view: its text, its data (a pointer the program keeps
+// with it), its pictures and its children. Nodes belong to the tree view's
+// Items and are made by them.
+class TTreeNode : public TPersistent {
+  VX_CLASS(TTreeNode, TPersistent)
+
+ public:
+  ~TTreeNode() override;
+
+  const std::string& Text() const { return FText; }
+  void SetText(const std::string& Value);
+  void* Data() const { return FData; }
+  void SetData(void* Value) { FData = Value; }
+  // Pictures of the tree view's Images: shown normally and while selected (-1: none).
+  int ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int Value);
+  int SelectedIndex() const { return FSelectedIndex; }
+  void SetSelectedIndex(int Value);
+
+  TTreeNodes* Owner() const { return FOwner; }
+  TCustomTreeView* TreeView() const;
+  // nullptr for a top-level node.
+  TTreeNode* Parent() const;
+  int Count() const { return static_cast<int>(FChildren.size()); }
+  // Child Index; raises EListError for an index out of range.
+  TTreeNode* Item(int Index) const;
+  // The position among its siblings, and among all nodes in tree order.
+  int Index() const;
+  int AbsoluteIndex() const;
+  // 0 for a top-level node.
+  int Level() const;
+  // Has children, or is marked as having them (a button shows).
+  bool HasChildren() const { return !FChildren.empty() || FHasChildren; }
+  void SetHasChildren(bool Value);
+  TTreeNode* GetFirstChild() const { return FChildren.empty() ? nullptr : FChildren.front(); }
+  TTreeNode* GetLastChild() const { return FChildren.empty() ? nullptr : FChildren.back(); }
+  TTreeNode* GetNextSibling() const;
+  TTreeNode* GetPrevSibling() const;
+  // The next and previous node in tree order (children before siblings).
+  TTreeNode* GetNext() const;
+  TTreeNode* GetPrev() const;
+  // The next and previous node shown (its parents expanded).
+  TTreeNode* GetNextVisible() const;
+  TTreeNode* GetPrevVisible() const;
+  bool HasAsParent(const TTreeNode* Value) const;
+
+  bool Expanded() const { return FExpanded; }
+  void SetExpanded(bool Value);
+  void Expand(bool Recurse);
+  void Collapse(bool Recurse);
+  // Shown: all its parents expanded.
+  bool IsVisible() const;
+  // Expands its parents and scrolls it into view.
+  void MakeVisible();
+  bool Selected() const;
+  // Selecting a node fires the tree view's OnChanging and OnChange.
+  void SetSelected(bool Value);
+  bool Focused() const { return Selected(); }
+
+  // Frees the node with its children (the tree view's OnDeletion for each).
+  void Delete();
+  void DeleteChildren();
+  // Moves the node (with its children) next to or under Destination
+  // (nullptr with naAdd/naAddFirst: among the top-level nodes). Moving a
+  // node onto itself changes nothing; into its own subtree raises
+  // EInvalidOperation.
+  virtual void MoveTo(TTreeNode* Destination, TNodeAttachMode Mode);
+  // Starts editing the node's text in place; false when the tree view refuses.
+  bool EditText();
+  void EndEdit(bool Cancel);
+  // The node's row, or only its text (TextOnly), in client coordinates.
+  TRect DisplayRect(bool TextOnly) const;
+
+ private:
+  friend class TTreeNodes;
+  friend class TCustomTreeView;
+  explicit TTreeNode(TTreeNodes* AOwner);
+  TTreeNodes* FOwner;
+  TTreeNode* FParent = nullptr;  // the owner's hidden root for top-level nodes
+  std::vector<TTreeNode*> FChildren;
+  std::string FText;
+  void* FData = nullptr;
+  int FImageIndex = -1;
+  int FSelectedIndex = -1;
+  bool FExpanded = false;
+  bool FHasChildren = false;
+};
+
+// The nodes of a tree view. Add and Insert place a node next to a sibling;
+// AddChild under a parent (nullptr: at the top level). The *Object forms
+// set the node's Data as well.
+class TTreeNodes : public TPersistent {
+  VX_CLASS(TTreeNodes, TPersistent)
+
+ public:
+  explicit TTreeNodes(TCustomTreeView* AOwner);
+  ~TTreeNodes() override;
+
+  TCustomTreeView* Owner() const { return FOwner; }
+  // All nodes, and node Index in tree order (EListError out of range).
+  int Count() const;
+  TTreeNode* Item(int Index) const;
+  TTreeNode* GetFirstNode() const;
+
+  // As the last sibling of Sibling (nullptr: the last top-level node).
+  TTreeNode* Add(TTreeNode* Sibling, const std::string& S);
+  TTreeNode* AddObject(TTreeNode* Sibling, const std::string& S, void* Ptr);
+  TTreeNode* AddFirst(TTreeNode* Sibling, const std::string& S);
+  // As the last (first) child of Parent (nullptr: the top level).
+  TTreeNode* AddChild(TTreeNode* Parent, const std::string& S);
+  TTreeNode* AddChildObject(TTreeNode* Parent, const std::string& S, void* Ptr);
+  TTreeNode* AddChildFirst(TTreeNode* Parent, const std::string& S);
+  // Before Sibling (nullptr: as the last top-level node).
+  TTreeNode* Insert(TTreeNode* Sibling, const std::string& S);
+  TTreeNode* InsertObject(TTreeNode* Sibling, const std::string& S, void* Ptr);
+  void Delete(TTreeNode* Node);
+  void Clear();
+  // Changes inside are painted once, at the end.
+  void BeginUpdate();
+  void EndUpdate();
+
+ private:
+  friend class TTreeNode;
+  friend class TCustomTreeView;
+  TTreeNode* AddNode(TTreeNode* Relative, const std::string& S, void* Ptr, TNodeAttachMode Mode);
+  // Links Node next to or under Relative by Mode.
+  void Attach(TTreeNode* Node, TTreeNode* Relative, TNodeAttachMode Mode);
+  void Detach(TTreeNode* Node);
+  TCustomTreeView* FOwner;
+  std::unique_ptr<TTreeNode> FRoot;
+  int FUpdateCount = 0;
+};
+
+using TTVChangedEvent = Event<void(TObject* Sender, TTreeNode* Node)>;
+using TTVChangingEvent = Event<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
+using TTVEditingEvent = Event<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
+using TTVEditedEvent = Event<void(TObject* Sender, TTreeNode* Node, std::string& S)>;
+using TTVExpandingEvent = Event<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
+using TTVCollapsingEvent = Event<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
+using TTVExpandedEvent = Event<void(TObject* Sender, TTreeNode* Node)>;
+using TDragOverEvent =
+    Event<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = Event<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = Event<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
+// The classic tree view, drawn by the layer inside a sunken border with a
+// vertical scroll bar: rows of nodes indented by level, with dotted lines,
+// plus/minus buttons, pictures from Images and the selected node
+// highlighted.
+//
+// The selection changes through the user (a click on a node, the arrow,
+// Home, End and page keys, a typed first letter) and through code
+// (Selected, a node's SetSelected); both ask OnChanging and fire OnChange.
+// Deleting the selected node (or one of its parents) selects the deleted
+// node's next sibling, else its previous one, else its parent, else none
+// (OnChange, without OnChanging); Clear selects nothing and fires nothing.
+// Left and Right collapse and expand (or move to the parent and the first
+// child); a double click on a node toggles it.
+//
+// Editing in place (F2, a second slow click on the selected node's text,
+// or a node's EditText) asks OnEditing; Enter or leaving the edit ends it
+// through OnEdited, which may change the text the node gets; Esc cancels.
+//
+// Dragging (DragMode dmAutomatic: the left button pressed on a node and
+// moved five pixels) makes the tree view the source of a drag to any tree
+// view under the pointer: that target's OnDragOver decides (without a
+// handler it refuses), its DropTarget follows the pointer, and the drop
+// fires its OnDragDrop; the source then gets OnEndDrag with the target
+// (nullptr when refused or cancelled with Esc).
+class TCustomTreeView : public TCustomControl {
+  VX_CLASS(TCustomTreeView, TCustomControl)
+
+ public:
+  explicit TCustomTreeView(TComponent* AOwner);
+  ~TCustomTreeView() override;
+
+  TTreeNodes* Items() const { return FItems.get(); }
+  TTreeNode* Selected() const { return FSelected; }
+  void SetSelected(TTreeNode* Value);
+  // The node highlighted as a drop target while a drag is over the view.
+  TTreeNode* DropTarget() const { return FDropTarget; }
+  void SetDropTarget(TTreeNode* Value);
+  // The first row shown.
+  TTreeNode* TopItem() const;
+  void SetTopItem(TTreeNode* Value);
+
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* Value);
+  int Indent() const { return FIndent; }
+  void SetIndent(int Value);
+  bool ShowLines() const { return FShowLines; }
+  void SetShowLines(bool Value);
+  bool ShowButtons() const { return FShowButtons; }
+  void SetShowButtons(bool Value);
+  bool ShowRoot() const { return FShowRoot; }
+  void SetShowRoot(bool Value);
+  // Without the focus, the selection is not shown (else in the button face colour).
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value);
+  // No editing in place.
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  // A right-button press selects the node under the pointer.
+  bool RightClickSelect() const { return FRightClickSelect; }
+  void SetRightClickSelect(bool Value) { FRightClickSelect = Value; }
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
+  TDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TDragMode Value) { FDragMode = Value; }
+
+  // The node at a client point, on its picture or text; nullptr when none.
+  TTreeNode* GetNodeAt(int X, int Y) const;
+  THitTests GetHitTestInfoAt(int X, int Y) const;
+  bool IsEditing() const;
+  // The node being edited (nullptr when none).
+  TTreeNode* EditingNode() const { return FEditNode; }
+  void FullExpand();
+  void FullCollapse();
+  // A drag with this view as its source is under way.
+  bool Dragging() const { return FDragging; }
+  // Ends the drag: dropped on the current target when Drop and accepted.
+  void EndDrag(bool Drop);
+  // The height of every row: the font's line height + 3, at least the pictures' height.
+  int RowHeight() const;
+
+  TRect GetClientRect() const override;
+  TPoint ClientOrigin() const override;
+
+  TTVChangingEvent OnChanging;
+  TTVChangedEvent OnChange;
+  TTVEditingEvent OnEditing;
+  TTVEditedEvent OnEdited;
+  TTVExpandingEvent OnExpanding;
+  TTVExpandedEvent OnExpanded;
+  TTVCollapsingEvent OnCollapsing;
+  TTVExpandedEvent OnCollapsed;
+  TTVExpandedEvent OnGetImageIndex;
+  TTVExpandedEvent OnGetSelectedIndex;
+  TTVExpandedEvent OnDeletion;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+
+  // --- Called by the in-place editor (not for other code) ----------------------------------
+  void EditorDone(bool Cancel);
+
+ protected:
+  virtual bool CanChange(TTreeNode* Node);
+  virtual void Change(TTreeNode* Node);
+  virtual bool CanEdit(TTreeNode* Node);
+  virtual void Edit(TTreeNode* Node, std::string& S);
+  virtual bool CanExpand(TTreeNode* Node);
+  virtual void Expand(TTreeNode* Node);
+  virtual bool CanCollapse(TTreeNode* Node);
+  virtual void Collapse(TTreeNode* Node);
+  virtual void GetImageIndex(TTreeNode* Node);
+  virtual void GetSelectedIndex(TTreeNode* Node);
+  virtual void Delete(TTreeNode* Node);
+  // A drag is over the view (X, Y in client coordinates): OnDragOver
+  // decides; the drop target follows the pointer.
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int X, int Y);
+  virtual void DoEndDrag(TObject* Target, int X, int Y);
+
+  void Paint() override;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  QWidget* NewWidget(QWidget* ParentWidget) override;
+  void WMMouse(TMessage& Message) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void WMGetDlgCode(TMessage& Message) override;
+  void WMSize(TMessage& Message) override;
+  void WMSetFocus(TMessage& Message) override;
+  void WMKillFocus(TMessage& Message) override;
+  void CMFontChanged(TMessage& Message) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  friend class TTreeNode;
+  friend class TTreeNodes;
+  struct TRowLayout;
+  // The nodes shown, top to bottom (cached until the tree changes).
+  const std::vector<TTreeNode*>& Rows() const;
+  int RowOf(const TTreeNode* Node) const;
+  int RowsPerPage() const;
+  TRowLayout LayoutOf(const TTreeNode* Node, int Row) const;
+  void TreeChanged();
+  void UpdateScrollBars();
+  void ScrollTo(int TopRow);
+  void ScrollIntoView(const TTreeNode* Node);
+  // The user's or the code's choice of a node: OnChanging, select, OnChange.
+  bool SelectNode(TTreeNode* Node);
+  void NodeRemoving(TTreeNode* Node);
+  bool ToggleNode(TTreeNode* Node);
+  void StartEdit(TTreeNode* Node);
+  void DrawNode(TCanvas* C, TTreeNode* Node, int Row);
+  // The drag: the target under a screen point, told of the pointer.
+  void DragMoveTo(const TPoint& Screen);
+  void ImagesChanged(TObject* Sender);
+
+  std::unique_ptr<TTreeNodes> FItems;
+  std::unique_ptr<TChangeLink> FImageLink;
+  class TScrollFrame* FFrame = nullptr;
+  TTreeEditor* FEditor = nullptr;
+  TTreeNode* FEditNode = nullptr;
+  TTreeNode* FSelected = nullptr;
+  TTreeNode* FDropTarget = nullptr;
+  TCustomImageList* FImages = nullptr;
+  mutable std::vector<TTreeNode*> FRows;
+  mutable bool FRowsValid = false;
+  int FTopRow = 0;
+  int FIndent = 19;
+  int FBorder = -1;
+  bool FShowLines = true;
+  bool FShowButtons = true;
+  bool FShowRoot = true;
+  bool FHideSelection = true;
+  bool FReadOnly = false;
+  bool FRightClickSelect = false;
+  bool FClearing = false;
+  TBorderStyle FBorderStyle = bsSingle;
+  TDragMode FDragMode = dmManual;
+  // The mouse: a press on a node that may become a drag or a slow second click.
+  TPoint FPressPos{};
+  TTreeNode* FPressNode = nullptr;
+  bool FPressWasSelected = false;
+  bool FDragging = false;
+  TCustomTreeView* FDragTarget = nullptr;
+  bool FDragAccepted = false;
+  TPoint FDragPos{};
+  uint64_t FEditTimerId = 0;
+};
+
+class TTreeView : public TCustomTreeView {
+  VX_CLASS(TTreeView, TCustomTreeView)
+
+ public:
+  using TCustomTreeView::TCustomTreeView;
+};
+
 // Registers the classes of this unit by name, for form files.
 void RegisterComCtrlsClasses();
 
