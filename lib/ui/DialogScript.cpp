@@ -109,9 +109,11 @@ bool TDialogScript::FolderDialog(TFolderRequest& Request) {
   R.Kind = dkFolderDialog;
   R.Caption = Request.Caption;
   R.Value = Request.Directory;
+  if (Request.Shown) Request.Shown();
   TDialogReply Reply;
   if (!Take(R, Reply) || Reply.Result != mrOk || Reply.Values.empty()) return false;
   Request.Directory = Reply.Values[0];
+  if (Request.SelectionChanged) Request.SelectionChanged(Request.Directory);
   return true;
 }
 

@@ -1,8 +1,9 @@
 // Scripted dialogs for tests: while a TDialogScript lives it is the dialog
 // factory (ui/Dialogs.h), so every message box, input box, file, folder and
 // print dialog answers at once from a queue of prepared replies, in order,
-// and is recorded. Scripts nest: a new one stands in for the one before it
-// until it goes.
+// and is recorded (a folder dialog tells its request that it showed and
+// that the folder answered was selected, as a user's dialog would). Scripts
+// nest: a new one stands in for the one before it until it goes.
 //
 // A dialog that the script did not expect (the queue is empty, or its next
 // reply is for another kind of dialog) is reported through Fail and then

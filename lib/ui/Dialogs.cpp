@@ -5,6 +5,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
 #include <map>
 
@@ -176,8 +178,22 @@ class TQtDialogs : public IDialogFactory {
     Box.setFileMode(Request.MayCreate ? QFileDialog::AnyFile : QFileDialog::Directory);
     QString Folder = DiskFolder(Request.Directory);
     if (!Folder.isEmpty() && QFileInfo(Folder).isDir()) Box.setDirectory(Folder);
+    if (Request.CenterOnScreen) {
+      Box.resize(Box.sizeHint());
+      if (QScreen* Screen = QGuiApplication::primaryScreen())
+        Box.move(Screen->geometry().center() - QPoint(Box.width() / 2, Box.height() / 2));
+    }
+    if (Request.Shown) QTimer::singleShot(0, &Box, [&] { Request.Shown(); });
+    if (Request.SelectionChanged) {
+      auto Selected = [&](const QString& Path) {
+        if (QFileInfo(Path).isDir()) Request.SelectionChanged(ProgramPath(Path));
+      };
+      QObject::connect(&Box, &QFileDialog::currentChanged, Selected);
+      QObject::connect(&Box, &QFileDialog::directoryEntered, Selected);
+    }
     if (Box.exec() != QDialog::Accepted || Box.selectedFiles().isEmpty()) return false;
     Request.Directory = ProgramPath(Box.selectedFiles().first());
+    if (Request.SelectionChanged) Request.SelectionChanged(Request.Directory);
     return true;
   }
 };

@@ -168,7 +168,12 @@ class TSaveDialog : public TOpenDialog {
 struct TFolderRequest {
   std::string Caption;
   std::string Directory;
-  bool MayCreate = false;  // a folder that does not exist may be chosen
+  bool MayCreate = false;       // a folder that does not exist may be chosen
+  bool CenterOnScreen = false;  // else it stands over the active window
+  // Called once the dialog shows, and with each folder the user selects
+  // (the chosen one last, before the dialog answers).
+  std::function<void()> Shown;
+  std::function<void(const std::string& Folder)> SelectionChanged;
 };
 
 // What shows the dialogs. Each method shows one dialog modally and answers

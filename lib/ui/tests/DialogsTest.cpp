@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 
 #include <filesystem>
 #include <thread>
@@ -256,6 +257,27 @@ TEST(RealDialogs, FileAndFolderDialogsWorkOnTheDiskAndGiveProgramPaths) {
   });
   ASSERT_TRUE(SelectDirectory(Dir, {}, 0));
   EXPECT_EQ(Dir, "C:\\Ber\\Adat");
+
+  // The shell's chooser: centred on the screen, telling that it showed and what was chosen.
+  TFolderRequest Request;
+  Request.Caption = "Mentés helye";
+  Request.Directory = "C:\\Ber";
+  Request.CenterOnScreen = true;
+  std::vector<std::string> Log;
+  Request.Shown = [&] { Log.push_back("shown"); };
+  Request.SelectionChanged = [&](const std::string& Folder) { Log.push_back(Folder); };
+  QPoint Centre, ScreenCentre = QGuiApplication::primaryScreen()->geometry().center();
+  WhenModalShows([&](QWidget* Dialog) {
+    Centre = Dialog->geometry().center();
+    Dialog->grab().save(QString::fromStdString(ShotFile("folder-dialog.png")));
+    static_cast<QDialog*>(Dialog)->accept();
+  });
+  ASSERT_TRUE(DialogFactory()->FolderDialog(Request));
+  EXPECT_EQ(Request.Directory, "C:\\Ber");
+  EXPECT_LE((Centre - ScreenCentre).manhattanLength(), 2);
+  ASSERT_GE(Log.size(), 2u);
+  EXPECT_EQ(Log.front(), "shown");
+  EXPECT_EQ(Log.back(), "C:\\Ber");
 }
 
 }  // namespace
