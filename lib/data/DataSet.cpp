@@ -369,38 +369,41 @@ int TDataSet::MoveBy(int Distance) {
     FEOF = false;
     int OldRecordCount = FRecordCount;
     FScrollShift = 0;
-    TFinally done([&] {
-      if (FRecordCount != OldRecordCount)
-        DataEvent(deDataSetChange, 0);
-      else
-        DataEvent(deDataSetScroll, FScrollShift);
-      FScrollShift = 0;
-      DoAfterScroll();
-    });
-    while (Distance > 0) {
-      if (FActiveRecord < FRecordCount - 1) {
-        ++FActiveRecord;
-      } else if (GetNextRecord()) {
-        FActiveRecord = FRecordCount - 1;
-      } else {
-        FEOF = true;
-        break;
-      }
-      --Distance;
-      ++Result;
-    }
-    while (Distance < 0) {
-      if (FActiveRecord > 0) {
-        --FActiveRecord;
-      } else if (GetPriorRecord()) {
-        FActiveRecord = 0;
-      } else {
-        FBOF = true;
-        break;
-      }
-      ++Distance;
-      --Result;
-    }
+    TryFinally(
+        [&] {
+          while (Distance > 0) {
+            if (FActiveRecord < FRecordCount - 1) {
+              ++FActiveRecord;
+            } else if (GetNextRecord()) {
+              FActiveRecord = FRecordCount - 1;
+            } else {
+              FEOF = true;
+              break;
+            }
+            --Distance;
+            ++Result;
+          }
+          while (Distance < 0) {
+            if (FActiveRecord > 0) {
+              --FActiveRecord;
+            } else if (GetPriorRecord()) {
+              FActiveRecord = 0;
+            } else {
+              FBOF = true;
+              break;
+            }
+            ++Distance;
+            --Result;
+          }
+        },
+        [&] {
+          if (FRecordCount != OldRecordCount)
+            DataEvent(deDataSetChange, 0);
+          else
+            DataEvent(deDataSetScroll, FScrollShift);
+          FScrollShift = 0;
+          DoAfterScroll();
+        });
   }
   return Result;
 }
@@ -985,6 +988,12 @@ void TDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool T
       } else {
         TDateTimeRec R{};
         std::memcpy(&R, Source, Field->DataType() == ftDateTime ? 8 : 4);
+        if (Field->DataType() == ftDate && R.Date > 0) {
+          // What the time stamp gives for a valid day at midnight.
+          TDateTime D = R.Date - DateDelta;
+          std::memcpy(Dest, &D, sizeof D);
+          break;
+        }
         TTimeStamp T;
         if (Field->DataType() == ftDate) {
           T.Date = R.Date;

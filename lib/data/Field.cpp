@@ -253,8 +253,13 @@ std::string TField::DisplayText() const {
 }
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
+  // The read of every field of every record: straight to the dataset.
+  if (FDataSet && !FIsValidating) return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
+  return GetDataOther(Buffer, NativeFormat);
+}
+
+[[gnu::noinline]] bool TField::GetDataOther(void* Buffer, bool NativeFormat) const {
   TDataSet* DataSet = CheckedDataSet();
-  if (!FIsValidating) return DataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
   if (!FValidating) return false;
   if (Buffer) {
     if (NativeFormat)

@@ -213,6 +213,9 @@ class TField : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  // GetData without a dataset (raises) or while OnValidate runs.
+  bool GetDataOther(void* Buffer, bool NativeFormat) const;
+
   TDataSet* FDataSet = nullptr;
   TField* FParentField = nullptr;
   std::string FFieldName;

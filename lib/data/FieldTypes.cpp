@@ -1,5 +1,6 @@
 #include "data/FieldTypes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -86,16 +87,25 @@ void TStringField::SetFieldType(TFieldType Value) {
 bool TStringField::GetValue(std::string& Value) const {
   // Read straight into Value, whose room is reused: a scan that reads the
   // field on every record allocates nothing once the room is there.
+  // A dataset that writes no text gives ''.
   const int N = Size();
-  Value.assign(N + 1, '\0');
+  Value.resize(N + 1);
+  Value[0] = '\0';
   if (!GetData(Value.data())) {
     Value.clear();
     return false;
   }
   Value[N] = '\0';
-  if (FTransliterate) DataSet()->Translate(Value.data(), Value.data(), false);
-  Value.resize(std::strlen(Value.c_str()));
-  if (FFixedChar) Value = TrimRight(Value);
+  // Translate answers the length of its result.
+  const int Len = FTransliterate ? DataSet()->Translate(Value.data(), Value.data(), false)
+                                 : static_cast<int>(std::strlen(Value.c_str()));
+  Value.resize(static_cast<size_t>(std::clamp(Len, 0, N)));
+  if (FFixedChar) {
+    // TrimRight, in place.
+    size_t End = Value.size();
+    while (End > 0 && static_cast<unsigned char>(Value[End - 1]) <= ' ') --End;
+    Value.resize(End);
+  }
   return true;
 }
 

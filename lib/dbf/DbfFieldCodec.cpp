@@ -101,17 +101,23 @@ int SubtypeStorage(const SubtypeInfo& info, int length) {
   }
 }
 
-bool AllSpaces(const unsigned char* p, int n) {
-  for (int i = 0; i < n; ++i)
-    if (p[i] != ' ') return false;
-  return true;
-}
-
 template <typename T>
 T Load(const unsigned char* p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+// Eight bytes at a time: a null date or memo reference is tested on every
+// read of the field.
+bool AllSpaces(const unsigned char* p, int n) {
+  constexpr uint64_t Blanks = 0x2020202020202020ull;
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (Load<uint64_t>(p + i) != Blanks) return false;
+  for (; i < n; ++i)
+    if (p[i] != ' ') return false;
+  return true;
 }
 
 template <typename T>
@@ -142,31 +148,51 @@ bool ValidMSecs(double ms) {
 // --- Numbers as text ------------------------------------------------------
 
 // The form nearly every `N` slot has: blanks, an optional sign, then up to
-// 19 digits with at most one point among them and nothing after. Gives the
-// digits as one whole number and how many of them follow the point; false
-// for any other text (the run-time's reader decides then).
-bool PlainDigits(const unsigned char* p, int n, bool& negative, uint64_t& digits, int& fraction, bool& point) {
-  int i = 0;
-  while (i < n && p[i] == ' ') ++i;
-  negative = false;
-  if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
-  digits = 0;
-  fraction = 0;
-  point = false;
-  int count = 0;
-  for (; i < n; ++i) {
-    const unsigned char c = p[i];
-    if (c >= '0' && c <= '9') {
-      if (++count > 19) return false;
-      digits = digits * 10 + (c - '0');
-      fraction += point;
-    } else if (c == '.' && !point) {
-      point = true;
+// 19 digits with at most one point among them and nothing after: the digits
+// as one whole number and how many of them follow the point. Not Ok for any
+// other text (the run-time's reader decides then).
+struct TPlainNumber {
+  uint64_t Digits = 0;
+  int Fraction = 0;
+  bool Negative = false;
+  bool Point = false;
+  bool Ok = false;
+};
+
+TPlainNumber PlainDigits(const unsigned char* p, int n) {
+  TPlainNumber x;
+  const unsigned char* const end = p + n;
+  while (p < end && *p == ' ') ++p;
+  if (p < end && (*p == '-' || *p == '+')) x.Negative = *p++ == '-';
+  const unsigned char* const first = p;
+  const unsigned char* pointAt = nullptr;
+  uint64_t value = 0;
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned>(*p) - '0';
+    if (d <= 9) {
+      value = value * 10 + d;  // past 19 digits it wraps, and the text is refused below
+    } else if (*p == '.' && pointAt == nullptr) {
+      pointAt = p;
     } else {
-      return false;
+      return x;
     }
   }
-  return count > 0;
+  x.Point = pointAt != nullptr;
+  const int count = static_cast<int>(end - first) - x.Point;
+  // Every character after the point is a digit.
+  x.Fraction = x.Point ? static_cast<int>(end - pointAt) - 1 : 0;
+  x.Digits = value;
+  x.Ok = count > 0 && count <= 19;
+  return x;
+}
+
+// The run-time's reader, for the texts PlainDigits leaves to it.
+template <typename T>
+[[gnu::noinline]] bool ValNumber(const unsigned char* p, int n, T& value) {
+  std::string_view text(reinterpret_cast<const char*>(p), n);
+  int code = 0;
+  Val(text, value, code);
+  return code == 0;
 }
 
 // An `N` slot's text as the run-time's Val reads it: leading blanks, a sign,
@@ -177,27 +203,31 @@ bool PlainDigits(const unsigned char* p, int n, bool& negative, uint64_t& digits
 // then taken to double as the reader's is.
 template <typename T>
 bool ParseNumber(const unsigned char* p, int n, T& value) {
-  bool negative = false, point = false;
-  uint64_t digits = 0;
-  int fraction = 0;
-  if (PlainDigits(p, n, negative, digits, fraction, point)) {
+  const TPlainNumber x = PlainDigits(p, n);
+  if (x.Ok) {
     if constexpr (std::is_integral_v<T>) {
-      if (!point && digits < 1000000000000000000ull) {
-        value = negative ? -static_cast<T>(digits) : static_cast<T>(digits);
+      if (!x.Point && x.Digits < 1000000000000000000ull) {
+        value = x.Negative ? -static_cast<T>(x.Digits) : static_cast<T>(x.Digits);
         return true;
       }
     } else {
+      // Up to 53 bits of digits and 4 decimals, the quotient of the two exact
+      // doubles is that value already: it lies too far from a midpoint
+      // between doubles for the long double step to round it elsewhere.
+      static const double Small[5] = {1e0, 1e1, 1e2, 1e3, 1e4};
+      if (x.Digits < (uint64_t{1} << 53) && x.Fraction <= 4) {
+        const double v = static_cast<double>(x.Digits) / Small[x.Fraction];
+        value = static_cast<T>(x.Negative ? -v : v);
+        return true;
+      }
       static const long double Tens[20] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
                                            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
-      const long double v = static_cast<long double>(digits) / Tens[fraction];
-      value = static_cast<T>(negative ? -v : v);
+      const long double v = static_cast<long double>(x.Digits) / Tens[x.Fraction];
+      value = static_cast<T>(x.Negative ? -v : v);
       return true;
     }
   }
-  std::string_view text(reinterpret_cast<const char*>(p), n);
-  int code = 0;
-  Val(text, value, code);
-  return code == 0;
+  return ValNumber(p, n, value);
 }
 
 [[noreturn]] void TooWide(const TVxDbfFieldDef& def, const std::string& text) {
@@ -446,6 +476,27 @@ bool DbfFieldHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record) {
   }
 }
 
+namespace {
+
+// DbfGetFieldData of an `E` field.
+[[gnu::noinline]] bool GetExtendedFieldData(const TVxDbfFieldDef& Def, const unsigned char* slot, void* Buffer) {
+  const int n = Def.Storage();
+  const SubtypeInfo* info = InfoOf(Def.extend_type());
+  if (info == nullptr || info->kind == Kind::None) return false;
+  const unsigned char* v = slot;
+  int valueBytes = n;
+  if (info->presence == Presence::Flag) {
+    if (slot[0] == 0x20) return false;
+    ++v;
+    --valueBytes;
+  } else if (info->presence == Presence::Bit) {
+    if (!(slot[n - 1] & 0x80)) return false;
+  }
+  return GetEValue(Def, *info, v, valueBytes, Buffer);
+}
+
+}  // namespace
+
 bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer) {
   if (Buffer == nullptr) return DbfFieldHasValue(Def, Record);
   const unsigned char* slot = Record + Def.Offset();
@@ -474,17 +525,14 @@ bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, voi
       return true;
     }
     case 'D': {
-      int part[3] = {0, 0, 0};
-      static const int digits[3] = {4, 2, 2};
-      const unsigned char* p = slot;
-      for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < digits[k]; ++i, ++p) {
-          if (*p < '0' || *p > '9') return false;
-          part[k] = part[k] * 10 + (*p - '0');
-        }
-      TDateTime date = 0;
-      if (!TryEncodeDate(part[0], part[1], part[2], date)) return false;
-      Store<int32_t>(static_cast<unsigned char*>(Buffer), static_cast<int32_t>(date) + DateDelta);
+      unsigned d[8];
+      for (int i = 0; i < 8; ++i)
+        if ((d[i] = static_cast<unsigned>(slot[i]) - '0') > 9) return false;
+      const int year = static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+      int days = 0;
+      if (!TryEncodeDayNumber(year, static_cast<int>(d[4] * 10 + d[5]), static_cast<int>(d[6] * 10 + d[7]), days))
+        return false;
+      Store<int32_t>(static_cast<unsigned char*>(Buffer), days);
       return true;
     }
     case 'L': {
@@ -496,21 +544,9 @@ bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, voi
       if (AllSpaces(slot, 10)) return false;
       std::memcpy(Buffer, slot, 10);
       return true;
-    case 'E': break;
+    case 'E': return GetExtendedFieldData(Def, slot, Buffer);
     default: return false;
   }
-  const SubtypeInfo* info = InfoOf(Def.extend_type());
-  if (info == nullptr || info->kind == Kind::None) return false;
-  const unsigned char* v = slot;
-  int valueBytes = n;
-  if (info->presence == Presence::Flag) {
-    if (slot[0] == 0x20) return false;
-    ++v;
-    --valueBytes;
-  } else if (info->presence == Presence::Bit) {
-    if (!(slot[n - 1] & 0x80)) return false;
-  }
-  return GetEValue(Def, *info, v, valueBytes, Buffer);
 }
 
 // --- Writing ----------------------------------------------------------------

@@ -523,7 +523,7 @@ void TVxSmartDbf::BlankRecordBuffer(TRecordBuffer Buffer) const {
 }
 
 void TVxSmartDbf::ClearCalcFields(TRecordBuffer Buffer) {
-  std::memset(Buffer + FRecordSize + TrailerSize, ' ', CalcFieldsSize());
+  if (CalcFieldsSize() > 0) std::memset(Buffer + FRecordSize + TrailerSize, ' ', CalcFieldsSize());
 }
 
 void TVxSmartDbf::GetBookmarkData(TRecordBuffer Buffer, void* Data) {
@@ -595,7 +595,7 @@ Variant TVxSmartDbf::GetStateFieldValue(TDataSetState State, TField* Field) {
 
 // --- Field data -----------------------------------------------------------------------------
 
-bool TVxSmartDbf::GetActiveRecBuf(TRecordBuffer& Buffer) {
+bool TVxSmartDbf::GetOtherRecBuf(TRecordBuffer& Buffer) {
   Buffer = nullptr;
   if (FScratchActive) {
     Buffer = FScratchRecord;
@@ -713,9 +713,17 @@ bool TVxSmartDbf::GetFieldData(TField* Field, void* Buffer) {
     default: break;
   }
   const auto* def = static_cast<const TVxDbfFieldDef*>(Field->EngineData());
+  if (def == nullptr) return false;
+  if (BrowsingActiveBuffer()) {
+    const TRecordBuffer rec = IsEmpty() ? nullptr : ActiveBuffer();
+    return rec != nullptr && DbfGetFieldData(*def, reinterpret_cast<const unsigned char*>(rec), Buffer);
+  }
+  return OtherFieldData(*def, Buffer);
+}
+
+bool TVxSmartDbf::OtherFieldData(const TVxDbfFieldDef& Def, void* Buffer) {
   TRecordBuffer rec = nullptr;
-  if (def == nullptr || !GetActiveRecBuf(rec)) return false;
-  return DbfGetFieldData(*def, reinterpret_cast<const unsigned char*>(rec), Buffer);
+  return GetOtherRecBuf(rec) && DbfGetFieldData(Def, reinterpret_cast<const unsigned char*>(rec), Buffer);
 }
 
 void TVxSmartDbf::SetFieldData(TField* Field, const void* Buffer) {
@@ -749,10 +757,12 @@ void TVxSmartDbf::SetFieldData(TField* Field, const void* Buffer) {
 }
 
 int TVxSmartDbf::Translate(const char* Src, char* Dest, bool ToOem) {
-  if (!FOEM) return TDataSet::Translate(Src, Dest, ToOem);
   if (Src == nullptr) return 0;
   const size_t n = std::strlen(Src);
-  if (ToOem) {
+  if (!FOEM) {
+    // The base's copy, without measuring the text again.
+    if (Dest != Src) std::memmove(Dest, Src, n + 1);
+  } else if (ToOem) {
     CharToOemBuff(Src, Dest, n);
   } else {
     OemToCharBuff(Src, Dest, n);

@@ -146,7 +146,13 @@ class TVxSmartDbf : public TDataSet {
   bool LockHeader();
   bool UnlockHeader();
   // The record buffer the field codecs work on now; false when there is none.
-  bool GetActiveRecBuf(TRecordBuffer& Buffer);
+  bool GetActiveRecBuf(TRecordBuffer& Buffer) {
+    if (BrowsingActiveBuffer()) {
+      Buffer = IsEmpty() ? nullptr : ActiveBuffer();
+      return Buffer != nullptr;
+    }
+    return GetOtherRecBuf(Buffer);
+  }
   // Tests record RecNo as a reader would see it (filter, deleted, range);
   // false for a record that is not in the file.
   bool AcceptRecordNo(int RecNo);
@@ -348,8 +354,19 @@ class TVxSmartDbf : public TDataSet {
   void BindEngineData();
   bool LockByte(int64_t Offset);
   bool UnlockByte(int64_t Offset);
-  bool CalcFieldData(TField* Field, void* Buffer);
-  bool LookupFieldData(TField* Field, void* Buffer);
+  // Browsing with no record under test, the case of every field read of a
+  // scan: the fields read the active buffer.
+  bool BrowsingActiveBuffer() const {
+    return !FScratchActive && !FCacheSlotActive && !FTemplateActive && State() == dsBrowse;
+  }
+  // GetActiveRecBuf in the other cases.
+  bool GetOtherRecBuf(TRecordBuffer& Buffer);
+  // GetFieldData of a data field when not BrowsingActiveBuffer, of a
+  // calculated and of a lookup field; kept out of the read of a browsed
+  // data field, which stays a few instructions.
+  [[gnu::noinline]] bool OtherFieldData(const TVxDbfFieldDef& Def, void* Buffer);
+  [[gnu::noinline]] bool CalcFieldData(TField* Field, void* Buffer);
+  [[gnu::noinline]] bool LookupFieldData(TField* Field, void* Buffer);
   void SetupTableStream();
   void CloseTableStream();
   void WriteEndMark();

@@ -346,11 +346,21 @@ int DaysInMonth(TDateTime Value) {
   return DaysInAMonth(y, m);
 }
 
+bool TryEncodeDayNumber(int Year, int Month, int Day, int& DayNumber) {
+  // Days of the year before each month, in a common and in a leap year.
+  static const int kBefore[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+                                     {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
+  const int* before = kBefore[IsLeapYear(Year)];
+  if (Day > before[Month] - before[Month - 1]) return false;
+  DayNumber = static_cast<int>(DaysBeforeYear(Year)) + before[Month - 1] + Day;
+  return true;
+}
+
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
-  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInAMonth(Year, Month)) return false;
-  int64_t days = DaysBeforeYear(Year);
-  for (int m = 1; m < Month; ++m) days += DaysInAMonth(Year, m);
-  Date = static_cast<TDateTime>(days + Day - DateDelta);
+  int days = 0;
+  if (!TryEncodeDayNumber(Year, Month, Day, days)) return false;
+  Date = static_cast<TDateTime>(days - DateDelta);
   return true;
 }
 

@@ -35,6 +35,9 @@ int DaysInMonth(TDateTime Value);
 // EConvertError "Invalid argument to date encode" for anything else.
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date);
 TDateTime EncodeDate(int Year, int Month, int Day);
+// TryEncodeDate giving the time stamp's day number (0001-01-01 is 1, below):
+// the readers of stored dates need no floating point.
+bool TryEncodeDayNumber(int Year, int Month, int Day, int& DayNumber);
 // The calendar date of Value's whole part; all zero before 0001-01-01.
 void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
 

@@ -7,6 +7,10 @@
 // On a normal end an error of the step itself reaches the caller. While an
 // exception is already on its way out, an error of the step is dropped: the
 // first error is the one to report.
+//
+// TryFinally(Body, Step) is the same for one body, without the guard's two
+// questions to the run-time about exceptions in flight: for paths run once
+// per record, where that cost shows.
 #pragma once
 
 #include <exception>
@@ -35,5 +39,19 @@ class TFinally {
   F FStep;
   int FPending = std::uncaught_exceptions();
 };
+
+template <typename Body, typename Step>
+void TryFinally(Body&& B, Step&& S) {
+  try {
+    B();
+  } catch (...) {
+    try {
+      S();
+    } catch (...) {
+    }
+    throw;
+  }
+  S();
+}
 
 }  // namespace vx

@@ -1,8 +1,8 @@
 // Timing program of the DBF engine (not a test): creates a table of
 // 1,000,000 records shaped like the DOS suite's people table, then times
 // opening it, a full scan that reads every field of every record and one that
-// reads one field, a filtered scan and a Locate by scan, and prints records
-// per second. Then the NTX indexes: a build of an index over every record by
+// reads one field (each the best of five passes), a filtered scan and a
+// Locate by scan, and prints records per second. Then the NTX indexes: a build of an index over every record by
 // each builder, builds of the keys the evaluation has a fast path for, random
 // seeks (cold and warm), gotos with seeks through an active and an inactive
 // index, an ordered scan through an index, a range of 10,000 records, and
@@ -12,6 +12,7 @@
 //
 // parts: a comma list of scan, build, seek, append (default all of them);
 // the index parts always build the NAME, CITY and AMOUNT indexes they use.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "data/Field.h"
+#include "data/FieldTypes.h"
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/DbfTableFile.h"
@@ -110,6 +112,29 @@ void MakeTable(const std::string& name, long count) {
   FileClose(h);
 }
 
+// Reads every field of every record as a program that scans a table does:
+// texts into strings it keeps for the scan (TStringField::GetValue, so that
+// the figure is the engine's and not the allocator's), the others through
+// their typed accessors. noinline: a profiler can be told to count this loop
+// alone (valgrind --toggle-collect='*ScanEveryField*').
+[[gnu::noinline]] long ScanEveryField(TVxSmartDbf& t, TField* const* f, double& sum, size_t& chars) {
+  auto* name = static_cast<TStringField*>(f[0]);
+  auto* city = static_cast<TStringField*>(f[1]);
+  std::string nameText, cityText;
+  long n = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    name->GetValue(nameText);
+    city->GetValue(cityText);
+    chars += nameText.size() + cityText.size();
+    sum += f[2]->AsFloat() + f[3]->AsInteger();
+    if (!f[4]->IsNull()) sum += f[4]->AsDateTime();
+    sum += f[5]->AsBoolean();
+    sum += f[6]->IsNull();
+    ++n;
+  }
+  return n;
+}
+
 void Run(const std::string& name, int bufferSize) {
   std::printf("-- BufferSize %d\n", bufferSize);
   TVxSmartDbf t(nullptr);
@@ -122,24 +147,30 @@ void Run(const std::string& name, int bufferSize) {
 
   TField* f[7];
   for (int i = 0; i < 7; ++i) f[i] = t.Fields()->Fields(i);
-  long n = 0;
-  double sum = 0;
+  // The scans: the best of five passes (the machine is shared; single
+  // passes vary by up to 2x with its load).
+  double sum = 0, best = 1e9;
   size_t chars = 0;
-  start = std::chrono::steady_clock::now();
-  for (t.First(); !t.Eof(); t.Next()) {
-    chars += f[0]->AsString().size() + f[1]->AsString().size();
-    sum += f[2]->AsFloat() + f[3]->AsInteger();
-    if (!f[4]->IsNull()) sum += f[4]->AsDateTime();
-    sum += f[5]->AsBoolean();
-    sum += f[6]->IsNull();
-    ++n;
+  long n = 0;
+  for (int pass = 0; pass < 5; ++pass) {
+    start = std::chrono::steady_clock::now();
+    n = ScanEveryField(t, f, sum, chars);
+    best = std::min(best, Seconds(start));
   }
-  Report("full scan, every field", n, Seconds(start));
+  Report("full scan, every field (best of 5)", n, best);
 
-  chars = 0;
-  start = std::chrono::steady_clock::now();
-  for (t.First(); !t.Eof(); t.Next()) chars += f[0]->AsString().size();
-  Report("full scan, NAME only", n, Seconds(start));
+  best = 1e9;
+  std::string nameText;
+  for (int pass = 0; pass < 5; ++pass) {
+    chars = 0;
+    start = std::chrono::steady_clock::now();
+    for (t.First(); !t.Eof(); t.Next()) {
+      static_cast<TStringField*>(f[0])->GetValue(nameText);
+      chars += nameText.size();
+    }
+    best = std::min(best, Seconds(start));
+  }
+  Report("full scan, NAME only (best of 5)", n, best);
 
   t.SetFilter("AMOUNT > 0 .AND. CITY = 'P*'");
   t.SetFiltered(true);

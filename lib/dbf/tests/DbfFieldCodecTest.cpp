@@ -233,6 +233,14 @@ TEST(DbfFieldCodec, NumberSlotsReadAsValReadsThem) {
     Text.append(Digits, 0, Point).append(1, '.').append(Digits, Point, std::string::npos);
     Texts.push_back(Text);
   }
+  // Up to four decimals after as many digits as a double holds (the reader's
+  // shortest path).
+  for (int i = 0; i < 3000; ++i) {
+    Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
+    const std::string Digits = std::to_string((Seed >> 11) >> (Seed % 24));
+    const size_t Point = Digits.size() - std::min<size_t>(Digits.size(), 1 + Seed % 4);
+    Texts.push_back(std::string(Seed & 2 ? 1 : 0, '-') + Digits.substr(0, Point) + "." + Digits.substr(Point));
+  }
   for (const std::string& Text : Texts) {
     for (int Decimals : {0, 2}) {
       const int Width = static_cast<int>(std::max<size_t>(Text.size() + 2, 5));
