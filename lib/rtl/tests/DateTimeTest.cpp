@@ -28,6 +28,9 @@ TEST(DateTime, EncodingLimits) {
     TDateTime d = 123;
     EXPECT_FALSE(TryEncodeDate(b.Y, b.M, b.D, d)) << b.Y << "-" << b.M << "-" << b.D;
     EXPECT_EQ(d, 123);
+    int n = 123;
+    EXPECT_FALSE(TryEncodeDayNumber(b.Y, b.M, b.D, n)) << b.Y << "-" << b.M << "-" << b.D;
+    EXPECT_EQ(n, 123);
   }
   try {
     EncodeDate(2001, 2, 29);
@@ -59,6 +62,9 @@ TEST(DateTime, EveryDayDecodesBackToItself) {
     TDateTime back = 0;
     ASSERT_TRUE(TryEncodeDate(y, m, d, back)) << day;
     ASSERT_EQ(back, day);
+    int number = 0;
+    ASSERT_TRUE(TryEncodeDayNumber(y, m, d, number)) << day;
+    ASSERT_EQ(number, day + DateDelta);
   }
   int y, m, d;
   DecodeDate(-693594, y, m, d);  // the day before 0001-01-01
