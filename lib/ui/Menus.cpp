@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 
@@ -16,6 +18,7 @@
 #include "rtl/Reader.h"
 #include "ui/ControlWidget.h"
 #include "ui/Forms.h"
+#include "ui/ImgList.h"
 #include "ui/QtBridge.h"
 
 namespace vx {
@@ -308,16 +311,41 @@ void TMenuItem::ReadState(TReader* Reader) {
 
 // --- TMenu -------------------------------------------------------------------------------
 
-VX_CLASS_IMPL(TMenu) {}
+VX_CLASS_IMPL(TMenu) { P.Prop("Images", &TMenu::Images, &TMenu::SetImages); }
 
-TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr)) {
+TMenu::TMenu(TComponent* AOwner)
+    : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr)), FImageLink(std::make_unique<TChangeLink>()) {
   FItems->FMenu = this;
+  FImageLink->OnChange = [this](TObject*) { ItemChanged(FItems.get()); };
 }
 
 TMenu::~TMenu() {
+  SetImages(nullptr);
   // The items go before the menu's state does; none tells the menu any more.
   FItems->FMenu = nullptr;
   FItems.reset();
+}
+
+void TMenu::SetImages(TCustomImageList* Value) {
+  if (FImages == Value) return;
+  if (FImages) {
+    FImages->UnRegisterChanges(FImageLink.get());
+    FImages->RemoveFreeNotification(this);
+  }
+  FImages = Value;
+  if (FImages) {
+    FImages->RegisterChanges(FImageLink.get());
+    FImages->FreeNotification(this);
+  }
+  if (FItems) ItemChanged(FItems.get());
+}
+
+void TMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FImages) {
+    FImages = nullptr;
+    ItemChanged(FItems.get());
+  }
 }
 
 TMenuItem* TMenu::FindShortCut(TShortCut Value) const {
@@ -347,6 +375,26 @@ bool TMenu::IsShortCut(uint16_t Key, TShiftState Shift) {
 void TMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) { FItems->GetChildren(Proc, Root); }
 
 void TMenu::SetChildOrder(TComponent* Child, int Order) { FItems->SetChildOrder(Child, Order); }
+
+namespace {
+
+// An item's picture, and the embossed one that a disabled item shows.
+QIcon ItemIcon(TCustomImageList* Images, int Index) {
+  QIcon Icon(QPixmap::fromImage(Images->Picture(Index)));
+  QImage Disabled(Images->Width(), Images->Height(), QImage::Format_ARGB32_Premultiplied);
+  Disabled.fill(Qt::transparent);
+  {
+    QPainter Painter(&Disabled);
+    TCanvas Canvas;
+    Canvas.SetPainter(&Painter);
+    Images->Draw(&Canvas, 0, 0, Index, dsTransparent, false);
+    Canvas.SetPainter(nullptr);
+  }
+  Icon.addPixmap(QPixmap::fromImage(Disabled), QIcon::Disabled);
+  return Icon;
+}
+
+}  // namespace
 
 void TMenu::FillMenu(QMenu* Menu, TMenuItem* Item) {
   Menu->clear();
@@ -378,6 +426,8 @@ void TMenu::FillMenu(QMenu* Menu, TMenuItem* Item) {
       Action->setChecked(true);
       if (Sub->RadioItem()) (new QActionGroup(Action))->addAction(Action);
     }
+    if (FImages && Sub->ImageIndex() >= 0 && Sub->ImageIndex() < FImages->Count())
+      Action->setIcon(ItemIcon(FImages, Sub->ImageIndex()));
     if (Sub->Default()) Menu->setDefaultAction(Action);
     QObject::connect(Action, &QAction::hovered, Action, [Sub] {
       if (LiveItems().count(Sub)) Application()->SetHint(GetLongHint(Sub->Hint()));

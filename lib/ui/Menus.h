@@ -35,6 +35,8 @@ class QWidget;
 
 namespace vx {
 
+class TChangeLink;
+class TCustomImageList;
 class TMenu;
 
 // A key with its shift keys in one number: the virtual key in the low byte,
@@ -168,6 +170,10 @@ class TMenu : public TComponent {
   explicit TMenu(TComponent* AOwner);
   ~TMenu() override;
   TMenuItem* Items() const { return FItems.get(); }
+  // The pictures of the items (each item's ImageIndex; -1 or an index
+  // beyond the list shows none); disabled items show theirs embossed.
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* Value);
   // Clicks the enabled, visible item (with enabled, visible parents) whose
   // short-cut is the key; true when one was clicked.
   bool IsShortCut(uint16_t Key, TShiftState Shift);
@@ -185,8 +191,13 @@ class TMenu : public TComponent {
   // Fills a Qt menu with the items of Item (the root for the whole menu).
   void FillMenu(QMenu* Menu, TMenuItem* Item);
 
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
   std::unique_ptr<TMenuItem> FItems;
+  TCustomImageList* FImages = nullptr;
+  std::unique_ptr<TChangeLink> FImageLink;
 };
 
 // --- TMainMenu -------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/MemoryStream.h"
+#include "ui/ImgList.h"
 #include "ui/Menus.h"
 #include "ui/QtBridge.h"
 
@@ -244,6 +245,58 @@ TEST(PopupMenus, ASubMenuClicksItsItemFirstWhichMaySetItUp) {
   EXPECT_EQ(F.Log, (std::vector<std::string>{"open", "Összes kijelölése"}));
 }
 
+// A list of 16 x 16 pictures: a red and a blue square with a clear frame of 2 pixels.
+TImageList* NewImages(TComponent* Owner) {
+  auto* List = new TImageList(Owner);
+  TBitmap Strip;
+  Strip.SetSize(32, 16);
+  Strip.Canvas()->Brush()->SetColor(clFuchsia);
+  Strip.Canvas()->FillRect(Rect(0, 0, 32, 16));
+  Strip.Canvas()->Brush()->SetColor(clRed);
+  Strip.Canvas()->FillRect(Rect(2, 2, 14, 14));
+  Strip.Canvas()->Brush()->SetColor(clBlue);
+  Strip.Canvas()->FillRect(Rect(18, 2, 30, 14));
+  List->AddMasked(&Strip, clFuchsia);
+  return List;
+}
+
+TEST(PopupMenus, ItemsShowTheirPicturesEmbossedWhenDisabled) {
+  TMenuForm F;
+  TPopupMenu Menu(nullptr);
+  TImageList* Images = NewImages(F.Form.get());
+  Menu.SetImages(Images);
+  F.Item(Menu.Items(), "Piros")->SetImageIndex(0);
+  TMenuItem* Off = F.Item(Menu.Items(), "Kék, tiltva");
+  Off->SetImageIndex(1);
+  Off->SetEnabled(false);
+  F.Item(Menu.Items(), "Nincs kép");
+  F.Item(Menu.Items(), "Túl nagy index")->SetImageIndex(2);
+  std::vector<bool> HasIcon;
+  QImage Red, BlueOff;
+  WhenPopupShows([&](QWidget* Popup) {
+    for (QAction* A : Popup->actions()) HasIcon.push_back(!A->icon().isNull());
+    Red = Popup->actions()[0]->icon().pixmap(16, 16).toImage();
+    BlueOff = Popup->actions()[1]->icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+    Popup->close();
+  });
+  Menu.Popup(100, 100);
+  EXPECT_EQ(HasIcon, (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(Red.pixelColor(8, 8), QColor(Qt::red));
+  EXPECT_EQ(Red.pixelColor(0, 0).alpha(), 0);
+  EXPECT_EQ(BlueOff.pixelColor(8, 8), ToQColor(clBtnShadow));  // embossed: the shape in shadow
+  EXPECT_EQ(BlueOff.pixelColor(0, 0).alpha(), 0);
+
+  delete Images;  // the menu forgets a list that goes
+  EXPECT_EQ(Menu.Images(), nullptr);
+  HasIcon.clear();
+  WhenPopupShows([&](QWidget* Popup) {
+    for (QAction* A : Popup->actions()) HasIcon.push_back(!A->icon().isNull());
+    Popup->close();
+  });
+  Menu.Popup(100, 100);
+  EXPECT_EQ(HasIcon, (std::vector<bool>(4, false)));
+}
+
 TEST(ShortCutKeys, ClickTheItemBeforeTheControlSeesTheKey) {
   TMenuForm F;
   auto* Bar = new TMainMenu(F.Form.get());
@@ -357,14 +410,20 @@ constexpr const char* MenuFormText = R"(object MenuForm: TMenuFormClass
   end
   object PopupMenu1: TPopupMenu
     Alignment = paRight
+    Images = ImageList1
     Left = 40
     Top = 8
     object Auto1: TMenuItem
       Caption = 'Automatikus indítás'
       Checked = True
       GroupIndex = 2
+      ImageIndex = 3
       RadioItem = True
     end
+  end
+  object ImageList1: TImageList
+    Left = 72
+    Top = 8
   end
 end
 )";
@@ -385,6 +444,7 @@ void CheckMenuForm(TForm* Form, int& Clicks) {
   auto* Popup = dynamic_cast<TPopupMenu*>(Form->FindComponent("PopupMenu1"));
   ASSERT_TRUE(Bar && Popup);
   EXPECT_EQ(Form->Menu(), Bar);
+  EXPECT_EQ(Popup->Images(), Form->FindComponent("ImageList1"));
   EXPECT_EQ(Form->ClientRect(), Rect(0, 0, 250, 150));  // the file's client size holds under the bar
   EXPECT_EQ(dynamic_cast<TControl*>(Form->FindComponent("Panel1"))->PopupMenu(), Popup);
   ASSERT_EQ(Bar->Items()->Count(), 2);
@@ -397,6 +457,7 @@ void CheckMenuForm(TForm* Form, int& Clicks) {
   TMenuItem* Auto = Popup->Items()->Items(0);
   EXPECT_TRUE(Auto->Checked() && Auto->RadioItem());
   EXPECT_EQ(Auto->GroupIndex(), 2);
+  EXPECT_EQ(Auto->ImageIndex(), 3);
   File->Items(0)->Click();
   EXPECT_EQ(Clicks, 1);
 }
@@ -442,7 +503,11 @@ TEST(MenuPictures, BarWithAnOpenSubMenuAndAPopupMenu) {
     Z->SetRadioItem(true);
   }
   Zoom->Items(1)->SetChecked(true);
-  F.Item(Popup.Items(), EscapeHotkeys("Kovács & Társa"));
+  F.Item(Popup.Items(), EscapeHotkeys("Kovács & Társa"))->SetImageIndex(0);
+  TMenuItem* Off = F.Item(Popup.Items(), "Tiltott képpel");
+  Off->SetImageIndex(1);
+  Off->SetEnabled(false);
+  Popup.SetImages(NewImages(F.Form.get()));
   F.Show();
 
   QWidget* Window = F.Form->Widget();
