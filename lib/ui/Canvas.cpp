@@ -704,7 +704,9 @@ void TCanvas::SelectClipRgn(const TRegion* Region) {
   if (Region)
     FPainter->setClipRegion(Region->QtRegion());
   else
-    FPainter->setClipping(false);
+    // Not setClipping(false): Qt's raster engine then ignores the next clip
+    // region that is more than one rectangle.
+    FPainter->setClipRegion(QRegion(), Qt::NoClip);
 }
 
 void TCanvas::SetOrigin(int DX, int DY) {

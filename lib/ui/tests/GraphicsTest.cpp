@@ -280,6 +280,13 @@ TEST(Canvas, ClipRectangleAndRegion) {
   C->FillRect(Rect(0, 0, 10, 10));
   EXPECT_EQ(C->Pixels(7, 5), clRed);
   EXPECT_EQ(C->Pixels(2, 8), clWhite);
+  // A region selected after the clip was removed clips again.
+  C->SelectClipRgn(nullptr);
+  C->SelectClipRgn(&Both);
+  C->Brush()->SetColor(clBlue);
+  C->FillRect(Rect(0, 0, 10, 10));
+  EXPECT_EQ(C->Pixels(7, 5), clBlue);
+  EXPECT_EQ(C->Pixels(2, 8), clWhite);
 }
 
 TEST(Canvas, FocusRectInvertsEveryOtherPixelAndTwiceRemovesIt) {
