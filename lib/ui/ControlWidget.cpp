@@ -130,6 +130,13 @@ uint16_t VirtualKeyOf(const QKeyEvent* E) {
 char CharOf(const QKeyEvent* E) {
   QString T = E->text();
   if (T.size() != 1) return 0;
+  char16_t U = T.at(0).unicode();
+  // Delete types nothing; Ctrl with a letter types its control code (Ctrl+C is 3), as on Windows.
+  if (U == 0x7F) return 0;
+  if ((E->modifiers() & Qt::ControlModifier) && !(E->modifiers() & Qt::AltModifier) && U >= 0x20) {
+    if (U >= 'a' && U <= 'z') U -= 0x20;
+    return U >= '@' && U <= '_' ? static_cast<char>(U & 0x1F) : 0;
+  }
   std::string A = FromQString(T);
   return A.size() == 1 ? A[0] : 0;
 }

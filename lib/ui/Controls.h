@@ -54,6 +54,8 @@ VX_ENUM(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, 
 using TBorderStyle = TFormBorderStyle;
 VX_ENUM(TBevelCut, bvNone, bvLowered, bvRaised, bvSpace);
 VX_ENUM(TTextLayout, tlTop, tlCenter, tlBottom);
+// The state of a check box, also of an item of a check list box.
+VX_ENUM(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed);
 
 // What a control is doing now (ControlState).
 enum TControlStateItem {

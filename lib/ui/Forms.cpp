@@ -31,8 +31,10 @@
 #include "ui/ExtCtrls.h"
 #include "ui/ImgList.h"
 #include "ui/ListBoxes.h"
+#include "ui/Mask.h"
 #include "ui/Menus.h"
 #include "ui/PopupWindow.h"
+#include "ui/StdCtrls.h"
 #include "ui/QtBridge.h"
 #include "ui/Resources.h"
 
@@ -1011,9 +1013,18 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
   // CM_EXIT up from the old control to the common parent, CM_ENTER down to the new one.
   TWinControl* Common = Old;
   while (Common && Common != this && !Common->ContainsControl(Control)) Common = Common->Parent();
-  for (TWinControl* C = Old; C && C != Common && C != this; C = C->Parent()) {
-    C->Perform(CM_EXIT);
-    if (FFocusedControl != Control) return false;
+  try {
+    for (TWinControl* C = Old; C && C != Common && C != this; C = C->Parent()) {
+      C->Perform(CM_EXIT);
+      if (FFocusedControl != Control) return false;
+    }
+  } catch (...) {
+    // A control that refuses to be left (its exit raised) keeps the focus.
+    if (FFocusedControl == Control) {
+      FFocusedControl = Old;
+      if (Old != this) FActiveControl = Old;
+    }
+    throw;
   }
   std::vector<TWinControl*> Path;
   for (TWinControl* C = Control; C && C != Common && C != this; C = C->Parent()) Path.push_back(C);
@@ -1173,7 +1184,11 @@ void RegisterUiClasses() {
   RegisterControlClasses();
   RegisterDialogClasses();
   RegisterMenuClasses();
-  RegisterClasses({TCustomForm::StaticClass(), TForm::StaticClass(), THintWindow::StaticClass(), TTimer::StaticClass()});
+  RegisterClasses({TCustomForm::StaticClass(), TForm::StaticClass(), THintWindow::StaticClass()});
+  RegisterScrollingClasses();
+  RegisterExtCtrlsClasses();
+  RegisterStdCtrlsClasses();
+  RegisterMaskClasses();
   RegisterComCtrlsClasses();
   RegisterImgListClasses();
   RegisterListBoxesClasses();

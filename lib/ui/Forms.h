@@ -23,6 +23,7 @@
 #include "ui/Controls.h"
 
 class QCursor;
+class QScrollBar;
 
 namespace vx {
 
@@ -50,6 +51,147 @@ using TShowHintEvent = Event<void(std::string& HintStr, bool& CanShow, THintInfo
 // A property (a form file's "Unknown property" report) that a form file
 // names but its class does not publish: the reader skipped its value.
 using TUnknownPropertyProc = std::function<void(TPersistent* Instance, const std::string& Name)>;
+
+// --- Scrolling windows -----------------------------------------------------------
+
+class TScrollingWinControl;
+
+VX_ENUM(TScrollBarKind, sbHorizontal, sbVertical);
+
+// One scroll bar of a scrolling window. Range is the extent of the
+// window's content (AutoScroll computes it from the children); the bar
+// shows while Visible and the range exceeds the client size; Position is
+// how far the content is scrolled (0 .. Range - client size); Increment is
+// one arrow step; with Tracking the content follows the thumb while it is
+// dragged, else when it is released.
+class TControlScrollBar : public TPersistent {
+  VX_CLASS(TControlScrollBar, TPersistent)
+
+ public:
+  TControlScrollBar(TScrollingWinControl* Control = nullptr, TScrollBarKind Kind = sbHorizontal);
+  void Assign(TPersistent* Source) override;
+
+  TScrollBarKind Kind() const { return FKind; }
+  int Increment() const { return FIncrement; }
+  // 1 to 32767.
+  void SetIncrement(int Value);
+  int Margin() const { return FMargin; }
+  void SetMargin(int Value);
+  int Position() const { return FPosition; }
+  // Scrolls the content: clamped to 0 .. Range less the client size.
+  void SetPosition(int Value);
+  int Range() const { return FRange; }
+  void SetRange(int Value);
+  // The pixels of the bar across (0: the system's 16).
+  int Size() const { return FSize; }
+  void SetSize(int Value);
+  bool Tracking() const { return FTracking; }
+  void SetTracking(bool Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  // Whether the bar shows now.
+  bool IsScrollBarVisible() const { return FShown; }
+  // The size the bar takes across when shown.
+  int BarSize() const { return FSize > 0 ? FSize : 16; }
+
+ private:
+  friend class TScrollingWinControl;
+  bool IsRangeStored() const;
+  TScrollingWinControl* FControl;
+  TScrollBarKind FKind;
+  int FIncrement = 8;
+  int FMargin = 0;
+  int FPosition = 0;
+  int FRange = 0;
+  int FSize = 0;
+  bool FTracking = false;
+  bool FVisible = true;
+  bool FShown = false;
+};
+
+// A window whose children can lie beyond its client area: scroll bars
+// show as needed and scrolling moves the children (their Left and Top
+// change; aligned children align in the whole range, shifted by the
+// scroll positions). With AutoScroll the ranges follow the children: the
+// right (bottom) edge of the farthest child aligned left (top) or anchored
+// only left (top), plus the controls aligned to the other side and Margin.
+// The focused control is scrolled into view; the mouse wheel scrolls.
+class TScrollingWinControl : public TWinControl {
+  VX_CLASS(TScrollingWinControl, TWinControl)
+
+ public:
+  explicit TScrollingWinControl(TComponent* AOwner);
+  ~TScrollingWinControl() override;
+
+  bool AutoScroll() const { return FAutoScroll; }
+  void SetAutoScroll(bool Value);
+  TControlScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
+  void SetHorzScrollBar(TControlScrollBar* Value) { FHorzScrollBar->Assign(Value); }
+  TControlScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
+  void SetVertScrollBar(TControlScrollBar* Value) { FVertScrollBar->Assign(Value); }
+  // Scrolls so that AControl (a control inside) is in view, as far as it fits.
+  void ScrollInView(TControl* AControl);
+  // Moves every child by the deltas (the scroll bars are not changed).
+  void ScrollBy(int DeltaX, int DeltaY);
+  void DisableAutoRange() { ++FAutoRangeCount; }
+  void EnableAutoRange();
+
+  TRect GetClientRect() const override;
+  TPoint ClientOrigin() const override;
+  void AdjustClientRect(TRect& Rect) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  // The width of the border on each side (none here; TScrollBox has one).
+  virtual int BorderSize() const { return 0; }
+
+  // Called by the scroll bars (not for other code): a bar's range, position or visibility changed.
+  void ScrollBarChanged();
+
+ protected:
+  QWidget* NewWidget(QWidget* ParentWidget) override;
+  void DestroyWindowHandle() override;
+  void UpdateWidgetState() override;
+  void WndProc(TMessage& Message) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) override;
+  void SizeChanged() override;
+  void Loaded() override;
+  // Draws the non-client part: the border (the base: none) and the corner between the bars.
+  virtual void PaintBorder(TCanvas* Canvas);
+  void CalcAutoRange();
+  void UpdateScrollBars();
+
+ private:
+  void PlaceBars();
+  std::unique_ptr<TControlScrollBar> FHorzScrollBar;
+  std::unique_ptr<TControlScrollBar> FVertScrollBar;
+  bool FAutoScroll = true;
+  int FAutoRangeCount = 0;
+  bool FUpdatingBars = false;
+  QScrollBar* FHorzBar = nullptr;
+  QScrollBar* FVertBar = nullptr;
+};
+
+// A scrolling window with a border (sunken by default) that holds controls.
+class TScrollBox : public TScrollingWinControl {
+  VX_CLASS(TScrollBox, TScrollingWinControl)
+
+ public:
+  explicit TScrollBox(TComponent* AOwner);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
+  bool Ctl3D() const { return FCtl3D; }
+  void SetCtl3D(bool Value);
+  int BorderSize() const override;
+
+ protected:
+  void PaintBorder(TCanvas* Canvas) override;
+
+ private:
+  TBorderStyle FBorderStyle = bsSingle;
+  bool FCtl3D = true;
+};
+
+// Registers TScrollingWinControl, TScrollBox and TControlScrollBar by name.
+void RegisterScrollingClasses();
 
 // --- TCustomForm ------------------------------------------------------------------
 

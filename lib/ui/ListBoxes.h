@@ -38,7 +38,6 @@ VX_ENUM(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable);
 VX_ENUM(TOwnerDrawStateItem, odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight,
         odInactive, odNoAccel, odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit);
 using TOwnerDrawState = Set<TOwnerDrawStateItem>;
-VX_ENUM(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed);
 
 using TDrawItemEvent = Event<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = Event<void(TWinControl* Control, int Index, int& Height)>;
