@@ -13,6 +13,8 @@ const char* DialogKindName(TDialogKind Kind) {
     case dkOpenDialog: return "open dialog";
     case dkSaveDialog: return "save dialog";
     case dkFolderDialog: return "folder dialog";
+    case dkPrintDialog: return "print dialog";
+    case dkPrinterSetupDialog: return "printer set-up dialog";
   }
   return "dialog";
 }
@@ -40,6 +42,14 @@ TDialogScript& TDialogScript::Save(const std::string& FileName, int FilterIndex)
 
 TDialogScript& TDialogScript::Folder(const std::string& Directory) {
   return Reply({dkFolderDialog, mrOk, {Directory}, 0});
+}
+
+TDialogScript& TDialogScript::Print(std::function<void(TPrintRequest&)> Choose) {
+  return Reply({dkPrintDialog, mrOk, {}, 0, std::move(Choose)});
+}
+
+TDialogScript& TDialogScript::PrinterSetup(std::function<void(TPrintRequest&)> Choose) {
+  return Reply({dkPrinterSetupDialog, mrOk, {}, 0, std::move(Choose)});
 }
 
 TDialogScript& TDialogScript::Cancel(TDialogKind Kind) { return Reply({Kind, mrCancel, {}, 0}); }
@@ -114,6 +124,18 @@ bool TDialogScript::FolderDialog(TFolderRequest& Request) {
   if (!Take(R, Reply) || Reply.Result != mrOk || Reply.Values.empty()) return false;
   Request.Directory = Reply.Values[0];
   if (Request.SelectionChanged) Request.SelectionChanged(Request.Directory);
+  return true;
+}
+
+bool TDialogScript::PrintDialog(TPrintRequest& Request) {
+  TDialogRequest R;
+  R.Kind = Request.Setup ? dkPrinterSetupDialog : dkPrintDialog;
+  R.Caption = Request.Setup ? "Print Setup" : "Print";
+  R.Value = Request.Settings.Printer;
+  R.Print = Request;
+  TDialogReply Reply;
+  if (!Take(R, Reply) || Reply.Result != mrOk) return false;
+  if (Reply.Choose) Reply.Choose(Request);
   return true;
 }
 

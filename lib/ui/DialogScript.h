@@ -15,6 +15,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@
 
 namespace vx {
 
-enum TDialogKind { dkMessageBox, dkInputBox, dkOpenDialog, dkSaveDialog, dkFolderDialog };
+enum TDialogKind { dkMessageBox, dkInputBox, dkOpenDialog, dkSaveDialog, dkFolderDialog, dkPrintDialog,
+                   dkPrinterSetupDialog };
 // "message box", "input box" ...
 const char* DialogKindName(TDialogKind Kind);
 
@@ -34,6 +36,7 @@ struct TDialogRequest {
   TPromptRequest Message;        // a message box's whole request
   std::string Value;             // input: the value offered; file and folder: the name or folder offered
   std::string InitialDir;        // file dialogs
+  TPrintRequest Print;           // print dialogs: the question as asked
 };
 
 // One prepared reply.
@@ -42,6 +45,7 @@ struct TDialogReply {
   TModalResult Result = mrOk;       // a message box's button; other dialogs: mrOk confirms
   std::vector<std::string> Values;  // input: the typed text; file: the names; folder: the folder
   int FilterIndex = 0;              // file dialogs: the filter chosen (0: keep)
+  std::function<void(TPrintRequest&)> Choose;  // print dialogs: the user's changes
 };
 
 class TDialogScript : public IDialogFactory {
@@ -63,6 +67,10 @@ class TDialogScript : public IDialogFactory {
   TDialogScript& Save(const std::string& FileName, int FilterIndex = 0);
   // The next folder chooser: this folder chosen.
   TDialogScript& Folder(const std::string& Directory);
+  // The next print dialog (or printer set-up dialog): confirmed after
+  // Choose (when given) changed what it offered, as the user would.
+  TDialogScript& Print(std::function<void(TPrintRequest&)> Choose = nullptr);
+  TDialogScript& PrinterSetup(std::function<void(TPrintRequest&)> Choose = nullptr);
   // The next dialog of this kind is cancelled.
   TDialogScript& Cancel(TDialogKind Kind);
 
@@ -77,6 +85,7 @@ class TDialogScript : public IDialogFactory {
   bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
   bool FileDialog(const TOpenDialog& Dialog, TStrings* Files, int& FilterIndex) override;
   bool FolderDialog(TFolderRequest& Request) override;
+  bool PrintDialog(TPrintRequest& Request) override;
 
  protected:
   // An unexpected dialog (Message names it): the base writes it to the

@@ -1,7 +1,18 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -196,6 +207,101 @@ class TQtDialogs : public IDialogFactory {
     if (Request.SelectionChanged) Request.SelectionChanged(Request.Directory);
     return true;
   }
+
+  bool PrintDialog(TPrintRequest& Request) override {
+    QDialog Box(DialogParent());
+    Box.setWindowTitle(Request.Setup ? QStringLiteral("Print Setup") : QStringLiteral("Print"));
+    auto* Layout = new QVBoxLayout(&Box);
+    TPrinterSettings& S = Request.Settings;
+
+    auto* PrinterBox = new QGroupBox(QStringLiteral("Printer"));
+    auto* PrinterForm = new QFormLayout(PrinterBox);
+    auto* Name = new QComboBox;
+    for (const std::string& P : Request.Printers) Name->addItem(ToQString(P));
+    auto* Paper = new QComboBox;
+    auto FillPapers = [&](const std::string& Printer) {
+      Paper->clear();
+      std::vector<std::string> Papers = Request.Papers ? Request.Papers(Printer) : std::vector<std::string>{S.Paper};
+      for (const std::string& P : Papers) Paper->addItem(ToQString(P));
+      int Current = Paper->findText(ToQString(S.Paper));
+      if (Current >= 0) Paper->setCurrentIndex(Current);
+    };
+    Name->setCurrentIndex(Name->findText(ToQString(S.Printer)));
+    FillPapers(S.Printer);
+    QObject::connect(Name, &QComboBox::currentTextChanged, &Box,
+                     [&](const QString& Text) { FillPapers(FromQString(Text)); });
+    PrinterForm->addRow(QStringLiteral("&Name:"), Name);
+    PrinterForm->addRow(QStringLiteral("Si&ze:"), Paper);
+    auto* Portrait = new QRadioButton(QStringLiteral("P&ortrait"));
+    auto* Landscape = new QRadioButton(QStringLiteral("L&andscape"));
+    (S.Orientation == poLandscape ? Landscape : Portrait)->setChecked(true);
+    auto* Turn = new QHBoxLayout;
+    Turn->addWidget(Portrait);
+    Turn->addWidget(Landscape);
+    PrinterForm->addRow(QStringLiteral("Orientation:"), Turn);
+    auto* Copies = new QSpinBox;
+    Copies->setRange(1, 9999);
+    Copies->setValue(S.Copies);
+    PrinterForm->addRow(QStringLiteral("Number of &copies:"), Copies);
+    auto* Collate = new QCheckBox(QStringLiteral("Co&llate"));
+    Collate->setChecked(S.Collate);
+    PrinterForm->addRow(QString(), Collate);
+    auto* Duplex = new QComboBox;
+    Duplex->addItems({QStringLiteral("None"), QStringLiteral("Long edge"), QStringLiteral("Short edge")});
+    Duplex->setCurrentIndex(static_cast<int>(S.Duplex));
+    PrinterForm->addRow(QStringLiteral("&Two-sided:"), Duplex);
+    Layout->addWidget(PrinterBox);
+
+    QRadioButton *All = nullptr, *Pages = nullptr, *Selection = nullptr;
+    QSpinBox *From = nullptr, *To = nullptr;
+    if (!Request.Setup) {
+      auto* RangeBox = new QGroupBox(QStringLiteral("Print range"));
+      auto* Range = new QGridLayout(RangeBox);
+      All = new QRadioButton(QStringLiteral("&All"));
+      Pages = new QRadioButton(QStringLiteral("Pa&ges"));
+      Selection = new QRadioButton(QStringLiteral("&Selection"));
+      From = new QSpinBox;
+      To = new QSpinBox;
+      for (QSpinBox* B : {From, To}) B->setRange(Request.MinPage, std::max(Request.MinPage, Request.MaxPage));
+      From->setValue(Request.FromPage);
+      To->setValue(Request.ToPage);
+      bool ByPages = Request.Options.Contains(poPageNums);
+      for (QWidget* W : std::initializer_list<QWidget*>{Pages, From, To}) W->setEnabled(ByPages);
+      Selection->setEnabled(Request.Options.Contains(poSelection));
+      (Request.PrintRange == prPageNums && ByPages ? Pages
+       : Request.PrintRange == prSelection && Selection->isEnabled() ? Selection
+                                                                     : All)
+          ->setChecked(true);
+      Range->addWidget(All, 0, 0);
+      Range->addWidget(Pages, 1, 0);
+      Range->addWidget(new QLabel(QStringLiteral("from:")), 1, 1);
+      Range->addWidget(From, 1, 2);
+      Range->addWidget(new QLabel(QStringLiteral("to:")), 1, 3);
+      Range->addWidget(To, 1, 4);
+      Range->addWidget(Selection, 2, 0);
+      Layout->addWidget(RangeBox);
+    }
+    auto* Buttons = new QDialogButtonBox;
+    Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    Buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QObject::connect(Buttons, &QDialogButtonBox::accepted, &Box, &QDialog::accept);
+    QObject::connect(Buttons, &QDialogButtonBox::rejected, &Box, &QDialog::reject);
+    Layout->addWidget(Buttons);
+    if (Box.exec() != QDialog::Accepted) return false;
+
+    S.Printer = FromQString(Name->currentText());
+    S.Paper = FromQString(Paper->currentText());
+    S.Orientation = Landscape->isChecked() ? poLandscape : poPortrait;
+    S.Copies = Copies->value();
+    S.Collate = Collate->isChecked();
+    S.Duplex = static_cast<TPrinterDuplex>(Duplex->currentIndex());
+    if (!Request.Setup) {
+      Request.PrintRange = Pages->isChecked() ? prPageNums : Selection->isChecked() ? prSelection : prAllPages;
+      Request.FromPage = From->value();
+      Request.ToPage = To->value();
+    }
+    return true;
+  }
 };
 
 TQtDialogs GQtDialogs;
@@ -332,8 +438,101 @@ bool TOpenDialog::Execute() {
 
 VX_CLASS_IMPL(TSaveDialog) {}
 
+// --- Print dialogs ---------------------------------------------------------------------------
+
+namespace {
+
+// The printer object's printers and the selected one's settings.
+TPrintRequest PrinterRequest(bool Setup) {
+  TPrinter* P = Printer();
+  TPrintRequest R;
+  R.Setup = Setup;
+  // Read first: raises when no printer is listed, selects the default otherwise.
+  R.Settings.Orientation = P->Orientation();
+  R.Settings.Paper = P->PaperName();
+  R.Settings.Copies = P->Copies();
+  R.Settings.Collate = P->Collate();
+  R.Settings.Duplex = P->Duplex();
+  TStrings* Names = P->Printers();
+  for (int I = 0; I < Names->Count(); ++I) R.Printers.push_back(Names->Strings(I));
+  R.Settings.Printer = Names->Strings(P->PrinterIndex());
+  R.Papers = [P](const std::string& Name) -> std::vector<std::string> {
+    int Index = P->Printers()->IndexOf(Name);
+    if (Index < 0) return {};
+    if (Index == P->PrinterIndex()) return P->PaperNames();
+    // Another printer's papers: select it for a moment, then put the set-up back.
+    std::string Device, Driver, Port, Mode;
+    P->GetPrinter(Device, Driver, Port, Mode);
+    P->SetPrinterIndex(Index);
+    std::vector<std::string> Papers = P->PaperNames();
+    P->SetPrinter(Device, Driver, Port, Mode);
+    return Papers;
+  };
+  return R;
+}
+
+// The printer and settings of a confirmed dialog into the printer object.
+void ApplyPrinterChoice(const TPrintRequest& R) {
+  TPrinter* P = Printer();
+  int Index = P->Printers()->IndexOf(R.Settings.Printer);
+  if (Index < 0) throw EPrinter("Printer index out of range");
+  if (Index != P->PrinterIndex()) P->SetPrinterIndex(Index);
+  if (!R.Settings.Paper.empty() && R.Settings.Paper != P->PaperName()) P->SetPaperName(R.Settings.Paper);
+  P->SetOrientation(R.Settings.Orientation);
+  P->SetCopies(R.Settings.Copies);
+  P->SetCollate(R.Settings.Collate);
+  P->SetDuplex(R.Settings.Duplex);
+}
+
+}  // namespace
+
+VX_CLASS_IMPL(TPrintDialog) {
+  P.Prop("Collate", &TPrintDialog::Collate, &TPrintDialog::SetCollate).Default(false);
+  P.Prop("Copies", &TPrintDialog::Copies, &TPrintDialog::SetCopies).Default(0);
+  P.Prop("FromPage", &TPrintDialog::FromPage, &TPrintDialog::SetFromPage).Default(0);
+  P.Prop("MinPage", &TPrintDialog::MinPage, &TPrintDialog::SetMinPage).Default(0);
+  P.Prop("MaxPage", &TPrintDialog::MaxPage, &TPrintDialog::SetMaxPage).Default(0);
+  P.Prop("Options", &TPrintDialog::Options, &TPrintDialog::SetOptions).Default(TPrintDialogOptions{});
+  P.Prop("PrintRange", &TPrintDialog::PrintRange, &TPrintDialog::SetPrintRange).Default(prAllPages);
+  P.Prop("ToPage", &TPrintDialog::ToPage, &TPrintDialog::SetToPage).Default(0);
+}
+
+bool TPrintDialog::Execute() {
+  return Run([this] {
+    TPrintRequest R = PrinterRequest(false);
+    if (FCopies > 0) R.Settings.Copies = FCopies;
+    R.Settings.Collate = FCollate;
+    R.Options = FOptions;
+    R.PrintRange = FPrintRange;
+    R.MinPage = FMinPage;
+    R.MaxPage = FMaxPage;
+    R.FromPage = FFromPage;
+    R.ToPage = FToPage;
+    if (!DialogFactory()->PrintDialog(R)) return false;
+    ApplyPrinterChoice(R);
+    FCopies = R.Settings.Copies;
+    FCollate = R.Settings.Collate;
+    FPrintRange = R.PrintRange;
+    FFromPage = R.FromPage;
+    FToPage = R.ToPage;
+    return true;
+  });
+}
+
+VX_CLASS_IMPL(TPrinterSetupDialog) {}
+
+bool TPrinterSetupDialog::Execute() {
+  return Run([] {
+    TPrintRequest R = PrinterRequest(true);
+    if (!DialogFactory()->PrintDialog(R)) return false;
+    ApplyPrinterChoice(R);
+    return true;
+  });
+}
+
 void RegisterDialogClasses() {
-  RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass()});
+  RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TPrintDialog::StaticClass(),
+                   TPrinterSetupDialog::StaticClass()});
 }
 
 }  // namespace vx

@@ -23,6 +23,7 @@
 #include "rtl/EnumType.h"
 #include "rtl/Prompt.h"
 #include "rtl/StringList.h"
+#include "ui/Printers.h"
 
 namespace vx {
 
@@ -161,6 +162,61 @@ class TSaveDialog : public TOpenDialog {
   bool IsSaveDialog() const override { return true; }
 };
 
+// --- Print dialogs ---------------------------------------------------------------------------
+
+VX_ENUM(TPrintRange, prAllPages, prSelection, prPageNums);
+VX_ENUM(TPrintDialogOption, poPrintToFile, poPageNums, poSelection, poWarning, poHelp, poDisablePrintToFile);
+using TPrintDialogOptions = Set<TPrintDialogOption>;
+
+// The print dialog: the printer object's printer and its settings, the
+// number of copies and collation, and which pages (all; From to To within
+// MinPage..MaxPage with poPageNums; the selection with poSelection). When
+// confirmed, the printer object has the printer and settings chosen
+// (Copies included) and the properties hold the answer.
+class TPrintDialog : public TCommonDialog {
+  VX_CLASS(TPrintDialog, TCommonDialog)
+
+ public:
+  explicit TPrintDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  bool Execute() override;
+
+  bool Collate() const { return FCollate; }
+  void SetCollate(bool Value) { FCollate = Value; }
+  // 0 offers the printer's number of copies.
+  int Copies() const { return FCopies; }
+  void SetCopies(int Value) { FCopies = Value; }
+  int FromPage() const { return FFromPage; }
+  void SetFromPage(int Value) { FFromPage = Value; }
+  int ToPage() const { return FToPage; }
+  void SetToPage(int Value) { FToPage = Value; }
+  int MinPage() const { return FMinPage; }
+  void SetMinPage(int Value) { FMinPage = Value; }
+  int MaxPage() const { return FMaxPage; }
+  void SetMaxPage(int Value) { FMaxPage = Value; }
+  TPrintDialogOptions Options() const { return FOptions; }
+  void SetOptions(TPrintDialogOptions Value) { FOptions = Value; }
+  TPrintRange PrintRange() const { return FPrintRange; }
+  void SetPrintRange(TPrintRange Value) { FPrintRange = Value; }
+
+ private:
+  bool FCollate = false;
+  int FCopies = 0;
+  int FFromPage = 0, FToPage = 0, FMinPage = 0, FMaxPage = 0;
+  TPrintDialogOptions FOptions;
+  TPrintRange FPrintRange = prAllPages;
+};
+
+// The printer set-up dialog: the printer object's printer and its settings
+// (paper, orientation, copies, collation, two-sided printing), which it has
+// when the dialog is confirmed.
+class TPrinterSetupDialog : public TCommonDialog {
+  VX_CLASS(TPrinterSetupDialog, TCommonDialog)
+
+ public:
+  explicit TPrinterSetupDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  bool Execute() override;
+};
+
 // --- The factory ----------------------------------------------------------------------------
 
 // A folder chooser's question: the caption (empty for the plain folder
@@ -174,6 +230,20 @@ struct TFolderRequest {
   // (the chosen one last, before the dialog answers).
   std::function<void()> Shown;
   std::function<void(const std::string& Folder)> SelectionChanged;
+};
+
+// A print or printer set-up dialog's question, which becomes the answer:
+// the printers offered, the settings of the one chosen (Settings.Printer is
+// its name), and for the print dialog the pages.
+struct TPrintRequest {
+  bool Setup = false;  // the printer set-up dialog (no pages)
+  std::vector<std::string> Printers;
+  TPrinterSettings Settings;
+  // The papers a printer takes, for the dialog to offer when one is chosen.
+  std::function<std::vector<std::string>(const std::string& Printer)> Papers;
+  TPrintDialogOptions Options;
+  TPrintRange PrintRange = prAllPages;
+  int MinPage = 0, MaxPage = 0, FromPage = 0, ToPage = 0;
 };
 
 // What shows the dialogs. Each method shows one dialog modally and answers
@@ -193,6 +263,8 @@ class IDialogFactory {
   virtual bool FileDialog(const TOpenDialog& Dialog, TStrings* Files, int& FilterIndex) = 0;
   // A folder chooser; true and Request.Directory the folder when confirmed.
   virtual bool FolderDialog(TFolderRequest& Request) = 0;
+  // A print or printer set-up dialog; true and Request the answer when confirmed.
+  virtual bool PrintDialog(TPrintRequest& Request) = 0;
 };
 
 // Registers the dialog components by name, for form files.

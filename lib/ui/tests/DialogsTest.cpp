@@ -5,7 +5,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +21,7 @@
 #include "UiTestSupport.h"
 #include "rtl/Files.h"
 #include "testing/DialogScript.h"
+#include "ui/Printers.h"
 #include "testing/TestSupport.h"
 #include "ui/Dialogs.h"
 
@@ -162,6 +166,73 @@ TEST(FolderDialogs, AFolderThatDoesNotExistIsCreatedWhenTheOptionsSaySo) {
   EXPECT_EQ(Script.Requests()[5].Value, "C:\\nincs");
 }
 
+// --- Print dialogs ------------------------------------------------------------------------------
+
+// Two recording printers in the global printer's place while it lives.
+struct TTwoPrinters {
+  TRecordingPrinter* Rec = new TRecordingPrinter({TPrinterSpec{"Első"}, TPrinterSpec{"Második", 300, "A5"}});
+  TPrinter* Old = SetPrinter(Rec);
+  ~TTwoPrinters() { delete SetPrinter(Old); }
+};
+
+TEST(PrintDialogs, TheChoiceReachesThePrinterObjectAndTheDialog) {
+  TTwoPrinters P;
+  TScriptedDialogs Script;
+  std::vector<std::string> Papers;
+  Script
+      .Print([&](TPrintRequest& R) {
+        Papers = R.Papers("Második");  // another printer's papers, the selection kept
+        EXPECT_EQ(Printer()->PrinterIndex(), 0);
+        R.Settings.Printer = "Második";
+        R.Settings.Paper = "A5";
+        R.Settings.Orientation = poLandscape;
+        R.Settings.Copies = 3;
+        R.PrintRange = prPageNums;
+        R.FromPage = 2;
+        R.ToPage = 4;
+      })
+      .Cancel(dkPrintDialog)
+      .PrinterSetup([](TPrintRequest& R) { R.Settings.Copies = 2; });
+  TPrintDialog Dlg(nullptr);
+  Dlg.SetMinPage(1);
+  Dlg.SetMaxPage(7);
+  Dlg.SetFromPage(5);
+  Dlg.SetToPage(5);
+  Dlg.SetOptions({poPageNums, poSelection});
+  ASSERT_TRUE(Dlg.Execute());
+  const TPrintRequest& Asked = Script.Requests()[0].Print;
+  EXPECT_EQ(Asked.Printers, (std::vector<std::string>{"Első", "Második"}));
+  EXPECT_EQ(Asked.Settings.Printer, "Első");
+  EXPECT_EQ(Asked.Settings.Copies, 1);  // Copies 0 offers the printer's
+  EXPECT_EQ(Asked.FromPage, 5);
+  EXPECT_EQ(Asked.MaxPage, 7);
+  EXPECT_EQ(Papers, (std::vector<std::string>{"A3", "A4", "A5", "ISOB5", "Letter", "Legal", "Executive.7.5x10in"}));
+  EXPECT_EQ(Dlg.Copies(), 3);
+  EXPECT_EQ(Dlg.PrintRange(), prPageNums);
+  EXPECT_EQ(Dlg.FromPage(), 2);
+  EXPECT_EQ(Dlg.ToPage(), 4);
+  TPrinter* Prn = Printer();
+  EXPECT_EQ(Prn->Printers()->Strings(Prn->PrinterIndex()), "Második");
+  EXPECT_EQ(Prn->PaperName(), "A5");
+  EXPECT_EQ(Prn->Orientation(), poLandscape);
+  EXPECT_EQ(Prn->Copies(), 3);
+
+  // Cancelled: nothing changes.
+  EXPECT_FALSE(Dlg.Execute());
+  EXPECT_EQ(Dlg.Copies(), 3);
+  EXPECT_EQ(Prn->Copies(), 3);
+  EXPECT_EQ(Script.Requests()[1].Print.Settings.Copies, 3);
+
+  // The set-up dialog offers the printer as it stands and changes it.
+  TPrinterSetupDialog Setup(nullptr);
+  ASSERT_TRUE(Setup.Execute());
+  EXPECT_EQ(Script.Requests()[2].Kind, dkPrinterSetupDialog);
+  EXPECT_EQ(Script.Requests()[2].Print.Settings.Printer, "Második");
+  EXPECT_EQ(Script.Requests()[2].Print.Settings.Orientation, poLandscape);
+  EXPECT_EQ(Prn->Copies(), 2);
+  EXPECT_EQ(Prn->PaperName(), "A5");
+}
+
 // --- Qt's real dialogs, driven through their widgets ------------------------------------------
 
 // Qt's dialogs instead of the script while it lives.
@@ -278,6 +349,50 @@ TEST(RealDialogs, FileAndFolderDialogsWorkOnTheDiskAndGiveProgramPaths) {
   ASSERT_GE(Log.size(), 2u);
   EXPECT_EQ(Log.front(), "shown");
   EXPECT_EQ(Log.back(), "C:\\Ber");
+}
+
+TEST(RealDialogs, PrintDialogOffersThePrintersPapersAndPages) {
+  TTwoPrinters P;
+  TRealDialogs Real;
+  TPrintDialog Dlg(nullptr);
+  Dlg.SetMinPage(1);
+  Dlg.SetMaxPage(9);
+  Dlg.SetFromPage(3);
+  Dlg.SetToPage(3);
+  Dlg.SetOptions({poPageNums});
+  QStringList FirstPapers, SecondPapers;
+  bool SelectionEnabled = true;
+  WhenModalShows([&](QWidget* Dialog) {
+    auto Combos = Dialog->findChildren<QComboBox*>();
+    ASSERT_GE(Combos.size(), 2);
+    auto Items = [](QComboBox* C) {
+      QStringList L;
+      for (int I = 0; I < C->count(); ++I) L << C->itemText(I);
+      return L;
+    };
+    FirstPapers = Items(Combos[1]);
+    Combos[0]->setCurrentIndex(1);  // "Második"
+    SecondPapers = Items(Combos[1]);
+    Combos[1]->setCurrentText(QStringLiteral("A5"));
+    Dialog->findChildren<QSpinBox*>()[0]->setValue(2);  // copies
+    for (QRadioButton* R : Dialog->findChildren<QRadioButton*>()) {
+      if (R->text() == QStringLiteral("Pa&ges")) R->setChecked(true);
+      if (R->text() == QStringLiteral("&Selection")) SelectionEnabled = R->isEnabled();
+    }
+    Dialog->findChildren<QSpinBox*>()[2]->setValue(5);  // to
+    Dialog->grab().save(QString::fromStdString(ShotFile("print-dialog.png")));
+    static_cast<QDialog*>(Dialog)->accept();
+  });
+  ASSERT_TRUE(Dlg.Execute());
+  EXPECT_TRUE(FirstPapers.contains(QStringLiteral("A4")));
+  EXPECT_TRUE(SecondPapers.contains(QStringLiteral("A5")));
+  EXPECT_FALSE(SelectionEnabled);  // without poSelection
+  EXPECT_EQ(Dlg.Copies(), 2);
+  EXPECT_EQ(Dlg.PrintRange(), prPageNums);
+  EXPECT_EQ(Dlg.FromPage(), 3);
+  EXPECT_EQ(Dlg.ToPage(), 5);
+  EXPECT_EQ(Printer()->Printers()->Strings(Printer()->PrinterIndex()), "Második");
+  EXPECT_EQ(Printer()->PaperName(), "A5");
 }
 
 }  // namespace
