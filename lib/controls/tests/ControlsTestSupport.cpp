@@ -1,5 +1,10 @@
 #include "ControlsTestSupport.h"
 
+#include "controls/VxControls.h"
+#include "rtl/MemoryStream.h"
+#include "rtl/ObjectText.h"
+#include "rtl/Reader.h"
+
 namespace vx::test {
 
 std::unique_ptr<TForm> NewTestForm(int ClientWidth, int ClientHeight) {
@@ -7,6 +12,21 @@ std::unique_ptr<TForm> NewTestForm(int ClientWidth, int ClientHeight) {
   Form->SetClientSize(ClientWidth, ClientHeight);
   Form->SetColor(clWhite);
   return Form;
+}
+
+std::vector<std::string> LoadFormFile(TComponent* Root, const std::string& Data) {
+  RegisterControlsClasses();
+  std::string Binary = Data.rfind("TPF0", 0) == 0 ? Data : ObjectTextToBinary(Data);
+  TMemoryStream M;
+  M.WriteBuffer(Binary.data(), static_cast<int64_t>(Binary.size()));
+  M.SetPosition(0);
+  std::vector<std::string> Unknown;
+  TReader Reader(&M);
+  Reader.OnUnknownProperty = [&](TReader*, TPersistent* Instance, const std::string& Name) {
+    Unknown.push_back(Instance->ClassName() + "." + Name);
+  };
+  Reader.ReadRootComponent(Root);
+  return Unknown;
 }
 
 }  // namespace vx::test

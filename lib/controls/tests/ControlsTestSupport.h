@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "ui/Forms.h"
 
@@ -19,5 +21,10 @@ namespace vx::test {
 
 // A white form of the client size given, never shown.
 std::unique_ptr<TForm> NewTestForm(int ClientWidth, int ClientHeight);
+
+// Reads a form file (text notation, or the binary stream when it starts
+// with "TPF0") into Root, every class of the controls area registered; gives
+// the properties no class publishes, as "Class.Property".
+std::vector<std::string> LoadFormFile(TComponent* Root, const std::string& Data);
 
 }  // namespace vx::test

@@ -1,0 +1,52 @@
+// Drawing shared by the styled controls, the cell grid and the tax-form
+// fields: bevels and borders as nested frames or rounded rings through the
+// colour styles, the identifier font, and a value fitted to its boxes.
+#pragma once
+
+#include <string>
+
+#include "ui/Controls.h"
+
+namespace vx {
+
+// The frame of a styled label, panel or grid.
+struct TStyledFrame {
+  TBevelCut Outer = bvNone;
+  TBevelCut Inner = bvNone;
+  int BevelWidth = 1;
+  int BorderWidth = 0;
+  TColor BevelHigh = clBtnHighlight;
+  TColor BevelLow = clBtnShadow;
+  TColor Border = clBtnFace;
+  TColor Back = clBtnFace;
+  bool Round = false;
+  int RoundWidth = 15;
+  int RoundHeight = 15;
+  bool Fill = true;  // fill the background in Back first
+};
+
+// Paints the frame into R on Control's canvas C and leaves R as the area
+// inside it. Square: R filled (with Fill), then the outer bevel (BevelWidth
+// one-pixel frames; raised: BevelHigh at top and left, BevelLow at bottom and
+// right; lowered the other way; bvSpace BevelLow all round), BorderWidth
+// frames in Border, the inner bevel. Round: rings of those widths along
+// rounded rectangles, every bevel in BevelLow, then the rounded rest filled.
+// Bevel colours go through the front colour style, Border and Back through
+// the back style.
+void PaintStyledFrame(const TControl* Control, TCanvas* C, TRect& R, const TStyledFrame& Frame);
+
+// Fills in Color the ring between the rounded rectangle R (corners
+// RoundWidth x RoundHeight) and R shrunk by Thickness (corners one pixel
+// smaller); R is left shrunk. The clip is reset afterwards.
+void DrawRoundRing(TCanvas* C, TRect& R, TColor Color, int RoundHeight, int RoundWidth, int Thickness);
+
+// The identifiers' look: Arial 7 points bold red on a white brush.
+void SetIdentFont(TCanvas* C);
+
+// Value fitted to N box characters with blanks: cut or padded on the right
+// (left alignment), on the left (right alignment) or alternately (centred).
+std::string FitToBoxes(const std::string& Value, int N, TAlignment Alignment);
+// The number of value positions ("!") of a box mask; 1 for an empty mask.
+int MaskValueCount(const std::string& Mask);
+
+}  // namespace vx
