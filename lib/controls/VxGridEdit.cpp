@@ -565,6 +565,21 @@ TVxGridEdit::TVxGridEdit(TComponent* AOwner)
       FMatrix(std::make_unique<TVxGridCells>()) {
   RegisterGridCursors();
   FBuiltInMenu = new TPopupMenu(this);
+  struct {
+    const char* Caption;
+    void (TVxGridEdit::*Command)();
+  } const Commands[] = {
+      {"Oszlop Törlés", &TVxGridEdit::DeleteSelectedColumn}, {"Oszlop Beszúrás", &TVxGridEdit::InsertColumnAtSelection},
+      {"Oszlop Hozzáadás", &TVxGridEdit::AppendColumn},       {"-", nullptr},
+      {"Sor Törlés", &TVxGridEdit::DeleteSelectedRow},        {"Sor Beszúrás", &TVxGridEdit::InsertRowAtSelection},
+      {"Sor Hozzáadás", &TVxGridEdit::AppendRow},
+  };
+  for (const auto& C : Commands) {
+    auto* Item = new TMenuItem(this);
+    Item->SetCaption(C.Caption);
+    if (C.Command) Item->OnClick = [this, Command = C.Command](TObject*) { (this->*Command)(); };
+    FBuiltInMenu->Items()->Add(Item);
+  }
   FireDesignHook(DesignCreateHook, this);
 }
 

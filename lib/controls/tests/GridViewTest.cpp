@@ -3,7 +3,9 @@
 // highlight, and the mouse (selecting, sizing, the built-in menu).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -279,12 +281,26 @@ TEST(GridView, RightButtonOffersTheBuiltInMenuOrTheUsersOwn) {
   EXPECT_TRUE(G->Selects().empty());
 
   G->SetDefaultPopup(true);
+  WhenPopupShows([](QWidget* Popup) { Popup->close(); });
   QTest::mouseClick(Win, Qt::RightButton, Qt::NoModifier, QPoint(50, 30));
+  EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
   EXPECT_EQ(Log, (std::vector<std::string>{"own", "built-in"}));
   ASSERT_EQ(G->Selects().size(), 1u);
   EXPECT_EQ(G->Selects()[0].Rect, Rect(1, 1, 1, 1));
   EXPECT_EQ(G->PopupMenu(), Own);
-  // The user's menu is still the grid's after the built-in one was shown.
+  // The user's menu is still the grid's after the built-in one was shown,
+  // and the built-in menu's commands act on the cell chosen with it.
+  WhenPopupShows([](QWidget* Popup) {
+    auto* Menu = qobject_cast<QMenu*>(Popup);
+    for (QAction* A : Menu->actions())
+      if (A->text() == QStringLiteral("Sor Beszúrás"))
+        return QTest::mouseClick(Menu, Qt::LeftButton, Qt::NoModifier, Menu->actionGeometry(A).center());
+    ADD_FAILURE() << "no command to insert a row";
+    Popup->close();
+  });
+  QTest::mouseClick(Win, Qt::RightButton, Qt::NoModifier, QPoint(10, 30));
+  EXPECT_TRUE(WaitUntil([&] { return G->RowCount() == 3; }));
+  EXPECT_EQ(G->Selects()[0].Rect, Rect(0, 1, 0, 1));
   G->SetDefaultPopup(false);
   QTest::mouseClick(Win, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
   EXPECT_EQ(Log.back(), "own");
