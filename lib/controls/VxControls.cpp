@@ -1,9 +1,15 @@
 #include "controls/VxControls.h"
 
+#include "controls/VxForms.h"
 #include "controls/VxGridEdit.h"
+#include "controls/VxStdCtrls.h"
 
 namespace vx {
 
-void RegisterControlsClasses() { RegisterGridEditClasses(); }
+void RegisterControlsClasses() {
+  RegisterVxStdCtrlsClasses();
+  RegisterVxFormsClasses();
+  RegisterGridEditClasses();
+}
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 
 #include "controls/VxColors.h"
 #include "core/StrUtil.h"
+#include "core/ui/VclUtil.h"
 #include "ui/DrawUtils.h"
 
 namespace vx {
@@ -18,19 +19,6 @@ void Bevel(const TControl* Control, TCanvas* C, TRect& R, TBevelCut Cut, int Wid
 }
 
 }  // namespace
-
-void DrawRoundRing(TCanvas* C, TRect& R, TColor Color, int RoundHeight, int RoundWidth, int Thickness) {
-  if (Thickness <= 0) return;
-  TRect In{R.Left + Thickness, R.Top + Thickness, R.Right - Thickness, R.Bottom - Thickness};
-  TRegion Ring = TRegion::FromRoundRect(R, RoundWidth, RoundHeight)
-                     .Combine(TRegion::FromRoundRect(In, RoundWidth - 1, RoundHeight - 1), RGN_DIFF);
-  C->SelectClipRgn(&Ring);
-  C->Brush()->SetStyle(bsSolid);
-  C->Brush()->SetColor(Color);
-  C->FillRect(R);
-  C->SelectClipRgn(nullptr);
-  R = In;
-}
 
 void PaintStyledFrame(const TControl* Control, TCanvas* C, TRect& R, const TStyledFrame& F) {
   C->Pen()->SetStyle(psSolid);
@@ -47,10 +35,14 @@ void PaintStyledFrame(const TControl* Control, TCanvas* C, TRect& R, const TStyl
     Bevel(Control, C, R, F.Inner, F.BevelWidth, F.BevelHigh, F.BevelLow);
     return;
   }
+  auto Ring = [&](TColor Color, int Width) {
+    if (Width > 0) DrawRoundFrame(C, R, Color, Width, F.RoundWidth, F.RoundHeight);
+  };
+  // Round bevels are rings in the low colour, raised or lowered alike.
   TColor Low = StyleFrontColor(Control, F.BevelLow);
-  if (F.Outer != bvNone) DrawRoundRing(C, R, Low, F.RoundHeight, F.RoundWidth, F.BevelWidth);
-  DrawRoundRing(C, R, StyleBackColor(Control, F.Border), F.RoundHeight, F.RoundWidth, F.BorderWidth);
-  if (F.Inner != bvNone) DrawRoundRing(C, R, Low, F.RoundHeight, F.RoundWidth, F.BevelWidth);
+  if (F.Outer != bvNone) Ring(Low, F.BevelWidth);
+  Ring(StyleBackColor(Control, F.Border), F.BorderWidth);
+  if (F.Inner != bvNone) Ring(Low, F.BevelWidth);
   if (F.Fill) {
     TRegion Rest = TRegion::FromRoundRect(R, F.RoundWidth, F.RoundHeight);
     C->SelectClipRgn(&Rest);

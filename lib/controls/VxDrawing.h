@@ -35,11 +35,6 @@ struct TStyledFrame {
 // the back style.
 void PaintStyledFrame(const TControl* Control, TCanvas* C, TRect& R, const TStyledFrame& Frame);
 
-// Fills in Color the ring between the rounded rectangle R (corners
-// RoundWidth x RoundHeight) and R shrunk by Thickness (corners one pixel
-// smaller); R is left shrunk. The clip is reset afterwards.
-void DrawRoundRing(TCanvas* C, TRect& R, TColor Color, int RoundHeight, int RoundWidth, int Thickness);
-
 // The identifiers' look: Arial 7 points bold red on a white brush.
 void SetIdentFont(TCanvas* C);
 
