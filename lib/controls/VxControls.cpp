@@ -1,5 +1,6 @@
 #include "controls/VxControls.h"
 
+#include "controls/VxDorodadudud.h"
 #include "controls/VxForms.h"
 #include "controls/VxGridEdit.h"
 #include "controls/VxStdCtrls.h"
@@ -10,6 +11,7 @@ void RegisterControlsClasses() {
   RegisterVxStdCtrlsClasses();
   RegisterVxFormsClasses();
   RegisterGridEditClasses();
+  RegisterTaxFormClasses();
 }
 
 }  // namespace vx
