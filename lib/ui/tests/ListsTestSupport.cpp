@@ -21,7 +21,8 @@ Qt::KeyboardModifiers QtMods(TMods M) {
 }
 
 QWindow* WindowAt(TControl* Control, int X, int Y, QPoint& Pos) {
-  QWidget* W = Control->Widget();
+  // Client coordinates: those of the client widget, inside any border.
+  QWidget* W = Control->ClientWidget();
   QWidget* Top = W->window();
   Pos = W->mapTo(Top, QPoint(X, Y));
   return Top->windowHandle();
