@@ -1503,10 +1503,22 @@ TEditStyle TCustomDBGrid::GetEditStyle(int ACol, int) {
     case cbsNone: return esSimple;
     default: break;
   }
-  TField* F = C->Field();
-  if (F && F->Lookup()) return esPickList;
-  if (C->PickList()->Count() > 0 && !C->ReadOnly()) return esPickList;
+  // A pick list of the column's own; lookup fields get their list from a descendant's editor.
+  if (C->Field() && C->PickList()->Count() > 0 && !C->ReadOnly()) return esPickList;
   return esSimple;
+}
+
+TInplaceEdit* TCustomDBGrid::CreateEditor() {
+  auto* E = new TInplaceEditList(this);
+  E->OnEditButtonClick = [this](TObject*) { EditButtonClick(); };
+  E->OnGetPickListItems = [this](int ACol, int, TStrings* Items) {
+    int I = RawToDataColumn(ACol);
+    if (I >= 0 && I < Columns()->Count()) {
+      Items->Assign(Columns()->Items(I)->PickList());
+      if (auto* L = dynamic_cast<TInplaceEditList*>(InplaceEditor())) L->SetDropDownRows(Columns()->Items(I)->DropDownRows());
+    }
+  };
+  return E;
 }
 
 // --- TDBGrid ------------------------------------------------------------------------------------------------------

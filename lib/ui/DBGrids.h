@@ -442,6 +442,9 @@ class TCustomDBGrid : public TCustomGrid {
   std::string GetEditMask(int ACol, int ARow) override;
   int GetEditLimit() override;
   TEditStyle GetEditStyle(int ACol, int ARow) override;
+  // A TInplaceEditList whose pick list comes from the column and whose
+  // button clicks reach EditButtonClick.
+  TInplaceEdit* CreateEditor() override;
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;

@@ -17,6 +17,7 @@
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/FrameWidget.h"
+#include "ui/ListBoxes.h"
 #include "ui/QtBridge.h"
 
 namespace vx {
@@ -1536,7 +1537,7 @@ std::string TCustomGrid::GetEditMask(int, int) { return {}; }
 int TCustomGrid::GetEditLimit() { return 0; }
 TEditStyle TCustomGrid::GetEditStyle(int, int) { return esSimple; }
 
-TInplaceEdit* TCustomGrid::CreateEditor() { return new TInplaceEdit(this); }
+TInplaceEdit* TCustomGrid::CreateEditor() { return new TInplaceEditList(this); }
 
 void TCustomGrid::ShowEditor() {
   FEditorMode = true;
@@ -1982,6 +1983,268 @@ void TInplaceEdit::WMGetDlgCode(TMessage& Message) {
   // Every key stays in the cell: Enter and Esc end the editing, not the dialog.
   Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
   if (FGrid && FGrid->Options().Contains(goTabs)) Message.Result |= DLGC_WANTTAB;
+}
+
+// --- TPopupListbox ---------------------------------------------------------------------------------------
+
+// The list box of a drop-down list: presses choose a line but never take
+// the focus from the control that dropped it down.
+class TDropDownListBox : public TListBox {
+  VX_CLASS(TDropDownListBox, TListBox)
+
+ public:
+  using TListBox::TListBox;
+  bool CanFocus() const override { return false; }
+};
+
+VX_CLASS_IMPL(TDropDownListBox) {}
+
+VX_CLASS_IMPL(TPopupListbox) {}
+
+TPopupListbox::TPopupListbox(TComponent* AOwner) : TCustomPopupWindow(AOwner) {
+  SetVisible(false);
+  FListBox = new TDropDownListBox(this);
+  FListBox->SetParent(this);
+  FListBox->SetAlign(alClient);
+  FListBox->SetBorderStyle(bsNone);
+  FListBox->SetTabStop(false);
+  FListBox->OnMouseUp = [this](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnListMouseUp) OnListMouseUp(this, Button, Shift, X, Y);
+  };
+}
+
+TStrings* TPopupListbox::Items() const { return FListBox->Items(); }
+int TPopupListbox::ItemIndex() const { return FListBox->ItemIndex(); }
+void TPopupListbox::SetItemIndex(int Value) { FListBox->SetItemIndex(Value); }
+int TPopupListbox::ItemHeight() const { return FListBox->ItemHeight(); }
+
+// --- TInplaceEditList ------------------------------------------------------------------------------------
+
+// The button at the editor's right edge: the combo arrow or the ellipsis,
+// pushed while the mouse holds it. It never takes the focus.
+class TInplaceEditButton : public TCustomControl {
+  VX_CLASS(TInplaceEditButton, TCustomControl)
+
+ public:
+  explicit TInplaceEditButton(TInplaceEditList* Editor) : TCustomControl(Editor), FEditor(Editor) {
+    SetTabStop(false);
+    SetVisible(false);
+  }
+
+ protected:
+  void CreateWnd() override {
+    inherited::CreateWnd();
+    if (Widget()) Widget()->setFocusPolicy(Qt::NoFocus);
+  }
+  void Paint() override {
+    TRect R = ClientRect();
+    if (FEditor->EditStyle() == esPickList) {
+      DrawFrameControl(Canvas(), R, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (FPressed ? DFCS_FLAT | DFCS_PUSHED : 0));
+      return;
+    }
+    Canvas()->Brush()->SetStyle(bsSolid);
+    Canvas()->Brush()->SetColor(clBtnFace);
+    Canvas()->FillRect(R);
+    TRect E = R;
+    DrawEdge(Canvas(), E, FPressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    // Three dots in the middle.
+    int X = R.Left + (R.Width() - 8) / 2 + (FPressed ? 1 : 0), Y = R.Top + R.Height() / 2 - 1 + (FPressed ? 1 : 0);
+    Canvas()->Brush()->SetColor(clBtnText);
+    for (int I = 0; I < 3; ++I) Canvas()->FillRect(Bounds(X + I * 3, Y, 2, 2));
+  }
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+    if (Button == mbLeft) {
+      if (FEditor->EditStyle() == esPickList) {
+        FEditor->ButtonPressed();
+      } else {
+        FPressed = true;
+        SetMouseCapture(true);
+        Invalidate();
+      }
+    }
+    inherited::MouseDown(Button, Shift, X, Y);
+  }
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+    bool WasPressed = FPressed;
+    FPressed = false;
+    if (WasPressed) Invalidate();
+    SetMouseCapture(false);
+    inherited::MouseUp(Button, Shift, X, Y);
+    if (Button == mbLeft && WasPressed && PtInRect(ClientRect(), Point(X, Y))) FEditor->DoEditButtonClick();
+  }
+
+ private:
+  TInplaceEditList* FEditor;
+  bool FPressed = false;
+};
+
+VX_CLASS_IMPL(TInplaceEditButton) {}
+
+VX_CLASS_IMPL(TInplaceEditList) {}
+
+TInplaceEditList::TInplaceEditList(TComponent* AOwner) : TInplaceEdit(AOwner) {}
+
+TInplaceEditList::~TInplaceEditList() = default;
+
+TPopupListbox* TInplaceEditList::PickList() {
+  if (!FPickList) {
+    FPickList = new TPopupListbox(this);
+    FPickList->SetParent(this);
+    FPickList->OnListMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+      ListMouseUp(Sender, Button, Shift, X, Y);
+    };
+    FPickList->OnPopupClose = [this](TObject*, TPopupCloseReason) {
+      // The window closed itself (Esc, a press outside, the focus gone): nothing is taken.
+      FListVisible = false;
+    };
+  }
+  return FPickList;
+}
+
+void TInplaceEditList::SetEditStyle(TEditStyle Value) {
+  if (Value == FEditStyle) return;
+  if (FListVisible) CloseUp(false);
+  FEditStyle = Value;
+  UpdateButton();
+}
+
+void TInplaceEditList::SetButtonWidth(int Value) {
+  if (Value == FButtonWidth) return;
+  FButtonWidth = Value;
+  UpdateButton();
+}
+
+// The button sits at the right edge, the full height; the text keeps clear of it.
+void TInplaceEditList::UpdateButton() {
+  bool Shows = FEditStyle != esSimple;
+  if (Shows && !FButton) {
+    FButton = new TInplaceEditButton(this);
+    FButton->SetParent(this);
+  }
+  TRect C = ClientRect();
+  if (FButton) {
+    FButton->SetBounds(C.Right - FButtonWidth, 0, FButtonWidth, C.Height());
+    FButton->SetVisible(Shows);
+    FButton->Invalidate();
+  }
+  if (HandleAllocated()) {
+    TRect R = Rect(0, 0, Shows ? std::max(0, C.Right - FButtonWidth) : C.Right, C.Bottom);
+    Perform(EM_SETRECTNP, 0, reinterpret_cast<intptr_t>(&R));
+  }
+}
+
+void TInplaceEditList::BoundsChanged() {
+  inherited::BoundsChanged();
+  UpdateButton();
+}
+
+void TInplaceEditList::UpdateContents() {
+  if (FListVisible) CloseUp(false);
+  FActiveList = nullptr;
+  if (Grid()) SetEditStyle(Grid()->GetEditStyle(Grid()->Col(), Grid()->Row()));
+  if (FEditStyle == esPickList) FActiveList = PickList();
+  inherited::UpdateContents();
+  UpdateButton();
+}
+
+void TInplaceEditList::DoEditButtonClick() {
+  if (OnEditButtonClick) OnEditButtonClick(this);
+}
+
+void TInplaceEditList::DoGetPickListItems() {
+  if (OnGetPickListItems && Grid()) OnGetPickListItems(Grid()->Col(), Grid()->Row(), PickList()->Items());
+}
+
+void TInplaceEditList::ButtonPressed() {
+  if (!Focused() && CanFocus()) SetFocus();
+  if (FListVisible) CloseUp(false);
+  else DropDown();
+}
+
+void TInplaceEditList::DropDown() {
+  if (FListVisible || !FActiveList) return;
+  if (FActiveList == FPickList) {
+    DoGetPickListItems();
+    int Lines = FPickList->Items()->Count();
+    int Rows = std::max(1, std::min(FDropDownRows, Lines));
+    FPickList->SetBounds(0, 0, Width(), Rows * FPickList->ItemHeight() + 2);
+    FPickList->SetItemIndex(FPickList->Items()->IndexOf(Text()));
+  }
+  TPoint P = ClientToScreen(Point(0, Height()));
+  if (P.Y + FActiveList->Height() > Screen()->Height()) P.Y -= Height() + FActiveList->Height();
+  FActiveList->ShowPopup(P.X, P.Y);
+  FListVisible = true;
+  Invalidate();
+}
+
+void TInplaceEditList::CloseUp(bool Accept) {
+  if (!FListVisible) return;
+  if (TControl* C = GetCaptureControl()) C->Perform(CM_CANCELMODE, 0, 0);
+  bool HasValue = false;
+  std::string Value;
+  if (FActiveList && FActiveList == FPickList && FPickList->ItemIndex() >= 0) {
+    HasValue = true;
+    Value = FPickList->Items()->Strings(FPickList->ItemIndex());
+  }
+  if (FActiveList) FActiveList->HidePopup();
+  FListVisible = false;
+  Invalidate();
+  if (Accept && HasValue && EditCanModify()) {
+    SetText(Value);
+    SelectAll();
+  }
+}
+
+void TInplaceEditList::ListMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  if (Button != mbLeft || !FActiveList) return;
+  CloseUp(PtInRect(FActiveList->ClientRect(), Point(X, Y)));
+}
+
+void TInplaceEditList::KeyDown(uint16_t& Key, TShiftState Shift) {
+  if (FEditStyle == esEllipsis && Key == VK_RETURN && Shift.Contains(ssCtrl)) {
+    DoEditButtonClick();
+    Key = 0;
+    return;
+  }
+  bool Toggle = (Key == VK_DOWN && Shift.Contains(ssAlt)) || (Key == VK_F4 && !Shift.Contains(ssAlt));
+  if (Toggle && FActiveList) {
+    if (FListVisible) CloseUp(true);
+    else DropDown();
+    Key = 0;
+    return;
+  }
+  if (FListVisible && FActiveList == FPickList && !Shift.Contains(ssAlt)) {
+    // While the pick list shows, the moves choose a line in it.
+    int Count = FPickList->Items()->Count(), I = FPickList->ItemIndex(), Page = std::max(1, FDropDownRows - 1);
+    int To = I;
+    switch (Key) {
+      case VK_UP: To = I - 1; break;
+      case VK_DOWN: To = I + 1; break;
+      case VK_PRIOR: To = I - Page; break;
+      case VK_NEXT: To = I + Page; break;
+      default: To = INT_MIN; break;
+    }
+    if (To != INT_MIN) {
+      if (Count > 0) FPickList->SetItemIndex(std::clamp(To, 0, Count - 1));
+      Key = 0;
+      return;
+    }
+  }
+  inherited::KeyDown(Key, Shift);
+}
+
+void TInplaceEditList::KeyPress(char& Key) {
+  if (FListVisible && (Key == '\r' || Key == 27)) {
+    CloseUp(Key == '\r');
+    Key = 0;
+    return;
+  }
+  inherited::KeyPress(Key);
+}
+
+void TInplaceEditList::DoExit() {
+  if (FListVisible) CloseUp(false);
+  inherited::DoExit();
 }
 
 void RegisterGridClasses() { RegisterClasses({TDrawGrid::StaticClass(), TStringGrid::StaticClass()}); }

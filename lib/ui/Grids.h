@@ -32,13 +32,16 @@
 #include "rtl/Strings.h"
 #include "ui/Controls.h"
 #include "ui/Mask.h"
+#include "ui/PopupWindow.h"
 
 class QScrollBar;
 
 namespace vx {
 
 class TCustomGrid;
+class TCustomPopupWindow;
 class TInplaceEdit;
+class TListBox;
 class TTimer;
 
 VX_ENUM(TGridOption, goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected,
@@ -372,6 +375,7 @@ class TCustomGrid : public TCustomControl {
  private:
   friend class TGridScrollBar;
   friend class TInplaceEdit;
+  friend class TInplaceEditList;
   struct TAxis;
   TAxis Axis(bool Vert) const;
   int LineWidth(bool Vert) const;
@@ -566,6 +570,89 @@ class TInplaceEdit : public TCustomMaskEdit {
   TCustomGrid* FGrid = nullptr;
   std::string FOriginalText;
   bool FSettingText = false;
+};
+
+// The pick list of TInplaceEditList: a drop-down window that never takes the
+// focus, filled by a list box with a thin border.
+class TPopupListbox : public TCustomPopupWindow {
+  VX_CLASS(TPopupListbox, TCustomPopupWindow)
+
+ public:
+  explicit TPopupListbox(TComponent* AOwner);
+  TListBox* ListBox() const { return FListBox; }
+  TStrings* Items() const;
+  int ItemIndex() const;
+  void SetItemIndex(int Value);
+  int ItemHeight() const;
+  // Fired when a mouse button is released over the list (client coordinates of the list).
+  TMouseEvent OnListMouseUp;
+
+ private:
+  TListBox* FListBox;
+};
+
+using TOnGetPickListItems = Event<void(int ACol, int ARow, TStrings* Items)>;
+
+// The editor with a button at its right edge, from the grid's GetEditStyle:
+// a drop-down arrow that opens the pick list (esPickList), or an ellipsis
+// button whose click goes to OnEditButtonClick (esEllipsis). Alt+Down and F4
+// open and close the list; while it shows, Up, Down, PgUp and PgDn choose a
+// line, Enter takes it and Esc or leaving the editor drops it. A descendant
+// may drop down another list (ActiveList), e.g. of records.
+class TInplaceEditList : public TInplaceEdit {
+  VX_CLASS(TInplaceEditList, TInplaceEdit)
+
+ public:
+  explicit TInplaceEditList(TComponent* AOwner);
+  ~TInplaceEditList() override;
+  TEditStyle EditStyle() const { return FEditStyle; }
+  void SetEditStyle(TEditStyle Value);
+  // The button's width (16, a scroll bar's).
+  int ButtonWidth() const { return FButtonWidth; }
+  void SetButtonWidth(int Value);
+  // Most lines the pick list shows without scrolling.
+  int DropDownRows() const { return FDropDownRows; }
+  void SetDropDownRows(int Value) { FDropDownRows = Value; }
+  // The pick list (made on first need); the active list unless a descendant chose another.
+  TPopupListbox* PickList();
+  TCustomPopupWindow* ActiveList() const { return FActiveList; }
+  void SetActiveList(TCustomPopupWindow* Value) { FActiveList = Value; }
+  bool ListVisible() const { return FListVisible; }
+  // Shows the active list below the editor (above it when the screen ends);
+  // the pick list gets its lines first (DoGetPickListItems) and selects the
+  // line equal to the text.
+  virtual void DropDown();
+  // Hides the list; with Accept the pick list's selected line becomes the
+  // text (and so the cell's, through SetEditText) when the editor may modify.
+  virtual void CloseUp(bool Accept);
+
+  TNotifyEvent OnEditButtonClick;
+  // Fills the pick list's lines for the cell before it drops down.
+  TOnGetPickListItems OnGetPickListItems;
+
+ protected:
+  virtual void DoEditButtonClick();
+  virtual void DoGetPickListItems();
+  // A mouse button let go over the dropped-down list: closes it, taking the
+  // line when the point lies inside the list.
+  void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void UpdateContents() override;
+  void BoundsChanged() override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void DoExit() override;
+
+ private:
+  friend class TInplaceEditButton;
+  void UpdateButton();
+  void ButtonPressed();
+  TEditStyle FEditStyle = esSimple;
+  int FButtonWidth = 16;
+  int FDropDownRows = 7;
+  TPopupListbox* FPickList = nullptr;
+  TCustomPopupWindow* FActiveList = nullptr;
+  bool FListVisible = false;
+  TCustomControl* FButton = nullptr;
 };
 
 // Registers TDrawGrid and TStringGrid by name.

@@ -18,6 +18,7 @@
 #include "rtl/ObjectText.h"
 #include "testing/DialogScript.h"
 #include "ui/DBGrids.h"
+#include "ui/ListBoxes.h"
 #include "ui/Snapshot.h"
 
 namespace vx {
@@ -204,6 +205,59 @@ TEST(DBGrid, TheEditorWritesIntoTheFieldWhenTheCellIsLeft) {
   TypeChar(F.Form.get(), 'W');
   EXPECT_EQ(F.Data.State(), dsBrowse);
   EXPECT_EQ(F.Data.FieldByName("Name")->AsString(), "Z");
+}
+
+TEST(DBGrid, PickListsAndEllipsisButtonsInTheEditor) {
+  TDBGridFixture F;
+  TProbeDBGrid* G = F.Grid;
+  G->Columns()->RebuildColumns();
+  TColumn* City = G->Columns()->Items(2);
+  City->PickList()->SetText("Budapest\r\nGyőr\r\nPécs\r\nSzeged\r\n");
+  G->Columns()->Items(1)->SetButtonStyle(cbsEllipsis);
+  int Clicks = 0;
+  G->OnEditButtonClick = [&](TObject*) { ++Clicks; };
+
+  Key(F.Form.get(), Qt::Key_End);  // City of the first record, "Pécs"
+  Key(F.Form.get(), Qt::Key_F2);
+  auto* E = dynamic_cast<TInplaceEditList*>(G->InplaceEditor());
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->EditStyle(), esPickList);
+  Key(F.Form.get(), Qt::Key_Down, TMods::Alt);
+  ASSERT_TRUE(E->ListVisible());
+  EXPECT_EQ(E->PickList()->ItemIndex(), 2) << "the line of the cell's text";
+  EXPECT_EQ(E->PickList()->Height(), 4 * E->PickList()->ItemHeight() + 2) << "four lines, fewer than the rows";
+  EXPECT_TRUE(E->Focused()) << "the list never takes the focus";
+  SaveBitmapAsPng(SnapshotControl(G).get(), ShotFile("dbgrid-editor.png"));
+  SaveBitmapAsPng(SnapshotControl(E->PickList()).get(), ShotFile("dbgrid-picklist.png"));
+  Key(F.Form.get(), Qt::Key_Down);
+  Key(F.Form.get(), Qt::Key_Return);
+  EXPECT_FALSE(E->ListVisible());
+  EXPECT_EQ(E->Text(), "Szeged");
+  EXPECT_EQ(F.Data.State(), dsEdit);
+  // Esc closes the list and keeps the text; a press on the button opens it, a click on a line takes it.
+  Key(F.Form.get(), Qt::Key_F4);
+  Key(F.Form.get(), Qt::Key_Up);
+  Key(F.Form.get(), Qt::Key_Escape);
+  EXPECT_FALSE(E->ListVisible());
+  EXPECT_EQ(E->Text(), "Szeged");
+  TRect R = E->BoundsRect();
+  Click(G, R.Right - 4, R.Top + 4);
+  ASSERT_TRUE(E->ListVisible());
+  TListBox* L = E->PickList()->ListBox();
+  Click(L, 10, L->ItemHeight() + 3);
+  EXPECT_FALSE(E->ListVisible());
+  EXPECT_EQ(E->Text(), "Győr");
+  Key(F.Form.get(), Qt::Key_Tab, TMods::Shift);  // leaves the column: the text goes in
+  EXPECT_EQ(F.Data.FieldByName("City")->AsString(), "Győr");
+
+  // The ellipsis column: its button and Ctrl+Enter click it.
+  Key(F.Form.get(), Qt::Key_F2);
+  EXPECT_EQ(E->EditStyle(), esEllipsis);
+  R = E->BoundsRect();
+  Click(G, R.Right - 4, R.Top + 4);
+  Key(F.Form.get(), Qt::Key_Return, TMods::Ctrl);
+  EXPECT_EQ(Clicks, 2);
+  EXPECT_TRUE(E->Focused());
 }
 
 TEST(DBGrid, ClicksMoveTheDatasetAndTellTitlesFromCells) {
