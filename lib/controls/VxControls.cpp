@@ -1,5 +1,6 @@
 #include "controls/VxControls.h"
 
+#include "controls/VxCheckLst.h"
 #include "controls/VxDorodadudud.h"
 #include "controls/VxForms.h"
 #include "controls/VxGridEdit.h"
@@ -10,6 +11,7 @@ namespace vx {
 void RegisterControlsClasses() {
   RegisterVxStdCtrlsClasses();
   RegisterVxFormsClasses();
+  RegisterVxCheckLstClasses();
   RegisterGridEditClasses();
   RegisterTaxFormClasses();
 }

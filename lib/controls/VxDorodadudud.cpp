@@ -646,6 +646,8 @@ void TNyEdit::LoadValue(const TNyGetValueEvent& Callback) {
 void TNyEdit::ApplyBounds() { SetBounds(Left(), Top(), Width(), Height()); }
 
 void TNyEdit::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  // Without a parent there is nothing to measure with: the call is ignored.
+  if (Parent() == nullptr) return;
   // The height comes from the font (what the file stores is not used); the
   // boxes decide the width.
   Canvas()->SetFont(Font());

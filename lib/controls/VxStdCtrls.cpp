@@ -13,6 +13,7 @@
 #include "rtl/FileHandles.h"
 #include "rtl/FileStream.h"
 #include "rtl/Files.h"
+#include "ui/DrawUtils.h"
 
 namespace vx {
 
@@ -601,6 +602,13 @@ void TVxMemo::WMDropFiles(TMessage& Message) {
     throw;
   }
   DoAfterDropFile();
+}
+
+void TVxMemo::PaintBorder(TCanvas* Canvas) {
+  if (BorderStyle() == bsNone || !Ctl3D()) return inherited::PaintBorder(Canvas);
+  TRect R = Rect(0, 0, Width(), Height());
+  Frame3D(Canvas, R, StyleFrontColor(this, clBtnShadow), StyleFrontColor(this, clBtnHighlight), 1);
+  Frame3D(Canvas, R, StyleFrontColor(this, cl3DDkShadow), StyleFrontColor(this, cl3DLight), 1);
 }
 
 // --- TVxCheckBox ---------------------------------------------------------------------------------

@@ -198,6 +198,8 @@ class TVxMemo : public TMemo {
   void CreateWnd() override;
   void DestroyWnd() override;
   void WMDropFiles(TMessage& Message) override;
+  // The sunken border, its colours through the colour styles.
+  void PaintBorder(TCanvas* Canvas) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;

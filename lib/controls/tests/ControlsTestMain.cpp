@@ -1,14 +1,17 @@
 // The test program of the visual controls: the application object exists
 // (drawing offscreen) and every class a form file may hold is registered
 // before any test runs; prompts go to the error output unless a test
-// records them.
+// records them; the settings (registry) live in a folder of the run.
 #include <gtest/gtest.h>
 
 #include "rtl/Prompt.h"
+#include "testing/TestSupport.h"
 #include "ui/Forms.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  vx::testing::TempDir Settings;
+  vx::testing::ScopedEnv SettingsDir("VX_SETTINGS_DIR", Settings.Path().string());
   vx::Application()->Initialize(argc, argv);
   vx::SetPromptHandler(nullptr);
   vx::RegisterUiClasses();
