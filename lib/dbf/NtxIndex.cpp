@@ -635,13 +635,18 @@ int TVxNtxIndex::FindKeyVariant(const std::string& Fields, const Variant& Values
   int FieldCount = 0;
   int N = KeyFieldCount(Names, FieldCount);
   if (N <= 0) return 0;
-  std::string Key;
-  KeyParser()->KeyStringFromValues(Names, Values, Key, ' ');
-  // Every covered key field given: an exact search; fewer values: the prefix
-  // of the given ones.
-  bool P = Partial || ValueCount(Values) < N;
-  if (P) Key = TrimRight(Key);
-  return SeekKey(Key, P, false, 0);
+  // Fewer values than named key fields: the prefix of the given ones.
+  if (Partial || ValueCount(Values) < N) {
+    std::string Key;
+    KeyParser()->KeyStringFromValues(Names, Values, Key, ' ');
+    return SeekKey(TrimRight(Key), true, false, 0);
+  }
+  // A value for every named field: an exact search of the whole key, or,
+  // when the names are only the key's leading fields, of the part of the key
+  // they make, each value whole.
+  bool Whole = true;
+  const std::string Key = RangeKeyFromValues(Names, Values, &Whole);
+  return SeekKey(Key, !Whole, false, 0);
 }
 
 int TVxNtxIndex::FindKeyConst(const std::string& Fields, const std::vector<Variant>& Values, bool Partial) {
@@ -753,10 +758,11 @@ TDbfUpperFold TVxNtxIndex::BuildFold(const std::string& KeyText) {
 // their widths), without the parts of the key that later fields make. A key
 // whose leading parts cannot be told apart falls back to the key of the
 // values without trailing blanks.
-std::string TVxNtxIndex::RangeKeyFromValues(const std::string& Fields, const Variant& Values) {
+std::string TVxNtxIndex::RangeKeyFromValues(const std::string& Fields, const Variant& Values, bool* Whole) {
   TVxDbfExprParser* P = KeyParser();
   std::string Key;
   P->KeyStringFromValues(Fields, Values, Key, ' ');
+  if (Whole) *Whole = true;
   if (P->Root() == nullptr) return Key;
   std::vector<std::string> Given = DbfSplitFieldNames(Fields);
   if (VarIsArray(Values) && ValueCount(Values) < static_cast<int>(Given.size()))
@@ -764,6 +770,7 @@ std::string TVxNtxIndex::RangeKeyFromValues(const std::string& Fields, const Var
   const std::vector<std::string> All = DbfFieldNamesOf(P->Root());
   auto IsGiven = [&](const std::string& Name) { return std::find(Given.begin(), Given.end(), Name) != Given.end(); };
   if (std::all_of(All.begin(), All.end(), IsGiven)) return Key;
+  if (Whole) *Whole = false;
   std::vector<TDBFExprNode*> Parts;
   JoinedParts(P->Root(), Parts);
   size_t Length = 0;

@@ -15,6 +15,7 @@
 #include "data/Field.h"
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfNtx.h"
+#include "rtl/AnsiStrings.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
@@ -205,6 +206,24 @@ TEST(NtxIndex, ExactLookupsAreExactAndFewerValuesSearchAPrefix) {
   EXPECT_TRUE(T.Table.Locate("CUST", Prefix, {loPartialKey}));
   EXPECT_EQ(T.Table.FieldByName("CUST")->AsString().substr(0, 3), Prefix);
   EXPECT_FALSE(T.Table.Locate("CUST", Prefix, {}));
+}
+
+// Locate without options on the key's leading field alone (the index on
+// CUST+DTOS(ODATE) answers it): the first record in index order whose CUST
+// is the value, whole; a customer's name cut short is no customer.
+TEST(NtxIndex, LocateOnTheLeadingKeyFieldMatchesItsWholeValue) {
+  TIndexedTable T("o_cust");
+  std::map<std::string, int> FirstOf;
+  for (T.Table.First(); !T.Table.Eof(); T.Table.Next())
+    FirstOf.emplace(TrimRight(T.Table.FieldByName("CUST")->AsString()), T.Table.RecNo());
+  ASSERT_GT(FirstOf.size(), 1u);
+  for (const auto& [Cust, RecNo] : FirstOf) {
+    T.Table.Last();
+    ASSERT_TRUE(T.Table.Locate("CUST", Cust, {})) << Cust;
+    EXPECT_EQ(T.Table.RecNo(), RecNo) << Cust;
+    const std::string Cut = Cust.substr(0, Cust.size() - 1);
+    if (!FirstOf.count(Cut)) EXPECT_FALSE(T.Table.Locate("CUST", Cut, {})) << Cut;
+  }
 }
 
 TEST(NtxIndex, ARangeMatchesTheWholeValueOfTheGivenField) {
