@@ -121,7 +121,9 @@ void TVxDbfNtx::CreateIndexFiles() {
   for (int i = 0; i < FIndexDefs->Count(); ++i) {
     TVxDbfIndexBag* Bag = FIndexDefs->GetItem(i);
     TFinally CloseBag([Bag] { Bag->Close(); });
-    if (!Bag->CreateBag()) throw Exception("TVxSmartDbf.CreateTable: Create error \"" + Bag->IndexFileName() + "\"");
+    if (!Bag->CreateBag())
+      throw Exception("TVxSmartDbf.CreateTable: Create error \"" + Bag->IndexFileName() + "\": " +
+                      Bag->Stream()->OpenFailure());
     for (int j = 0; j < Bag->Orders()->Count(); ++j) Bag->Orders()->GetItem(j)->CreateOrder();
   }
 }

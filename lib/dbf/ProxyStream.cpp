@@ -1,11 +1,14 @@
 #include "dbf/ProxyStream.h"
 
+#include <cerrno>
+
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfMemMgr.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/FileHandles.h"
 #include "rtl/Finally.h"
 #include "rtl/MemoryStream.h"
+#include "rtl/OSErrors.h"
 
 namespace vx {
 
@@ -72,7 +75,10 @@ TProxyStream::~TProxyStream() { Close(); }
 
 void TProxyStream::Open() {
   switch (FProxyStreamType) {
-    case pstFile: FHandle = FileOpen(FFileName, FAccessMode->AccessMode()); break;
+    case pstFile:
+      FHandle = FileOpen(FFileName, FAccessMode->AccessMode());
+      FOpenError = FHandle < 0 ? errno : 0;
+      break;
     case pstInnerStream:
       FInnerStream->SetPosition(0);
       FInnerOpen = true;
@@ -87,7 +93,10 @@ void TProxyStream::Open() {
 
 void TProxyStream::CreateFile() {
   switch (FProxyStreamType) {
-    case pstFile: FHandle = FileCreate(FFileName); break;
+    case pstFile:
+      FHandle = FileCreate(FFileName);
+      FOpenError = FHandle < 0 ? errno : 0;
+      break;
     case pstInnerStream:
       FInnerStream->SetSize(0);
       FInnerStream->SetPosition(0);
@@ -100,6 +109,11 @@ void TProxyStream::CreateFile() {
       FOuterOpen = true;
       break;
   }
+}
+
+std::string TProxyStream::OpenFailure() const {
+  if (FProxyStreamType == pstOuterStream && FOuterStream == nullptr) return "no outer stream is set";
+  return FOpenError != 0 ? SysErrorMessage(FOpenError) : "the stream did not open";
 }
 
 void TProxyStream::Close() {

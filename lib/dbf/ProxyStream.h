@@ -91,6 +91,9 @@ class TProxyStream : public TPersistent {
   void CreateFile();
   void Close();
   bool IsOpen() const;
+  // Why the last Open or CreateFile left the facade closed: the system's
+  // text for a file, else what was missing.
+  std::string OpenFailure() const;
 
   // Bytes done, -1 on error (or for an unknown type).
   int Read(void* Buffer, int Count);
@@ -114,6 +117,7 @@ class TProxyStream : public TPersistent {
 
  private:
   int FHandle = -1;
+  int FOpenError = 0;  // errno of the last failed open or create of the file
   std::unique_ptr<TAccessMode> FAccessMode;
   std::string FFileName;
   std::unique_ptr<TMemoryStream> FInnerStream;

@@ -3,6 +3,7 @@
 #include "dbf/SmartDbf.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -21,6 +22,7 @@
 #include "rtl/CodePages.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/OSErrors.h"
 #include "rtl/Reader.h"
 #include "rtl/Writer.h"
 
@@ -468,7 +470,8 @@ void TVxSmartDbf::CreateTable() {
   if (Active()) throw Exception("TVxSmartDbf.CreateTable: Can not create table while dataset is open");
   SetupTableStream();
   FTableStream->CreateFile();
-  if (!FTableStream->IsOpen()) throw Exception("TVxSmartDbf.CreateTable: Create error");
+  if (!FTableStream->IsOpen())
+    throw Exception("TVxSmartDbf.CreateTable: Create error \"" + DBFFileName() + "\": " + FTableStream->OpenFailure());
   std::string header;
   try {
     int y = 0, m = 0, d = 0;
@@ -479,10 +482,14 @@ void TVxSmartDbf::CreateTable() {
     throw;
   }
   const int written = FTableStream->Write(header.data(), static_cast<int>(header.size()));
+  const int writeError = errno;
   FTableStream->Truncate();
   FTableStream->Close();
   if (written != static_cast<int>(header.size()))
-    throw Exception("TVxSmartDbf.CreateTable: Create error");
+    throw Exception("TVxSmartDbf.CreateTable: Create error \"" + DBFFileName() + "\": " +
+                    (written < 0 ? SysErrorMessage(writeError)
+                                 : "the header was written short (" + std::to_string(written) + " of " +
+                                       std::to_string(header.size()) + " bytes)"));
   const uint8_t version = static_cast<uint8_t>(header[0]);
   if (version == 0x83) {
     if (!FMemoStream) CreateMemoStream();

@@ -126,7 +126,8 @@ void TVxSmartDbf::CreateMemoFile(uint8_t Version) {
   SetupMemo(*FMemoStream, MemoFileName(), FAccessMode.get(), FStorageType, FMemoOuterStream, OnOuterStreamLock,
             OnOuterStreamUnlock);
   FMemoStream->CreateFile();
-  if (!FMemoStream->IsOpen()) throw Exception("TVxSmartDbf.CreateTable: Create error \"" + MemoFileName() + "\"");
+  if (!FMemoStream->IsOpen())
+    throw Exception("TVxSmartDbf.CreateTable: Create error \"" + MemoFileName() + "\": " + FMemoStream->OpenFailure());
   TFinally Close([this] { FMemoStream->Close(); });
   TVxDbtFile::WriteNewHeader(*FMemoStream);
 }
@@ -147,7 +148,8 @@ void TVxSmartDbf::CreatePackMemoFile(const std::string& FileName) {
   if (!FPackMemoStream) CreatePackMemoStream();
   SetupMemo(*FPackMemoStream, FileName, FAccessMode.get(), pstFile, nullptr, OnOuterStreamLock, OnOuterStreamUnlock);
   FPackMemoStream->CreateFile();
-  if (!FPackMemoStream->IsOpen()) throw Exception("TVxSmartDbf: Create error \"" + FileName + "\"");
+  if (!FPackMemoStream->IsOpen())
+    throw Exception("TVxSmartDbf: Create error \"" + FileName + "\": " + FPackMemoStream->OpenFailure());
   TVxDbtFile::WriteNewHeader(*FPackMemoStream);
 }
 

@@ -2,6 +2,7 @@
 // the designed edge cases, the cipher, and index files made with the table.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "dbf/NtxBag.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/Exceptions.h"
+#include "rtl/OSErrors.h"
 #include "testing/TestSupport.h"
 
 namespace vx {
@@ -400,6 +402,43 @@ TEST(NtxIndexBuild, CreateTableMakesTheIndexFilesOfItsBags) {
   auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->GetItem(0));
   EXPECT_EQ(Walk(I), (std::vector<uint32_t>{2, 1, 3}));
   EXPECT_TRUE(I->Check().Ok());
+}
+
+// A file CreateTable cannot make is named in the error, with the system's
+// reason: the table, its memo file, an index file of its list.
+TEST(NtxIndexBuild, CreateTableNamesTheFileItCannotMakeAndWhy) {
+  TempDir Dir;
+  struct Case {
+    const char* Table;
+    const char* Folder;  // made where a file should be, or nullptr
+    const char* Named;   // the file the error names
+    int Reason;
+  };
+  const Case Cases[] = {{"none/t.dbf", nullptr, "none/t.dbf", ENOENT},
+                        {"t.dbf", "t.dbf", "t.dbf", EISDIR},
+                        {"m.dbf", "m.dbt", "m.dbt", EISDIR},
+                        {"i.dbf", "i.ntx", "i.ntx", EISDIR}};
+  for (const Case& C : Cases) {
+    if (C.Folder) std::filesystem::create_directory(Dir.File(C.Folder));
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Dir.File(C.Table));
+    for (auto [Name, Type, Len] : {std::tuple{"NAME", 'C', 15}, std::tuple{"NOTE", 'M', 10}}) {
+      TVxDbfFieldDef& D = T.DBFFieldDefs()->Add();
+      D.SetName(Name);
+      D.Setfield_type(Type);
+      D.len = static_cast<uint16_t>(Len);
+    }
+    auto* Bag = static_cast<TVxNtxBag*>(T.DBFIndexDefs()->Add());
+    Bag->SetIndexFileName(Dir.File("i.ntx"));
+    static_cast<TVxNtxOrder*>(Bag->Orders()->Add())->KeyExpresion = "NAME";
+    std::string Message;
+    try {
+      T.CreateTable();
+    } catch (const Exception& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Message, "TVxSmartDbf.CreateTable: Create error \"" + Dir.File(C.Named) + "\": " + SysErrorMessage(C.Reason));
+  }
 }
 
 }  // namespace
