@@ -947,12 +947,16 @@ bool TDataSet::GetFieldData(TField*, void*) { return false; }
 bool TDataSet::GetConvertedFieldData(TField* Field, void* Buffer) {
   // The native form of most fields fits a small buffer on the stack.
   const size_t Size = static_cast<size_t>(std::max(Field->DataSize(), 8));
-  char Small[64];
-  std::vector<char> Large(Size > sizeof Small ? Size : 0);
-  char* Temp = Large.empty() ? Small : Large.data();
-  std::memset(Temp, 0, Size);
-  bool Present = GetFieldData(Field, Temp);
-  if (Present) DataConvert(Field, Temp, Buffer, false);
+  alignas(8) char Small[64];
+  if (Size <= sizeof Small) {
+    std::memset(Small, 0, Size);
+    const bool Present = GetFieldData(Field, Small);
+    if (Present) DataConvert(Field, Small, Buffer, false);
+    return Present;
+  }
+  std::vector<char> Large(Size);
+  const bool Present = GetFieldData(Field, Large.data());
+  if (Present) DataConvert(Field, Large.data(), Buffer, false);
   return Present;
 }
 

@@ -1,5 +1,6 @@
 #include "dbf/DbfFieldCodec.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -162,6 +163,17 @@ struct TPlainNumber {
 TPlainNumber PlainDigits(const unsigned char* p, int n) {
   TPlainNumber x;
   const unsigned char* const end = p + n;
+  // Right-aligned slots lead with blanks: skipped eight at a time.
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      const uint64_t other = Load<uint64_t>(p) ^ 0x2020202020202020ull;
+      if (other != 0) {
+        p += std::countr_zero(other) / 8;
+        break;
+      }
+      p += 8;
+    }
+  }
   while (p < end && *p == ' ') ++p;
   if (p < end && (*p == '-' || *p == '+')) x.Negative = *p++ == '-';
   const unsigned char* const first = p;

@@ -241,10 +241,13 @@ TEST(DbfFieldCodec, NumberSlotsReadAsValReadsThem) {
     const size_t Point = Digits.size() - std::min<size_t>(Digits.size(), 1 + Seed % 4);
     Texts.push_back(std::string(Seed & 2 ? 1 : 0, '-') + Digits.substr(0, Point) + "." + Digits.substr(Point));
   }
+  // Each text right-aligned in a slot two wider and in one of 20 (leading
+  // blanks of every count).
   for (const std::string& Text : Texts) {
-    for (int Decimals : {0, 2}) {
-      const int Width = static_cast<int>(std::max<size_t>(Text.size() + 2, 5));
-      if (Width > 20) continue;
+    for (const auto [Decimals, Width] : {std::pair{0, std::max<int>(static_cast<int>(Text.size()) + 2, 5)},
+                                         std::pair{2, std::max<int>(static_cast<int>(Text.size()) + 2, 5)},
+                                         std::pair{0, 20}, std::pair{2, 20}}) {
+      if (Width > 20 || static_cast<int>(Text.size()) > Width) continue;
       Field F('N', dbftUndefined, Width, Decimals);
       std::string Slot = std::string(static_cast<size_t>(Width) - Text.size(), ' ') + Text;
       auto Rec = F.Record(Slot);
