@@ -2093,10 +2093,6 @@ TPopupListbox* TInplaceEditList::PickList() {
     FPickList->OnListMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
       ListMouseUp(Sender, Button, Shift, X, Y);
     };
-    FPickList->OnPopupClose = [this](TObject*, TPopupCloseReason) {
-      // The window closed itself (Esc, a press outside, the focus gone): nothing is taken.
-      FListVisible = false;
-    };
   }
   return FPickList;
 }
@@ -2172,6 +2168,11 @@ void TInplaceEditList::DropDown() {
   }
   TPoint P = ClientToScreen(Point(0, Height()));
   if (P.Y + FActiveList->Height() > Screen()->Height()) P.Y -= Height() + FActiveList->Height();
+  FActiveList->OnPopupClose = [this](TObject*, TPopupCloseReason) {
+    // The window closed itself (Esc, a press outside, the focus gone): nothing is taken.
+    FListVisible = false;
+    Invalidate();
+  };
   FActiveList->ShowPopup(P.X, P.Y);
   FListVisible = true;
   Invalidate();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "ListsTestSupport.h"
@@ -163,6 +164,12 @@ TEST(DBGrid, RowsAreTheDatasetsWindowAndKeysMoveTheDataset) {
   EXPECT_EQ(F.Grid->SelectedField(), F.Data.FieldByName("City"));
   Key(F.Form.get(), Qt::Key_Home);
   EXPECT_EQ(F.Grid->SelectedIndex(), 0);
+  // The wheel moves the dataset a record a notch.
+  QPoint Local(40, 40);
+  QWheelEvent E(Local, F.Grid->ClientWidget()->mapToGlobal(Local), QPoint(), QPoint(0, -360), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(F.Grid->ClientWidget(), &E);
+  EXPECT_EQ(F.Id(), 4);
 }
 
 TEST(DBGrid, TheEditorWritesIntoTheFieldWhenTheCellIsLeft) {
