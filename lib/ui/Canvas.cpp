@@ -1,9 +1,12 @@
 // TCanvas over QPainter, with the class library's device rules (see
 // Graphics.h), and DrawText.
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
+#include <QRawFont>
 #include <QRegion>
 
 #include <algorithm>
@@ -927,6 +930,76 @@ int DrawText(HDC DC, std::string_view Text, TRect& R, unsigned Format) {
   }
   P->restore();
   return Total;
+}
+
+bool ExtTextOut(HDC DC, int X, int Y, unsigned Options, const TRect* Rect, std::string_view Text, const int* Dx) {
+  if (!DC) return false;
+  TCanvas* Canvas = DC;
+  if (TCanvasRecorder* R = Canvas->Recorder()) {
+    std::string A = Args(X, Y) + ", " + std::to_string(Options) + ", " + (Rect ? Arg(*Rect) : "nil") + ", " + Arg(Text);
+    if (Dx) {
+      A += ", [";
+      for (size_t i = 0; i < Text.size(); ++i) A += (i ? ", " : "") + std::to_string(Dx[i]);
+      A += "]";
+    }
+    R->Record(Canvas, "ExtTextOut", A);
+  }
+  QPainter* P = Canvas->Painter();
+  if (!P) return true;
+  const QFont& F = Canvas->Font()->QtFont();
+  const QRawFont Raw = QRawFont::fromFont(F);
+  const QString S = ToQString(Text);
+  const QList<quint32> All = Raw.glyphIndexesForString(S);
+  const QList<QPointF> Advances = Dx ? QList<QPointF>() : Raw.advancesForGlyphIndexes(All);
+  QList<quint32> Glyphs;
+  QList<QPointF> Positions;
+  QList<qsizetype> Chars;
+  qreal PX = 0;
+  for (qsizetype i = 0; i < All.size() && i < S.size(); ++i) {
+    if (S[i].unicode() >= 32) {
+      Glyphs.push_back(All[i]);
+      Chars.push_back(i);
+      Positions.push_back(QPointF(PX, 0));
+    }
+    PX += Dx ? Dx[i] : Advances[i].x();
+  }
+  P->save();
+  P->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (Rect && (Options & ETO_CLIPPED)) P->setClipRect(ToQRect(*Rect), Qt::IntersectClip);
+  if (Rect && (Options & ETO_OPAQUE)) P->fillRect(ToQRect(*Rect), ToQColor(Canvas->Brush()->Color()));
+  const int Base = Y + QFontMetrics(F).ascent();
+  if (P->paintEngine() && P->paintEngine()->type() == QPaintEngine::Picture) {
+    // A picture keeps a glyph run as outlines and each text item with its
+    // font: characters of one advance in cells of one width go as one text
+    // item, spaced by the difference.
+    P->setPen(ToQColor(Canvas->Font()->Color()));
+    const QFontMetricsF M(F);
+    for (qsizetype i = 0; i < Glyphs.size();) {
+      const qsizetype c = Chars[i];
+      const qreal Advance = M.horizontalAdvance(S[c]);
+      const qreal Cell = Dx ? Dx[c] : Advance;
+      qsizetype j = i + 1;
+      while (j < Glyphs.size() && Chars[j] == Chars[j - 1] + 1 && (Dx ? Dx[Chars[j]] : 0) == (Dx ? Cell : 0) &&
+             M.horizontalAdvance(S[Chars[j]]) == Advance)
+        ++j;
+      QFont Spaced(F);
+      if (Cell != Advance) Spaced.setLetterSpacing(QFont::AbsoluteSpacing, Cell - Advance);
+      P->setFont(Spaced);
+      P->drawText(QPointF(X + Positions[i].x(), Base), S.mid(c, Chars[j - 1] - c + 1));
+      i = j;
+    }
+  } else if (!Glyphs.isEmpty()) {
+    QGlyphRun Run;
+    Run.setRawFont(Raw);
+    Run.setGlyphIndexes(Glyphs);
+    Run.setPositions(Positions);
+    Run.setUnderline(F.underline());
+    Run.setStrikeOut(F.strikeOut());
+    P->setPen(ToQColor(Canvas->Font()->Color()));
+    P->drawGlyphRun(QPointF(X, Base), Run);
+  }
+  P->restore();
+  return true;
 }
 
 int GetDeviceCaps(HDC DC, int Index) {

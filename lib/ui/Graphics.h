@@ -522,6 +522,21 @@ class TCanvas : public TPersistent {
 // with "...".
 int DrawText(HDC DC, std::string_view Text, TRect& R, unsigned Format);
 
+// ExtTextOut's options.
+constexpr unsigned ETO_OPAQUE = 0x2;
+constexpr unsigned ETO_CLIPPED = 0x4;
+
+// Windows' ExtTextOut: Text with the top-left corner of its first cell at
+// (X, Y), in the canvas's font and font colour. Dx, when given, holds one
+// distance a character (Text.size() of them): from each character's origin to
+// the next one's, so that every character stands in a cell of its own; else
+// the font's own advances. Control characters (below 32) take their cell and
+// draw nothing. ETO_OPAQUE fills Rect with the brush colour first,
+// ETO_CLIPPED clips the text to Rect. The characters are placed without
+// shaping, one glyph a character: for text of fixed cells (a line printer's
+// page), drawn as one run.
+bool ExtTextOut(HDC DC, int X, int Y, unsigned Options, const TRect* Rect, std::string_view Text, const int* Dx);
+
 // GetDeviceCaps answers of a canvas.
 enum TDeviceCap { HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, LOGPIXELSX = 88,
                   LOGPIXELSY = 90, PHYSICALWIDTH = 110, PHYSICALHEIGHT = 111, PHYSICALOFFSETX = 112,

@@ -3,6 +3,7 @@
 
 #include "rtl/MemoryStream.h"
 #include "rtl/Prompt.h"
+#include "ui/CanvasRecording.h"
 #include "ui/DrawUtils.h"
 #include "ui/Graphics.h"
 
@@ -179,6 +180,33 @@ TEST(Canvas, TextIsPlacedByItsTopLeftCorner) {
         EXPECT_GE(X, 10);
       }
   EXPECT_GT(Ink, 10);
+}
+
+TEST(Canvas, ExtTextOutPutsEachCharacterInItsCell) {
+  // Each character stands where TextOut would put it alone at its cell's
+  // left edge; a control character keeps its cell empty.
+  auto Cells = White(120, 20), Single = White(120, 20);
+  for (TBitmap* B : {Cells.get(), Single.get()}) {
+    B->Canvas()->Font()->SetName("Courier New");
+    B->Canvas()->Brush()->SetStyle(bsClear);
+  }
+  TCanvasRecording Calls;
+  Cells->Canvas()->SetRecorder(&Calls);
+  const int Dx[] = {30, 30, 30};
+  EXPECT_TRUE(ExtTextOut(Cells->Canvas(), 5, 2, 0, nullptr, "M\tW", Dx));
+  EXPECT_EQ(Calls.Text().substr(Calls.Text().rfind("ExtTextOut")), "ExtTextOut(5, 2, 0, nil, \"M\tW\", [30, 30, 30])\n");
+  Single->Canvas()->TextOut(5, 2, "M");
+  Single->Canvas()->TextOut(65, 2, "W");
+  for (int Y = 0; Y < 20; ++Y) EXPECT_EQ(Row(Cells.get(), Y), Row(Single.get(), Y)) << "row " << Y;
+  EXPECT_NE(Row(Cells.get(), 8).find('#'), std::string::npos);
+  // ETO_OPAQUE fills the rectangle with the brush colour first; ETO_CLIPPED
+  // keeps the text inside it.
+  auto Boxed = White(60, 20);
+  Boxed->Canvas()->Brush()->SetColor(clYellow);
+  const TRect R = Rect(0, 0, 9, 20);
+  ExtTextOut(Boxed->Canvas(), 5, 2, ETO_OPAQUE | ETO_CLIPPED, &R, "MM", nullptr);
+  EXPECT_EQ(Boxed->Canvas()->Pixels(0, 0), clYellow);
+  EXPECT_EQ(Row(Boxed.get(), 8).substr(9), std::string(51, '.'));
 }
 
 TEST(Canvas, DrawTextLayout) {

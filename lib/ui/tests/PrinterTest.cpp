@@ -85,6 +85,33 @@ TEST(RecordingPrinter, KeepsEachPagesCallsWithTheirState) {
   EXPECT_EQ(ErrorOf([&] { P.PageBitmap(0, 2, 100); }), "No page 2 of job 0 was recorded");
 }
 
+TEST(RecordingPrinter, ExtTextOutCellsPrintAsTextOutWould) {
+  // The page's picture keeps a run as few text items; the characters come
+  // out where TextOut puts them one by one.
+  TRecordingPrinter P;
+  P.BeginDoc();
+  TCanvas* C = P.Canvas();
+  C->Font()->SetName("Courier New");
+  C->Font()->SetSize(10);
+  C->Font()->SetWidth(70);
+  C->Brush()->SetStyle(bsClear);
+  const std::string Text = "MWM\tWíű";
+  const int Dx[] = {72, 72, 71, 72, 72, 90, 72};
+  ExtTextOut(C, 100, 50, 0, nullptr, Text, Dx);
+  P.NewPage();
+  for (int i = 0, X = 100; i < 7; X += Dx[i++])
+    if (Text[i] != '\t') C->TextOut(X, 50, Text.substr(i, 1));
+  P.EndDoc();
+  auto Run = P.PageBitmap(0, 0, 300), Single = P.PageBitmap(0, 1, 300);
+  int Ink = 0;
+  for (int Y = 20; Y < 70; ++Y)
+    for (int X = 40; X < 400; ++X) {
+      EXPECT_EQ(Run->Canvas()->Pixels(X, Y), Single->Canvas()->Pixels(X, Y)) << X << ", " << Y;
+      Ink += Run->Canvas()->Pixels(X, Y) != clWhite;
+    }
+  EXPECT_GT(Ink, 100);
+}
+
 TEST(RecordingPrinter, DeviceMeasuresFollowPaperOrientationAndEdges) {
   // A4 and the edges as Qt's page layout gives them, in whole points: the
   // sheet 595 x 842 points, 5 mm 14 points, 6 mm 17 points.
