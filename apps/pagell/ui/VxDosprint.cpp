@@ -403,8 +403,11 @@ void TVxDosPrint::RenderLoop(int LastPage) {
 
 void TVxDosPrint::RunBytes(int LastPage) {
   const auto& Box = BoxTable();
+  TFinally Flush([this] { FlushRun(); });
   uint8_t B = FStream->NextChar();
   while (!FStream->Eof()) {
+    // Everything but a fitted cell ends the run of cells drawn so far.
+    if (B == ESC || B == LF || B == FF || B == CR || Box[B] || FProportional || FPagePending) FlushRun();
     switch (B) {
       case ESC:
         HandleEscape();
@@ -669,15 +672,19 @@ void TVxDosPrint::SetCharsPerInch(double N) {
   while (N > Fit() && FTextFont->Size() > 1) Resize(FTextFont->Size() - 1);
 }
 
+TFont* TVxDosPrint::FindCellFont(int W, int Hc) {
+  for (auto& C : FCellFonts)
+    if (C->TextFontVersion == FTextFontVersion && C->W == W && C->Hc == Hc) return &C->Font;
+  return nullptr;
+}
+
 void TVxDosPrint::UseCellFont(int W, int Hc) {
-  for (auto& C : FCellFonts) {
-    if (C->TextFontVersion == FTextFontVersion && C->W == W && C->Hc == Hc) {
-      if (FCanvasFont != &C->Font) {
-        FCanvas->SetFont(&C->Font);
-        FCanvasFont = &C->Font;
-      }
-      return;
+  if (TFont* F = FindCellFont(W, Hc)) {
+    if (FCanvasFont != F) {
+      FCanvas->SetFont(F);
+      FCanvasFont = F;
     }
+    return;
   }
   // A copy of the text font with the cell's width and height, then scaled so
   // that its "W" measures exactly the cell.
@@ -707,8 +714,25 @@ void TVxDosPrint::WriteCell(uint8_t B) {
   if (W < 1 || Hc < 1) return;  // a cell of no size shows nothing
   const int Left = LeftMarginPx() + FCurX;
   const int Top = Scaled(FCurY) - Height + TopMarginPx();
+  // The run so far stands in the canvas's font, on its line, left of this cell.
+  if (!FRunText.empty() && (FindCellFont(W, Hc) != FCanvasFont || Top != FRunTop || Left <= FRunLastLeft)) FlushRun();
   UseCellFont(W, Hc);
-  FCanvas->TextOut(Left, Top, ByteTexts()[B]);
+  if (FRunText.empty()) {
+    FRunLeft = Left;
+    FRunTop = Top;
+  } else {
+    FRunDx.back() = Left - FRunLastLeft;
+  }
+  FRunText += ByteTexts()[B];
+  FRunDx.push_back(W);
+  FRunLastLeft = Left;
+}
+
+void TVxDosPrint::FlushRun() {
+  if (FRunText.empty()) return;
+  ExtTextOut(FCanvas, FRunLeft, FRunTop, 0, nullptr, FRunText, FRunDx.data());
+  FRunText.clear();
+  FRunDx.clear();
 }
 
 void TVxDosPrint::WriteProportional(uint8_t B) {

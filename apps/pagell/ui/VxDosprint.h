@@ -200,11 +200,13 @@ class TVxDosPrint : public TComponent {
   void AdvanceColumn();
   void SetCharsPerInch(double N);
   void WriteCell(uint8_t B);
+  void FlushRun();
   void WriteProportional(uint8_t B);
   void DrawBoxChar(uint8_t B);
   void DrawShade(uint8_t B, const TRect& Cell);
   void TextFontChanged();
   void UseTextFont();
+  TFont* FindCellFont(int W, int Hc);
   void UseCellFont(int W, int Hc);
   int Scaled(int LineUnits) const;
   int LeftMarginPx() const;
@@ -255,6 +257,12 @@ class TVxDosPrint : public TComponent {
   std::vector<std::unique_ptr<TCellFont>> FCellFonts;
   const void* FCanvasFont = nullptr;
   std::unique_ptr<TBitmap> FShades[3];
+
+  // Fitted cells of one line in one font go to the canvas as one run, each
+  // character at its cell.
+  std::string FRunText;
+  std::vector<int> FRunDx;
+  int FRunLeft = 0, FRunTop = 0, FRunLastLeft = 0;
 };
 
 // Makes the printer of that name (as the printer object lists it; another

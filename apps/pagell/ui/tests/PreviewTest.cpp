@@ -64,9 +64,8 @@ TEST_F(Preview, TheFirstPassDrawsPageOneAndCountsEveryPage) {
   R.RenderPage(4);
   R.RenderPage(0);
   P.PageImage()->Canvas()->SetRecorder(nullptr);
-  std::string Drawn;
-  for (const TCanvasCall& C : Calls.Find("TextOut")) Drawn += C.Args.substr(C.Args.rfind(',') + 3, 1);
-  EXPECT_EQ(Drawn, "Lap 3 árvíztűrő") << "page 3's letters, once";
+  ASSERT_EQ(Calls.Find("ExtTextOut").size(), 1u) << Calls.Text();
+  EXPECT_EQ(Calls.Find("ExtTextOut")[0].Args.substr(0, 31), "0, 0, 0, nil, \"Lap 3 árvíztűrő\"") << "page 3, once";
   EXPECT_EQ(Calls.Find("FillRect").size(), 1u) << "one white sheet";
   EXPECT_TRUE(R.PrintableWidth() > 0);
 }
@@ -128,15 +127,16 @@ TEST_F(Preview, PrintsTheCurrentPageARangeOrAllAtFullSize) {
   const auto& Jobs = FRecorder->Jobs();
   ASSERT_EQ(Jobs.size(), 3u);
   auto FirstText = [&](size_t Job, size_t Page) {
-    for (const TCanvasCall& C : Jobs[Job].Pages[Page].Calls.Find("TextOut")) return C.Args;
+    for (const TCanvasCall& C : Jobs[Job].Pages[Page].Calls.Find("ExtTextOut")) return C.Args.substr(0, 37);
     return std::string();
   };
   EXPECT_EQ(Jobs[0].Pages.size(), 1u);
   EXPECT_EQ(Jobs[0].Copies, 2);
   EXPECT_EQ(Jobs[0].PixelsPerInch, 600);
   EXPECT_EQ(Jobs[0].Title, "(VOXAR) " + FDir.File("lap5.lst"));
-  EXPECT_EQ(FirstText(0, 0), "0, 0, \"L\"");
-  EXPECT_EQ(Jobs[0].Pages[0].Calls.Find("TextOut")[4].Args, "240, 0, \"3\"") << "page 3 at 600 dpi";
+  EXPECT_EQ(FirstText(0, 0), "0, 0, 0, nil, \"Lap 3 árvíztűrő\", [60,") << "page 3 at 600 dpi";
+  EXPECT_EQ(FirstText(1, 0).substr(0, 20), "0, 0, 0, nil, \"Lap 2");
+  EXPECT_EQ(FirstText(2, 4).substr(0, 20), "0, 0, 0, nil, \"Lap 5");
   EXPECT_EQ(Jobs[1].Pages.size(), 3u);
   EXPECT_EQ(Jobs[2].Pages.size(), 5u);
   // The preview draws its page again as before.
