@@ -5,6 +5,7 @@
 #include "controls/VxColors.h"
 #include "core/StrUtil.h"
 #include "core/ui/VclUtil.h"
+#include "rtl/Finally.h"
 #include "ui/DrawUtils.h"
 
 namespace vx {
@@ -50,6 +51,20 @@ void PaintStyledFrame(const TControl* Control, TCanvas* C, TRect& R, const TStyl
     C->FillRect(R);
     C->SelectClipRgn(nullptr);
   }
+}
+
+void SetRoundWindowRegion(TWinControl* Control, bool Round, int RoundWidth, int RoundHeight) {
+  TRect R = Rect(0, 0, Control->Width(), Control->Height());
+  TRegion Region = Round ? TRegion::FromRoundRect(R, RoundWidth, RoundHeight) : TRegion::FromRect(R);
+  SetWindowRgn(Control, &Region);
+}
+
+void EraseInRoundRect(TWinControl* Control, TCanvas* DC, int RoundWidth, int RoundHeight,
+                      const std::function<void()>& Erase) {
+  TRegion R = TRegion::FromRoundRect(Control->ClientRect(), RoundWidth, RoundHeight);
+  DC->SelectClipRgn(&R);
+  TFinally Unclip([&] { DC->SelectClipRgn(nullptr); });
+  Erase();
 }
 
 void SetIdentFont(TCanvas* C) {

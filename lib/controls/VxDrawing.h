@@ -3,6 +3,7 @@
 // colour styles, the identifier font, and a value fitted to its boxes.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ui/Controls.h"
@@ -34,6 +35,14 @@ struct TStyledFrame {
 // Bevel colours go through the front colour style, Border and Back through
 // the back style.
 void PaintStyledFrame(const TControl* Control, TCanvas* C, TRect& R, const TStyledFrame& Frame);
+
+// The window's shape: the rounded rectangle of its bounds (corners
+// RoundWidth x RoundHeight) when Round, else the plain rectangle.
+void SetRoundWindowRegion(TWinControl* Control, bool Round, int RoundWidth, int RoundHeight);
+// A background erase (WM_ERASEBKGND's canvas DC) clipped to the rounded
+// client rectangle while Erase runs.
+void EraseInRoundRect(TWinControl* Control, TCanvas* DC, int RoundWidth, int RoundHeight,
+                      const std::function<void()>& Erase);
 
 // The identifiers' look: Arial 7 points bold red on a white brush.
 void SetIdentFont(TCanvas* C);

@@ -1236,11 +1236,7 @@ void TVxGridEdit::WndProc(TMessage& Message) {
 
 // --- Window region -------------------------------------------------------------------------------
 
-void TVxGridEdit::ApplyWindowRegion() {
-  TRegion R = FRound ? TRegion::FromRoundRect(Rect(0, 0, Width(), Height()), FRoundWidth, FRoundHeight)
-                     : TRegion::FromRect(Rect(0, 0, Width(), Height()));
-  SetWindowRgn(this, &R);
-}
+void TVxGridEdit::ApplyWindowRegion() { SetRoundWindowRegion(this, FRound, FRoundWidth, FRoundHeight); }
 
 void TVxGridEdit::CreateWnd() {
   inherited::CreateWnd();
@@ -1254,14 +1250,10 @@ void TVxGridEdit::Resize() {
 
 void TVxGridEdit::WMEraseBkgnd(TMessage& Message) {
   auto* DC = reinterpret_cast<TCanvas*>(Message.WParam);
-  if (FRound && DC != nullptr) {
-    TRegion R = TRegion::FromRoundRect(ClientRect(), FRoundWidth, FRoundHeight);
-    DC->SelectClipRgn(&R);
+  if (FRound && DC != nullptr)
+    EraseInRoundRect(this, DC, FRoundWidth, FRoundHeight, [&] { inherited::WMEraseBkgnd(Message); });
+  else
     inherited::WMEraseBkgnd(Message);
-    DC->SelectClipRgn(nullptr);
-    return;
-  }
-  inherited::WMEraseBkgnd(Message);
 }
 
 // --- Painting ------------------------------------------------------------------------------------

@@ -398,11 +398,7 @@ void TVxPanel::SetScrewMargin(int Value) {
   Invalidate();
 }
 
-void TVxPanel::ApplyWindowRegion() {
-  TRegion R = FRound ? TRegion::FromRoundRect(Rect(0, 0, Width(), Height()), FRoundWidth, FRoundHeight)
-                     : TRegion::FromRect(Rect(0, 0, Width(), Height()));
-  SetWindowRgn(this, &R);
-}
+void TVxPanel::ApplyWindowRegion() { SetRoundWindowRegion(this, FRound, FRoundWidth, FRoundHeight); }
 
 void TVxPanel::CreateWnd() {
   inherited::CreateWnd();
@@ -416,14 +412,10 @@ void TVxPanel::Resize() {
 
 void TVxPanel::WMEraseBkgnd(TMessage& Message) {
   auto* DC = reinterpret_cast<TCanvas*>(Message.WParam);
-  if (FRound && DC != nullptr) {
-    TRegion R = TRegion::FromRoundRect(ClientRect(), FRoundWidth, FRoundHeight);
-    DC->SelectClipRgn(&R);
+  if (FRound && DC != nullptr)
+    EraseInRoundRect(this, DC, FRoundWidth, FRoundHeight, [&] { inherited::WMEraseBkgnd(Message); });
+  else
     inherited::WMEraseBkgnd(Message);
-    DC->SelectClipRgn(nullptr);
-    return;
-  }
-  inherited::WMEraseBkgnd(Message);
 }
 
 TRect TVxPanel::PaintFace() {
