@@ -81,6 +81,23 @@ TEST(TaxFields, SizeComesFromTheFontAndTheBoxes) {
   EXPECT_EQ(Loose.BoundsRect(), Before);
 }
 
+TEST(TaxFields, ValuesShowAsTextAsTheyAre) {
+  TSheetFixture F;
+  struct {
+    Variant Value;
+    const char* Shown;
+  } Cases[] = {{Variant(true), "True"}, {Variant(false), "False"}, {Variant(1234567), "1234567"},
+               {Variant("R&D Kft."), "R&D Kft."}, {Variant(), ""}};
+  for (auto& C : Cases) {
+    F.Field->LoadValue([&](const std::string& Ident, Variant& Value) {
+      EXPECT_EQ(Ident, "010001B000A");
+      Value = C.Value;
+    });
+    EXPECT_EQ(F.Field->Caption(), C.Shown);
+  }
+  EXPECT_FALSE(F.Field->ShowAccelChar());  // "&" is drawn, never an accelerator
+}
+
 TEST(TaxFields, MaskedBoxesLeaveFixedCharactersOnTheParentsColour) {
   TSheetFixture F;
   F.Block->SetColor(clYellow);

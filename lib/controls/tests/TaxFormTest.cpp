@@ -130,6 +130,38 @@ TEST(TaxFormFile, EveryPageRendered) {
   EXPECT_EQ(F.Find<TNyEdit>("NyEdit3")->Caption(), "Kovács & Társa Kft.");
 }
 
+TEST(TaxFormPages, TheUsersTabLoadsASheetOnceAtItsFirstCopy) {
+  TTaxForm F;
+  TNyPageControl* P = F.Pages();
+  auto* Sheet = F.Find<TNyTabSheet>("NyTabSheet2");
+  TAsked Asked;
+  P->OnGetValue = Asked.Callback();
+  P->OnGetPageCount = [](const std::string&, Variant& V) { V = 4; };
+  F.Form->Show();
+  P->ReloadValues(false);  // the active (first) sheet only
+  EXPECT_FALSE(Sheet->ValuesLoaded());
+  Asked.Idents.clear();
+  Sheet->SetActiveDynPage(3);  // another copy shown before: asks again, stays not loaded
+  EXPECT_EQ(Asked.Idents, (std::vector<std::string>{"Q10003B1007A"}));
+  EXPECT_FALSE(Sheet->ValuesLoaded());
+  Asked.Idents.clear();
+  TRect Tab = P->TabRect(1);
+  ClickAt(P, (Tab.Left + Tab.Right) / 2, (Tab.Top + Tab.Bottom) / 2);
+  ASSERT_EQ(P->ActivePage(), Sheet);
+  EXPECT_TRUE(Sheet->ValuesLoaded());
+  EXPECT_EQ(Sheet->ActiveDynPage(), 1);
+  EXPECT_EQ(Asked.Idents, (std::vector<std::string>{"Q10001B1007A"}));
+  EXPECT_EQ(Sheet->DynPageCount(), 4);
+  EXPECT_EQ(P->Navigator()->Label1->Caption(), "1 / 4");
+  // Back and forth again: loaded once per item.
+  Asked.Idents.clear();
+  Tab = P->TabRect(0);
+  ClickAt(P, (Tab.Left + Tab.Right) / 2, (Tab.Top + Tab.Bottom) / 2);
+  Tab = P->TabRect(1);
+  ClickAt(P, (Tab.Left + Tab.Right) / 2, (Tab.Top + Tab.Bottom) / 2);
+  EXPECT_TRUE(Asked.Idents.empty());
+}
+
 TEST(TaxFormPages, ADynamicSheetPagesThroughItsCopiesWithTheNavigator) {
   TTaxForm F;
   TNyPageControl* P = F.Pages();
