@@ -22,8 +22,9 @@ namespace {
 
 constexpr uint8_t ESC = 27, LF = 10, FF = 12, CR = 13, SUB = 26;
 
-// Rounding to the nearest integer, ties to even (the default rounding mode).
-int RoundInt(double X) { return static_cast<int>(std::nearbyint(X)); }
+// Rounding to the nearest integer, ties to even (the default rounding mode);
+// beyond any page's size a value stays at the bound.
+int RoundInt(double X) { return static_cast<int>(std::nearbyint(std::clamp(X, -2e9, 2e9))); }
 
 // Bounds of what a print file may set, so that no value it holds overflows
 // the arithmetic of positions: at most 10,000 lines a sheet or page, pitches
@@ -257,6 +258,15 @@ void TVxDosPrint::BindCanvas(TCanvas* Canvas, bool ToPrinter) {
   TextFontChanged();
 }
 
+// Output to the printer object's canvas at its resolution, the job named
+// after the file.
+void TVxDosPrint::BindPrinter(const std::string& AFileName) {
+  TPrinter* P = Printer();
+  BindCanvas(P->Canvas(), true);
+  P->SetTitle("(VOXAR) " + AFileName);
+  SetResolution(GetDeviceCaps(P->Handle(), LOGPIXELSX), GetDeviceCaps(P->Handle(), LOGPIXELSY));
+}
+
 void TVxDosPrint::SetResolution(int BaseDpiX, int BaseDpiY) {
   FBaseDpiX = std::max(1, BaseDpiX);
   FBaseDpiY = std::max(1, BaseDpiY);
@@ -270,9 +280,7 @@ void TVxDosPrint::Print(const std::string& AFileName, int AZoom) {
   SetZoom(AZoom);
   FTarget = nullptr;
   FTargetControl = nullptr;
-  BindCanvas(Printer()->Canvas(), true);
-  Printer()->SetTitle("(VOXAR) " + AFileName);
-  SetResolution(GetDeviceCaps(Printer()->Handle(), LOGPIXELSX), GetDeviceCaps(Printer()->Handle(), LOGPIXELSY));
+  BindPrinter(AFileName);
   BeginRender(AFileName, true);
 }
 
@@ -314,9 +322,7 @@ void TVxDosPrint::PrintRange(int First, int Last) {
   FTarget = nullptr;
   FTargetControl = nullptr;
   FZoom = 100;
-  BindCanvas(Printer()->Canvas(), true);
-  Printer()->SetTitle("(VOXAR) " + FFileName);
-  SetResolution(GetDeviceCaps(Printer()->Handle(), LOGPIXELSX), GetDeviceCaps(Printer()->Handle(), LOGPIXELSY));
+  BindPrinter(FFileName);
   FDrawPages = FSheetBlank = FPagePending = true;
   FRecordPages = false;
   FPages[Index]->Restore(this);
@@ -327,24 +333,19 @@ void TVxDosPrint::PrintRange(int First, int Last) {
 
 int TVxDosPrint::Scaled(int LineUnits) const { return RoundInt(LineUnits * (FZoom / 100.0)); }
 
-int TVxDosPrint::PrintableWidth() {
+// The printer's printable extent along the page's width or height (turned
+// when the printer's orientation is not the page's), in inches.
+double TVxDosPrint::PageInches(bool Height) {
   TPrinter* P = Printer();
-  const int Pixels = P->Orientation() == FOrientation ? P->PageWidth() : P->PageHeight();
-  return RoundInt(static_cast<double>(Pixels) / GetDeviceCaps(P->Handle(), LOGPIXELSX) * FDpiX);
+  const bool Turned = P->Orientation() != FOrientation;
+  const int Pixels = Height != Turned ? P->PageHeight() : P->PageWidth();
+  return static_cast<double>(Pixels) / GetDeviceCaps(P->Handle(), Height ? LOGPIXELSY : LOGPIXELSX);
 }
 
-int TVxDosPrint::PrintableHeight() {
-  TPrinter* P = Printer();
-  const int Pixels = P->Orientation() == FOrientation ? P->PageHeight() : P->PageWidth();
-  return RoundInt(static_cast<double>(Pixels) / GetDeviceCaps(P->Handle(), LOGPIXELSY) * FDpiY);
-}
-
+int TVxDosPrint::PrintableWidth() { return RoundInt(PageInches(false) * FDpiX); }
+int TVxDosPrint::PrintableHeight() { return RoundInt(PageInches(true) * FDpiY); }
 // The sheet's printable height in line units.
-int TVxDosPrint::SheetLines() {
-  TPrinter* P = Printer();
-  const int Pixels = P->Orientation() == FOrientation ? P->PageHeight() : P->PageWidth();
-  return RoundInt(static_cast<double>(Pixels) / GetDeviceCaps(P->Handle(), LOGPIXELSY) * FBaseDpiY);
-}
+int TVxDosPrint::SheetLines() { return RoundInt(PageInches(true) * FBaseDpiY); }
 
 int TVxDosPrint::LeftMarginPx() const {
   const double D = FOrientation == poPortrait ? FDpiX : FDpiY;

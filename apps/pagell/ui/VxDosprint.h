@@ -185,6 +185,7 @@ class TVxDosPrint : public TComponent {
   struct TCellFont;
 
   void BindCanvas(TCanvas* Canvas, bool ToPrinter);
+  void BindPrinter(const std::string& AFileName);
   void SetResolution(int BaseDpiX, int BaseDpiY);
   void BeginRender(const std::string& AFileName, bool Draw);
   void RenderLoop(int LastPage);
@@ -211,6 +212,7 @@ class TVxDosPrint : public TComponent {
   int Scaled(int LineUnits) const;
   int LeftMarginPx() const;
   int TopMarginPx() const;
+  double PageInches(bool Height);
   int SheetLines();
 
   // Properties.
