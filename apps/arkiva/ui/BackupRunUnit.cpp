@@ -1,0 +1,343 @@
+#include "arkiva/ui/BackupRunUnit.h"
+
+#include <chrono>
+
+#include "arkiva/SetRules.h"
+#include "arkiva/VxShutDownWin.h"
+#include "arkiva/VxThreadSave.h"
+#include "arkiva/ui/ArkivaControls.h"
+#include "arkiva/ui/VxProgress.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/FilePaths.h"
+#include "rtl/ProgramPath.h"
+#include "rtl/Thread.h"
+#include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
+
+namespace vx {
+
+VX_CLASS_IMPL(TBackupRun) {
+  P.Method("FormShow", &TBackupRun::FormShow);
+  P.Method("EditChange", &TBackupRun::EditChange);
+  P.Method("SpeedButton1Click", &TBackupRun::SpeedButton1Click);
+  P.Method("SpeedButton2Click", &TBackupRun::SpeedButton2Click);
+  P.Method("SpeedButton3Click", &TBackupRun::SpeedButton3Click);
+  P.Method("VxProgressBar1Text", &TBackupRun::VxProgressBar1Text);
+}
+
+namespace {
+
+// The look of the bars: text on in black, the filled part a vertical
+// gradient from the highlight through the window colour to the highlight.
+void StyleBar(TVxProgressBar* Bar) {
+  Bar->SetTextShow(true);
+  Bar->SetTextForeColor(clBlack);
+  Bar->SetTextBackColor(clBlack);
+  Bar->SetDashFore(false);
+  Bar->BarFore()->SetStyle(gsGradient3);
+  Bar->BarFore()->SetOrientation(goVertical);
+  Bar->BarFore()->SetColor1(clHighlight);
+  Bar->BarFore()->SetColor2(clWindow);
+  Bar->BarFore()->SetColor3(clHighlight);
+}
+
+TButton* NewButton(TWinControl* Parent, const char* Caption, int Left, TNotifyEvent Click) {
+  auto* B = new TButton(Parent);
+  B->SetParent(Parent);
+  B->SetCaption(Caption);
+  B->SetBounds(Left, 36, 100, 25);
+  B->OnClick = std::move(Click);
+  return B;
+}
+
+}  // namespace
+
+TBackupRun::TBackupRun(TComponent* AOwner) : TForm(AOwner), FAlive(std::make_shared<bool>(true)) {
+  SetCaption("Mentés");
+  SetBorderStyle(bsDialog);
+  SetBorderIcons(TBorderIcons{biMinimize, biMaximize});
+  SetPosition(poOwnerFormCenter);
+  SetClientSize(500, 90);
+  Constraints()->SetMaxHeight(500);
+
+  Panel1 = new TPanel(this);
+  Panel1->SetParent(this);
+  Panel1->SetAlign(alBottom);
+  Panel1->SetHeight(67);
+  Panel1->SetBevelInner(bvLowered);
+  Panel1->SetBevelOuter(bvLowered);
+  Panel1->SetCaption("");
+
+  ScrollBox1 = new TScrollBox(this);
+  ScrollBox1->SetParent(this);
+  ScrollBox1->SetAlign(alClient);
+
+  VxCheckBox1 = new TCheckBox(this);
+  VxCheckBox1->SetParent(Panel1);
+  VxCheckBox1->SetBounds(8, 8, 300, 17);
+  VxCheckBox1->SetCaption("Mentés után a számítógép leállítása");
+
+  SpeedButton1 = NewButton(Panel1, "Mentés", 8, TNotifyEvent::Method(this, &TBackupRun::SpeedButton1Click));
+  SpeedButton2 = NewButton(Panel1, "Mégsem", 112, TNotifyEvent::Method(this, &TBackupRun::SpeedButton2Click));
+  SpeedButton3 = NewButton(Panel1, "Megszakítás", 216, TNotifyEvent::Method(this, &TBackupRun::SpeedButton3Click));
+  SpeedButton3->SetEnabled(false);
+
+  VxProgressBar1 = new TVxProgressBar(this);
+  VxProgressBar1->SetParent(this);
+  VxProgressBar1->SetAlign(alBottom);
+  VxProgressBar1->SetHeight(19);
+  StyleBar(VxProgressBar1);
+  VxProgressBar1->SetMax(100);
+  VxProgressBar1->OnText = TVxProgressTextEvent::Method(this, &TBackupRun::VxProgressBar1Text);
+
+  Save = new TVxThreadSave(this);
+  VxShutDownWin1 = new TVxShutDownWin(this);
+  VxShutDownWin1->SetShutDownType(sdtPowerOff);
+  VxShutDownWin1->SetForce(false);
+  VxShutDownWin1->SetForceIfHung(false);
+  WireWorker();
+  OnShow = TNotifyEvent::Method(this, &TBackupRun::FormShow);
+}
+
+TBackupRun::~TBackupRun() {
+  // Updates still queued by the worker find the window gone.
+  *FAlive = false;
+}
+
+void TBackupRun::OnUi(std::function<void()> Update) {
+  std::weak_ptr<bool> Alive = FAlive;
+  TThread::Queue([Alive, Update = std::move(Update)] {
+    auto A = Alive.lock();
+    if (A && *A) Update();
+  });
+}
+
+TVxProgressBar* TBackupRun::RunningBar() {
+  return FRowIndex >= 0 && FRowIndex < static_cast<int>(FRows.size()) ? FRows[FRowIndex].Bar : nullptr;
+}
+
+void TBackupRun::WireWorker() {
+  // Each handler copies what it needs from the running set at once: the set
+  // object is freed right after the run.
+  Save->OnBeforeSave = [this](TObject*, TVxThreadActiveTask* T) {
+    int64_t Max = T->Total.Max;
+    OnUi([this, Max] {
+      if (auto* Bar = RunningBar()) Bar->SetMax(Max);
+    });
+  };
+  Save->OnBeforeAddFile = [this](TObject*, TVxThreadActiveTask* T) {
+    std::string Name = T->Current.Name;
+    int64_t Max = T->Current.Max;
+    OnUi([this, Name, Max] {
+      FCurrentText = Name;
+      VxProgressBar1->SetMax(Max);
+      VxProgressBar1->SetPosition(0);
+    });
+  };
+  auto AddFileProgress = [this](TObject*, TVxThreadActiveTask* T) {
+    int64_t Total = T->Total.Position, Current = T->Current.Position;
+    OnUi([this, Total, Current] {
+      if (auto* Bar = RunningBar()) Bar->SetPosition(Total);
+      VxProgressBar1->SetPosition(Current);
+    });
+  };
+  Save->OnActionAddFile = AddFileProgress;
+  Save->OnAfterAddFile = AddFileProgress;
+  auto BeforeCopy = [this](const char* Prefix) {
+    return [this, Prefix](TObject*, TVxThreadActiveTask* T) {
+      int64_t Max = T->Current.Max;
+      OnUi([this, Prefix, Max] {
+        VxProgressBar1->SetPosition(0);
+        if (auto* Bar = RunningBar()) {
+          Bar->SetPosition(0);
+          Bar->SetMax(Max);
+          Bar->SetTextPrefix(Prefix);
+        }
+      });
+    };
+  };
+  Save->OnBeforeCopy = BeforeCopy("Copy ");
+  Save->OnBeforeDuplicate = BeforeCopy("Duplicate ");
+  auto CopyProgress = [this](TObject*, TVxThreadActiveTask* T) {
+    int64_t Position = T->Current.Position;
+    OnUi([this, Position] {
+      if (auto* Bar = RunningBar()) Bar->SetPosition(Position);
+    });
+  };
+  Save->OnActionCopy = CopyProgress;
+  Save->OnActionDuplicate = CopyProgress;
+  auto CopyDone = [this](TObject*, TVxThreadActiveTask* T) {
+    int64_t Max = T->Current.Max;
+    OnUi([this, Max] {
+      if (auto* Bar = RunningBar()) Bar->SetPosition(Max);
+    });
+  };
+  Save->OnAfterCopy = CopyDone;
+  Save->OnAfterDuplicate = CopyDone;
+  Save->OnAfterBackup = [this](TObject*, TVxThreadActiveTask*) { OnUi([this] { NextRow(); }); };
+  Save->OnTerminate = [this](TObject*) { FWorkerEnded = true; };
+}
+
+void TBackupRun::LoadSets(const std::string& XmlPath) {
+  FXmlPath = XmlPath;
+  Save->LoadFromFile(XmlPath);
+}
+
+void TBackupRun::AddRow(const std::string& SetName) {
+  TVxThreadSaveTask* Task = Save->Saving()->FindTask(SetName);
+  int Top = static_cast<int>(FRows.size()) * 22;
+  TRow Row{SetName, new TLabel(this), new TArkivaFolderEdit(this), new TVxEdit(this), new TVxProgressBar(this),
+           Task && Task->DefineOutput()->PackMode() == tmCopy};
+  Row.Label->SetParent(ScrollBox1);
+  Row.Label->SetBounds(1, Top + 8, 110, 13);
+  Row.Label->SetCaption(SetName);
+  for (TVxEdit* E : {static_cast<TVxEdit*>(Row.Folder), Row.FileName}) {
+    E->SetParent(ScrollBox1);
+    E->SetCtl3D(false);
+    E->SetText("");
+    E->OnChange = TNotifyEvent::Method(this, &TBackupRun::EditChange);
+  }
+  Row.Folder->SetBounds(112, Top + 1, 128, 21);
+  Row.FileName->SetBounds(240, Top + 1, 126, 21);
+  Row.Bar->SetParent(ScrollBox1);
+  Row.Bar->SetBounds(368, Top + 1, 128, 21);
+  Row.Bar->SetBorder(gbNone);
+  StyleBar(Row.Bar);
+  Row.Bar->SetTextSuffix(" %");
+  FRows.push_back(Row);
+  SetHeight(static_cast<int>(FRows.size()) * 22 + 117);
+}
+
+bool TBackupRun::ShutDownRequested() const { return VxCheckBox1->Checked(); }
+
+void TBackupRun::FormShow(TObject*) {
+  std::string Dir = IncludeTrailingPathDelimiter(ProgramDir());
+  Save->SetErrorFilename(Dir + "Error.Txt");
+  Save->SetLogFilename(Dir + "Log.Txt");
+  bool NeedFolder = false;
+  for (const TRow& R : FRows) {
+    TVxThreadSaveTask* T = Save->Saving()->FindTask(R.SetName);
+    if (T && T->DefineOutput()->OutputFolder().empty()) NeedFolder = true;
+  }
+  std::string Chosen;
+  if (NeedFolder && !SelectDirectory("", "", Chosen)) Chosen.clear();
+  for (TRow& R : FRows) {
+    TVxThreadSaveTask* T = Save->Saving()->FindTask(R.SetName);
+    std::string Folder = T ? T->DefineOutput()->OutputFolder() : std::string();
+    R.Folder->SetText(Folder.empty() ? Chosen : Folder);
+    R.FileName->SetText(T ? T->DefineOutput()->FileName() : std::string());
+  }
+  CheckReady();
+}
+
+void TBackupRun::EditChange(TObject*) { CheckReady(); }
+
+void TBackupRun::CheckReady() {
+  bool Ready = true;
+  auto Mark = [&](TVxEdit* E) {
+    bool Blank = Trim(E->Text()).empty();
+    E->SetColor(Blank ? clRed : clWindow);
+    if (Blank) Ready = false;
+  };
+  for (TRow& R : FRows) {
+    Mark(R.Folder);
+    R.FileName->SetVisible(!R.Copies);
+    if (!R.Copies) Mark(R.FileName);
+  }
+  SpeedButton1->SetEnabled(Ready && !FClosing && SpeedButton2->Enabled());
+}
+
+void TBackupRun::SpeedButton1Click(TObject*) {
+  // Only the chosen sets, without their schedules, and none whose output
+  // folder lies among its sources.
+  for (int I = Save->Saving()->Count() - 1; I >= 0; --I) {
+    TVxThreadSaveTask* T = Save->Saving()->Items(I);
+    bool Chosen = false;
+    for (const TRow& R : FRows)
+      if (Save->Saving()->FindTask(R.SetName) == T) Chosen = true;
+    if (!Chosen) {
+      Save->Saving()->Delete(I);
+      continue;
+    }
+    T->TimerList()->Clear();
+  }
+  for (const TRow& R : FRows) {
+    TVxThreadSaveTask* T = Save->Saving()->FindTask(R.SetName);
+    if (!T) continue;
+    std::vector<TSourceEntry> Sources;
+    for (int I = 0; I < T->AddFiles()->Count(); ++I)
+      Sources.push_back({T->AddFiles()->Items(I)->Name(), T->AddFiles()->Items(I)->SubDir()});
+    std::string Source = SourceHoldingOutput(R.Folder->Text(), Sources);
+    if (!Source.empty()) throw Exception(OutputInsideSourceMessage(R.SetName, Source));
+  }
+  FRowIndex = 0;
+  Save->Resume();
+  ForceCurrentRow();
+  SpeedButton1->SetEnabled(false);
+  SpeedButton2->SetEnabled(false);
+  SpeedButton3->SetEnabled(true);
+  for (TRow& R : FRows) {
+    R.Folder->SetEnabled(false);
+    R.FileName->SetEnabled(false);
+  }
+}
+
+void TBackupRun::SpeedButton2Click(TObject*) {
+  VxCheckBox1->SetChecked(false);
+  Close();
+}
+
+void TBackupRun::SpeedButton3Click(TObject*) {
+  if (MessageDlg("Magszakítja a mentést ?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes) return;
+  VxCheckBox1->SetChecked(false);
+  FinishAndClose();
+}
+
+void TBackupRun::VxProgressBar1Text(TObject*, std::string& Text) { Text = FCurrentText; }
+
+void TBackupRun::ForceCurrentRow() {
+  const TRow& R = FRows[FRowIndex];
+  TVxThreadSaveTask* T = Save->Saving()->FindTask(R.SetName);
+  if (!T) {
+    NextRow();
+    return;
+  }
+  // The folder and name first: the run-now flag publishes them to the worker.
+  T->DefineOutput()->SetFileName(R.FileName->Text());
+  T->DefineOutput()->SetOutputFolder(R.Folder->Text());
+  T->RunNow();
+}
+
+void TBackupRun::NextRow() {
+  if (FClosing) return;
+  ++FRowIndex;
+  if (FRowIndex < static_cast<int>(FRows.size()))
+    ForceCurrentRow();
+  else
+    FinishAndClose();
+}
+
+void TBackupRun::FinishAndClose() {
+  if (FClosing) return;
+  FClosing = true;
+  SpeedButton3->SetEnabled(false);
+  Save->Stop();
+  Save->Terminate();
+  // The worker ends at its next check; the window keeps painting meanwhile.
+  auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WorkerEndWaitMs);
+  std::weak_ptr<bool> Alive = FAlive;
+  while (!FWorkerEnded && std::chrono::steady_clock::now() < Until) {
+    Application()->ProcessMessages();
+    CheckSynchronize(20);
+    if (Alive.expired()) return;
+  }
+  SetModalResult(mrOk);
+  Close();
+}
+
+void RegisterBackupRunClasses() { RegisterClasses({TBackupRun::StaticClass()}); }
+
+}  // namespace vx

@@ -1,0 +1,110 @@
+// TBackupRun: the modal window in which the user runs the chosen sets. One
+// row per set (its name, output folder, archive name and progress bar) and
+// a bar along the bottom for the file being saved. "Mentés" starts the
+// worker and runs the rows one after the other; "Mégsem" closes without
+// running anything; "Megszakítás" asks, then stops the run.
+//
+// Threads: the worker raises its events on its own thread; each handler
+// copies the counters it needs at once and hands the update to the
+// user-interface thread (TThread::Queue), which alone touches the controls.
+// The window never waits for the worker while the user-interface thread is
+// blocked: when a run ends or is stopped, it waits for the worker's end with
+// the message loop running (at most WorkerEndWaitMs), then closes.
+//
+// Only the chosen sets run: the window's worker holds just those sets,
+// without their schedules, so a schedule that comes due meanwhile cannot
+// put another set between the rows. A set whose output folder lies among
+// its own sources is refused before anything starts.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/Forms.h"
+
+namespace vx {
+
+class TButton;
+class TCheckBox;
+class TLabel;
+class TPanel;
+class TScrollBox;
+class TVxEdit;
+class TArkivaFolderEdit;
+class TVxProgressBar;
+class TVxShutDownWin;
+class TVxThreadActiveTask;
+class TVxThreadSave;
+
+class TBackupRun : public TForm {
+  VX_CLASS(TBackupRun, TForm)
+
+ public:
+  explicit TBackupRun(TComponent* AOwner);
+  ~TBackupRun() override;
+
+  // Remembers the sets file and loads its sets into the worker.
+  void LoadSets(const std::string& XmlPath);
+  // Adds the row of a set (the sets must be loaded).
+  void AddRow(const std::string& SetName);
+  // The state of the shut-down box once the window has closed.
+  bool ShutDownRequested() const;
+
+  // The controls, for the program and its tests.
+  TScrollBox* ScrollBox1 = nullptr;
+  TPanel* Panel1 = nullptr;
+  TCheckBox* VxCheckBox1 = nullptr;
+  TButton* SpeedButton1 = nullptr;  // "Mentés"
+  TButton* SpeedButton2 = nullptr;  // "Mégsem"
+  TButton* SpeedButton3 = nullptr;  // "Megszakítás"
+  TVxProgressBar* VxProgressBar1 = nullptr;
+  TVxThreadSave* Save = nullptr;
+  TVxShutDownWin* VxShutDownWin1 = nullptr;
+
+  struct TRow {
+    std::string SetName;
+    TLabel* Label;
+    TArkivaFolderEdit* Folder;
+    TVxEdit* FileName;
+    TVxProgressBar* Bar;
+    bool Copies;  // a set in copy mode: no archive name
+  };
+  const std::vector<TRow>& Rows() const { return FRows; }
+  int RowIndex() const { return FRowIndex; }
+  // How long a closing window waits for the worker's end, in milliseconds.
+  int WorkerEndWaitMs = 30000;
+
+  // Handlers (published methods).
+  void FormShow(TObject* Sender);
+  void EditChange(TObject* Sender);
+  void SpeedButton1Click(TObject* Sender);
+  void SpeedButton2Click(TObject* Sender);
+  void SpeedButton3Click(TObject* Sender);
+  void VxProgressBar1Text(TObject* Sender, std::string& Text);
+
+ private:
+  void CheckReady();
+  void ForceCurrentRow();
+  void NextRow();
+  // Stops and terminates the worker, waits for its end with the message
+  // loop running, and closes the window.
+  void FinishAndClose();
+  // Hands an update to the user-interface thread; it is dropped when the
+  // window has gone by then.
+  void OnUi(std::function<void()> Update);
+  void WireWorker();
+  TVxProgressBar* RunningBar();
+
+  std::string FXmlPath;
+  std::vector<TRow> FRows;
+  int FRowIndex = 0;
+  std::string FCurrentText;
+  bool FWorkerEnded = false;
+  bool FClosing = false;
+  std::shared_ptr<bool> FAlive;
+};
+
+void RegisterBackupRunClasses();
+
+}  // namespace vx

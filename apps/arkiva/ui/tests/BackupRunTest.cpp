@@ -1,0 +1,144 @@
+// The run window over the real worker: rows in order, cancelling before a
+// start, the folder chooser for a set without output folder, a refused
+// output folder, and stopping a run midway.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "UiTestSupport.h"
+#include "arkiva/VxThreadSave.h"
+#include "arkiva/ui/ArkivaControls.h"
+#include "arkiva/ui/BackupRunUnit.h"
+#include "arkiva/ui/VxProgress.h"
+#include "rtl/Thread.h"
+#include "testing/DialogScript.h"
+#include "testing/TestSupport.h"
+#include "ui/Snapshot.h"
+#include "ui/StdCtrls.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using vx::testing::ScopedEnv;
+
+struct TRunFixture : ::testing::Test {
+  vx::testing::TempDir Dir;
+  ScopedEnv Program{"VX_PROGRAM_DIR", Dir.File("prog")};
+  vx::testing::TScriptedDialogs Script;
+  TBackupRun* Run = nullptr;
+
+  TRunFixture() {
+    fs::create_directories(Dir.File("prog"));
+    fs::create_directories(Dir.File("src/sub"));
+    for (int I = 0; I < 5; ++I) vx::testing::WriteFileBytes(Dir.File("src/f" + std::to_string(I) + ".txt"), "adat");
+    vx::testing::WriteFileBytes(Dir.File("src/sub/g.txt"), "alkonyvtar");
+  }
+  ~TRunFixture() override { delete Run; }
+
+  // Writes the sets file: each set saves src (with sub-folders) into out/<name>.
+  std::string WriteSets(const std::vector<std::string>& Names, const std::string& BlankFolderOf = "") {
+    TVxThreadSave Engine(nullptr);
+    Engine.SetPauses({10, 0, 0, 0});  // its thread still ends through one poll
+    for (const std::string& Name : Names) {
+      TVxThreadSaveTask* T = Engine.Saving()->Add();
+      T->SetName(Name);
+      T->DefineOutput()->SetOutputFolder(Name == BlankFolderOf ? "" : Dir.File("out/" + Name));
+      T->DefineOutput()->SetFileName(Name);
+      TVxThreadSaveFile* F = T->AddFiles()->Add();
+      F->SetName(Dir.File("src") + "/*.*");
+      F->SetSubDir(true);
+    }
+    std::string Path = Dir.File("prog/Arkiva.Xml");
+    Engine.SaveToFile(Path);
+    return Path;
+  }
+
+  void Open(const std::string& Xml, const std::vector<std::string>& Rows) {
+    Run = NewForm<TBackupRun>(nullptr);
+    Run->Save->SetPauses({10, 0, 0, 0});
+    Run->LoadSets(Xml);
+    for (const std::string& R : Rows) Run->AddRow(R);
+    Run->Show();
+  }
+};
+
+TEST_F(TRunFixture, RowsRunInTheirOrderAndTheWindowClosesAfterTheLast) {
+  std::string Xml = WriteSets({"Egy", "Ketto", "Harom"});
+  // The main window adds the chosen sets from the last list position to the first.
+  Open(Xml, {"Harom", "Ketto", "Egy"});
+  EXPECT_EQ(Run->Height(), 3 * 22 + 117);
+  ASSERT_TRUE(Run->SpeedButton1->Enabled());
+  SaveBitmapAsPng(SnapshotControl(Run, true).get(), test::ShotFile("run-window-ready.png"));
+
+  std::vector<std::string> Order;
+  auto After = Run->Save->OnAfterBackup;
+  Run->Save->OnAfterBackup = [&, After](TObject* S, TVxThreadActiveTask* T) {
+    std::string Name = T->Name();
+    TThread::Synchronize([&] { Order.push_back(Name); });
+    After(S, T);
+  };
+  Run->SpeedButton1->Click();
+  EXPECT_FALSE(Run->SpeedButton2->Enabled());
+  EXPECT_TRUE(Run->SpeedButton3->Enabled());
+  ASSERT_TRUE(test::WaitUntil([&] { return !Run->Visible(); }, 30000));
+  EXPECT_EQ(Order, (std::vector<std::string>{"Harom", "Ketto", "Egy"}));
+  for (const char* Name : {"Egy", "Ketto", "Harom"}) {
+    std::string Zip = Dir.File(std::string("out/") + Name + "/" + Name + ".Zip");
+    ASSERT_TRUE(fs::exists(Zip)) << Zip;
+    EXPECT_EQ(std::system(("unzip -tqq '" + Zip + "'").c_str()), 0);
+  }
+  EXPECT_FALSE(Run->ShutDownRequested());
+}
+
+TEST_F(TRunFixture, CancellingBeforeAStartRunsNothingAndSwitchesNothingOff) {
+  Open(WriteSets({"Egy"}), {"Egy"});
+  Run->VxCheckBox1->SetChecked(true);
+  Run->SpeedButton2->Click();
+  EXPECT_FALSE(Run->Visible());
+  EXPECT_FALSE(Run->ShutDownRequested());
+  EXPECT_FALSE(fs::exists(Dir.File("out")));
+}
+
+TEST_F(TRunFixture, ASetWithoutFolderAsksForOneAndWaitsForIt) {
+  std::string Xml = WriteSets({"Egy", "Ketto"}, "Ketto");
+  Script.Cancel(dkFolderDialog);
+  Open(Xml, {"Ketto", "Egy"});
+  const auto& Row = Run->Rows()[0];
+  EXPECT_EQ(Row.Folder->Text(), "");
+  EXPECT_EQ(Row.Folder->Color(), clRed);
+  EXPECT_EQ(Run->Rows()[1].Folder->Color(), clWindow);
+  EXPECT_FALSE(Run->SpeedButton1->Enabled());
+  SaveBitmapAsPng(SnapshotControl(Run, true).get(), test::ShotFile("run-window-blank-folder.png"));
+  Row.Folder->SetText(Dir.File("out/Ketto"));
+  EXPECT_TRUE(Run->SpeedButton1->Enabled());
+
+  // An output folder among the set's own sources is refused before anything runs.
+  Row.Folder->SetText(Dir.File("src/archivum"));
+  EXPECT_THROW(Run->SpeedButton1->Click(), Exception);
+  EXPECT_TRUE(Run->SpeedButton2->Enabled());
+}
+
+TEST_F(TRunFixture, StoppingMidwayRecordsStoppedAndRunsNoFurtherRow) {
+  // A file big enough to be caught while it is compressed.
+  std::string Big(8 << 20, '\0');
+  for (size_t I = 0; I < Big.size(); ++I) Big[I] = static_cast<char>((I * 2654435761u) >> 13);
+  vx::testing::WriteFileBytes(Dir.File("src/big.bin"), Big);
+  std::string Xml = WriteSets({"Egy", "Ketto"});
+  Open(Xml, {"Ketto", "Egy"});
+  Run->Save->SetPauses({10, 0, 0, 50});
+  Run->VxCheckBox1->SetChecked(true);
+  Run->SpeedButton1->Click();
+  ASSERT_TRUE(test::WaitUntil([&] { return Run->Rows()[0].Bar->Position() > 0; }, 30000));
+  Script.Answer(mrYes);
+  Run->SpeedButton3->Click();
+  EXPECT_FALSE(Run->Visible());
+  EXPECT_FALSE(Run->ShutDownRequested());
+  EXPECT_FALSE(fs::exists(Dir.File("out/Ketto/Ketto.Zip")));
+  EXPECT_FALSE(fs::exists(Dir.File("out/Egy")));
+  std::string History = vx::testing::ReadFileBytes(Dir.File("prog/arkiva_ui_tests.Ini"));
+  EXPECT_NE(History.find("Stopped"), std::string::npos) << History;
+}
+
+}  // namespace
+}  // namespace vx
