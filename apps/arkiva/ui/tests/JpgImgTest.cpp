@@ -85,6 +85,8 @@ TEST_F(TJpegFixture, OptionsReachTheDecoderAndDecodeAgain) {
   EXPECT_GT(GetRValue(Red), 180);
   EXPECT_LT(GetBValue(Red), 60);
   EXPECT_GT(GetBValue(Blue), 180);
+  // Full colour is not dithered: the flat half stays flat.
+  for (int X = 2; X < 28; X += 5) EXPECT_NEAR(GetRValue(Pixel(X, 10)), GetRValue(Red), 6) << X;
   SaveBitmapAsPng(Image->Picture()->Bitmap(), test::ShotFile("jpeg-colour.png"));
 
   Image->SetGrayScale(true);  // decodes again, as grey
