@@ -160,8 +160,16 @@ VX_CLASS_IMPL(TNyTabSheet) {
 TNyTabSheet::TNyTabSheet(TComponent* AOwner) : TTabSheet(AOwner) { FireDesignHook(DesignCreateHook, this); }
 
 TNyTabSheet::~TNyTabSheet() {
-  if (TNyPageControl* P = NyPageControl(); P != nullptr && P->Navigator()->Sheet() == this)
-    P->Navigator()->SetSheet(nullptr);
+  // The navigator belongs to the page control: it leaves a sheet that goes
+  // (else it would go with the sheet's children).
+  if (TNyPageControl* P = NyPageControl()) {
+    TNyBtnForm* Nav = P->Navigator();
+    if (Nav->Sheet() == this) Nav->SetSheet(nullptr);
+    if (Nav->Parent() == this) {
+      Nav->SetVisible(false);
+      Nav->SetParent(nullptr);
+    }
+  }
   FireDesignHook(DesignDestroyHook, this);
 }
 

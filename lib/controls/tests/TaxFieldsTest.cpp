@@ -234,6 +234,12 @@ TEST(TaxPages, DraggingTheNavigatorStoresItsPlace) {
   EXPECT_EQ(Next.Navigator()->Left(), Start.X + 30);
   EXPECT_EQ(Next.Navigator()->Top(), Start.Y + 20);
   StoreNavigatorPosition(0, 0);
+  // The navigator outlives a sheet that is freed under it.
+  delete F.Sheet;
+  EXPECT_EQ(Nav->Parent(), nullptr);
+  EXPECT_EQ(F.Pages->Navigator(), Nav);
+  F.Pages->UpdateNavigator();
+  EXPECT_FALSE(Nav->Visible());
 }
 
 }  // namespace
