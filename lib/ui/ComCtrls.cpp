@@ -687,7 +687,7 @@ void TProgressBar::Paint() {
 
 void RegisterComCtrlsClasses() {
   RegisterClasses({TTabControl::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass(),
-                   TProgressBar::StaticClass(), TTreeView::StaticClass()});
+                   TProgressBar::StaticClass(), TTreeView::StaticClass(), TListView::StaticClass()});
 }
 
 }  // namespace vx

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Collection.h"
 #include "rtl/StringList.h"
 #include "ui/Controls.h"
 
@@ -267,7 +268,8 @@ class TCustomTreeView;
 class TTreeNodes;
 class TCustomImageList;
 class TChangeLink;
-class TTreeEditor;
+class TLabelEditor;
+class TScrollFrame;
 
 VX_ENUM(TNodeAttachMode, naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert);
 VX_ENUM(THitTest, htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent, htOnLabel, htOnRight,
@@ -519,9 +521,6 @@ class TCustomTreeView : public TCustomControl {
   TDragDropEvent OnDragDrop;
   TEndDragEvent OnEndDrag;
 
-  // --- Called by the in-place editor (not for other code) ----------------------------------
-  void EditorDone(bool Cancel);
-
  protected:
   virtual bool CanChange(TTreeNode* Node);
   virtual void Change(TTreeNode* Node);
@@ -574,6 +573,7 @@ class TCustomTreeView : public TCustomControl {
   void NodeRemoving(TTreeNode* Node);
   bool ToggleNode(TTreeNode* Node);
   void StartEdit(TTreeNode* Node);
+  void EditorDone(bool Cancel);
   void DrawNode(TCanvas* C, TTreeNode* Node, int Row);
   // The drag: the target under a screen point, told of the pointer.
   void DragMoveTo(const TPoint& Screen);
@@ -581,8 +581,8 @@ class TCustomTreeView : public TCustomControl {
 
   std::unique_ptr<TTreeNodes> FItems;
   std::unique_ptr<TChangeLink> FImageLink;
-  class TScrollFrame* FFrame = nullptr;
-  TTreeEditor* FEditor = nullptr;
+  TScrollFrame* FFrame = nullptr;
+  TLabelEditor* FEditor = nullptr;
   TTreeNode* FEditNode = nullptr;
   TTreeNode* FSelected = nullptr;
   TTreeNode* FDropTarget = nullptr;
@@ -617,6 +617,300 @@ class TTreeView : public TCustomTreeView {
 
  public:
   using TCustomTreeView::TCustomTreeView;
+};
+
+// --- TListView --------------------------------------------------------------------------------------
+
+class TCustomListView;
+class TListItems;
+
+VX_ENUM(TViewStyle, vsIcon, vsSmallIcon, vsList, vsReport);
+VX_ENUM(TItemChange, ctText, ctImage, ctState);
+VX_ENUM(TSortType, stNone, stData, stText, stBoth);
+VX_ENUM(TItemState, isNone, isCut, isDropHilited, isFocused, isSelected, isActivating);
+using TItemStates = Set<TItemState>;
+VX_ENUM(TSearchDirection, sdLeft, sdRight, sdAbove, sdBelow, sdAll);
+
+// A column of a report view: its caption, width and alignment.
+class TListColumn : public TCollectionItem {
+  VX_CLASS(TListColumn, TCollectionItem)
+
+ public:
+  explicit TListColumn(TCollection* Collection = nullptr);
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  int Width() const { return FWidth; }
+  void SetWidth(int Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+
+ protected:
+  std::string GetDisplayName() override { return FCaption; }
+
+ private:
+  std::string FCaption;
+  int FWidth = 50;
+  TAlignment FAlignment = taLeftJustify;
+};
+
+class TListColumns : public TOwnedCollection {
+  VX_CLASS(TListColumns, TOwnedCollection)
+
+ public:
+  explicit TListColumns(TCustomListView* AOwner);
+  TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
+  TListColumn* Items(int Index) const { return static_cast<TListColumn*>(TCollection::Items(Index)); }
+
+ protected:
+  void Update(TCollectionItem* Item) override;
+
+ private:
+  TCustomListView* FView;
+};
+
+// One item of a list view: its caption, the texts of the report view's
+// further columns (SubItems), its picture and data, and its state.
+class TListItem : public TPersistent {
+  VX_CLASS(TListItem, TPersistent)
+
+ public:
+  ~TListItem() override;
+
+  const std::string& Caption() const { return FCaption; }
+  // Fires the view's OnChange (ctText); a sorted view moves the item to its place.
+  void SetCaption(const std::string& Value);
+  TStrings* SubItems() const { return FSubItems.get(); }
+  void SetSubItems(TStrings* Value);
+  int ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int Value);
+  void* Data() const { return FData; }
+  void SetData(void* Value) { FData = Value; }
+  TListItems* Owner() const { return FOwner; }
+  TCustomListView* ListView() const;
+  int Index() const;
+  bool Selected() const { return FSelected; }
+  // Fires the view's OnChange (ctState) and OnSelectItem.
+  void SetSelected(bool Value);
+  bool Focused() const;
+  void SetFocused(bool Value);
+  void Delete();
+  // Starts editing the caption in place; false when the view refuses.
+  bool EditCaption();
+  void CancelEdit();
+  void MakeVisible(bool PartialOK);
+  // The item's whole area, in client coordinates.
+  TRect DisplayRect() const;
+
+ private:
+  friend class TListItems;
+  friend class TCustomListView;
+  explicit TListItem(TListItems* AOwner);
+  TListItems* FOwner;
+  std::string FCaption;
+  std::unique_ptr<TStringList> FSubItems;
+  int FImageIndex = -1;
+  void* FData = nullptr;
+  bool FSelected = false;
+};
+
+class TListItems : public TPersistent {
+  VX_CLASS(TListItems, TPersistent)
+
+ public:
+  explicit TListItems(TCustomListView* AOwner);
+  ~TListItems() override;
+  TCustomListView* Owner() const { return FOwner; }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Raises EListError for an index out of range.
+  TListItem* Item(int Index) const;
+  // A new item at the end (a sorted view places it once it has its caption).
+  TListItem* Add();
+  TListItem* Insert(int Index);
+  void Delete(int Index);
+  void Clear();
+  int IndexOf(const TListItem* Value) const;
+  void BeginUpdate();
+  void EndUpdate();
+
+ private:
+  friend class TListItem;
+  friend class TCustomListView;
+  TCustomListView* FOwner;
+  std::vector<TListItem*> FItems;
+  int FUpdateCount = 0;
+};
+
+using TLVChangeEvent = Event<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+using TLVSelectItemEvent = Event<void(TObject* Sender, TListItem* Item, bool Selected)>;
+using TLVEditingEvent = Event<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = Event<void(TObject* Sender, TListItem* Item, std::string& S)>;
+using TLVDeletedEvent = Event<void(TObject* Sender, TListItem* Item)>;
+using TLVColumnClickEvent = Event<void(TObject* Sender, TListColumn* Column)>;
+
+// The classic list view, drawn by the layer inside a sunken border with a
+// vertical scroll bar: large icons arranged in rows (vsIcon), small icons
+// or a list in one column (vsSmallIcon, vsList), or a report with a column
+// header (vsReport: Caption in the first column, SubItems in the others).
+//
+// Selection changes, by the user (clicks with Ctrl and Shift under
+// MultiSelect, the arrow, Home, End and page keys; a right-button press
+// selects the item under it) or by code, fire OnChange (ctState) and
+// OnSelectItem for each item whose selection changed; a click on empty
+// space clears the selection. SortType stText keeps the items in the
+// Hungarian order of their captions without regard to case. Captions are
+// edited in place (F2, a slow second click, EditCaption) unless ReadOnly:
+// OnEditing may refuse, OnEdited may change the text; an error raised by
+// OnEdited leaves the caption as it was.
+class TCustomListView : public TCustomControl {
+  VX_CLASS(TCustomListView, TCustomControl)
+
+ public:
+  explicit TCustomListView(TComponent* AOwner);
+  ~TCustomListView() override;
+
+  TListItems* Items() const { return FItems.get(); }
+  TListColumns* Columns() const { return FColumns.get(); }
+  void SetColumns(TListColumns* Value);
+  TViewStyle ViewStyle() const { return FViewStyle; }
+  void SetViewStyle(TViewStyle Value);
+  TCustomImageList* LargeImages() const { return FLargeImages; }
+  void SetLargeImages(TCustomImageList* Value);
+  TCustomImageList* SmallImages() const { return FSmallImages; }
+  void SetSmallImages(TCustomImageList* Value);
+  bool MultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool Value);
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  // The report view highlights the whole row, and a click anywhere on it counts.
+  bool RowSelect() const { return FRowSelect; }
+  void SetRowSelect(bool Value);
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value);
+  bool ShowColumnHeaders() const { return FShowColumnHeaders; }
+  void SetShowColumnHeaders(bool Value);
+  // Clicking a column's header fires OnColumnClick.
+  bool ColumnClick() const { return FColumnClick; }
+  void SetColumnClick(bool Value) { FColumnClick = Value; }
+  TSortType SortType() const { return FSortType; }
+  void SetSortType(TSortType Value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
+
+  // The first selected item (nullptr: none); setting it selects only that item.
+  TListItem* Selected() const;
+  void SetSelected(TListItem* Value);
+  TListItem* ItemFocused() const { return FFocused; }
+  void SetItemFocused(TListItem* Value);
+  int SelCount() const;
+  void SelectAll();
+  void ClearSelection();
+  // The item under a client point (its picture or text; the whole row with RowSelect).
+  TListItem* GetItemAt(int X, int Y) const;
+  // The next item after StartItem (nullptr: from the first) having all of
+  // States (sdAll only).
+  TListItem* GetNextItem(TListItem* StartItem, TSearchDirection Direction, TItemStates States) const;
+  bool IsEditing() const { return FEditor != nullptr; }
+  // Sorts by caption (OnCompare is not offered).
+  void AlphaSort();
+  TListItem* TopItem() const;
+
+  TRect GetClientRect() const override;
+  TPoint ClientOrigin() const override;
+
+  TLVChangeEvent OnChange;
+  TLVSelectItemEvent OnSelectItem;
+  TLVEditingEvent OnEditing;
+  TLVEditedEvent OnEdited;
+  TLVDeletedEvent OnDeletion;
+  TLVColumnClickEvent OnColumnClick;
+
+ protected:
+  virtual void Change(TListItem* Item, TItemChange Change);
+  virtual void DoSelectItem(TListItem* Item, bool Selected);
+  virtual bool CanEdit(TListItem* Item);
+  virtual void Edit(TListItem* Item, std::string& S);
+  virtual void Delete(TListItem* Item);
+  virtual void ColClick(TListColumn* Column);
+
+  void Paint() override;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  QWidget* NewWidget(QWidget* ParentWidget) override;
+  void WMMouse(TMessage& Message) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void WMGetDlgCode(TMessage& Message) override;
+  void WMSize(TMessage& Message) override;
+  void WMSetFocus(TMessage& Message) override;
+  void WMKillFocus(TMessage& Message) override;
+  void CMFontChanged(TMessage& Message) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  friend class TListItem;
+  friend class TListItems;
+  friend class TListColumns;
+  struct TCellLayout;
+  // Geometry: the header's height (report view), the size of an icon cell
+  // or a row, items per row, and the item's rectangles.
+  int HeaderHeight() const;
+  int LineHeight() const;
+  TSize CellSize() const;
+  int PerRow() const;
+  int RowCount() const;
+  int RowsPerPage() const;
+  TCellLayout LayoutOf(int Index) const;
+  void LayoutChanged();
+  void UpdateScrollBars();
+  void ScrollTo(int TopRow);
+  void ScrollIntoView(int Index);
+  // Selection changes with their events.
+  void SetItemSelected(TListItem* Item, bool Value);
+  void SelectOnly(TListItem* Item);
+  void ChooseItem(TListItem* Item, TShiftState Shift);
+  void ItemRemoving(TListItem* Item);
+  void PlaceSorted(TListItem* Item);
+  void StartEdit(TListItem* Item);
+  void EditorDone(bool Cancel);
+  void DrawItem(TCanvas* C, int Index);
+  void DrawHeader(TCanvas* C);
+  void ImagesChanged(TObject* Sender);
+  TCustomImageList* ShownImages() const;
+
+  std::unique_ptr<TListItems> FItems;
+  std::unique_ptr<TListColumns> FColumns;
+  std::unique_ptr<TChangeLink> FImageLink;  // the large pictures
+  std::unique_ptr<TChangeLink> FSmallLink;
+  TScrollFrame* FFrame = nullptr;
+  TLabelEditor* FEditor = nullptr;
+  TListItem* FEditItem = nullptr;
+  TListItem* FFocused = nullptr;
+  TListItem* FAnchor = nullptr;
+  TCustomImageList* FLargeImages = nullptr;
+  TCustomImageList* FSmallImages = nullptr;
+  TViewStyle FViewStyle = vsIcon;
+  TSortType FSortType = stNone;
+  TBorderStyle FBorderStyle = bsSingle;
+  int FTopRow = 0;
+  int FBorder = -1;
+  bool FMultiSelect = false;
+  bool FReadOnly = false;
+  bool FRowSelect = false;
+  bool FHideSelection = true;
+  bool FShowColumnHeaders = true;
+  bool FColumnClick = true;
+  bool FClearing = false;
+  TListItem* FPressItem = nullptr;
+  bool FPressWasSelected = false;
+  uint64_t FEditTimerId = 0;
+};
+
+class TListView : public TCustomListView {
+  VX_CLASS(TListView, TCustomListView)
+
+ public:
+  using TCustomListView::TCustomListView;
 };
 
 // Registers the classes of this unit by name, for form files.

@@ -1,5 +1,6 @@
 #include "ui/ScrollFrame.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "ui/DrawUtils.h"
@@ -83,6 +84,34 @@ void TScrollFrame::paintEvent(QPaintEvent*) {
     C.FillRect(Rect(R.Right - BarSize, R.Bottom - BarSize, R.Right, R.Bottom));
   }
   C.SetPainter(nullptr);
+}
+
+// --- TLabelEditor ---------------------------------------------------------------------------------
+
+TLabelEditor::TLabelEditor(TControl* Control, QWidget* Parent, std::function<void(bool)> OnDone)
+    : QLineEdit(Parent), FControl(Control), FOnDone(std::move(OnDone)) {
+  setFrame(false);
+  setStyleSheet("QLineEdit { border: 1px solid black; padding: 0px; }");
+}
+
+void TLabelEditor::keyPressEvent(QKeyEvent* E) {
+  if (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter || E->key() == Qt::Key_Escape) {
+    Done(E->key() == Qt::Key_Escape);
+    return;
+  }
+  QLineEdit::keyPressEvent(E);
+}
+
+void TLabelEditor::focusOutEvent(QFocusEvent* E) {
+  QLineEdit::focusOutEvent(E);
+  if (E->reason() != Qt::PopupFocusReason) Done(false);
+}
+
+void TLabelEditor::Done(bool Cancel) {
+  if (!FOnDone) return;
+  auto Fn = std::move(FOnDone);
+  FOnDone = nullptr;
+  RunGuarded(FControl, [&] { Fn(Cancel); });
 }
 
 }  // namespace vx

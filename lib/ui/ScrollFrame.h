@@ -9,6 +9,7 @@
 // show and their ranges; the frame tells it when the user moves one.
 #pragma once
 
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -47,6 +48,24 @@ class TScrollFrame : public TWidgetBridge<QWidget> {
   QScrollBar* FBars[2];  // horizontal, vertical
   int FBorder;
   bool FSetting = false;
+};
+
+// The editor of an item's text in place (tree and list views): Enter ends
+// it, Esc cancels it, and losing the focus ends it. OnDone runs once.
+class TLabelEditor : public QLineEdit {
+ public:
+  TLabelEditor(TControl* Control, QWidget* Parent, std::function<void(bool Cancel)> OnDone);
+  // No more OnDone (the control ends the edit itself or is going away).
+  void Detach() { FOnDone = nullptr; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* E) override;
+  void focusOutEvent(QFocusEvent* E) override;
+
+ private:
+  void Done(bool Cancel);
+  TControl* FControl;
+  std::function<void(bool)> FOnDone;
 };
 
 }  // namespace vx

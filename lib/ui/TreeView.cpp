@@ -1,9 +1,6 @@
 // The tree view of ComCtrls.h: nodes, their rows, painting, the user's
 // mouse and keys, editing in place and dragging.
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,39 +36,6 @@ int TextWidthOf(TFont* Font, const std::string& Text) {
 }
 
 }  // namespace
-
-// The in-place editor of a node's text: Enter ends it, Esc cancels it,
-// and so does losing the focus (ends it).
-class TTreeEditor : public QLineEdit {
- public:
-  TTreeEditor(TCustomTreeView* View, QWidget* Parent) : QLineEdit(Parent), FView(View) {
-    setFrame(false);
-    setStyleSheet("QLineEdit { border: 1px solid black; padding: 0px; }");
-  }
-  void Detach() { FView = nullptr; }
-
- protected:
-  void keyPressEvent(QKeyEvent* E) override {
-    if (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter || E->key() == Qt::Key_Escape) {
-      Done(E->key() == Qt::Key_Escape);
-      return;
-    }
-    QLineEdit::keyPressEvent(E);
-  }
-  void focusOutEvent(QFocusEvent* E) override {
-    QLineEdit::focusOutEvent(E);
-    if (E->reason() != Qt::PopupFocusReason) Done(false);
-  }
-
- private:
-  void Done(bool Cancel) {
-    if (TCustomTreeView* V = FView) {
-      FView = nullptr;
-      RunGuarded(V, [&] { V->EditorDone(Cancel); });
-    }
-  }
-  TCustomTreeView* FView;
-};
 
 struct TCustomTreeView::TRowLayout {
   TRect Row;     // the whole row
@@ -750,7 +714,7 @@ void TCustomTreeView::StartEdit(TTreeNode* Node) {
   if (FSelected != Node && !SelectNode(Node)) return;
   const TRowLayout L = LayoutOf(Node, RowOf(Node));
   FEditNode = Node;
-  FEditor = new TTreeEditor(this, FFrame->Client());
+  FEditor = new TLabelEditor(this, FFrame->Client(), [this](bool Cancel) { EditorDone(Cancel); });
   FEditor->setFont(Font()->QtFont());
   FEditor->setText(ToQString(Node->FText));
   FEditor->setGeometry(L.Label.Left, L.Label.Top, std::max(L.Label.Width() + 16, 40), L.Row.Height());
@@ -761,7 +725,7 @@ void TCustomTreeView::StartEdit(TTreeNode* Node) {
 
 void TCustomTreeView::EditorDone(bool Cancel) {
   if (!FEditor) return;
-  TTreeEditor* E = FEditor;
+  TLabelEditor* E = FEditor;
   TTreeNode* Node = FEditNode;
   std::string S = FromQString(E->text());
   FEditor = nullptr;
