@@ -28,6 +28,8 @@ namespace vx {
 
 class TTabSheet;
 class TPageControl;
+class TCustomImageList;
+class TChangeLink;
 
 VX_ENUM(TTabPosition, tpTop, tpBottom);
 
@@ -262,12 +264,174 @@ class TProgressBar : public TCustomControl {
   bool FSmooth = false;
 };
 
+// --- TStatusBar ------------------------------------------------------------------------------------
+
+class TStatusBar;
+
+VX_ENUM(TStatusPanelBevel, pbNone, pbLowered, pbRaised);
+
+// One panel of a status bar: its text, width and alignment. The last
+// panel reaches to the right end of the bar.
+class TStatusPanel : public TCollectionItem {
+  VX_CLASS(TStatusPanel, TCollectionItem)
+
+ public:
+  explicit TStatusPanel(TCollection* Collection = nullptr);
+  const std::string& Text() const { return FText; }
+  void SetText(const std::string& Value);
+  int Width() const { return FWidth; }
+  void SetWidth(int Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  TStatusPanelBevel Bevel() const { return FBevel; }
+  void SetBevel(TStatusPanelBevel Value);
+
+ protected:
+  std::string GetDisplayName() override { return FText; }
+
+ private:
+  std::string FText;
+  int FWidth = 50;
+  TAlignment FAlignment = taLeftJustify;
+  TStatusPanelBevel FBevel = pbLowered;
+};
+
+class TStatusPanels : public TOwnedCollection {
+  VX_CLASS(TStatusPanels, TOwnedCollection)
+
+ public:
+  explicit TStatusPanels(TStatusBar* AOwner);
+  TStatusPanel* Add() { return static_cast<TStatusPanel*>(TCollection::Add()); }
+  TStatusPanel* Items(int Index) const { return static_cast<TStatusPanel*>(TCollection::Items(Index)); }
+
+ protected:
+  void Update(TCollectionItem* Item) override;
+
+ private:
+  TStatusBar* FBar;
+};
+
+// The classic status bar at the bottom of a window: its panels side by
+// side, each in a lowered frame, or one simple text (SimplePanel), with
+// the size grip at the right end.
+class TStatusBar : public TCustomControl {
+  VX_CLASS(TStatusBar, TCustomControl)
+
+ public:
+  explicit TStatusBar(TComponent* AOwner);
+  ~TStatusBar() override;
+  TStatusPanels* Panels() const { return FPanels.get(); }
+  void SetPanels(TStatusPanels* Value);
+  bool SimplePanel() const { return FSimplePanel; }
+  void SetSimplePanel(bool Value);
+  const std::string& SimpleText() const { return FSimpleText; }
+  void SetSimpleText(const std::string& Value);
+  bool SizeGrip() const { return FSizeGrip; }
+  void SetSizeGrip(bool Value);
+  // The rectangle of panel Index (client coordinates).
+  TRect PanelRect(int Index) const;
+
+ protected:
+  void Paint() override;
+
+ private:
+  std::unique_ptr<TStatusPanels> FPanels;
+  std::string FSimpleText;
+  bool FSimplePanel = false;
+  bool FSizeGrip = true;
+};
+
+// --- TToolBar and TToolButton ------------------------------------------------------------------------
+
+class TToolBar;
+
+VX_ENUM(TToolButtonStyle, tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider);
+
+// A button of a tool bar: a picture of the bar's Images and/or a caption,
+// flat until the pointer is over it on a flat bar; a click fires OnClick
+// (a tbsCheck button toggles Down first). Separators and dividers are gaps.
+class TToolButton : public TGraphicControl {
+  VX_CLASS(TToolButton, TGraphicControl)
+
+ public:
+  explicit TToolButton(TComponent* AOwner);
+  ~TToolButton() override;
+  TToolButtonStyle Style() const { return FStyle; }
+  void SetStyle(TToolButtonStyle Value);
+  int ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int Value);
+  bool Down() const { return FDown; }
+  void SetDown(bool Value);
+  TToolBar* ToolBar() const;
+  void Click() override;
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void CMMouseEnter(TMessage& Message) override;
+  void CMMouseLeave(TMessage& Message) override;
+  void CMTextChanged(TMessage& Message) override;
+
+ private:
+  TToolButtonStyle FStyle = tbsButton;
+  int FImageIndex = -1;
+  bool FDown = false;
+  bool FPressed = false;
+  bool FHot = false;
+};
+
+// A bar of buttons and other controls placed left to right in the order
+// they were added (a form file's in the order of their Left), each
+// button ButtonWidth x ButtonHeight (wider with ShowCaptions), other
+// controls at their own size, all at the top of the bar.
+class TToolBar : public TCustomControl {
+  VX_CLASS(TToolBar, TCustomControl)
+
+ public:
+  explicit TToolBar(TComponent* AOwner);
+  ~TToolBar() override;
+  int ButtonWidth() const { return FButtonWidth; }
+  void SetButtonWidth(int Value);
+  int ButtonHeight() const { return FButtonHeight; }
+  void SetButtonHeight(int Value);
+  // Buttons are drawn flat, raised while the pointer is over them.
+  bool Flat() const { return FFlat; }
+  void SetFlat(bool Value);
+  bool ShowCaptions() const { return FShowCaptions; }
+  void SetShowCaptions(bool Value);
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* Value);
+  int Indent() const { return FIndent; }
+  void SetIndent(int Value);
+  int ButtonCount() const;
+  TToolButton* Buttons(int Index) const;
+  // Places the controls again (after a change of their sizes or visibility).
+  void Arrange();
+
+ protected:
+  void Paint() override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void WndProc(TMessage& Message) override;
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  std::vector<TControl*> FOrder;
+  std::unique_ptr<TChangeLink> FImageLink;
+  TCustomImageList* FImages = nullptr;
+  int FButtonWidth = 23;
+  int FButtonHeight = 22;
+  int FIndent = 0;
+  bool FFlat = false;
+  bool FShowCaptions = false;
+  bool FArranging = false;
+};
+
 // --- TTreeView --------------------------------------------------------------------------------------
 
 class TCustomTreeView;
 class TTreeNodes;
-class TCustomImageList;
-class TChangeLink;
 class TLabelEditor;
 class TScrollFrame;
 

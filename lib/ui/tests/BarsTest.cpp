@@ -1,11 +1,14 @@
 // Progress bars: the range and position driven by property name, as the
-// table copy and the print dialog drive them; and the gallery picture of
-// the bars.
+// table copy and the print dialog drive them; status bar panels; tool
+// bars placing buttons, gaps and other controls in a row, and their
+// buttons' clicks; and the gallery picture of the bars.
 #include <gtest/gtest.h>
 
+#include "ListsTestSupport.h"
 #include "UiTestSupport.h"
 #include "rtl/TypInfo.h"
 #include "ui/ComCtrls.h"
+#include "ui/ImgList.h"
 #include "ui/Snapshot.h"
 
 namespace vx {
@@ -49,29 +52,124 @@ TEST(ProgressBar, RangeAndPositionByPropertyName) {
   EXPECT_EQ(Print.Position(), 4);
 }
 
+TEST(StatusBar, PanelsSideBySideTheLastToTheEnd) {
+  auto Form = ShownForm(400, 200);
+  auto* S = new TStatusBar(Form.get());
+  S->SetParent(Form.get());
+  for (int W : {80, 80, 50}) S->Panels()->Add()->SetWidth(W);
+  S->Panels()->Items(0)->SetAlignment(taCenter);
+  S->Panels()->Items(0)->SetText("Lap : 2/5");
+  EXPECT_EQ(S->Align(), alBottom);
+  EXPECT_EQ(S->Top(), 200 - S->Height());
+  EXPECT_EQ(S->PanelRect(0), Rect(0, 2, 80, S->Height()));
+  EXPECT_EQ(S->PanelRect(1), Rect(82, 2, 162, S->Height()));
+  EXPECT_EQ(S->PanelRect(2), Rect(164, 2, 400, S->Height()));
+  EXPECT_EQ(S->PanelRect(3), TRect{});
+}
+
+TEST(ToolBar, ButtonsGapsAndControlsInARowAndTheirClicks) {
+  auto Form = ShownForm(400, 200);
+  auto* Bar = new TToolBar(Form.get());
+  Bar->SetParent(Form.get());
+  Bar->SetFlat(true);
+  Bar->SetButtonHeight(21);
+  std::vector<std::string> Log;
+  auto Button = [&](const char* Caption, TToolButtonStyle Style) {
+    auto* B = new TToolButton(Form.get());
+    B->SetParent(Bar);
+    B->SetStyle(Style);
+    B->SetCaption(Caption);
+    B->OnClick = [&Log, B](TObject*) { Log.push_back(B->GetText() + (B->Down() ? " down" : "")); };
+    return B;
+  };
+  TToolButton* First = Button("", tbsButton);
+  Button("", tbsSeparator);
+  auto* Combo = new TCustomControl(Form.get());  // a control of its own size
+  Combo->SetParent(Bar);
+  Combo->SetBounds(0, 0, 169, 17);
+  TToolButton* Check = Button("Rács", tbsCheck);
+  TToolButton* Exit = Button("Kilépés", tbsButton);
+  EXPECT_EQ(Bar->Align(), alTop);
+  EXPECT_EQ(Bar->ButtonCount(), 4);
+  EXPECT_EQ(Bar->Buttons(3), Exit);
+  EXPECT_EQ(First->BoundsRect(), Rect(0, 2, 23, 23));
+  EXPECT_EQ(Combo->BoundsRect(), Rect(31, 4, 200, 21));  // after the 8-pixel gap, centred on the buttons
+  EXPECT_EQ(Check->Left(), 200);
+  EXPECT_GT(Exit->Width(), 23);  // room for its caption
+  Exit->SetVisible(false);
+  Bar->Arrange();
+  Exit->SetVisible(true);
+  Bar->Arrange();
+  EXPECT_EQ(Exit->Left(), Check->Left() + Check->Width());
+  ShowForm(Form.get());
+  Click(Check, 5, 5);
+  Click(Check, 5, 5);
+  Click(Exit, 5, 5);
+  EXPECT_EQ(Log, (std::vector<std::string>{"Rács down", "Rács", "Kilépés"}));
+}
+
 TEST(Bars, Gallery) {
   auto Form = std::make_unique<TForm>(nullptr);
   Form->SetBorderStyle(bsNone);
-  Form->SetBounds(0, 0, 320, 80);
+  Form->SetBounds(0, 0, 320, 140);
   Form->SetColor(clBtnFace);
-  int Y = 8;
+  int Y = 38;
   for (int Pos : {0, 37, 100}) {
     auto* B = new TProgressBar(Form.get());
     B->SetParent(Form.get());
     B->SetBounds(8, Y, 200, 16);
+    B->SetAlign(alNone);
     B->SetPosition(Pos);
     Y += 22;
   }
   auto* S = new TProgressBar(Form.get());
   S->SetParent(Form.get());
-  S->SetBounds(216, 8, 96, 20);
+  S->SetBounds(216, 38, 96, 20);
   S->SetSmooth(true);
   S->SetPosition(60);
+  // A flat tool bar with pictures, gaps and a text button, and a status bar.
+  auto* Images = new TImageList(Form.get());
+  for (TColor Color : {clBlue, clGreen, clRed}) {
+    TBitmap B;
+    B.SetSize(16, 16);
+    B.Canvas()->Brush()->SetColor(clFuchsia);
+    B.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    B.Canvas()->Brush()->SetColor(Color);
+    B.Canvas()->Pen()->SetColor(clBlack);
+    B.Canvas()->Ellipse(2, 2, 14, 14);
+    Images->AddMasked(&B, clFuchsia);
+  }
+  auto* Bar = new TToolBar(Form.get());
+  Bar->SetParent(Form.get());
+  Bar->SetFlat(true);
+  Bar->SetImages(Images);
+  for (int I : {0, 1, -1, 2, -1}) {
+    auto* B = new TToolButton(Form.get());
+    B->SetParent(Bar);
+    if (I < 0) B->SetStyle(tbsSeparator);
+    else B->SetImageIndex(I);
+    if (I == 1) B->SetEnabled(false);
+    if (I == 2) B->SetDown(true);
+  }
+  auto* Exit = new TToolButton(Form.get());
+  Exit->SetParent(Bar);
+  Exit->SetCaption("Kilépés");
+  auto* Status = new TStatusBar(Form.get());
+  Status->SetParent(Form.get());
+  for (auto [W, Text] : {std::pair{80, "Lap : 2/5"}, {80, "Zoom :100 %"}, {50, ""}}) {
+    TStatusPanel* P = Status->Panels()->Add();
+    P->SetWidth(W);
+    P->SetText(Text);
+    P->SetAlignment(taCenter);
+  }
   auto Shot = SnapshotControl(Form.get());
   // The empty bar shows no highlight; the full one fills to its inner edge.
-  EXPECT_EQ(Shot->Canvas()->Pixels(10, 16), ColorToRGB(clBtnFace));
-  EXPECT_EQ(Shot->Canvas()->Pixels(10, 38), ColorToRGB(clHighlight));
-  EXPECT_EQ(Shot->Canvas()->Pixels(205, 60), ColorToRGB(clHighlight));
+  // The flat bar's gap after the second button shows an etched line.
+  EXPECT_EQ(Shot->Canvas()->Pixels(49, 12), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(Shot->Canvas()->Pixels(50, 12), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(Shot->Canvas()->Pixels(10, 46), ColorToRGB(clBtnFace));
+  EXPECT_EQ(Shot->Canvas()->Pixels(10, 68), ColorToRGB(clHighlight));
+  EXPECT_EQ(Shot->Canvas()->Pixels(205, 90), ColorToRGB(clHighlight));
   SaveBitmapAsPng(Shot.get(), ShotFile("gallery-bars.png"));
 }
 
