@@ -687,7 +687,9 @@ void TProgressBar::Paint() {
 
 void RegisterComCtrlsClasses() {
   RegisterClasses({TTabControl::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass(),
-                   TProgressBar::StaticClass(), TTreeView::StaticClass(), TListView::StaticClass()});
+                   TProgressBar::StaticClass(), TTreeView::StaticClass(), TListView::StaticClass(),
+                   TStatusBar::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
+                   TDateTimePicker::StaticClass()});
 }
 
 }  // namespace vx

@@ -1077,6 +1077,53 @@ class TListView : public TCustomListView {
   using TCustomListView::TCustomListView;
 };
 
+// --- TDateTimePicker -----------------------------------------------------------------------------------
+
+VX_ENUM(TDateTimeKind, dtkDate, dtkTime);
+VX_ENUM(TDTDateFormat, dfShort, dfLong);
+
+// A date with a drop-down calendar (dtkDate) or a time with up and down
+// buttons (dtkTime), shown in the short date or the long time format of
+// the format settings. The user's change fires OnChange; setting Date,
+// Time or DateTime from code fires nothing. Date keeps the time of day
+// and Time keeps the date.
+class TDateTimePicker : public TWinControl {
+  VX_CLASS(TDateTimePicker, TWinControl)
+
+ public:
+  explicit TDateTimePicker(TComponent* AOwner);
+  ~TDateTimePicker() override;
+  TDateTime DateTime() const { return FDateTime; }
+  void SetDateTime(TDateTime Value);
+  // The whole days, and the fraction of the day.
+  TDateTime Date() const;
+  void SetDate(TDateTime Value);
+  TDateTime Time() const;
+  void SetTime(TDateTime Value);
+  TDateTimeKind Kind() const { return FKind; }
+  void SetKind(TDateTimeKind Value);
+  TDTDateFormat DateFormat() const { return FDateFormat; }
+  void SetDateFormat(TDTDateFormat Value);
+
+  TNotifyEvent OnChange;
+
+  // --- Called by the widget (not for other code) ----------------------------------------
+  void WidgetChanged(TDateTime Value);
+
+ protected:
+  virtual void Change();
+  QWidget* NewWidget(QWidget* ParentWidget) override;
+  void CreateWnd() override;
+  void WMGetDlgCode(TMessage& Message) override;
+
+ private:
+  void SyncWidget();
+  TDateTime FDateTime = 0;
+  TDateTimeKind FKind = dtkDate;
+  TDTDateFormat FDateFormat = dfShort;
+  bool FSyncing = false;
+};
+
 // Registers the classes of this unit by name, for form files.
 void RegisterComCtrlsClasses();
 

@@ -6,6 +6,10 @@
 
 #include "ListsTestSupport.h"
 #include "UiTestSupport.h"
+#include <QDateTimeEdit>
+#include <QPixmap>
+
+#include "rtl/DateTime.h"
 #include "rtl/TypInfo.h"
 #include "ui/ComCtrls.h"
 #include "ui/ImgList.h"
@@ -106,6 +110,33 @@ TEST(ToolBar, ButtonsGapsAndControlsInARowAndTheirClicks) {
   Click(Check, 5, 5);
   Click(Exit, 5, 5);
   EXPECT_EQ(Log, (std::vector<std::string>{"Rács down", "Rács", "Kilépés"}));
+}
+
+TEST(DateTimePicker, TimeAndDatePartsAndTheUsersChange) {
+  auto Form = ShownForm(300, 100);
+  auto* T = new TDateTimePicker(Form.get());
+  T->SetParent(Form.get());
+  T->SetKind(dtkTime);
+  int Changes = 0;
+  T->OnChange = [&](TObject*) { ++Changes; };
+  T->SetDateTime(EncodeDate(2026, 12, 14) + EncodeTime(14, 30, 0, 0));
+  T->SetTime(0.25);  // 6:00, the date kept
+  EXPECT_EQ(T->Date(), EncodeDate(2026, 12, 14));
+  EXPECT_DOUBLE_EQ(T->Time(), 0.25);
+  T->SetDate(EncodeDate(2027, 1, 2) + 0.9);  // the time kept
+  EXPECT_DOUBLE_EQ(T->DateTime(), EncodeDate(2027, 1, 2) + 0.25);
+  ShowForm(Form.get());
+  auto* W = static_cast<QDateTimeEdit*>(T->Widget());
+  EXPECT_EQ(W->text().toStdString(), "6:00:00");
+  EXPECT_EQ(Changes, 0);
+  T->SetFocus();
+  Key(Form.get(), Qt::Key_Up);  // the hour field steps up
+  EXPECT_EQ(Changes, 1);
+  EXPECT_NEAR(T->Time(), 7.0 / 24, 1e-9);
+  T->SetKind(dtkDate);
+  EXPECT_EQ(static_cast<QDateTimeEdit*>(T->Widget())->text().toStdString(), "2027.01.02.");
+  Form->Widget()->grab().save(QString::fromStdString(ShotFile("gallery-datetimepicker.png")));
+  EXPECT_NEAR(T->Time(), 7.0 / 24, 1e-9);
 }
 
 TEST(Bars, Gallery) {
