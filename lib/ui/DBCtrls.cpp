@@ -340,11 +340,12 @@ void TDBLookupListBox::MouseMove(TShiftState Shift, int X, int Y) {
 bool TDBLookupListBox::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
   if (inherited::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
   if (!ListActive()) return false;
-  // The window scrolls; the chosen record stays.
+  // The window scrolls a record a notch (the dataset moves to its edge, as
+  // with the scroll bar); the chosen key stays.
   int Steps = WheelDelta / 120;
   if (Steps > 0) ListLink()->MoveBy(-ListLink()->ActiveRecord() - Steps);
   else if (Steps < 0) ListLink()->MoveBy(FRowCount - 1 - ListLink()->ActiveRecord() - Steps);
-  LocateKey();
+  UpdateScrollBar();
   return true;
 }
 

@@ -3,7 +3,9 @@
 // list dataset following the choice, the events, and a picture.
 #include <gtest/gtest.h>
 
-#include <Qt>
+#include <QApplication>
+#include <QWheelEvent>
+#include <QWidget>
 
 #include "ListsTestSupport.h"
 #include "TestDataSet.h"
@@ -166,6 +168,13 @@ TEST(DBLookupListBox, PressesAndKeysChooseARecord) {
   EXPECT_EQ(L->KeyValue().AsInteger(), 103);
   EXPECT_EQ(F.Id(), 103);
   EXPECT_TRUE(L->Focused());
+  // The wheel scrolls two records; the chosen key stays.
+  QPoint Local(20, 20);
+  QWheelEvent E(Local, L->ClientWidget()->mapToGlobal(Local), QPoint(), QPoint(0, -240), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(L->ClientWidget(), &E);
+  EXPECT_EQ(F.Id(), 107) << "the dataset at the window's new last row";
+  EXPECT_EQ(L->KeyValue().AsInteger(), 103);
   Key(F.Form.get(), Qt::Key_End);
   EXPECT_EQ(L->KeyValue().AsInteger(), 110);
   Key(F.Form.get(), Qt::Key_Up);
