@@ -1,0 +1,252 @@
+#include "arkiva/ui/VxSetBackupDlg.h"
+
+#include "arkiva/VxTreeData.h"
+#include "arkiva/ui/VxSetBackupForm.h"
+#include "arkiva/ui/VxUtilVcl.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/Files.h"
+#include "rtl/Finally.h"
+#include "rtl/MemoryStream.h"
+#include "rtl/StringStream.h"
+#include "rtl/StringList.h"
+#include "ui/Forms.h"
+
+namespace vx {
+
+
+VX_CLASS_IMPL(TVxSetBackupDlg) {
+  P.Prop("Options", &TVxSetBackupDlg::Options, &TVxSetBackupDlg::SetOptions)
+      .Default(TBackupOptions{bdShowTiming, bdShowService, bdShowFiles});
+  P.Prop("AutoSave", &TVxSetBackupDlg::AutoSave, &TVxSetBackupDlg::SetAutoSave).Default(true);
+  P.Prop("ReadOnly", &TVxSetBackupDlg::ReadOnly, &TVxSetBackupDlg::SetReadOnly).Default(false);
+  P.Prop("FileName", &TVxSetBackupDlg::FileName, &TVxSetBackupDlg::SetFileName);
+  P.Prop("Select", &TVxSetBackupDlg::Select, &TVxSetBackupDlg::SetSelect);
+}
+
+namespace {
+
+std::string NameOf(TVxTreeDataNode* Set) {
+  TVxTreeValue* A = Set->Attributes()->Find("Name");
+  return A ? A->Value() : std::string();
+}
+
+}  // namespace
+
+TVxSetBackupDlg::TVxSetBackupDlg(TComponent* AOwner)
+    : TCommonDialog(AOwner), FTree(new TVxTreeData(this)), FScratch(new TVxTreeData(this)) {
+  for (TVxTreeData* T : {FTree, FScratch}) {
+    T->SetAutoAttribute(true);
+    T->SetAutoNode(true);
+  }
+}
+
+TVxSetBackupDlg::~TVxSetBackupDlg() = default;
+
+bool TVxSetBackupDlg::Loaded() const { return !FFileName.empty() && FTree->Active(); }
+
+TVxTreeDataNode* TVxSetBackupDlg::SetList() {
+  if (!Loaded()) return nullptr;
+  return FTree->Root()->Node("Saving");
+}
+
+void TVxSetBackupDlg::SetOptions(TBackupOptions Value) {
+  FOptions = Value;
+  if (FForm) FForm->ApplyOptions();
+}
+
+void TVxSetBackupDlg::SetReadOnly(bool Value) {
+  FReadOnly = Value;
+  if (FForm) FForm->UpdateActions();
+}
+
+void TVxSetBackupDlg::SetFileName(const std::string& Value) {
+  if (Value == FFileName) return;
+  if (!Value.empty() && !FileExists(Value)) throw EVxSetError("Nem létező file " + Value);
+  FSelect.clear();
+  FTree->SetFileName(Value);
+  if (!Value.empty()) FTree->LoadFromFile(Value);
+  FFileName = Value;
+  FTree->SetActive(true);
+  if (FForm) FForm->LoadAll();
+}
+
+void TVxSetBackupDlg::SetSelect(const std::string& Value) {
+  if (Value == FSelect) return;
+  if (!Value.empty()) GetSetNode(Value);
+  FSelect = Value;
+  if (FForm) FForm->LoadAll();
+}
+
+int TVxSetBackupDlg::IndexOfSet(const std::string& Name) {
+  TVxTreeDataNode* List = SetList();
+  if (!List) return -1;
+  for (int I = List->Nodes()->Count() - 1; I >= 0; --I)
+    if (AnsiCompareText(NameOf(List->Nodes()->Items(I)), Name) == 0) return I;
+  return -1;
+}
+
+TVxTreeDataNode* TVxSetBackupDlg::FindSetNode(const std::string& Name) {
+  int I = IndexOfSet(Name);
+  return I < 0 ? nullptr : SetList()->Nodes()->Items(I);
+}
+
+TVxTreeDataNode* TVxSetBackupDlg::GetSetNode(const std::string& Name) {
+  TVxTreeDataNode* Node = FindSetNode(Name);
+  if (!Node) throw EVxSetError("Nem létező mentés (" + Name + ")");
+  return Node;
+}
+
+void TVxSetBackupDlg::GetSetNames(TStrings* List) {
+  List->Clear();
+  TVxTreeDataNode* Sets = SetList();
+  if (!Sets) return;
+  for (int I = 0; I < Sets->Nodes()->Count(); ++I) List->Add(NameOf(Sets->Nodes()->Items(I)));
+}
+
+TVxTreeDataNode* TVxSetBackupDlg::AddSet(const std::string& Name) {
+  if (IndexOfSet(Name) >= 0) throw EVxSetError("Már létező mentés (" + Name + ")");
+  TVxTreeDataNode* Sets = SetList();
+  if (!Sets) return nullptr;
+  TVxTreeDataNode* Node = Sets->AddNode("item");
+  Node->Attribute("Name")->SetValue(Name);
+  AutoSaveFile();
+  return Node;
+}
+
+void TVxSetBackupDlg::RenameSet(const std::string& OldName, const std::string& NewName) {
+  int Other = IndexOfSet(NewName);
+  if (Other >= 0 && Other != IndexOfSet(OldName)) throw EVxSetError("Már létező mentés (" + NewName + ")");
+  if (!Loaded()) return;
+  GetSetNode(OldName)->Attribute("Name")->SetValue(NewName);
+  if (FSelect == OldName) FSelect = NewName;
+  AutoSaveFile();
+  if (FForm) FForm->LoadAll();
+}
+
+void TVxSetBackupDlg::DeleteSet(const std::string& Name) {
+  if (Loaded()) SetList()->DeleteNode(GetSetNode(Name));
+  if (Name == FSelect) {
+    FSelect.clear();
+    if (FForm) FForm->LoadAll();
+  }
+  AutoSaveFile();
+}
+
+std::string TVxSetBackupDlg::UniqueSetName(const std::string& Name) {
+  if (IndexOfSet(Name) < 0) return Name;
+  std::string Base = Name;
+  size_t Open = Base.rfind(" (");
+  if (Open != std::string::npos && !Base.empty() && Base.back() == ')') Base.resize(Open);
+  for (int N = 1;; ++N) {
+    std::string Candidate = Base + " (" + std::to_string(N) + ")";
+    if (IndexOfSet(Candidate) < 0) return Candidate;
+  }
+}
+
+void TVxSetBackupDlg::CopySetsToClipboard(TStrings* Names) {
+  TFinally Cleanup([this] {
+    FScratch->Empty();
+    FScratch->SetActive(false);
+  });
+  FScratch->SetActive(true);
+  FScratch->Empty();
+  TVxTreeDataNode* Out = FScratch->Root()->AddNode("Saving");
+  for (int I = Names->Count() - 1; I >= 0; --I) Out->AddNodeCopy(GetSetNode(Names->Strings(I)));
+  TStringStream Text;
+  FScratch->SaveToStream(&Text);
+  Text.WriteString(std::string(1, '\0'));  // CF_TEXT ends with its zero byte
+  ClipboardSetStringStream(CF_TEXT, &Text);
+}
+
+void TVxSetBackupDlg::PasteSetsFromClipboard() {
+  std::string Text = ClipboardGetText();
+  // The text's terminating zero byte (a text without one loses nothing).
+  if (!Text.empty() && Text.back() == '\0') Text.pop_back();
+  PasteSetsFromText(Text);
+}
+
+namespace {
+
+// What a pasted set would bring in, for the user to judge: its name and
+// every action that runs a program or controls a service or the machine.
+std::string DescribeSet(TVxTreeDataNode* Set) {
+  std::string Text = "- " + NameOf(Set);
+  for (const char* ListName : {"BeginFuncList", "EndFuncList"}) {
+    TVxTreeDataNode* List = Set->FindNode(ListName);
+    if (!List) continue;
+    for (int I = 0; I < List->Nodes()->Count(); ++I) {
+      TVxTreeValue* Action = List->Nodes()->Items(I)->Attributes()->Find("Name");
+      if (Action && !Action->Value().empty() && !AnsiSameText(Action->Value().substr(0, 6), "PAUSE;"))
+        Text += "\n      " + Action->Value();
+    }
+  }
+  return Text;
+}
+
+}  // namespace
+
+void TVxSetBackupDlg::PasteSetsFromText(const std::string& Text) {
+  bool Bracket = false;
+  TFinally Cleanup([this, &Bracket] {
+    if (Bracket) FTree->EndUpdate();
+    AutoSaveFile();
+    FScratch->Empty();
+    FScratch->SetActive(false);
+  });
+  FScratch->SetActive(true);
+  FScratch->Empty();
+  TMemoryStream Stream;
+  Stream.Write(Text.data(), static_cast<int>(Text.size()));
+  Stream.SetPosition(0);
+  FScratch->LoadFromStream(&Stream);
+  TVxTreeDataNode* Pasted = FScratch->Root()->FindNode("Saving");
+  if (!Pasted || Pasted->Nodes()->Count() == 0 || !Loaded()) return;
+  std::string Question = "A vágólapról ezek a mentések kerülnek be, a programjaikkal együtt:\n";
+  for (int I = 0; I < Pasted->Nodes()->Count(); ++I) {
+    Question += '\n';
+    Question += DescribeSet(Pasted->Nodes()->Items(I));
+  }
+  Question += "\n\nBeilleszti őket?";
+  if (MessageDlg(Question, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes) return;
+  // One save at the end, not one per pasted set.
+  FTree->BeginUpdate();
+  Bracket = true;
+  for (int I = 0; I < Pasted->Nodes()->Count(); ++I) {
+    TVxTreeDataNode* Source = Pasted->Nodes()->Items(I);
+    std::string Name = UniqueSetName(NameOf(Source));
+    TVxTreeDataNode* Node = AddSet(Name);
+    try {
+      Node->Assign(Source);
+      Node->Attribute("Name")->SetValue(Name);
+    } catch (...) {
+      SetList()->DeleteNode(Node);
+      throw;
+    }
+  }
+}
+
+void TVxSetBackupDlg::AutoSaveFile() {
+  if (!Loaded() || !FAutoSave || !FTree->Idle()) return;
+  FTree->SaveToFile(FFileName);
+}
+
+bool TVxSetBackupDlg::Execute() {
+  auto* Form = new TVxSetBackupForm(nullptr);
+  Form->AfterConstruction();
+  FForm = Form;
+  TFinally Forget([&] {
+    FForm = nullptr;
+    delete Form;
+  });
+  Form->SetDialog(this);
+  Form->LoadAll();
+  Form->ApplyOptions();
+  Form->ShowModal();
+  return true;
+}
+
+void RegisterSetBackupClasses() { RegisterClasses({TVxSetBackupDlg::StaticClass()}); }
+
+}  // namespace vx

@@ -1,0 +1,101 @@
+// TVxSetBackupDlg: the main window's keeper of the backup-set list. It owns
+// the settings tree of the sets file and adds, renames, deletes, lists,
+// copies and pastes sets, writing the file after each change; Execute opens
+// the set editor (TVxSetBackupForm) on the set named by Select.
+//
+// The dialog works on the XML tree by element and attribute names: the set
+// list is the root's element "Saving", a set is one of its elements with the
+// set's name in the attribute "Name" (found without regard to case, from the
+// last to the first). Without a loaded file the operations do nothing and
+// answer -1, nullptr or an empty list.
+//
+// Pasted text is outside input: a pasted set may carry actions that run
+// programs, so the paste lists what it would add and asks before anything
+// is added or saved.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "rtl/Set.h"
+#include "ui/Dialogs.h"
+
+namespace vx {
+
+class TStrings;
+class TVxTreeData;
+class TVxTreeDataNode;
+class TVxSetBackupForm;
+
+VX_ENUM(TBackupOption, bdShowTiming, bdShowService, bdShowFiles);
+using TBackupOptions = Set<TBackupOption>;
+
+class TVxSetBackupDlg : public TCommonDialog {
+  VX_CLASS(TVxSetBackupDlg, TCommonDialog)
+
+ public:
+  explicit TVxSetBackupDlg(TComponent* AOwner);
+  ~TVxSetBackupDlg() override;
+
+  // Opens the editor on Select, modally; always true.
+  bool Execute() override;
+
+  TBackupOptions Options() const { return FOptions; }
+  void SetOptions(TBackupOptions Value);
+  bool AutoSave() const { return FAutoSave; }
+  void SetAutoSave(bool Value) { FAutoSave = Value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  // Setting a name loads that file ("Nem létező file <name>" when missing).
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& Value);
+  // The set the editor shows; a non-empty value must name a set.
+  const std::string& Select() const { return FSelect; }
+  void SetSelect(const std::string& Value);
+
+  int IndexOfSet(const std::string& Name);
+  TVxTreeDataNode* FindSetNode(const std::string& Name);
+  // Raises "Nem létező mentés (<Name>)" when there is no such set.
+  TVxTreeDataNode* GetSetNode(const std::string& Name);
+  void GetSetNames(TStrings* List);
+  // Raises "Már létező mentés (<Name>)" when the name is taken.
+  TVxTreeDataNode* AddSet(const std::string& Name);
+  void RenameSet(const std::string& OldName, const std::string& NewName);
+  void DeleteSet(const std::string& Name);
+  std::string UniqueSetName(const std::string& Name);
+  // The named sets, whole, as the XML text of a "Saving" document on the
+  // clipboard, in the reverse order of Names.
+  void CopySetsToClipboard(TStrings* Names);
+  // Adds the sets of the clipboard's XML text under free names, after the
+  // user has seen what they are and agreed.
+  void PasteSetsFromClipboard();
+  // The same for a given text (the clipboard's, without its final zero byte).
+  void PasteSetsFromText(const std::string& Text);
+  // Writes the whole tree to FileName (with a file loaded, AutoSave on and
+  // the tree outside an update bracket).
+  void AutoSaveFile();
+
+  bool Loaded() const;
+  TVxTreeData* Tree() const { return FTree; }
+  // The set list element "Saving" (added when missing); nullptr without a file.
+  TVxTreeDataNode* SetList();
+  TVxSetBackupForm* Form() const { return FForm; }
+
+ private:
+  friend class TVxSetBackupForm;
+  TBackupOptions FOptions{bdShowTiming, bdShowService, bdShowFiles};
+  bool FAutoSave = true;
+  bool FReadOnly = false;
+  std::string FFileName;
+  std::string FSelect;
+  TVxTreeData* FTree;
+  TVxTreeData* FScratch;
+  TVxSetBackupForm* FForm = nullptr;
+};
+
+// Raised by the set operations.
+VX_DECLARE_EXCEPTION(EVxSetError, Exception);
+
+void RegisterSetBackupClasses();
+
+}  // namespace vx

@@ -1,0 +1,266 @@
+// The set list and the set editor over a real sets file: names, copying and
+// pasting, and the editor's binding of controls to the set's elements
+// (loading, writing back, defaults, the timer's lists, order by drag,
+// duplicate names, read-only, the refused output folder).
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "arkiva/VxThreadSave.h"
+#include "arkiva/VxTreeData.h"
+#include "arkiva/ui/VxSetBackupDlg.h"
+#include "arkiva/ui/VxSetBackupForm.h"
+#include "arkiva/ui/VxTreeView.h"
+#include "arkiva/ui/VxUtilVcl.h"
+#include "rtl/StringList.h"
+#include "rtl/Thread.h"
+#include "testing/DialogScript.h"
+#include "testing/TestSupport.h"
+#include "ui/CheckLst.h"
+#include "ui/ComCtrls.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Menus.h"
+#include "ui/Snapshot.h"
+#include "ui/StdCtrls.h"
+
+namespace vx {
+namespace {
+
+struct TSetsFixture : ::testing::Test {
+  vx::testing::TempDir Dir;
+  vx::testing::TScriptedDialogs Script;
+  TVxSetBackupDlg Dlg{nullptr};
+  std::string Xml = Dir.File("Arkiva.Xml");
+
+  TSetsFixture() {
+    vx::testing::WriteFileBytes(Xml,
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Saving>"
+                                "<Item Name=\"Napi\"><OutputFolder>C:\\Mentes</OutputFolder>"
+                                "<AddFiles><Item Name=\"C:\\Adat\\*.*\"/></AddFiles>"
+                                "<TimerList><Item Name=\"Reggel\"><TimerType>1</TimerType><Dows>5</Dows>"
+                                "<Months>6</Months></Item></TimerList></Item>"
+                                "<Item Name=\"Heti\"/><Item Name=\"Havi (2)\"/></Saving>\n");
+    Dlg.SetFileName(Xml);
+  }
+  std::string File() { return vx::testing::ReadFileBytes(Xml); }
+  std::vector<std::string> Names() {
+    TStringList L;
+    Dlg.GetSetNames(&L);
+    std::vector<std::string> R;
+    for (int I = 0; I < L.Count(); ++I) R.push_back(L.Strings(I));
+    return R;
+  }
+  TVxTreeDataNode* Set(const std::string& Name) { return Dlg.GetSetNode(Name); }
+  std::string Element(TVxTreeDataNode* Node, const std::string& Name) {
+    TVxTreeDataNode* C = Node->FindNode(Name);
+    return C ? C->Value() : "<none>";
+  }
+  // Runs Steps inside the editor's modal loop, then closes it.
+  void Edit(const std::string& SetName, const std::function<void(TVxSetBackupForm*)>& Steps) {
+    Dlg.SetSelect(SetName);
+    TThread::Queue([&] {
+      TVxSetBackupForm* F = Dlg.Form();
+      try {
+        Steps(F);
+      } catch (const std::exception& E) {
+        ADD_FAILURE() << E.what();
+      }
+      F->Close();
+    });
+    Dlg.Execute();
+  }
+};
+
+TEST_F(TSetsFixture, NamesStayUniqueAndSelectFollowsRenames) {
+  struct Case {
+    const char* Name;
+    const char* Unique;
+  } Cases[] = {{"Uj", "Uj"}, {"Napi", "Napi (1)"}, {"napi", "napi (1)"}, {"Havi (2)", "Havi (1)"}};
+  for (const Case& C : Cases) EXPECT_EQ(Dlg.UniqueSetName(C.Name), C.Unique) << C.Name;
+  Dlg.AddSet("Napi (1)");
+  EXPECT_EQ(Dlg.UniqueSetName("Napi"), "Napi (2)");
+  EXPECT_NE(File().find("Napi (1)"), std::string::npos);  // saved at once
+
+  EXPECT_THROW(Dlg.AddSet("HETI"), EVxSetError);
+  Dlg.SetSelect("Heti");
+  Dlg.RenameSet("Heti", "HETI");  // the same name in capitals is allowed
+  EXPECT_EQ(Dlg.Select(), "HETI");
+  Dlg.RenameSet("heti", "Hetente");  // Select follows only an exact match
+  EXPECT_EQ(Dlg.Select(), "HETI");
+  try {
+    Dlg.RenameSet("Hetente", "Napi");
+    ADD_FAILURE();
+  } catch (const EVxSetError& E) {
+    EXPECT_EQ(E.Message(), "Már létező mentés (Napi)");
+  }
+  Dlg.SetSelect("Napi");
+  Dlg.DeleteSet("Napi");
+  EXPECT_EQ(Dlg.Select(), "");
+  try {
+    Dlg.GetSetNode("Napi");
+    ADD_FAILURE();
+  } catch (const EVxSetError& E) {
+    EXPECT_EQ(E.Message(), "Nem létező mentés (Napi)");
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Hetente", "Havi (2)", "Napi (1)"}));
+  EXPECT_THROW(Dlg.SetFileName(Dir.File("nincs.Xml")), EVxSetError);
+
+  Dlg.SetAutoSave(false);
+  std::string Before = File();
+  Dlg.AddSet("Csak a fában");
+  EXPECT_EQ(File(), Before);
+}
+
+TEST_F(TSetsFixture, CopiedSetsPasteBackUnderFreeNamesAfterTheUserAgrees) {
+  TStringList Copy;
+  Copy.Add("Napi");
+  Copy.Add("Heti");
+  Copy.Add("Havi (2)");
+  Dlg.CopySetsToClipboard(&Copy);
+  std::string Text = ClipboardGetText();
+  ASSERT_FALSE(Text.empty());
+  EXPECT_EQ(Text.back(), '\0');
+  EXPECT_LT(Text.find("Havi (2)"), Text.find("Napi"));  // reverse order
+
+  Script.Answer(mrNo);
+  Dlg.PasteSetsFromClipboard();
+  EXPECT_EQ(Names().size(), 3u);
+  Script.Answer(mrYes);
+  Dlg.PasteSetsFromClipboard();
+  EXPECT_NE(Script.Requests().back().Text.find("Napi"), std::string::npos);  // the user saw what comes
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Napi", "Heti", "Havi (2)", "Havi (1)", "Heti (1)", "Napi (1)"}));
+  // A pasted set keeps its content.
+  EXPECT_EQ(Element(Set("Napi (1)"), "OutputFolder"), "C:\\Mentes");
+  TVxThreadSave Engine(nullptr);
+  Engine.SetPauses({0, 0, 0, 0});
+  Engine.LoadFromFile(Xml);
+  EXPECT_EQ(Engine.Saving()->Count(), 6);
+}
+
+TEST_F(TSetsFixture, TheEditorLoadsWritesBackAndKeepsDefaultsOutUntilAChange) {
+  Edit("Heti", [&](TVxSetBackupForm* F) {
+    // No PackMode: "Zip tömörítés" shows, and nothing is written yet.
+    EXPECT_EQ(F->PackMode->ItemIndex(), 1);
+    EXPECT_EQ(Element(Set("Heti"), "PackMode"), "<none>");
+    auto* Log = static_cast<TCheckBox*>(F->BoundControl(F->SavePage, "CreateLogFile"));
+    Log->SetChecked(true);  // the user's change
+    EXPECT_EQ(Element(Set("Heti"), "CreateLogFile"), "1");
+    EXPECT_EQ(Element(Set("Heti"), "PackMode"), "1");  // its default joins the change
+    F->FileNameEdit->SetText("Heti");
+    F->FileNameEdit->SetText("Hetimentes");
+    SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("set-editor-general.png"));
+    F->GeneralPages->SetActivePage(F->DuplicatePage);
+    SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("set-editor-duplicate.png"));
+  });
+  // Saved when the window closed, in one piece.
+  EXPECT_NE(File().find("Hetimentes"), std::string::npos);
+
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    F->Pages->SetActivePage(F->FilesPage);
+    TVxTreeView* Sources = F->SourceList;
+    ASSERT_EQ(Sources->Items()->Count(), 1);
+    Script.Input("C:\\Dok\\*.txt");
+    F->RunAction(Sources, "Kézi");
+    TVxTreeDataNode* Entry = static_cast<TVxTreeDataNode*>(Sources->Selected()->Data());
+    EXPECT_EQ(Entry->Attribute("Name")->Value(), "C:\\Dok\\*.txt");
+    auto* Hidden = static_cast<TCheckBox*>(F->BoundControl(F->SourcePanel, "Hidden"));
+    EXPECT_TRUE(Hidden->Checked());  // the default shows
+    EXPECT_EQ(Element(Entry, "Hidden"), "<none>");
+    Hidden->SetChecked(false);
+    EXPECT_EQ(Element(Entry, "Hidden"), "0");
+    EXPECT_EQ(Element(Entry, "SubDir"), "1");
+    EXPECT_EQ(Element(Entry, "System"), "1");
+    SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("set-editor-files.png"));
+    F->FilesPages->SetActivePage(F->FilesPages->Pages(1));
+    SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("set-editor-extract.png"));
+  });
+}
+
+TEST_F(TSetsFixture, TimersRebindTheirListsAndRefuseDuplicateNames) {
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    F->Pages->SetActivePage(F->TimingPage);
+    ASSERT_TRUE(F->TimerList->Selected());
+    // "Hetente" with Dows 5: Monday and Wednesday.
+    EXPECT_EQ(F->TimerType->ItemIndex(), 1);
+    ASSERT_EQ(F->TimerMonthsOrDows->Items()->Count(), 7);
+    EXPECT_TRUE(F->TimerMonthsOrDows->Checked(0));
+    EXPECT_FALSE(F->TimerMonthsOrDows->Checked(1));
+    EXPECT_TRUE(F->TimerMonthsOrDows->Checked(2));
+    EXPECT_FALSE(F->TimerDate->Enabled());
+    SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("set-editor-timing.png"));
+    // "Évente": the months, checked from Months (6: February and March).
+    F->TimerType->SetItemIndex(3);
+    ASSERT_EQ(F->TimerMonthsOrDows->Items()->Count(), 12);
+    EXPECT_FALSE(F->TimerMonthsOrDows->Checked(0));
+    EXPECT_TRUE(F->TimerMonthsOrDows->Checked(1));
+    EXPECT_TRUE(F->TimerMonthsOrDows->Checked(2));
+    EXPECT_TRUE(F->TimerDays->Enabled());
+    auto* Timer = static_cast<TVxTreeDataNode*>(F->TimerList->Selected()->Data());
+    EXPECT_EQ(Element(Timer, "TimerType"), "3");
+    EXPECT_EQ(Element(Timer, "Interval"), "180");  // the timer's default joins its first change
+
+    Script.Input("REGGEL");
+    try {
+      F->RunAction(F->TimerList, "Hozzáadás");
+      ADD_FAILURE();
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), "Létező név!");
+    }
+    // The timer's own output: its week-day box is the timer's.
+    F->TimerExtended->SetChecked(true);
+    EXPECT_TRUE(F->TimerOutputPage->TabVisible());
+    auto* WeekDay = static_cast<TCheckBox*>(F->BoundControl(F->TimerSavePage, "FileNameWeekDay"));
+    WeekDay->SetChecked(true);
+    EXPECT_EQ(Element(Timer, "FileNameWeekDay"), "1");
+    EXPECT_EQ(Element(Set("Napi"), "FileNameWeekDay"), "<none>");
+    F->TimerPages->SetActivePage(F->TimerOutputPage);
+    SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("set-editor-timer-output.png"));
+  });
+}
+
+TEST_F(TSetsFixture, DraggedEntriesKeepTheElementOrderAndReadOnlyAddsNothing) {
+  Edit("Heti", [&](TVxSetBackupForm* F) {
+    F->Pages->SetActivePage(F->EventsPage);
+    TVxTreeView* Actions = F->BeginFuncList;
+    for (const char* Wait : {"1", "2", "3", "4"}) {
+      Script.Input(Wait);
+      F->RunAction(Actions, "Szünet");
+    }
+    TTreeNode* First = Actions->Items()->GetFirstNode();
+    TTreeNode* Third = First->GetNextSibling()->GetNextSibling();
+    Actions->SetSelected(First);
+    F->MoveListItem(Actions, First, Third);
+    TVxTreeDataNode* List = Set("Heti")->FindNode("BeginFuncList");
+    std::vector<std::string> Order, Shown;
+    for (int I = 0; I < List->Nodes()->Count(); ++I) Order.push_back(List->Nodes()->Items(I)->Attribute("Name")->Value());
+    for (TTreeNode* N = Actions->Items()->GetFirstNode(); N; N = N->GetNextSibling()) Shown.push_back(N->Text());
+    EXPECT_EQ(Order, (std::vector<std::string>{"PAUSE;2", "PAUSE;1", "PAUSE;3", "PAUSE;4"}));
+    EXPECT_EQ(Shown, Order);
+    SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("set-editor-events.png"));
+    F->EventPages->SetActivePage(F->EventPages->Pages(1));
+    SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("set-editor-after-actions.png"));
+  });
+
+  Dlg.SetReadOnly(true);
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    EXPECT_FALSE(F->ActionItem(F->SourceList, "Kézi")->Enabled());
+    EXPECT_FALSE(F->ActionItem(F->TimerList, "Hozzáadás")->Enabled());
+    EXPECT_TRUE(F->SourceList->Selected());  // entries can still be selected
+  });
+}
+
+TEST_F(TSetsFixture, AnOutputFolderAmongTheSourcesIsNotSaved) {
+  std::string Before = File();
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    auto* Out = static_cast<TVxEdit*>(F->BoundControl(F->SavePage, "OutputFolder"));
+    Out->SetText("C:\\Adat\\Mentes");
+    Script.Answer(mrOk);
+    F->FlushSave();
+    EXPECT_NE(Script.Requests().back().Text.find("C:\\Adat\\*.*"), std::string::npos);
+    Out->SetText("D:\\Mentes");
+  });
+  EXPECT_NE(File(), Before);
+  EXPECT_NE(File().find("D:\\Mentes"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vx
