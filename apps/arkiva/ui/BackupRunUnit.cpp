@@ -231,6 +231,10 @@ void TBackupRun::FormShow(TObject*) {
     R.FileName->SetText(T ? T->DefineOutput()->FileName() : std::string());
   }
   CheckReady();
+  if (AutoStart)
+    OnUi([this] {
+      if (SpeedButton1->Enabled()) SpeedButton1Click(SpeedButton1);
+    });
 }
 
 void TBackupRun::EditChange(TObject*) { CheckReady(); }

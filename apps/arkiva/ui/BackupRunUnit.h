@@ -72,6 +72,9 @@ class TBackupRun : public TForm {
   };
   const std::vector<TRow>& Rows() const { return FRows; }
   int RowIndex() const { return FRowIndex; }
+  // Start the run as soon as the window shows and is ready (the command
+  // line's "/start").
+  bool AutoStart = false;
   // How long a closing window waits for the worker's end, in milliseconds.
   int WorkerEndWaitMs = 30000;
 
