@@ -181,7 +181,9 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   } End{Program};
 
   unsigned long Main = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }))
+      << "display " << X.Display << "; windows: " << X.Xdo("search --name .") << "; program alive: "
+      << (waitpid(Program, nullptr, WNOHANG) == 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(fs::exists(Prog / "arkiva.Xml"));  // a fresh start writes the empty list
   X.Shot("x-1-main-empty.png");
