@@ -248,8 +248,11 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
 
   // A second run over many more files (each takes the worker's pauses),
   // stopped midway: the first archive stays as it was.
-  for (int I = 0; I < 80; ++I)
-    vx::testing::WriteFileBytes((Adat / ("f" + std::to_string(I) + ".txt")).string(), std::string(4000, 'a' + I % 26));
+  for (int I = 0; I < 80; ++I) {
+    std::string Name = std::to_string(I);
+    Name += ".txt";
+    vx::testing::WriteFileBytes((Adat / Name).string(), std::string(4000, static_cast<char>('a' + I % 26)));
+  }
   std::string Before = ReadAll(Zip);
   X.Click(Main, 46, 49, 1, 2);
   ASSERT_TRUE(WaitFor([&] { return (RunWin = X.Window("Ment.*s")) != 0; }));
