@@ -73,7 +73,7 @@ class TXSession {
     char Buf[16] = {};
     ssize_t N = read(Fds[0], Buf, sizeof Buf - 1);
     close(Fds[0]);
-    if (N > 0) Display = ":" + std::to_string(std::atoi(Buf));
+    if (N > 0) Display = std::string(1, ':').append(std::to_string(std::atoi(Buf)));
   }
   ~TXSession() {
     if (FXvfb > 0) {
