@@ -1,0 +1,84 @@
+// The main window headless: its first start (conversion of the older INI
+// list, or an empty list that can be filled), new sets named from "Mentés",
+// a delete that asks first, selection by name, and the about box.
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "arkiva/ui/BackupMain.h"
+#include "arkiva/ui/JpgImg.h"
+#include "arkiva/ui/VxSetBackupDlg.h"
+#include "testing/DialogScript.h"
+#include "testing/TestSupport.h"
+#include "ui/ComCtrls.h"
+#include "ui/Snapshot.h"
+#include "rtl/Files.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
+
+namespace vx {
+namespace {
+
+struct TMainFixture : ::testing::Test {
+  vx::testing::TempDir Dir;
+  vx::testing::ScopedEnv Program{"VX_PROGRAM_DIR", Dir.Path().string()};
+  vx::testing::TScriptedDialogs Script;
+  std::unique_ptr<TBackupForm> Main;
+  void Open() {
+    Main.reset(NewForm<TBackupForm>(nullptr));
+    Main->Show();
+  }
+  std::vector<std::string> Captions() {
+    std::vector<std::string> R;
+    for (int I = 0; I < Main->ListView->Items()->Count(); ++I) R.push_back(Main->ListView->Items()->Item(I)->Caption());
+    return R;
+  }
+};
+
+TEST_F(TMainFixture, AFreshStartGivesAListThatCanBeFilled) {
+  Open();
+  EXPECT_TRUE(FileExists(TBackupForm::GetXmlFileName()));
+  EXPECT_TRUE(Captions().empty());
+  Main->AddMenuClick(nullptr);
+  Main->AddMenuClick(nullptr);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Mentés", "Mentés (1)"}));
+  Main->SelectSetByName("MENTÉS (1)");
+  EXPECT_EQ(Main->ListView->Selected()->Caption(), "Mentés (1)");
+  EXPECT_TRUE(Main->MainProp->Enabled());
+  try {
+    Main->SelectSetByName("Napi");
+    ADD_FAILURE();
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "Nincs Napi nevű mentés");
+  }
+
+  // Deleting asks first; "No" keeps the sets.
+  Main->SelectSetByName("Mentés");
+  Script.Answer(mrNo);
+  Main->DelMenuClick(nullptr);
+  EXPECT_EQ(Captions().size(), 2u);
+  Main->SelectSetByName("Mentés");
+  Script.Answer(mrYes);
+  Main->DelMenuClick(nullptr);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Mentés (1)"}));
+  SaveBitmapAsPng(SnapshotControl(Main.get(), true).get(), test::ShotFile("main-window.png"));
+}
+
+TEST_F(TMainFixture, AnOlderInstallationsListIsConvertedOnce) {
+  vx::testing::WriteFileBytes(TBackupForm::GetIniFileName(),
+                              "[Napi]\r\nPath=C:\\Mentes\r\nFiles=C:\\Adat\\*.*\r\n\r\n"
+                              "[Heti]\r\nFiles=C:\\Dok\\*.*\r\n");
+  Open();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Heti", "Napi"}));  // sorted by caption
+  EXPECT_NE(vx::testing::ReadFileBytes(TBackupForm::GetXmlFileName()).find("Arkiva"), std::string::npos);
+}
+
+TEST_F(TMainFixture, TheAboutBoxShowsTheVersionAndItsOwnPicture) {
+  Open();
+  std::unique_ptr<TNEvjegyForm> About(NewForm<TNEvjegyForm>(Main.get()));
+  EXPECT_EQ(About->VersionLabel->Caption().rfind("Verzió : ", 0), 0u);
+  EXPECT_EQ(About->Picture->Picture()->Width(), 161);
+  SaveBitmapAsPng(SnapshotControl(About.get(), true).get(), test::ShotFile("about-box.png"));
+}
+
+}  // namespace
+}  // namespace vx
