@@ -160,7 +160,14 @@ struct TPlainNumber {
   bool Ok = false;
 };
 
-TPlainNumber PlainDigits(const unsigned char* p, int n) {
+// The digits from p on while they last: their value (wrapping past 19 of
+// them) into value; where they end.
+inline const unsigned char* AddDigits(const unsigned char* p, const unsigned char* end, uint64_t& value) {
+  for (unsigned d; p < end && (d = static_cast<unsigned>(*p) - '0') <= 9; ++p) value = value * 10 + d;
+  return p;
+}
+
+[[gnu::always_inline]] inline TPlainNumber PlainDigits(const unsigned char* p, int n) {
   TPlainNumber x;
   const unsigned char* const end = p + n;
   // Right-aligned slots lead with blanks: skipped eight at a time.
@@ -177,22 +184,17 @@ TPlainNumber PlainDigits(const unsigned char* p, int n) {
   while (p < end && *p == ' ') ++p;
   if (p < end && (*p == '-' || *p == '+')) x.Negative = *p++ == '-';
   const unsigned char* const first = p;
-  const unsigned char* pointAt = nullptr;
   uint64_t value = 0;
-  for (; p < end; ++p) {
-    const unsigned d = static_cast<unsigned>(*p) - '0';
-    if (d <= 9) {
-      value = value * 10 + d;  // past 19 digits it wraps, and the text is refused below
-    } else if (*p == '.' && pointAt == nullptr) {
-      pointAt = p;
-    } else {
-      return x;
-    }
+  p = AddDigits(p, end, value);
+  if (p < end) {
+    if (*p != '.') return x;
+    const unsigned char* const fraction = ++p;
+    p = AddDigits(p, end, value);
+    if (p < end) return x;
+    x.Point = true;
+    x.Fraction = static_cast<int>(end - fraction);
   }
-  x.Point = pointAt != nullptr;
   const int count = static_cast<int>(end - first) - x.Point;
-  // Every character after the point is a digit.
-  x.Fraction = x.Point ? static_cast<int>(end - pointAt) - 1 : 0;
   x.Digits = value;
   x.Ok = count > 0 && count <= 19;
   return x;
