@@ -24,6 +24,7 @@
 #include "rtl/ProgramPath.h"
 #include "rtl/Reader.h"
 #include "rtl/Thread.h"
+#include "ui/Buttons.h"
 #include "ui/CheckLst.h"
 #include "ui/ComCtrls.h"
 #include "ui/ControlWidget.h"
@@ -1192,6 +1193,7 @@ void RegisterUiClasses() {
   RegisterComCtrlsClasses();
   RegisterImgListClasses();
   RegisterListBoxesClasses();
+  RegisterButtonsClasses();
   RegisterCheckLstClasses();
 }
 

@@ -38,13 +38,6 @@ bool IsAccel(char Key, const std::string& Caption) {
   return false;
 }
 
-namespace {
-
-bool Loading(const TComponent* C) {
-  return C->ComponentState().Contains(csLoading) || C->ComponentState().Contains(csReading);
-}
-
-// Text in R, embossed when disabled (highlight one pixel down and right, then shadow).
 void DrawControlText(TCanvas* C, const std::string& Text, TRect& R, unsigned Flags, bool Enabled) {
   if (Enabled || (Flags & DT_CALCRECT)) {
     DrawText(C, Text, R, Flags);
@@ -58,6 +51,12 @@ void DrawControlText(TCanvas* C, const std::string& Text, TRect& R, unsigned Fla
   C->Font()->SetColor(clBtnShadow);
   DrawText(C, Text, R, Flags);
   C->Font()->SetColor(Old);
+}
+
+namespace {
+
+bool Loading(const TComponent* C) {
+  return C->ComponentState().Contains(csLoading) || C->ComponentState().Contains(csReading);
 }
 
 unsigned AlignmentFlags(TAlignment A) {

@@ -38,6 +38,10 @@ constexpr unsigned ES_WANTRETURN = 0x1000;
 // without regard to case).
 bool IsAccel(char Key, const std::string& Caption);
 
+// Text in R (DrawText with Flags); when not Enabled embossed: in the
+// highlight colour one pixel right and down, then in the shadow colour.
+void DrawControlText(TCanvas* C, const std::string& Text, TRect& R, unsigned Flags, bool Enabled);
+
 // --- Labels ---------------------------------------------------------------------------------
 
 // A text on its parent. With AutoSize it takes the size of its text (with
@@ -348,7 +352,7 @@ class TButton : public TButtonControl {
   bool Default() const { return FDefault; }
   void SetDefault(bool Value);
   TModalResult ModalResult() const { return FModalResult; }
-  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  virtual void SetModalResult(TModalResult Value) { FModalResult = Value; }
   void Click() override;
 
  protected:
