@@ -611,6 +611,17 @@ void TPicture::RegisterFileFormat(const std::string& Extension, const std::strin
   FileFormats().push_back({LowerCase(Extension), Description, GraphicClass});
 }
 
+std::string GraphicFilter(TClass GraphicClass) {
+  std::string Masks, Entries;
+  for (const auto& F : FileFormats()) {
+    if (!F.GraphicClass->InheritsFrom(GraphicClass)) continue;
+    std::string Mask = "*." + F.Extension;
+    Masks += (Masks.empty() ? "" : ";") + Mask;
+    Entries += "|" + F.Description + " (" + Mask + ")|" + Mask;
+  }
+  return "All (" + Masks + ")|" + Masks + Entries;
+}
+
 void TPicture::Changed(TObject*) {
   if (OnChange) OnChange(this);
 }

@@ -438,6 +438,14 @@ bool TOpenDialog::Execute() {
 
 VX_CLASS_IMPL(TSaveDialog) {}
 
+VX_CLASS_IMPL(TOpenPictureDialog) {}
+
+TOpenPictureDialog::TOpenPictureDialog(TComponent* AOwner) : TOpenDialog(AOwner) {
+  SetFilter(GraphicFilter(TGraphic::StaticClass()));
+}
+
+VX_CLASS_IMPL(TSavePictureDialog) {}
+
 // --- Print dialogs ---------------------------------------------------------------------------
 
 namespace {
@@ -531,7 +539,8 @@ bool TPrinterSetupDialog::Execute() {
 }
 
 void RegisterDialogClasses() {
-  RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TPrintDialog::StaticClass(),
+  RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TOpenPictureDialog::StaticClass(),
+                   TSavePictureDialog::StaticClass(), TPrintDialog::StaticClass(),
                    TPrinterSetupDialog::StaticClass()});
 }
 

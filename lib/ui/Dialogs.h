@@ -162,6 +162,23 @@ class TSaveDialog : public TOpenDialog {
   bool IsSaveDialog() const override { return true; }
 };
 
+// The open and save dialogs for pictures: their Filter starts as every
+// registered picture kind (GraphicFilter). No preview pane is shown.
+class TOpenPictureDialog : public TOpenDialog {
+  VX_CLASS(TOpenPictureDialog, TOpenDialog)
+
+ public:
+  explicit TOpenPictureDialog(TComponent* AOwner);
+};
+
+class TSavePictureDialog : public TOpenPictureDialog {
+  VX_CLASS(TSavePictureDialog, TOpenPictureDialog)
+
+ public:
+  explicit TSavePictureDialog(TComponent* AOwner) : TOpenPictureDialog(AOwner) {}
+  bool IsSaveDialog() const override { return true; }
+};
+
 // --- Print dialogs ---------------------------------------------------------------------------
 
 VX_ENUM(TPrintRange, prAllPages, prSelection, prPageNums);

@@ -716,6 +716,11 @@ class TPicture : public TPersistent {
   std::unique_ptr<TGraphic> FGraphic;
 };
 
+// An open or save dialog's Filter for the picture kinds registered for
+// GraphicClass and the classes derived from it: "All (*.bmp;*.ico)" with
+// every mask first, then one entry per kind ("Bitmaps (*.bmp)|*.bmp").
+std::string GraphicFilter(TClass GraphicClass);
+
 // The canvas of a bitmap.
 class TBitmapCanvas : public TCanvas {
   VX_CLASS(TBitmapCanvas, TCanvas)

@@ -166,6 +166,24 @@ TEST(FolderDialogs, AFolderThatDoesNotExistIsCreatedWhenTheOptionsSaySo) {
   EXPECT_EQ(Script.Requests()[5].Value, "C:\\nincs");
 }
 
+TEST(PictureDialogs, OfferEveryRegisteredPictureKind) {
+  const std::string Filter = "All (*.bmp;*.ico)|*.bmp;*.ico|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico";
+  EXPECT_EQ(GraphicFilter(TGraphic::StaticClass()), Filter);
+  EXPECT_EQ(GraphicFilter(TBitmap::StaticClass()), "All (*.bmp)|*.bmp|Bitmaps (*.bmp)|*.bmp");
+  TScriptedDialogs Script;
+  Script.Open({"C:\\Kepek\\logo.bmp"}).Save("C:\\Kepek\\uj");
+  TOpenPictureDialog Open(nullptr);
+  EXPECT_EQ(Open.Filter(), Filter);
+  ASSERT_TRUE(Open.Execute());
+  EXPECT_EQ(Open.FileName(), "C:\\Kepek\\logo.bmp");
+  TSavePictureDialog Save(nullptr);
+  Save.SetDefaultExt("bmp");
+  ASSERT_TRUE(Save.Execute());
+  EXPECT_EQ(Save.FileName(), "C:\\Kepek\\uj.bmp");
+  EXPECT_EQ(Script.Requests()[1].Kind, dkSaveDialog);
+  EXPECT_EQ(Script.Requests()[1].Text, Filter);
+}
+
 // --- Print dialogs ------------------------------------------------------------------------------
 
 // Two recording printers in the global printer's place while it lives.
