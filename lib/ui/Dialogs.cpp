@@ -124,7 +124,7 @@ class TQtDialogs : public IDialogFactory {
       QMessageBox::ButtonRole Role = B == Escape ? QMessageBox::RejectRole
                                      : B == mbHelp ? QMessageBox::HelpRole
                                                    : QMessageBox::AcceptRole;
-      QPushButton* Q = Box.addButton(QString::fromLatin1(MsgDlgButtonCaption(B)), Role);
+      QPushButton* Q = Box.addButton(ToQString(MsgDlgButtonCaption(B)), Role);
       Map[Q] = B;
       if (Request.HasDefault && Request.DefaultButton == B) Box.setDefaultButton(Q);
       if (B == Escape) Box.setEscapeButton(Q);

@@ -226,7 +226,7 @@ void TFont::Changed() {
 const QFont& TFont::QtFont() const {
   if (FQtFont) return *FQtFont;
   EnsureQtApplication();
-  auto F = std::make_unique<QFont>(QString::fromStdString(SubstituteFontName(FName, FPitch)));
+  auto F = std::make_unique<QFont>(ToQString(SubstituteFontName(FName, FPitch)));
   F->setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::NoFontMerging));
   F->setHintingPreference(QFont::PreferFullHinting);
   F->setKerning(false);

@@ -176,7 +176,7 @@ std::optional<QPageSize> TargetPaper(const std::string& Key) {
   return std::nullopt;
 }
 
-// The spec's edges in the orientation of the page: landscape is the sheet
+// A printer description's unprintable edges in the orientation of the page: landscape is the sheet
 // turned a quarter anticlockwise (its top edge becomes the left edge).
 QMarginsF SpecMargins(const TPrinterSpec& Spec, TPrinterOrientation Orientation) {
   if (Orientation == poLandscape)
