@@ -8,6 +8,7 @@
 #include "pagell/PagellSettings.h"
 #include "pagell/PrinterSetupBlob.h"
 #include "pagell/VxStreams.h"
+#include "pagell/ui/VxDosprintPreview.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/FileHandles.h"
 #include "rtl/Finally.h"
@@ -282,6 +283,15 @@ void TVxDosPrint::Print(const std::string& AFileName, int AZoom) {
   FTargetControl = nullptr;
   BindPrinter(AFileName);
   BeginRender(AFileName, true);
+}
+
+void TVxDosPrint::Preview(const std::string& AFileName) {
+  std::unique_ptr<TVxDosPrintPreviewForm> Form(NewForm<TVxDosPrintPreviewForm>(nullptr, this));
+  Form->Show();
+  Form->OpenFile(AFileName);
+  Form->Hide();
+  Form->UpdateButtons();
+  Form->ShowModal();
 }
 
 void TVxDosPrint::RenderToImage(const std::string& AFileName, TBitmap* Image, TControl* ImageControl, bool Draw) {

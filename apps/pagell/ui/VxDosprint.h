@@ -150,6 +150,11 @@ class TVxDosPrint : public TComponent {
   // stream's error when the file cannot be opened (nothing printed) and
   // EVxDosPrint when rendering fails on the way (the job is aborted).
   void Print(const std::string& FileName, int AZoom);
+  // The modal preview window over this renderer: the window shows while the
+  // file's pages are recorded (page 1 drawn), then waits for the user and is
+  // freed when closed. Raises as Print when the file cannot be rendered
+  // (the window is freed). The renderer stays the caller's.
+  void Preview(const std::string& FileName);
   // Renders the file into Image (a bitmap; ImageControl, when given, is sized
   // with it at each change of the page size): page 1 drawn when Draw, every
   // page recorded. Raises as Print.

@@ -16,8 +16,20 @@
 
 #include "pagell/ui/VxDosprint.h"
 #include "rtl/Types.h"
+#include "ui/Forms.h"
 
 namespace vx {
+
+class TToolBar;
+class TToolButton;
+class TScrollBox;
+class TPanel;
+class TImage;
+class TStatusBar;
+class TImageList;
+class TPrintDialog;
+class TPrinterSetupDialog;
+class TOpenDialog;
 
 class TVxDosPrintPreview : public TObject {
   VX_CLASS(TVxDosPrintPreview, TObject)
@@ -27,15 +39,18 @@ class TVxDosPrintPreview : public TObject {
   static constexpr int ZoomStep = 10, MinZoom = 40, MaxZoom = 250;
 
   // Renderer: a job's renderer, hooked to this preview; nullptr: a renderer
-  // of its own with the default settings.
-  explicit TVxDosPrintPreview(TVxDosPrint* Renderer = nullptr);
+  // of its own with the default settings. Image: the bitmap the pages are
+  // drawn into (nullptr: one of its own); ImageControl, when given, takes
+  // the page's size.
+  explicit TVxDosPrintPreview(TVxDosPrint* Renderer = nullptr, TBitmap* Image = nullptr,
+                              TControl* ImageControl = nullptr);
   ~TVxDosPrintPreview() override;
   TVxDosPrintPreview(const TVxDosPrintPreview&) = delete;
   TVxDosPrintPreview& operator=(const TVxDosPrintPreview&) = delete;
 
   TVxDosPrint* Renderer() const { return FRenderer; }
   // The page image (the window's TImage shows it).
-  TBitmap* PageImage() const { return FImage.get(); }
+  TBitmap* PageImage() const { return FImage; }
   int CurrentPage() const { return FCurrentPage; }
 
   // Renders the file: page 1 drawn, every page recorded, page 1 current.
@@ -87,8 +102,71 @@ class TVxDosPrintPreview : public TObject {
 
   std::unique_ptr<TVxDosPrint> FOwnRenderer;
   TVxDosPrint* FRenderer;
-  std::unique_ptr<TBitmap> FImage;
+  std::unique_ptr<TBitmap> FOwnImage;
+  TBitmap* FImage;
+  TControl* FImageControl;
   int FCurrentPage = 1;
+};
+
+// The preview window ("Preview"): a flat tool bar (first, previous, next and
+// last page, zoom in and out, print, printer set-up, open file, "Kilépés"),
+// the page image in a borderless panel centred in a scroll box, and a status
+// bar with the page and the zoom. Closing always frees the window (and a
+// renderer of its own with it).
+//
+// Two ways of use: TVxDosPrint::Preview shows it modally over a job's
+// renderer; free-standing (the tray menu's "Preview", the settings window's
+// "File megnyitás :") it is created without a renderer and shown, and makes
+// one of its own with the renderer's defaults when it first shows; the user
+// opens files in it.
+class TVxDosPrintPreviewForm : public TForm {
+  VX_CLASS(TVxDosPrintPreviewForm, TForm)
+
+ public:
+  // Renderer: the job's renderer, which stays the caller's; nullptr: the
+  // window makes one of its own when it shows.
+  explicit TVxDosPrintPreviewForm(TComponent* AOwner, TVxDosPrint* Renderer = nullptr);
+  ~TVxDosPrintPreviewForm() override;
+
+  // The preview's behaviour (nullptr until the window has a renderer).
+  TVxDosPrintPreview* Preview() const { return FPreview.get(); }
+  TVxDosPrint* Renderer() const { return FPreview ? FPreview->Renderer() : nullptr; }
+  bool OwnsRenderer() const { return FOwnsRenderer; }
+  int CurrentPage() const { return FPreview ? FPreview->CurrentPage() : 1; }
+  // Renders a file into the window: page 1 shown, every page recorded. The
+  // stream's error when it cannot be opened.
+  void OpenFile(const std::string& FileName);
+  // Buttons and status from the preview's state.
+  void UpdateButtons();
+
+  TToolBar* ToolBar = nullptr;
+  TToolButton *btnFirst = nullptr, *btnPrior = nullptr, *btnNext = nullptr, *btnLast = nullptr;
+  TToolButton *btnZoomIn = nullptr, *btnZoomOut = nullptr, *btnPrint = nullptr, *btnSetup = nullptr;
+  TToolButton *btnOpen = nullptr, *btnExit = nullptr;
+  TScrollBox* ScrollBox = nullptr;
+  TPanel* PagePanel = nullptr;
+  TImage* Image = nullptr;
+  TStatusBar* StatusBar = nullptr;
+  TPrintDialog* PrintDialog = nullptr;
+  TPrinterSetupDialog* PrinterSetupDialog = nullptr;
+  TOpenDialog* OpenDialog = nullptr;
+
+ protected:
+  void DoShow() override;
+  void DoClose(TCloseAction& Action) override;
+
+ private:
+  void Attach(TVxDosPrint* Renderer);
+  void ShowPageNo();
+  void PageResized();
+  void PlacePanel();
+  void PrintClick();
+  void SetupClick();
+  void OpenClick();
+
+  std::unique_ptr<TVxDosPrintPreview> FPreview;
+  bool FOwnsRenderer = true;
+  TImageList* FImages = nullptr;
 };
 
 }  // namespace vx

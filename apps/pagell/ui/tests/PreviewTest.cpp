@@ -6,7 +6,12 @@
 #include "UiTestSupport.h"
 #include "pagell/ui/VxDosprintPreview.h"
 #include "pagellsample/PrintFileWriter.h"
+#include "rtl/Thread.h"
+#include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
+#include "ui/ComCtrls.h"
+#include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Snapshot.h"
 
 namespace vx {
@@ -159,6 +164,156 @@ TEST_F(Preview, PicturesOfTheFeatureSample) {
   P.Renderer()->SetZoom(200);
   P.First();
   SaveBitmapAsPng(P.PageImage(), test::ShotFile("preview-sheet1-200.png"));
+
+  // The sample in the window, at the page it turns to landscape (a copy of
+  // the file: the preview above holds it open, and no other may share it).
+  const std::string Copy = FDir.File("minta2.lst");
+  testing::WriteFileBytes(Copy, Sample.Bytes);
+  std::unique_ptr<TVxDosPrintPreviewForm> F(NewForm<TVxDosPrintPreviewForm>(nullptr));
+  F->Show();
+  F->OpenFile(Copy);
+  F->btnNext->Click();
+  F->btnNext->Click();
+  F->btnZoomOut->Click();
+  SaveBitmapAsPng(SnapshotControl(F.get(), true).get(), test::ShotFile("preview-window-sample.png"));
+}
+
+// --- The window ---
+
+// The window's buttons and status as the user sees them.
+struct TShown {
+  std::string Page, Zoom;
+  bool First, Prior, Next, Last, ZoomIn, ZoomOut, Print, Setup, Open, Exit, Image;
+  bool operator==(const TShown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& O, const TShown& S) {
+  return O << S.Page << " | " << S.Zoom << " | " << S.First << S.Prior << S.Next << S.Last << " " << S.ZoomIn
+           << S.ZoomOut << " " << S.Print << S.Setup << " " << S.Open << S.Exit << " " << S.Image;
+}
+
+TShown Shown(TVxDosPrintPreviewForm* F) {
+  return {F->StatusBar->Panels()->Items(0)->Text(), F->StatusBar->Panels()->Items(1)->Text(),
+          F->btnFirst->Enabled(), F->btnPrior->Enabled(), F->btnNext->Enabled(), F->btnLast->Enabled(),
+          F->btnZoomIn->Enabled(), F->btnZoomOut->Enabled(), F->btnPrint->Enabled(), F->btnSetup->Enabled(),
+          F->btnOpen->Enabled(), F->btnExit->Enabled(), F->Image->Visible()};
+}
+
+// Frees itself when closed; Gone tells when.
+TVxDosPrintPreviewForm* FreeStanding(bool& Gone) {
+  auto* F = NewForm<TVxDosPrintPreviewForm>(nullptr);
+  F->OnDestroy = [&Gone](TObject*) { Gone = true; };
+  return F;
+}
+
+TEST_F(Preview, TheFreeStandingWindowOpensFilesAndSteps) {
+  testing::TScriptedDialogs Script;
+  bool Gone = false;
+  TVxDosPrintPreviewForm* F = FreeStanding(Gone);
+  EXPECT_EQ(F->Renderer(), nullptr) << "a renderer comes when the window shows";
+  F->Show();
+  ASSERT_NE(F->Renderer(), nullptr);
+  EXPECT_TRUE(F->OwnsRenderer());
+  EXPECT_EQ(Shown(F), (TShown{"Lap : 1/0", "Zoom :100 %", false, false, false, false, false, false, false, false,
+                              true, true, false}));
+
+  Script.Open({Sheets(5)});
+  F->btnOpen->Click();
+  ASSERT_EQ(Script.Requests().size(), 1u);
+  EXPECT_EQ(Script.Requests()[0].Text, "Lista file|*.lst|Txt file|*.txt|Minden file|*.*");
+  EXPECT_EQ(Shown(F), (TShown{"Lap : 1/5", "Zoom :100 %", false, false, true, true, true, true, true, true, true,
+                              true, true}));
+  // The page lies in a panel 32 pixels larger, centred where it is narrower
+  // than the scroll box.
+  EXPECT_EQ(F->Image->Width(), 793);
+  EXPECT_EQ(F->PagePanel->Width(), 825);
+  EXPECT_EQ(F->PagePanel->Height(), 1155);
+  EXPECT_EQ(F->Image->Left(), 16);
+  F->SetClientSize(1000, 500);
+  EXPECT_EQ(F->PagePanel->Left(), (F->ScrollBox->ClientRect().Width() - 825 + 1) / 2);
+  EXPECT_EQ(F->PagePanel->Top(), 0);
+  F->SetClientSize(760, 560);
+
+  for (int i = 0; i < 4; ++i) F->btnNext->Click();
+  EXPECT_EQ(Shown(F), (TShown{"Lap : 5/5", "Zoom :100 %", true, true, false, false, true, true, true, true, true,
+                              true, true}));
+  F->btnZoomOut->Click();
+  F->btnFirst->Click();
+  EXPECT_EQ(Shown(F).Page, "Lap : 1/5");
+  EXPECT_EQ(Shown(F).Zoom, "Zoom :90 %");
+  EXPECT_EQ(F->PagePanel->Width(), 711 + 32);
+  SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("preview-window.png"));
+
+  // A file that cannot be opened: the error reaches the caller, nothing is shown.
+  Script.Open({FDir.File("nincs.lst")});
+  EXPECT_THROW(F->btnOpen->Click(), EFOpenError);
+  EXPECT_EQ(Shown(F), (TShown{"Lap : 1/0", "Zoom :90 %", false, false, false, false, false, false, false, false,
+                              true, true, false}));
+
+  F->btnExit->Click();
+  EXPECT_TRUE(test::WaitUntil([&] { return Gone; })) << "closing frees the window";
+}
+
+TEST_F(Preview, TheWindowPrintsWhatThePrintDialogChose) {
+  testing::TScriptedDialogs Script;
+  bool Gone = false;
+  TVxDosPrintPreviewForm* F = FreeStanding(Gone);
+  F->Show();
+  F->OpenFile(Sheets(5));
+  F->btnNext->Click();
+  // The dialog offers pages 1 to 5 with the current page as the selection.
+  TPrintRequest Asked;
+  Script.Print([&](TPrintRequest& R) { Asked = R; });
+  F->btnPrint->Click();
+  EXPECT_EQ(Asked.PrintRange, prSelection);
+  EXPECT_EQ(std::tuple(Asked.MinPage, Asked.MaxPage, Asked.FromPage, Asked.ToPage), std::tuple(1, 5, 2, 2));
+  EXPECT_TRUE(Asked.Options.Contains(poPageNums) && Asked.Options.Contains(poSelection));
+  Script.Print([](TPrintRequest& R) {
+    R.PrintRange = prPageNums;
+    R.FromPage = 3;
+    R.ToPage = 4;
+    R.Settings.Copies = 2;
+  });
+  F->btnPrint->Click();
+  Script.Print([](TPrintRequest& R) { R.PrintRange = prAllPages; });
+  F->btnPrint->Click();
+  Script.Cancel(dkPrintDialog);
+  F->btnPrint->Click();
+  const auto& Jobs = FRecorder->Jobs();
+  ASSERT_EQ(Jobs.size(), 3u);
+  EXPECT_EQ(std::tuple(Jobs[0].Pages.size(), Jobs[1].Pages.size(), Jobs[2].Pages.size()), std::tuple(1u, 2u, 5u));
+  EXPECT_EQ(Jobs[1].Copies, 2);
+  EXPECT_EQ(F->Renderer()->DefaultPrinter(), Printer()->Printers()->Strings(Printer()->PrinterIndex()));
+  F->Close();
+  EXPECT_TRUE(test::WaitUntil([&] { return Gone; }));
+}
+
+TEST_F(Preview, TheModalWindowShowsAJobsFileAndLeavesTheRendererToTheJob) {
+  testing::TScriptedDialogs Script;
+  TVxDosPrint R(nullptr);
+  R.SetZoom(50);
+  TShown Seen{};
+  bool Owned = true;
+  TThread::Queue([&] {
+    auto* F = dynamic_cast<TVxDosPrintPreviewForm*>(Screen()->ActiveForm());
+    ASSERT_NE(F, nullptr);
+    Seen = Shown(F);
+    Owned = F->OwnsRenderer();
+    SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("preview-modal.png"));
+    F->btnExit->Click();
+  });
+  const int FormsBefore = Screen()->FormCount();
+  R.Preview(Sheets(3));
+  EXPECT_EQ(Seen, (TShown{"Lap : 1/3", "Zoom :50 %", false, false, true, true, true, true, true, true, true, true,
+                          true}));
+  EXPECT_FALSE(Owned);
+  EXPECT_EQ(Screen()->FormCount(), FormsBefore) << "the window is gone";
+  EXPECT_FALSE(R.OnNewPage) << "the renderer is unhooked";
+  EXPECT_EQ(R.PageCount(), 3);
+
+  // A file that cannot be opened: the error goes to the job, no window stays.
+  EXPECT_THROW(R.Preview(FDir.File("nincs.lst")), EFOpenError);
+  EXPECT_EQ(Screen()->FormCount(), FormsBefore);
 }
 
 }  // namespace
