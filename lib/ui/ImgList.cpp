@@ -225,6 +225,12 @@ void TCustomImageList::Assign(TPersistent* Source) {
   inherited::Assign(Source);
 }
 
+void TCustomImageList::GetIcon(int Index, TIcon* Image) {
+  TIcon Picture;
+  Picture.Image() = this->Picture(Index).copy();
+  Image->Assign(&Picture);
+}
+
 const QImage& TCustomImageList::Picture(int Index) const {
   CheckIndex(Index);
   return *FImages[Index];

@@ -90,6 +90,8 @@ class TCustomImageList : public TComponent {
   void Draw(TCanvas* Canvas, int X, int Y, int Index, TDrawingStyle Style, bool Enabled);
   // Picture Index on BkColor (the window colour when clNone) into Image, sized to it.
   void GetBitmap(int Index, TBitmap* Image);
+  // Picture Index with its transparency as an icon.
+  void GetIcon(int Index, TIcon* Image);
   // The picture with its transparency (for the visual layer's own code).
   const QImage& Picture(int Index) const;
 
