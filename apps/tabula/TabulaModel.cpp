@@ -98,6 +98,7 @@ void TTabulaModel::OpenDataTables() {
   FInstanceTable.reset();
   FValueTable.reset();
 
+  NameTabulaIndexFiles();
   FJoinedInstanceTable = OpenTabulaTable("TulDatF", {"TulDatFX"}, true);
   FJoinedItemTable = OpenTabulaTable("TulDatL", {"TulDatL1"}, true);
   FJoinedItemSource->SetDataSet(FJoinedItemTable.get());

@@ -2,6 +2,7 @@
 
 #include "core/StrUtil.h"
 #include "core/SystemCtrl.h"
+#include "data/DBTables.h"
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxIndex.h"
@@ -41,6 +42,18 @@ bool StartsWithValues(TDataSet& Table, const std::string& Fields, const std::vec
 }
 
 }  // namespace
+
+void NameTabulaIndexFiles() {
+  static const std::pair<const char*, std::vector<std::string>> Tables[] = {
+      {"TulDatF", {"TulDatFX"}}, {"TulDatL", {"TulDatL1"}}, {"TulDat", {"TulDatX"}}, {"TulDef", {"TulDefI1"}},
+      {"NyVany", {}},           {"bIdoszak", {}},          {"Szemely", {}}};
+  TSystemCtrl& Dictionary = RunningSystemCtrl();
+  for (const auto& [Logical, Indexes] : Tables) {
+    std::vector<std::string> Files;
+    for (const std::string& Name : Indexes) Files.push_back(Dictionary.GetIndexFileName(Logical, Name));
+    Session()->SetTableIndexFiles(Dictionary.GetTableFileName(Logical), Files);
+  }
+}
 
 std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std::vector<std::string>& Indexes,
                                            bool ActivateFirst) {

@@ -26,6 +26,13 @@ class TVxDbfNtx;
 std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std::vector<std::string>& Indexes,
                                            bool ActivateFirst);
 
+// Names the data tables' index files to the database session (files of the
+// current company), so that a change made through the session's tables or
+// SQL keeps the DOS suite's indexes up to date: TulDatF, TulDatL, TulDat
+// and TulDef with their indexes; NyVany, bIdoszak and Szemely have none.
+// Raises the dictionary's error for a name it does not list.
+void NameTabulaIndexFiles();
+
 // The text of a field of the current record, as the dataset reads it; empty
 // for a closed or empty table.
 std::string FieldText(TDataSet& Table, const std::string& Field);

@@ -116,7 +116,7 @@ const std::vector<TDemoKind>& DemoKinds() {
       {"23M30", "Igazolás a kifizetett jövedelemről (M30) 2023", "", "$Idoszak_tolig", PeriodParams, "", "ABEV",
        true, "", "", {"", "", "", "", ""}, &M30},
       {"2458", "Járulékbevallás (2458)", "2458E", "$Idoszak_tolig", PeriodParams, "2458E", "abev ", true, "NYXML.TXT", "58IMP.TXT",
-       {"Ellenőrző lista újrakészítése;C:\\BER\\NYGEN.EXE;$Join_ID||' /K:\"'||$Comment||'\" /C:\"'||$CEG_ID||'\"'",
+       {"Ellenőrző lista újrakészítése & frissítés;C:\\BER\\NYGEN.EXE;$Join_ID||' /K:\"'||$Comment||'\" /C:\"'||$CEG_ID||'\"'",
         "", "", "", ""},
        &F58},
       {"2458E", "Ellenőrző lista (2458)", "", "$Idoszak_tolig", PeriodParams, "", "", false, "", "",

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace vx::demo {
 
-const int DemoVersion = 3;
+const int DemoVersion = 4;
 
 namespace {
 

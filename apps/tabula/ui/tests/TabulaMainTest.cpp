@@ -1,0 +1,301 @@
+// Tabula's main window on the demo installation, offscreen: the start, the
+// pages with the shown item's values, kinds, instances, items and the
+// joined kind's items, company changes, damaged form files, the layout in
+// the settings, the buttons and menus.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DemoTestSupport.h"
+#include "UiTestSupport.h"
+#include "TabulaUiTestSupport.h"
+#include "core/StrUtil.h"
+#include "data/DataSource.h"
+#include "rtl/AnsiStrings.h"
+#include "ui/DBCtrls.h"
+#include "ui/DBGrids.h"
+#include "ui/ExtCtrls.h"
+#include "ui/ListBoxes.h"
+#include "ui/Buttons.h"
+#include "core/SystemCtrl.h"
+#include "core/SystemIni.h"
+#include "dbf/DbfNtx.h"
+#include "rtl/AnsiStrings.h"
+#include "rtl/Exceptions.h"
+#include "rtl/ObjectText.h"
+#include "rtl/Registry.h"
+#include "rtl/TextConv.h"
+#include "tabula/TabulaModel.h"
+#include "tabula/TabulaSettings.h"
+#include "tabula/TabulaTables.h"
+#include "tabula/ui/TabulaControls.h"
+#include "tabula/ui/TabulaMain.h"
+#include "tabula/ui/TabulaSetupUnit.h"
+#include "testing/DialogScript.h"
+#include "ui/Menus.h"
+#include "ui/Snapshot.h"
+#include "ui/StdCtrls.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TabulaWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SystemCtrl()->Clear();
+    SystemCtrl()->AddSystem(new TVxSystemIni());
+  }
+  void TearDown() override { Form.reset(); }
+
+  void Start() {
+    Form.reset(NewForm<TTabulaForm>(nullptr));
+    Form->Show();
+  }
+  TTabulaModel& M() { return Form->Model(); }
+
+  // The kind chosen in the lookup, as its close-up leaves it.
+  void ChooseKind(const std::string& Id) {
+    ASSERT_TRUE(LocateExact(*M().NyVany(), "Nyomt_ID", {PadRStr(Id, 10, " ")})) << Id;
+    Form->NyVanyLookupCloseUp(Form->NyVanyLookup);
+  }
+  void ChooseInstance(const std::string& Comment) {
+    ASSERT_TRUE(LocateExact(*M().InstanceTable(), "Comment", {Comment})) << Comment;
+  }
+
+  // The text a field of the loaded pages shows; "-" when there is no such field.
+  std::string Field(const std::string& Ident) { return test::PageFieldText(Form->Box, Ident); }
+  std::string ItemText() { return RTrimStr(FieldText(*M().ItemTable(), "Comment")); }
+  std::vector<std::string> SetupMenuCaptions() {
+    std::vector<std::string> Captions;
+    for (int I = 0; I < Form->SetupMenu->Items()->Count(); ++I)
+      Captions.push_back(Form->SetupMenu->Items()->Items(I)->Caption());
+    return Captions;
+  }
+  void Shot(const std::string& Name) {
+    auto Image = SnapshotControl(Form.get(), true);
+    SaveBitmapAsPng(Image.get(), test::ShotFile(Name));
+  }
+
+  demo::testing::TDemoFolder Demo;
+  std::unique_ptr<TTabulaForm> Form;
+};
+
+// Names of the demo: the first company's first kind, its person fields.
+constexpr const char* Name = "A0000101001A";
+constexpr const char* Period = "B0000101001A";
+
+TEST_F(TabulaWindow, StartShowsTheFirstCompanyAndKindWithTheFirstItemsValues) {
+  Start();
+  ASSERT_EQ(Form->CegCombo->Items()->Count(), 3);
+  EXPECT_TRUE(Form->CegCombo->Enabled());
+  EXPECT_EQ(Form->CegCombo->ItemIndex(), 0);
+  EXPECT_EQ(Form->CegCombo->Items()->Strings(2), "Őszirózsa Zrt.");
+  EXPECT_EQ(RTrimStr(Form->NyVanyLookup->Text()), "Igazolás a kifizetett jövedelemről (M30) 2024");
+  EXPECT_EQ(M().FormFileName(), "M30.FRM");
+  ASSERT_EQ(Form->PageControls().size(), 1u);
+  EXPECT_EQ(ItemText(), "Kovács Éva");
+  EXPECT_EQ(Field(Name), "Kovács Éva");
+  EXPECT_EQ(Field("A0000101002A"), "8391234561");
+  EXPECT_EQ(Form->FormFileError(), "");
+  // The joined kind's group shows its name; its items are the joined instance's.
+  EXPECT_TRUE(Form->GroupBox1->Visible());
+  EXPECT_EQ(Form->GroupBox1->Caption(), "M30 igazolások összesítője 2024");
+  EXPECT_FALSE(M().JoinedItemTable()->IsEmpty());
+  // The kind's buttons and menus.
+  EXPECT_TRUE(Form->GenClick->Enabled());
+  EXPECT_TRUE(Form->DelClick->Enabled());
+  EXPECT_TRUE(Form->SendClick->Enabled() && Form->SendClick2->Enabled());
+  EXPECT_TRUE(Form->ExportClick->Enabled());
+  EXPECT_EQ(Form->ExportMenu->Items()->Count(), 4);
+  EXPECT_EQ(SetupMenuCaptions(),
+            (std::vector<std::string>{"Elérések/megjelenés", "Összesítő újragenerálása", "Példány törlése"}));
+  EXPECT_EQ(Form->SetupMenu->Items()->Items(2)->Tag(), 3);
+  Form->SetBounds(0, 0, 1100, 760);
+  Shot("tabula-main-start.png");
+}
+
+TEST_F(TabulaWindow, MovingInTheListsShowsTheOtherItemsValues) {
+  Start();
+  M().ItemTable()->Next();
+  EXPECT_EQ(ItemText(), "Szőke Ödön");
+  EXPECT_EQ(Field(Name), "Szőke Ödön");
+  // Another kind with the same form file keeps the pages and shows its own values.
+  TNyPageControl* Pages = Form->PageControls()[0];
+  ChooseKind("23M30");
+  ASSERT_EQ(Form->PageControls().size(), 1u);
+  EXPECT_EQ(Form->PageControls()[0], Pages);
+  EXPECT_EQ(Field(Name), ItemText());
+  EXPECT_FALSE(Form->GroupBox1->Visible());  // no joined kind
+  EXPECT_FALSE(Form->ExportClick->Enabled());  // no templates named
+  EXPECT_EQ(SetupMenuCaptions(), std::vector<std::string>{"Elérések/megjelenés"});
+  // A kind with its own file: the pages are read again.
+  ChooseKind("2458");
+  EXPECT_EQ(M().FormFileName(), "58.FRM");
+  ChooseInstance("2404-2406");
+  EXPECT_EQ(Field("A0000101004A"), "2024. április - 2024. június");
+  ChooseInstance("2401-2403");
+  EXPECT_EQ(Field("A0000101004A"), "2024. január - 2024. március");
+}
+
+TEST_F(TabulaWindow, EnteringTheJoinedItemsShowsTheJoinedKindsPages) {
+  Start();
+  Form->VxDbGrid3Enter(Form->VxDbGrid3);
+  EXPECT_EQ(M().FormFileName(), "M30O.FRM");
+  EXPECT_TRUE(Form->VxDbGrid3->Options().Contains(dgAlwaysShowSelection));
+  EXPECT_FALSE(Form->VxDbGrid2->Options().Contains(dgAlwaysShowSelection));
+  EXPECT_EQ(Field("C0000101001A"), "Alfa Kft.");
+  M().ItemTable()->Next();  // the inactive grid: the pages stay
+  EXPECT_EQ(Field("C0000101001A"), "Alfa Kft.");
+  Form->VxDbGrid2Enter(Form->VxDbGrid2);
+  EXPECT_EQ(M().FormFileName(), "M30.FRM");
+  EXPECT_EQ(Field(Name), "Szőke Ödön");
+  // A joined kind without a form file empties the box.
+  ChooseKind("2458");
+  Form->VxDbGrid3Enter(Form->VxDbGrid3);
+  EXPECT_EQ(Form->Box->ControlCount(), 0);
+  EXPECT_TRUE(Form->PageControls().empty());
+  Form->VxDbGrid2Enter(Form->VxDbGrid2);
+  EXPECT_EQ(M().FormFileName(), "58.FRM");
+  EXPECT_EQ(Form->PageControls().size(), 1u);
+}
+
+TEST_F(TabulaWindow, ChangingTheCompanyOpensItsTables) {
+  Start();
+  TVxDbfNtx* Before = M().InstanceTable();
+  Form->CegCombo->SetItemIndex(2);  // Őszirózsa Zrt.: nothing generated yet
+  Form->CegComboChange(Form->CegCombo);
+  EXPECT_NE(M().InstanceTable(), Before);
+  EXPECT_TRUE(M().InstanceTable()->IsEmpty());
+  EXPECT_EQ(Field(Name), "");
+  EXPECT_FALSE(Form->SendClick->Enabled());
+  EXPECT_FALSE(Form->ExportClick->Enabled());
+  Form->CegCombo->SetItemIndex(1);  // Kék Madár Bt.
+  Form->CegComboChange(Form->CegCombo);
+  EXPECT_EQ(FieldText(*M().InstanceTable(), "Comment").substr(0, 9), "2401-2406");
+  EXPECT_EQ(Field(Name), "Bíró Ágnes");
+  EXPECT_TRUE(Form->SendClick->Enabled());
+}
+
+TEST_F(TabulaWindow, LayoutIsKeptInTheSettings) {
+  Start();
+  Form->SetBounds(40, 30, 900, 600);
+  Form->Panel1->SetWidth(260);
+  Form->VxDbGrid1->SetHeight(90);
+  Form->GroupBox1->SetHeight(120);
+  Form.reset();  // closing writes the layout
+  TRegistry Settings;
+  ASSERT_TRUE(Settings.OpenKey(tabula::SettingsKey, false));
+  const std::pair<const char*, int> Values[] = {{"ViewLeft", 40},        {"ViewTop", 30},          {"ViewWidth", 900},
+                                                {"ViewHeight", 600},     {"ViewPanelWidth", 260}, {"ViewGrid1Height", 90},
+                                                {"ViewGrid2Height", 120}};
+  for (const auto& [Value, Expected] : Values) EXPECT_EQ(Settings.ReadInteger(Value), Expected) << Value;
+
+  Start();
+  EXPECT_EQ(Form->Left(), 40);
+  EXPECT_EQ(Form->Width(), 900);
+  EXPECT_EQ(Form->Panel1->Width(), 260);
+  EXPECT_EQ(Form->VxDbGrid1->Height(), 90);
+  EXPECT_EQ(Form->GroupBox1->Height(), 120);
+
+  // Missing values leave the design's.
+  Form.reset();
+  Settings.DeleteValue("ViewPanelWidth");
+  Settings.DeleteValue("ViewGrid1Height");
+  Start();
+  EXPECT_EQ(Form->Panel1->Width(), 200);
+  EXPECT_EQ(Form->VxDbGrid1->Height(), 128);
+  EXPECT_EQ(Form->Width(), 900);
+}
+
+// Damaged or hostile form files: an error in the box and a stream error for
+// the message box; the window goes on working.
+TEST_F(TabulaWindow, AFormFileThatCannotBeReadLeavesAnErrorAndTheWindowWorking) {
+  const fs::path File = fs::path(Demo.Drive()) / "BER" / "DATA" / "58.FRM";
+  ASSERT_TRUE(fs::exists(File)) << File;
+  std::string Good = vx::testing::ReadFileBytes(File.string());
+  struct Case {
+    const char* What;
+    std::string Data;
+  } Cases[] = {
+      {"cut short", Good.substr(0, Good.size() / 2)},
+      {"not a form file", "PK\x03\x04 no form"},
+      {"another class", ObjectTextToBinary("object P: TPanel\n  object E: TEdit\n  end\nend\n")},
+  };
+  Start();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    vx::testing::WriteFileBytes(File.string(), C.Data);
+    ChooseKind("24M30");
+    EXPECT_THROW(ChooseKind("2458"), Exception);
+    EXPECT_NE(Form->FormFileError().find("58.FRM"), std::string::npos);
+    EXPECT_TRUE(Form->PageControls().empty());
+    EXPECT_EQ(Form->Box->ControlCount(), 1);  // the error's label
+    if (std::string(C.What) == "another class") Shot("tabula-main-damaged-form.png");
+    Form->CegCombo->SetItemIndex(1);
+    Form->CegComboChange(Form->CegCombo);  // the same file is not read again
+    Form->CegCombo->SetItemIndex(0);
+    Form->CegComboChange(Form->CegCombo);
+    ChooseKind("24M30");
+    EXPECT_EQ(Field(Name), "Kovács Éva");
+    EXPECT_EQ(Form->FormFileError(), "");
+  }
+}
+
+TEST_F(TabulaWindow, FunctionItemsTakeTheirCaptionsAsTheyStand) {
+  Start();
+  ChooseKind("2458");
+  const std::vector<std::string> Captions = SetupMenuCaptions();
+  ASSERT_EQ(Captions.size(), 2u);
+  // "&" from the data shows as "&": the menu escapes it.
+  EXPECT_EQ(Captions[1], "Ellenőrző lista újrakészítése && frissítés");
+}
+
+TEST_F(TabulaWindow, SettingsDialogShowsAndWritesTheSettings) {
+  Start();
+  bool Seen = false;
+  // OK after changes: the settings are written.
+  test::WhenModalShows([&](QWidget*) {
+    auto* Setup = dynamic_cast<TTabulaSetup*>(Screen()->ActiveForm());
+    ASSERT_NE(Setup, nullptr);
+    Seen = true;
+    EXPECT_EQ(Setup->ImpEdit->Text(), "C:\\TABULA\\Bev");
+    EXPECT_EQ(Setup->SpinEdit1->Value(), 1);
+    EXPECT_TRUE(Setup->CheckBox1->Checked());
+    Setup->JavaEdit->SetText("\"/opt/abevjava/abevjava.jar\"");
+    Setup->SpinEdit1->SetText("9");  // out of range: the nearest bound
+    Setup->SpinEdit2->SetValue(15);
+    Setup->CheckBox3->SetChecked(true);
+    Setup->BitBtn1->Click();
+  });
+  Form->SetupClickClick(Form.get());
+  ASSERT_TRUE(Seen);
+  EXPECT_TRUE(test::ScreenIdentsShown());
+  EXPECT_EQ(M().JavaPath(), "/opt/abevjava/abevjava.jar");  // without its quotes
+  TRegistry Settings;
+  ASSERT_TRUE(Settings.OpenKey(tabula::SettingsKey, false));
+  EXPECT_EQ(Settings.ReadInteger("PagePer"), 4);
+  EXPECT_EQ(Settings.ReadInteger("leftmargo"), 15);
+  EXPECT_EQ(Settings.ReadInteger("BottomMargo"), 0);
+
+  // Cancel: the identifier switch follows the box, the settings stay.
+  Seen = false;
+  test::WhenModalShows([&](QWidget*) {
+    auto* Setup = dynamic_cast<TTabulaSetup*>(Screen()->ActiveForm());
+    ASSERT_NE(Setup, nullptr);
+    Seen = true;
+    EXPECT_EQ(Setup->SpinEdit2->Value(), 15);
+    Setup->CheckBox3->SetChecked(false);
+    Setup->SpinEdit2->SetValue(30);
+    Setup->BitBtn2->Click();
+  });
+  Form->SetupClickClick(Form.get());
+  ASSERT_TRUE(Seen);
+  EXPECT_FALSE(test::ScreenIdentsShown());
+  EXPECT_EQ(Settings.ReadInteger("LeftMargo"), 15);
+}
+
+}  // namespace
+}  // namespace vx
