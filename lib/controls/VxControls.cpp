@@ -5,6 +5,7 @@
 #include "controls/VxForms.h"
 #include "controls/VxGridEdit.h"
 #include "controls/VxStdCtrls.h"
+#include "controls/VxToolEdit.h"
 
 namespace vx {
 
@@ -14,6 +15,7 @@ void RegisterControlsClasses() {
   RegisterVxCheckLstClasses();
   RegisterGridEditClasses();
   RegisterTaxFormClasses();
+  RegisterVxToolEditClasses();
 }
 
 }  // namespace vx

@@ -123,6 +123,9 @@ void EnsureQtApplication(int* argc, char** argv) {
   const char* Wayland = std::getenv("WAYLAND_DISPLAY");
   if (!std::getenv("QT_QPA_PLATFORM") && (!Display || !*Display) && (!Wayland || !*Wayland))
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The desktop session is X11: on a Wayland desktop the programs run
+  // through XWayland, where drop-downs can stand at a screen point.
+  if (!std::getenv("QT_QPA_PLATFORM") && Display && *Display) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   ::setenv("QT_SCALE_FACTOR", "1", 1);
   ::unsetenv("QT_SCREEN_SCALE_FACTORS");
