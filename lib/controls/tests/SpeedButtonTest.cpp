@@ -66,6 +66,13 @@ void MoveTo(TControl* Control, int X, int Y) {
   QTest::mouseMove(Win, P);
 }
 
+// The pointer onto a control's point; the window sees it arrive first (the
+// first move into a fresh window enters only the window).
+void Hover(TControl* Control, int X, int Y) {
+  MoveTo(GetParentForm(Control), 1, 1);
+  MoveTo(Control, X, Y);
+}
+
 TColor PixelIn(TForm* Form, TControl* Control, int X, int Y) {
   auto Shot = SnapshotControl(Form);
   return Shot->Canvas()->Pixels(Control->Left() + X, Control->Top() + Y);
@@ -432,7 +439,7 @@ TEST(VxSpeedButton, AFlatButtonIsGreyUntilTheMouseComesWhileTheProgramIsActive) 
   QWidget* Win = Form->Widget()->window();
   Win->activateWindow();
   ASSERT_TRUE(WaitUntil([&] { return Win->isActiveWindow(); }, 2000));
-  MoveTo(B, 12, 12);
+  Hover(B, 12, 12);
   ASSERT_TRUE(WaitUntil([&] { return B->MouseInControl(); }, 2000));
   EXPECT_EQ(Enters, 1);
   EXPECT_EQ(PixelIn(Form.get(), B, 11, 11), ColorToRGB(clRed));
@@ -595,8 +602,7 @@ TEST(Gallery, SpeedButtonsInEveryState) {
   Nav->SetParent(Form.get());
   Nav->SetBounds(X, Y, 25, 25);
   Nav->SetCaption("<");
-  MoveTo(Form.get(), 460, 140);
-  MoveTo(Hovered, 30, 20);
+  Hover(Hovered, 30, 20);
   ASSERT_TRUE(WaitUntil([&] { return Hovered->MouseInControl(); }));
   auto Shot = SnapshotControl(Form.get());
   SaveBitmapAsPng(Shot.get(), ShotFile("vx-speedbuttons.png"));
