@@ -177,6 +177,12 @@ TEST_F(TabulaWindow, ChangingTheCompanyOpensItsTables) {
   EXPECT_EQ(FieldText(*M().InstanceTable(), "Comment").substr(0, 9), "2401-2406");
   EXPECT_EQ(Field(Name), "Bíró Ágnes");
   EXPECT_TRUE(Form->SendClick->Enabled());
+  // What the X test shows: the summary of the company's certificates.
+  ChooseKind("24M30O");
+  EXPECT_EQ(Field("C0000101001A"), "Kék Madár Bt.");
+  EXPECT_EQ(Field("C0000101003A"), "7621 Pécs, Király utca 14.");
+  EXPECT_EQ(Field("C0000101004A"), "2024. január - 2024. június");
+  EXPECT_EQ(Field("C0000102001A"), "3");
 }
 
 TEST_F(TabulaWindow, LayoutIsKeptInTheSettings) {
