@@ -7,6 +7,7 @@
 #include "controls/VxDorodadudud.h"
 #include "controls/VxForms.h"
 #include "controls/VxGridEdit.h"
+#include "controls/VxPickDate.h"
 #include "controls/VxSpeedBtns.h"
 #include "controls/VxStdCtrls.h"
 #include "controls/VxToolEdit.h"
@@ -28,6 +29,7 @@ void RegisterControlsClasses() {
   RegisterGridEditClasses();
   RegisterTaxFormClasses();
   RegisterVxToolEditClasses();
+  RegisterVxPickDateClasses();
   RegisterClasses({TVxSpeedButton::StaticClass(), TVxTimerSpeedButton::StaticClass()});
   RegisterVxSpeedBtnsClasses();
 }

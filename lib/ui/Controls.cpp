@@ -112,6 +112,10 @@ TCustomForm* GetParentForm(const TControl* Control) {
   return dynamic_cast<TCustomForm*>(const_cast<TControl*>(C));
 }
 
+void EnableWindow(TWinControl* Control, bool Enable) {
+  if (QWidget* W = Control->Widget()) W->setEnabled(Enable);
+}
+
 TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled) {
   for (QWidget* W = QApplication::widgetAt(Pos.X, Pos.Y); W; W = W->parentWidget()) {
     if (TControl* C = ControlOfWidget(W)) {

@@ -751,6 +751,13 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
 // The control under a screen point (nullptr when none of ours).
 TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);
+// The window's own enabled state, apart from the control's Enabled: a
+// disabled control whose window is enabled gets the mouse but can never take
+// the focus (CanFocus asks Enabled). Nothing before the window exists; the
+// layer gives the window the control's Enabled again whenever that changes
+// or the window's state is renewed (UpdateWidgetState, CMEnabledChanged), so
+// a control that keeps its window enabled calls this from both.
+void EnableWindow(TWinControl* Control, bool Enable);
 // The system's warning sound (MB_OK, MB_ICONERROR ... as Type).
 void MessageBeep(unsigned Type = 0);
 // The short (before "|") and long (after it) part of a hint.
