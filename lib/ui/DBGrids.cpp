@@ -5,6 +5,7 @@
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
+#include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Finally.h"
@@ -767,17 +768,31 @@ void TCustomDBGrid::InternalLayout() {
   TDBGridColumns* C = Columns();
   bool Active = DataLink()->Active();
   if (C->State() == csDefault) {
-    // Columns made from the fields: one per visible field, made again each time.
+    // Columns made from the fields: one per visible field, in field order.
+    // A column whose field is still shown keeps what was set on it (a width
+    // the user dragged); the others go.
     C->BeginUpdate();
     TFinally EndCols([C] { C->EndUpdate(); });
-    C->Clear();
+    int N = 0;
     if (Active) {
       TDataSet* D = DataLink()->DataSet();
       for (int I = 0; I < D->FieldCount(); ++I) {
         TField* F = D->Fields()->Fields(I);
-        if (F->Visible()) C->AddDefault()->SetField(F);
+        if (!F->Visible()) continue;
+        int Found = -1;
+        for (int J = N; J < C->Count() && Found < 0; ++J)
+          if (AnsiSameText(C->Items(J)->FieldName(), F->FieldName())) Found = J;
+        if (Found >= 0) {
+          C->Items(Found)->SetIndex(N);
+        } else {
+          TColumn* New = C->AddDefault();
+          New->SetField(F);
+          New->SetIndex(N);
+        }
+        ++N;
       }
     }
+    while (C->Count() > N) C->Delete(C->Count() - 1);
   }
   for (int I = 0; I < C->Count(); ++I) C->Items(I)->FFieldResolved = false;
   DataLink()->ClearMapping();

@@ -389,6 +389,11 @@ class TCustomDBGrid : public TCustomGrid {
   virtual void DataLayoutChanged();
 
   // --- Layout -------------------------------------------------------------------------------------------
+  // The data rows follow the rows that fit the client area (after a row's
+  // height changed): the link's buffer window and the row count.
+  void UpdateRowCount();
+  // The grid's current row follows the current record.
+  void UpdateActive();
   // The columns, the field map, the column and row counts and sizes are
   // made again (deferred while a layout is open).
   virtual void LayoutChanged();
@@ -459,8 +464,6 @@ class TCustomDBGrid : public TCustomGrid {
   friend class TGridDataLink;
   friend class TBookmarkList;
   void InternalLayout();
-  void UpdateRowCount();
-  void UpdateActive();
   void UpdateBaseOptions();
   void TitleFontChanged();
   void MoveToRow(int DataRow);

@@ -1,0 +1,277 @@
+// The grid's own properties: the colour style and its schemes, the options
+// it keeps itself, stored flags, the function pages' parameters, the grid
+// position, and the sizes: title height, row heights, the indicator, fixed
+// columns and fitted widths.
+#include <gtest/gtest.h>
+
+#include "GridTestSupport.h"
+#include "data/Field.h"
+#include "datagrid/VxDBGridEditors.h"
+#include "datagrid/VxDBGridUtils.h"
+#include "rtl/TypInfo.h"
+
+namespace vx {
+namespace {
+
+using namespace vx::test;
+
+TEST(GridCore, NewGridStyleIsCustomInTheGridsColour) {
+  TGridFixture F;
+  TVxDBGridStyle* S = F.Grid->GridStyle();
+  EXPECT_EQ(S->Style(), gsCustom);
+  EXPECT_EQ(S->OddColor(), F.Grid->Color());
+  EXPECT_EQ(S->EvenColor(), F.Grid->Color());
+  EXPECT_EQ(S->FilterColor(), clInfoBk);
+  for (int I = 0; I < 5; ++I) EXPECT_EQ(S->Gradient(I)->Direction(), fdNone);
+  S->SetStyle(gsBrick);
+  S->SetStyle(gsCustom);
+  EXPECT_EQ(S->OddColor(), MakeColor(0xCFDFDF));  // custom changes no colour
+  S->SetOddColor(clRed);
+  EXPECT_EQ(S->Style(), gsCustom);
+  S->SetStyle(gsWheat);
+  S->SetEvenColor(clAqua);
+  EXPECT_EQ(S->Style(), gsCustom);
+}
+
+// The schemes' colours are Windows colour values, blue in the high byte:
+// $CFDFDF is red CF... no: red DF, green DF, blue CF.
+TEST(GridCore, SchemeColoursAreBlueFirst) {
+  struct {
+    TVxGridStyle Style;
+    uint8_t OddR, OddG, OddB;
+  } Cases[] = {{gsMSMoney, 0xF0, 0xFB, 0xFF}, {gsBrick, 0xDF, 0xDF, 0xCF}, {gsDesert, 0xD8, 0xCC, 0xB8},
+               {gsLilac, 0xB0, 0xA8, 0xD8},   {gsMaple, 0xEB, 0xD8, 0xA8},  {gsAquaBlue, 0xD9, 0xF4, 0xFF},
+               {gsSoftGray, 0xE4, 0xE4, 0xE4}};
+  for (auto& C : Cases) {
+    TGridFixture F(4, 200, 120);
+    F.Grid->SetOptions(F.Grid->Options() - TDBGridOptions{dgRowLines, dgColLines});
+    F.Grid->GridStyle()->SetStyle(C.Style);
+    auto B = F.Shot("vxdbgrid-scheme");
+    // A cell of the third visible row (odd, not the current one), away from the text.
+    TRect R = F.Grid->CellRect(2, 3);
+    TColor Odd = B->Canvas()->Pixels(R.Right - 2, R.Bottom - 2);
+    EXPECT_EQ(Odd, RGB(C.OddR, C.OddG, C.OddB)) << static_cast<int>(C.Style);
+  }
+  TVxGridStyleColors Colors;
+  EXPECT_FALSE(GridStyleColors(TVxGridStyle::gsNormal, Colors));
+  EXPECT_TRUE(GridStyleColors(gsPriceList, Colors));
+  EXPECT_EQ(Colors.Odd, cl3DLight);
+  EXPECT_EQ(Colors.Even, clWindow);
+}
+
+TEST(GridCore, MultiSelectIsTheGridsOwn) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  G->SetOptions(G->Options() + TDBGridOptions{dgMultiSelect});
+  EXPECT_TRUE(G->Options().Contains(dgMultiSelect));
+  EXPECT_FALSE(G->TCustomDBGrid::Options().Contains(dgMultiSelect));
+  G->SelectedRows()->SetCurrentRowSelected(true);
+  F.Data.Next();
+  G->SelectedRows()->SetCurrentRowSelected(true);
+  EXPECT_EQ(G->SelectedRows()->Count(), 2);
+  EXPECT_TRUE(G->IsRowMarked());
+  G->SetOptions(G->Options() - TDBGridOptions{dgMultiSelect});
+  EXPECT_EQ(G->SelectedRows()->Count(), 0);
+  EXPECT_FALSE(G->IsRowMarked());
+}
+
+TEST(GridCore, EditorShownAlwaysWaitsForTheEndOfLoading) {
+  TGridFixture F;
+  F.Grid->SetComponentStateFlag(csLoading, true);
+  F.Grid->SetOptions(F.Grid->Options() + TDBGridOptions{dgAlwaysShowEditor});
+  EXPECT_FALSE(F.Grid->Options().Contains(dgAlwaysShowEditor));
+  F.Grid->Loaded();
+  EXPECT_TRUE(F.Grid->Options().Contains(dgAlwaysShowEditor));
+}
+
+TEST(GridCore, PlainSettersAndStoredFlags) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  G->SetFooterHeight(-5);
+  EXPECT_EQ(G->FooterHeight(), 0);
+  EXPECT_EQ(G->RegistryKey(), "Software\\Vornel");
+  EXPECT_EQ(G->RegistrySection(), "VXDBGrid");
+  EXPECT_EQ(G->FuncRefresh(), 800);
+  EXPECT_EQ(G->ExOptions(), (TExOptions{eoENTERlikeTAB, eoKeepSelection, eoStandardPopup, eoBLOBEditor,
+                                        eoTitleWordWrap, eoFilterAutoApply}));
+  G->SetShowFilterBar(true);
+  G->SetAutoColumnSize(true);
+  EXPECT_TRUE(G->ExOptions().Contains(eoShowFilterBar));
+  EXPECT_TRUE(G->ExOptions().Contains(eoAutoWidth));
+  const TPropInfo* Bar = GetPropInfo(G, "ShowFilterBar");
+  const TPropInfo* Auto = GetPropInfo(G, "AutoColumnSize");
+  ASSERT_TRUE(Bar && Auto);
+  EXPECT_FALSE(IsStoredProp(G, Bar));
+  EXPECT_FALSE(IsStoredProp(G, Auto));
+  EXPECT_FALSE(IsStoredProp(G, GetPropInfo(G, "WidthOfIndicator")));
+}
+
+TEST(GridCore, IndicatorWidthHasAFloorAndFollowsTheOptions) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  G->SetWidthOfIndicator(5);
+  EXPECT_EQ(G->WidthOfIndicator(), 11);
+  EXPECT_TRUE(G->IsWidthOfIndicatorStored() == false);
+  G->SetWidthOfIndicator(30);
+  EXPECT_TRUE(G->IsWidthOfIndicatorStored());
+  EXPECT_EQ(G->ColWidths(0), 30);
+  G->SetWidthOfIndicator(11);
+  // A default width follows the check-box marks: the box, the lines' margin and the arrow.
+  G->SetExOptions(G->ExOptions() + TExOptions{eoCheckBoxSelect});
+  TBitmap Arrow;
+  Arrow.LoadFromResourceName("VXG_DBGARROW");
+  EXPECT_EQ(G->WidthOfIndicator(), CheckBoxWidth + 4 + Arrow.Width());
+  EXPECT_EQ(G->ColWidths(0), G->WidthOfIndicator());
+}
+
+TEST(GridCore, FixedColumns) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  G->SetFixedCols(-3);
+  EXPECT_EQ(G->FixedCols(), 0);
+  G->SetFixedCols(2);
+  EXPECT_EQ(G->FixedCols(), 2);
+  EXPECT_EQ(G->TCustomGrid::FixedCols(), 3);
+  G->SetFixedCols(50);  // all but the last raw column
+  EXPECT_EQ(G->TCustomGrid::FixedCols(), G->ColCount() - 1);
+}
+
+TEST(GridCore, TitleHeightRules) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  G->TitleHeight()->SetKind(hkPixelCount);
+  G->TitleHeight()->SetPixelCount(20);
+  EXPECT_EQ(G->RowHeights(0), 25);
+  G->SetExOptions(G->ExOptions() + TExOptions{eoShowFilterBar});
+  EXPECT_EQ(G->RowHeights(0), 46);
+  G->SetExOptions(G->ExOptions() - TExOptions{eoShowFilterBar});
+  G->TitleHeight()->SetPixelCount(0);
+  EXPECT_EQ(G->RowHeights(0), 25);  // 0 keeps the height
+  G->TitleHeight()->SetPixelCount(20);
+  // Bands add a row only with eoDrawBands, a band line and not over the titles.
+  G->Bands()->Add("Sáv");
+  EXPECT_EQ(G->RowHeights(0), 25);
+  G->SetExOptions(G->ExOptions() + TExOptions{eoDrawBands});
+  EXPECT_EQ(G->RowHeights(0), 25 + G->DefaultRowHeight());
+  G->SetExOptions(G->ExOptions() + TExOptions{eoBandsOverTitles});
+  EXPECT_EQ(G->RowHeights(0), 25);
+  G->SetExOptions(G->ExOptions() - TExOptions{eoBandsOverTitles, eoDrawBands});
+  G->TitleHeight()->SetKind(hkLineCount);
+  G->TitleHeight()->SetLineCount(2);
+  G->Canvas()->SetFont(G->TitleFont());
+  EXPECT_EQ(G->RowHeights(0), 2 * G->Canvas()->TextHeight("W") + 5);
+}
+
+TEST(GridCore, BarInACaptionBecomesALineBreak) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  G->SetExOptions(G->ExOptions() - TExOptions{eoTitleWordWrap});
+  for (const char* N : {"Id", "Name"}) G->Columns()->Add()->SetFieldName(N);
+  int One = G->RowHeights(0);
+  G->Columns()->Items(1)->Title()->SetCaption("Teljes|név");
+  EXPECT_EQ(G->Columns()->Items(1)->Title()->Caption(), "Teljes\rnév");
+  G->Canvas()->SetFont(G->TitleFont());
+  EXPECT_EQ(G->RowHeights(0), One + G->Canvas()->TextHeight("W"));
+  F.Shot("vxdbgrid-twolinetitle");
+}
+
+TEST(GridCore, DefaultRowHeightKeepsTheTitleRow) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  G->TitleHeight()->SetKind(hkPixelCount);
+  G->TitleHeight()->SetPixelCount(30);
+  int Title = G->RowHeights(0);
+  G->SetDefaultRowHeight(22);
+  EXPECT_EQ(G->RowHeights(0), Title);
+  EXPECT_EQ(G->RowHeights(2), 22);
+  G->SetRowHeights(3, 40);
+  G->SetDefaultRowHeight(0);
+  EXPECT_EQ(G->RowHeights(3), 40 == G->DefaultRowHeight() ? 40 : G->DefaultRowHeight());
+  EXPECT_EQ(G->RowHeights(0), Title);
+}
+
+TEST(GridCore, RowSizedBelowTheTextComesBack) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  G->Canvas()->SetFont(G->Font());
+  int Least = G->Canvas()->TextHeight("Wg") + 2;
+  G->SetRowHeights(2, 3);
+  EXPECT_EQ(G->RowHeights(2), Least);
+  EXPECT_EQ(G->DefaultRowHeight(), Least);  // without autofit every row takes it
+  EXPECT_EQ(G->RowHeights(5), Least);
+}
+
+TEST(GridCore, FittedWidthsFollowTheClientWidth) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  auto Total = [G] {
+    int T = -1;
+    for (int I = 0; I < G->ColCount(); ++I) T += G->ColWidths(I) + G->GridLineWidth();
+    return T;
+  };
+  G->SetExOptions(G->ExOptions() + TExOptions{eoAutoWidth});
+  int Client = G->ClientRect().Width();
+  // Each width rounds on its own: the total lands within a pixel a column.
+  EXPECT_LE(std::abs(Client - Total()), G->ColCount());
+  // 1 or 2 pixels to spare change nothing; 3 rescale every column, the indicator too.
+  auto SetSpare = [&](int Spare) {
+    G->BeginUpdate();
+    G->SetColWidths(2, G->ColWidths(2) + Client - Total() - Spare);
+    G->EndUpdate();
+  };
+  for (int Spare : {1, 2}) {
+    SetSpare(Spare);
+    std::vector<int> Before;
+    for (int I = 0; I < G->ColCount(); ++I) Before.push_back(G->ColWidths(I));
+    G->FitColumnsToWidth();
+    for (int I = 0; I < G->ColCount(); ++I) EXPECT_EQ(G->ColWidths(I), Before[I]) << Spare;
+  }
+  SetSpare(40);
+  int Indicator = G->ColWidths(0), Last = G->ColWidths(G->ColCount() - 1);
+  G->FitColumnsToWidth();
+  EXPECT_GT(G->ColWidths(G->ColCount() - 1), Last);
+  EXPECT_GT(G->ColWidths(0), Indicator);
+  F.Shot("vxdbgrid-autowidth");
+}
+
+TEST(GridCore, BestFitWithoutAutoWidthDoesNothing) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  for (const char* N : {"Id", "Name"}) G->Columns()->Add()->SetFieldName(N);
+  int W = G->ColWidths(1);
+  G->BestFitColumns();
+  EXPECT_EQ(G->ColWidths(1), W);
+  // Empty titles over a closed dataset: every column gets width 0.
+  G->Columns()->Items(0)->Title()->SetCaption("");
+  G->Columns()->Items(1)->Title()->SetCaption("");
+  F.Data.Close();
+  G->SetExOptions(G->ExOptions() + TExOptions{eoAutoWidth});
+  G->BestFitColumns();
+  EXPECT_EQ(G->ColWidths(1), 0);
+  EXPECT_EQ(G->ColWidths(2), 0);
+}
+
+TEST(GridCore, BookmarkComesBackToTheRecordAndRow) {
+  TGridFixture F(40);
+  TVxDBGrid* G = F.Grid;
+  F.Data.MoveBy(20);
+  F.Data.MoveBy(-3);
+  TGridBookmark B = G->Bookmark();
+  int Id = F.Id();
+  int Top = F.IdInRow(0);
+  F.Data.First();
+  G->SetBookmark(B);
+  EXPECT_EQ(F.Id(), Id);
+  EXPECT_EQ(G->DataLink()->ActiveRecord(), B.ActiveRecord);
+  EXPECT_EQ(F.IdInRow(0), Top);
+}
+
+TEST(GridCore, RecordCountAsksItsEvent) {
+  TGridFixture F;
+  EXPECT_EQ(F.Grid->GetRecordCountEx(), 12);
+  F.Grid->OnGetRecordCount = [](TObject*, int& N) { N *= 2; };
+  EXPECT_EQ(F.Grid->GetRecordCountEx(), 24);
+}
+
+}  // namespace
+}  // namespace vx
