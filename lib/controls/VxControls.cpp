@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/VxCheckLst.h"
+#include "controls/VxDbCtrls.h"
 #include "controls/VxDorodadudud.h"
 #include "controls/VxForms.h"
 #include "controls/VxGridEdit.h"
@@ -32,6 +33,7 @@ void RegisterControlsClasses() {
   RegisterVxPickDateClasses();
   RegisterClasses({TVxSpeedButton::StaticClass(), TVxTimerSpeedButton::StaticClass()});
   RegisterVxSpeedBtnsClasses();
+  RegisterVxDbCtrlsClasses();
 }
 
 // --- The shared image lists ------------------------------------------------------------------------
