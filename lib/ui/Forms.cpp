@@ -38,6 +38,7 @@
 #include "ui/StdCtrls.h"
 #include "ui/QtBridge.h"
 #include "ui/Resources.h"
+#include "ui/Spin.h"
 
 namespace vx {
 
@@ -1198,6 +1199,7 @@ void RegisterUiClasses() {
   RegisterListBoxesClasses();
   RegisterButtonsClasses();
   RegisterCheckLstClasses();
+  RegisterSpinClasses();
 }
 
 VX_CLASS_IMPL(TForm) {}

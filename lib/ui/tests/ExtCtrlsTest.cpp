@@ -15,14 +15,6 @@ namespace {
 
 using namespace vx::test;
 
-template <class C>
-C* Place(TWinControl* Parent, int X, int Y, int W, int H) {
-  auto* Control = new C(Parent->Owner() ? Parent->Owner() : Parent);
-  Control->SetParent(Parent);
-  Control->SetBounds(X, Y, W, H);
-  return Control;
-}
-
 // Drags with the left button from (X, Y) by (DX, DY) in Control's client coordinates.
 void Drag(TControl* Control, int X, int Y, int DX, int DY) {
   QWidget* W = Control->ClientWidget();

@@ -27,14 +27,6 @@ void TypeUnicode(TCustomForm* Form, const char16_t* Text) {
   QTest::sendKeyEvent(QTest::Click, Form->Widget()->windowHandle(), Qt::Key_unknown, T, Qt::NoModifier);
 }
 
-template <class C>
-C* Place(TWinControl* Parent, int X, int Y, int W, int H) {
-  auto* Control = new C(Parent->Owner() ? Parent->Owner() : Parent);
-  Control->SetParent(Parent);
-  Control->SetBounds(X, Y, W, H);
-  return Control;
-}
-
 std::unique_ptr<TForm> NewShownForm(int W = 300, int H = 200) {
   auto Form = std::make_unique<TForm>(nullptr);
   Form->SetClientSize(W, H);

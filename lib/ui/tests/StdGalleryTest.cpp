@@ -18,14 +18,6 @@ namespace {
 
 using namespace vx::test;
 
-template <class C>
-C* Place(TWinControl* Parent, int X, int Y, int W, int H) {
-  auto* Control = new C(Parent->Owner() ? Parent->Owner() : Parent);
-  Control->SetParent(Parent);
-  Control->SetBounds(X, Y, W, H);
-  return Control;
-}
-
 TEST(Gallery, StandardControlsInTheirStates) {
   auto Form = std::make_unique<TForm>(nullptr);
   Form->SetCaption("Szabványos vezérlők");

@@ -75,6 +75,16 @@ class TTestButton : public TCustomControl {
   void CMDialogKey(TMessage& Message) override;
 };
 
+// A new control of class C in Parent at (X, Y) of size W x H, owned by
+// Parent's owner (Parent itself when it has none).
+template <class C>
+C* Place(TWinControl* Parent, int X, int Y, int W, int H) {
+  auto* Control = new C(Parent->Owner() ? Parent->Owner() : Parent);
+  Control->SetParent(Parent);
+  Control->SetBounds(X, Y, W, H);
+  return Control;
+}
+
 // Registers the test controls by name, for form files.
 void RegisterTestControls();
 
