@@ -101,6 +101,21 @@ void TXSession::Click(unsigned long W, int X, int Y, int Button, int Count) {
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
 }
 
+int TXSession::TopWindows() {
+  std::istringstream In(Xdo("search --onlyvisible --maxdepth 1 --name ''"));
+  int Count = 0;
+  std::string Line;
+  while (std::getline(In, Line))
+    if (!Line.empty()) ++Count;
+  return Count;
+}
+
+bool TXSession::ClickForPopup(unsigned long W, int X, int Y, int Button) {
+  const int Before = TopWindows();
+  Click(W, X, Y, Button);
+  return WaitFor([&] { return TopWindows() > Before; }, 10000);
+}
+
 void TXSession::Type(const std::string& Text) {
   Xdo("type --delay 20 '" + Text + "'");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

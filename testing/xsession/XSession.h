@@ -42,6 +42,11 @@ class TXSession {
   TGeometry Geometry(unsigned long W);
   // Clicks at a point of the window (Count clicks of Button).
   void Click(unsigned long W, int X, int Y, int Button = 1, int Count = 1);
+  // Clicks as Click does, then waits until one more top-level window shows
+  // (a menu, a drop-down list); false when none showed within ten seconds.
+  bool ClickForPopup(unsigned long W, int X, int Y, int Button = 1);
+  // The number of visible top-level windows.
+  int TopWindows();
   void Type(const std::string& Text);
   void Key(const std::string& Keys);
   // What a window manager does for the close box: WM_DELETE_WINDOW to the client.

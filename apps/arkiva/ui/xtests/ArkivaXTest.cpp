@@ -73,14 +73,14 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   X.Shot("x-1-main-empty.png");
 
   // A new set from the pop-up menu's first item.
-  X.Click(Main, 300, 250, 3);
+  ASSERT_TRUE(X.ClickForPopup(Main, 300, 250, 3));
   X.Key("Down Return");
   ASSERT_TRUE(WaitFor([&] { return ReadAll(Prog / "arkiva.Xml").find("Name=\"Ment") != std::string::npos; }));
   X.Shot("x-2-main-new-set.png");
 
   // Its properties: select the icon, the pop-up menu's last item.
   X.Click(Main, 46, 49);
-  X.Click(Main, 46, 49, 3);
+  ASSERT_TRUE(X.ClickForPopup(Main, 46, 49, 3));
   X.Key("Up Return");
   unsigned long Editor = 0;
   ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; }));

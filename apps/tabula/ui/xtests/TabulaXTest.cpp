@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "DemoTestSupport.h"
+#include "testing/TestSupport.h"
 #include "testing/xsession/XSession.h"
 
 namespace {
@@ -45,8 +47,10 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   ASSERT_FALSE(X.Display.empty());
   vx::demo::testing::TDemoFolder Demo;  // VX_DRIVE_C, VX_PROGRAM_DIR, VX_SETTINGS_DIR
 
+  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
   pid_t Program = fork();
   if (Program == 0) {
+    if (FILE* Err = std::fopen(ErrorFile.c_str(), "w")) dup2(fileno(Err), 2);
     setenv("DISPLAY", X.Display.c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
     execl(VX_TABULA, VX_TABULA, static_cast<char*>(nullptr));
@@ -64,19 +68,20 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
 
   unsigned long Main = 0;
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; }))
-      << "display " << X.Display << "; windows: " << X.Xdo("search --name .");
+      << "display " << X.Display << "; windows: " << X.Xdo("search --name .") << "; program alive: "
+      << (waitpid(Program, nullptr, WNOHANG) == 0) << "; its errors: " << vx::testing::ReadFileBytes(ErrorFile.string());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   X.Shot("tabula-x-1-start.png");
 
   // The second kind, the M30 certificates' summary: its list drops down,
   // one down, Enter.
-  X.Click(Main, KindListX, ToolbarY);
+  ASSERT_TRUE(X.ClickForPopup(Main, KindListX, ToolbarY));
   X.Key("Down Return");
   X.Shot("tabula-x-2-kind.png");
   // The second company the same way. (The company list's drop-down is
   // Qt's own; under Xvfb without a window manager the first click after
   // it closes is lost, so it comes last.)
-  X.Click(Main, CompanyListX, ToolbarY);
+  ASSERT_TRUE(X.ClickForPopup(Main, CompanyListX, ToolbarY));
   X.Key("Down Return");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   X.Shot("tabula-x-3-company.png");
