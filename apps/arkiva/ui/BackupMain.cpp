@@ -86,7 +86,7 @@ TBackupForm::TBackupForm(TComponent* AOwner) : TForm(AOwner) {
   ImageList1 = new TImageList(this);
   DrawSetIcon(ImageList1);
   SetBackupDlg = new TVxSetBackupDlg(this);
-  SetBackupDlg->SetOptions(TBackupOptions{bdShowService, bdShowFiles});
+  SetBackupDlg->SetOptions(TBackupOptions{bdShowTiming, bdShowService, bdShowFiles});
 
   using M = TBackupForm;
   auto Do = [this](void (M::*Handler)(TObject*)) { return TNotifyEvent::Method(this, Handler); };

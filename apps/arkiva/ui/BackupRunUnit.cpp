@@ -5,14 +5,17 @@
 #include "arkiva/SetRules.h"
 #include "arkiva/VxShutDownWin.h"
 #include "arkiva/VxThreadSave.h"
-#include "arkiva/ui/ArkivaControls.h"
+#include "arkiva/ui/VxEdit.h"
 #include "arkiva/ui/VxProgress.h"
+#include "controls/VxStdCtrls.h"
+#include "controls/VxToolEdit.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/FilePaths.h"
 #include "rtl/ProgramPath.h"
 #include "rtl/Thread.h"
+#include "controls/VxControls.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
@@ -44,8 +47,8 @@ void StyleBar(TVxProgressBar* Bar) {
   Bar->BarFore()->SetColor3(clHighlight);
 }
 
-TButton* NewButton(TWinControl* Parent, const char* Caption, int Left, TNotifyEvent Click) {
-  auto* B = new TButton(Parent);
+TVxSpeedButton* NewButton(TWinControl* Parent, const char* Caption, int Left, TNotifyEvent Click) {
+  auto* B = new TVxSpeedButton(Parent);
   B->SetParent(Parent);
   B->SetCaption(Caption);
   B->SetBounds(Left, 36, 100, 25);
@@ -75,7 +78,7 @@ TBackupRun::TBackupRun(TComponent* AOwner) : TForm(AOwner), FAlive(std::make_sha
   ScrollBox1->SetParent(this);
   ScrollBox1->SetAlign(alClient);
 
-  VxCheckBox1 = new TCheckBox(this);
+  VxCheckBox1 = new TVxCheckBox(this);
   VxCheckBox1->SetParent(Panel1);
   VxCheckBox1->SetBounds(8, 8, 300, 17);
   VxCheckBox1->SetCaption("Mentés után a számítógép leállítása");
@@ -189,12 +192,12 @@ void TBackupRun::LoadSets(const std::string& XmlPath) {
 void TBackupRun::AddRow(const std::string& SetName) {
   TVxThreadSaveTask* Task = Save->Saving()->FindTask(SetName);
   int Top = static_cast<int>(FRows.size()) * 22;
-  TRow Row{SetName, new TLabel(this), new TArkivaFolderEdit(this), new TVxEdit(this), new TVxProgressBar(this),
+  TRow Row{SetName, new TVxLabel(this), new TVxFolderEdit(this), new TVxEdit(this), new TVxProgressBar(this),
            Task && Task->DefineOutput()->PackMode() == tmCopy};
   Row.Label->SetParent(ScrollBox1);
   Row.Label->SetBounds(1, Top + 8, 110, 13);
   Row.Label->SetCaption(SetName);
-  for (TVxEdit* E : {static_cast<TVxEdit*>(Row.Folder), Row.FileName}) {
+  for (TCustomEdit* E : {static_cast<TCustomEdit*>(Row.Folder), static_cast<TCustomEdit*>(Row.FileName)}) {
     E->SetParent(ScrollBox1);
     E->SetCtl3D(false);
     E->SetText("");
@@ -241,7 +244,7 @@ void TBackupRun::EditChange(TObject*) { CheckReady(); }
 
 void TBackupRun::CheckReady() {
   bool Ready = true;
-  auto Mark = [&](TVxEdit* E) {
+  auto Mark = [&](TCustomEdit* E) {
     bool Blank = Trim(E->Text()).empty();
     E->SetColor(Blank ? clRed : clWindow);
     if (Blank) Ready = false;

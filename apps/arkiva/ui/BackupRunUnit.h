@@ -26,12 +26,13 @@
 namespace vx {
 
 class TButton;
-class TCheckBox;
-class TLabel;
 class TPanel;
 class TScrollBox;
 class TVxEdit;
-class TArkivaFolderEdit;
+class TVxSpeedButton;
+class TVxCheckBox;
+class TVxFolderEdit;
+class TVxLabel;
 class TVxProgressBar;
 class TVxShutDownWin;
 class TVxThreadActiveTask;
@@ -54,18 +55,18 @@ class TBackupRun : public TForm {
   // The controls, for the program and its tests.
   TScrollBox* ScrollBox1 = nullptr;
   TPanel* Panel1 = nullptr;
-  TCheckBox* VxCheckBox1 = nullptr;
-  TButton* SpeedButton1 = nullptr;  // "Mentés"
-  TButton* SpeedButton2 = nullptr;  // "Mégsem"
-  TButton* SpeedButton3 = nullptr;  // "Megszakítás"
+  TVxCheckBox* VxCheckBox1 = nullptr;
+  TVxSpeedButton* SpeedButton1 = nullptr;  // "Mentés"
+  TVxSpeedButton* SpeedButton2 = nullptr;  // "Mégsem"
+  TVxSpeedButton* SpeedButton3 = nullptr;  // "Megszakítás"
   TVxProgressBar* VxProgressBar1 = nullptr;
   TVxThreadSave* Save = nullptr;
   TVxShutDownWin* VxShutDownWin1 = nullptr;
 
   struct TRow {
     std::string SetName;
-    TLabel* Label;
-    TArkivaFolderEdit* Folder;
+    TVxLabel* Label;
+    TVxFolderEdit* Folder;
     TVxEdit* FileName;
     TVxProgressBar* Bar;
     bool Copies;  // a set in copy mode: no archive name

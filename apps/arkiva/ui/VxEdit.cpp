@@ -40,11 +40,11 @@ void TVxDataLink::UpdateData() {
 
 // A flat button inside the edit: its glyph centred, pushed while the left
 // button is held over it; a release over it presses it.
-class TVxEditButton : public TGraphicControl {
-  VX_CLASS(TVxEditButton, TGraphicControl)
+class TVxEditBoxButton : public TGraphicControl {
+  VX_CLASS(TVxEditBoxButton, TGraphicControl)
 
  public:
-  TVxEditButton(TVxCustomEdit* Edit, int Index) : TGraphicControl(Edit), FEdit(Edit), FIndex(Index) {
+  TVxEditBoxButton(TVxCustomEdit* Edit, int Index) : TGraphicControl(Edit), FEdit(Edit), FIndex(Index) {
     SetCursor(crArrow);
   }
   TBitmap Glyph;
@@ -91,7 +91,7 @@ class TVxEditButton : public TGraphicControl {
   bool FDown = false;
 };
 
-VX_CLASS_IMPL(TVxEditButton) {}
+VX_CLASS_IMPL(TVxEditBoxButton) {}
 
 // --- TVxCustomEdit ---------------------------------------------------------------------------
 
@@ -174,7 +174,7 @@ const char* StockGlyphName(TVxBtnKind Kind) {
 TVxCustomEdit::TVxCustomEdit(TComponent* AOwner) : TCustomEdit(AOwner), FDataLink(std::make_unique<TVxDataLink>()) {
   RegisterStockGlyphs();
   for (int I = 0; I < 2; ++I) {
-    FButton[I] = new TVxEditButton(this, I);
+    FButton[I] = new TVxEditBoxButton(this, I);
     FButton[I]->SetVisible(false);
     FButton[I]->SetParent(this);
   }

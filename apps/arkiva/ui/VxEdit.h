@@ -18,7 +18,7 @@
 namespace vx {
 
 class TVxCustomEdit;
-class TVxEditButton;
+class TVxEditBoxButton;
 
 VX_ENUM(TVxBtnKind, vxBtnNone, vxBtnStandard, vxBtnBrowse, vxBtnCalc, vxBtnOpenFolder, vxBtnLookup);
 VX_ENUM(TVxValidAction, vxOk, vxCancel, vxMessage, vxRetry);
@@ -101,7 +101,7 @@ class TVxCustomEdit : public TCustomEdit {
   void CMEnabledChanged(TMessage& Message) override;
 
  private:
-  friend class TVxEditButton;
+  friend class TVxEditBoxButton;
   void SetBtnVisible(int I, bool Value);
   void SetBtnEnabled(int I, bool Value);
   void SetBtnKind(int I, TVxBtnKind Value);
@@ -116,7 +116,7 @@ class TVxCustomEdit : public TCustomEdit {
   TVxBtnKind FKind[2] = {vxBtnNone, vxBtnNone};
   int FNumGlyphs[2] = {1, 1};
   TCommonDialog* FDialog[2] = {nullptr, nullptr};
-  TVxEditButton* FButton[2];
+  TVxEditBoxButton* FButton[2];
   std::unique_ptr<TVxDataLink> FDataLink;
 };
 

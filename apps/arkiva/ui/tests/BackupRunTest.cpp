@@ -7,7 +7,9 @@
 
 #include "UiTestSupport.h"
 #include "arkiva/VxThreadSave.h"
-#include "arkiva/ui/ArkivaControls.h"
+#include "controls/VxStdCtrls.h"
+#include "controls/VxToolEdit.h"
+#include "controls/VxControls.h"
 #include "arkiva/ui/BackupRunUnit.h"
 #include "arkiva/ui/VxProgress.h"
 #include "rtl/Thread.h"

@@ -251,7 +251,7 @@ TEST_F(TSetsFixture, DraggedEntriesKeepTheElementOrderAndReadOnlyAddsNothing) {
 TEST_F(TSetsFixture, AnOutputFolderAmongTheSourcesIsNotSaved) {
   std::string Before = File();
   Edit("Napi", [&](TVxSetBackupForm* F) {
-    auto* Out = static_cast<TVxEdit*>(F->BoundControl(F->SavePage, "OutputFolder"));
+    auto* Out = static_cast<TCustomEdit*>(F->BoundControl(F->SavePage, "OutputFolder"));
     Out->SetText("C:\\Adat\\Mentes");
     Script.Answer(mrOk);
     F->FlushSave();

@@ -1,7 +1,7 @@
 // Arkiva as a user meets it: the real program in a private Xvfb, driven by
 // xdotool. A set is created in the main window and filled in the set editor
-// (sources and an exclusion typed into the editor's input boxes, an
-// after-action), run from the main window to the end (the archive passes
+// (sources and an exclusion typed into the editor's input boxes, a daily
+// schedule, an after-action), run from the main window to the end (the archive passes
 // unzip -t), then run again and stopped midway (the earlier archive stays
 // whole). Screenshots of every step go to $VX_SHOT_DIR (xshot).
 //
@@ -100,18 +100,31 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   X.Type("*.tmp");
   X.Key("Return");
   X.Shot("x-6-editor-extract.png");
-  X.Click(Editor, 128, 10);  // "Események"
+  X.Click(Editor, 125, 10);  // "Ütemezés"
+  X.Click(Editor, 37, 37);   // "Hozzáadás"
+  X.Type("Esti");
+  X.Key("Return");
+  X.Click(Editor, 197, 102);  // "Naponta"
+  X.Click(Editor, 384, 150);  // "Idő:"
+  X.Key("ctrl+a");
+  X.Type("22:30");
+  X.Shot("x-7-editor-schedule.png");
+  X.Click(Editor, 190, 10);  // "Események"
   X.Click(Editor, 230, 35);  // "Mentés utáni feladatok"
   X.Click(Editor, 30, 60);   // "Szünet"
   X.Type("1");
   X.Key("Return");
-  X.Shot("x-7-editor-after-actions.png");
+  X.Shot("x-7b-editor-after-actions.png");
   X.CloseWindow(Editor);
   ASSERT_TRUE(WaitFor([&] { return X.Window("Vornel backup") == 0; }));
   std::string Sets = ReadAll(Prog / "arkiva.Xml");
   EXPECT_NE(Sets.find("Proba"), std::string::npos) << Sets;
   EXPECT_NE(Sets.find("*.tmp"), std::string::npos) << Sets;
   EXPECT_NE(Sets.find("PAUSE;1"), std::string::npos) << Sets;
+  // The schedule: a daily timer at 22:30 (0.9375 of a day).
+  EXPECT_NE(Sets.find("Esti"), std::string::npos) << Sets;
+  EXPECT_NE(Sets.find("<TimerType>0</TimerType>"), std::string::npos) << Sets;
+  EXPECT_NE(Sets.find("<Time>0,9375</Time>"), std::string::npos) << Sets;
 
   // Run it from the main window: a double click, then "Mentés".
   X.Click(Main, 46, 49, 1, 2);
