@@ -376,6 +376,8 @@ class TVxDBGrid : public TDBGrid {
   bool MultiSelect() const { return FMultiSelect; }
   bool Destroying() const { return FDestroying; }
   TFilterComboBox* FilterEditor() const { return FFilterEditor; }
+  // The function pages' refresh timer.
+  TTimer* FuncTimer() const { return FFuncTimer; }
   // The hot cell (raw column and row, -1 when none), its rectangle, and whether a themed element drew it hot.
   TGridCoord HotCell() const { return FHotCell; }
   const TRect& HotRect() const { return FHotRect; }
@@ -405,6 +407,11 @@ class TVxDBGrid : public TDBGrid {
   using TCustomDBGrid::InvalidateEditor;
   using TCustomDBGrid::InplaceEditor;
   using TCustomDBGrid::Col;
+  using TCustomDBGrid::ShowEditor;
+  using TCustomDBGrid::HideEditor;
+  using TCustomDBGrid::SetSelectedIndex;
+  // The editor's kind for a cell (sets the editor's lookup-list flag).
+  TEditStyle GetEditStyle(int ACol, int ARow) override;
   using TCustomDBGrid::Row;
   // The title button of a column that the mouse holds down (none: -1), and whether the mouse is inside it.
   int PressedTitleColumn() const { return FPressedCol; }
@@ -445,7 +452,6 @@ class TVxDBGrid : public TDBGrid {
   bool CanEditModify() override;
   void SetEditText(int ACol, int ARow, const std::string& Value) override;
   std::string GetEditMask(int ACol, int ARow) override;
-  TEditStyle GetEditStyle(int ACol, int ARow) override;
   void LayoutChanged() override;
   void LinkActive(bool Value) override;
   void Scroll(int Distance) override;
