@@ -1,6 +1,8 @@
 #include "tabula/ui/TabulaMain.h"
 
+#include "controls/VxSpeedBtns.h"
 #include "data/DataSource.h"
+#include "datagrid/VxDBGrid.h"
 #include "dbf/DbfNtx.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
@@ -13,11 +15,9 @@
 #include "tabula/TabulaSetup.h"
 #include "tabula/TabulaTables.h"
 #include "tabula/TulGeneralasEngine.h"
-#include "tabula/ui/TabulaControls.h"
 #include "tabula/ui/TabulaSetupUnit.h"
 #include "ui/ComCtrls.h"
 #include "ui/DBCtrls.h"
-#include "ui/DBGrids.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/ListBoxes.h"
@@ -56,6 +56,18 @@ TSpeedButton* NewButton(TToolBar* Bar, const char* Caption, int Width) {
   return B;
 }
 
+// A flat button that drops its menu down from the arrow at its right.
+TVxPopupButton* NewPopupButton(TToolBar* Bar, const char* Caption, int Width, TPopupMenu* Menu) {
+  auto* B = new TVxPopupButton(Bar->Owner());
+  B->SetStyle(sbsMenu);
+  B->SetFlat(true);
+  B->SetCaption(Caption);
+  B->SetBounds(0, 0, Width, 21);
+  B->SetDropDownMenu(Menu);
+  B->SetParent(Bar);
+  return B;
+}
+
 void NewSeparator(TToolBar* Bar) {
   auto* S = new TToolButton(Bar->Owner());
   S->SetStyle(tbsSeparator);
@@ -88,7 +100,16 @@ TTabulaGrid* NewGrid(TWinControl* Parent, TComponent* Owner, TDataSource* Source
                          dgCancelOnExit};
   if (ShowSelection) Options.Include(dgAlwaysShowSelection);
   G->SetOptions(Options);
+  G->SetExOptions(TExOptions{eoAutoWidth, eoENTERlikeTAB, eoKeepSelection, eoStandardPopup, eoBLOBEditor,
+                             eoTitleWordWrap, eoFilterAutoApply});
+  G->GridStyle()->SetStyle(gsCustom);
+  G->GridStyle()->SetOddColor(clWindow);
+  G->GridStyle()->SetEvenColor(clWindow);
   G->SetDefaultRowHeight(17);
+  G->TitleHeight()->SetKind(hkPixelCount);
+  G->TitleHeight()->SetPixelCount(24);
+  G->SetRegistryKey("Software\\Vornel");
+  G->SetRegistrySection("VXDBGrid");
   G->SetScrollBars(ssHorizontal);
   G->SetDataSource(Source);
   return G;
@@ -156,22 +177,14 @@ TTabulaForm::TTabulaForm(TComponent* AOwner) : TForm(AOwner), FModel(std::make_u
   NewSeparator(ToolBar1);
   GenClick = NewButton(ToolBar1, "Generálás", 64);
   GenClick->OnClick = Do(&M::GenClickClick);
-  VxPopupButton1 = new TTabulaPopupButton(this);
-  VxPopupButton1->SetCaption("Beállítás");
-  VxPopupButton1->SetBounds(0, 0, 64, 21);
-  VxPopupButton1->SetDropDownMenu(SetupMenu);
-  VxPopupButton1->SetParent(ToolBar1);
+  VxPopupButton1 = NewPopupButton(ToolBar1, "Beállítás", 72, SetupMenu);
   NewSeparator(ToolBar1);
   PrinterClick = NewButton(ToolBar1, "", 23);
   PrinterClick->SetHint("Nyomtatás");
   DrawPrinterGlyph(PrinterClick->Glyph());
   SendClick = NewButton(ToolBar1, "ABEV", 44);
   SendClick2 = NewButton(ToolBar1, "ABEVJava", 64);
-  ExportClick = new TTabulaPopupButton(this);
-  ExportClick->SetCaption("Export File");
-  ExportClick->SetBounds(0, 0, 72, 21);
-  ExportClick->SetDropDownMenu(ExportMenu);
-  ExportClick->SetParent(ToolBar1);
+  ExportClick = NewPopupButton(ToolBar1, "Export File", 80, ExportMenu);
   NewSeparator(ToolBar1);
   DelClick = NewButton(ToolBar1, "Törlés", 48);
   DelClick->OnClick = Do(&M::GenClickClick);

@@ -29,7 +29,6 @@
 namespace vx {
 
 class TComboBox;
-class TDBGrid;
 class TDBLookupComboBox;
 class TGroupBox;
 class TMenuItem;
@@ -41,11 +40,12 @@ class TScrollBox;
 class TSpeedButton;
 class TSplitter;
 class TTabulaModel;
-class TTabulaPopupButton;
 class TToolBar;
+class TVxDBGrid;
+class TVxPopupButton;
 
 // The data grid of the window's three lists.
-using TTabulaGrid = TDBGrid;
+using TTabulaGrid = TVxDBGrid;
 
 class TTabulaForm : public TForm {
   VX_CLASS(TTabulaForm, TForm)
@@ -58,11 +58,11 @@ class TTabulaForm : public TForm {
   TDBLookupComboBox* NyVanyLookup = nullptr;
   TComboBox* CegCombo = nullptr;
   TSpeedButton* GenClick = nullptr;
-  TTabulaPopupButton* VxPopupButton1 = nullptr;
+  TVxPopupButton* VxPopupButton1 = nullptr;
   TSpeedButton* PrinterClick = nullptr;
   TSpeedButton* SendClick = nullptr;
   TSpeedButton* SendClick2 = nullptr;
-  TTabulaPopupButton* ExportClick = nullptr;
+  TVxPopupButton* ExportClick = nullptr;
   TSpeedButton* DelClick = nullptr;
   TPanel* Panel1 = nullptr;
   TTabulaGrid* VxDbGrid1 = nullptr;

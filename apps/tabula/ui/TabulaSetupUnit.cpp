@@ -2,11 +2,12 @@
 
 #include "controls/VxDorodadudud.h"
 #include "controls/VxStdCtrls.h"
+#include "controls/VxToolEdit.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "tabula/TabulaSetup.h"
-#include "tabula/ui/TabulaControls.h"
 #include "ui/Buttons.h"
+#include "ui/Spin.h"
 #include "ui/StdCtrls.h"
 
 namespace vx {
@@ -27,9 +28,10 @@ void NewLabel(TWinControl* Parent, const char* Caption, int X, int Y) {
   L->SetBounds(X, Y, L->Width(), L->Height());
 }
 
-TTabulaPathEdit* NewPathEdit(TForm* Form, bool Folder, const char* Caption, int Y) {
+template <class TEditClass>
+TEditClass* NewPathEdit(TForm* Form, const char* Caption, int Y) {
   NewLabel(Form, Caption, 8, Y);
-  auto* E = new TTabulaPathEdit(Form, Folder);
+  auto* E = new TEditClass(Form);
   E->SetParent(Form);
   E->SetBounds(8, Y + 16, 250, 21);
   return E;
@@ -44,11 +46,11 @@ TCheckBox* NewCheckBox(TForm* Form, const char* Caption, int Y) {
   return C;
 }
 
-TTabulaSpinEdit* NewSpinEdit(TWinControl* Parent, TComponent* Owner, int Max, int X, int Y) {
-  auto* S = new TTabulaSpinEdit(Owner);
+TSpinEdit* NewSpinEdit(TWinControl* Parent, TComponent* Owner, int Min, int Max, int X, int Y) {
+  auto* S = new TSpinEdit(Owner);
   S->SetParent(Parent);
-  S->MinValue = Max == 4 ? 1 : 0;
-  S->MaxValue = Max;
+  S->SetMinValue(Min);
+  S->SetMaxValue(Max);
   S->SetBounds(X, Y, 50, 21);
   return S;
 }
@@ -61,58 +63,58 @@ TTabulaSetup::TTabulaSetup(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(Left(), Top(), 522, 277);
   SetPosition(poMainFormCenter);
 
-  XmlEdit = NewPathEdit(this, true, "XML file készítés útvonala", 8);
-  ImpEdit = NewPathEdit(this, true, "Importálható állományok útvonala", 50);
-  AbevEdit = NewPathEdit(this, false, "Abev program", 92);
-  AbevEdit->DefaultExt = "*.exe";
-  AbevEdit->Filter = "Abev program|Abev*.exe|Exe állomány|*.exe|Minden állomány|*.*";
-  JavaEdit = NewPathEdit(this, false, "AbevJava program", 134);
-  JavaEdit->DefaultExt = "*.exe";
-  JavaEdit->Filter = "Abev program|abevjava_start.bat|Exe állomány|*.exe|Bat állomány|*.bat|Minden állomány|*.*";
-  for (TTabulaPathEdit* E : {AbevEdit, JavaEdit}) {
-    E->InitialDir = "c:\\program files";
-    E->Options = TOpenOptions{ofHideReadOnly, ofFileMustExist};
+  XmlEdit = NewPathEdit<TVxFolderEdit>(this, "XML file készítés útvonala", 8);
+  ImpEdit = NewPathEdit<TVxFolderEdit>(this, "Importálható állományok útvonala", 46);
+  AbevEdit = NewPathEdit<TVxFilenameEdit>(this, "Abev program", 84);
+  AbevEdit->SetFilter("Abev program|Abev*.exe|Exe állomány|*.exe|Minden állomány|*.*");
+  JavaEdit = NewPathEdit<TVxFilenameEdit>(this, "AbevJava program", 122);
+  JavaEdit->SetFilter("Abev program|abevjava_start.bat|Exe állomány|*.exe|Bat állomány|*.bat|Minden állomány|*.*");
+  for (TVxFilenameEdit* E : {AbevEdit, JavaEdit}) {
+    E->SetDefaultExt("*.exe");
+    E->SetInitialDir("c:\\program files");
+    E->SetDialogOptions(TOpenOptions{ofHideReadOnly, ofFileMustExist});
   }
 
   CheckBox2 = NewCheckBox(this, "Fekete fehér nyomtatás", 8);
   CheckBox1 = NewCheckBox(this, "Blokkok háttérszín nyomtatás", 28);
   NewLabel(this, "Oldalak száma egy lapon", 280, 52);
-  SpinEdit1 = NewSpinEdit(this, this, 4, 455, 48);
+  SpinEdit1 = NewSpinEdit(this, this, 1, 4, 455, 48);
   CheckBox3 = NewCheckBox(this, "Azonosítók megjelenítése", 74);
   CheckBox4 = NewCheckBox(this, "Azonosítók nyomtatása", 94);
 
   GroupBox1 = new TGroupBox(this);
   GroupBox1->SetParent(this);
   GroupBox1->SetCaption("Margó szélessége nyomtatáskor");
-  GroupBox1->SetBounds(8, 176, 497, 44);
+  GroupBox1->SetBounds(8, 166, 320, 78);
   struct TMarginEdit {
     const char* Caption;
     const char* Hint;
-    TTabulaSpinEdit* TTabulaSetup::*Edit;
+    TSpinEdit* TTabulaSetup::*Edit;
   };
   const TMarginEdit Margins[] = {{"Bal szélső", "Leftmargo", &TTabulaSetup::SpinEdit2},
                                  {"Jobb szélső", "Rightmargo", &TTabulaSetup::SpinEdit3},
                                  {"Lap tetején", "TopMargo", &TTabulaSetup::SpinEdit4},
                                  {"Lap alján", "BottomMargo", &TTabulaSetup::SpinEdit5}};
-  int X = 8;
-  for (const TMarginEdit& M : Margins) {
-    NewLabel(GroupBox1, M.Caption, X, 20);
-    TTabulaSpinEdit* S = NewSpinEdit(GroupBox1, this, 1000, X + 58, 16);
+  // Two a row: left and right, then top and bottom.
+  for (int I = 0; I < 4; ++I) {
+    const TMarginEdit& M = Margins[I];
+    const int X = 8 + (I % 2) * 156, Y = 20 + (I / 2) * 28;
+    NewLabel(GroupBox1, M.Caption, X, Y + 3);
+    TSpinEdit* S = NewSpinEdit(GroupBox1, this, 0, 1000, X + 64, Y);
     S->SetHint(M.Hint);
-    NewLabel(GroupBox1, "mm", X + 110, 20);
+    NewLabel(GroupBox1, "mm", X + 118, Y + 3);
     this->*M.Edit = S;
-    X += 124;
   }
 
   BitBtn1 = new TBitBtn(this);
   BitBtn1->SetParent(this);
   BitBtn1->SetKind(bkOK);
-  BitBtn1->SetBounds(336, 222, 80, 25);
+  BitBtn1->SetBounds(336, 219, 80, 25);
   BitBtn1->OnClick = TNotifyEvent::Method(this, &TTabulaSetup::BitBtn1Click);
   BitBtn2 = new TBitBtn(this);
   BitBtn2->SetParent(this);
   BitBtn2->SetKind(bkCancel);
-  BitBtn2->SetBounds(424, 222, 80, 25);
+  BitBtn2->SetBounds(424, 219, 80, 25);
 
   OnCreate = TNotifyEvent::Method(this, &TTabulaSetup::FormCreate);
   OnClose = TCloseEvent::Method(this, &TTabulaSetup::FormClose);

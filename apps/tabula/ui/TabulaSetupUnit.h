@@ -16,8 +16,9 @@ namespace vx {
 class TBitBtn;
 class TCheckBox;
 class TGroupBox;
-class TTabulaPathEdit;
-class TTabulaSpinEdit;
+class TSpinEdit;
+class TVxFilenameEdit;
+class TVxFolderEdit;
 
 class TTabulaSetup : public TForm {
   VX_CLASS(TTabulaSetup, TForm)
@@ -25,17 +26,17 @@ class TTabulaSetup : public TForm {
  public:
   explicit TTabulaSetup(TComponent* AOwner);
 
-  TTabulaPathEdit* XmlEdit = nullptr;
-  TTabulaPathEdit* ImpEdit = nullptr;
-  TTabulaPathEdit* AbevEdit = nullptr;
-  TTabulaPathEdit* JavaEdit = nullptr;
+  TVxFolderEdit* XmlEdit = nullptr;
+  TVxFolderEdit* ImpEdit = nullptr;
+  TVxFilenameEdit* AbevEdit = nullptr;
+  TVxFilenameEdit* JavaEdit = nullptr;
   TCheckBox* CheckBox2 = nullptr;  // "Fekete fehér nyomtatás"
   TCheckBox* CheckBox1 = nullptr;  // "Blokkok háttérszín nyomtatás"
-  TTabulaSpinEdit* SpinEdit1 = nullptr;  // pages per sheet
+  TSpinEdit* SpinEdit1 = nullptr;  // pages per sheet
   TCheckBox* CheckBox3 = nullptr;  // identifiers on the screen
   TCheckBox* CheckBox4 = nullptr;  // identifiers in print
   TGroupBox* GroupBox1 = nullptr;
-  TTabulaSpinEdit *SpinEdit2 = nullptr, *SpinEdit3 = nullptr, *SpinEdit4 = nullptr, *SpinEdit5 = nullptr;
+  TSpinEdit *SpinEdit2 = nullptr, *SpinEdit3 = nullptr, *SpinEdit4 = nullptr, *SpinEdit5 = nullptr;
   TBitBtn* BitBtn1 = nullptr;  // OK
   TBitBtn* BitBtn2 = nullptr;  // Cancel
 

@@ -29,7 +29,10 @@
 #include "tabula/TabulaModel.h"
 #include "tabula/TabulaSettings.h"
 #include "tabula/TabulaTables.h"
-#include "tabula/ui/TabulaControls.h"
+#include "controls/VxSpeedBtns.h"
+#include "controls/VxToolEdit.h"
+#include "datagrid/VxDBGrid.h"
+#include "ui/Spin.h"
 #include "tabula/ui/TabulaMain.h"
 #include "tabula/ui/TabulaSetupUnit.h"
 #include "testing/DialogScript.h"
@@ -270,6 +273,7 @@ TEST_F(TabulaWindow, SettingsDialogShowsAndWritesTheSettings) {
     EXPECT_EQ(Setup->ImpEdit->Text(), "C:\\TABULA\\Bev");
     EXPECT_EQ(Setup->SpinEdit1->Value(), 1);
     EXPECT_TRUE(Setup->CheckBox1->Checked());
+    SaveBitmapAsPng(SnapshotControl(Setup, true).get(), test::ShotFile("tabula-setup.png"));
     Setup->JavaEdit->SetText("\"/opt/abevjava/abevjava.jar\"");
     Setup->SpinEdit1->SetText("9");  // out of range: the nearest bound
     Setup->SpinEdit2->SetValue(15);
