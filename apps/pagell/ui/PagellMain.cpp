@@ -24,6 +24,7 @@
 #include "ui/Menus.h"
 #include "ui/Messages.h"
 #include "ui/Printers.h"
+#include "ui/Spin.h"
 #include "ui/TrayIcon.h"
 
 namespace vx {
@@ -268,12 +269,12 @@ void TPagellForm::BuildControls() {
   Y += 34;
   auto Spin = [&](const char* Name, const char* Caption, int LabelX, int EditX, int Top, int Min, int Max) {
     Label(Tabs, Caption, LabelX, Top + 3);
-    auto* S = new TPagellSpinEdit(this);
+    auto* S = new TSpinEdit(this);
     S->SetName(Name);
     S->SetParent(Tabs);
     S->SetBounds(EditX, Top, 56, 21);
-    S->MinValue = Min;
-    S->MaxValue = Max;
+    S->SetMinValue(Min);
+    S->SetMaxValue(Max);
     S->OnChange = TNotifyEvent::Method(this, &TPagellForm::edSpinChange);
     return S;
   };
@@ -458,9 +459,9 @@ void TPagellForm::edOutputPrinterChange(TObject*) {
 }
 
 void TPagellForm::edSpinChange(TObject* Sender) {
-  auto* Spin = dynamic_cast<TPagellSpinEdit*>(Sender);
+  auto* Spin = dynamic_cast<TSpinEdit*>(Sender);
   int Value = 0;
-  if (Spin && Spin->TryValue(Value)) WriteSlotInteger(Spin, Value);
+  if (Spin && TryStrToInt(Trim(Spin->GetText()), Value)) WriteSlotInteger(Spin, Value);
 }
 
 void TPagellForm::BtnEgyediClick(TObject*) {

@@ -40,6 +40,7 @@ class TVxFontComboBox;
 class TVxCheckBox;
 class TVxCoolTrayIcon;
 class TImageList;
+class TSpinEdit;
 
 // A whole number in an edit, within MinValue..MaxValue; Up and Down step it.
 // (The settings window's spin edits.)
@@ -83,8 +84,8 @@ class TPagellForm : public TForm {
   TComboBox* edOutputprinter = nullptr;
   TVxCheckBox* edDefaultSetup = nullptr;
   TButton* btnEgyedi = nullptr;
-  TPagellSpinEdit *edLeftMargo = nullptr, *edTopMargo = nullptr, *edCharScale = nullptr, *edScale = nullptr,
-                  *edCharSpace = nullptr;
+  TSpinEdit *edLeftMargo = nullptr, *edTopMargo = nullptr, *edCharScale = nullptr, *edScale = nullptr,
+            *edCharSpace = nullptr;
   TVxCheckBox* edProportional = nullptr;
   TButton* btnDefault = nullptr;
   TButton* btnDelete = nullptr;

@@ -45,6 +45,11 @@ const std::array<std::string, 256>& ByteTexts() {
   return Texts;
 }
 
+// Whether the machine has a printer at all. Without one, pages drawn into
+// an image are A4 sheets, and a print job fails with the printer object's error.
+bool HavePrinter() { return Printer()->Printers()->Count() > 0; }
+constexpr double A4WidthInches = 210 / 25.4, A4HeightInches = 297 / 25.4;
+
 // --- Box characters ---
 // The coordinates of a box character's segments, relative to its cell's
 // top-left corner: W the cell width, H its height, w2 = W div 2, h2 = H div 2,
@@ -177,7 +182,7 @@ void TVxDosPrintPage::Restore(TVxDosPrint* R) {
   R->FCurX = RoundInt(FCurX * ColScale);
   R->FColAccum = FColAccum * ColScale;
   R->FPageNo = FPageNo - 1;
-  Printer()->SetOrientation(FOrientation);
+  if (R->FToPrinter || HavePrinter()) Printer()->SetOrientation(FOrientation);
   R->FStream->Seek(FOffset - 1, soBeginning);
 }
 
@@ -346,6 +351,7 @@ int TVxDosPrint::Scaled(int LineUnits) const { return RoundInt(LineUnits * (FZoo
 // The printer's printable extent along the page's width or height (turned
 // when the printer's orientation is not the page's), in inches.
 double TVxDosPrint::PageInches(bool Height) {
+  if (!FToPrinter && !HavePrinter()) return Height == (FOrientation == poPortrait) ? A4HeightInches : A4WidthInches;
   TPrinter* P = Printer();
   const bool Turned = P->Orientation() != FOrientation;
   const int Pixels = Height != Turned ? P->PageHeight() : P->PageWidth();
@@ -389,7 +395,7 @@ void TVxDosPrint::BeginRender(const std::string& AFileName, bool Draw) {
   FTextFont->SetPitch(fpFixed);
   FTextFont->SetSize(10);
   TextFontChanged();
-  Printer()->SetOrientation(poPortrait);
+  if (FToPrinter || HavePrinter()) Printer()->SetOrientation(poPortrait);
   SetCharsPerInch(10);
   UseTextFont();
   FStartLineHeight = std::max(1, RoundInt(FCanvas->TextHeight("W") * 100.0 / FZoom));
@@ -820,6 +826,7 @@ void TVxDosPrint::DrawShade(uint8_t B, const TRect& Cell) {
 // --- Printer selection and stored set-up ---
 
 void SelectPrinterByName(const std::string& Name) {
+  if (!HavePrinter()) return;  // nothing to choose from: a print job says so
   TPrinter* P = Printer();
   const int Index = P->Printers()->IndexOf(Name);
   P->SetPrinterIndex(Index);

@@ -74,6 +74,9 @@ void TVxDosPrintPreview::ZoomOut() {
 
 void TVxDosPrintPreview::PrintWith(int Copies, int First, int Last) {
   TPrinter* P = Printer();
+  // None selected: the default printer, or the printer object's error when
+  // the machine has none.
+  if (P->PrinterIndex() < 0) P->SetPrinterIndex(-1);
   FRenderer->SetDefaultPrinter(P->Printers()->Strings(P->PrinterIndex()));
   P->SetCopies(Copies);
   FRenderer->PrintRange(First, Last);

@@ -22,6 +22,7 @@
 #include "ui/Menus.h"
 #include "ui/Printers.h"
 #include "ui/Snapshot.h"
+#include "ui/Spin.h"
 
 namespace vx {
 namespace {

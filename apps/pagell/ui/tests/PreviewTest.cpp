@@ -178,6 +178,29 @@ TEST_F(Preview, PicturesOfTheFeatureSample) {
   SaveBitmapAsPng(SnapshotControl(F.get(), true).get(), test::ShotFile("preview-window-sample.png"));
 }
 
+TEST_F(Preview, WithoutAnyPrinterPagesAreA4AndPrintingSaysSo) {
+  // The machine's printers, from a CUPS server that is not there.
+  testing::ScopedEnv NoCups{"CUPS_SERVER", FDir.File("nincs-cups.sock")};
+  delete SetPrinter(new TPrinter());
+  FRecorder = nullptr;
+  ASSERT_EQ(Printer()->Printers()->Count(), 0);
+  TVxDosPrint R(nullptr);
+  SelectPrinterByName("Előnézet");  // nothing to select, nothing raised
+  TVxDosPrintPreview P(&R);
+  const printfile::TSample Sample = printfile::FeatureSample();
+  const std::string File = FDir.File("minta.lst");
+  testing::WriteFileBytes(File, Sample.Bytes);
+  P.OpenFile(File);
+  EXPECT_EQ(P.PageText(), "Lap : 1/5");
+  EXPECT_EQ(std::pair(P.PageImage()->Width(), P.PageImage()->Height()), std::pair(794, 1123));
+  P.Last();
+  P.Prior();
+  P.Prior();
+  EXPECT_EQ(std::pair(P.PageImage()->Width(), P.PageImage()->Height()), std::pair(1123, 794)) << "the landscape sheet";
+  EXPECT_THROW(P.PrintAll(1), EPrinter);
+  EXPECT_THROW(R.Print(File, 100), EPrinter);
+}
+
 // --- The window ---
 
 // The window's buttons and status as the user sees them.
