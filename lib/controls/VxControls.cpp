@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/VxCheckLst.h"
+#include "controls/VxDbComboBox.h"
 #include "controls/VxDbCtrls.h"
 #include "controls/VxDorodadudud.h"
 #include "controls/VxForms.h"
@@ -30,6 +31,7 @@ void RegisterControlsClasses() {
   RegisterGridEditClasses();
   RegisterTaxFormClasses();
   RegisterVxToolEditClasses();
+  RegisterVxDbComboBoxClasses();
   RegisterVxPickDateClasses();
   RegisterClasses({TVxSpeedButton::StaticClass(), TVxTimerSpeedButton::StaticClass()});
   RegisterVxSpeedBtnsClasses();

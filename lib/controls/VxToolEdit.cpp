@@ -6,14 +6,18 @@
 #include "core/MessageTable.h"
 #include "core/PathUtil.h"
 #include "core/StrUtil.h"
+#include "controls/VxPickDate.h"
 #include "core/ui/BrowseFolder.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/CodePages.h"
 #include "rtl/FilePaths.h"
+#include "rtl/DateTime.h"
 #include "rtl/Files.h"
+#include "rtl/FormatSettings.h"
 #include "rtl/Finally.h"
+#include "rtl/TypInfo.h"
 #include "ui/DrawUtils.h"
 #include "ui/Forms.h"
 #include "ui/Resources.h"
@@ -23,6 +27,18 @@ namespace vx {
 namespace {
 
 bool Designing(const TComponent* C) { return C->ComponentState().Contains(csDesigning); }
+
+// Today (the run-time's Date; the edits have a Date of their own).
+TDateTime SysUtilsDate() { return vx::Date(); }
+
+// A named bitmap loaded into Slot on first use and kept for the process.
+TBitmap* SharedBitmap(std::unique_ptr<TBitmap>& Slot, const char* ResName) {
+  if (!Slot) {
+    Slot = std::make_unique<TBitmap>();
+    Slot->LoadFromResourceName(ResName);
+  }
+  return Slot.get();
+}
 
 // The text height of a font (the height of its character cell).
 int FontTextHeight(TFont* Font) {
@@ -37,7 +53,7 @@ int FontTextHeight(TFont* Font) {
 
 VX_CLASS_IMPL(TVxEditButton) {}
 
-TVxEditButton::TVxEditButton(TComponent* AOwner) : TSpeedButton(AOwner) {
+TVxEditButton::TVxEditButton(TComponent* AOwner) : TVxSpeedButton(AOwner) {
   FControlStyle.Include(csReplicatable);
   SetParentShowHint(true);
 }
@@ -46,7 +62,7 @@ TVxCustomComboEdit* TVxEditButton::Edit() const { return dynamic_cast<TVxCustomC
 
 void TVxEditButton::Paint() {
   inherited::Paint();
-  if (State() == bsDown) return;
+  if (State() == vbsDown) return;
   // A line between the text and the button (the face colour of the new
   // look), and the button's own light edge.
   TCanvas* C = Canvas();
@@ -186,9 +202,9 @@ void TVxCustomComboEdit::SetGlyph(TBitmap* Value) {
   FGlyphKind = gkCustom;
 }
 
-TNumGlyphs TVxCustomComboEdit::NumGlyphs() const { return FButton->NumGlyphs(); }
+TVxNumGlyphs TVxCustomComboEdit::NumGlyphs() const { return FButton->NumGlyphs(); }
 
-void TVxCustomComboEdit::SetNumGlyphs(TNumGlyphs Value) {
+void TVxCustomComboEdit::SetNumGlyphs(TVxNumGlyphs Value) {
   switch (FGlyphKind) {
     case gkDropDown:
     case gkEllipsis: FButton->SetNumGlyphs(1); break;
@@ -512,13 +528,9 @@ TVxCustomFileDirEdit::TVxCustomFileDirEdit(TComponent* AOwner) : TVxCustomComboE
 
 TBitmap* TVxCustomFileDirEdit::DefaultButtonGlyph(bool& MustFree) {
   // Loaded once, shared by every file and folder edit.
-  static const std::unique_ptr<TBitmap> Glyph = [] {
-    auto B = std::make_unique<TBitmap>();
-    B->LoadFromResourceName("FEDITBMP");
-    return B;
-  }();
+  static std::unique_ptr<TBitmap> Glyph;
   MustFree = false;
-  return Glyph.get();
+  return SharedBitmap(Glyph, "FEDITBMP");
 }
 
 void TVxCustomFileDirEdit::SetAcceptDropFiles(bool Value) {
@@ -604,10 +616,10 @@ std::string ProgramOf(const std::string& CmdLine) {
 
 // --- TVxFilenameEdit ----------------------------------------------------------------------------
 
+// What every published combo edit publishes (Text and the glyph kind's
+// default are each class's own).
 template <class T>
-void PublishFileDirEdit(TClassBuilder<T>& P) {
-  P.Prop("AcceptDropFiles", &T::AcceptDropFiles, &T::SetAcceptDropFiles).Default(false);
-  P.Prop("AlwaysEnable", &T::AlwaysEnable, &T::SetAlwaysEnable).Default(false);
+void PublishComboEdit(TClassBuilder<T>& P) {
   P.Prop("AutoSelect", &T::AutoSelect, &T::SetAutoSelect).Default(true);
   P.Prop("BorderStyle", &T::BorderStyle, &T::SetBorderStyle).Default(bsSingle);
   P.Prop("ButtonHint", &T::ButtonHint, &T::SetButtonHint);
@@ -617,19 +629,26 @@ void PublishFileDirEdit(TClassBuilder<T>& P) {
   P.Prop("Color", &T::Color, &T::SetColor).Default(clWindow);
   P.Prop("Ctl3D", &T::Ctl3D, &T::SetCtl3D).Default(true);
   P.Prop("DirectInput", &T::DirectInput, &T::SetDirectInput).Default(true);
-  P.Prop("EditMask", &T::EditMask, &T::SetEditMask);
   P.Prop("GlyphKind", &T::GlyphKind, &T::SetGlyphKind).Default(gkDefault);
   P.Prop("Glyph", &T::Glyph, &T::SetGlyph).Stored(&T::IsGlyphStored);
   P.Prop("HideSelection", &T::HideSelection, &T::SetHideSelection).Default(true);
-  P.Prop("MaxLength", &T::MaxLength, &T::SetMaxLength).Default(0);
   P.Prop("NumGlyphs", &T::NumGlyphs, &T::SetNumGlyphs).Default(1);
   P.Prop("ParentColor", &T::ParentColor, &T::SetParentColor).Default(false);
   P.Prop("ParentCtl3D", &T::ParentCtl3D, &T::SetParentCtl3D).Default(true);
   P.Prop("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(false);
   P.Prop("TabStop", &T::TabStop, &T::SetTabStop).Default(true);
-  P.Prop("Text", &T::Text, &T::SetText);
   P.Prop("OnButtonClick", &T::OnButtonClick);
   P.Prop("OnChange", &T::OnChange);
+}
+
+template <class T>
+void PublishFileDirEdit(TClassBuilder<T>& P) {
+  PublishComboEdit(P);
+  P.Prop("AcceptDropFiles", &T::AcceptDropFiles, &T::SetAcceptDropFiles).Default(false);
+  P.Prop("AlwaysEnable", &T::AlwaysEnable, &T::SetAlwaysEnable).Default(false);
+  P.Prop("EditMask", &T::EditMask, &T::SetEditMask);
+  P.Prop("MaxLength", &T::MaxLength, &T::SetMaxLength).Default(0);
+  P.Prop("Text", &T::Text, &T::SetText);
   P.Prop("OnBeforeDialog", &T::OnBeforeDialog);
   P.Prop("OnAfterDialog", &T::OnAfterDialog);
   P.Prop("OnBeforeDropFile", &T::OnBeforeDropFile);
@@ -844,8 +863,312 @@ void TVxFolderEdit::EditButtonClick() {
   if (!Path.empty() && FolderExists(Path)) FInitialDir = Path;
 }
 
+// --- TVxCustomDateEdit -----------------------------------------------------------------------------
+
+TVxCustomDateEdit::TVxCustomDateEdit(TComponent* AOwner)
+    : TVxCustomComboEdit(AOwner), FCalendarHints(std::make_unique<TStringList>()),
+      FDialogTitle(GetMessageText(402)) {
+  FCalendarHints->OnChange = [this](TObject*) { HintsChanged(); };
+  SetDefNumGlyphs(2);
+  SetGlyphKind(gkDefault);
+  FDateFormat = DateFormatFor(FourDigits());
+  SetCalendarStyle(csPopup);
+}
+
+TVxCustomDateEdit::~TVxCustomDateEdit() { FCalendarHints->OnChange = nullptr; }
+
+TBitmap* TVxCustomDateEdit::DefaultButtonGlyph(bool& MustFree) {
+  // Loaded once, shared by every date edit: the picture and its disabled look.
+  static std::unique_ptr<TBitmap> Glyph;
+  MustFree = false;
+  return SharedBitmap(Glyph, "DEDITBMP");
+}
+
+bool TVxCustomDateEdit::FourDigits() const {
+  switch (FYearDigits) {
+    case dyFour: return true;
+    case dyTwo: return false;
+    default: return FourDigitYearFormat;
+  }
+}
+
+void TVxCustomDateEdit::SetBlanksChar(char Value) {
+  if (static_cast<unsigned char>(Value) < 32) Value = ' ';
+  if (FBlanksChar == Value) return;
+  FBlanksChar = Value;
+  UpdateMask();
+}
+
+void TVxCustomDateEdit::SetYearDigits(TYearDigits Value) {
+  if (FYearDigits == Value) return;
+  FYearDigits = Value;
+  UpdateMask();
+}
+
+TStrings* TVxCustomDateEdit::CalendarHints() const { return FCalendarHints.get(); }
+
+void TVxCustomDateEdit::SetCalendarHints(TStrings* Value) { FCalendarHints->Assign(Value); }
+
+void TVxCustomDateEdit::HintsChanged() {
+  if (FCalendarHints->Count() > 4) {
+    auto Handler = std::move(FCalendarHints->OnChange);
+    TFinally Restore([&] { FCalendarHints->OnChange = std::move(Handler); });
+    while (FCalendarHints->Count() > 4) FCalendarHints->Delete(FCalendarHints->Count() - 1);
+  }
+  if (!Designing(this)) UpdatePopup();
+}
+
+bool TVxCustomDateEdit::IsDialogTitleStored() const {
+  return !FDialogTitle.empty() && FDialogTitle != GetMessageText(402);
+}
+
+void TVxCustomDateEdit::SetStartOfWeek(TDayOfWeekName Value) {
+  FStartOfWeek = Value;
+  UpdatePopup();
+}
+
+void TVxCustomDateEdit::SetWeekends(TDaysOfWeek Value) {
+  FWeekends = Value;
+  UpdatePopup();
+}
+
+void TVxCustomDateEdit::SetWeekendColor(TColor Value) {
+  FWeekendColor = Value;
+  UpdatePopup();
+}
+
+void TVxCustomDateEdit::UpdatePopup() {
+  if (Popup()) SetupPopupCalendar(Popup(), FStartOfWeek, FWeekends, FWeekendColor, FCalendarHints.get());
+}
+
+TColor TVxCustomDateEdit::PopupColor() const { return Popup() ? Popup()->Color() : FPopupColor; }
+
+void TVxCustomDateEdit::SetPopupColor(TColor Value) {
+  FPopupColor = Value;
+  if (Popup()) Popup()->SetColor(Value);
+}
+
+void TVxCustomDateEdit::SetCalendarStyle(TCalendarStyle Value) {
+  if (Value == csDialog) {
+    TVxPopupWindow* Old = Popup();
+    SetPopup(nullptr);
+    delete Old;
+    return;
+  }
+  if (Popup()) return;
+  SetPopup(CreatePopupCalendar(this));
+  Popup()->SetColor(FPopupColor);
+  UpdatePopup();
+}
+
+TDateTime TVxCustomDateEdit::Date() const {
+  return TextToDateDef(FDateFormat, Text(), FDefaultToday ? SysUtilsDate() : EmptyDate);
+}
+
+void TVxCustomDateEdit::SetDate(TDateTime Value) {
+  if (!IsValidDateValue(Value) || Value == EmptyDate) Value = FDefaultToday ? SysUtilsDate() : EmptyDate;
+  TDateTime Old = Date();
+  SetText(Value == EmptyDate ? std::string() : FormatDateTime(FDateFormat, Value));
+  SetModified(Date() != Old);
+}
+
+void TVxCustomDateEdit::PutDate(TDateTime Value) {
+  SetDate(Value);
+  SelectAllIfDirect();
+}
+
+bool TVxCustomDateEdit::TextStored() const {
+  for (char C : Text())
+    if (C != ' ' && C != FBlanksChar && C != FormatSettings().DateSeparator) return true;
+  return false;
+}
+
+void TVxCustomDateEdit::UpdateMask() {
+  TDateTime Kept = Date();
+  std::string OldFormat = FDateFormat;
+  FDateFormat = DateFormatFor(FourDigits());
+  std::string Mask = DateMaskFor(FBlanksChar, FourDigits());
+  if (Mask != EditMask() || FDateFormat != OldFormat) {
+    SetEditMask("");
+    SetEditMask(Mask);
+  }
+  UpdatePopup();
+  SetDate(Kept);
+}
+
+void TVxCustomDateEdit::CreateWnd() {
+  inherited::CreateWnd();
+  if (!EditMask().empty()) UpdateMask();
+}
+
+void TVxCustomDateEdit::Change() {
+  if (!FFormatting) inherited::Change();
+}
+
+// --- Checking on exit ---
+
+void TVxCustomDateEdit::CheckValidDate() {
+  if (!TextStored()) return;
+  FFormatting = true;
+  TFinally Done([this] { FFormatting = false; });
+  try {
+    SetDate(TextToDate(FDateFormat, Text()));
+  } catch (...) {
+    // Leaving, the form keeps the focus here when this raises.
+    if (!FExiting && CanFocus() && !Focused()) SetFocus();
+    throw;
+  }
+}
+
+bool TVxCustomDateEdit::LeavingForCancel() const {
+  TCustomForm* Form = GetParentForm(this);
+  if (!Form) return false;
+  if (Form->ModalResult() == mrCancel) return true;
+  TWinControl* Next = Form->ActiveControl();
+  if (!Next || Next == this) return false;
+  const TPropInfo* Prop = GetPropInfo(Next, "ModalResult");
+  return Prop && GetOrdProp(Next, Prop) == mrCancel;
+}
+
+void TVxCustomDateEdit::ExitCheck() {
+  if (!FCheckOnExit || Designing(this) || LeavingForCancel()) return;
+  FExiting = true;
+  TFinally Done([this] { FExiting = false; });
+  CheckValidDate();
+}
+
+void TVxCustomDateEdit::CMExit(TMessage& Message) {
+  ExitCheck();
+  inherited::CMExit(Message);
+}
+
+// --- The popup and the dialog ---
+
+TDateTime TVxCustomDateEdit::DateOf(const Variant& Value) const {
+  if (VarIsNull(Value) || VarIsEmpty(Value)) return EmptyDate;
+  if (VarIsStr(Value)) {
+    TDateTime D;
+    return TryTextToDate(FDateFormat, VarToStr(Value), D) ? D : FDefaultToday ? SysUtilsDate() : EmptyDate;
+  }
+  return VarToDateTime(Value);
+}
+
+void TVxCustomDateEdit::PutPopupValue(const Variant& Value) {
+  // An empty or invalid text opens the calendar at today.
+  TDateTime D = TextToDateDef(FDateFormat, VarIsNull(Value) ? std::string() : VarToStr(Value), SysUtilsDate());
+  if (D == EmptyDate) D = SysUtilsDate();
+  if (Popup()) Popup()->SetValue(VarFromDateTime(D));
+}
+
+bool TVxCustomDateEdit::CanTakePopupValue(Variant& Value) {
+  if (!OnAcceptDate) return true;
+  TDateTime D = DateOf(Value);
+  bool Action = true;
+  OnAcceptDate(this, D, Action);
+  if (Action) Value = VarFromDateTime(D);
+  return Action;
+}
+
+void TVxCustomDateEdit::ApplyValue(const Variant& Value) {
+  SetDate(DateOf(Value));
+  UpdatePopupVisible();
+  if (Modified()) Change();
+}
+
+void TVxCustomDateEdit::EditButtonClick() {
+  if (Popup()) return inherited::EditButtonClick();
+  inherited::EditButtonClick();  // OnButtonClick
+  TDateTime D = Date();
+  bool Ok = SelectDate(D, FDialogTitle, FStartOfWeek, FCalendarHints.get(), FWeekendColor, FWeekends);
+  if (CanFocus()) SetFocus();
+  if (!Ok) return;
+  bool Action = true;
+  if (OnAcceptDate) OnAcceptDate(this, D, Action);
+  if (!Action) return;
+  SetDate(D);
+  if (Focused()) SelectAllIfDirect();
+}
+
+// --- Keys ---
+
+bool TVxCustomDateEdit::ForwardKeyDown(uint16_t& Key, TShiftState Shift) {
+  auto* Calendar = dynamic_cast<TPopupCalendar*>(Popup());
+  if (!Calendar || !IsPopupShown()) return false;
+  switch (Key) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_ADD:
+    case VK_SUBTRACT:
+      Calendar->KeyDown(Key, Shift);
+      Key = 0;
+      return true;
+    default: return false;
+  }
+}
+
+bool TVxCustomDateEdit::ForwardKeyPress(char& Key) {
+  auto* Calendar = dynamic_cast<TPopupCalendar*>(Popup());
+  if (!Calendar || !IsPopupShown() || (Key != '+' && Key != '-' && Key != 'T' && Key != 't')) return false;
+  Calendar->KeyPress(Key);
+  Key = 0;
+  return true;
+}
+
+void TVxCustomDateEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+  if (!ForwardKeyDown(Key, Shift) && Shift.Empty() && DirectInput() && (Key == VK_ADD || Key == VK_SUBTRACT)) {
+    TDateTime D = Date();
+    if (D == EmptyDate) D = Now();
+    PutDate(Key == VK_ADD ? D + 1 : D - 1);
+    Key = 0;
+  }
+  if (Key != 0) inherited::KeyDown(Key, Shift);
+}
+
+void TVxCustomDateEdit::KeyPress(char& Key) {
+  if (!ForwardKeyPress(Key) && DirectInput()) {
+    // Plus and minus stepped the date when they went down.
+    if (Key == '+' || Key == '-') Key = 0;
+    else if (Key == 'T' || Key == 't') {
+      PutDate(SysUtilsDate());
+      Key = 0;
+    }
+  }
+  if (Key != 0) inherited::KeyPress(Key);
+}
+
+// --- TVxDateEdit ---
+
+VX_CLASS_IMPL(TVxCustomDateEdit) {}
+
+VX_CLASS_IMPL(TVxDateEdit) {
+  PublishComboEdit(P);
+  P.Prop("BlanksChar", &TVxDateEdit::BlanksChar, &TVxDateEdit::SetBlanksChar).Default(' ');
+  P.Prop("CalendarHints", &TVxDateEdit::CalendarHints, &TVxDateEdit::SetCalendarHints);
+  P.Prop("CalendarStyle", &TVxDateEdit::CalendarStyle, &TVxDateEdit::SetCalendarStyle).Default(csPopup);
+  P.Prop("CheckOnExit", &TVxDateEdit::CheckOnExit, &TVxDateEdit::SetCheckOnExit).Default(false);
+  P.Prop("MaxLength", &TVxDateEdit::MaxLength, &TVxDateEdit::SetMaxLength).Stored(false);
+  P.Prop("Date", &TVxDateEdit::Date, &TVxDateEdit::SetDate).AsDateTime();
+  P.Prop("DefaultToday", &TVxDateEdit::DefaultToday, &TVxDateEdit::SetDefaultToday).Default(false);
+  P.Prop("DialogTitle", &TVxDateEdit::DialogTitle, &TVxDateEdit::SetDialogTitle)
+      .Stored(&TVxDateEdit::IsDialogTitleStored);
+  P.Prop("PopupAlign", &TVxDateEdit::PopupAlign, &TVxDateEdit::SetPopupAlign).Default(epaRight);
+  P.Prop("PopupColor", &TVxDateEdit::PopupColor, &TVxDateEdit::SetPopupColor).Default(clBtnFace);
+  P.Prop("StartOfWeek", &TVxDateEdit::StartOfWeek, &TVxDateEdit::SetStartOfWeek).Default(Mon);
+  P.Prop("Weekends", &TVxDateEdit::Weekends, &TVxDateEdit::SetWeekends).Default(TDaysOfWeek{Sun});
+  P.Prop("WeekendColor", &TVxDateEdit::WeekendColor, &TVxDateEdit::SetWeekendColor).Default(clRed);
+  P.Prop("YearDigits", &TVxDateEdit::YearDigits, &TVxDateEdit::SetYearDigits).Default(dyDefault);
+  P.Prop("Text", &TVxDateEdit::Text, &TVxDateEdit::SetText).Stored(&TVxDateEdit::TextStored);
+  P.Prop("OnAcceptDate", &TVxDateEdit::OnAcceptDate);
+}
+
+TVxDateEdit::TVxDateEdit(TComponent* AOwner) : TVxCustomDateEdit(AOwner) { UpdateMask(); }
+
 void RegisterVxToolEditClasses() {
-  RegisterClasses({TVxFilenameEdit::StaticClass(), TVxFolderEdit::StaticClass()});
+  RegisterClasses({TVxFilenameEdit::StaticClass(), TVxFolderEdit::StaticClass(), TVxDateEdit::StaticClass()});
 }
 
 }  // namespace vx

@@ -1,8 +1,9 @@
 // Edit boxes with a button at their right end (the library's tool edits):
 // the combo edit base TVxCustomComboEdit with its button TVxEditButton and
-// its drop-down TVxPopupWindow, and the file-name and folder edits whose
-// button opens a file or folder dialog and which take files dropped from the
-// desktop.
+// its drop-down TVxPopupWindow, the file-name and folder edits whose button
+// opens a file or folder dialog and which take files dropped from the
+// desktop, and the date edits, whose button drops down a calendar or opens
+// the date dialog.
 //
 // A combo edit's popup is a window of its own that never takes the focus
 // (ui/PopupWindow.h): the edit keeps the focus and the caret while the popup
@@ -21,9 +22,13 @@
 #include <memory>
 #include <string>
 
+#include "rtl/StringList.h"
+
 #include "core/CoreTypes.h"
+#include "controls/VxUtilDate.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variant.h"
+#include "controls/VxControls.h"
 #include "ui/Buttons.h"
 #include "ui/Dialogs.h"
 #include "ui/Mask.h"
@@ -45,8 +50,8 @@ class TVxCustomComboEdit;
 // A speed button that draws a separating line down its left edge. A press
 // that closed the edit's open popup (keeping its value) swallows the click
 // that follows it, so the popup does not open again at once.
-class TVxEditButton : public TSpeedButton {
-  VX_CLASS(TVxEditButton, TSpeedButton)
+class TVxEditButton : public TVxSpeedButton {
+  VX_CLASS(TVxEditButton, TVxSpeedButton)
 
  public:
   explicit TVxEditButton(TComponent* AOwner);
@@ -155,8 +160,8 @@ class TVxCustomComboEdit : public TCustomMaskEdit {
   void SetGlyph(TBitmap* Value);
   TGlyphKind GlyphKind() const { return FGlyphKind; }
   void SetGlyphKind(TGlyphKind Value);
-  TNumGlyphs NumGlyphs() const;
-  void SetNumGlyphs(TNumGlyphs Value);
+  TVxNumGlyphs NumGlyphs() const;
+  void SetNumGlyphs(TVxNumGlyphs Value);
   TPopupAlign PopupAlign() const { return FPopupAlign; }
   void SetPopupAlign(TPopupAlign Value) { FPopupAlign = Value; }
   // The combo edit's own read-only switch (the window is read-only when it
@@ -186,12 +191,14 @@ class TVxCustomComboEdit : public TCustomMaskEdit {
   virtual void PopupValueChanged() {}
   virtual bool GetReadOnly() const { return FReadOnly; }
   bool EditCanModify() override;
+  // The popup-visible flag taken again from the popup.
+  void UpdatePopupVisible() { FPopupVisible = IsPopupShown(); }
   // Text alignment of the window (takes effect on the next window).
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment Value);
   // A descendant stores its popup here (owned by the edit) and hooks it up.
   void SetPopup(TVxPopupWindow* Value);
-  void SetDefNumGlyphs(TNumGlyphs Value) { FDefNumGlyphs = Value; }
+  void SetDefNumGlyphs(TVxNumGlyphs Value) { FDefNumGlyphs = Value; }
 
   void Change() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
@@ -235,7 +242,7 @@ class TVxCustomComboEdit : public TCustomMaskEdit {
   bool FCreating = true;
   TPopupAlign FPopupAlign = epaRight;
   TGlyphKind FGlyphKind = gkCustom;
-  TNumGlyphs FDefNumGlyphs = 1;
+  TVxNumGlyphs FDefNumGlyphs = 1;
 };
 
 // --- File and folder edits ------------------------------------------------------------------
@@ -385,6 +392,127 @@ class TVxFolderEdit : public TVxCustomFileDirEdit {
   std::string FDialogText;
   TSelectDirOpts FOptions;
   std::string FInitialDir;
+};
+
+// --- Date edits ------------------------------------------------------------------------------
+
+VX_ENUM(TCalendarStyle, csPopup, csDialog);
+VX_ENUM(TYearDigits, dyDefault, dyFour, dyTwo);
+// A date chosen in the popup or the dialog: the handler may change it, or
+// set Action to False to refuse it.
+using TExecDateDialog = Event<void(TObject* Sender, TDateTime& ADate, bool& Action)>;
+
+// A combo edit for one date: the text under the edit mask of the locale's
+// order ("!9999/99/99;1; " with the Hungarian settings: 2024.01.31), a button
+// that drops down a calendar (csPopup) or opens the date dialog (csDialog),
+// numeric plus and minus that step the date, "T" for today, and with
+// CheckOnExit a check of the typed date when the edit is left. The check
+// never keeps the user in a dialog that is being cancelled: leaving for a
+// control whose ModalResult is mrCancel, or while the form closes with
+// mrCancel, is not checked.
+class TVxCustomDateEdit : public TVxCustomComboEdit {
+  VX_CLASS(TVxCustomDateEdit, TVxCustomComboEdit)
+
+ public:
+  explicit TVxCustomDateEdit(TComponent* AOwner);
+  ~TVxCustomDateEdit() override;
+
+  // Shown for unfilled positions; a control character becomes a blank.
+  char BlanksChar() const { return FBlanksChar; }
+  void SetBlanksChar(char Value);
+  // Hints of the previous year, previous month, next month and next year
+  // buttons; kept to four lines.
+  TStrings* CalendarHints() const;
+  void SetCalendarHints(TStrings* Value);
+  bool CheckOnExit() const { return FCheckOnExit; }
+  void SetCheckOnExit(bool Value) { FCheckOnExit = Value; }
+  // An empty or invalid date means today instead of no date (EmptyDate).
+  bool DefaultToday() const { return FDefaultToday; }
+  void SetDefaultToday(bool Value) { FDefaultToday = Value; }
+  const std::string& DialogTitle() const { return FDialogTitle; }
+  void SetDialogTitle(const std::string& Value) { FDialogTitle = Value; }
+  bool IsDialogTitleStored() const;
+  // The date of the text (EmptyDate, or today with DefaultToday, when it
+  // holds none). Setting it formats the text; Modified tells whether the
+  // date changed.
+  TDateTime Date() const;
+  void SetDate(TDateTime Value);
+  TColor PopupColor() const;
+  void SetPopupColor(TColor Value);
+  TCalendarStyle CalendarStyle() const { return Popup() ? csPopup : csDialog; }
+  void SetCalendarStyle(TCalendarStyle Value);
+  TDayOfWeekName StartOfWeek() const { return FStartOfWeek; }
+  void SetStartOfWeek(TDayOfWeekName Value);
+  TDaysOfWeek Weekends() const { return FWeekends; }
+  void SetWeekends(TDaysOfWeek Value);
+  TColor WeekendColor() const { return FWeekendColor; }
+  void SetWeekendColor(TColor Value);
+  TYearDigits YearDigits() const { return FYearDigits; }
+  void SetYearDigits(TYearDigits Value);
+  // The display format of the dates ("YYYY/MM/DD" with four digits).
+  const std::string& DateFormat() const { return FDateFormat; }
+  // The text holds more than blanks and date separators.
+  bool TextStored() const;
+  // Reads the typed date (raising EConvertError for an invalid one, with
+  // the focus kept in the edit) and formats it again.
+  void CheckValidDate();
+  // Sets Date and selects the whole text when DirectInput.
+  virtual void PutDate(TDateTime Value);
+  // Recomputes the format and the mask (keeping the date) and hands the
+  // calendar settings to the popup.
+  virtual void UpdateMask();
+  void EditButtonClick() override;
+
+  TExecDateDialog OnAcceptDate;
+
+ protected:
+  TBitmap* DefaultButtonGlyph(bool& MustFree) override;
+  bool CanTakePopupValue(Variant& Value) override;
+  void ApplyValue(const Variant& Value) override;
+  void PutPopupValue(const Variant& Value) override;
+  void Change() override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void CreateWnd() override;
+  void CMExit(TMessage& Message) override;
+  // The focus goes to a control whose ModalResult is mrCancel, or the form
+  // closes with mrCancel.
+  bool LeavingForCancel() const;
+  // The check of CheckOnExit, run while the edit is left (not while
+  // designed, not when leaving for Cancel).
+  void ExitCheck();
+  // Whether a key goes to the shown popup calendar (which it then gets).
+  bool ForwardKeyDown(uint16_t& Key, TShiftState Shift);
+  bool ForwardKeyPress(char& Key);
+  // A popup value as a date: EmptyDate for Null or Unassigned, a text read
+  // in the date format (when it fails, today with DefaultToday, else EmptyDate).
+  TDateTime DateOf(const Variant& Value) const;
+
+ private:
+  void UpdatePopup();
+  void HintsChanged();
+  bool FourDigits() const;
+
+  char FBlanksChar = ' ';
+  std::unique_ptr<TStringList> FCalendarHints;
+  bool FCheckOnExit = false;
+  bool FDefaultToday = false;
+  std::string FDialogTitle;
+  TColor FPopupColor = clBtnFace;
+  TDayOfWeekName FStartOfWeek = Mon;
+  TDaysOfWeek FWeekends{Sun};
+  TColor FWeekendColor = clRed;
+  TYearDigits FYearDigits = dyDefault;
+  std::string FDateFormat;
+  bool FFormatting = false;
+  bool FExiting = false;
+};
+
+class TVxDateEdit : public TVxCustomDateEdit {
+  VX_CLASS(TVxDateEdit, TVxCustomDateEdit)
+
+ public:
+  explicit TVxDateEdit(TComponent* AOwner);
 };
 
 // Registers the tool edits by name, for form files.

@@ -355,7 +355,7 @@ TEST(ComboEditButton, GlyphKinds) {
 // --- The gallery -------------------------------------------------------------------------------
 
 TEST(ToolEditGallery, EveryEditInItsStates) {
-  auto Form = NewTestForm(420, 300);
+  auto Form = NewTestForm(420, 384);
   Form->SetColor(clBtnFace);
   Form->SetLeft(100);
   Form->SetTop(100);
@@ -384,6 +384,10 @@ TEST(ToolEditGallery, EveryEditInItsStates) {
   auto* Flat = Row("folder edit, flat, read-only", new TVxFolderEdit(Form.get()), "C:\\BER\\IMP");
   Flat->SetCtl3D(false);
   Flat->SetReadOnly(true);
+  auto* Date = Row("date edit", new TVxDateEdit(Form.get()), "");
+  static_cast<TVxDateEdit*>(Date)->SetDate(45322);
+  Row("date edit, empty", new TVxDateEdit(Form.get()), "");
+  Row("date edit, disabled", new TVxDateEdit(Form.get()), "2024.02.29")->SetEnabled(false);
   auto* Open = Row("combo edit, popup open", new TTextComboEdit(Form.get()), "lenyitva");
   Form->Show();
   Focused->SetFocus();
@@ -395,7 +399,7 @@ TEST(ToolEditGallery, EveryEditInItsStates) {
   ASSERT_TRUE(Open->IsPopupShown());
   QApplication::processEvents();
   QWidget* Window = Form->Widget();
-  QImage Picture(440, 420, QImage::Format_RGB32);
+  QImage Picture(440, 500, QImage::Format_RGB32);
   Picture.fill(QColor(0, 128, 128));
   QPainter Painter(&Picture);
   Painter.drawImage(QPoint(10, 10), Window->grab().toImage());
