@@ -262,6 +262,24 @@ TEST_F(TabulaWindow, FunctionItemsTakeTheirCaptionsAsTheyStand) {
   EXPECT_EQ(Captions[1], "Ellenőrző lista újrakészítése && frissítés");
 }
 
+TEST_F(TabulaWindow, AFunctionItemRunsItsProgramWithTheExpandedParametersAndWaits) {
+  const std::string Record = Demo.Root() + "/func.txt";
+  vx::testing::ScopedEnv Recorder("VX_ARG_RECORD", Record);
+  vx::testing::ScopedEnv Runner("VX_DOS_RUNNER", VX_ARG_RECORDER);
+  Start();
+  ChooseKind("2458");
+  ChooseInstance("2404-2406");
+  Form->SetupMenu->Items()->Items(1)->Click();
+  // The DOS program through the runner: its name as the item names it, the
+  // tail as one argument, "Set Clipper=f80" in its environment; the call
+  // returned when it had ended.
+  const std::string Got = vx::testing::ReadFileBytes(Record);
+  const std::string Comment = FieldText(*M().InstanceTable(), "Comment");
+  EXPECT_EQ(Got, "arg=C:\\BER\\NYGEN.EXE\n"
+                 "arg=2458E      /K:\"" + Comment + "\" /C:\"Alfa Kft.\"\n"
+                 "cwd=" + fs::current_path().string() + "\nCLIPPER=f80\nend\n");
+}
+
 TEST_F(TabulaWindow, SettingsDialogShowsAndWritesTheSettings) {
   Start();
   bool Seen = false;
