@@ -542,18 +542,19 @@ TPagellTrayWindow::TPagellTrayWindow(TComponent* AOwner, TPagellForm* Main) : TF
   SetCaption(kTitle);
   SetBorderStyle(bsSingle);
   SetBorderIcons({biSystemMenu, biMinimize});
-  SetClientSize(300, 120);
+  SetClientSize(300, 124);
   SetIcon(Main->Icon());
   Why = new TLabel(this);
   Why->SetParent(this);
-  Why->SetBounds(10, 8, 280, 30);
+  Why->SetAutoSize(false);
   Why->SetWordWrap(true);
+  Why->SetBounds(10, 8, 280, 40);
   Why->SetCaption("Az asztalon nincs értesítési terület, ezért a " + std::string(kTitle) + " ebben az ablakban fut.");
   auto Button = [&](const char* Caption, int X, TNotifyEvent OnClick) {
     auto* B = new TButton(this);
     B->SetParent(this);
     B->SetCaption(Caption);
-    B->SetBounds(X, 48, 90, 25);
+    B->SetBounds(X, 52, 90, 25);
     B->OnClick = std::move(OnClick);
     return B;
   };
@@ -563,7 +564,7 @@ TPagellTrayWindow::TPagellTrayWindow(TComponent* AOwner, TPagellForm* Main) : TF
   chkAutoStart = new TCheckBox(this);
   chkAutoStart->SetParent(this);
   chkAutoStart->SetCaption("Automatikus indítás");
-  chkAutoStart->SetBounds(10, 88, 200, 17);
+  chkAutoStart->SetBounds(10, 94, 200, 17);
   chkAutoStart->OnClick = [this](TObject*) {
     if (!FRefreshing) FMain->AutMenuClick(this);
   };

@@ -1,0 +1,193 @@
+// Pagell as a user meets it: the real program in a private Xvfb (which has
+// no notification area, so the program shows its small window in the icon's
+// place), polling a spool folder and printing to a cups-pdf queue of a
+// private CUPS server. A print file dropped while it is still being written
+// is printed only once complete, comes back as PDF and is deleted; a file
+// whose job fails is kept and reported in one box; a second start ends at
+// once; the settings window opens from the small window and shows its
+// controls (the colour list dropped down); "Kilépés" ends the program.
+// Screenshots of every step go to $VX_SHOT_DIR (xshot).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "pagell/PagellSettings.h"
+#include "pagellsample/PrintFileWriter.h"
+#include "rtl/Registry.h"
+#include "rtl/TextConv.h"
+#include "testing/CupsServer.h"
+#include "testing/TestSupport.h"
+#include "testing/xsession/XSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vx::testing::CupsServer;
+using vx::testing::TXSession;
+using vx::testing::WaitFor;
+
+// The small window's buttons (client coordinates of their middles).
+constexpr int SettingsX = 55, ExitX = 245, ButtonsY = 64;
+// The settings window's colour list: the arrow at its right end.
+constexpr int ColorArrowX = 320, ColorArrowY = 139;
+
+// The visible windows titled "Vornel Printer".
+std::vector<unsigned long> PagellWindows(TXSession& X) {
+  std::istringstream In(X.Xdo("search --onlyvisible --name '^Vornel Printer$'"));
+  std::vector<unsigned long> Ids;
+  for (unsigned long W; In >> W;) Ids.push_back(W);
+  return Ids;
+}
+
+fs::path ShotFolder() {
+  const char* Dir = std::getenv("VX_SHOT_DIR");
+  fs::path Folder = Dir ? Dir : "ui-shots";
+  fs::create_directories(Folder);
+  return Folder;
+}
+
+pid_t Start(const TXSession& X, const fs::path& Root, const fs::path& ErrorFile) {
+  pid_t P = fork();
+  if (P == 0) {
+    if (FILE* Err = std::fopen(ErrorFile.c_str(), "a")) dup2(fileno(Err), 2);
+    setenv("DISPLAY", X.Display.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (Root / "run").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+    unsetenv("QT_QPA_PLATFORM");
+    execl(VX_PAGELL, VX_PAGELL, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return P;
+}
+
+TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  CupsServer& Cups = CupsServer::Shared();  // sets CUPS_SERVER for the program too
+  vx::testing::TempDir Dir;
+  const fs::path Root = Dir.Path(), Spool = Root / "spool", Bad = Root / "hibas", Out = Root / "pdf";
+  for (const fs::path& P : {Spool, Bad, Root / "run", Root / "config"}) fs::create_directories(P);
+  fs::permissions(Root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  Cups.AddPdfQueue("vxpagell", Out);
+
+  // Two slots: the spool to the PDF queue; the other one's files fail (a
+  // colour that is no number cannot be loaded).
+  vx::testing::ScopedEnv Settings{"VX_SETTINGS_DIR", (Root / "settings").string()};
+  vx::OpenBaseKey()->WriteInteger(vx::PagellValues::PrinterCount, 2);
+  vx::WriteRefresh(500);
+  vx::WriteSlotString(0, vx::PagellValues::InputFile, vx::Utf8ToAnsi((Spool / "*.lst").string()));
+  vx::WriteSlotString(0, vx::PagellValues::Outputprinter, "vxpagell");
+  vx::WriteSlotString(1, vx::PagellValues::InputFile, vx::Utf8ToAnsi((Bad / "*.lst").string()));
+  vx::OpenSlotKey(1)->WriteString(vx::PagellValues::Color, "piros");
+
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  const fs::path ErrorFile = Root / "pagell.err";
+  pid_t Program = Start(X, Root, ErrorFile);
+  struct TEnd {
+    pid_t P;
+    ~TEnd() {
+      if (P > 0 && waitpid(P, nullptr, WNOHANG) == 0) {
+        kill(P, SIGTERM);
+        waitpid(P, nullptr, 0);
+      }
+    }
+  } End{Program};
+
+  unsigned long Small = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Small = X.Window("Vornel Printer")) != 0; }))
+      << "windows: " << X.Xdo("search --name .") << "; program alive: " << (waitpid(Program, nullptr, WNOHANG) == 0)
+      << "; its errors: " << vx::testing::ReadFileBytes(ErrorFile.string());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  X.Shot("pagell-x-1-start.png");
+
+  // A second start ends at once, silently.
+  pid_t Second = Start(X, Root, ErrorFile);
+  int Status = -1;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(Second, &Status, WNOHANG) == Second; }, 10000));
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  EXPECT_EQ(PagellWindows(X).size(), 1u);
+
+  // A print file that is still being written waits (the writer holds it open).
+  const vx::printfile::TSample Sample = vx::printfile::FeatureSample();
+  const fs::path File = Spool / "szamla.lst";
+  {
+    std::ofstream Writing(File, std::ios::binary);
+    Writing.write(Sample.Bytes.data(), static_cast<std::streamsize>(Sample.Bytes.size() / 2));
+    Writing.flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // five polls
+    EXPECT_TRUE(fs::exists(File));
+    EXPECT_TRUE(!fs::exists(Out) || fs::is_empty(Out)) << "nothing printed while it is written";
+    Writing.write(Sample.Bytes.data() + Sample.Bytes.size() / 2,
+                  static_cast<std::streamsize>(Sample.Bytes.size() - Sample.Bytes.size() / 2));
+  }
+  // Once complete: printed whole (three jobs: the landscape sheet prints on
+  // its own) and deleted.
+  const std::vector<fs::path> Pdfs = Cups.WaitForPdfs(Out, 3);
+  int Pages = 0;
+  for (const fs::path& Pdf : Pdfs) Pages += vx::testing::ReadPdfInfo(Pdf).Pages;
+  EXPECT_EQ(Pages, 5);
+  std::string Text;
+  for (const std::string& L : vx::testing::PdfTextLines(Pdfs[0], 1, 1)) Text += vx::Utf8ToAnsi(L) + "\n";
+  EXPECT_NE(Text.find(Sample.SheetLines[0][0]), std::string::npos) << Text;
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(File); }, 10000));
+  vx::testing::RenderPdfPage(Pdfs[0], 1, 60, ShotFolder() / "pagell-x-2-printed.png");
+
+  // A job that fails: the file is kept and one box says why, however many
+  // polls pass while it shows.
+  vx::testing::WriteFileBytes((Bad / "rossz.lst").string(), "\r\nRossz\r\n");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "rossz.lst.failed"); }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 2; }, 10000));
+  vx::testing::WriteFileBytes((Bad / "masik.lst").string(), "\r\nMasik\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  EXPECT_EQ(PagellWindows(X).size(), 2u) << "one box at a time";
+  EXPECT_TRUE(fs::exists(Bad / "masik.lst")) << "polling waits while the box shows";
+  X.Shot("pagell-x-3-error.png");
+  for (unsigned long W : PagellWindows(X))
+    if (W != Small) {
+      X.Xdo("windowfocus --sync " + std::to_string(W));
+      X.Key("Return");
+    }
+  // The next failed file's box comes once this one is closed.
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "masik.lst.failed"); }, 20000));
+  for (unsigned long W : PagellWindows(X))
+    if (W != Small) {
+      X.Xdo("windowfocus --sync " + std::to_string(W));
+      X.Key("Return");
+    }
+  ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 1; }, 10000));
+
+  // The settings window from the small window, with the colour list open.
+  X.Click(Small, SettingsX, ButtonsY);
+  unsigned long Settings_ = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long W : PagellWindows(X))
+      if (W != Small) Settings_ = W;
+    return Settings_ != 0;
+  }, 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  X.Shot("pagell-x-4-settings.png");
+  EXPECT_TRUE(X.ClickForPopup(Settings_, ColorArrowX, ColorArrowY));
+  X.Shot("pagell-x-5-colours.png");
+  X.Key("Escape");
+  // Under Xvfb without a window manager the first click after a drop-down
+  // closed is lost: it goes to an empty place of the settings window.
+  X.Click(Settings_, 400, 300);
+
+  // "Kilépés" ends the program.
+  X.Click(Small, ExitX, ButtonsY);
+  ASSERT_TRUE(WaitFor([&] { return waitpid(Program, &Status, WNOHANG) == Program; }, 20000));
+  End.P = -1;
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  const std::string Log = vx::testing::ReadFileBytes(ErrorFile.string());
+  EXPECT_NE(Log.find("kinyomtatva"), std::string::npos) << Log;
+}
+
+}  // namespace
