@@ -25,6 +25,7 @@
 #include "ui/ExtCtrls.h"
 #include "ui/ImgList.h"
 #include "ui/Menus.h"
+#include "ui/Spin.h"
 #include "ui/Messages.h"
 #include "ui/StdCtrls.h"
 
@@ -44,15 +45,8 @@ std::string HintToken(const std::string& Hint, int N) {
 
 // --- The stand-in edits ----------------------------------------------------------------------
 
-VX_CLASS_IMPL(TVxSpinEditLite) {}
 VX_CLASS_IMPL(TVxDateEditLite) {}
 VX_CLASS_IMPL(TVxTimeEditLite) {}
-
-int TVxSpinEditLite::Value() const {
-  int V = ValInt(Text());
-  return MaxValue > MinValue ? std::clamp(V, MinValue, MaxValue) : V;
-}
-void TVxSpinEditLite::SetValue(int V) { SetText(std::to_string(V)); }
 
 TDateTime TVxDateEditLite::Date() const {
   TDateTime D = 0;
@@ -298,9 +292,9 @@ void TVxSetBackupForm::BuildPages() {
   Bind(TimerTime, "Time");
   auto* IL = Make<TLabel>(TimerParamPage, 244, 68, 80, 13);
   IL->SetCaption("Időzítő (perc)");
-  TimerInterval = Make<TVxSpinEditLite>(TimerParamPage, 318, 64, 50, 21);
-  TimerInterval->MinValue = 10;
-  TimerInterval->MaxValue = 99999999;
+  TimerInterval = Make<TSpinEdit>(TimerParamPage, 318, 64, 50, 21);
+  TimerInterval->SetMinValue(10);
+  TimerInterval->SetMaxValue(99999999);
   Bind(TimerInterval, "Interval;180");
   auto* DaysPanel = Make<TPanel>(TimerParamPage, 4, 90, 200, 140);
   DaysPanel->SetCaption("");
@@ -509,7 +503,7 @@ void TVxSetBackupForm::LoadControl(TControl* Control, TVxTreeDataNode* Node) {
     if (TVxTreeDataNode* Child = Node->FindNode(Name)) Value = Child->Value();
   // A missing value shows the default; it is written only with a change.
   if (Value.empty() && Node) Value = HintToken(Control->Hint(), 2);
-  if (auto* Spin = dynamic_cast<TVxSpinEditLite*>(Control)) Spin->SetValue(Value.empty() ? 0 : ValInt(Value));
+  if (auto* Spin = dynamic_cast<TSpinEdit*>(Control)) Spin->SetValue(Value.empty() ? 0 : ValInt(Value));
   else if (auto* D = dynamic_cast<TVxDateEditLite*>(Control)) D->SetDate(Value.empty() ? 0 : static_cast<TDateTime>(ValFloat(Value)));
   else if (auto* T = dynamic_cast<TVxTimeEditLite*>(Control)) T->SetTime(Value.empty() ? 0 : static_cast<TDateTime>(ValFloat(Value)));
   else if (auto* E = dynamic_cast<TCustomEdit*>(Control)) E->SetText(Value);
@@ -525,7 +519,7 @@ void TVxSetBackupForm::LoadControl(TControl* Control, TVxTreeDataNode* Node) {
 }
 
 std::string TVxSetBackupForm::ReadControl(TControl* Control) const {
-  if (auto* Spin = dynamic_cast<TVxSpinEditLite*>(Control)) return std::to_string(Spin->Value());
+  if (auto* Spin = dynamic_cast<TSpinEdit*>(Control)) return std::to_string(Spin->Value());
   if (auto* D = dynamic_cast<TVxDateEditLite*>(Control)) return FloatToStr(std::floor(D->Date()));
   if (auto* T = dynamic_cast<TVxTimeEditLite*>(Control)) return FloatToStr(T->Time());
   if (auto* E = dynamic_cast<TCustomEdit*>(Control)) return E->Text();

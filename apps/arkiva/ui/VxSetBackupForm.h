@@ -37,6 +37,7 @@ class TPageControl;
 class TPanel;
 class TPopupMenu;
 class TRadioGroup;
+class TSpinEdit;
 class TTabSheet;
 class TTimer;
 class TTreeNode;
@@ -48,17 +49,8 @@ class TImageList;
 // The token N (from 1) of a hint split at ";"; empty when there is none.
 std::string HintToken(const std::string& Hint, int N);
 
-// Stand-ins for the spin edit, the date edit and the time picker: edits
-// whose text is a number, a date ("yyyy.MM.dd.") or a time ("H:mm").
-class TVxSpinEditLite : public TVxEdit {
-  VX_CLASS(TVxSpinEditLite, TVxEdit)
- public:
-  using TVxEdit::TVxEdit;
-  int MinValue = 0, MaxValue = 0;
-  int Value() const;
-  void SetValue(int V);
-};
-
+// Stand-ins for the date edit and the time picker: edits whose text is a
+// date ("yyyy.MM.dd.") or a time ("H:mm").
 class TVxDateEditLite : public TVxEdit {
   VX_CLASS(TVxDateEditLite, TVxEdit)
  public:
@@ -109,7 +101,7 @@ class TVxSetBackupForm : public TForm {
   TRadioGroup* TimerPackMode = nullptr;
   TVxDateEditLite* TimerDate = nullptr;
   TVxTimeEditLite* TimerTime = nullptr;
-  TVxSpinEditLite* TimerInterval = nullptr;
+  TSpinEdit* TimerInterval = nullptr;
   TCheckListBox* TimerDays = nullptr;
   TCheckListBox* TimerMonthsOrDows = nullptr;
   TCheckBox* TimerExtended = nullptr;

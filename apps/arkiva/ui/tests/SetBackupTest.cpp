@@ -20,6 +20,7 @@
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/Snapshot.h"
+#include "ui/Spin.h"
 #include "ui/StdCtrls.h"
 
 namespace vx {
@@ -197,6 +198,11 @@ TEST_F(TSetsFixture, TimersRebindTheirListsAndRefuseDuplicateNames) {
     auto* Timer = static_cast<TVxTreeDataNode*>(F->TimerList->Selected()->Data());
     EXPECT_EQ(Element(Timer, "TimerType"), "3");
     EXPECT_EQ(Element(Timer, "Interval"), "180");  // the timer's default joins its first change
+    // The interval's spin edit keeps to 10 .. 99,999,999 minutes.
+    for (auto [Set, Stored] : {std::pair{45, "45"}, std::pair{3, "10"}}) {
+      F->TimerInterval->SetValue(Set);
+      EXPECT_EQ(Element(Timer, "Interval"), Stored) << Set;
+    }
 
     Script.Input("REGGEL");
     try {
