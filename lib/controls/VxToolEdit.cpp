@@ -153,16 +153,10 @@ void TVxCustomComboEdit::SetButtonHint(const std::string& Value) { FButton->SetH
 int TVxCustomComboEdit::ButtonWidth() const { return FButton->Width(); }
 
 void TVxCustomComboEdit::SetButtonWidth(int Value) {
-  if (ButtonWidth() == Value) return;
+  if (ButtonWidth() == Value || (!FCreating && Value >= ClientWidth())) return;
   FBtnControl->SetVisible(Value > 1);
-  if (FCreating) {
-    FBtnControl->SetWidth(Value);
-    FButton->SetWidth(Value);
-  } else {
-    if (Value >= ClientWidth()) return;
-    FButton->SetWidth(Value);
-    FButton->SetControlStyle(FButton->ControlStyle() - TControlStyle{csFixedWidth});
-  }
+  FButton->SetWidth(Value);
+  if (!FCreating) FButton->SetControlStyle(FButton->ControlStyle() - TControlStyle{csFixedWidth});
   UpdateButtonBounds();
   RecreateGlyph();
 }
