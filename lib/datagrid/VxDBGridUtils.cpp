@@ -141,7 +141,7 @@ void SaveColumnLayout(TVxDBGrid* Grid, const std::string& Key, const std::string
     TColumn* C = Columns->Items(I);
     std::string N = std::to_string(I);
     Ini.WriteString(Section, N,
-                    C->FieldName() + "," + std::to_string(C->Visible() ? C->Width() : -1) + "," +
+                    C->FieldName() + "," + std::to_string(C->Width()) + "," +
                         QuoteLayoutValue(C->Title()->Caption()) + "," + (C->ReadOnly() ? "R" : ""));
     Ini.WriteString(Section, N + "_Title", FontToText(C->Title()->Font(), C->Title()->Color(), C->Title()->Alignment()));
     Ini.WriteString(Section, N + "_Data", FontToText(C->Font(), C->Color(), C->Alignment()));

@@ -324,6 +324,12 @@ int TColumn::DefaultWidth() const {
   return W;
 }
 
+bool TColumn::Showing() const {
+  if (!FVisible) return false;
+  TField* F = Field();
+  return !F || F->Visible();
+}
+
 int TColumn::Width() const {
   if (!Showing()) return -1;
   return IsWidthStored() ? FWidth : DefaultWidth();

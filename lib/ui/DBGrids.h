@@ -105,8 +105,8 @@ class TColumnTitle : public TPersistent {
 
 // One column of the data grid. Each setting follows the field (Alignment,
 // ReadOnly, the width from its DisplayWidth) or the grid (Color, Font)
-// until it is set on the column (AssignedValues). An invisible column reads
-// its Width as -1.
+// until it is set on the column (AssignedValues). A column that does not
+// show (made invisible, or its field is) reads its Width as -1.
 class TColumn : public TCollectionItem {
   VX_CLASS(TColumn, TCollectionItem)
 
@@ -122,7 +122,8 @@ class TColumn : public TCollectionItem {
   TField* Field() const;
   void SetField(TField* Value);
   TColumnValues AssignedValues() const { return FAssignedValues; }
-  bool Showing() const { return FVisible; }
+  // Shown: visible, and its field (when it has one) visible too.
+  bool Showing() const;
 
   TAlignment Alignment() const;
   void SetAlignment(TAlignment Value);

@@ -36,6 +36,33 @@ TEST(GridColumns, NewColumnHasTheDefaults) {
   EXPECT_TRUE(C->HasFilterList());
 }
 
+TEST(GridColumns, SettingsFollowTheFieldUntilSetOnTheColumn) {
+  TGridFixture F;
+  TVxDBColumn* C = F.Grid->Columns()->Add();
+  C->SetFieldName("Amount");
+  EXPECT_EQ(C->Alignment(), taRightJustify);
+  EXPECT_FALSE(C->AssignedValues().Contains(cvAlignment));
+  F.Data.FieldByName("Amount")->SetAlignment(taCenter);
+  EXPECT_EQ(C->Alignment(), taCenter);
+  C->SetAlignment(taLeftJustify);
+  F.Data.FieldByName("Amount")->SetAlignment(taRightJustify);
+  EXPECT_EQ(C->Alignment(), taLeftJustify);
+  EXPECT_TRUE(C->AssignedValues().Contains(cvAlignment));
+  EXPECT_FALSE(C->ReadOnly());
+  F.Data.FieldByName("Amount")->SetReadOnly(true);
+  EXPECT_TRUE(C->ReadOnly());
+  // A column whose field is invisible does not show: its width reads -1, and so it is saved.
+  EXPECT_GT(C->Width(), 0);
+  F.Data.FieldByName("Amount")->SetVisible(false);
+  EXPECT_EQ(C->Width(), -1);
+  SaveColumnLayout(F.Grid, "Software\\Vornel", "Hidden");
+  TGridFixture Other;
+  LoadColumnLayout(Other.Grid, "Software\\Vornel", "Hidden");
+  ASSERT_EQ(Other.Grid->Columns()->Count(), 1);
+  EXPECT_FALSE(Other.Grid->Columns()->Items(0)->Visible());
+  EXPECT_EQ(Other.Grid->Columns()->Items(0)->Width(), -1);
+}
+
 TEST(GridColumns, IdentIsTheExpressionThenTheListFieldThenTheField) {
   TGridFixture F;
   TVxDBColumn* C = F.Grid->Columns()->Add();
