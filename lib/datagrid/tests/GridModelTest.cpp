@@ -12,6 +12,7 @@
 
 #include "DbfTestTables.h"
 #include "GridTestSupport.h"
+#include "GroupModelSupport.h"
 #include "data/Field.h"
 #include "data/FieldDefs.h"
 #include "datagrid/VxDBGridEditors.h"
@@ -38,9 +39,15 @@ struct TSubject {
   std::function<bool(const TRef&)> Shown;
   // Edits may give a value the filter refuses (else they keep the record shown).
   bool EditsLeaveTheFilter = true;
+  bool Editable = true;
+  // The ids in the dataset's order, when the dataset itself is the reference
+  // (read by a walk of its own); the id of its current record.
+  std::function<std::vector<int>()> Order;
+  std::function<int()> CurrentId;
 };
 
 std::vector<int> ShownIds(const TSubject& S) {
+  if (S.Order) return S.Order();
   std::vector<TRef> R;
   for (const TRef& X : S.Rows)
     if (S.Shown(X)) R.push_back(X);
@@ -59,7 +66,8 @@ int CheckRows(TVxDBGrid* G, TSubject& S, const std::string& What) {
   EXPECT_EQ(L->RecordCount(), std::min<int>(Fit, static_cast<int>(Ids.size()))) << What;
   TField* IdF = S.Data->FieldByName("ID");
   TField* VF = S.Data->FieldByName("V");
-  int Cur = IdF->AsInteger();
+  auto IdNow = [&] { return S.CurrentId ? S.CurrentId() : IdF->AsInteger(); };
+  int Cur = IdNow();
   EXPECT_EQ(G->RowCount(), G->TitleOffset() + std::max(1, L->RecordCount())) << What;
   if (Ids.empty() || L->RecordCount() == 0) return 0;
   auto At = std::find(Ids.begin(), Ids.end(), Cur);
@@ -69,7 +77,7 @@ int CheckRows(TVxDBGrid* G, TSubject& S, const std::string& What) {
   std::vector<int> Window;
   for (int I = 0; I < L->RecordCount(); ++I) {
     L->SetActiveRecord(I);
-    Window.push_back(IdF->AsInteger());
+    Window.push_back(IdNow());
     // The cells show that record's values.
     EXPECT_EQ(G->Columns()->Items(0)->GetDisplayText(), IdF->DisplayText()) << What;
     EXPECT_EQ(G->Columns()->Items(1)->GetDisplayText(), VF->DisplayText()) << What;
@@ -116,7 +124,7 @@ void RunGridModel(TSubject& S, unsigned Seed, int Steps) {
       case 5: G->Perform(WM_VSCROLL, Rand(0, 1) ? SB_PAGEDOWN : SB_PAGEUP, 0); break;
       case 6:
       case 7: {  // an edit: the record may move in the index or leave the filter
-        if (D.IsEmpty()) break;
+        if (D.IsEmpty() || !S.Editable) break;
         int Id = D.FieldByName("ID")->AsInteger();
         int V = Rand(0, 99);
         if (!S.EditsLeaveTheFilter && V % 3 == 0) ++V;
@@ -154,7 +162,9 @@ void RunGridModel(TSubject& S, unsigned Seed, int Steps) {
   }
   // The walk went through the table and changed it.
   EXPECT_GT(Tops.size(), 8u);
-  EXPECT_GT(Edits, 20);
+  if (S.Editable) {
+    EXPECT_GT(Edits, 20);
+  }
 }
 
 class GridModel : public ::testing::TestWithParam<int> {};
@@ -215,6 +225,21 @@ TEST_P(GridModel, OverAMemoryDataSetWithAFilter) {
   S.Data = &D;
   S.Shown = [](const TRef& R) { return R.V % 3 != 0; };
   RunGridModel(S, 11u + GetParam(), 1500);
+}
+
+TEST_P(GridModel, OverAGroupingDataSet) {
+  auto M = MakeGroupModel(300 + GetParam(), 60);
+  TDataSet* G = M->Grouped.get();
+  TSubject S;
+  S.Data = G;
+  S.Editable = false;
+  S.CurrentId = [G] { return GroupRowId(G); };
+  // The grouped rows in their order, read once by a walk of the dataset.
+  std::vector<int> Ids;
+  for (G->First(); !G->Eof(); G->Next()) Ids.push_back(GroupRowId(G));
+  ASSERT_GT(Ids.size(), 70u);
+  S.Order = [Ids] { return Ids; };
+  RunGridModel(S, 13u + GetParam(), 1500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GridModel, ::testing::Values(1, 2, 3));

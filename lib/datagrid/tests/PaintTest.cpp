@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GridTestSupport.h"
+#include "GroupModelSupport.h"
 #include "core/MessageTable.h"
 #include "data/Field.h"
 #include "datagrid/VxDBGridEditors.h"
@@ -92,6 +93,34 @@ TEST(GridPaint, GradientsAndGroupingRows) {
   G->Columns()->Add()->SetFieldName("Name");
   G->Columns()->Add()->SetFieldName("Amount");
   F.Shot("vxdbgrid-gradients-grouping");
+}
+
+TEST(GridPaint, HeadAndFooterRowsOfAGroupingDataSet) {
+  auto M = MakeGroupModel(5, 14);
+  auto Form = ShownForm(340, 300);
+  TDataSource Source(nullptr);
+  Source.SetDataSet(M->Grouped.get());
+  auto* G = new TVxDBGrid(Form.get());
+  G->SetParent(Form.get());
+  G->SetBounds(0, 0, 320, 280);
+  for (const char* N : {"GroupText", "ID", "V"}) G->Columns()->Add()->SetFieldName(N);
+  G->GridStyle()->Grouping()->SetDirection(fdLeftToRight);
+  G->GridStyle()->Grouping()->SetEndColor(MakeColor(0xE0C0A0));
+  G->SetDataSource(&Source);
+  ShowForm(Form.get());
+  auto B = SnapshotControl(G, true);
+  SaveBitmapAsPng(B.get(), ShotFile("vxdbgrid-grouping-dataset.png"));
+  // Rows: a head, a data row, a footer. A head row's cells are button-faced;
+  // a footer row lies on the grouping gradient, which starts white at its left.
+  EXPECT_EQ(GroupRowId(M->Grouped.get()), 1001);
+  // Raw column 1 is GroupText, a field the grouping dataset keeps invisible.
+  TRect Head = G->CellRect(3, 1);
+  EXPECT_EQ(B->Canvas()->Pixels(Head.Right - 2 + 2, Head.Bottom - 2 + 2), ColorToRGB(clBtnFace));
+  TRect Foot = G->CellRect(2, 3);
+  int Y = Foot.Bottom - 3 + 2;  // the picture holds the two-pixel border
+  auto Red = [&](int X) { return static_cast<int>(B->Canvas()->Pixels(X, Y)) & 0xFF; };
+  EXPECT_GT(Red(Foot.Left + 4), Red(G->CellRect(3, 3).Right - 2) + 0x30);
+  G->SetDataSource(nullptr);
 }
 
 TEST(GridPaint, AnEmptyGridSaysSo) {
