@@ -275,3 +275,88 @@ TEST(GridCore, RecordCountAsksItsEvent) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+using namespace vx::test;
+
+// A grid read from form-file text, with its own properties and columns.
+TEST(GridCore, ReadFromAFormFile) {
+  auto Form = std::make_unique<TForm>(nullptr);
+  Form->LoadFromText(
+      "object Form1: TForm\n"
+      "  object Grid: TVxDBGrid\n"
+      "    Width = 300\n"
+      "    Height = 120\n"
+      "    Options = [dgTitles, dgIndicator, dgColLines, dgRowLines, dgAlwaysShowEditor, dgMultiSelect]\n"
+      "    ExOptions = [eoRowNumber, eoDrawBands, eoTitleWordWrap]\n"
+      "    FooterHeight = 30\n"
+      "    Bands.Strings = (\n"
+      "      'Egy')\n"
+      "    GridStyle.Style = gsWheat\n"
+      "    TitleHeight.Kind = hkPixelCount\n"
+      "    TitleHeight.PixelCount = 20\n"
+      "    RegistrySection = 'Saját'\n"
+      "    Columns = <\n"
+      "      item\n"
+      "        FieldName = 'Name'\n"
+      "        Title.Caption = 'Név'\n"
+      "        BandIndex = 0\n"
+      "        InplaceEditor = ieCheckbox\n"
+      "        ValueChecked = 'I;Y'\n"
+      "        TextEllipsis = teEnd\n"
+      "        Max = 50\n"
+      "      end>\n"
+      "  end\n"
+      "end\n");
+  auto* G = dynamic_cast<TVxDBGrid*>(Form->FindComponent("Grid"));
+  ASSERT_NE(G, nullptr);
+  EXPECT_TRUE(G->Options().Contains(dgMultiSelect));
+  EXPECT_TRUE(G->Options().Contains(dgAlwaysShowEditor));  // given back after loading
+  EXPECT_EQ(G->ExOptions(), (TExOptions{eoRowNumber, eoDrawBands, eoTitleWordWrap}));
+  EXPECT_EQ(G->FooterHeight(), 30);
+  EXPECT_EQ(G->Bands()->Count(), 1);
+  EXPECT_EQ(G->GridStyle()->Style(), gsWheat);
+  EXPECT_EQ(G->GridStyle()->OddColor(), MakeColor(0xA0E0E0));
+  EXPECT_EQ(G->TitleHeight()->PixelCount(), 20);
+  EXPECT_EQ(G->RegistrySection(), "Saját");
+  ASSERT_EQ(G->Columns()->Count(), 1);
+  TVxDBColumn* C = G->Columns()->Items(0);
+  EXPECT_EQ(C->Title()->Caption(), "Név");
+  EXPECT_EQ(C->BandIndex(), 0);
+  EXPECT_EQ(C->InplaceEditor(), ieCheckbox);
+  EXPECT_EQ(C->ValueChecked(), "I;Y");
+  EXPECT_EQ(C->TextEllipsis(), teEnd);
+  EXPECT_EQ(C->Max(), 50);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+using namespace vx::test;
+
+TEST(GridCore, AutofitRowsTakeTheTallestCurrentText) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  TVxDBColumn* C = G->Columns()->Add();
+  C->SetFieldName("Name");
+  C->SetWidth(30);  // "Név 1" wraps into two lines
+  G->Columns()->Add()->SetFieldName("Id");
+  int Plain = G->RowHeights(2);
+  G->SetExOptions(G->ExOptions() + TExOptions{eoRowHeightAutofit});
+  G->Canvas()->SetFont(C->Font());
+  int Line = G->Canvas()->TextHeight("W");
+  int Rows = G->VisibleRowCount();
+  EXPECT_EQ(G->RowHeights(1), 2 * Line + 3 + 2);
+  EXPECT_GT(G->RowHeights(1), Plain);
+  for (int R = 1; R <= Rows; ++R) EXPECT_EQ(G->RowHeights(R), G->RowHeights(1)) << R;
+  EXPECT_EQ(G->DefaultRowHeight(), Plain);  // autofit does not change the default
+  F.Shot("vxdbgrid-autofit");
+}
+
+}  // namespace
+}  // namespace vx
