@@ -7,6 +7,7 @@
 #include "pagell/PagellSettings.h"
 #include "pagell/ui/VxCombos.h"
 #include "pagell/ui/VxCoolTrayIcon.h"
+#include "pagell/ui/VxCurrEdit.h"
 #include "pagell/ui/VxDosprint.h"
 #include "pagell/ui/VxDosprintPreview.h"
 #include "rtl/ClassBuilder.h"
@@ -64,38 +65,6 @@ void WriteLog(const std::string& Line) {
 }
 
 }  // namespace
-
-// --- TPagellSpinEdit ---
-
-VX_CLASS_IMPL(TPagellSpinEdit) {}
-
-TPagellSpinEdit::TPagellSpinEdit(TComponent* AOwner) : TEdit(AOwner) {}
-
-bool TPagellSpinEdit::TryValue(int& Value) const { return TryStrToInt(Trim(GetText()), Value); }
-
-void TPagellSpinEdit::SetValue(int Value) { SetText(std::to_string(std::clamp(Value, MinValue, MaxValue))); }
-
-void TPagellSpinEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
-  if (Key == VK_UP || Key == VK_DOWN) {
-    int V = MinValue;
-    TryValue(V);
-    SetValue(V + (Key == VK_UP ? 1 : -1));
-    Key = 0;
-    return;
-  }
-  inherited::KeyDown(Key, Shift);
-}
-
-void TPagellSpinEdit::KeyPress(char& Key) {
-  // Digits, a minus where negative values are allowed, and editing keys.
-  const bool Digit = Key >= '0' && Key <= '9';
-  if (!Digit && !(Key == '-' && MinValue < 0) && static_cast<unsigned char>(Key) >= 32) {
-    MessageBeep();
-    Key = 0;
-    return;
-  }
-  inherited::KeyPress(Key);
-}
 
 // --- TPagellForm ---
 
@@ -204,11 +173,11 @@ void TPagellForm::BuildControls() {
   };
   BitBtn1 = Button(ToolPanel, "File megnyitás :", 4, 4, 110, TNotifyEvent::Method(this, &TPagellForm::BitBtn1Click));
   Label1 = Label(ToolPanel, "Frissítés (ms)", 124, 9);
-  VxCalcEdit1 = new TPagellSpinEdit(this);
+  VxCalcEdit1 = new TVxCalcEdit(this);
   VxCalcEdit1->SetParent(ToolPanel);
-  VxCalcEdit1->SetBounds(206, 5, 80, 21);
-  VxCalcEdit1->MinValue = 2000;
-  VxCalcEdit1->MaxValue = 60000;
+  VxCalcEdit1->SetBounds(206, 5, 86, 21);
+  VxCalcEdit1->SetMinValue(2000);
+  VxCalcEdit1->SetMaxValue(60000);
   VxCalcEdit1->SetValue(DefaultRefresh);
   VxCalcEdit1->OnExit = TNotifyEvent::Method(this, &TPagellForm::VxCalcEdit1Exit);
   SpeedButton9 =
@@ -493,9 +462,7 @@ void TPagellForm::btnDefaultClick(TObject*) {
 }
 
 void TPagellForm::VxCalcEdit1Exit(TObject*) {
-  int Value = 0;
-  if (Loading || !VxCalcEdit1->TryValue(Value)) return;
-  WriteRefresh(std::clamp(Value, VxCalcEdit1->MinValue, VxCalcEdit1->MaxValue));
+  if (!Loading) WriteRefresh(static_cast<double>(VxCalcEdit1->Value()));
 }
 
 void TPagellForm::SpeedButton9Click(TObject*) {

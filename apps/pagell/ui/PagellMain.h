@@ -41,23 +41,7 @@ class TVxCheckBox;
 class TVxCoolTrayIcon;
 class TImageList;
 class TSpinEdit;
-
-// A whole number in an edit, within MinValue..MaxValue; Up and Down step it.
-// (The settings window's spin edits.)
-class TPagellSpinEdit : public TEdit {
-  VX_CLASS(TPagellSpinEdit, TEdit)
-
- public:
-  explicit TPagellSpinEdit(TComponent* AOwner);
-  int MinValue = 0, MaxValue = 100;
-  // False when the text is no whole number.
-  bool TryValue(int& Value) const;
-  void SetValue(int Value);
-
- protected:
-  void KeyDown(uint16_t& Key, TShiftState Shift) override;
-  void KeyPress(char& Key) override;
-};
+class TVxCalcEdit;
 
 class TPagellTrayWindow;
 
@@ -74,7 +58,7 @@ class TPagellForm : public TForm {
   TPanel* ToolPanel = nullptr;
   TButton* BitBtn1 = nullptr;      // "File megnyitás :"
   TLabel* Label1 = nullptr;        // "Frissítés (ms)"
-  TPagellSpinEdit* VxCalcEdit1 = nullptr;  // the polling interval
+  TVxCalcEdit* VxCalcEdit1 = nullptr;  // the polling interval
   TButton* SpeedButton9 = nullptr;  // "Új nyomtató file"
   TTabControl* Tabs = nullptr;
   TVxFilenameEdit* edInputFile = nullptr;

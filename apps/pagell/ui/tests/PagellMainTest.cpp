@@ -12,6 +12,7 @@
 #include "pagell/ui/PagellMain.h"
 #include "pagell/ui/VxCombos.h"
 #include "pagell/ui/VxCoolTrayIcon.h"
+#include "pagell/ui/VxCurrEdit.h"
 #include "pagell/ui/VxDosprintPreview.h"
 #include "rtl/Autostart.h"
 #include "rtl/Registry.h"
@@ -174,7 +175,7 @@ TEST_F(PagellMain, SlotsAreAddedAndDeletedAndTheIntervalKept) {
   EXPECT_EQ(F->edInputFile->GetText(), "") << "a new slot has no file";
   EXPECT_EQ(F->edScale->GetText(), "100");
 
-  F->VxCalcEdit1->SetText("5000");
+  F->VxCalcEdit1->SetValue(5000);
   F->VxCalcEdit1Exit(nullptr);
   EXPECT_EQ(ReadRefresh(), 5000);
   F->TimerTimer(nullptr);
