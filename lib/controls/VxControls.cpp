@@ -53,30 +53,11 @@ class TVxButtonGlyph::TGlyphList {
   int Height() const { return FList.Height(); }
   TImageList* List() { return &FList; }
   int AddMasked(TBitmap* Image, TColor MaskColor) {
-    auto Free = std::find(FUsed.begin(), FUsed.end(), false);
-    if (Free == FUsed.end()) {
-      int Index = FList.AddMasked(Image, MaskColor);
-      FUsed.resize(FList.Count(), false);
-      FUsed[Index] = true;
-      return Index;
-    }
-    int Index = static_cast<int>(Free - FUsed.begin());
-    FList.ReplaceMasked(Index, Image, MaskColor);
-    FUsed[Index] = true;
-    return Index;
+    return Put([&] { return FList.AddMasked(Image, MaskColor); },
+               [&](int Index) { FList.ReplaceMasked(Index, Image, MaskColor); });
   }
   int Add(TBitmap* Image, TBitmap* Mask) {
-    auto Free = std::find(FUsed.begin(), FUsed.end(), false);
-    if (Free == FUsed.end()) {
-      int Index = FList.Add(Image, Mask);
-      FUsed.resize(FList.Count(), false);
-      FUsed[Index] = true;
-      return Index;
-    }
-    int Index = static_cast<int>(Free - FUsed.begin());
-    FList.Replace(Index, Image, Mask);
-    FUsed[Index] = true;
-    return Index;
+    return Put([&] { return FList.Add(Image, Mask); }, [&](int Index) { FList.Replace(Index, Image, Mask); });
   }
   void Delete(int Index) {
     if (Index >= 0 && Index < static_cast<int>(FUsed.size())) FUsed[Index] = false;
@@ -84,6 +65,21 @@ class TVxButtonGlyph::TGlyphList {
   int Users = 0;
 
  private:
+  // Into the first free slot (Replace), else at the end (Append).
+  template <class A, class R>
+  int Put(A Append, R Replace) {
+    auto Free = std::find(FUsed.begin(), FUsed.end(), false);
+    int Index;
+    if (Free == FUsed.end()) {
+      Index = Append();
+      FUsed.resize(FList.Count(), false);
+    } else {
+      Index = static_cast<int>(Free - FUsed.begin());
+      Replace(Index);
+    }
+    FUsed[Index] = true;
+    return Index;
+  }
   TImageList FList;
   std::vector<bool> FUsed;
 };

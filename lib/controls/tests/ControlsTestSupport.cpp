@@ -1,5 +1,11 @@
 #include "ControlsTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "UiTestSupport.h"
+
 #include "controls/VxControls.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/ObjectText.h"
@@ -11,6 +17,16 @@ std::unique_ptr<TForm> NewTestForm(int ClientWidth, int ClientHeight) {
   auto Form = std::make_unique<TForm>(nullptr);
   Form->SetClientSize(ClientWidth, ClientHeight);
   Form->SetColor(clWhite);
+  return Form;
+}
+
+std::unique_ptr<TForm> ShownTestForm(int ClientWidth, int ClientHeight) {
+  auto Form = NewTestForm(ClientWidth, ClientHeight);
+  Form->AfterConstruction();
+  Form->Show();
+  QWidget* Win = Form->Widget()->window();
+  Win->activateWindow();
+  EXPECT_TRUE(WaitUntil([&] { return Win->isActiveWindow(); }, 2000));
   return Form;
 }
 

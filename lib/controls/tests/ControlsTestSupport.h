@@ -21,6 +21,8 @@ namespace vx::test {
 
 // A white form of the client size given, never shown.
 std::unique_ptr<TForm> NewTestForm(int ClientWidth, int ClientHeight);
+// The same form shown and made the active window (hover needs one).
+std::unique_ptr<TForm> ShownTestForm(int ClientWidth, int ClientHeight);
 
 // Reads a form file (text notation, or the binary stream when it starts
 // with "TPF0") into Root, every class of the controls area registered; gives

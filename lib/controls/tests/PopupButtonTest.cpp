@@ -40,16 +40,6 @@ int32_t PixelIn(TForm* Form, TControl* Control, int X, int Y) {
   return Shot->Canvas()->Pixels(Control->Left() + X, Control->Top() + Y);
 }
 
-std::unique_ptr<TForm> ShownForm(int W = 220, int H = 80) {
-  auto Form = NewTestForm(W, H);
-  Form->AfterConstruction();
-  Form->Show();
-  QWidget* Win = Form->Widget()->window();
-  Win->activateWindow();
-  EXPECT_TRUE(WaitUntil([&] { return Win->isActiveWindow(); }, 2000));
-  return Form;
-}
-
 std::unique_ptr<TBitmap> Strip(int Cells, TColor Ink) {
   auto B = std::make_unique<TBitmap>();
   B->SetSize(10 * Cells, 10);
@@ -61,7 +51,7 @@ std::unique_ptr<TBitmap> Strip(int Cells, TColor Ink) {
 }
 
 TEST(VxPopupButton, TheMenuButtonsPartsPressAndReleaseApart) {
-  auto Form = ShownForm();
+  auto Form = ShownTestForm(220, 80);
   auto* Menu = new TPopupMenu(Form.get());
   auto* Item = new TMenuItem(Menu);
   Item->SetCaption("XML export");
@@ -119,7 +109,7 @@ TEST(VxPopupButton, TheMenuButtonsPartsPressAndReleaseApart) {
 }
 
 TEST(VxPopupButton, GroupsHoldOneDownIgnoreOtherClassesAndTheMenuStyleLeavesThem) {
-  auto Form = ShownForm();
+  auto Form = ShownTestForm(220, 80);
   auto* A = Place<TVxPopupButton>(Form.get(), 10, 10, 30, 23);
   auto* B = Place<TVxPopupButton>(Form.get(), 50, 10, 30, 23);
   auto* Plain = Place<TSpeedButton>(Form.get(), 90, 10, 30, 23);
@@ -185,7 +175,7 @@ TEST(VxPopupButton, GlyphCountsAndTheDisabledPicture) {
 }
 
 TEST(Gallery, PopupButtons) {
-  auto Form = ShownForm(330, 110);
+  auto Form = ShownTestForm(330, 110);
   Form->SetColor(clBtnFace);
   auto* Menu = new TPopupMenu(Form.get());
   auto G = Strip(1, clNavy);

@@ -78,16 +78,6 @@ TColor PixelIn(TForm* Form, TControl* Control, int X, int Y) {
   return Shot->Canvas()->Pixels(Control->Left() + X, Control->Top() + Y);
 }
 
-std::unique_ptr<TForm> ShownForm(int W = 200, int H = 80) {
-  auto Form = NewTestForm(W, H);
-  Form->AfterConstruction();
-  Form->Show();
-  QWidget* Win = Form->Widget()->window();
-  Win->activateWindow();
-  EXPECT_TRUE(WaitUntil([&] { return Win->isActiveWindow(); }, 2000));
-  return Form;
-}
-
 // --- The glyph strip ---
 
 TEST(VxButtonGlyph, NumGlyphsFollowsTheStripUpToFive) {
@@ -346,7 +336,7 @@ TEST(VxSpeedButton, PaintsEachStateFromItsStripAndShiftsWhenDown) {
 // --- Mouse ---
 
 TEST(VxSpeedButton, AloneItClicksWhenReleasedOnItAndSetsTheFormsModalResult) {
-  auto Form = ShownForm();
+  auto Form = ShownTestForm(200, 80);
   auto* B = Place<TVxSpeedButton>(Form.get(), 10, 10);
   B->SetCaption("&Mentés");
   B->SetModalResult(mrOk);
@@ -377,7 +367,7 @@ TEST(VxSpeedButton, AloneItClicksWhenReleasedOnItAndSetsTheFormsModalResult) {
 }
 
 TEST(VxSpeedButton, AGroupHoldsOneDownAndIgnoresOtherButtonClasses) {
-  auto Form = ShownForm();
+  auto Form = ShownTestForm(200, 80);
   auto* A = Place<TVxSpeedButton>(Form.get(), 10, 10);
   auto* B = Place<TVxSpeedButton>(Form.get(), 40, 10);
   auto* Plain = Place<TSpeedButton>(Form.get(), 70, 10);  // the class library's own, same group number
@@ -452,7 +442,7 @@ TEST(VxSpeedButton, AFlatButtonIsGreyUntilTheMouseComesWhileTheProgramIsActive) 
 }
 
 TEST(VxSpeedButton, TheDropDownMenuShowsOnThePressInsteadOfAClick) {
-  auto Form = ShownForm();
+  auto Form = ShownTestForm(200, 80);
   auto* Menu = new TPopupMenu(Form.get());
   auto* Item = new TMenuItem(Menu);
   Item->SetCaption("Beállítás");
@@ -498,7 +488,7 @@ TEST(VxSpeedButton, TheDropDownMenuShowsOnThePressInsteadOfAClick) {
 }
 
 TEST(VxTimerSpeedButton, RepeatsWhileHeldPausesOffTheButtonAndClicksOnceMoreOnRelease) {
-  auto Form = ShownForm();
+  auto Form = ShownTestForm(200, 80);
   auto* B = Place<TVxTimerSpeedButton>(Form.get(), 10, 10);
   EXPECT_TRUE(B->AllowTimer());
   EXPECT_EQ(B->Style(), bsWin31);
@@ -563,7 +553,7 @@ struct TGalleryButton : TVxSpeedButton {
 };
 
 TEST(Gallery, SpeedButtonsInEveryState) {
-  auto Form = ShownForm(470, 150);
+  auto Form = ShownTestForm(470, 150);
   Form->SetColor(clBtnFace);
   TGalleryButton* Hovered = nullptr;
   auto G = Strip({clRed, clGreen, clBlue, clYellow});
