@@ -167,38 +167,44 @@ void RunGridModel(TSubject& S, unsigned Seed, int Steps) {
   }
 }
 
-class GridModel : public ::testing::TestWithParam<int> {};
-
-TEST_P(GridModel, OverADbfTableWithAnIndexHiddenDeletedRecordsAndAFilter) {
-  testing::TempDir Dir;
-  std::string File = Dir.File("model.dbf");
+// 60 records (ID, V random 0..99, every seventh deleted) with an index on
+// (V, ID) active, deleted records hidden and a filter that shows the V that
+// are no multiple of 3; Refs gets the records.
+std::unique_ptr<TVxDbfNtx> MakeModelTable(testing::TempDir& Dir, std::mt19937& Rng, std::vector<TRef>& Refs) {
   std::vector<testing::TRow> Rows;
-  TSubject S;
-  std::mt19937 Rng(100 + GetParam());
   for (int Id = 1; Id <= 60; ++Id) {
     int V = std::uniform_int_distribution<int>(0, 99)(Rng);
-    bool Deleted = Id % 7 == 0;
-    char Buf[16];
-    snprintf(Buf, sizeof Buf, "%6d", Id);
-    std::string IdText = Buf;
-    snprintf(Buf, sizeof Buf, "%3d", V);
-    Rows.push_back({{IdText, Buf}, Deleted});
-    S.Rows.push_back({Id, V, Deleted});
+    char IdText[16], VText[16];
+    snprintf(IdText, sizeof IdText, "%6d", Id);
+    snprintf(VText, sizeof VText, "%3d", V);
+    Rows.push_back({{IdText, VText}, Id % 7 == 0});
+    Refs.push_back({Id, V, Id % 7 == 0});
   }
-  testing::MakeDbf(File, {{"ID", 'N', 6}, {"V", 'N', 3}}, Rows);
-  TVxDbfNtx T(nullptr);
-  T.SetDBFFileName(File);
-  T.AccessMode()->SetAccessMode(0x12);
-  T.SetSetDeleted(true);
-  T.Open();
-  auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+  testing::MakeDbf(Dir.File("model.dbf"), {{"ID", 'N', 6}, {"V", 'N', 3}}, Rows);
+  auto T = std::make_unique<TVxDbfNtx>(nullptr);
+  T->SetDBFFileName(Dir.File("model.dbf"));
+  T->AccessMode()->SetAccessMode(0x12);
+  T->SetSetDeleted(true);
+  T->Open();
+  auto* I = static_cast<TVxNtxIndex*>(T->Indexes()->Add());
   I->SetNTXFileName(Dir.File("model.ntx"));
   I->SetKeyExpresion("STR(V,3)+STR(ID,6)");
   I->CreateIndex(false);
   I->SetActive(true);
-  T.OnFilterRecord = [](TDataSet* D, bool& Accept) { Accept = D->FieldByName("V")->AsInteger() % 3 != 0; };
-  T.SetFiltered(true);
-  S.Data = &T;
+  T->OnFilterRecord = [](TDataSet* D, bool& Accept) { Accept = D->FieldByName("V")->AsInteger() % 3 != 0; };
+  T->SetFiltered(true);
+  return T;
+}
+
+class GridModel : public ::testing::TestWithParam<int> {};
+
+TEST_P(GridModel, OverADbfTableWithAnIndexHiddenDeletedRecordsAndAFilter) {
+  testing::TempDir Dir;
+  TSubject S;
+  std::mt19937 Rng(100 + GetParam());
+  auto T = MakeModelTable(Dir, Rng, S.Rows);
+  TVxDbfNtx& Table = *T;
+  S.Data = &Table;
   S.Indexed = true;
   S.Shown = [](const TRef& R) { return !R.Deleted && R.V % 3 != 0; };
   // The engine loses its place when an edited record leaves the filter
@@ -252,31 +258,10 @@ INSTANTIATE_TEST_SUITE_P(Seeds, GridModel, ::testing::Values(1, 2, 3));
 // engine's owner.
 TEST(DbfEngine, DISABLED_AnEditThatLeavesTheFilterKeepsTheTableReadable) {
   testing::TempDir Dir;
-  std::string File = Dir.File("edit.dbf");
-  std::vector<testing::TRow> Rows;
   std::vector<TRef> Refs;
   std::mt19937 Rng(102);
-  for (int Id = 1; Id <= 60; ++Id) {
-    int V = std::uniform_int_distribution<int>(0, 99)(Rng);
-    char IdText[16], VText[16];
-    snprintf(IdText, sizeof IdText, "%6d", Id);
-    snprintf(VText, sizeof VText, "%3d", V);
-    Rows.push_back({{IdText, VText}, Id % 7 == 0});
-    Refs.push_back({Id, V, Id % 7 == 0});
-  }
-  testing::MakeDbf(File, {{"ID", 'N', 6}, {"V", 'N', 3}}, Rows);
-  TVxDbfNtx T(nullptr);
-  T.SetDBFFileName(File);
-  T.AccessMode()->SetAccessMode(0x12);
-  T.SetSetDeleted(true);
-  T.Open();
-  auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
-  I->SetNTXFileName(Dir.File("edit.ntx"));
-  I->SetKeyExpresion("STR(V,3)+STR(ID,6)");
-  I->CreateIndex(false);
-  I->SetActive(true);
-  T.OnFilterRecord = [](TDataSet* D, bool& Accept) { Accept = D->FieldByName("V")->AsInteger() % 3 != 0; };
-  T.SetFiltered(true);
+  auto Table = MakeModelTable(Dir, Rng, Refs);
+  TVxDbfNtx& T = *Table;
   for (int Step = 0; Step < 3000; ++Step) {
     int Op = std::uniform_int_distribution<int>(0, 3)(Rng);
     if (Op == 0) T.MoveBy(std::uniform_int_distribution<int>(-9, 9)(Rng));
