@@ -90,7 +90,12 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* Instance = FComponents.back();
-    Remove(Instance);
+    // Siblings that asked to hear of its end (a menu of its image list) are
+    // told through the owner, since same-owner requests are not recorded.
+    if (Instance->FComponentState.Contains(csFreeNotification))
+      RemoveComponent(Instance);
+    else
+      Remove(Instance);
     delete Instance;
   }
 }

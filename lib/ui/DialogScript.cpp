@@ -28,20 +28,20 @@ TDialogScript& TDialogScript::Reply(TDialogReply Reply) {
   return *this;
 }
 
-TDialogScript& TDialogScript::Answer(TModalResult Result) { return Reply({dkMessageBox, Result, {}, 0}); }
+TDialogScript& TDialogScript::Answer(TModalResult Result) { return Reply({dkMessageBox, Result, {}, 0, {}}); }
 
-TDialogScript& TDialogScript::Input(const std::string& Value) { return Reply({dkInputBox, mrOk, {Value}, 0}); }
+TDialogScript& TDialogScript::Input(const std::string& Value) { return Reply({dkInputBox, mrOk, {Value}, 0, {}}); }
 
 TDialogScript& TDialogScript::Open(std::vector<std::string> FileNames, int FilterIndex) {
-  return Reply({dkOpenDialog, mrOk, std::move(FileNames), FilterIndex});
+  return Reply({dkOpenDialog, mrOk, std::move(FileNames), FilterIndex, {}});
 }
 
 TDialogScript& TDialogScript::Save(const std::string& FileName, int FilterIndex) {
-  return Reply({dkSaveDialog, mrOk, {FileName}, FilterIndex});
+  return Reply({dkSaveDialog, mrOk, {FileName}, FilterIndex, {}});
 }
 
 TDialogScript& TDialogScript::Folder(const std::string& Directory) {
-  return Reply({dkFolderDialog, mrOk, {Directory}, 0});
+  return Reply({dkFolderDialog, mrOk, {Directory}, 0, {}});
 }
 
 TDialogScript& TDialogScript::Print(std::function<void(TPrintRequest&)> Choose) {
@@ -52,7 +52,7 @@ TDialogScript& TDialogScript::PrinterSetup(std::function<void(TPrintRequest&)> C
   return Reply({dkPrinterSetupDialog, mrOk, {}, 0, std::move(Choose)});
 }
 
-TDialogScript& TDialogScript::Cancel(TDialogKind Kind) { return Reply({Kind, mrCancel, {}, 0}); }
+TDialogScript& TDialogScript::Cancel(TDialogKind Kind) { return Reply({Kind, mrCancel, {}, 0, {}}); }
 
 void TDialogScript::Fail(const std::string& Message) {
   std::fprintf(stderr, "%s\n", AnsiToUtf8(Message).c_str());

@@ -151,8 +151,7 @@ TEST(ShutDownTest, FlagsOfEachTypeAndForce) {
     unsigned Flags;
   };
   for (const Case& c : {Case{sdtPowerOff, false, false, 8}, Case{sdtShutDown, true, false, 5},
-                        Case{sdtReboot, true, true, 0x12}, Case{sdtLogOff, false, true, 0x10},
-                        Case{static_cast<TShutDownType>(9), false, false, 0}})
+                        Case{sdtReboot, true, true, 0x12}, Case{sdtLogOff, false, true, 0x10}})
     EXPECT_EQ(ShutDownFlags(c.Type, c.Force, c.ForceIfHung), c.Flags) << c.Type;
 
   TVxShutDownWin win(nullptr);

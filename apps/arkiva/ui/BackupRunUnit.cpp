@@ -108,6 +108,9 @@ TBackupRun::TBackupRun(TComponent* AOwner) : TForm(AOwner), FAlive(std::make_sha
 TBackupRun::~TBackupRun() {
   // Updates still queued by the worker find the window gone.
   *FAlive = false;
+  // The worker is an owned component and outlives this destructor: its end
+  // must not write into the window any more.
+  if (Save) Save->OnTerminate = nullptr;
 }
 
 void TBackupRun::OnUi(std::function<void()> Update) {

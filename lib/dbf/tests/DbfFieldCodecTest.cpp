@@ -244,7 +244,7 @@ TEST(DbfFieldCodec, NumberSlotsReadAsValReadsThem) {
   // Each text right-aligned in a slot two wider and in one of 20 (leading
   // blanks of every count).
   for (const std::string& Text : Texts) {
-    for (const auto [Decimals, Width] : {std::pair{0, std::max<int>(static_cast<int>(Text.size()) + 2, 5)},
+    for (const auto& [Decimals, Width] : {std::pair{0, std::max<int>(static_cast<int>(Text.size()) + 2, 5)},
                                          std::pair{2, std::max<int>(static_cast<int>(Text.size()) + 2, 5)},
                                          std::pair{0, 20}, std::pair{2, 20}}) {
       if (Width > 20 || static_cast<int>(Text.size()) > Width) continue;

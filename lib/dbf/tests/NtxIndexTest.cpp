@@ -222,7 +222,9 @@ TEST(NtxIndex, LocateOnTheLeadingKeyFieldMatchesItsWholeValue) {
     ASSERT_TRUE(T.Table.Locate("CUST", Cust, {})) << Cust;
     EXPECT_EQ(T.Table.RecNo(), RecNo) << Cust;
     const std::string Cut = Cust.substr(0, Cust.size() - 1);
-    if (!FirstOf.count(Cut)) EXPECT_FALSE(T.Table.Locate("CUST", Cut, {})) << Cut;
+    if (!FirstOf.count(Cut)) {
+      EXPECT_FALSE(T.Table.Locate("CUST", Cut, {})) << Cut;
+    }
   }
 }
 

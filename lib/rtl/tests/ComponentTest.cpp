@@ -65,7 +65,8 @@ TEST(Component, OwnerDestroysOwnedComponentsLastFirstAfterNotifyingFreeNotifiers
   // Every component is marked before any derived destructor runs; B's free
   // notification reaches the watcher of another owner.
   const std::vector<std::string> Expected = {
-      "destroy Root",                  // TProbe's destructor of the root runs first (C++ order)
+      "destroy Root",  // TProbe's destructor of the root runs first (C++ order)
+      "B -B", "A -B", "A1 -B",  // B asked for free notifications: the family hears of its end
       "destroy B (destroying)", "Watcher -B",
       "destroy A (destroying)", "destroy A1 (destroying)"};
   EXPECT_EQ(Log, Expected);
@@ -127,6 +128,28 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
   Other->SetName("_X9");
   EXPECT_THROW(Root.InsertComponent(Other), EComponentError);
   delete Other;
+}
+
+TEST(Component, ASiblingHearsOfTheEndOfTheComponentItWatchesWhenTheOwnerGoes) {
+  // A menu that shows an image list of the same form: the list goes first and
+  // the menu must forget it before its own destructor lets go of it.
+  struct TUser : TComponent {
+    explicit TUser(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TUser() override { EXPECT_EQ(Used, nullptr) << "the watched sibling was freed unannounced"; }
+    void Use(TComponent* C) {
+      Used = C;
+      C->FreeNotification(this);
+    }
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+      TComponent::Notification(AComponent, Operation);
+      if (Operation == opRemove && AComponent == Used) Used = nullptr;
+    }
+    TComponent* Used = nullptr;
+  };
+  auto* Root = new TComponent(nullptr);
+  auto* User = new TUser(Root);
+  User->Use(new TComponent(Root));  // freed first: the last owned goes first
+  delete Root;
 }
 
 TEST(Component, FreeNotificationCanBeWithdrawn) {
