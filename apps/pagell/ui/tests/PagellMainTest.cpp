@@ -5,6 +5,9 @@
 // automatic start from the icon's menu or the window in its place.
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QTest>
+
 #include "UiTestSupport.h"
 #include "controls/VxStdCtrls.h"
 #include "controls/VxToolEdit.h"
@@ -16,6 +19,7 @@
 #include "pagell/ui/VxDosprintPreview.h"
 #include "rtl/Autostart.h"
 #include "rtl/Registry.h"
+#include "rtl/TextConv.h"
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
@@ -272,6 +276,40 @@ TEST_F(PagellMain, TheAutomaticStartFromTheMenuOrTheWindowInTheIconsPlace) {
   EXPECT_TRUE(Form->Visible());
   Form->Exit->Click();
   EXPECT_FALSE(Form->Visible());
+}
+
+TEST_F(PagellMain, TheIconsMenuOpensAtTheRightButton) {
+  Make();
+  Form->AutMenuClick(nullptr);  // the automatic start on: its item is checked
+  std::vector<std::string> Texts;
+  bool Checked = false;
+  test::WhenPopupShows([&](QWidget* Popup) {
+    auto* Menu = qobject_cast<QMenu*>(Popup);
+    ASSERT_NE(Menu, nullptr);
+    for (QAction* A : Menu->actions()) {
+      Texts.push_back(A->isSeparator() ? "-" : Utf8ToAnsi(A->text().toStdString()));
+      if (A->text() == QString::fromStdString(AnsiToUtf8("Automatikus indítás"))) Checked = A->isChecked();
+    }
+    Popup->grab().save(QString::fromStdString(test::ShotFile("pagell-tray-menu.png")));
+    QAction* Settings = Menu->actions().front();
+    QTest::mouseClick(Menu, Qt::LeftButton, Qt::NoModifier, Menu->actionGeometry(Settings).center());
+  });
+  TTrayIconHandler::Instance()->IconMessage(Form->Tray->Id(), WM_RBUTTONDOWN);
+  EXPECT_EQ(Texts, (std::vector<std::string>{"Beállítás", "Preview", "-", "Automatikus indítás", "-", "Kilépés"}));
+  EXPECT_TRUE(Checked);
+  EXPECT_TRUE(test::WaitUntil([&] { return Form->Visible(); })) << "\"Beállítás\" opens the settings window";
+}
+
+TEST_F(PagellMain, WithoutAnyPrinterTheWindowOffersTheDefaultAndThePreview) {
+  testing::ScopedEnv NoCups{"CUPS_SERVER", (FDir.Path() / "nincs-cups.sock").string()};
+  delete SetPrinter(new TPrinter());
+  FRecorder = nullptr;
+  TPagellForm* F = Open();
+  ASSERT_EQ(F->edOutputprinter->Items()->Count(), 2);
+  EXPECT_EQ(F->edOutputprinter->Items()->Strings(1), "Előnézet");
+  F->edOutputprinter->WidgetChose(1);
+  EXPECT_EQ(Slot(0)->ReadString("Outputprinter"), "Előnézet");
+  EXPECT_FALSE(F->edDefaultSetup->Enabled());
 }
 
 }  // namespace
