@@ -260,7 +260,6 @@ bool TVxCustomNumEdit::IsValidChar(char Key) {
   long double V = 0;
   if (!TryStrToFloat(S.substr(0, 63), V)) return false;
   if (FMinValue >= 0 && FMaxValue > 0 && V < 0) return false;
-  if (FMinValue >= 0 && FMaxValue > 0 && S[0] == '-' && S != "-0") return false;
   return true;
 }
 
