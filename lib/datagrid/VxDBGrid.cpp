@@ -309,6 +309,8 @@ VX_CLASS_IMPL(TVxDBGrid) {
   P.Prop("OnFilterChanged", &TVxDBGrid::OnFilterChanged);
   P.Prop("OnMask", &TVxDBGrid::OnMask);
   P.Prop("OnColWidthsChanged", &TVxDBGrid::OnColWidthsChanged);
+  P.Prop("DefaultRowHeight", &TVxDBGrid::DefaultRowHeight, &TVxDBGrid::SetDefaultRowHeight);
+  P.Prop("ScrollBars", &TVxDBGrid::ScrollBars, &TVxDBGrid::SetScrollBars).Default(ssBoth);
   P.Prop("OnDrawBackground", &TVxDBGrid::OnDrawBackground);
   P.Prop("OnGetInplaceType", &TVxDBGrid::OnGetInplaceType);
   P.Prop("OnGetListSource", &TVxDBGrid::OnGetListSource);

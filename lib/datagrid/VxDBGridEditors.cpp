@@ -228,6 +228,11 @@ class TFilterButton : public TCustomControl {
     if (Button == mbLeft) FEdit->ButtonDown();
     inherited::MouseDown(Button, Shift, X, Y);
   }
+  // A press on the button let go over a line of the dropped-down list takes that line.
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+    inherited::MouseUp(Button, Shift, X, Y);
+    FEdit->ButtonUp(ClientToScreen(Point(X, Y)));
+  }
   void DblClick() override {}
 
  private:
@@ -297,6 +302,19 @@ void TFilterComboBox::ButtonDown() {
   FPressed = true;
   FButton->Invalidate();
   DropDown();
+}
+
+void TFilterComboBox::ButtonUp(const TPoint& ScreenPoint) {
+  FPressed = false;
+  FButton->Invalidate();
+  if (!FListVisible) return;
+  TListBox* L = FList->ListBox();
+  TPoint P = L->ScreenToClient(ScreenPoint);
+  if (!PtInRect(L->ClientRect(), P)) return;
+  int I = L->ItemAtPos(P, true);
+  if (I < 0) return;
+  SetItemIndex(I);
+  CloseUp(true);
 }
 
 void TFilterComboBox::DropDown() {

@@ -112,6 +112,9 @@ class TFilterComboBox : public TCustomMaskEdit {
 
  // The button: a press closes a dropped-down list (not accepted) or drops it down.
   void ButtonDown();
+  // The mouse let go after a press on the button (screen point): over a line
+  // of the dropped-down list, that line is taken.
+  void ButtonUp(const TPoint& ScreenPoint);
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
  protected:

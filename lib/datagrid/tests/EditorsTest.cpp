@@ -193,5 +193,22 @@ TEST(GridFilterEdit, TheButtonClosesADroppedListWithoutTakingTheLine) {
   EXPECT_EQ(F.CloseUps, 1);
 }
 
+TEST(GridFilterEdit, APressOnTheButtonLetGoOnALineTakesIt) {
+  TFilterFixture F;
+  for (const char* V : {"Pécs", "Eger", "Győr"}) F.Edit->Items()->Add(V);
+  F.Edit->ButtonDown();
+  ASSERT_TRUE(F.Edit->ListVisible());
+  TListBox* L = F.Edit->List()->ListBox();
+  TRect Second = L->ItemRect(1);
+  F.Edit->ButtonUp(L->ClientToScreen(Point(Second.Left + 3, (Second.Top + Second.Bottom) / 2)));
+  EXPECT_FALSE(F.Edit->ListVisible());
+  EXPECT_EQ(F.Edit->Text(), "Eger");
+  // Let go on the button itself: the list stays down.
+  F.Edit->ButtonDown();
+  F.Edit->ButtonUp(F.Edit->ClientToScreen(Point(F.Edit->Width() - 3, 3)));
+  EXPECT_TRUE(F.Edit->ListVisible());
+  F.Edit->CloseUp(false);
+}
+
 }  // namespace
 }  // namespace vx
