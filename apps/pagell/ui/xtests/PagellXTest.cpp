@@ -4,8 +4,10 @@
 // private CUPS server. A print file dropped while it is still being written
 // is printed only once complete, comes back as PDF and is deleted; a file
 // whose job fails is kept and reported in one box; a second start ends at
-// once; the settings window opens from the small window and shows its
-// controls (the colour list dropped down); "Kilépés" ends the program.
+// once; a file of a slot that goes to the preview shows in the preview
+// window, which steps through its pages and deletes the file when closed;
+// the settings window opens from the small window and shows its controls
+// (the colour list dropped down); "Kilépés" ends the program.
 // Screenshots of every step go to $VX_SHOT_DIR (xshot).
 #include <gtest/gtest.h>
 
@@ -36,6 +38,8 @@ using vx::testing::WaitFor;
 
 // The small window's buttons (client coordinates of their middles).
 constexpr int SettingsX = 55, ExitX = 245, ButtonsY = 64;
+// The preview window's tool bar: the next page and "Kilépés".
+constexpr int NextX = 57, PreviewExitX = 264, ToolBarY = 13;
 // The settings window's colour list: the arrow at its right end.
 constexpr int ColorArrowX = 320, ColorArrowY = 139;
 
@@ -73,19 +77,22 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   CupsServer& Cups = CupsServer::Shared();  // sets CUPS_SERVER for the program too
   vx::testing::TempDir Dir;
   const fs::path Root = Dir.Path(), Spool = Root / "spool", Bad = Root / "hibas", Out = Root / "pdf";
-  for (const fs::path& P : {Spool, Bad, Root / "run", Root / "config"}) fs::create_directories(P);
+  const fs::path Shown = Root / "elonezet";
+  for (const fs::path& P : {Spool, Bad, Shown, Root / "run", Root / "config"}) fs::create_directories(P);
   fs::permissions(Root / "run", fs::perms::owner_all, fs::perm_options::replace);
   Cups.AddPdfQueue("vxpagell", Out);
 
-  // Two slots: the spool to the PDF queue; the other one's files fail (a
-  // colour that is no number cannot be loaded).
+  // Three slots: the spool to the PDF queue; the second one's files fail (a
+  // colour that is no number cannot be loaded); the third to the preview.
   vx::testing::ScopedEnv Settings{"VX_SETTINGS_DIR", (Root / "settings").string()};
-  vx::OpenBaseKey()->WriteInteger(vx::PagellValues::PrinterCount, 2);
+  vx::OpenBaseKey()->WriteInteger(vx::PagellValues::PrinterCount, 3);
   vx::WriteRefresh(500);
   vx::WriteSlotString(0, vx::PagellValues::InputFile, vx::Utf8ToAnsi((Spool / "*.lst").string()));
   vx::WriteSlotString(0, vx::PagellValues::Outputprinter, "vxpagell");
   vx::WriteSlotString(1, vx::PagellValues::InputFile, vx::Utf8ToAnsi((Bad / "*.lst").string()));
   vx::OpenSlotKey(1)->WriteString(vx::PagellValues::Color, "piros");
+  vx::WriteSlotString(2, vx::PagellValues::InputFile, vx::Utf8ToAnsi((Shown / "*.lst").string()));
+  vx::WriteSlotString(2, vx::PagellValues::Outputprinter, "Előnézet");
 
   TXSession X(VX_XSHOT);
   ASSERT_FALSE(X.Display.empty());
@@ -164,6 +171,21 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
     }
   ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 1; }, 10000));
 
+  // A file of the preview slot shows in the preview window, page 1 of 5;
+  // the tool bar steps to page 2; "Kilépés" closes it and the file goes.
+  vx::testing::WriteFileBytes((Shown / "minta.lst").string(), Sample.Bytes);
+  unsigned long Preview = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Preview = X.Window("Preview")) != 0; }, 20000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  X.Shot("pagell-x-4-preview.png");
+  X.Click(Preview, NextX, ToolBarY);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  X.Shot("pagell-x-5-preview-page2.png");
+  EXPECT_TRUE(fs::exists(Shown / "minta.lst")) << "kept while the preview shows";
+  X.Click(Preview, PreviewExitX, ToolBarY);
+  ASSERT_TRUE(WaitFor([&] { return X.Window("Preview") == 0; }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Shown / "minta.lst"); }, 10000));
+
   // The settings window from the small window, with the colour list open.
   X.Click(Small, SettingsX, ButtonsY);
   unsigned long Settings_ = 0;
@@ -173,9 +195,9 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
     return Settings_ != 0;
   }, 10000));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  X.Shot("pagell-x-4-settings.png");
+  X.Shot("pagell-x-6-settings.png");
   EXPECT_TRUE(X.ClickForPopup(Settings_, ColorArrowX, ColorArrowY));
-  X.Shot("pagell-x-5-colours.png");
+  X.Shot("pagell-x-7-colours.png");
   X.Key("Escape");
   // Under Xvfb without a window manager the first click after a drop-down
   // closed is lost: it goes to an empty place of the settings window.
