@@ -707,8 +707,7 @@ void TVxSpeedButton::Paint() {
 
 // --- Mouse and keys ---
 
-bool TVxSpeedButton::CheckMenuDropDown(TShiftState Shift) {
-  (void)Shift;
+bool TVxSpeedButton::CheckMenuDropDown() {
   if (ComponentState().Contains(csDesigning) || !FDropDownMenu || !FDropDownMenu->AutoPopup()) return false;
   if (TCustomForm* Form = GetParentForm(this)) Form->SendCancelMode(nullptr);
   FDropDownMenu->SetPopupComponent(this);
@@ -743,7 +742,7 @@ void TVxSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
   FMenuTracking = true;
   {
     TFinally Done([this] { FMenuTracking = false; });
-    if (CheckMenuDropDown(Shift)) {
+    if (CheckMenuDropDown()) {
       // The press ends with the menu; a press on the button that closed the
       // menu is not another press.
       MouseUp(Button, Shift, X, Y);

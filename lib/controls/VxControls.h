@@ -209,7 +209,7 @@ class TVxSpeedButton : public TGraphicControl {
   void CMFontChanged(TMessage& Message) override;
   void CMTextChanged(TMessage& Message) override;
   // Shows the drop-down menu when there is one to show; true when it showed.
-  bool CheckMenuDropDown(TShiftState Shift);
+  bool CheckMenuDropDown();
   void SetState(TVxButtonState Value) { FState = Value; }
   bool Dragging() const { return FDragging; }
 

@@ -179,6 +179,46 @@ TEST(VxButtonGlyph, EveryStateShowsItsPicture) {
   EXPECT_EQ(Empty.PaintImage(B.Canvas(), 0, 0, vbsUp).X, 0);
 }
 
+TEST(VxButtonGlyph, PicturesOfAnImageListTakeTheStatesToo) {
+  // A red core on olive, olive being the list's mask colour.
+  TImageList Images(nullptr);
+  Images.SetWidth(10);
+  Images.SetHeight(10);
+  auto S = Strip({clRed});
+  Images.AddMasked(S.get(), clOlive);
+  struct {
+    TVxButtonState State;
+    int32_t Core, Edge;
+  } Cases[] = {
+      {vbsUp, ColorToRGB(clRed), ColorToRGB(clAqua)},
+      {vbsDown, ColorToRGB(clRed), ColorToRGB(clAqua)},
+      {vbsInactive, RGB(76, 76, 76), ColorToRGB(clAqua)},
+      {vbsDisabled, ColorToRGB(clBtnShadow), ColorToRGB(clAqua)},
+  };
+  for (const auto& C : Cases) {
+    TVxButtonGlyph G;
+    TBitmap B;
+    B.SetSize(12, 12);
+    B.Canvas()->Brush()->SetColor(clAqua);
+    B.Canvas()->FillRect(Rect(0, 0, 12, 12));
+    TPoint Size = G.PaintListImage(B.Canvas(), 0, 0, C.State, &Images, 0);
+    EXPECT_EQ(Size.X, 10) << C.State;
+    EXPECT_EQ(B.Canvas()->Pixels(4, 4), C.Core) << C.State;
+    EXPECT_EQ(B.Canvas()->Pixels(0, 0), C.Edge) << C.State;
+    EXPECT_EQ(G.PaintListImage(B.Canvas(), 0, 0, C.State, &Images, 1).X, 0) << C.State;  // no such picture
+  }
+  // The up picture built into the shared list keeps the list picture's mask.
+  TVxButtonGlyph G;
+  int Index = G.ListStateImage(vbsUp, &Images, 0);
+  TBitmap B;
+  B.SetSize(10, 10);
+  B.Canvas()->Brush()->SetColor(clAqua);
+  B.Canvas()->FillRect(Rect(0, 0, 10, 10));
+  G.ImageList()->Draw(B.Canvas(), 0, 0, Index);
+  EXPECT_EQ(B.Canvas()->Pixels(4, 4), ColorToRGB(clRed));
+  EXPECT_EQ(B.Canvas()->Pixels(0, 0), ColorToRGB(clAqua));
+}
+
 TEST(VxButtonGlyph, GreyKeepsTheKeyAndFaceColours) {
   // Cell: key (olive) border, a face-coloured ring, a red core, which turns
   // (77 R + 150 G + 29 B) shr 8 = 76 grey.
