@@ -46,7 +46,6 @@ std::string HintToken(const std::string& Hint, int N) {
 // --- The stand-in edits ----------------------------------------------------------------------
 
 VX_CLASS_IMPL(TVxDateEditLite) {}
-VX_CLASS_IMPL(TVxTimeEditLite) {}
 
 TDateTime TVxDateEditLite::Date() const {
   TDateTime D = 0;
@@ -54,11 +53,6 @@ TDateTime TVxDateEditLite::Date() const {
 }
 void TVxDateEditLite::SetDate(TDateTime V) { SetText(V == 0 ? std::string() : FormatDateTime("yyyy.mm.dd.", V)); }
 
-TDateTime TVxTimeEditLite::Time() const {
-  TDateTime T = StrToTimeDef(Trim(Text()), 0);
-  return T - std::floor(T);
-}
-void TVxTimeEditLite::SetTime(TDateTime V) { SetText(FormatDateTime("h:nn", V)); }
 
 // --- Building the window ---------------------------------------------------------------------
 
@@ -170,6 +164,8 @@ TVxSetBackupForm::~TVxSetBackupForm() = default;
 void TVxSetBackupForm::Bind(TControl* C, const std::string& Hint) {
   C->SetHint(Hint);
   if (auto* E = dynamic_cast<TCustomEdit*>(C)) E->OnChange = TNotifyEvent::Method(this, &TVxSetBackupForm::DataChange);
+  else if (auto* P = dynamic_cast<TDateTimePicker*>(C))
+    P->OnChange = TNotifyEvent::Method(this, &TVxSetBackupForm::DataChange);
   else if (auto* L = dynamic_cast<TCheckListBox*>(C))
     L->OnClickCheck = TNotifyEvent::Method(this, &TVxSetBackupForm::DataChange);
   else C->OnClick = TNotifyEvent::Method(this, &TVxSetBackupForm::DataChange);
@@ -288,7 +284,8 @@ void TVxSetBackupForm::BuildPages() {
   Bind(TimerDate, "Date");
   auto* TL = Make<TLabel>(TimerParamPage, 146, 68, 30, 13);
   TL->SetCaption("Idő:");
-  TimerTime = Make<TVxTimeEditLite>(TimerParamPage, 176, 64, 60, 21);
+  TimerTime = Make<TDateTimePicker>(TimerParamPage, 176, 64, 64, 21);
+  TimerTime->SetKind(dtkTime);
   Bind(TimerTime, "Time");
   auto* IL = Make<TLabel>(TimerParamPage, 244, 68, 80, 13);
   IL->SetCaption("Időzítő (perc)");
@@ -505,7 +502,7 @@ void TVxSetBackupForm::LoadControl(TControl* Control, TVxTreeDataNode* Node) {
   if (Value.empty() && Node) Value = HintToken(Control->Hint(), 2);
   if (auto* Spin = dynamic_cast<TSpinEdit*>(Control)) Spin->SetValue(Value.empty() ? 0 : ValInt(Value));
   else if (auto* D = dynamic_cast<TVxDateEditLite*>(Control)) D->SetDate(Value.empty() ? 0 : static_cast<TDateTime>(ValFloat(Value)));
-  else if (auto* T = dynamic_cast<TVxTimeEditLite*>(Control)) T->SetTime(Value.empty() ? 0 : static_cast<TDateTime>(ValFloat(Value)));
+  else if (auto* T = dynamic_cast<TDateTimePicker*>(Control)) T->SetTime(Value.empty() ? 0 : static_cast<TDateTime>(ValFloat(Value)));
   else if (auto* E = dynamic_cast<TCustomEdit*>(Control)) E->SetText(Value);
   else if (auto* C = dynamic_cast<TCheckBox*>(Control)) C->SetChecked(ValInt(Value) != 0);
   else if (auto* R = dynamic_cast<TRadioGroup*>(Control)) R->SetItemIndex(Value.empty() ? -1 : ValInt(Value));
@@ -521,7 +518,7 @@ void TVxSetBackupForm::LoadControl(TControl* Control, TVxTreeDataNode* Node) {
 std::string TVxSetBackupForm::ReadControl(TControl* Control) const {
   if (auto* Spin = dynamic_cast<TSpinEdit*>(Control)) return std::to_string(Spin->Value());
   if (auto* D = dynamic_cast<TVxDateEditLite*>(Control)) return FloatToStr(std::floor(D->Date()));
-  if (auto* T = dynamic_cast<TVxTimeEditLite*>(Control)) return FloatToStr(T->Time());
+  if (auto* T = dynamic_cast<TDateTimePicker*>(Control)) return FloatToStr(T->Time());
   if (auto* E = dynamic_cast<TCustomEdit*>(Control)) return E->Text();
   if (auto* C = dynamic_cast<TCheckBox*>(Control)) return C->Checked() ? "1" : "0";
   if (auto* R = dynamic_cast<TRadioGroup*>(Control)) return std::to_string(R->ItemIndex());

@@ -49,22 +49,13 @@ class TImageList;
 // The token N (from 1) of a hint split at ";"; empty when there is none.
 std::string HintToken(const std::string& Hint, int N);
 
-// Stand-ins for the date edit and the time picker: edits whose text is a
-// date ("yyyy.MM.dd.") or a time ("H:mm").
+// A stand-in for the date edit: an edit whose text is a date ("yyyy.MM.dd.").
 class TVxDateEditLite : public TVxEdit {
   VX_CLASS(TVxDateEditLite, TVxEdit)
  public:
   using TVxEdit::TVxEdit;
   TDateTime Date() const;
   void SetDate(TDateTime V);
-};
-
-class TVxTimeEditLite : public TVxEdit {
-  VX_CLASS(TVxTimeEditLite, TVxEdit)
- public:
-  using TVxEdit::TVxEdit;
-  TDateTime Time() const;
-  void SetTime(TDateTime V);
 };
 
 class TVxSetBackupForm : public TForm {
@@ -100,7 +91,7 @@ class TVxSetBackupForm : public TForm {
   TRadioGroup* TimerType = nullptr;
   TRadioGroup* TimerPackMode = nullptr;
   TVxDateEditLite* TimerDate = nullptr;
-  TVxTimeEditLite* TimerTime = nullptr;
+  TDateTimePicker* TimerTime = nullptr;
   TSpinEdit* TimerInterval = nullptr;
   TCheckListBox* TimerDays = nullptr;
   TCheckListBox* TimerMonthsOrDows = nullptr;

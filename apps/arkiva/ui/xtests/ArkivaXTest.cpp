@@ -105,9 +105,8 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   X.Type("Esti");
   X.Key("Return");
   X.Click(Editor, 197, 102);  // "Naponta"
-  X.Click(Editor, 384, 150);  // "Idő:"
-  X.Key("ctrl+a");
-  X.Type("22:30");
+  X.Key("Tab");  // to "Idő:" (the date is off for a daily timer)
+  X.Type("22:30:00");
   X.Shot("x-7-editor-schedule.png");
   X.Click(Editor, 190, 10);  // "Események"
   X.Click(Editor, 230, 35);  // "Mentés utáni feladatok"
