@@ -429,12 +429,11 @@ void TVxDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) {
     if (AComponent == FPopUpMenuAdd) FPopUpMenuAdd = nullptr;
     if (AComponent == FImages) FImages = nullptr;
-    {
-      for (int I = 0; I < Columns()->Count(); ++I) {
-        TVxDBColumn* C = Columns()->Items(I);
-        if (C->FImages == AComponent) C->FImages = nullptr;
-        else if (C->FListSource == AComponent) C->FListSource = nullptr;
-      }
+    // Columns that name the image list or the data source lose it.
+    for (int I = 0; I < Columns()->Count(); ++I) {
+      TVxDBColumn* C = Columns()->Items(I);
+      if (C->FImages == AComponent) C->FImages = nullptr;
+      else if (C->FListSource == AComponent) C->FListSource = nullptr;
     }
   }
   inherited::Notification(AComponent, Operation);

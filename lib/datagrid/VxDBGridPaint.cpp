@@ -62,13 +62,10 @@ TRect TVxDBGrid::GetFooterRect() {
   return TRect{0, C.Bottom, C.Right, C.Bottom + H};
 }
 
+// The footer lies in the client area the grid paints (below the rows' part):
+// painting it again is painting the grid again.
 void TVxDBGrid::RepaintFooter() {
-  if (!HandleAllocated() || !FExOptions.Contains(eoShowFooter)) return;
-  TRect R = GetFooterRect();
-  R.Top -= 10;
-  R.Bottom += 1;
-  (void)R;
-  Invalidate();
+  if (HandleAllocated() && FExOptions.Contains(eoShowFooter)) Invalidate();
 }
 
 void TVxDBGrid::Paint() {
@@ -441,7 +438,8 @@ void TVxDBGrid::DrawTitleCell(int, int, TColumn* Column, TRect R, TGridDrawState
   }
   int Mark = SortMarkWidth();
   bool Sorted = V && V->SortType() != gtNone;
-  if (Sorted && Mark < R.Width()) R.Right -= Mark;
+  bool Narrowed = Sorted && Mark < R.Width();
+  if (Narrowed) R.Right -= Mark;
   std::string Caption = Column->Title()->Caption();
   if (!DefaultDrawing() || Caption.empty()) return;
   C->Brush()->SetStyle(bsClear);
@@ -449,7 +447,7 @@ void TVxDBGrid::DrawTitleCell(int, int, TColumn* Column, TRect R, TGridDrawState
   if (!FExOptions.Contains(eoTitleButtons))
     DrawColumnText(C, R, 2, 2, Caption, Column->Title()->Alignment(), teNone, Wrap, false);
   if (Sorted) {
-    if (Mark < R.Width() + Mark) R.Right += Mark;
+    if (Narrowed) R.Right += Mark;
     int H = (R.Height() - Mark - (FExOptions.Contains(eoShowFilterBar) ? 21 : 0)) / 2;
     TRect Box{R.Right - Mark - 4, R.Top + H, R.Right - 4, R.Top + H + Mark};
     C->Brush()->SetStyle(bsSolid);

@@ -11,6 +11,7 @@
 #include "core/Expression.h"
 #include "core/MessageTable.h"
 #include "rtl/StringList.h"
+#include "ui/ImgList.h"
 
 namespace vx {
 namespace {
@@ -236,6 +237,22 @@ TEST(GridColumns, DisplayTextOfFieldExpressionAndLookupList) {
   EXPECT_EQ(Fired, 0);
   Plain->OnGetText = [](TObject* Sender, TVxDBColumn*, std::string& T) { T += Sender ? "!" : "?"; };
   EXPECT_EQ(Plain->GetDisplayText(), "Név 2!");
+}
+
+TEST(GridColumns, AFreedImageListOrListSourceLeavesTheColumns) {
+  TGridFixture F;
+  TVxDBColumn* C = F.Grid->Columns()->Add();
+  auto* Images = new TImageList(nullptr);
+  auto* Source = new TDataSource(nullptr);
+  C->SetImages(Images);
+  C->SetListSource(Source);
+  F.Grid->SetImages(Images);
+  delete Images;
+  EXPECT_EQ(C->Images(), nullptr);
+  EXPECT_EQ(F.Grid->Images(), nullptr);
+  EXPECT_EQ(C->ListSource(), Source);
+  delete Source;
+  EXPECT_EQ(C->ListSource(), nullptr);
 }
 
 TEST(GridColumns, CheckBoxListItemsAreTrimmedAndCaseBlind) {
