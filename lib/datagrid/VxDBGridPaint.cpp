@@ -372,6 +372,8 @@ void TVxDBGrid::DrawTitleButton(int ACol, int, TColumn* Column, const TRect& ARe
   TColor OldPen = C->Pen()->Color();
   C->Pen()->SetColor(clWindowFrame);
   TRect R = ARect;
+  // The button lies below the band strip, as the title's caption does.
+  if (FExOptions.Contains(eoDrawBands)) R.Top += DefaultRowHeight() + 1;
   if (!Options().Contains(dgColLines)) {
     C->MoveTo(R.Right - 1, R.Top);
     C->LineTo(R.Right - 1, R.Bottom);

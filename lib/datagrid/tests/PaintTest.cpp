@@ -37,7 +37,8 @@ void DressUp(TVxDBGrid* G) {
   TVxDBColumn* Name = Add("Name", "Név", 60);
   Name->SetBandIndex(0);
   Name->SetTextEllipsis(teEnd);
-  Name->SetWidth(44);
+  Name->SetWidth(58);
+  Name->PickList()->Add("Név 1");  // a combo button in each cell with eoShowLookup
   TVxDBColumn* Amount = Add("Amount", "Összeg", 70);
   Amount->SetBandIndex(1);
   Amount->SetFooterValue(Variant(78033));
@@ -61,13 +62,15 @@ TEST(GridPaint, GalleryOfEveryCellKindInEachLook) {
     const char* Name;
     TVxGridStyle Style;
     bool Flat;
-  } Looks[] = {{"vxdbgrid-kinds", gsCustom, false},
-               {"vxdbgrid-kinds-pricelist", gsPriceList, false},
-               {"vxdbgrid-kinds-wheat-flat", gsWheat, true},
-               {"vxdbgrid-kinds-normal", TVxGridStyle::gsNormal, false}};
+    TExOptions More;
+  } Looks[] = {{"vxdbgrid-kinds", gsCustom, false, {}},
+               {"vxdbgrid-kinds-pricelist-buttons", gsPriceList, false, {eoTitleButtons}},
+               {"vxdbgrid-kinds-wheat-flat", gsWheat, true, {}},
+               {"vxdbgrid-kinds-normal", TVxGridStyle::gsNormal, false, {eoShowLookup}}};
   for (auto& Look : Looks) {
     TGridFixture F(12, 560, 260);
     DressUp(F.Grid);
+    F.Grid->SetExOptions(F.Grid->ExOptions() + Look.More);
     F.Grid->GridStyle()->SetStyle(Look.Style);
     F.Grid->SetFlat(Look.Flat);
     F.Data.MoveBy(2);
