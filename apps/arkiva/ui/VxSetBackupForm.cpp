@@ -43,17 +43,6 @@ std::string HintToken(const std::string& Hint, int N) {
   return S.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
 }
 
-// --- The stand-in edits ----------------------------------------------------------------------
-
-VX_CLASS_IMPL(TVxDateEditLite) {}
-
-TDateTime TVxDateEditLite::Date() const {
-  TDateTime D = 0;
-  return TryStrToDate(Trim(Text()), D) ? std::floor(D) : 0;
-}
-void TVxDateEditLite::SetDate(TDateTime V) { SetText(V == 0 ? std::string() : FormatDateTime("yyyy.mm.dd.", V)); }
-
-
 // --- Building the window ---------------------------------------------------------------------
 
 VX_CLASS_IMPL(TVxSetBackupForm) {}
@@ -280,7 +269,7 @@ void TVxSetBackupForm::BuildPages() {
   TimerType->OnClick = TNotifyEvent::Method(this, &TVxSetBackupForm::TimerTipusClick);
   auto* DL = Make<TLabel>(TimerParamPage, 4, 68, 40, 13);
   DL->SetCaption("Dátum:");
-  TimerDate = Make<TVxDateEditLite>(TimerParamPage, 48, 64, 90, 21);
+  TimerDate = Make<TVxDateEdit>(TimerParamPage, 48, 64, 90, 21);
   Bind(TimerDate, "Date");
   auto* TL = Make<TLabel>(TimerParamPage, 146, 68, 30, 13);
   TL->SetCaption("Idő:");
@@ -501,7 +490,7 @@ void TVxSetBackupForm::LoadControl(TControl* Control, TVxTreeDataNode* Node) {
   // A missing value shows the default; it is written only with a change.
   if (Value.empty() && Node) Value = HintToken(Control->Hint(), 2);
   if (auto* Spin = dynamic_cast<TSpinEdit*>(Control)) Spin->SetValue(Value.empty() ? 0 : ValInt(Value));
-  else if (auto* D = dynamic_cast<TVxDateEditLite*>(Control)) D->SetDate(Value.empty() ? 0 : static_cast<TDateTime>(ValFloat(Value)));
+  else if (auto* D = dynamic_cast<TVxCustomDateEdit*>(Control)) D->SetDate(Value.empty() ? 0 : static_cast<TDateTime>(ValFloat(Value)));
   else if (auto* T = dynamic_cast<TDateTimePicker*>(Control)) T->SetTime(Value.empty() ? 0 : static_cast<TDateTime>(ValFloat(Value)));
   else if (auto* E = dynamic_cast<TCustomEdit*>(Control)) E->SetText(Value);
   else if (auto* C = dynamic_cast<TCheckBox*>(Control)) C->SetChecked(ValInt(Value) != 0);
@@ -517,7 +506,7 @@ void TVxSetBackupForm::LoadControl(TControl* Control, TVxTreeDataNode* Node) {
 
 std::string TVxSetBackupForm::ReadControl(TControl* Control) const {
   if (auto* Spin = dynamic_cast<TSpinEdit*>(Control)) return std::to_string(Spin->Value());
-  if (auto* D = dynamic_cast<TVxDateEditLite*>(Control)) return FloatToStr(std::floor(D->Date()));
+  if (auto* D = dynamic_cast<TVxCustomDateEdit*>(Control)) return FloatToStr(std::floor(D->Date()));
   if (auto* T = dynamic_cast<TDateTimePicker*>(Control)) return FloatToStr(T->Time());
   if (auto* E = dynamic_cast<TCustomEdit*>(Control)) return E->Text();
   if (auto* C = dynamic_cast<TCheckBox*>(Control)) return C->Checked() ? "1" : "0";

@@ -42,21 +42,13 @@ class TTabSheet;
 class TTimer;
 class TTreeNode;
 class TVxSetBackupDlg;
+class TVxDateEdit;
 class TVxTreeDataNode;
 class TVxTreeView;
 class TImageList;
 
 // The token N (from 1) of a hint split at ";"; empty when there is none.
 std::string HintToken(const std::string& Hint, int N);
-
-// A stand-in for the date edit: an edit whose text is a date ("yyyy.MM.dd.").
-class TVxDateEditLite : public TVxEdit {
-  VX_CLASS(TVxDateEditLite, TVxEdit)
- public:
-  using TVxEdit::TVxEdit;
-  TDateTime Date() const;
-  void SetDate(TDateTime V);
-};
 
 class TVxSetBackupForm : public TForm {
   VX_CLASS(TVxSetBackupForm, TForm)
@@ -90,7 +82,7 @@ class TVxSetBackupForm : public TForm {
   TRadioGroup* PackMode = nullptr;
   TRadioGroup* TimerType = nullptr;
   TRadioGroup* TimerPackMode = nullptr;
-  TVxDateEditLite* TimerDate = nullptr;
+  TVxDateEdit* TimerDate = nullptr;
   TDateTimePicker* TimerTime = nullptr;
   TSpinEdit* TimerInterval = nullptr;
   TCheckListBox* TimerDays = nullptr;

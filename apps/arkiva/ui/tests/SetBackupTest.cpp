@@ -11,6 +11,9 @@
 #include "arkiva/ui/VxSetBackupForm.h"
 #include "arkiva/ui/VxTreeView.h"
 #include "arkiva/ui/VxUtilVcl.h"
+#include "controls/VxToolEdit.h"
+#include "rtl/DateTime.h"
+#include "rtl/NumConv.h"
 #include "rtl/StringList.h"
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
@@ -198,6 +201,10 @@ TEST_F(TSetsFixture, TimersRebindTheirListsAndRefuseDuplicateNames) {
     auto* Timer = static_cast<TVxTreeDataNode*>(F->TimerList->Selected()->Data());
     EXPECT_EQ(Element(Timer, "TimerType"), "3");
     EXPECT_EQ(Element(Timer, "Interval"), "180");  // the timer's default joins its first change
+    // The date edit gives whole days.
+    F->TimerDate->SetDate(EncodeDate(2026, 12, 24));
+    EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2026, 12, 24)));
+    EXPECT_EQ(F->TimerDate->Text(), "2026.12.24");
     // The interval's spin edit keeps to 10 .. 99,999,999 minutes.
     for (auto [Set, Stored] : {std::pair{45, "45"}, std::pair{3, "10"}}) {
       F->TimerInterval->SetValue(Set);
