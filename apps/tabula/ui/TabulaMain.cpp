@@ -15,6 +15,7 @@
 #include "tabula/TabulaSetup.h"
 #include "tabula/TabulaTables.h"
 #include "tabula/TulGeneralasEngine.h"
+#include "tabula/ui/TulGeneralasUnit.h"
 #include "tabula/ui/TabulaSetupUnit.h"
 #include "ui/ComCtrls.h"
 #include "ui/DBCtrls.h"
@@ -381,15 +382,19 @@ void TTabulaForm::RefreshButtons() {
 
 void TTabulaForm::FuncMenuClick(TObject* Sender) { FModel->RunFunc(As<TMenuItem>(Sender)->Tag()); }
 
-void TTabulaForm::GenClickClick(TObject*) {
+void TTabulaForm::GenClickClick(TObject* Sender) {
   // The program's folder becomes the current one (NewGeneration).
-  if (!FModel->NewGeneration()) return;
-  // The generation and delete dialog runs here; it comes with the
-  // generation run's window. Whatever it did, the DOS programs may have
-  // changed the tables: they are opened again, on the instance of the run
-  // (the one shown until then when nothing ran).
-  const std::string Key = FieldText(*FModel->InstanceTable(), "Comment");
-  FModel->AfterGeneration(Key);
+  std::unique_ptr<TTulGeneralasEngine> Run = FModel->NewGeneration();
+  if (!Run) return;
+  Run->SetMode(Sender == DelClick ? tmDelete : tmGenerate);
+  {
+    std::unique_ptr<TTulGeneralas> Dialog(NewForm<TTulGeneralas>(this));
+    Dialog->Prepare(*Run);
+    Dialog->ShowModal();
+  }
+  // Whatever ran, the DOS programs may have changed the tables: they are
+  // opened again, on the instance of the dialog's key.
+  FModel->AfterGeneration(Run->BuildKey());
   AfterTablesOpened();
 }
 
