@@ -862,6 +862,7 @@ void TVxGridEdit::MakeMatch() {
 void TVxGridEdit::Loaded() {
   MakeMatch();
   inherited::Loaded();
+  ApplyWindowRegion();  // sizes read while loading did not resize
 }
 
 // --- Effective values ----------------------------------------------------------------------------

@@ -405,6 +405,13 @@ void TVxPanel::CreateWnd() {
   ApplyWindowRegion();
 }
 
+// Sizes read from a form file do not resize while loading: the shape is
+// taken once the whole block is read.
+void TVxPanel::Loaded() {
+  inherited::Loaded();
+  ApplyWindowRegion();
+}
+
 void TVxPanel::Resize() {
   inherited::Resize();
   ApplyWindowRegion();

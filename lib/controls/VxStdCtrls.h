@@ -132,6 +132,7 @@ class TVxPanel : public TPanel {
  protected:
   void Paint() override;
   void CreateWnd() override;
+  void Loaded() override;
   void Resize() override;
   void WMEraseBkgnd(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

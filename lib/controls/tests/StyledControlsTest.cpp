@@ -147,6 +147,27 @@ TEST(VxPanel, ARoundPanelDrawsEveryBevelInTheLowColour) {
   EXPECT_TRUE(P->WindowRegion()->Contains({40, 30}));
 }
 
+TEST(VxPanel, ARoundPanelReadIntoAShownParentTakesTheShapeOfItsReadSize) {
+  // A form file's block read into a page that is already on the screen: the
+  // window exists before the size is read, and the shape follows the size.
+  auto Form = NewTestForm(300, 200);
+  auto* Root = new TPanel(Form.get());
+  Root->SetParent(Form.get());
+  Root->SetBounds(0, 0, 300, 200);
+  Root->HandleNeeded();
+  LoadFormFile(Root,
+               "object Root: TPanel\n"
+               "  object Block: TVxPanel\n"
+               "    Round = True\n"
+               "    Left = 10\n    Top = 10\n    Width = 240\n    Height = 150\n"
+               "  end\nend\n");
+  auto* Block = static_cast<TVxPanel*>(Root->FindComponent("Block"));
+  ASSERT_NE(Block, nullptr);
+  ASSERT_NE(Block->WindowRegion(), nullptr);
+  EXPECT_TRUE(Block->WindowRegion()->Contains({200, 120}));
+  EXPECT_FALSE(Block->WindowRegion()->Contains({0, 0}));
+}
+
 TEST(VxPanel, ScrewsThatDoNotFitAreRefused) {
   TVxPanel P(nullptr);
   EXPECT_EQ(P.Width(), 45);
