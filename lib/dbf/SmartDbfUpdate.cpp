@@ -216,8 +216,10 @@ template <typename TChange>
 void TVxSmartDbf::SettleAfterChange(const TChange& Change, int RecNo) {
   if (FFastPostRecord) return;
   int Settle = RecNo;
+  bool ActiveMoved = false;
   for (const auto& Move : Change.Moves()) {
     TIndex* Index = Move.Index;
+    if (Index == ActiveIndex()) ActiveMoved = true;
     if (Index != ActiveIndex() || !(Index->IsUnique() || Index->HasForExpression())) continue;
     const int Found = Index->SeekKey(Move.Key, false, false, 0);
     if (Found == 0) {
@@ -226,6 +228,8 @@ void TVxSmartDbf::SettleAfterChange(const TChange& Change, int RecNo) {
     }
     Settle = Found;
   }
+  // The cached neighbours are the record's old ones: the search starts from its new place.
+  if (ActiveMoved && ReadThroughIndex()) GoToRecord(Settle);
   SyncToAcceptedRecord(Settle);
 }
 

@@ -37,8 +37,6 @@ struct TSubject {
   std::vector<TRef> Rows;
   bool Indexed = false;  // ordered by (V, Id); else by Id
   std::function<bool(const TRef&)> Shown;
-  // Edits may give a value the filter refuses (else they keep the record shown).
-  bool EditsLeaveTheFilter = true;
   bool Editable = true;
   // The ids in the dataset's order, when the dataset itself is the reference
   // (read by a walk of its own); the id of its current record.
@@ -127,7 +125,6 @@ void RunGridModel(TSubject& S, unsigned Seed, int Steps) {
         if (D.IsEmpty() || !S.Editable) break;
         int Id = D.FieldByName("ID")->AsInteger();
         int V = Rand(0, 99);
-        if (!S.EditsLeaveTheFilter && V % 3 == 0) ++V;
         What += " edit " + std::to_string(Id) + " to " + std::to_string(V);
         D.Edit();
         D.FieldByName("V")->SetAsInteger(V);
@@ -207,10 +204,6 @@ TEST_P(GridModel, OverADbfTableWithAnIndexHiddenDeletedRecordsAndAFilter) {
   S.Data = &Table;
   S.Indexed = true;
   S.Shown = [](const TRef& R) { return !R.Deleted && R.V % 3 != 0; };
-  // The engine loses its place when an edited record leaves the filter
-  // (DbfEngine.DISABLED_AnEditThatLeavesTheFilterKeepsTheTableReadable
-  // below): here edits move records through the index and stay shown.
-  S.EditsLeaveTheFilter = false;
   RunGridModel(S, 7u + GetParam(), 1500);
 }
 
@@ -250,13 +243,11 @@ TEST_P(GridModel, OverAGroupingDataSet) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GridModel, ::testing::Values(1, 2, 3));
 
-// Without any grid: a DBF table with an NTX index, hidden deleted records
-// and a filter, edited at random (values the filter may refuse) and moved;
-// after an edit the table must still read its shown records. It reads empty
-// (Bof and Eof, no current record) after some edits that take the current
-// record out of the filter: a fault of the engine's cursor, left for the
-// engine's owner.
-TEST(DbfEngine, DISABLED_AnEditThatLeavesTheFilterKeepsTheTableReadable) {
+// Without any grid: the model's DBF table edited at random (values the
+// filter may refuse) and moved; after each step the table still reads its
+// shown records (it once read empty after an edit took the current record
+// out of the filter: the engine went on from the record's old neighbours).
+TEST(DbfEngine, EditsThatLeaveTheFilterKeepTheTableReadable) {
   testing::TempDir Dir;
   std::vector<TRef> Refs;
   std::mt19937 Rng(102);
