@@ -456,7 +456,8 @@ void TBitmap::LoadFromResourceName(const std::string& ResName) {
 
 void RegisterBitmapResource(const std::string& ResName, std::function<void(TBitmap*)> Draw) {
   std::lock_guard<std::mutex> Guard(ResourceMutex);
-  Resources()[UpperCase(ResName)] = std::move(Draw);
+  if (Draw) Resources()[UpperCase(ResName)] = std::move(Draw);
+  else Resources().erase(UpperCase(ResName));
 }
 
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& R) {

@@ -429,6 +429,9 @@ class TApplication : public TComponent {
   // Ends the message loop (Run returns, modal loops end).
   void Terminate();
   bool Terminated() const { return FTerminated; }
+  // For tests that share one process: the loops run again after Terminate
+  // (a program's application ends for good).
+  void ResetTerminated() { FTerminated = false; }
 
   TCustomForm* MainForm() const { return FMainForm; }
   // Makes Form the main form (the first form created is by default).

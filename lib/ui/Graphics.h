@@ -745,7 +745,8 @@ class TBitmapCanvas : public TCanvas {
 VX_DECLARE_EXCEPTION(EResNotFound, Exception);
 
 // The named bitmaps of the programs ("resources"): each is drawn by code on
-// first use. Registering a name again replaces its drawer.
+// first use. Registering a name again replaces its drawer; an empty Draw
+// removes the program's own (a built-in picture of that name shows again).
 void RegisterBitmapResource(const std::string& ResName, std::function<void(TBitmap* Bitmap)> Draw);
 
 // Registers TBitmap, TIcon, TPicture and the graphics objects by name.

@@ -221,6 +221,7 @@ TEST(Forms, CloseActionsAndRelease) {
   Main->Show();
   Main->Close();
   EXPECT_TRUE(Application()->Terminated());
+  Application()->ResetTerminated();  // the tests after this one run modal loops
   Application()->SetMainForm(nullptr);
   delete Main;
 }

@@ -460,10 +460,12 @@ TEST(Bitmap, WidthAndHeightSetOneAfterTheOther) {
 }
 
 TEST(Bitmap, NamedResources) {
-  RegisterBitmapResource("PREV1", [](TBitmap* B) { B->SetSize(10, 13); });
+  RegisterBitmapResource("VXTESTBMP", [](TBitmap* B) { B->SetSize(10, 13); });
   TBitmap B;
-  B.LoadFromResourceName("prev1");
+  B.LoadFromResourceName("vxtestbmp");
   EXPECT_EQ(B.Width(), 10);
+  RegisterBitmapResource("VXTESTBMP", nullptr);
+  EXPECT_THROW(B.LoadFromResourceName("VXTESTBMP"), EResNotFound);
   EXPECT_THROW(B.LoadFromResourceName("NOSUCH"), EResNotFound);
 }
 

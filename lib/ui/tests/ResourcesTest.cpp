@@ -65,6 +65,9 @@ TEST(BuiltInPictures, NamedBitmapsHaveTheirSizesAndTransparentColours) {
   RegisterBitmapResource("LOOKUP", [](TBitmap* Own) { Own->SetSize(3, 3); });
   B.LoadFromResourceName("LOOKUP");
   EXPECT_EQ(B.Width(), 3);
+  RegisterBitmapResource("LOOKUP", nullptr);  // the built-in one again
+  B.LoadFromResourceName("LOOKUP");
+  EXPECT_NE(B.Width(), 3);
 }
 
 TEST(BuiltInPictures, SystemBitmapsAndCursors) {
