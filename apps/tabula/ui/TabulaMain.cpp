@@ -8,6 +8,8 @@
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Exceptions.h"
+#include "core/StrUtil.h"
+#include "rtl/Finally.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Registry.h"
 #include "tabula/TabulaModel.h"
@@ -16,6 +18,7 @@
 #include "tabula/TabulaTables.h"
 #include "tabula/TulGeneralasEngine.h"
 #include "tabula/ui/TulGeneralasUnit.h"
+#include "tabula/ui/TulPrint.h"
 #include "tabula/ui/TabulaSetupUnit.h"
 #include "ui/ComCtrls.h"
 #include "ui/DBCtrls.h"
@@ -183,6 +186,7 @@ TTabulaForm::TTabulaForm(TComponent* AOwner) : TForm(AOwner), FModel(std::make_u
   PrinterClick = NewButton(ToolBar1, "", 23);
   PrinterClick->SetHint("Nyomtatás");
   DrawPrinterGlyph(PrinterClick->Glyph());
+  PrinterClick->OnClick = Do(&M::PrinterClickClick);
   SendClick = NewButton(ToolBar1, "ABEV", 44);
   SendClick2 = NewButton(ToolBar1, "ABEVJava", 64);
   ExportClick = NewPopupButton(ToolBar1, "Export File", 80, ExportMenu);
@@ -431,6 +435,24 @@ void TTabulaForm::SendAbevClick(TObject*) {
 }
 void TTabulaForm::SendAbevJavaClick(TObject*) {
   if (HasKinds()) FModel->SendAbevJava();
+}
+
+void TTabulaForm::PrinterClickClick(TObject*) {
+  if (!HasKinds() || !FModel->ItemTable()) return;
+  // Every item shown while the dialog is up has all its sheets loaded.
+  FModel->Printing = true;
+  TFinally Clear([this] { FModel->Printing = false; });
+  std::unique_ptr<TTulPrintForm> Dialog(NewForm<TTulPrintForm>(this));
+  Dialog->SetTitle(RTrimStr(FieldText(*FModel->NyVany(), "Nyomt_Neve")) + " " + RTrimStr(CegCombo->Text()) + " " +
+                   RTrimStr(FieldText(*FModel->InstanceTable(), "Comment")));
+  Dialog->SetItemData(FModel->ActiveGrid() == igItems ? FModel->ItemTable() : FModel->JoinedItemTable());
+  Dialog->OnBlankValues = [this](bool Blank) {
+    FModel->BlankValues = Blank;
+    FModel->ForgetShownItem();
+    ShowCurrentItem();
+  };
+  Dialog->SetMode(2);
+  Dialog->ShowModal();
 }
 
 // --- Pages -------------------------------------------------------------------------------------------

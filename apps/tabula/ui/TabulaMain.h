@@ -100,6 +100,7 @@ class TTabulaForm : public TForm {
   void ImpExportCopyClick(TObject* Sender);
   void SendAbevClick(TObject* Sender);
   void SendAbevJavaClick(TObject* Sender);
+  void PrinterClickClick(TObject* Sender);
 
   // Operations.
   void OpenDataTables();
