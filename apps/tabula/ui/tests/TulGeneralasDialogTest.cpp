@@ -5,6 +5,8 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DemoTestSupport.h"
 #include "UiTestSupport.h"
 #include "controls/VxDbComboBox.h"
@@ -15,6 +17,7 @@
 #include "datasets/MemoryDataSet.h"
 #include "dbf/DbfNtx.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/FilePaths.h"
 #include "tabula/TabulaModel.h"
 #include "tabula/TabulaTables.h"
 #include "tabula/TulGeneralasEngine.h"
@@ -39,7 +42,11 @@ class GenerationDialog : public ::testing::Test {
     Form.reset(NewForm<TTabulaForm>(nullptr));
     Form->Show();
   }
-  void TearDown() override { Form.reset(); }
+  // A run makes the program's folder current (the demo's, which goes).
+  void TearDown() override {
+    Form.reset();
+    SetCurrentDir(OldDir);
+  }
 
   TTabulaModel& M() { return Form->Model(); }
   void ChooseCompany(int Index) {
@@ -69,11 +76,13 @@ class GenerationDialog : public ::testing::Test {
     Lookup->SetKeyValue(Code);
     Lookup->OnCloseUp(Lookup);
   }
-  static void Shot(TTulGeneralas& D, const std::string& Name) {
-    SaveBitmapAsPng(SnapshotControl(&D, true).get(), test::ShotFile(Name));
+  void Shot(TTulGeneralas& D, const std::string& Name) {
+    SaveBitmapAsPng(SnapshotControl(&D, true).get(), ShotDir + "/" + Name);
   }
   std::string InstanceComment() { return RTrimStr(FieldText(*M().InstanceTable(), "Comment")); }
 
+  const std::string OldDir = GetCurrentDir();
+  const std::string ShotDir = std::filesystem::absolute(test::ShotFile("")).string();
   demo::testing::TDemoFolder Demo;
   vx::testing::ScopedEnv Runner{"VX_DOS_RUNNER", VX_DOS_STANDIN};
   std::unique_ptr<TTabulaForm> Form;
