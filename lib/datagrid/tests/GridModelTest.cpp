@@ -101,6 +101,8 @@ void RunGridModel(TSubject& S, unsigned Seed, int Steps) {
   G->SetBounds(0, 0, 300, 200);
   G->Columns()->Add()->SetFieldName("ID");
   G->Columns()->Add()->SetFieldName("V");
+  // Every other run without titles, indicator and row lines (other row offsets and heights).
+  if (Seed % 2) G->SetOptions(G->Options() - TDBGridOptions{dgTitles, dgIndicator, dgRowLines});
   G->SetDataSource(&Source);
   ShowForm(Form.get());
   std::mt19937 Rng(Seed);
