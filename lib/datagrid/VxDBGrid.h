@@ -486,6 +486,7 @@ class TVxDBGrid : public TDBGrid {
   TRect GroupRowRect(const TRect& Cell);
   TRect AdjustTitleRect(const TRect& R, int ColumnIndex);
   void ApplyColWidths(const std::vector<int>& Widths);
+  bool CanFitWidths();
   void UpdateRowCountHook();
   int FooterSpace() const;
 

@@ -127,11 +127,16 @@ void TVxDBGrid::SetDefaultRowHeight(int Value) {
   }
 }
 
+// Widths are fitted with eoAutoWidth, columns to fit, and nothing else under way:
+// no fitting run (the guard), no reading, no layout or update held open.
+bool TVxDBGrid::CanFitWidths() {
+  return FExOptions.Contains(eoAutoWidth) && ColCount() > 0 && !FDestroying && !FFitGuard &&
+         !ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading) && LayoutLock() == 0 &&
+         UpdateLock() == 0;
+}
+
 void TVxDBGrid::FitColumnsToWidth() {
-  if (!FExOptions.Contains(eoAutoWidth) || ColCount() <= 0 || FDestroying || FFitGuard ||
-      ComponentState().Contains(csLoading) || ComponentState().Contains(csReading) || LayoutLock() != 0 ||
-      UpdateLock() != 0)
-    return;
+  if (!CanFitWidths()) return;
   FFitGuard = true;
   TFinally Done([this] { FFitGuard = false; });
   int Total = -1;
@@ -163,10 +168,7 @@ void TVxDBGrid::ApplyColWidths(const std::vector<int>& Widths) {
 }
 
 void TVxDBGrid::BestFitColumns() {
-  if (!FExOptions.Contains(eoAutoWidth) || ColCount() <= 0 || FDestroying || FFitGuard ||
-      ComponentState().Contains(csLoading) || ComponentState().Contains(csReading) || LayoutLock() != 0 ||
-      UpdateLock() != 0)
-    return;
+  if (!CanFitWidths()) return;
   FFitGuard = true;
   TFinally Done([this] { FFitGuard = false; });
   TCanvas* C = Canvas();
