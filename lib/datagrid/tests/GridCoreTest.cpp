@@ -360,3 +360,50 @@ TEST(GridCore, AutofitRowsTakeTheTallestCurrentText) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+using namespace vx::test;
+
+TEST(GridCore, TheLinkMapsTheColumnsToTheirFields) {
+  TGridFixture F;
+  TVxDBGrid* G = F.Grid;
+  for (const char* N : {"City", "Nothing", "Id"}) G->Columns()->Add()->SetFieldName(N);
+  ASSERT_EQ(G->DataLink()->FieldCount(), 3);
+  EXPECT_EQ(G->DataLink()->Fields(0), F.Data.FieldByName("City"));
+  EXPECT_EQ(G->DataLink()->Fields(1), nullptr);
+  EXPECT_EQ(G->DataLink()->Fields(2), F.Data.FieldByName("Id"));
+  EXPECT_EQ(G->DataLink()->GetMappedIndex(F.Data.FieldByName("Id")), 2);
+}
+
+// Bands: adjacent columns with one BandIndex make one band; a lone column
+// or one without a band is a band of its own width.
+TEST(GridCore, BandRectanglesSpanTheirRuns) {
+  TGridFixture F(4, 500, 160);
+  TVxDBGrid* G = F.Grid;
+  int Bands[] = {0, 0, 1, -1, 0};
+  const char* Names[] = {"Id", "Name", "City", "Amount", "Done"};
+  for (int I = 0; I < 5; ++I) {
+    TVxDBColumn* C = G->Columns()->Add();
+    C->SetFieldName(Names[I]);
+    C->SetWidth(50 + 10 * I);
+    C->SetBandIndex(Bands[I]);
+  }
+  G->Bands()->Add("Első");
+  G->Bands()->Add("Második");
+  G->SetExOptions(G->ExOptions() + TExOptions{eoDrawBands});
+  TRect First = G->CellRect(1, 0), Second = G->CellRect(2, 0);
+  EXPECT_EQ(G->BandRect(0).Left, First.Left);
+  EXPECT_EQ(G->BandRect(0).Right, First.Right + 60 + 1);
+  EXPECT_EQ(G->BandRect(1).Left, First.Left);  // the same run from either column
+  EXPECT_EQ(G->BandRect(1).Right, Second.Right);
+  EXPECT_EQ(G->BandRect(2).Left, G->CellRect(3, 0).Left);
+  EXPECT_EQ(G->BandRect(2).Right, G->CellRect(3, 0).Right);
+  EXPECT_EQ(G->BandRect(3).Right, G->CellRect(4, 0).Right);
+  EXPECT_EQ(G->BandRect(4).Left, G->CellRect(5, 0).Left);  // band 0 again, not adjacent: its own
+  F.Shot("vxdbgrid-bands");
+}
+
+}  // namespace
+}  // namespace vx
