@@ -123,6 +123,9 @@ class TVxIniFile : public TComponent {
   // Values, in list order, after the section's other lines; creates the
   // section when it is missing.
   void WriteKeyValues(const std::string& Section, const std::string& Key, TStrings* Values);
+  // Deletes the section's header and lines (a blank line after it stays).
+  // True when the section existed.
+  bool EraseSection(const std::string& Section);
 
  private:
   class TReadScope;

@@ -53,6 +53,19 @@ bool TVxIniFile::DeleteKeyLines(const std::string& Section, const std::string& K
   return true;
 }
 
+bool TVxIniFile::EraseSection(const std::string& Section) {
+  TWriteScope scope(*this);
+  if (!scope.Open() || !SelectSection(Section, true)) return false;
+  TVxTextFile& tf = *FTextFile;
+  tf.First();
+  // The range shrinks with each deleted line.
+  while (!tf.Eof()) tf.DeleteLine();
+  tf.ClearLineRange();
+  FCurrentSection.clear();
+  FSectionFound = false;
+  return true;
+}
+
 void TVxIniFile::AddSection(const std::string& Section) {
   TWriteScope scope(*this);
   if (!scope.Open()) return;
