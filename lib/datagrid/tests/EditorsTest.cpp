@@ -132,6 +132,49 @@ TEST(GridEditor, ALookupChoiceWritesTheKey) {
   EXPECT_EQ(E->LookupSource()->DataSet(), nullptr);
 }
 
+TEST(GridEditor, ANumericFieldWithAnEditFormatFiltersTheKeys) {
+  TGridFixture F;
+  auto* Amount = static_cast<TNumericField*>(F.Data.FieldByName("Amount"));
+  Amount->SetEditFormat("###0.00");
+  F.Grid->Columns()->Add()->SetFieldName("Name");
+  F.Grid->Columns()->Add()->SetFieldName("Amount");
+  F.Grid->SetFocus();
+  // A text field's keys pass as typed.
+  F.Grid->SetSelectedIndex(0);
+  F.Grid->ShowEditor();
+  TInplaceEdit* E = F.Grid->InplaceEditor();
+  ASSERT_NE(E, nullptr);
+  ASSERT_TRUE(E->OnKeyPress);
+  char Key = 'x';
+  E->OnKeyPress(E, Key);
+  EXPECT_EQ(Key, 'x');
+  F.Grid->SetSelectedIndex(1);
+  ASSERT_EQ(F.Grid->SelectedIndex(), 1);
+  F.Grid->ShowEditor();
+  E->SetText("1234");
+  E->SetSelStart(4);
+  Key = '5';
+  E->OnKeyPress(E, Key);
+  EXPECT_EQ(E->Text(), "1234,");  // on behind the separator
+  EXPECT_EQ(Key, '5');
+  Key = 'x';
+  E->OnKeyPress(E, Key);
+  EXPECT_EQ(Key, 0);
+}
+
+TEST(GridEditor, EditMasks) {
+  TGridFixture F;
+  F.Data.FieldByName("City")->SetEditMask(">LL;0;_");
+  F.Grid->Columns()->Add()->SetFieldName("City");
+  F.Grid->Columns()->Add();
+  EXPECT_EQ(F.Grid->GetEditMaskOf(1, 1), ">LL;0;_");
+  EXPECT_EQ(F.Grid->GetEditMaskOf(2, 1), "");  // no field
+  F.Grid->OnMask = [](TObject*, int ACol, int, std::string& Mask) {
+    if (ACol == 2) Mask = "999";
+  };
+  EXPECT_EQ(F.Grid->GetEditMaskOf(2, 1), "999");
+}
+
 struct TFilterFixture : TGridFixture {
   TFilterComboBox* Edit;
   int CloseUps = 0;

@@ -30,6 +30,7 @@ class TProbeVxGrid : public TVxDBGrid {
   using TVxDBGrid::GetClientRect;
   using TVxDBGrid::Loaded;
   using TVxDBGrid::SetComponentStateFlag;
+  std::string GetEditMaskOf(int ACol, int ARow) { return GetEditMask(ACol, ARow); }
 };
 
 // Id, Name (12), City (10), Amount (float), Paid (Boolean), Done (integer 0..100).
