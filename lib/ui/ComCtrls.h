@@ -23,6 +23,7 @@
 #include "rtl/Collection.h"
 #include "rtl/StringList.h"
 #include "ui/Controls.h"
+#include "ui/ScrollFrameControl.h"
 
 namespace vx {
 
@@ -611,8 +612,8 @@ using TEndDragEvent = Event<void(TObject* Sender, TObject* Target, int X, int Y)
 // handler it refuses), its DropTarget follows the pointer, and the drop
 // fires its OnDragDrop; the source then gets OnEndDrag with the target
 // (nullptr when refused or cancelled with Esc).
-class TCustomTreeView : public TCustomControl {
-  VX_CLASS(TCustomTreeView, TCustomControl)
+class TCustomTreeView : public TScrollFrameControl {
+  VX_CLASS(TCustomTreeView, TScrollFrameControl)
 
  public:
   explicit TCustomTreeView(TComponent* AOwner);
@@ -647,8 +648,6 @@ class TCustomTreeView : public TCustomControl {
   // A right-button press selects the node under the pointer.
   bool RightClickSelect() const { return FRightClickSelect; }
   void SetRightClickSelect(bool Value) { FRightClickSelect = Value; }
-  TBorderStyle BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(TBorderStyle Value);
   TDragMode DragMode() const { return FDragMode; }
   void SetDragMode(TDragMode Value) { FDragMode = Value; }
 
@@ -668,7 +667,6 @@ class TCustomTreeView : public TCustomControl {
   int RowHeight() const;
 
   TRect GetClientRect() const override;
-  TPoint ClientOrigin() const override;
 
   TTVChangingEvent OnChanging;
   TTVChangedEvent OnChange;
@@ -704,16 +702,14 @@ class TCustomTreeView : public TCustomControl {
   virtual void DoEndDrag(TObject* Target, int X, int Y);
 
   void Paint() override;
-  void CreateParams(TCreateParams& Params) override;
-  void CreateWnd() override;
+  void FrameScrolled(bool Vertical, int Position) override;
+  void UpdateScrollBars() override;
   void DestroyWnd() override;
-  QWidget* NewWidget(QWidget* ParentWidget) override;
   void WMMouse(TMessage& Message) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void WMGetDlgCode(TMessage& Message) override;
   void WMSize(TMessage& Message) override;
-  void WMSetFocus(TMessage& Message) override;
   void WMKillFocus(TMessage& Message) override;
   void CMFontChanged(TMessage& Message) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) override;
@@ -729,7 +725,6 @@ class TCustomTreeView : public TCustomControl {
   int RowsPerPage() const;
   TRowLayout LayoutOf(const TTreeNode* Node, int Row) const;
   void TreeChanged();
-  void UpdateScrollBars();
   void ScrollTo(int TopRow);
   void ScrollIntoView(const TTreeNode* Node);
   // The user's or the code's choice of a node: OnChanging, select, OnChange.
@@ -745,7 +740,6 @@ class TCustomTreeView : public TCustomControl {
 
   std::unique_ptr<TTreeNodes> FItems;
   std::unique_ptr<TChangeLink> FImageLink;
-  TScrollFrame* FFrame = nullptr;
   TLabelEditor* FEditor = nullptr;
   TTreeNode* FEditNode = nullptr;
   TTreeNode* FSelected = nullptr;
@@ -755,7 +749,6 @@ class TCustomTreeView : public TCustomControl {
   mutable bool FRowsValid = false;
   int FTopRow = 0;
   int FIndent = 19;
-  int FBorder = -1;
   bool FShowLines = true;
   bool FShowButtons = true;
   bool FShowRoot = true;
@@ -763,7 +756,6 @@ class TCustomTreeView : public TCustomControl {
   bool FReadOnly = false;
   bool FRightClickSelect = false;
   bool FClearing = false;
-  TBorderStyle FBorderStyle = bsSingle;
   TDragMode FDragMode = dmManual;
   // The mouse: a press on a node that may become a drag or a slow second click.
   TPoint FPressPos{};
@@ -925,8 +917,8 @@ using TLVColumnClickEvent = Event<void(TObject* Sender, TListColumn* Column)>;
 // edited in place (F2, a slow second click, EditCaption) unless ReadOnly:
 // OnEditing may refuse, OnEdited may change the text; an error raised by
 // OnEdited leaves the caption as it was.
-class TCustomListView : public TCustomControl {
-  VX_CLASS(TCustomListView, TCustomControl)
+class TCustomListView : public TScrollFrameControl {
+  VX_CLASS(TCustomListView, TScrollFrameControl)
 
  public:
   explicit TCustomListView(TComponent* AOwner);
@@ -957,8 +949,6 @@ class TCustomListView : public TCustomControl {
   void SetColumnClick(bool Value) { FColumnClick = Value; }
   TSortType SortType() const { return FSortType; }
   void SetSortType(TSortType Value);
-  TBorderStyle BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(TBorderStyle Value);
 
   // The first selected item (nullptr: none); setting it selects only that item.
   TListItem* Selected() const;
@@ -979,7 +969,6 @@ class TCustomListView : public TCustomControl {
   TListItem* TopItem() const;
 
   TRect GetClientRect() const override;
-  TPoint ClientOrigin() const override;
 
   TLVChangeEvent OnChange;
   TLVSelectItemEvent OnSelectItem;
@@ -997,16 +986,13 @@ class TCustomListView : public TCustomControl {
   virtual void ColClick(TListColumn* Column);
 
   void Paint() override;
-  void CreateParams(TCreateParams& Params) override;
-  void CreateWnd() override;
+  void FrameScrolled(bool Vertical, int Position) override;
+  void UpdateScrollBars() override;
   void DestroyWnd() override;
-  QWidget* NewWidget(QWidget* ParentWidget) override;
   void WMMouse(TMessage& Message) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void WMGetDlgCode(TMessage& Message) override;
   void WMSize(TMessage& Message) override;
-  void WMSetFocus(TMessage& Message) override;
-  void WMKillFocus(TMessage& Message) override;
   void CMFontChanged(TMessage& Message) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -1026,7 +1012,6 @@ class TCustomListView : public TCustomControl {
   int RowsPerPage() const;
   TCellLayout LayoutOf(int Index) const;
   void LayoutChanged();
-  void UpdateScrollBars();
   void ScrollTo(int TopRow);
   void ScrollIntoView(int Index);
   // Selection changes with their events.
@@ -1046,7 +1031,6 @@ class TCustomListView : public TCustomControl {
   std::unique_ptr<TListColumns> FColumns;
   std::unique_ptr<TChangeLink> FImageLink;  // the large pictures
   std::unique_ptr<TChangeLink> FSmallLink;
-  TScrollFrame* FFrame = nullptr;
   TLabelEditor* FEditor = nullptr;
   TListItem* FEditItem = nullptr;
   TListItem* FFocused = nullptr;
@@ -1055,9 +1039,7 @@ class TCustomListView : public TCustomControl {
   TCustomImageList* FSmallImages = nullptr;
   TViewStyle FViewStyle = vsIcon;
   TSortType FSortType = stNone;
-  TBorderStyle FBorderStyle = bsSingle;
   int FTopRow = 0;
-  int FBorder = -1;
   bool FMultiSelect = false;
   bool FReadOnly = false;
   bool FRowSelect = false;

@@ -157,7 +157,7 @@ VX_CLASS_IMPL(TCustomListBox) {
 }
 
 TCustomListBox::TCustomListBox(TComponent* AOwner)
-    : TCustomControl(AOwner),
+    : TScrollFrameControl(AOwner),
       FItems(std::make_unique<TListControlStrings>(
           [this](TListControlStrings::TChange Change, int Index) { ItemsChanged(Change, Index); })) {
   FControlStyle.Exclude(csClickEvents).Exclude(csSetCaption).Include(csOpaque);
@@ -170,7 +170,6 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
 TCustomListBox::~TCustomListBox() {
   Destroying();
   DestroyHandle();
-  FFrame = nullptr;
 }
 
 TStrings* TCustomListBox::Items() const { return FItems.get(); }
@@ -178,13 +177,6 @@ void TCustomListBox::SetItems(TStrings* Value) { FItems->Assign(Value); }
 int TCustomListBox::Count() const { return FItems->Count(); }
 
 // --- Geometry ----------------------------------------------------------------------------------------
-
-int TCustomListBox::BorderWidth() const {
-  if (FFrame) return FFrame->Border();
-  TCreateParams Params;
-  const_cast<TCustomListBox*>(this)->CreateParams(Params);
-  return (Params.ExStyle & WS_EX_CLIENTEDGE) ? 2 : (Params.Style & WS_BORDER) ? 1 : 0;
-}
 
 int TCustomListBox::StandardItemHeight() const { return LineHeightOf(Font()) + 1; }
 
@@ -212,7 +204,7 @@ int TCustomListBox::HeightOf(int Index) const {
 
 TCustomListBox::TGeometry TCustomListBox::Geometry() const {
   TGeometry G;
-  const int B = BorderWidth(), N = Count();
+  const int B = FrameBorder(), N = Count();
   const int W0 = std::max(0, Width() - 2 * B), H0 = std::max(0, Height() - 2 * B);
   G.ClientW = W0;
   G.ClientH = H0;
@@ -241,12 +233,6 @@ TCustomListBox::TGeometry TCustomListBox::Geometry() const {
 TRect TCustomListBox::GetClientRect() const {
   TGeometry G = Geometry();
   return Rect(0, 0, G.ClientW, G.ClientH);
-}
-
-TPoint TCustomListBox::ClientOrigin() const {
-  TPoint P = inherited::ClientOrigin();
-  int B = BorderWidth();
-  return {P.X + B, P.Y + B};
 }
 
 int TCustomListBox::MaxTopIndex(const TGeometry& G) const {
@@ -333,18 +319,19 @@ void TCustomListBox::UpdateScrollBars() {
   if (FTopIndex < 0) FTopIndex = 0;
   FVBar = G.VBar;
   FHBar = G.HBar;
-  if (!FFrame) return;
+  TScrollFrame* Bars = Frame();
+  if (!Bars) return;
   if (G.PerColumn > 0) {
-    FFrame->SetBar(true, false, 0, 1, 0);
-    FFrame->SetBar(false, G.HBar, G.ColumnsNeeded - FColumns, FColumns, FTopIndex / G.PerColumn);
+    Bars->SetBar(true, false, 0, 1, 0);
+    Bars->SetBar(false, G.HBar, G.ColumnsNeeded - FColumns, FColumns, FTopIndex / G.PerColumn);
   } else {
     int Page = G.IH > 0 ? std::max(1, G.ClientH / G.IH) : std::max(1, Count() - Max);
-    FFrame->SetBar(false, false, 0, 1, 0);
-    FFrame->SetBar(true, G.VBar, Max, Page, FTopIndex);
+    Bars->SetBar(false, false, 0, 1, 0);
+    Bars->SetBar(true, G.VBar, Max, Page, FTopIndex);
   }
 }
 
-void TCustomListBox::Scrolled(bool Vertical, int Position) {
+void TCustomListBox::FrameScrolled(bool Vertical, int Position) {
   TGeometry G = Geometry();
   if (Vertical == (G.PerColumn > 0)) return;
   FTopIndex = -1;
@@ -360,7 +347,7 @@ void TCustomListBox::ApplyIntegralHeight() {
 bool TCustomListBox::CanResize(int& NewWidth, int& NewHeight) {
   if (!inherited::CanResize(NewWidth, NewHeight)) return false;
   if (FIntegralHeight && FStyle != lbOwnerDrawVariable) {
-    int B2 = 2 * BorderWidth(), IH = std::max(1, ItemHeight());
+    int B2 = 2 * FrameBorder(), IH = std::max(1, ItemHeight());
     NewHeight = B2 + std::max(1, (NewHeight - B2) / IH) * IH;
   }
   return true;
@@ -400,12 +387,6 @@ void TCustomListBox::SetColumns(int Value) {
   FTopIndex = 0;
   UpdateScrollBars();
   Invalidate();
-}
-
-void TCustomListBox::SetBorderStyle(TBorderStyle Value) {
-  if (FBorderStyle == Value) return;
-  FBorderStyle = Value;
-  RecreateWnd();
 }
 
 int TCustomListBox::ItemIndex() const { return FItemIndex; }
@@ -499,34 +480,6 @@ void TCustomListBox::ItemsChanged(TListControlStrings::TChange Change, int Index
 }
 
 // --- The window -----------------------------------------------------------------------------------------------
-
-void TCustomListBox::CreateParams(TCreateParams& Params) {
-  inherited::CreateParams(Params);
-  Params.Style |= WS_VSCROLL;
-  if (FBorderStyle == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
-}
-
-QWidget* TCustomListBox::NewWidget(QWidget* ParentWidget) {
-  auto* F = new TScrollFrame(this, ParentWidget, FBorder < 0 ? 2 : FBorder);
-  F->OnScroll = [this](bool Vertical, int Position) { Scrolled(Vertical, Position); };
-  FFrame = F;
-  return F;
-}
-
-void TCustomListBox::CreateWnd() {
-  TCreateParams Params;
-  CreateParams(Params);
-  FBorder = (Params.ExStyle & WS_EX_CLIENTEDGE) ? 2 : (Params.Style & WS_BORDER) ? 1 : 0;
-  FFrame = nullptr;
-  inherited::CreateWnd();
-  if (FFrame) SetClientWidget(FFrame->Client());
-  UpdateScrollBars();
-}
-
-void TCustomListBox::DestroyWnd() {
-  FFrame = nullptr;
-  inherited::DestroyWnd();
-}
 
 void TCustomListBox::Loaded() {
   inherited::Loaded();
@@ -722,15 +675,9 @@ void TCustomListBox::WMSize(TMessage& Message) {
   Invalidate();
 }
 
-void TCustomListBox::WMSetFocus(TMessage& Message) {
-  inherited::WMSetFocus(Message);
-  Invalidate();
-}
-
 void TCustomListBox::WMKillFocus(TMessage& Message) {
-  inherited::WMKillFocus(Message);
   FTracking = false;
-  Invalidate();
+  inherited::WMKillFocus(Message);
 }
 
 void TCustomListBox::CMFontChanged(TMessage& Message) {

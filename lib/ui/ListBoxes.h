@@ -29,6 +29,7 @@
 
 #include "rtl/Strings.h"
 #include "ui/Controls.h"
+#include "ui/ScrollFrameControl.h"
 
 class QComboBox;
 
@@ -104,8 +105,8 @@ class TListControlStrings : public TStrings {
 
 // --- TCustomListBox ---------------------------------------------------------------------------
 
-class TCustomListBox : public TCustomControl {
-  VX_CLASS(TCustomListBox, TCustomControl)
+class TCustomListBox : public TScrollFrameControl {
+  VX_CLASS(TCustomListBox, TScrollFrameControl)
 
  public:
   explicit TCustomListBox(TComponent* AOwner);
@@ -144,8 +145,6 @@ class TCustomListBox : public TCustomControl {
   // horizontal scroll bar for more (0: one column, vertical scrolling).
   int Columns() const { return FColumns; }
   void SetColumns(int Value);
-  TBorderStyle BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(TBorderStyle Value);
   // The first item in view.
   int TopIndex() const { return FTopIndex; }
   void SetTopIndex(int Value);
@@ -158,7 +157,6 @@ class TCustomListBox : public TCustomControl {
   TRect ItemRect(int Index) const;
 
   TRect GetClientRect() const override;
-  TPoint ClientOrigin() const override;
 
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
@@ -180,17 +178,14 @@ class TCustomListBox : public TCustomControl {
   virtual int StandardItemHeight() const;
   TListControlStrings* ItemList() const { return FItems.get(); }
 
+  void FrameScrolled(bool Vertical, int Position) override;
+  void UpdateScrollBars() override;
   void Paint() override;
-  void CreateParams(TCreateParams& Params) override;
-  void CreateWnd() override;
-  void DestroyWnd() override;
-  QWidget* NewWidget(QWidget* ParentWidget) override;
   void WMMouse(TMessage& Message) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void WMGetDlgCode(TMessage& Message) override;
   void WMSize(TMessage& Message) override;
-  void WMSetFocus(TMessage& Message) override;
   void WMKillFocus(TMessage& Message) override;
   void CMFontChanged(TMessage& Message) override;
   void CMEnabledChanged(TMessage& Message) override;
@@ -201,31 +196,25 @@ class TCustomListBox : public TCustomControl {
  private:
   struct TGeometry;
   TGeometry Geometry() const;
-  int BorderWidth() const;
   int HeightOf(int Index) const;
   int MaxTopIndex(const TGeometry& G) const;
-  void UpdateScrollBars();
-  void Scrolled(bool Vertical, int Position);
   // The user's choice: moves the focus item, selects as the keys say, fires OnClick.
   void ChooseItem(int Index, TShiftState Shift, bool Toggle);
   void SetSelectedRange(int From, int To, bool Value);
   void ApplyIntegralHeight();
 
   std::unique_ptr<TListControlStrings> FItems;
-  TScrollFrame* FFrame = nullptr;
   TListBoxStyle FStyle = lbStandard;
   int FItemHeight = 16;
   int FItemIndex = -1;
   int FAnchor = -1;
   int FTopIndex = 0;
   int FColumns = 0;
-  int FBorder = -1;  // of the window made (-1: from BorderStyle)
   bool FMultiSelect = false;
   bool FExtendedSelect = true;
   bool FIntegralHeight = false;
   bool FTracking = false;
   bool FVBar = false, FHBar = false;
-  TBorderStyle FBorderStyle = bsSingle;
 };
 
 class TListBox : public TCustomListBox {

@@ -243,7 +243,7 @@ VX_CLASS_IMPL(TCustomListView) {
 VX_CLASS_IMPL(TListView) {}
 
 TCustomListView::TCustomListView(TComponent* AOwner)
-    : TCustomControl(AOwner),
+    : TScrollFrameControl(AOwner),
       FItems(std::make_unique<TListItems>(this)),
       FColumns(std::make_unique<TListColumns>(this)),
       FImageLink(std::make_unique<TChangeLink>()),
@@ -266,7 +266,6 @@ TCustomListView::~TCustomListView() {
   FItems->FOwner = nullptr;  // no events while the items go
   FColumns.reset();
   DestroyHandle();
-  FFrame = nullptr;
 }
 
 TCustomImageList* TCustomListView::ShownImages() const { return FViewStyle == vsIcon ? FLargeImages : FSmallImages; }
@@ -336,7 +335,7 @@ TCustomListView::TCellLayout TCustomListView::LayoutOf(int Index) const {
 }
 
 TRect TCustomListView::GetClientRect() const {
-  const int B = FFrame ? FFrame->Border() : (FBorderStyle == bsSingle ? 2 : 0);
+  const int B = FrameBorder();
   const int W = std::max(0, Width() - 2 * B), H = std::max(0, Height() - 2 * B);
   // The scroll bar shows when the rows (counted at the full width) do not fit.
   const TSize Cell = CellSize();
@@ -344,12 +343,6 @@ TRect TCustomListView::GetClientRect() const {
   const int Rows = (FItems->Count() + Per - 1) / Per;
   const bool Bar = Rows * std::max(1, Cell.cy) > H - HeaderHeight();
   return Rect(0, 0, Bar ? std::max(0, W - TScrollFrame::BarSize) : W, H);
-}
-
-TPoint TCustomListView::ClientOrigin() const {
-  TPoint P = inherited::ClientOrigin();
-  const int B = FFrame ? FFrame->Border() : (FBorderStyle == bsSingle ? 2 : 0);
-  return {P.X + B, P.Y + B};
 }
 
 void TCustomListView::LayoutChanged() {
@@ -360,10 +353,11 @@ void TCustomListView::LayoutChanged() {
 }
 
 void TCustomListView::UpdateScrollBars() {
-  if (!FFrame) return;
+  TScrollFrame* Bars = Frame();
+  if (!Bars) return;
   const int N = RowCount(), Page = RowsPerPage();
-  FFrame->SetBar(false, false, 0, 1, 0);
-  FFrame->SetBar(true, N > Page, std::max(0, N - Page), Page, FTopRow);
+  Bars->SetBar(false, false, 0, 1, 0);
+  Bars->SetBar(true, N > Page, std::max(0, N - Page), Page, FTopRow);
 }
 
 void TCustomListView::ScrollTo(int TopRow) {
@@ -460,12 +454,6 @@ void TCustomListView::SetShowColumnHeaders(bool Value) {
 void TCustomListView::SetSortType(TSortType Value) {
   FSortType = Value;
   if (Value == stText || Value == stBoth) AlphaSort();
-}
-
-void TCustomListView::SetBorderStyle(TBorderStyle Value) {
-  if (FBorderStyle == Value) return;
-  FBorderStyle = Value;
-  RecreateWnd();
 }
 
 void TCustomListView::AlphaSort() {
@@ -596,37 +584,26 @@ void TCustomListView::Edit(TListItem* Item, std::string& S) {
 void TCustomListView::StartEdit(TListItem* Item) {
   if (!Item || Item->ListView() != this || FEditItem == Item) return;
   if (FEditor) EditorDone(false);
-  if (!FFrame || !CanEdit(Item)) return;
+  if (!Frame() || !CanEdit(Item)) return;
   ScrollIntoView(Item->Index());
   const TCellLayout L = LayoutOf(Item->Index());
   FEditItem = Item;
-  FEditor = new TLabelEditor(this, FFrame->Client(), [this](bool Cancel) { EditorDone(Cancel); });
-  FEditor->setFont(Font()->QtFont());
-  FEditor->setText(ToQString(Item->FCaption));
   const int H = LineHeight() + 4;
-  if (FViewStyle == vsIcon) {
-    FEditor->setAlignment(Qt::AlignHCenter);
-    FEditor->setGeometry(L.Bounds.Left + 1, L.Label.Top, L.Bounds.Width() - 2, H);
-  } else {
-    FEditor->setGeometry(L.Label.Left, L.Label.Top + (L.Label.Height() - H) / 2, std::max(L.Label.Width() + 16, 60),
-                         H);
-  }
-  FEditor->selectAll();
-  FEditor->show();
-  FEditor->setFocus(Qt::OtherFocusReason);
+  const bool Icons = FViewStyle == vsIcon;
+  const TRect R = Icons ? Bounds(L.Bounds.Left + 1, L.Label.Top, L.Bounds.Width() - 2, H)
+                        : Bounds(L.Label.Left, L.Label.Top + (L.Label.Height() - H) / 2,
+                                 std::max(L.Label.Width() + 16, 60), H);
+  FEditor = TLabelEditor::Open(this, Frame()->Client(), R, Item->FCaption, [this](bool Cancel) { EditorDone(Cancel); });
+  if (Icons) FEditor->setAlignment(Qt::AlignHCenter);
 }
 
 void TCustomListView::EditorDone(bool Cancel) {
   if (!FEditor) return;
   TLabelEditor* E = FEditor;
   TListItem* Item = FEditItem;
-  std::string S = FromQString(E->text());
   FEditor = nullptr;
   FEditItem = nullptr;
-  E->Detach();
-  if (E->hasFocus() && FFrame) FFrame->setFocus(Qt::OtherFocusReason);
-  E->hide();
-  E->deleteLater();
+  std::string S = E->Close(Frame());
   Invalidate();
   if (Cancel || !Item) return;
   Edit(Item, S);  // an error here leaves the caption as it was
@@ -635,50 +612,18 @@ void TCustomListView::EditorDone(bool Cancel) {
 
 // --- The window ---------------------------------------------------------------------------------------------
 
-void TCustomListView::CreateParams(TCreateParams& Params) {
-  inherited::CreateParams(Params);
-  Params.Style |= WS_VSCROLL;
-  if (FBorderStyle == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
-}
-
-QWidget* TCustomListView::NewWidget(QWidget* ParentWidget) {
-  auto* F = new TScrollFrame(this, ParentWidget, FBorder < 0 ? 2 : FBorder);
-  F->OnScroll = [this](bool Vertical, int Position) {
-    if (Vertical) ScrollTo(Position);
-  };
-  FFrame = F;
-  return F;
-}
-
-void TCustomListView::CreateWnd() {
-  TCreateParams Params;
-  CreateParams(Params);
-  FBorder = (Params.ExStyle & WS_EX_CLIENTEDGE) ? 2 : (Params.Style & WS_BORDER) ? 1 : 0;
-  FFrame = nullptr;
-  inherited::CreateWnd();
-  if (FFrame) SetClientWidget(FFrame->Client());
-  UpdateScrollBars();
+void TCustomListView::FrameScrolled(bool Vertical, int Position) {
+  if (Vertical) ScrollTo(Position);
 }
 
 void TCustomListView::DestroyWnd() {
   if (FEditor) EditorDone(false);
-  FFrame = nullptr;
   inherited::DestroyWnd();
 }
 
 void TCustomListView::WMSize(TMessage& Message) {
   LayoutChanged();
   inherited::WMSize(Message);
-}
-
-void TCustomListView::WMSetFocus(TMessage& Message) {
-  inherited::WMSetFocus(Message);
-  Invalidate();
-}
-
-void TCustomListView::WMKillFocus(TMessage& Message) {
-  inherited::WMKillFocus(Message);
-  Invalidate();
 }
 
 void TCustomListView::CMFontChanged(TMessage& Message) {
@@ -853,7 +798,7 @@ void TCustomListView::WMMouse(TMessage& Message) {
         // A second, slow click on the selected item edits its caption, unless a double click follows.
         const uint64_t Id = ++FEditTimerId;
         TListItem* Item = FPressItem;
-        QTimer::singleShot(QApplication::doubleClickInterval(), FFrame, [this, Id, Item] {
+        QTimer::singleShot(QApplication::doubleClickInterval(), Frame(), [this, Id, Item] {
           if (Id == FEditTimerId && FItems->IndexOf(Item) >= 0 && Item->FSelected)
             RunGuarded(this, [&] { StartEdit(Item); });
         });

@@ -94,6 +94,27 @@ TLabelEditor::TLabelEditor(TControl* Control, QWidget* Parent, std::function<voi
   setStyleSheet("QLineEdit { border: 1px solid black; padding: 0px; }");
 }
 
+TLabelEditor* TLabelEditor::Open(TControl* Control, QWidget* Parent, const TRect& Bounds, const std::string& Text,
+                                 std::function<void(bool)> OnDone) {
+  auto* E = new TLabelEditor(Control, Parent, std::move(OnDone));
+  E->setFont(Control->Font()->QtFont());
+  E->setText(ToQString(Text));
+  E->setGeometry(ToQRect(Bounds));
+  E->selectAll();
+  E->show();
+  E->setFocus(Qt::OtherFocusReason);
+  return E;
+}
+
+std::string TLabelEditor::Close(QWidget* FocusBack) {
+  std::string S = FromQString(text());
+  Detach();
+  if (hasFocus() && FocusBack) FocusBack->setFocus(Qt::OtherFocusReason);
+  hide();
+  deleteLater();
+  return S;
+}
+
 void TLabelEditor::keyPressEvent(QKeyEvent* E) {
   if (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter || E->key() == Qt::Key_Escape) {
     Done(E->key() == Qt::Key_Escape);

@@ -55,6 +55,14 @@ class TScrollFrame : public TWidgetBridge<QWidget> {
 class TLabelEditor : public QLineEdit {
  public:
   TLabelEditor(TControl* Control, QWidget* Parent, std::function<void(bool Cancel)> OnDone);
+  // A new editor in Parent at Bounds holding Text in the control's font,
+  // all of it selected, shown and with the focus.
+  static TLabelEditor* Open(TControl* Control, QWidget* Parent, const TRect& Bounds, const std::string& Text,
+                            std::function<void(bool Cancel)> OnDone);
+  // Ends the edit without OnDone: the focus goes back to FocusBack when the
+  // editor had it, the editor hides and goes after the running event.
+  // Gives the text typed.
+  std::string Close(QWidget* FocusBack);
   // No more OnDone (the control ends the edit itself or is going away).
   void Detach() { FOnDone = nullptr; }
 

@@ -405,7 +405,7 @@ VX_CLASS_IMPL(TCustomTreeView) {
 VX_CLASS_IMPL(TTreeView) {}
 
 TCustomTreeView::TCustomTreeView(TComponent* AOwner)
-    : TCustomControl(AOwner), FItems(std::make_unique<TTreeNodes>(this)), FImageLink(std::make_unique<TChangeLink>()) {
+    : TScrollFrameControl(AOwner), FItems(std::make_unique<TTreeNodes>(this)), FImageLink(std::make_unique<TChangeLink>()) {
   FControlStyle.Exclude(csSetCaption).Include(csOpaque);
   FImageLink->OnChange = [this](TObject* Sender) { ImagesChanged(Sender); };
   SetBounds(Left(), Top(), 121, 97);
@@ -423,7 +423,6 @@ TCustomTreeView::~TCustomTreeView() {
   FItems->FOwner = nullptr;  // no events while the nodes go
   FItems->Clear();
   DestroyHandle();
-  FFrame = nullptr;
 }
 
 const std::vector<TTreeNode*>& TCustomTreeView::Rows() const {
@@ -487,10 +486,11 @@ void TCustomTreeView::TreeChanged() {
 }
 
 void TCustomTreeView::UpdateScrollBars() {
-  if (!FFrame) return;
+  TScrollFrame* Bars = Frame();
+  if (!Bars) return;
   const int N = static_cast<int>(Rows().size()), Page = RowsPerPage();
-  FFrame->SetBar(false, false, 0, 1, 0);
-  FFrame->SetBar(true, N > Page, std::max(0, N - Page), Page, FTopRow);
+  Bars->SetBar(false, false, 0, 1, 0);
+  Bars->SetBar(true, N > Page, std::max(0, N - Page), Page, FTopRow);
 }
 
 void TCustomTreeView::ScrollTo(int TopRow) {
@@ -654,12 +654,6 @@ void TCustomTreeView::SetHideSelection(bool Value) {
   Invalidate();
 }
 
-void TCustomTreeView::SetBorderStyle(TBorderStyle Value) {
-  if (FBorderStyle == Value) return;
-  FBorderStyle = Value;
-  RecreateWnd();
-}
-
 void TCustomTreeView::SetDropTarget(TTreeNode* Value) {
   if (FDropTarget == Value) return;
   FDropTarget = Value;
@@ -709,31 +703,23 @@ bool TCustomTreeView::IsEditing() const { return FEditor != nullptr; }
 void TCustomTreeView::StartEdit(TTreeNode* Node) {
   if (!Node || Node->TreeView() != this || FEditNode == Node) return;
   if (FEditor) EditorDone(false);
-  if (!FFrame || !CanEdit(Node)) return;
+  if (!Frame() || !CanEdit(Node)) return;
   Node->MakeVisible();
   if (FSelected != Node && !SelectNode(Node)) return;
   const TRowLayout L = LayoutOf(Node, RowOf(Node));
   FEditNode = Node;
-  FEditor = new TLabelEditor(this, FFrame->Client(), [this](bool Cancel) { EditorDone(Cancel); });
-  FEditor->setFont(Font()->QtFont());
-  FEditor->setText(ToQString(Node->FText));
-  FEditor->setGeometry(L.Label.Left, L.Label.Top, std::max(L.Label.Width() + 16, 40), L.Row.Height());
-  FEditor->selectAll();
-  FEditor->show();
-  FEditor->setFocus(Qt::OtherFocusReason);
+  FEditor = TLabelEditor::Open(this, Frame()->Client(),
+                               Bounds(L.Label.Left, L.Label.Top, std::max(L.Label.Width() + 16, 40), L.Row.Height()),
+                               Node->FText, [this](bool Cancel) { EditorDone(Cancel); });
 }
 
 void TCustomTreeView::EditorDone(bool Cancel) {
   if (!FEditor) return;
   TLabelEditor* E = FEditor;
   TTreeNode* Node = FEditNode;
-  std::string S = FromQString(E->text());
   FEditor = nullptr;
   FEditNode = nullptr;
-  E->Detach();
-  if (E->hasFocus() && FFrame) FFrame->setFocus(Qt::OtherFocusReason);
-  E->hide();
-  E->deleteLater();
+  std::string S = E->Close(Frame());
   Invalidate();
   if (Cancel || !Node) return;
   Edit(Node, S);
@@ -742,49 +728,21 @@ void TCustomTreeView::EditorDone(bool Cancel) {
 
 // --- The window -----------------------------------------------------------------------------------------------
 
-void TCustomTreeView::CreateParams(TCreateParams& Params) {
-  inherited::CreateParams(Params);
-  Params.Style |= WS_VSCROLL;
-  if (FBorderStyle == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
-}
-
-QWidget* TCustomTreeView::NewWidget(QWidget* ParentWidget) {
-  auto* F = new TScrollFrame(this, ParentWidget, FBorder < 0 ? 2 : FBorder);
-  F->OnScroll = [this](bool Vertical, int Position) {
-    if (Vertical) ScrollTo(Position);
-  };
-  FFrame = F;
-  return F;
-}
-
-void TCustomTreeView::CreateWnd() {
-  TCreateParams Params;
-  CreateParams(Params);
-  FBorder = (Params.ExStyle & WS_EX_CLIENTEDGE) ? 2 : (Params.Style & WS_BORDER) ? 1 : 0;
-  FFrame = nullptr;
-  inherited::CreateWnd();
-  if (FFrame) SetClientWidget(FFrame->Client());
-  UpdateScrollBars();
+void TCustomTreeView::FrameScrolled(bool Vertical, int Position) {
+  if (Vertical) ScrollTo(Position);
 }
 
 void TCustomTreeView::DestroyWnd() {
   if (FEditor) EditorDone(false);
-  FFrame = nullptr;
   inherited::DestroyWnd();
 }
 
 TRect TCustomTreeView::GetClientRect() const {
-  const int B = FFrame ? FFrame->Border() : (FBorderStyle == bsSingle ? 2 : 0);
+  const int B = FrameBorder();
   int W = std::max(0, Width() - 2 * B);
   const int H = std::max(0, Height() - 2 * B);
   if (static_cast<int>(Rows().size()) * std::max(1, RowHeight()) > H) W = std::max(0, W - TScrollFrame::BarSize);
   return Rect(0, 0, W, H);
-}
-
-TPoint TCustomTreeView::ClientOrigin() const {
-  TPoint P = inherited::ClientOrigin();
-  const int B = FFrame ? FFrame->Border() : (FBorderStyle == bsSingle ? 2 : 0);
-  return {P.X + B, P.Y + B};
 }
 
 void TCustomTreeView::WMSize(TMessage& Message) {
@@ -792,15 +750,9 @@ void TCustomTreeView::WMSize(TMessage& Message) {
   inherited::WMSize(Message);
 }
 
-void TCustomTreeView::WMSetFocus(TMessage& Message) {
-  inherited::WMSetFocus(Message);
-  Invalidate();
-}
-
 void TCustomTreeView::WMKillFocus(TMessage& Message) {
   inherited::WMKillFocus(Message);
   if (FDragging) EndDrag(false);
-  Invalidate();
 }
 
 void TCustomTreeView::CMFontChanged(TMessage& Message) {
@@ -951,7 +903,7 @@ void TCustomTreeView::WMMouse(TMessage& Message) {
         // A second, slow click on the selected node's text edits it, unless a double click follows.
         const uint64_t Id = ++FEditTimerId;
         TTreeNode* Node = FPressNode;
-        QTimer::singleShot(QApplication::doubleClickInterval(), FFrame, [this, Id, Node] {
+        QTimer::singleShot(QApplication::doubleClickInterval(), Frame(), [this, Id, Node] {
           if (Id == FEditTimerId && FSelected == Node)
             RunGuarded(this, [&] { StartEdit(Node); });
         });
