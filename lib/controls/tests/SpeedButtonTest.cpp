@@ -250,10 +250,15 @@ TEST(VxButtonGlyph, TheDropMarkIsATriangleOfSevenFiveThreeOne) {
     for (int Row = 0; Row < 4; ++Row)
       for (int X = 3; X < 14; ++X) {
         bool In = X >= Rows[Row][0] && X < Rows[Row][1];
-        if (In) EXPECT_EQ(B.Canvas()->Pixels(X, 4 + Row), Ink) << State << " " << X << "," << 4 + Row;
-        else if (State == vbsUp) EXPECT_EQ(B.Canvas()->Pixels(X, 4 + Row), ColorToRGB(clAqua)) << X << "," << 4 + Row;
+        if (In) {
+          EXPECT_EQ(B.Canvas()->Pixels(X, 4 + Row), Ink) << State << " " << X << "," << 4 + Row;
+        } else if (State == vbsUp) {
+          EXPECT_EQ(B.Canvas()->Pixels(X, 4 + Row), ColorToRGB(clAqua)) << X << "," << 4 + Row;
+        }
       }
-    if (State == vbsDisabled) EXPECT_EQ(B.Canvas()->Pixels(12, 5), ColorToRGB(clBtnHighlight));
+    if (State == vbsDisabled) {
+      EXPECT_EQ(B.Canvas()->Pixels(12, 5), ColorToRGB(clBtnHighlight));
+    }
   }
 }
 
@@ -299,9 +304,15 @@ TEST(VxButtonGlyph, CaptionsAreCutPerLineUnlessWordWrap) {
     EXPECT_EQ(GlyphPos.X, Cs.Glyph.X) << Cs.Layout;
     EXPECT_EQ(GlyphPos.Y, Cs.Glyph.Y) << Cs.Layout;
     EXPECT_EQ(TextR.Width(), Ab.cx) << Cs.Layout;
-    if (Cs.TextLeft >= 0) EXPECT_EQ(TextR.Left, Cs.TextLeft) << Cs.Layout;
-    if (Cs.Layout == blGlyphRight) EXPECT_EQ(TextR.Right, 46 - 2) << Cs.Layout;
-    if (Cs.TextTop >= 0) EXPECT_EQ(TextR.Top, Cs.TextTop) << Cs.Layout;
+    if (Cs.TextLeft >= 0) {
+      EXPECT_EQ(TextR.Left, Cs.TextLeft) << Cs.Layout;
+    }
+    if (Cs.Layout == blGlyphRight) {
+      EXPECT_EQ(TextR.Right, 46 - 2) << Cs.Layout;
+    }
+    if (Cs.TextTop >= 0) {
+      EXPECT_EQ(TextR.Top, Cs.TextTop) << Cs.Layout;
+    }
   }
   // Margin -1 and Spacing -1 share the free room in three.
   std::string Text = "Ab";
