@@ -686,18 +686,9 @@ void TVxSpeedButton::Paint() {
     InflateRect(R, -2, -2);
   }
   if (FState == vbsExclusive && !FTransparent && (!FFlat || PaintState == vbsInactive)) {
-    static const std::unique_ptr<TBitmap> Dither = [] {
-      auto B = std::make_unique<TBitmap>();
-      B->SetSize(8, 8);
-      for (int Y = 0; Y < 8; ++Y)
-        for (int X = 0; X < 8; ++X) B->Canvas()->SetPixels(X, Y, (X + Y) % 2 ? clBtnHighlight : clBtnFace);
-      return B;
-    }();
-    C->Brush()->SetBitmap(Dither.get());
     TRect Larger = R;
     InflateRect(Larger, 1, 1);
-    C->FillRect(Larger);
-    C->Brush()->SetBitmap(nullptr);
+    FillExclusiveFace(C, Larger);
   }
   if (FState == vbsDown || FState == vbsExclusive) OffsetRect(R, 1, 1);
   TVxButtonState GlyphState = FGrayedInactive && FState != vbsDisabled ? PaintState : FState;

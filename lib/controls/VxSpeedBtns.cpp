@@ -105,45 +105,10 @@ void TVxCustomPopupButton::TButtonGlyph::Draw(TCanvas* C, const TRect& Client, T
                                               int Spacing, TVxPopupButtonState State) {
   bool HasGlyph = FOriginal.Width() > 0 && FOriginal.Height() > 0;
   TSize Glyph{HasGlyph ? FOriginal.Width() / FNumGlyphs : 0, HasGlyph ? FOriginal.Height() : 0};
-  TRect TextR = Rect(0, 0, Client.Width(), 0);
-  if (Caption.empty()) TextR = Rect(0, 0, 0, 0);
-  else DrawText(C, Caption, TextR, DT_CALCRECT);
-  TSize Text{TextR.Width(), TextR.Height()};
-
-  bool Across = Layout == blGlyphLeft || Layout == blGlyphRight;
-  int Size = Across ? Client.Width() : Client.Height();
-  int G = Across ? Glyph.cx : Glyph.cy, T = Across ? Text.cx : Text.cy;
-  if (G == 0 || T == 0) Spacing = 0;
-  if (Margin == -1) {
-    if (Spacing == -1) {
-      Spacing = (Size - G - T) / 3;
-      Margin = Spacing;
-    } else {
-      Margin = (Size - G - T - Spacing + 1) / 2;
-    }
-  } else if (Spacing == -1) {
-    Spacing = (Size - Margin - G - T) / 2;
-  }
-  int GlyphAt, TextAt;
-  if (Layout == blGlyphLeft || Layout == blGlyphTop) {
-    GlyphAt = Margin;
-    TextAt = GlyphAt + G + Spacing;
-  } else {
-    GlyphAt = Size - Margin - G;
-    TextAt = GlyphAt - Spacing - T;
-  }
-  TPoint GlyphPos, TextPos;
-  if (Across) {
-    GlyphPos = {GlyphAt, (Client.Height() - Glyph.cy + 1) / 2};
-    TextPos = {TextAt, (Client.Height() - Text.cy + 1) / 2};
-  } else {
-    GlyphPos = {(Client.Width() - Glyph.cx + 1) / 2, GlyphAt};
-    TextPos = {(Client.Width() - Text.cx + 1) / 2, TextAt};
-  }
-  int DX = Client.Left + Offset.X, DY = Client.Top + Offset.Y;
-  if (HasGlyph) PaintImage(C, {GlyphPos.X + DX, GlyphPos.Y + DY}, State);
+  TButtonContentPlace At = PlaceButtonContent(C, Client, Offset, Glyph, Caption, Layout, Margin, Spacing);
+  if (HasGlyph) PaintImage(C, At.Glyph, State);
   if (Caption.empty()) return;
-  TRect R = Rect(TextPos.X + DX, TextPos.Y + DY, TextPos.X + DX + Text.cx, TextPos.Y + DY + Text.cy);
+  TRect R = At.Text;
   C->Brush()->SetStyle(bsClear);
   if (State == pbsDisabled) DrawTextInRect(C, Caption, R, DT_CENTER | DT_VCENTER);
   else DrawText(C, Caption, R, DT_CENTER | DT_VCENTER);
@@ -342,18 +307,7 @@ void TVxCustomPopupButton::Paint() {
   TPoint Offset{0, 0};
   if (Pressed) Offset = FStyle == sbsNormal ? TPoint{1, 1} : TPoint{0, 0};
   else if (FStyle == sbsComboButton) Offset = {-1, -1};
-  if (FState == pbsExclusive && (!FFlat || !FMouseInControl)) {
-    static const std::unique_ptr<TBitmap> Dither = [] {
-      auto B = std::make_unique<TBitmap>();
-      B->SetSize(8, 8);
-      for (int Y = 0; Y < 8; ++Y)
-        for (int X = 0; X < 8; ++X) B->Canvas()->SetPixels(X, Y, (X + Y) % 2 ? clBtnHighlight : clBtnFace);
-      return B;
-    }();
-    C->Brush()->SetBitmap(Dither.get());
-    C->FillRect(R);
-    C->Brush()->SetBitmap(nullptr);
-  }
+  if (FState == pbsExclusive && (!FFlat || !FMouseInControl)) FillExclusiveFace(C, R);
   FGlyph->Draw(C, R, Offset, Caption(), FLayout, FMargin, FSpacing, FState);
 }
 

@@ -123,14 +123,11 @@ void TButtonGlyph::PaintImage(TCanvas* C, TBitmap* Strip, int Count, TPoint At, 
   C->Brush()->SetStyle(Old);
 }
 
-void TButtonGlyph::Draw(TCanvas* C, const TRect& Client, TPoint Offset, const std::string& Caption,
-                        TButtonLayout Layout, int Margin, int Spacing, TButtonState State) {
-  int Count = 1;
-  TBitmap* Strip = Source(Count);
-  TSize Glyph{Strip ? Strip->Width() / Count : 0, Strip ? Strip->Height() : 0};
+TButtonContentPlace PlaceButtonContent(TCanvas* Canvas, const TRect& Client, TPoint Offset, TSize Glyph,
+                                       const std::string& Caption, TButtonLayout Layout, int Margin, int Spacing) {
   TRect TextR = Rect(0, 0, Client.Width(), 0);
   if (Caption.empty()) TextR = Rect(0, 0, 0, 0);
-  else DrawText(C, Caption, TextR, DT_CALCRECT);
+  else DrawText(Canvas, Caption, TextR, DT_CALCRECT);
   TSize Text{TextR.Width(), TextR.Height()};
 
   // Across the layout axis each is centred; along it they follow Margin and Spacing.
@@ -165,12 +162,34 @@ void TButtonGlyph::Draw(TCanvas* C, const TRect& Client, TPoint Offset, const st
     TextPos = {(Client.Width() - Text.cx + 1) / 2, TextAt};
   }
   int DX = Client.Left + Offset.X, DY = Client.Top + Offset.Y;
-  if (Strip) PaintImage(C, Strip, Count, {GlyphPos.X + DX, GlyphPos.Y + DY}, State);
+  return {{GlyphPos.X + DX, GlyphPos.Y + DY},
+          Rect(TextPos.X + DX, TextPos.Y + DY, TextPos.X + DX + Text.cx, TextPos.Y + DY + Text.cy)};
+}
+
+void FillExclusiveFace(TCanvas* Canvas, const TRect& R) {
+  static const std::unique_ptr<TBitmap> Dither = [] {
+    auto B = std::make_unique<TBitmap>();
+    B->SetSize(8, 8);
+    for (int Y = 0; Y < 8; ++Y)
+      for (int X = 0; X < 8; ++X) B->Canvas()->SetPixels(X, Y, (X + Y) % 2 ? clBtnHighlight : clBtnFace);
+    return B;
+  }();
+  Canvas->Brush()->SetBitmap(Dither.get());
+  Canvas->FillRect(R);
+  Canvas->Brush()->SetBitmap(nullptr);
+}
+
+void TButtonGlyph::Draw(TCanvas* C, const TRect& Client, TPoint Offset, const std::string& Caption,
+                        TButtonLayout Layout, int Margin, int Spacing, TButtonState State) {
+  int Count = 1;
+  TBitmap* Strip = Source(Count);
+  TSize Glyph{Strip ? Strip->Width() / Count : 0, Strip ? Strip->Height() : 0};
+  TButtonContentPlace At = PlaceButtonContent(C, Client, Offset, Glyph, Caption, Layout, Margin, Spacing);
+  if (Strip) PaintImage(C, Strip, Count, At.Glyph, State);
   if (!Caption.empty()) {
-    TRect R = Rect(TextPos.X + DX, TextPos.Y + DY, TextPos.X + DX + Text.cx, TextPos.Y + DY + Text.cy);
     TBrushStyle Old = C->Brush()->Style();
     C->Brush()->SetStyle(bsClear);
-    DrawControlText(C, Caption, R, DT_CENTER | DT_VCENTER, State != bsDisabled);
+    DrawControlText(C, Caption, At.Text, DT_CENTER | DT_VCENTER, State != bsDisabled);
     C->Brush()->SetStyle(Old);
   }
 }
@@ -523,18 +542,7 @@ void TSpeedButton::Paint() {
   }
   // A button held down in its group shows a dithered face (unless a
   // transparent flat one lets its parent show).
-  if (State == bsExclusive && (!FFlat || !FTransparent)) {
-    static const std::unique_ptr<TBitmap> Dither = [] {
-      auto B = std::make_unique<TBitmap>();
-      B->SetSize(8, 8);
-      for (int Y = 0; Y < 8; ++Y)
-        for (int X = 0; X < 8; ++X) B->Canvas()->SetPixels(X, Y, (X + Y) % 2 ? clBtnHighlight : clBtnFace);
-      return B;
-    }();
-    C->Brush()->SetBitmap(Dither.get());
-    C->FillRect(R);
-    C->Brush()->SetBitmap(nullptr);
-  }
+  if (State == bsExclusive && (!FFlat || !FTransparent)) FillExclusiveFace(C, R);
   TPoint Offset = Pressed ? TPoint{1, 1} : TPoint{0, 0};
   C->SetFont(Font());
   FGlyph->Draw(C, R, Offset, Caption(), FLayout, FMargin, FSpacing, State);

@@ -34,6 +34,19 @@ using TNumGlyphs = int;  // 1 .. 4
 
 class TButtonGlyph;
 
+// Where a button's glyph (of size Glyph; (0, 0) for none) and Caption
+// (measured in Canvas's font) go in Client by Layout, Margin and Spacing,
+// shifted by Offset: the glyph's top-left corner and the caption's rectangle.
+struct TButtonContentPlace {
+  TPoint Glyph;
+  TRect Text;
+};
+TButtonContentPlace PlaceButtonContent(TCanvas* Canvas, const TRect& Client, TPoint Offset, TSize Glyph,
+                                       const std::string& Caption, TButtonLayout Layout, int Margin, int Spacing);
+
+// Fills R with the dithered face of a button held down in its group.
+void FillExclusiveFace(TCanvas* Canvas, const TRect& R);
+
 // A push button with a glyph. Setting Kind takes the kind's caption and
 // modal result unless the button was given its own (by code or a form file,
 // before or after the kind); bkOK and bkYes
