@@ -70,11 +70,16 @@ std::string TXSession::Xdo(const std::string& Args) {
   return Shell("DISPLAY=" + Display + " xdotool " + Args + " 2>/dev/null");
 }
 
-unsigned long TXSession::Window(const std::string& Title) {
+std::vector<unsigned long> TXSession::Windows(const std::string& Title) {
   std::istringstream In(Xdo("search --onlyvisible --name '^" + Title + "$'"));
-  unsigned long W = 0;
-  In >> W;
-  return W;
+  std::vector<unsigned long> Ids;
+  for (unsigned long W; In >> W;) Ids.push_back(W);
+  return Ids;
+}
+
+unsigned long TXSession::Window(const std::string& Title) {
+  std::vector<unsigned long> Ids = Windows(Title);
+  return Ids.empty() ? 0 : Ids.front();
 }
 
 TGeometry TXSession::Geometry(unsigned long W) {
@@ -141,10 +146,51 @@ void TXSession::CloseWindow(unsigned long W) {
   XCloseDisplay(D);
 }
 
-void TXSession::Shot(const std::string& Name) {
+std::string ShotFolder() {
   std::string Dir = std::getenv("VX_SHOT_DIR") ? std::getenv("VX_SHOT_DIR") : "ui-shots";
   fs::create_directories(Dir);
-  Shell("DISPLAY=" + Display + " QT_QPA_PLATFORM=xcb " + FXShot + " '" + Dir + "/" + Name + "' 2>/dev/null");
+  return Dir;
+}
+
+void TXSession::Shot(const std::string& Name) {
+  Shell("DISPLAY=" + Display + " QT_QPA_PLATFORM=xcb " + FXShot + " '" + ShotFolder() + "/" + Name +
+        "' 2>/dev/null");
+}
+
+TXProgram::TXProgram(const TXSession& X, const std::string& Path,
+                     const std::vector<std::pair<std::string, std::string>>& Env, const std::string& ErrorFile) {
+  FPid = fork();
+  if (FPid == 0) {
+    if (!ErrorFile.empty())
+      if (FILE* Err = std::fopen(ErrorFile.c_str(), "a")) dup2(fileno(Err), 2);
+    setenv("DISPLAY", X.Display.c_str(), 1);
+    for (const auto& [Name, Value] : Env) setenv(Name.c_str(), Value.c_str(), 1);
+    unsetenv("QT_QPA_PLATFORM");
+    execl(Path.c_str(), Path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+TXProgram::~TXProgram() {
+  if (Running()) {
+    kill(FPid, SIGTERM);
+    waitpid(FPid, nullptr, 0);
+  }
+}
+
+bool TXProgram::Running() {
+  int Wait = 0;
+  if (FPid > 0 && !FEnded && waitpid(FPid, &Wait, WNOHANG) == FPid) {
+    FEnded = true;
+    FStatus = Wait;
+  }
+  return FPid > 0 && !FEnded;
+}
+
+bool TXProgram::WaitEnd(int& WaitStatus, int Ms) {
+  bool Ended = WaitFor([&] { return !Running(); }, Ms);
+  WaitStatus = FStatus;
+  return Ended && FPid > 0;
 }
 
 }  // namespace vx::testing

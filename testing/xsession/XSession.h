@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vx::testing {
 
@@ -25,6 +27,9 @@ struct TGeometry {
 // True when Xvfb and xdotool are installed.
 bool HaveXTools();
 
+// Where screenshots go: $VX_SHOT_DIR, or "ui-shots" (made when missing).
+std::string ShotFolder();
+
 class TXSession {
  public:
   // XShot: the tools/xshot program, which saves the screen as PNG.
@@ -37,7 +42,9 @@ class TXSession {
   std::string Display;
 
   std::string Xdo(const std::string& Args);
-  // The visible window whose title matches the pattern (0 when none).
+  // The visible windows whose title matches the pattern.
+  std::vector<unsigned long> Windows(const std::string& Title);
+  // The first of them (0 when none).
   unsigned long Window(const std::string& Title);
   TGeometry Geometry(unsigned long W);
   // Clicks at a point of the window (Count clicks of Button).
@@ -57,6 +64,29 @@ class TXSession {
  private:
   std::string FXShot;
   pid_t FXvfb = -1;
+};
+
+// A program started on the session's display as a user starts it (without
+// QT_QPA_PLATFORM, so it opens real windows), with Env set for it and its
+// error output appended to ErrorFile (when one is named). One still running
+// when this ends is ended (SIGTERM) and waited for.
+class TXProgram {
+ public:
+  TXProgram(const TXSession& X, const std::string& Path,
+            const std::vector<std::pair<std::string, std::string>>& Env = {}, const std::string& ErrorFile = {});
+  ~TXProgram();
+  TXProgram(const TXProgram&) = delete;
+  TXProgram& operator=(const TXProgram&) = delete;
+
+  // False once it has ended (or when it could not be started).
+  bool Running();
+  // Waits up to Ms for its end; true when it ended, with its wait status in WaitStatus.
+  bool WaitEnd(int& WaitStatus, int Ms);
+
+ private:
+  pid_t FPid = -1;
+  bool FEnded = false;
+  int FStatus = -1;
 };
 
 }  // namespace vx::testing

@@ -9,10 +9,6 @@
 // without a window manager, so a window's X origin is its client area).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +24,7 @@ namespace fs = std::filesystem;
 
 using vx::testing::Shell;
 using vx::testing::TGeometry;
+using vx::testing::TXProgram;
 using vx::testing::TXSession;
 using vx::testing::WaitFor;
 
@@ -37,7 +34,7 @@ std::string ReadAll(const fs::path& P) {
 }
 
 TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
-  if (Shell("command -v Xvfb").empty() || Shell("command -v xdotool").empty()) GTEST_SKIP() << "no Xvfb or xdotool";
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
   TXSession X(VX_XSHOT);
   ASSERT_FALSE(X.Display.empty());
   vx::testing::TempDir Dir;
@@ -48,26 +45,12 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   vx::testing::WriteFileBytes((Adat / "sub" / "b.txt").string(), "alkonyvtar\r\n");
   vx::testing::WriteFileBytes((Adat / "szemet.tmp").string(), "kihagyando\r\n");
 
-  pid_t Program = fork();
-  if (Program == 0) {
-    setenv("DISPLAY", X.Display.c_str(), 1);
-    setenv("VX_PROGRAM_DIR", Prog.c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    execl(VX_ARKIVA, VX_ARKIVA, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  struct TEnd {
-    pid_t P;
-    ~TEnd() {
-      kill(P, SIGTERM);
-      waitpid(P, nullptr, 0);
-    }
-  } End{Program};
+  TXProgram Program(X, VX_ARKIVA, {{"VX_PROGRAM_DIR", Prog.string()}});
 
   unsigned long Main = 0;
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }))
       << "display " << X.Display << "; windows: " << X.Xdo("search --name .") << "; program alive: "
-      << (waitpid(Program, nullptr, WNOHANG) == 0);
+      << Program.Running();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(fs::exists(Prog / "arkiva.Xml"));  // a fresh start writes the empty list
   X.Shot("x-1-main-empty.png");

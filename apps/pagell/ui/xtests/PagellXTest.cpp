@@ -11,15 +11,16 @@
 // Screenshots of every step go to $VX_SHOT_DIR (xshot).
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "pagell/PagellSettings.h"
 #include "pagellsample/PrintFileWriter.h"
@@ -33,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vx::testing::CupsServer;
+using vx::testing::TXProgram;
 using vx::testing::TXSession;
 using vx::testing::WaitFor;
 
@@ -44,32 +46,15 @@ constexpr int NextX = 57, PreviewExitX = 264, ToolBarY = 13;
 constexpr int ColorArrowX = 320, ColorArrowY = 139;
 
 // The visible windows titled "Vornel Printer".
-std::vector<unsigned long> PagellWindows(TXSession& X) {
-  std::istringstream In(X.Xdo("search --onlyvisible --name '^Vornel Printer$'"));
-  std::vector<unsigned long> Ids;
-  for (unsigned long W; In >> W;) Ids.push_back(W);
-  return Ids;
-}
+std::vector<unsigned long> PagellWindows(TXSession& X) { return X.Windows("Vornel Printer"); }
 
-fs::path ShotFolder() {
-  const char* Dir = std::getenv("VX_SHOT_DIR");
-  fs::path Folder = Dir ? Dir : "ui-shots";
-  fs::create_directories(Folder);
-  return Folder;
-}
-
-pid_t Start(const TXSession& X, const fs::path& Root, const fs::path& ErrorFile) {
-  pid_t P = fork();
-  if (P == 0) {
-    if (FILE* Err = std::fopen(ErrorFile.c_str(), "a")) dup2(fileno(Err), 2);
-    setenv("DISPLAY", X.Display.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (Root / "run").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    execl(VX_PAGELL, VX_PAGELL, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return P;
+// Pagell with its own runtime and configuration folders below Root.
+std::unique_ptr<TXProgram> Start(const TXSession& X, const fs::path& Root, const fs::path& ErrorFile) {
+  return std::make_unique<TXProgram>(
+      X, VX_PAGELL,
+      std::vector<std::pair<std::string, std::string>>{{"XDG_RUNTIME_DIR", (Root / "run").string()},
+                                                       {"XDG_CONFIG_HOME", (Root / "config").string()}},
+      ErrorFile.string());
 }
 
 TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
@@ -97,28 +82,18 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   TXSession X(VX_XSHOT);
   ASSERT_FALSE(X.Display.empty());
   const fs::path ErrorFile = Root / "pagell.err";
-  pid_t Program = Start(X, Root, ErrorFile);
-  struct TEnd {
-    pid_t P;
-    ~TEnd() {
-      if (P > 0 && waitpid(P, nullptr, WNOHANG) == 0) {
-        kill(P, SIGTERM);
-        waitpid(P, nullptr, 0);
-      }
-    }
-  } End{Program};
+  std::unique_ptr<TXProgram> Program = Start(X, Root, ErrorFile);
 
   unsigned long Small = 0;
   ASSERT_TRUE(WaitFor([&] { return (Small = X.Window("Vornel Printer")) != 0; }))
-      << "windows: " << X.Xdo("search --name .") << "; program alive: " << (waitpid(Program, nullptr, WNOHANG) == 0)
+      << "windows: " << X.Xdo("search --name .") << "; program alive: " << Program->Running()
       << "; its errors: " << vx::testing::ReadFileBytes(ErrorFile.string());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   X.Shot("pagell-x-1-start.png");
 
   // A second start ends at once, silently.
-  pid_t Second = Start(X, Root, ErrorFile);
   int Status = -1;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(Second, &Status, WNOHANG) == Second; }, 10000));
+  ASSERT_TRUE(Start(X, Root, ErrorFile)->WaitEnd(Status, 10000));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   EXPECT_EQ(PagellWindows(X).size(), 1u);
 
@@ -145,7 +120,7 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   for (const std::string& L : vx::testing::PdfTextLines(Pdfs[0], 1, 1)) Text += vx::Utf8ToAnsi(L) + "\n";
   EXPECT_NE(Text.find(Sample.SheetLines[0][0]), std::string::npos) << Text;
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(File); }, 10000));
-  vx::testing::RenderPdfPage(Pdfs[0], 1, 60, ShotFolder() / "pagell-x-2-printed.png");
+  vx::testing::RenderPdfPage(Pdfs[0], 1, 60, fs::path(vx::testing::ShotFolder()) / "pagell-x-2-printed.png");
 
   // A job that fails: the file is kept and one box says why, however many
   // polls pass while it shows.
@@ -205,8 +180,7 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
 
   // "Kilépés" ends the program.
   X.Click(Small, ExitX, ButtonsY);
-  ASSERT_TRUE(WaitFor([&] { return waitpid(Program, &Status, WNOHANG) == Program; }, 20000));
-  End.P = -1;
+  ASSERT_TRUE(Program->WaitEnd(Status, 20000));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   const std::string Log = vx::testing::ReadFileBytes(ErrorFile.string());
   EXPECT_NE(Log.find("kinyomtatva"), std::string::npos) << Log;
