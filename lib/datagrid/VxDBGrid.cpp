@@ -774,7 +774,7 @@ bool TVxDBGrid::UpdatePageParams(TVxFuncPage* Page) {
       case vmSysValue: V = SystemCtrl()->Evaluate(Variant(P->Source())); break;
       case vmExpression: V = CurrentSystemOrError().EvaluateMacroExpression(P->Source()); break;
     }
-    if (V.Type() != P->Value().Type() || !(V == P->Value())) {
+    if (V.Type() != P->Value().Type() || !VarSameValue(V, P->Value())) {
       P->SetValue(V);
       Changed = true;
     }
