@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string>
 
+#include "DemoWriter.h"
 #include "arkiva/VxThreadSave.h"
 #include "rtl/DateTime.h"
-#include "rtl/Exceptions.h"
 #include "rtl/ProgramPath.h"
 #include "rtl/TextConv.h"
 #include "rtl/Thread.h"
@@ -30,23 +30,16 @@ using namespace vx;
 
 namespace {
 
-const char* const Version = "arkiva-demo 1";
-
-void WriteText(const fs::path& Path, const std::string& Text) {
-  fs::create_directories(Path.parent_path());
-  std::ofstream(Path, std::ios::binary) << Text;
-}
-
 void WriteData(const fs::path& Adat) {
-  WriteText(Adat / "dokumentumok" / "level.txt", "Tisztelt Partnerünk!\r\n\r\nMellékelten küldjük...\r\n");
-  WriteText(Adat / "dokumentumok" / "jegyzet.txt", "Mentés hetente, másolat naponta.\r\n");
-  WriteText(Adat / "dokumentumok" / "szerzodesek" / "2026-001.txt", "Szerződés 2026/001\r\n");
-  WriteText(Adat / "dokumentumok" / "szerzodesek" / "2026-002.txt", "Szerződés 2026/002\r\n");
+  demo::WriteDemoFile(Adat / "dokumentumok" / "level.txt", "Tisztelt Partnerünk!\r\n\r\nMellékelten küldjük...\r\n");
+  demo::WriteDemoFile(Adat / "dokumentumok" / "jegyzet.txt", "Mentés hetente, másolat naponta.\r\n");
+  demo::WriteDemoFile(Adat / "dokumentumok" / "szerzodesek" / "2026-001.txt", "Szerződés 2026/001\r\n");
+  demo::WriteDemoFile(Adat / "dokumentumok" / "szerzodesek" / "2026-002.txt", "Szerződés 2026/002\r\n");
   std::string Table(64 * 1024, ' ');
   for (size_t I = 0; I < Table.size(); ++I) Table[I] = static_cast<char>('A' + (I * 7919) % 26);
-  WriteText(Adat / "tablak" / "VEVO.DBF", Table);
-  WriteText(Adat / "tablak" / "SZAMLA.DBF", Table.substr(0, 40000));
-  WriteText(Adat / "tablak" / "ideiglenes.tmp", "kihagyandó");
+  demo::WriteDemoFile(Adat / "tablak" / "VEVO.DBF", Table);
+  demo::WriteDemoFile(Adat / "tablak" / "SZAMLA.DBF", Table.substr(0, 40000));
+  demo::WriteDemoFile(Adat / "tablak" / "ideiglenes.tmp", "kihagyandó");
 }
 
 TVxThreadSaveTask* AddSet(TVxThreadSave& Sets, const std::string& Name, const fs::path& Source, const fs::path& Out,
@@ -78,83 +71,54 @@ void RunOnce(const std::string& Xml, const std::string& Name, bool ByName) {
   Worker.Terminate();
 }
 
+void WriteDemo(const fs::path& Root) {
+  fs::path Adat = Root / "adat", Prog = Root / "prog", Out = Root / "mentes";
+  WriteData(Adat);
+  fs::create_directories(Prog);
+  // The worker keeps the history beside "the program"; the demo's runs
+  // write it beside this tool and it is renamed for Arkiva afterwards.
+  setenv("VX_PROGRAM_DIR", Prog.c_str(), 1);
+  std::string Xml = Utf8ToAnsi((Prog / "arkiva.Xml").string());
+
+  TVxThreadSave Sets(nullptr);
+  Sets.SetPauses({0, 0, 0, 0});
+  TVxThreadSaveTask* Napi = AddSet(Sets, "Napi mentés", Adat / "dokumentumok", Out / "napi", tmZip);
+  TVxThreadSaveFunc* Wait = Napi->EndFuncList()->Add();
+  Wait->SetName("PAUSE;1");
+  TVxThreadSaveTask* Tablak = AddSet(Sets, "Táblák másolata", Adat / "tablak", Out / "tablak", tmCopy);
+  TVxThreadSaveFile* Skip = Tablak->ExtractFiles()->Add();
+  Skip->SetName("*.tmp");
+  TVxThreadSaveTask* Heti = AddSet(Sets, "Heti frissítés", Adat, Out / "heti", tmZip);
+  TVxThreadSaveTimering* Weekly = Heti->TimerList()->Add();
+  Weekly->SetName("Péntek délután");
+  Weekly->SetTimerType(ttWeek);
+  Weekly->SetDows(TVxSaveDows{sdFriday});
+  Weekly->SetTime(EncodeTime(16, 30, 0, 0));
+  Weekly->SetUpdateSaving(true);
+  Sets.SaveToFile(Xml);
+
+  // A complete run, a change, then an update run fired by a one-off
+  // schedule that saves only the changes (the schedule is not kept).
+  RunOnce(Xml, "Napi mentés", true);
+  demo::WriteDemoFile(Adat / "dokumentumok" / "jegyzet.txt", "Mentés hetente, másolat naponta; frissítés pénteken.\r\n");
+  TVxThreadSaveTimering* Once = Napi->TimerList()->Add();
+  Once->SetName("Frissítés");
+  Once->SetTimerType(ttOne);
+  // Due two seconds after it is written: the worker picks it up then.
+  TDateTime Soon = Now() + 2.0 / SecsPerDay;
+  Once->SetDate(static_cast<int>(Soon));
+  Once->SetTime(Soon - static_cast<int>(Soon));
+  Once->SetUpdateSaving(true);
+  Sets.SaveToFile(Xml);
+  RunOnce(Xml, "Napi mentés", false);
+  Napi->TimerList()->Clear();
+  Sets.SaveToFile(Xml);
+
+  fs::path History = Prog / (fs::path(AnsiToUtf8(ParamStr(0))).filename().string() + ".Ini");
+  if (fs::exists(History)) fs::rename(History, Prog / "arkiva.Ini");
+  std::printf("arkiva-demo: the demo is in %s\n", Root.c_str());
+}
+
 }  // namespace
 
-int main() {
-  bool IfOutdated = false;
-  std::string RootArg;
-  for (int I = 1; I <= ParamCount(); ++I) {
-    std::string Arg = ParamStr(I);
-    if (Arg == "--if-outdated") IfOutdated = true;
-    else if (RootArg.empty() && !Arg.empty() && Arg[0] != '-') RootArg = Arg;
-    else RootArg.clear(), I = ParamCount();
-  }
-  if (RootArg.empty()) {
-    std::fprintf(stderr, "usage: arkiva-demo [--if-outdated] ROOT\n");
-    return 2;
-  }
-  fs::path Root = fs::absolute(fs::path(AnsiToUtf8(RootArg)));
-  fs::path Stamp = Root / "demo-version";
-  if (IfOutdated && fs::exists(Stamp)) {
-    std::ifstream In(Stamp);
-    std::string Have;
-    std::getline(In, Have);
-    if (Have == Version) return 0;
-  }
-  try {
-    fs::remove_all(Root);
-    fs::path Adat = Root / "adat", Prog = Root / "prog", Out = Root / "mentes";
-    WriteData(Adat);
-    fs::create_directories(Prog);
-    // The worker keeps the history beside "the program"; the demo's runs
-    // write it beside this tool and it is renamed for Arkiva afterwards.
-    setenv("VX_PROGRAM_DIR", Prog.c_str(), 1);
-    std::string Xml = Utf8ToAnsi((Prog / "arkiva.Xml").string());
-
-    TVxThreadSave Sets(nullptr);
-    Sets.SetPauses({0, 0, 0, 0});
-    TVxThreadSaveTask* Napi = AddSet(Sets, "Napi mentés", Adat / "dokumentumok", Out / "napi", tmZip);
-    TVxThreadSaveFunc* Wait = Napi->EndFuncList()->Add();
-    Wait->SetName("PAUSE;1");
-    TVxThreadSaveTask* Tablak = AddSet(Sets, "Táblák másolata", Adat / "tablak", Out / "tablak", tmCopy);
-    TVxThreadSaveFile* Skip = Tablak->ExtractFiles()->Add();
-    Skip->SetName("*.tmp");
-    TVxThreadSaveTask* Heti = AddSet(Sets, "Heti frissítés", Adat, Out / "heti", tmZip);
-    TVxThreadSaveTimering* Weekly = Heti->TimerList()->Add();
-    Weekly->SetName("Péntek délután");
-    Weekly->SetTimerType(ttWeek);
-    Weekly->SetDows(TVxSaveDows{sdFriday});
-    Weekly->SetTime(EncodeTime(16, 30, 0, 0));
-    Weekly->SetUpdateSaving(true);
-    Sets.SaveToFile(Xml);
-
-    // A complete run, a change, then an update run fired by a one-off
-    // schedule that saves only the changes (the schedule is not kept).
-    RunOnce(Xml, "Napi mentés", true);
-    WriteText(Adat / "dokumentumok" / "jegyzet.txt", "Mentés hetente, másolat naponta; frissítés pénteken.\r\n");
-    TVxThreadSaveTimering* Once = Napi->TimerList()->Add();
-    Once->SetName("Frissítés");
-    Once->SetTimerType(ttOne);
-    // Due two seconds after it is written: the worker picks it up then.
-    TDateTime Soon = Now() + 2.0 / SecsPerDay;
-    Once->SetDate(static_cast<int>(Soon));
-    Once->SetTime(Soon - static_cast<int>(Soon));
-    Once->SetUpdateSaving(true);
-    Sets.SaveToFile(Xml);
-    RunOnce(Xml, "Napi mentés", false);
-    Napi->TimerList()->Clear();
-    Sets.SaveToFile(Xml);
-
-    fs::path History = Prog / (fs::path(AnsiToUtf8(ParamStr(0))).filename().string() + ".Ini");
-    if (fs::exists(History)) fs::rename(History, Prog / "arkiva.Ini");
-    WriteText(Stamp, std::string(Version) + "\n");
-  } catch (const Exception& E) {
-    std::fprintf(stderr, "arkiva-demo: %s\n", AnsiToUtf8(E.Message()).c_str());
-    return 1;
-  } catch (const std::exception& E) {
-    std::fprintf(stderr, "arkiva-demo: %s\n", E.what());
-    return 1;
-  }
-  std::printf("arkiva-demo: the demo is in %s\n", Root.c_str());
-  return 0;
-}
+int main(int argc, char** argv) { return demo::RunDemoWriter(argc, argv, "arkiva-demo", "arkiva-demo 1", WriteDemo); }
