@@ -434,7 +434,6 @@ class TToolBar : public TCustomControl {
 class TCustomTreeView;
 class TTreeNodes;
 class TLabelEditor;
-class TScrollFrame;
 
 VX_ENUM(TNodeAttachMode, naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert);
 VX_ENUM(THitTest, htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent, htOnLabel, htOnRight,

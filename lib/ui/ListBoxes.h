@@ -43,8 +43,6 @@ using TOwnerDrawState = Set<TOwnerDrawStateItem>;
 using TDrawItemEvent = Event<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = Event<void(TWinControl* Control, int Index, int& Height)>;
 
-class TScrollFrame;
-
 // One item of a list box or combo box: its text, object and the states a
 // check list box keeps with it.
 struct TListItemData {
