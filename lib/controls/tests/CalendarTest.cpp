@@ -196,6 +196,36 @@ TEST_F(CalendarTest, TheMouseChoosesDaysUnlessReadOnly) {
   EXPECT_EQ(F.Cal->CalendarDate(), D(2024, 7, 20));
 }
 
+// A form file gives the calendar its published settings; a date is stored
+// only when it is not today's.
+TEST_F(CalendarTest, AFormFileGivesItsSettings) {
+  auto Form = NewTestForm(240, 140);
+  auto Unknown = LoadFormFile(Form.get(),
+                              "object Form1: TForm\n"
+                              "  object Naptar: TVxCalendar\n"
+                              "    Left = 8\n"
+                              "    Width = 218\n"
+                              "    Height = 113\n"
+                              "    CalendarDate = 45351.000000000000000000\n"
+                              "    UseCurrentDate = False\n"
+                              "    StartOfWeek = Sun\n"
+                              "    Weekends = [Sat, Sun]\n"
+                              "    WeekendColor = clBlue\n"
+                              "    ReadOnly = True\n"
+                              "  end\n"
+                              "end\n");
+  EXPECT_TRUE(Unknown.empty());
+  auto* Cal = dynamic_cast<TVxCalendar*>(Form->FindComponent("Naptar"));
+  ASSERT_NE(Cal, nullptr);
+  EXPECT_EQ(Cal->CalendarDate(), D(2024, 2, 29));
+  EXPECT_FALSE(Cal->UseCurrentDate());
+  EXPECT_EQ(Cal->StartOfWeek(), Sun);
+  EXPECT_EQ(Cal->Weekends(), (TDaysOfWeek{Sat, Sun}));
+  EXPECT_EQ(Cal->WeekendColor(), clBlue);
+  EXPECT_TRUE(Cal->ReadOnly());
+  EXPECT_EQ((TGridCoord{Cal->Col(), Cal->Row()}), (TGridCoord{4, 5}));  // Thursday, Sunday first
+}
+
 // --- The drop-down ---------------------------------------------------------------------------------
 
 struct TPopupForm {
