@@ -487,7 +487,10 @@ void TVxDBGrid::SetSortFields(const std::string& Value) {
 }
 
 void TVxDBGrid::SortChanged() {
-  if (OnSortChange) OnSortChange(this);
+  if (OnSortChange)
+    OnSortChange(this);
+  else
+    ApplySortToSql();
 }
 
 void TVxDBGrid::SetFilterSablon(TStrings* Value) { FFilterSablon->Assign(Value); }

@@ -401,6 +401,12 @@ class TVxDBGrid : public TDBGrid {
   virtual void SetFilterEditText(int ACol, int ARow, const std::string& Value);
   // The sort order changed: OnSortChange (the grid's sorting builds on this).
   virtual void SortChanged();
+  // Sorts by the column's field: ascending, or descending when it was
+  // ascending; without Shift the other columns lose their sort.
+  void SortByColumn(TColumn* Column);
+  void SortByColumn(TColumn* Column, bool KeepOthers);
+  // The ORDER BY list of a dataset's published Sql text becomes SortFields.
+  void ApplySortToSql();
   // The popup menu is built again (after the function pages or the added menu changed).
   virtual void RebuildPopupMenu() {}
   using TCustomDBGrid::EditButtonClick;
@@ -464,6 +470,8 @@ class TVxDBGrid : public TDBGrid {
   void WMNCPaint(TMessage& Message) override;
   void WMHScroll(TMessage& Message) override;
   void WMSize(TMessage& Message) override;
+  // A title click sorts by the column (AutoSorted, no OnTitleClick).
+  void TitleClick(TColumn* Column) override;
 
  private:
   friend class TVxGridDataLink;
