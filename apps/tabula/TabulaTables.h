@@ -53,7 +53,8 @@ bool LocateFirstOf(TDataSet& Table, const std::string& Fields, const std::vector
 Variant TypedValue(const std::string& TulAdat);
 
 // Text made from data that becomes one element of a path: "/", "\" and
-// control characters become "_", and so does every "..".
+// control characters become "_", and so does every "..". An extension is
+// appended after it (a name from data may end in a dot).
 std::string SafeFileComponent(const std::string& Text);
 
 // A program path as the Linux programs Tabula hands files to must name it:

@@ -65,7 +65,7 @@ std::string TTulGeneralasEngine::ImpExport() {
         const std::string ItemComment = RTrimStr(FieldText(*FTulDatL, "Comment"));
         File.SetValues("$info", ItemComment);
         const std::string Path = JoinPath(
-            InstanceFolder, SafeFileComponent(RTrimStr(Item.KindId) + " " + ItemComment + ".imp"));
+            InstanceFolder, SafeFileComponent(RTrimStr(Item.KindId) + " " + ItemComment) + ".imp");
         CreateFolderPath(Path, true);
         File.SaveToFile(Path);
         Written.push_back(Path);
@@ -79,7 +79,7 @@ std::string TTulGeneralasEngine::ImpExport() {
   SelectKind(FItems.back().KindId);
   const std::string LastName = FNyVany ? RTrimStr(FieldText(*FNyVany, "Nyomt_Neve")) : std::string();
   const std::string ListPath =
-      JoinPath(ListFolder, SafeFileComponent(LastName + "-" + ListComment + "-" + FCompanyIdent + ".lst"));
+      JoinPath(ListFolder, SafeFileComponent(LastName + "-" + ListComment + "-" + FCompanyIdent) + ".lst");
   CreateFolderPath(ListPath, true);
   TStringList List;
   for (const std::string& Path : Written) List.Add(DiskPathText(Path));

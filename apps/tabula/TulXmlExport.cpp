@@ -116,7 +116,7 @@ std::string TTulGeneralasEngine::XmlExport() {
   SelectKind(FItems.back().KindId);
   const std::string LastName = FNyVany ? RTrimStr(FieldText(*FNyVany, "Nyomt_Neve")) : std::string();
   const std::string ListName =
-      SafeFileComponent(LastName + "-" + RTrimStr(ListComment) + "-" + FCompanyIdent + ".txt");
+      SafeFileComponent(LastName + "-" + RTrimStr(ListComment) + "-" + FCompanyIdent) + ".txt";
   const std::string ListPath = JoinPath(FXmlFolder, ListName);
   CreateFolderPath(ListPath, true);
   TStringList List;
