@@ -271,17 +271,12 @@ void TVxFontComboBox::PopulateList() {
 void TVxFontComboBox::CreateWnd() {
   const std::string Name = FontName();
   inherited::CreateWnd();
-  FUpdating = true;
-  PopulateList();
-  SetItemIndex(-1);
-  SetText("");
-  FUpdating = false;
-  SetFontName(Name);
-  if (!SameText(FontName(), Name)) FireChange();
+  ListAgain(Name);
 }
 
-void TVxFontComboBox::FontsChanged() {
-  const std::string Name = FontName();
+void TVxFontComboBox::FontsChanged() { ListAgain(FontName()); }
+
+void TVxFontComboBox::ListAgain(const std::string& Name) {
   PopulateList();
   FUpdating = true;
   SetItemIndex(-1);

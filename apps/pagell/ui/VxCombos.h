@@ -129,6 +129,8 @@ class TVxFontComboBox : public TOwnerDrawComboBox {
 
  private:
   void Relist();
+  // The list made again, Name chosen in it (or kept as the text).
+  void ListAgain(const std::string& Name);
   void FireChange();
 
   TFontDevice FDevice = fdScreen;
