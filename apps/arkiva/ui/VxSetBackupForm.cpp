@@ -5,10 +5,10 @@
 
 #include "arkiva/SetRules.h"
 #include "arkiva/VxTreeData.h"
-#include "controls/VxToolEdit.h"
 #include "arkiva/ui/VxServiceDlg.h"
 #include "arkiva/ui/VxSetBackupDlg.h"
 #include "arkiva/ui/VxTreeView.h"
+#include "controls/VxToolEdit.h"
 #include "core/PathUtil.h"
 #include "core/StrUtil.h"
 #include "rtl/AnsiStrings.h"
@@ -25,8 +25,8 @@
 #include "ui/ExtCtrls.h"
 #include "ui/ImgList.h"
 #include "ui/Menus.h"
-#include "ui/Spin.h"
 #include "ui/Messages.h"
+#include "ui/Spin.h"
 #include "ui/StdCtrls.h"
 
 namespace vx {
