@@ -189,13 +189,17 @@ void TPagellForm::BuildControls() {
   Tabs->SetTabPosition(tpBottom);
   Tabs->OnChange = TNotifyEvent::Method(this, &TPagellForm::TabsChange);
 
+  // A slot's control: its name (after the "ed") is the setting it shows.
+  auto Place = [&](auto* Control, const char* Name, int Left, int Top, int W, int H) {
+    Control->SetName(Name);
+    Control->SetParent(Tabs);
+    Control->SetBounds(Left, Top, W, H);
+    return Control;
+  };
   constexpr int L = 10, X = 150, X2 = 250, X3 = 380;
   int Y = 10;
   Label(Tabs, "Input file név :", L, Y + 3);
-  edInputFile = new TVxFilenameEdit(this);
-  edInputFile->SetName("edInputFile");
-  edInputFile->SetParent(Tabs);
-  edInputFile->SetBounds(X, Y, 296, 21);
+  edInputFile = Place(new TVxFilenameEdit(this), "edInputFile", X, Y, 296, 21);
   edInputFile->SetFilter("Lista file (*.lst)|*.lst|Minden file (*.*)|*.*");
   edInputFile->OnChange = TNotifyEvent::Method(this, &TPagellForm::InputFileChange);
   Y += 23;
@@ -203,33 +207,21 @@ void TPagellForm::BuildControls() {
   lblInputProblem->Font()->SetColor(clRed);
   Y += 18;
   Label(Tabs, "Alapértelmezett szín :", L, Y + 3);
-  edColor = new TVxColorComboBox(this);
-  edColor->SetName("edColor");
-  edColor->SetParent(Tabs);
-  edColor->SetBounds(X, Y, 180, 22);
+  edColor = Place(new TVxColorComboBox(this), "edColor", X, Y, 180, 22);
   edColor->OnChange = [this](TObject*) { WriteSlotInteger(edColor, edColor->ColorValue()); };
   Y += 28;
   Label(Tabs, "Alapértelmezett font :", L, Y + 3);
-  edFontName = new TVxFontComboBox(this);
-  edFontName->SetName("edFontName");
-  edFontName->SetParent(Tabs);
-  edFontName->SetBounds(X, Y, 180, 22);
+  edFontName = Place(new TVxFontComboBox(this), "edFontName", X, Y, 180, 22);
   edFontName->OnChange = [this](TObject*) { WriteSlotString(edFontName, edFontName->FontName()); };
   Y += 28;
   Label(Tabs, "Nyomtató :", L, Y + 3);
-  edOutputprinter = new TComboBox(this);
-  edOutputprinter->SetName("edOutputprinter");
-  edOutputprinter->SetParent(Tabs);
+  edOutputprinter = Place(new TComboBox(this), "edOutputprinter", X, Y, 296, 22);
   edOutputprinter->SetStyle(csDropDownList);
-  edOutputprinter->SetBounds(X, Y, 296, 22);
   edOutputprinter->OnChange = TNotifyEvent::Method(this, &TPagellForm::edOutputPrinterChange);
   Y += 30;
-  edDefaultSetup = new TVxCheckBox(this);
-  edDefaultSetup->SetName("edDefaultSetup");
-  edDefaultSetup->SetParent(Tabs);
+  edDefaultSetup = Place(new TVxCheckBox(this), "edDefaultSetup", L, Y + 2, X - L + 16, 17);
   edDefaultSetup->SetCaption("Alap beállítás");
   edDefaultSetup->SetAlignment(taLeftJustify);
-  edDefaultSetup->SetBounds(L, Y + 2, X - L + 16, 17);
   edDefaultSetup->OnClick = [this](TObject*) {
     WriteSlotBool(edDefaultSetup, edDefaultSetup->Checked());
     btnEgyedi->SetEnabled(!edDefaultSetup->Checked());
@@ -238,10 +230,7 @@ void TPagellForm::BuildControls() {
   Y += 34;
   auto Spin = [&](const char* Name, const char* Caption, int LabelX, int EditX, int Top, int Min, int Max) {
     Label(Tabs, Caption, LabelX, Top + 3);
-    auto* S = new TSpinEdit(this);
-    S->SetName(Name);
-    S->SetParent(Tabs);
-    S->SetBounds(EditX, Top, 56, 21);
+    auto* S = Place(new TSpinEdit(this), Name, EditX, Top, 56, 21);
     S->SetMinValue(Min);
     S->SetMaxValue(Max);
     S->OnChange = TNotifyEvent::Method(this, &TPagellForm::edSpinChange);
@@ -251,11 +240,8 @@ void TPagellForm::BuildControls() {
   edTopMargo = Spin("edTopMargo", "Felső margó (mm)", X2, X3, Y, 0, 15);
   Y += 28;
   edCharScale = Spin("edCharScale", "Betű magasság (%)", L, X, Y, 0, 100);
-  edProportional = new TVxCheckBox(this);
-  edProportional->SetName("edProportional");
-  edProportional->SetParent(Tabs);
+  edProportional = Place(new TVxCheckBox(this), "edProportional", X2, Y + 2, 150, 17);
   edProportional->SetCaption("Arányos karakter");
-  edProportional->SetBounds(X2, Y + 2, 150, 17);
   edProportional->OnClick = [this](TObject*) {
     WriteSlotBool(edProportional, edProportional->Checked());
     ProportionalRule();
