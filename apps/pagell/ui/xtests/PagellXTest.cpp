@@ -132,18 +132,23 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   EXPECT_EQ(PagellWindows(X).size(), 2u) << "one box at a time";
   EXPECT_TRUE(fs::exists(Bad / "masik.lst")) << "polling waits while the box shows";
   X.Shot("pagell-x-3-error.png");
-  for (unsigned long W : PagellWindows(X))
-    if (W != Small) {
-      X.Xdo("windowfocus --sync " + std::to_string(W));
-      X.Key("Return");
-    }
+  // Closes the box once it shows; false when none showed.
+  auto AnswerTheBox = [&] {
+    unsigned long Box = 0;
+    if (!WaitFor([&] {
+          for (unsigned long W : PagellWindows(X))
+            if (W != Small) Box = W;
+          return Box != 0;
+        }, 10000))
+      return false;
+    X.Xdo("windowfocus --sync " + std::to_string(Box));
+    X.Key("Return");
+    return true;
+  };
+  ASSERT_TRUE(AnswerTheBox());
   // The next failed file's box comes once this one is closed.
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "masik.lst.failed"); }, 20000));
-  for (unsigned long W : PagellWindows(X))
-    if (W != Small) {
-      X.Xdo("windowfocus --sync " + std::to_string(W));
-      X.Key("Return");
-    }
+  ASSERT_TRUE(AnswerTheBox());
   ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 1; }, 10000));
 
   // A file of the preview slot shows in the preview window, page 1 of 5;
