@@ -140,8 +140,7 @@ void TDBDateEdit::KeyPress(char& Key) {
   if (C == 8 || C == 22 || C == 24 || C >= 32) FDataLink->Edit();
   inherited::KeyPress(Key);
   if (C == 27 && Key != 0) {
-    FDataLink->Reset();
-    SelectAllIfDirect();
+    Reset();
     Key = 0;
   }
 }
