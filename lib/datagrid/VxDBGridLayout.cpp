@@ -111,10 +111,9 @@ void TVxDBGrid::RowHeightsChanged() {
 }
 
 void TVxDBGrid::SetDefaultRowHeight(int Value) {
-  if (Value == DefaultRowHeight() && Value != 0) {
-    inherited::SetDefaultRowHeight(Value);
-    return;
-  }
+  // The same height again changes nothing (the base grid would reset every
+  // row, the title row too).
+  if (Value == DefaultRowHeight() && Value != 0) return;
   int Title = RowCount() > 0 ? RowHeights(0) : Value;
   if (Value == 0) Value = DefaultRowHeight();
   inherited::SetDefaultRowHeight(Value);

@@ -48,7 +48,7 @@ TXSession::TXSession(std::string XShot) : FXShot(std::move(XShot)) {
     std::string Fd = std::to_string(Fds[1]);
     int Null = open("/dev/null", O_WRONLY);
     dup2(Null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
            static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -175,6 +175,23 @@ TEST(GridCore, BarInACaptionBecomesALineBreak) {
   F.Shot("vxdbgrid-twolinetitle");
 }
 
+TEST(GridCore, OpeningTheDataKeepsTheTitleRowOfAPixelCount) {
+  // Built in code as a program does: the title height is set before the
+  // data source, whose opening lays the grid out again.
+  TGridFixture F;
+  auto* G = new TVxDBGrid(F.Form.get());
+  G->SetParent(F.Form.get());
+  G->SetBounds(0, 0, 200, 150);
+  G->TitleHeight()->SetKind(hkPixelCount);
+  G->TitleHeight()->SetPixelCount(24);
+  const int Title = G->RowHeights(0);
+  EXPECT_EQ(Title, 24 + 3 + 2);
+  G->SetDataSource(&F.Source);
+  EXPECT_EQ(G->RowHeights(0), Title);
+  G->SetDefaultRowHeight(G->DefaultRowHeight());  // the same height: nothing changes
+  EXPECT_EQ(G->RowHeights(0), Title);
+}
+
 TEST(GridCore, DefaultRowHeightKeepsTheTitleRow) {
   TGridFixture F;
   TVxDBGrid* G = F.Grid;
