@@ -284,8 +284,7 @@ void TDBLookupListBox::Paint() {
     ListLink()->SetActiveRecord(Row);
     TRect Line = Rect(R.Left, Row * H, R.Right, (Row + 1) * H);
     bool Chosen = SameKey(KeyFieldObj()->Value(), KeyValue());
-    C->Brush()->SetColor(Chosen ? clHighlight : Color());
-    C->Font()->SetColor(Chosen ? clHighlightText : Font()->Color());
+    SetListRowColors(C, Font(), Color(), Chosen);
     C->FillRect(Line);
     C->Brush()->SetStyle(bsClear);
     TRect T = Line;

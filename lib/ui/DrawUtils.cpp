@@ -247,4 +247,11 @@ void GradientFillRect(TCanvas* Canvas, const TRect& R, TColor From, TColor To, b
   }
 }
 
+void SetListRowColors(TCanvas* Canvas, TFont* Font, TColor Color, bool Chosen) {
+  Canvas->SetFont(Font);
+  Canvas->Brush()->SetStyle(bsSolid);
+  Canvas->Brush()->SetColor(Chosen ? clHighlight : Color);
+  if (Chosen) Canvas->Font()->SetColor(clHighlightText);
+}
+
 }  // namespace vx

@@ -81,4 +81,8 @@ TRect DrawButtonFace(TCanvas* Canvas, const TRect& Client, int BevelWidth, TButt
 // or top to bottom, interpolated per pixel column or row.
 void GradientFillRect(TCanvas* Canvas, const TRect& R, TColor From, TColor To, bool Horizontal);
 
+// The canvas made ready for one row of a list: Font with a solid brush of
+// Color, or the highlight colours for the chosen row.
+void SetListRowColors(TCanvas* Canvas, TFont* Font, TColor Color, bool Chosen);
+
 }  // namespace vx

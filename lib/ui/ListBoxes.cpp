@@ -15,6 +15,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
+#include "ui/DrawUtils.h"
 #include "ui/Forms.h"
 #include "ui/QtBridge.h"
 #include "ui/ScrollFrame.h"
@@ -505,13 +506,7 @@ void TCustomListBox::MeasureItem(int Index, int& Height) {
 
 void TCustomListBox::PaintItem(int Index, const TRect& Rect, TOwnerDrawState State) {
   TCanvas* C = Canvas();
-  C->SetFont(Font());
-  C->Brush()->SetStyle(bsSolid);
-  C->Brush()->SetColor(Color());
-  if (State.Contains(odSelected)) {
-    C->Brush()->SetColor(clHighlight);
-    C->Font()->SetColor(clHighlightText);
-  }
+  SetListRowColors(C, Font(), Color(), State.Contains(odSelected));
   if (State.Contains(odDisabled)) C->Font()->SetColor(clGrayText);
   DrawItem(Index, Rect, State);
   if (State.Contains(odFocused)) {
