@@ -944,18 +944,22 @@ void TDataSet::UpdateCalcFields() {
 
 bool TDataSet::GetFieldData(TField*, void*) { return false; }
 
+bool TDataSet::ReadFieldData(TField* Field, void* Buffer) {
+  return Field->FDirectRead && Field->FDataSet == this ? Field->FDirectRead(Field, Buffer) : GetFieldData(Field, Buffer);
+}
+
 bool TDataSet::GetConvertedFieldData(TField* Field, void* Buffer) {
   // The native form of most fields fits a small buffer on the stack.
   const size_t Size = static_cast<size_t>(std::max(Field->DataSize(), 8));
   alignas(8) char Small[64];
   if (Size <= sizeof Small) {
     std::memset(Small, 0, Size);
-    const bool Present = GetFieldData(Field, Small);
+    const bool Present = ReadFieldData(Field, Small);
     if (Present) DataConvert(Field, Small, Buffer, false);
     return Present;
   }
   std::vector<char> Large(Size);
-  const bool Present = GetFieldData(Field, Large.data());
+  const bool Present = ReadFieldData(Field, Large.data());
   if (Present) DataConvert(Field, Large.data(), Buffer, false);
   return Present;
 }

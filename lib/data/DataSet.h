@@ -208,6 +208,9 @@ class TDataSet : public TComponent {
   void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat);
   // GetFieldData into the form the field's value accessors use (DataConvert).
   bool GetConvertedFieldData(TField* Field, void* Buffer);
+  // GetFieldData(Field, Buffer), through the engine's reader of the field
+  // when it has one.
+  bool ReadFieldData(TField* Field, void* Buffer);
   // Converts between a field's native buffer form and the form its value
   // accessors use (dates as TDateTime, BCD as Currency, wide strings as
   // std::u16string).
@@ -215,6 +218,9 @@ class TDataSet : public TComponent {
   // Code page conversion of string fields' texts (zero-terminated; Dest may
   // be Src); the base copies. Answers the length of the result.
   virtual int Translate(const char* Src, char* Dest, bool ToOem);
+  // False while Translate only copies the text (the descendant says so): the
+  // string fields then take their texts as they are.
+  bool TranslatesTexts() const { return FTranslatesTexts; }
   // A field's value in one of the value states (old, new, current value).
   virtual Variant GetStateFieldValue(TDataSetState State, TField* Field);
 
@@ -235,6 +241,7 @@ class TDataSet : public TComponent {
   // A record buffer of the descendant's layout; the base gives GetRecordSize
   // zeroed bytes.
   virtual TRecordBuffer AllocRecordBuffer();
+  void SetTranslatesTexts(bool Value) { FTranslatesTexts = Value; }
   virtual void FreeRecordBuffer(TRecordBuffer& Buffer);
   virtual int GetRecordSize() { return 0; }
   // Blanks a buffer for a new record.
@@ -397,6 +404,7 @@ class TDataSet : public TComponent {
   bool FAutoCalcFields = true;
   bool FInternalOpenComplete = false;
   bool FObjectView = false;
+  bool FTranslatesTexts = true;
   std::string FFilterText;
   TFilterOptions FFilterOptions;
   int FBookmarkSize = 0;

@@ -254,7 +254,10 @@ std::string TField::DisplayText() const {
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
   // The read of every field of every record: straight to the dataset.
-  if (FDataSet && !FIsValidating) return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
+  if (FDataSet && !FIsValidating) {
+    if (FDirectRead && (NativeFormat || !Buffer)) return FDirectRead(this, Buffer);
+    return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
+  }
   return GetDataOther(Buffer, NativeFormat);
 }
 

@@ -74,7 +74,15 @@ class TField : public TComponent {
   int Offset() const { return FOffset; }
   // A slot the dataset engine may use for its own descriptor of the field.
   void* EngineData() const { return FEngineData; }
-  void SetEngineData(void* Value) { FEngineData = Value; }
+  // A reader of the field's native value the engine may install with its
+  // descriptor: it answers exactly as the dataset's GetFieldData(Field,
+  // Buffer) does, by a shorter road (no dispatch on the kind and type of the
+  // field on every read). Setting the descriptor again drops the reader.
+  using TDirectRead = bool (*)(const TField* Field, void* Buffer);
+  void SetEngineData(void* Value, TDirectRead Read = nullptr) {
+    FEngineData = Value;
+    FDirectRead = Read;
+  }
 
   // --- Display and editing --------------------------------------------------
   std::string DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
@@ -232,6 +240,7 @@ class TField : public TComponent {
   bool FVisible = true;
   bool FRequired = false;
   void* FEngineData = nullptr;
+  TDirectRead FDirectRead = nullptr;
   TDataSet* FLookupDataSet = nullptr;
   std::string FKeyFields;
   std::string FLookupKeyFields;

@@ -511,54 +511,68 @@ namespace {
 
 }  // namespace
 
-bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer) {
-  if (Buffer == nullptr) return DbfFieldHasValue(Def, Record);
+template <char Type>
+bool DbfGetTypedFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer) {
   const unsigned char* slot = Record + Def.Offset();
   const int n = Def.Storage();
+  if (Buffer == nullptr) return Type == 'C' || !AllSpaces(slot, n);
+  if constexpr (Type == 'C') {
+    auto* out = static_cast<char*>(Buffer);
+    std::memcpy(out, slot, n);
+    out[n] = 0;
+    return true;
+  } else if constexpr (Type == 'N') {
+    if (Def.dec > 0) {
+      double v = 0;
+      if (!ParseNumber(slot, n, v) || !std::isfinite(v)) return false;
+      Store<double>(static_cast<unsigned char*>(Buffer), v);
+      return true;
+    }
+    int64_t v = 0;
+    if (!ParseNumber(slot, n, v)) return false;
+    if (n <= 9) {
+      Store<int32_t>(static_cast<unsigned char*>(Buffer), static_cast<int32_t>(v));
+    } else {
+      Store<int64_t>(static_cast<unsigned char*>(Buffer), v);
+    }
+    return true;
+  } else if constexpr (Type == 'D') {
+    unsigned d[8];
+    for (int i = 0; i < 8; ++i)
+      if ((d[i] = static_cast<unsigned>(slot[i]) - '0') > 9) return false;
+    const int year = static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+    int days = 0;
+    if (!TryEncodeDayNumber(year, static_cast<int>(d[4] * 10 + d[5]), static_cast<int>(d[6] * 10 + d[7]), days))
+      return false;
+    Store<int32_t>(static_cast<unsigned char*>(Buffer), days);
+    return true;
+  } else if constexpr (Type == 'L') {
+    if (slot[0] != 'T' && slot[0] != 'F') return false;
+    Store<int16_t>(static_cast<unsigned char*>(Buffer), slot[0] == 'T' ? -1 : 0);
+    return true;
+  } else {
+    static_assert(Type == 'M');
+    if (AllSpaces(slot, 10)) return false;
+    std::memcpy(Buffer, slot, 10);
+    return true;
+  }
+}
+
+template bool DbfGetTypedFieldData<'C'>(const TVxDbfFieldDef&, const unsigned char*, void*);
+template bool DbfGetTypedFieldData<'N'>(const TVxDbfFieldDef&, const unsigned char*, void*);
+template bool DbfGetTypedFieldData<'D'>(const TVxDbfFieldDef&, const unsigned char*, void*);
+template bool DbfGetTypedFieldData<'L'>(const TVxDbfFieldDef&, const unsigned char*, void*);
+template bool DbfGetTypedFieldData<'M'>(const TVxDbfFieldDef&, const unsigned char*, void*);
+
+bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer) {
+  if (Buffer == nullptr) return DbfFieldHasValue(Def, Record);
   switch (Def.field_type()) {
-    case 'C': {
-      auto* out = static_cast<char*>(Buffer);
-      std::memcpy(out, slot, n);
-      out[n] = 0;
-      return true;
-    }
-    case 'N': {
-      if (Def.dec > 0) {
-        double v = 0;
-        if (!ParseNumber(slot, n, v) || !std::isfinite(v)) return false;
-        Store<double>(static_cast<unsigned char*>(Buffer), v);
-        return true;
-      }
-      int64_t v = 0;
-      if (!ParseNumber(slot, n, v)) return false;
-      if (n <= 9) {
-        Store<int32_t>(static_cast<unsigned char*>(Buffer), static_cast<int32_t>(v));
-      } else {
-        Store<int64_t>(static_cast<unsigned char*>(Buffer), v);
-      }
-      return true;
-    }
-    case 'D': {
-      unsigned d[8];
-      for (int i = 0; i < 8; ++i)
-        if ((d[i] = static_cast<unsigned>(slot[i]) - '0') > 9) return false;
-      const int year = static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
-      int days = 0;
-      if (!TryEncodeDayNumber(year, static_cast<int>(d[4] * 10 + d[5]), static_cast<int>(d[6] * 10 + d[7]), days))
-        return false;
-      Store<int32_t>(static_cast<unsigned char*>(Buffer), days);
-      return true;
-    }
-    case 'L': {
-      if (slot[0] != 'T' && slot[0] != 'F') return false;
-      Store<int16_t>(static_cast<unsigned char*>(Buffer), slot[0] == 'T' ? -1 : 0);
-      return true;
-    }
-    case 'M':
-      if (AllSpaces(slot, 10)) return false;
-      std::memcpy(Buffer, slot, 10);
-      return true;
-    case 'E': return GetExtendedFieldData(Def, slot, Buffer);
+    case 'C': return DbfGetTypedFieldData<'C'>(Def, Record, Buffer);
+    case 'N': return DbfGetTypedFieldData<'N'>(Def, Record, Buffer);
+    case 'D': return DbfGetTypedFieldData<'D'>(Def, Record, Buffer);
+    case 'L': return DbfGetTypedFieldData<'L'>(Def, Record, Buffer);
+    case 'M': return DbfGetTypedFieldData<'M'>(Def, Record, Buffer);
+    case 'E': return GetExtendedFieldData(Def, Record + Def.Offset(), Buffer);
     default: return false;
   }
 }

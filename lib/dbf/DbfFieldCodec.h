@@ -50,6 +50,12 @@ bool DbfFieldHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record);
 // field's native data size (for strings: the size plus the terminating zero).
 bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer);
 
+// DbfGetFieldData (and, with a null Buffer, DbfFieldHasValue) for a field
+// of type Type: 'C', 'N', 'D', 'L' or 'M'. The engine's readers of a field
+// whose type is known call it without dispatching on the type again.
+template <char Type>
+bool DbfGetTypedFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer);
+
 // Writes the native value in Buffer into the field's slot, or the field's
 // null form when Buffer is nullptr. A number that does not fit its `N`
 // field (or is not a number) raises EDatabaseError naming the field; a real

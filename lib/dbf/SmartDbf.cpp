@@ -160,6 +160,7 @@ TVxSmartDbf::TVxSmartDbf(TComponent* AOwner)
       FTableStream(std::make_unique<TProxyStream>()),
       FAccessMode(std::make_unique<TAccessMode>()),
       FCrypt(std::make_unique<TVxDbfCrypt>()) {
+  SetTranslatesTexts(FOEM);
   FCalcFields->SetDataSet(this);
   FCrypt->SetDataset(this);
   SetObjectView(true);
@@ -312,8 +313,9 @@ void TVxSmartDbf::InternalOpen() {
     if (FCacheCapacity == 0) throw Exception("TVxSmartDbf.InternalOpen: BufferSize too small!");
     EmptyCache();
     FRecNos = reinterpret_cast<uint32_t*>(AllocBuffer(FCacheCapacity * static_cast<int>(sizeof(uint32_t))));
+    // Of the read buffer's size: the two trade places (ReadNextBlock).
     FSecondBufferSize = FBufferSize;
-    FSecondBuffer = AllocBuffer(FBufferSize);
+    FSecondBuffer = AllocBuffer(FBufferSize > 0 ? FBufferSize + 10 : 10);
     FKeptRecord = AllocBuffer(FRecordSize);
 
     try {
@@ -378,7 +380,16 @@ void TVxSmartDbf::BindEngineData() {
     TVxDbfFieldDef* def = nullptr;
     for (int d = 0; d < FDBFFieldDefs->Count() && !def; ++d)
       if (SameText((*FDBFFieldDefs)[d].Name(), field->FullName())) def = &(*FDBFFieldDefs)[d];
-    field->SetEngineData(def);
+    TField::TDirectRead read = nullptr;
+    if (def) switch (def->field_type()) {
+        case 'C': read = DirectRead<'C'>; break;
+        case 'N': read = DirectRead<'N'>; break;
+        case 'D': read = DirectRead<'D'>; break;
+        case 'L': read = DirectRead<'L'>; break;
+        case 'M': read = DirectRead<'M'>; break;
+        default: break;
+      }
+    field->SetEngineData(def, read);
   }
 }
 
@@ -726,6 +737,15 @@ bool TVxSmartDbf::GetFieldData(TField* Field, void* Buffer) {
     return rec != nullptr && DbfGetFieldData(*def, reinterpret_cast<const unsigned char*>(rec), Buffer);
   }
   return OtherFieldData(*def, Buffer);
+}
+
+template <char Type>
+bool TVxSmartDbf::DirectRead(const TField* Field, void* Buffer) {
+  auto* self = static_cast<TVxSmartDbf*>(Field->DataSet());
+  const auto& def = *static_cast<const TVxDbfFieldDef*>(Field->EngineData());
+  if (!self->BrowsingActiveBuffer()) return self->OtherFieldData(def, Buffer);
+  const TRecordBuffer rec = self->IsEmpty() ? nullptr : self->ActiveBuffer();
+  return rec != nullptr && DbfGetTypedFieldData<Type>(def, reinterpret_cast<const unsigned char*>(rec), Buffer);
 }
 
 bool TVxSmartDbf::OtherFieldData(const TVxDbfFieldDef& Def, void* Buffer) {

@@ -95,7 +95,10 @@ class TVxSmartDbf : public TDataSet {
   void SetWaitBusyRes(int Value) { FWaitBusyRes = Value; }
   // Text fields are in the DOS code page on disk and converted on every read and write.
   bool OEM() const { return FOEM; }
-  void SetOEM(bool Value) { FOEM = Value; }
+  void SetOEM(bool Value) {
+    FOEM = Value;
+    SetTranslatesTexts(Value);
+  }
   // Records marked deleted are not shown.
   bool SetDeleted() const { return FSetDeleted; }
   // While open: back to browse state, store, refresh (also for the same value).
@@ -365,6 +368,10 @@ class TVxSmartDbf : public TDataSet {
   // calculated and of a lookup field; kept out of the read of a browsed
   // data field, which stays a few instructions.
   [[gnu::noinline]] bool OtherFieldData(const TVxDbfFieldDef& Def, void* Buffer);
+  // GetFieldData of a data field of type Type, installed on the field as its
+  // reader (TField::SetEngineData).
+  template <char Type>
+  static bool DirectRead(const TField* Field, void* Buffer);
   [[gnu::noinline]] bool CalcFieldData(TField* Field, void* Buffer);
   [[gnu::noinline]] bool LookupFieldData(TField* Field, void* Buffer);
   void SetupTableStream();

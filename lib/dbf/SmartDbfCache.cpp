@@ -6,6 +6,7 @@
 // (slots 0 .. count-1) or backward (the last count slots), with their record
 // numbers beside them; sequential reading costs one file read per block.
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "data/DataSource.h"
@@ -170,12 +171,14 @@ bool TVxSmartDbf::ReadNextBlock() {
     if (n <= 0) return false;
   } else {
     const int next = static_cast<int>(FRecNos[LastSlot()]) + 1;
-    // Read into the second buffer first: a short read must leave the cache as it is.
+    // Read into the second buffer first: a short read must leave the cache as
+    // it is. The two buffers are of one size: the block read becomes the
+    // cache by trading them.
     const int capacity = std::min(FCacheCapacity, FSecondBufferSize / FRecordSize);
     if (capacity <= 0) return false;
     n = ReadRecords(next, FSecondBuffer, capacity);
     if (n <= 0) return false;
-    std::memcpy(FReadBuffer, FSecondBuffer, static_cast<size_t>(n) * FRecordSize);
+    std::swap(FReadBuffer, FSecondBuffer);
     for (int i = 0; i < n; ++i) FRecNos[i] = static_cast<uint32_t>(next + i);
   }
   FCacheCount = n;
