@@ -381,10 +381,9 @@ TVxDBGrid::~TVxDBGrid() {
     }
   }
   TDataSet* D = DataLink()->DataSet();
-  if (D && FFilterHandlerInstalled) {
-    D->SetFiltered(false);
-    D->OnFilterRecord = nullptr;
-  }
+  // The filter bar leaves: its handler gives the dataset's own settings back
+  // (or, under another grid's handler, passes straight through to them).
+  if (D && FFilterHandlerInstalled) PutBackFilterSettings(D);
   FFuncBook.reset();
 }
 

@@ -395,8 +395,24 @@ class TVxDBGrid : public TDBGrid {
   virtual void CheckTitleButton(int ACol, bool& Enabled);
   // The alternating row colours and OnGetCellParams.
   virtual void GetCellParams(int ACol, TField* Field, bool Highlight, TColor& Background, TFont* Font);
-  // The filter bar's conditions are applied again (the filter bar is built on this).
-  virtual void ApplyFilterBar() {}
+  // The filter bar's conditions go to the dataset (its own OnFilterRecord,
+  // stacked over the dataset's), or in search mode the first record that
+  // meets them becomes current; then OnFilterChanged.
+  virtual void ApplyFilterBar();
+  // The filter bar's record test (the saved handler of the dataset first).
+  void FilterRecord(TDataSet* DataSet, bool& Accept);
+  // A column's text for the filter bar's tests (trailing blanks dropped).
+  std::string FilterText(TVxDBColumn* Column);
+  // The filter bar's fold of a text: capitals without accents; with
+  // ClassicFilterFold only a to z and the acute vowels (and ń), as of old.
+  std::string FoldFilterText(const std::string& Text) const;
+  bool ClassicFilterFold = false;
+  // The filter editor opened on a column's strip (the title cell's rectangle).
+  void OpenFilterEditor(TVxDBColumn* Column, const TRect& TitleCell);
+  void FilterEditorKeyUp();
+  void FilterEditorKeyDown(uint16_t& Key);
+  void FilterEditorExit();
+  void FilterEditorCloseUp();
   // A line chosen in the filter edit's list for the cell (ACol, ARow): the filter editor's column takes it.
   virtual void SetFilterEditText(int ACol, int ARow, const std::string& Value);
   // The sort order changed: OnSortChange (the grid's sorting builds on this).
@@ -472,6 +488,8 @@ class TVxDBGrid : public TDBGrid {
   void WMSize(TMessage& Message) override;
   // A title click sorts by the column (AutoSorted, no OnTitleClick).
   void TitleClick(TColumn* Column) override;
+  // A press on a title's filter strip opens the filter editor there.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
  private:
   friend class TVxGridDataLink;
@@ -536,6 +554,17 @@ class TVxDBGrid : public TDBGrid {
   bool FDrawnHot = false;
   int FPressedCol = -1;
   bool FPressedInside = false;
+
+ private:
+  struct TFilterLink;
+  void InstallFilterHandler(TDataSet* D);
+  void PutBackFilterSettings(TDataSet* D);
+  void SetColumnFilter(TVxDBColumn* C, TFilterState State, const std::string& Value);
+  // The dataset's filter settings before the filter bar took it over.
+  bool FSavedFilter = false;
+  bool FSavedFiltered = false;
+  std::string FSavedFilterText;
+  std::shared_ptr<TFilterLink> FFilterLink;
 
  protected:
   // The dataset's OnFilterRecord is the grid's own (set by its filter bar);
