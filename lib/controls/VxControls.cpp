@@ -86,8 +86,8 @@ class TVxButtonGlyph::TGlyphList {
 
 namespace {
 
-// The lists of every size in use; made with the first glyph painter and
-// freed when its last list is given back.
+// The lists of every size in use; made with the first list needed, freed
+// by a glyph painter that ends when no list is left.
 struct TGlyphCache {
   std::vector<std::unique_ptr<TVxButtonGlyph::TGlyphList>> Lists;
 };
@@ -114,7 +114,6 @@ VX_CLASS_IMPL(TVxButtonGlyph) {}
 
 TVxButtonGlyph::TVxButtonGlyph() : FOriginal(std::make_unique<TBitmap>()) {
   FOriginal->OnChange = [this](TObject*) { GlyphChanged(); };
-  if (!GlyphCache) GlyphCache = new TGlyphCache;
 }
 
 TVxButtonGlyph::~TVxButtonGlyph() {

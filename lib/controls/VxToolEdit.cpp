@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <exception>
 
+#include "controls/VxPickDate.h"
 #include "core/MessageTable.h"
 #include "core/PathUtil.h"
 #include "core/StrUtil.h"
-#include "controls/VxPickDate.h"
 #include "core/ui/BrowseFolder.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/CodePages.h"
-#include "rtl/FilePaths.h"
 #include "rtl/DateTime.h"
+#include "rtl/FilePaths.h"
 #include "rtl/Files.h"
-#include "rtl/FormatSettings.h"
 #include "rtl/Finally.h"
+#include "rtl/FormatSettings.h"
 #include "rtl/TypInfo.h"
 #include "ui/DrawUtils.h"
 #include "ui/Forms.h"

@@ -5,8 +5,8 @@
 #include "pagell/ui/VxUtilVcl.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
-#include "rtl/StringList.h"
 #include "rtl/NumConv.h"
+#include "rtl/StringList.h"
 #include "ui/FontFamilies.h"
 
 namespace vx {
