@@ -17,6 +17,7 @@
 #include "datasets/MemoryDataSet.h"
 #include "dbf/DbfNtx.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/Exceptions.h"
 #include "rtl/FilePaths.h"
 #include "tabula/TabulaModel.h"
 #include "tabula/TabulaTables.h"
@@ -189,6 +190,30 @@ TEST_F(GenerationDialog, APersonAndAnExaminationDateShowTheirPanels) {
     EXPECT_EQ(D.Engine().BuildKey(), PadRStr(Person + ";2006.01.31", 20, " "));
     Shot(D, "tabula-generation-person.png");
   });
+}
+
+TEST_F(GenerationDialog, AProgramThatCannotStartLeavesTheDialogOpenToTryAgain) {
+  ChooseCompany(2);
+  ChooseKind("2458");
+  vx::testing::ScopedEnv NoRunner("VX_DOS_RUNNER", Demo.Root() + "/no-such-runner");
+  WithDialog(Form->GenClick, [&](TTulGeneralas& D) {
+    Choose(D, D.KIdoszakRange, "2401");
+    Choose(D, D.ZIdoszakRange, "2403");
+    EXPECT_THROW(D.Button1->Click(), Exception);
+    EXPECT_EQ(D.ModalResult(), mrNone);
+    EXPECT_TRUE(D.Button1->Enabled());
+  });
+  EXPECT_TRUE(M().InstanceTable()->IsEmpty());
+}
+
+TEST_F(GenerationDialog, TablesThatCannotOpenDisableTheStartAndSayWhy) {
+  ChooseKind("2458");
+  std::filesystem::remove(Demo.Drive() + "/BER/DATA/BIDOSZAK.DBF");
+  vx::testing::TScriptedDialogs Dialogs;
+  Dialogs.Answer(mrOk);
+  WithDialog(Form->GenClick, [&](TTulGeneralas& D) { EXPECT_FALSE(D.Button1->Enabled()); });
+  ASSERT_EQ(Dialogs.Requests().size(), 1u);
+  EXPECT_NE(Dialogs.Requests()[0].Text.find("BIDOSZAK"), std::string::npos) << Dialogs.Requests()[0].Text;
 }
 
 }  // namespace

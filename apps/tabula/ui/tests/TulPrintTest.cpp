@@ -8,6 +8,7 @@
 #include "TabulaUiTestSupport.h"
 #include "UiTestSupport.h"
 #include "controls/VxCheckLst.h"
+#include "controls/VxDorodadudud.h"
 #include "controls/VxStdCtrls.h"
 #include "core/StrUtil.h"
 #include "core/SystemCtrl.h"
@@ -200,6 +201,36 @@ TEST_F(PrintDialog, ABlankPrintPrintsTheCheckedPagesWithoutValuesAndTheValuesCom
   EXPECT_NE(Blank[0], Filled[0]);
   EXPECT_EQ(Field(Name), Value) << "the item's values shown again";
   EXPECT_FALSE(M().BlankValues);
+}
+
+TEST_F(PrintDialog, OfTwoSheetsWithTheSameCaptionTheOneChosenPrints) {
+  // Beside the form file's pages, another page control whose sheet has
+  // the caption of the first page, and an empty page panel.
+  auto* Other = new TNyPageControl(Form.get());
+  Other->SetParent(Form->Box);
+  Other->SetBounds(0, 1200, 800, 1100);
+  auto* Sheet = new TNyTabSheet(Form.get());
+  Sheet->SetPageControl(Other);
+  Sheet->SetCaption("Magánszemély");  // M30's first page
+  (new TNyPage(Form.get()))->SetParent(Sheet);
+  std::vector<std::string> Images;
+  for (int Chosen : {0, 1}) {
+    WithDialog([&](TTulPrintForm& D) {
+      const std::vector<std::string> Pages = Entries(D.CheckList);
+      ASSERT_GE(Pages.size(), 3u);
+      ASSERT_EQ(Pages.front(), Pages.back());
+      D.BitBtn2->Click();
+      // The first entry, or the other sheet's (the last).
+      D.CheckList->SetChecked(Chosen == 0 ? 0 : D.CheckList->Items()->Count() - 1, true);
+      D.BitBtn3->Click();
+    });
+  }
+  ASSERT_EQ(Rec->Jobs().size(), 2u);
+  const std::vector<std::string> First = PageImages(0, "tabula-print-same-caption"),
+                                 Second = PageImages(1, "tabula-print-same-caption");
+  ASSERT_EQ(First.size(), 1u);
+  ASSERT_EQ(Second.size(), 1u);
+  EXPECT_NE(First[0], Second[0]) << "each entry prints its own page panel";
 }
 
 }  // namespace
