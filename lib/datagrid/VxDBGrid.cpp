@@ -385,6 +385,7 @@ TVxDBGrid::~TVxDBGrid() {
   // (or, under another grid's handler, passes straight through to them).
   if (D && FFilterHandlerInstalled) PutBackFilterSettings(D);
   FFuncBook.reset();
+  DataLink()->GridGone();
 }
 
 TDBGridColumns* TVxDBGrid::CreateColumns() { return new TVxDBGridColumns(this, TVxDBColumn::StaticClass()); }

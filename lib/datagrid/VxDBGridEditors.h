@@ -27,6 +27,9 @@ class TVxGridDataLink : public TGridDataLink {
  public:
   explicit TVxGridDataLink(TVxDBGrid* Grid = nullptr);
   TVxDBGrid* VxGrid() const { return FVxGrid; }
+  // The grid's own part is gone (its destructor ran): the base grid's
+  // destructor still closes the link, and its events must not reach it.
+  void GridGone() { FVxGrid = nullptr; }
   // The refresh timer fired: the open function pages take the current record's values.
   void RefreshFuncPages();
 
