@@ -538,8 +538,17 @@ bool DbfGetTypedFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record
     return true;
   } else if constexpr (Type == 'D') {
     unsigned d[8];
-    for (int i = 0; i < 8; ++i)
-      if ((d[i] = static_cast<unsigned>(slot[i]) - '0') > 9) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight digits at once: each byte 0x30..0x39, which adding 6 keeps
+      // below 0x40.
+      const uint64_t v = Load<uint64_t>(slot);
+      constexpr uint64_t High = 0xF0F0F0F0F0F0F0F0ull, Zeros = 0x3030303030303030ull;
+      if ((v & High) != Zeros || ((v + 0x0606060606060606ull) & High) != Zeros) return false;
+      for (int i = 0; i < 8; ++i) d[i] = static_cast<unsigned>(v >> (8 * i)) & 0x0F;
+    } else {
+      for (int i = 0; i < 8; ++i)
+        if ((d[i] = static_cast<unsigned>(slot[i]) - '0') > 9) return false;
+    }
     const int year = static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
     int days = 0;
     if (!TryEncodeDayNumber(year, static_cast<int>(d[4] * 10 + d[5]), static_cast<int>(d[6] * 10 + d[7]), days))

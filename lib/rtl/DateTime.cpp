@@ -11,12 +11,6 @@
 namespace vx {
 namespace {
 
-// Days from 0001-01-01 to the first day of Year.
-int64_t DaysBeforeYear(int64_t Year) {
-  int64_t y = Year - 1;
-  return y * 365 + y / 4 - y / 100 + y / 400;
-}
-
 // TTimeStamp.Date (1 = 0001-01-01) to the calendar date, by the 400-, 100-
 // and 4-year cycles of the Gregorian calendar.
 void DateFromDays(int64_t Days, int& Year, int& Month, int& Day) {
@@ -351,9 +345,13 @@ bool TryEncodeDayNumber(int Year, int Month, int Day, int& DayNumber) {
   static const int kBefore[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
                                      {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
   if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
-  const int* before = kBefore[IsLeapYear(Year)];
+  // In range: the year's arithmetic in unsigned, which needs no sign fixes.
+  const unsigned y = static_cast<unsigned>(Year);
+  const int* before = kBefore[y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)];
   if (Day > before[Month] - before[Month - 1]) return false;
-  DayNumber = static_cast<int>(DaysBeforeYear(Year)) + before[Month - 1] + Day;
+  // The days before the year, from 0001-01-01 on.
+  const unsigned p = y - 1;
+  DayNumber = static_cast<int>(p * 365 + p / 4 - p / 100 + p / 400) + before[Month - 1] + Day;
   return true;
 }
 

@@ -141,6 +141,8 @@ TEST(DbfFieldCodec, ReadsEachSlotIntoItsNativeForm) {
       {"D no such day", 'D', dbftUndefined, 8, 0, "20230229", false, ""},
       {"D empty", 'D', dbftUndefined, 8, 0, "        ", false, ""},
       {"D garbage digit", 'D', dbftUndefined, 8, 0, "2023011:", false, ""},
+      {"D a byte below the digits", 'D', dbftUndefined, 8, 0, "2023/115", false, ""},
+      {"D a byte above the digits", 'D', dbftUndefined, 8, 0, "?0230115", false, ""},
       {"D year 0", 'D', dbftUndefined, 8, 0, "00000101", false, ""},
       {"L T", 'L', dbftUndefined, 1, 0, "T", true, B16(-1)},
       {"L F", 'L', dbftUndefined, 1, 0, "F", true, B16(0)},
