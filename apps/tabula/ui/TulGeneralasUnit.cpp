@@ -10,6 +10,7 @@
 #include "rtl/ClassRegistry.h"
 #include "rtl/Exceptions.h"
 #include "tabula/TulGeneralasEngine.h"
+#include "tabula/ui/DialogParts.h"
 #include "ui/DBCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
@@ -26,16 +27,6 @@ VX_CLASS_IMPL(TTulGeneralas) {
 void RegisterTulGeneralasClasses() { RegisterClasses({TTulGeneralas::StaticClass()}); }
 
 namespace {
-
-TLabel* NewLabel(TWinControl* Parent, TComponent* Owner, const char* Caption, int X, int Y) {
-  auto* L = new TLabel(Owner);
-  L->SetParent(Parent);
-  L->SetShowAccelChar(false);
-  L->SetCaption(Caption);
-  L->SetLeft(X);
-  L->SetTop(Y);
-  return L;
-}
 
 TPanel* NewInputPanel(TForm* Form) {
   auto* P = new TPanel(Form);
@@ -57,7 +48,7 @@ TButton* NewButton(TWinControl* Parent, TComponent* Owner, const char* Caption, 
 
 // The large "-" between the two lists of a range.
 void NewDash(TPanel* Panel, TComponent* Owner, int X) {
-  TLabel* L = NewLabel(Panel, Owner, "-", X, 8);
+  TLabel* L = NewDialogLabel(Panel, Owner, "-", X, 8);
   L->Font()->SetHeight(-21);
   L->Font()->SetStyle(TFontStyles{fsBold});
 }
@@ -80,13 +71,13 @@ TTulGeneralas::TTulGeneralas(TComponent* AOwner) : TForm(AOwner) {
   Panel1->SetBevelOuter(bvNone);
   Panel1->SetAlign(alTop);
   Panel1->SetHeight(97);
-  Label1 = NewLabel(Panel1, this, "", 8, 4);
+  Label1 = NewDialogLabel(Panel1, this, "", 8, 4);
   Label1->Font()->SetHeight(-21);
   Label1->Font()->SetStyle(TFontStyles{fsBold});
-  Label2 = NewLabel(Panel1, this, "", 8, 34);
+  Label2 = NewDialogLabel(Panel1, this, "", 8, 34);
   Label2->Font()->SetHeight(-21);
-  Label3 = NewLabel(Panel1, this, "", 8, 62);
-  Label4 = NewLabel(Panel1, this, "", 8, 78);
+  Label3 = NewDialogLabel(Panel1, this, "", 8, 62);
+  Label4 = NewDialogLabel(Panel1, this, "", 8, 78);
   Button1 = NewButton(Panel1, this, "Indítás", 0);
   Button1->OnClick = TNotifyEvent::Method(this, &TTulGeneralas::Button1Click);
   Button2 = NewButton(Panel1, this, "Bezárás", 32);
@@ -103,28 +94,28 @@ TTulGeneralas::TTulGeneralas(TComponent* AOwner) : TForm(AOwner) {
     L->SetListField("Nev");
     L->OnCloseUp = TNotifyEvent::Method(this, &TTulGeneralas::InputChosen);
     L->OnClick = TNotifyEvent::Method(this, &TTulGeneralas::InputChosen);
-    FLookups.push_back({L, Field, NewLabel(Panel, this, "", X + 2, 1)});
+    FLookups.push_back({L, Field, NewDialogLabel(Panel, this, "", X + 2, 1)});
     return L;
   };
 
   PanelIdoszak_TolIg = NewInputPanel(this);
-  NewLabel(PanelIdoszak_TolIg, this, "Időszak :", 8, 19);
+  NewDialogLabel(PanelIdoszak_TolIg, this, "Időszak :", 8, 19);
   KIdoszakRange = NewLookup(PanelIdoszak_TolIg, BIdoszakSource, "Idoszak", "kIdoszak", 72, 130);
   NewDash(PanelIdoszak_TolIg, this, 208);
   ZIdoszakRange = NewLookup(PanelIdoszak_TolIg, BIdoszakSource, "Idoszak", "zIdoszak", 222, 130);
 
   PanelIdoszak = NewInputPanel(this);
-  NewLabel(PanelIdoszak, this, "Időszak :", 8, 19);
+  NewDialogLabel(PanelIdoszak, this, "Időszak :", 8, 19);
   KIdoszak = NewLookup(PanelIdoszak, BIdoszakSource, "Idoszak", "kIdoszak", 72, 280);
 
   PanelTszam = NewInputPanel(this);
-  NewLabel(PanelTszam, this, "Neve :", 8, 19);
+  NewDialogLabel(PanelTszam, this, "Neve :", 8, 19);
   KTszam = NewLookup(PanelTszam, SzemelySource, "Tszam", "kTszam", 72, 280);
 
   // The person range lists the persons too, so that it can be chosen here
   // and not only taken over from the previous key.
   PanelTszam_Tolig = NewInputPanel(this);
-  NewLabel(PanelTszam_Tolig, this, "Neve :", 8, 19);
+  NewDialogLabel(PanelTszam_Tolig, this, "Neve :", 8, 19);
   KTszamRange = NewLookup(PanelTszam_Tolig, SzemelySource, "TSzam", "kTszam", 72, 130);
   NewDash(PanelTszam_Tolig, this, 208);
   ZTszamRange = NewLookup(PanelTszam_Tolig, SzemelySource, "TSzam", "zTszam", 222, 130);
@@ -140,7 +131,7 @@ TTulGeneralas::TTulGeneralas(TComponent* AOwner) : TForm(AOwner) {
   };
   Muviszban = NewSwitch("Munkaviszonyban", 8, 130);
   Muviszkivul = NewSwitch("Munkaviszonyon kívül", 150, 160);
-  NewLabel(PanelMuvisz, this, "Vizsgálat dátuma :", 8, 21);
+  NewDialogLabel(PanelMuvisz, this, "Vizsgálat dátuma :", 8, 21);
   DBDateEdit1 = new TDBDateEdit(this);
   DBDateEdit1->SetParent(PanelMuvisz);
   DBDateEdit1->SetBounds(120, 17, 110, 21);

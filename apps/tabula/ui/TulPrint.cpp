@@ -11,6 +11,7 @@
 #include "rtl/Finally.h"
 #include "rtl/Strings.h"
 #include "tabula/TabulaSetup.h"
+#include "tabula/ui/DialogParts.h"
 #include "ui/Buttons.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
@@ -38,16 +39,6 @@ TBitBtn* NewBitBtn(TWinControl* Parent, TComponent* Owner, const char* Caption, 
   B->SetCaption(Caption);
   B->SetBounds(X, Y, W, 25);
   return B;
-}
-
-TLabel* NewLabel(TWinControl* Parent, TComponent* Owner, const char* Caption, int X, int Y) {
-  auto* L = new TLabel(Owner);
-  L->SetParent(Parent);
-  L->SetShowAccelChar(false);
-  L->SetCaption(Caption);
-  L->SetLeft(X);
-  L->SetTop(Y);
-  return L;
 }
 
 // A group of a check list with its "Mind", "Egy sem" and "Csere" buttons.
@@ -83,8 +74,8 @@ TTulPrintForm::TTulPrintForm(TComponent* AOwner) : TForm(AOwner) {
   Top->SetBevelOuter(bvNone);
   Top->SetAlign(alTop);
   Top->SetHeight(TopHeight);
-  Label1 = NewLabel(Top, this, "Nyomtatvány :", 8, 9);
-  Label2 = NewLabel(Top, this, "", 88, 8);
+  Label1 = NewDialogLabel(Top, this, "Nyomtatvány :", 8, 9);
+  Label2 = NewDialogLabel(Top, this, "", 88, 8);
   Label2->Font()->SetHeight(-13);
   Label2->Font()->SetStyle(TFontStyles{fsBold});
 
@@ -100,7 +91,7 @@ TTulPrintForm::TTulPrintForm(TComponent* AOwner) : TForm(AOwner) {
   SpeedButton1->SetHint("Nyomtató beállítás");
   SpeedButton1->SetShowHint(true);
   SpeedButton1->OnClick = TNotifyEvent::Method(this, &TTulPrintForm::PrinterSetupClickClick);
-  NewLabel(Bottom, this, "Példány:", 44, 11);
+  NewDialogLabel(Bottom, this, "Példány:", 44, 11);
   SpinEdit1 = new TSpinEdit(this);
   SpinEdit1->SetParent(Bottom);
   SpinEdit1->SetMinValue(1);

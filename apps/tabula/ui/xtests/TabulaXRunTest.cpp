@@ -12,10 +12,6 @@
 // found by their titles.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +19,7 @@
 #include <thread>
 
 #include "DemoTestSupport.h"
+#include "TabulaProgram.h"
 #include "rtl/Registry.h"
 #include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
@@ -92,26 +89,10 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
   }
 
   const fs::path ErrorFile = Root / "tabula.err", JavaRecord = Root / "java.txt";
-  pid_t Program = fork();
-  if (Program == 0) {
-    if (FILE* Err = std::fopen(ErrorFile.c_str(), "w")) dup2(fileno(Err), 2);
-    setenv("DISPLAY", X.Display.c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    setenv("VX_DOS_RUNNER", VX_DOS_STANDIN, 1);
-    setenv("VX_ARG_RECORD", JavaRecord.c_str(), 1);
-    setenv("PATH", (Root.string() + ":" + std::getenv("PATH")).c_str(), 1);
-    execl(VX_TABULA, VX_TABULA, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  struct TEnd {
-    pid_t P;
-    ~TEnd() {
-      if (P > 0 && waitpid(P, nullptr, WNOHANG) == 0) {
-        kill(P, SIGTERM);
-        waitpid(P, nullptr, 0);
-      }
-    }
-  } End{Program};
+  vx::testing::TTabulaProgram Program(X.Display, ErrorFile.string(),
+                                      {{"VX_DOS_RUNNER", VX_DOS_STANDIN},
+                                       {"VX_ARG_RECORD", JavaRecord.string()},
+                                       {"PATH", Root.string() + ":" + std::getenv("PATH")}});
   auto Errors = [&] { return "its errors: " + Slurp(ErrorFile); };
   auto Dialog = [&](const std::string& Title) {
     unsigned long W = 0;
@@ -222,12 +203,11 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
   X.Click(Del, StartX, StartY);
   Gone(DeleteTitle);
   X.Shot("tabula-xrun-6-deleted.png");
-  ASSERT_EQ(waitpid(Program, nullptr, WNOHANG), 0) << "Tabula ended; " << Errors();
+  ASSERT_TRUE(Program.Running()) << "Tabula ended; " << Errors();
 
   X.CloseWindow(Main);
   int Status = -1;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(Program, &Status, WNOHANG) == Program; }, 20000));
-  End.P = -1;
+  ASSERT_TRUE(WaitFor([&] { return Program.Ended(Status); }, 20000));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
 }
 

@@ -8,10 +8,6 @@
 // Positions are the main window's own layout (client coordinates).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +15,7 @@
 #include <thread>
 
 #include "DemoTestSupport.h"
+#include "TabulaProgram.h"
 #include "testing/TestSupport.h"
 #include "testing/xsession/XSession.h"
 
@@ -48,28 +45,12 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   vx::demo::testing::TDemoFolder Demo;  // VX_DRIVE_C, VX_PROGRAM_DIR, VX_SETTINGS_DIR
 
   const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-  pid_t Program = fork();
-  if (Program == 0) {
-    if (FILE* Err = std::fopen(ErrorFile.c_str(), "w")) dup2(fileno(Err), 2);
-    setenv("DISPLAY", X.Display.c_str(), 1);
-    unsetenv("QT_QPA_PLATFORM");
-    execl(VX_TABULA, VX_TABULA, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  struct TEnd {
-    pid_t P;
-    ~TEnd() {
-      if (P > 0 && waitpid(P, nullptr, WNOHANG) == 0) {
-        kill(P, SIGTERM);
-        waitpid(P, nullptr, 0);
-      }
-    }
-  } End{Program};
+  vx::testing::TTabulaProgram Program(X.Display, ErrorFile.string());
 
   unsigned long Main = 0;
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; }))
       << "display " << X.Display << "; windows: " << X.Xdo("search --name .") << "; program alive: "
-      << (waitpid(Program, nullptr, WNOHANG) == 0) << "; its errors: " << vx::testing::ReadFileBytes(ErrorFile.string());
+      << Program.Running() << "; its errors: " << vx::testing::ReadFileBytes(ErrorFile.string());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   X.Shot("tabula-x-1-start.png");
 
@@ -85,13 +66,12 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   X.Key("Down Return");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   X.Shot("tabula-x-3-company.png");
-  ASSERT_EQ(waitpid(Program, nullptr, WNOHANG), 0) << "Tabula ended";
+  ASSERT_TRUE(Program.Running()) << "Tabula ended";
 
   // Closing the window ends the program, which writes its layout.
   X.CloseWindow(Main);
   int Status = -1;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(Program, &Status, WNOHANG) == Program; }, 20000));
-  End.P = -1;
+  ASSERT_TRUE(WaitFor([&] { return Program.Ended(Status); }, 20000));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   EXPECT_NE(SettingsText(fs::path(Demo.Root()) / "settings").find("ViewPanelWidth"), std::string::npos);
 }
