@@ -727,8 +727,6 @@ TEditStyle TVxDBGrid::GetEditStyle(int ACol, int) {
   return esSimple;
 }
 
-bool TVxDBGrid::CanEditModify() { return inherited::CanEditModify(); }
-
 bool TVxDBGrid::CanEditShow() {
   bool Base = inherited::CanEditShow();
   int I = SelectedIndex();

@@ -423,6 +423,26 @@ class TVxDBGrid : public TDBGrid {
   void SortByColumn(TColumn* Column, bool KeepOthers);
   // The ORDER BY list of a dataset's published Sql text becomes SortFields.
   void ApplySortToSql();
+  // --- Record actions (keys and the popup menu): the grid's event when
+  // assigned, else the dataset's own action.
+  void AppendAction();
+  void InsertAction();
+  void EditAction();
+  void DeleteAction();
+  void PostAction();
+  void CancelAction();
+  // Deletes the current record, or the marked ones (asked first with dgConfirmDelete).
+  void DeleteRecords();
+  // --- Row marks and cell moves of the keyboard.
+  void ClearMarks();
+  void ToggleRowMark();
+  void FirstColumn();
+  void LastColumn();
+  void NextCell(int N);
+  void PriorCell(int N);
+  void MoveRow(bool Select, int Delta, TShiftState Shift);
+  void NextRow(bool Select, TShiftState Shift, uint16_t& Key);
+  void TabColumn(bool Forward, TShiftState Shift);
   // The popup menu is built again (after the function pages or the added menu changed).
   virtual void RebuildPopupMenu() {}
   using TCustomDBGrid::EditButtonClick;
@@ -488,6 +508,9 @@ class TVxDBGrid : public TDBGrid {
   void WMSize(TMessage& Message) override;
   // A title click sorts by the column (AutoSorted, no OnTitleClick).
   void TitleClick(TColumn* Column) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void CellClick(TColumn* Column) override;
   // A press on a title's filter strip opens the filter editor there.
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
@@ -560,6 +583,12 @@ class TVxDBGrid : public TDBGrid {
   void InstallFilterHandler(TDataSet* D);
   void PutBackFilterSettings(TDataSet* D);
   void SetColumnFilter(TVxDBColumn* C, TFilterState State, const std::string& Value);
+  // Whether appending from the keyboard is allowed: editing, inserting, a modifiable dataset.
+  bool CanAppendHere();
+  bool ColumnReadOnly(int Index);
+  // Where a Shift + arrow range started.
+  std::string FKeyAnchor;
+  bool FKeyAnchorValid = false;
   // The dataset's filter settings before the filter bar took it over.
   bool FSavedFilter = false;
   bool FSavedFiltered = false;
