@@ -1,6 +1,7 @@
 #include "tabula/ui/TabulaMain.h"
 
 #include "controls/VxSpeedBtns.h"
+#include "core/StrUtil.h"
 #include "data/DataSource.h"
 #include "datagrid/VxDBGrid.h"
 #include "dbf/DbfNtx.h"
@@ -8,7 +9,6 @@
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Exceptions.h"
-#include "core/StrUtil.h"
 #include "rtl/Finally.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Registry.h"

@@ -168,6 +168,23 @@ TEST_F(PrintDialog, ChosenItemsPrintInOneJobOrOneJobEachWithTheirOwnValuesAndThe
   }
 }
 
+TEST_F(PrintDialog, APrintErrorEndsThePrintWithTheItemsBackOnTheShownOne) {
+  // A printer whose jobs cannot start: its folder does not exist.
+  delete SetPrinter(new TPdfPrinter(Demo.Root() + "/no-such-folder"));
+  Rec = nullptr;
+  const int Shown = M().ItemTable()->RecNo();
+  WithDialog([&](TTulPrintForm& D) {
+    D.BitBtn6->Click();
+    D.CheckList2->SetChecked(1, true);
+    D.CheckList2->SetChecked(2, true);
+    EXPECT_THROW(D.BitBtn3->Click(), EPrinter);
+    EXPECT_EQ(D.ModalResult(), mrNone);
+  });
+  EXPECT_EQ(M().ItemTable()->RecNo(), Shown);
+  EXPECT_FALSE(M().ItemTable()->ControlsDisabled());
+  EXPECT_FALSE(Printer()->Printing());
+}
+
 TEST_F(PrintDialog, ADynamicPagePrintsEachCopyWithItsValues) {
   ChooseKind("2458");
   Variant Copies;
