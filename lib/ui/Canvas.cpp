@@ -939,7 +939,10 @@ bool ExtTextOut(HDC DC, int X, int Y, unsigned Options, const TRect* Rect, std::
     std::string A = Args(X, Y) + ", " + std::to_string(Options) + ", " + (Rect ? Arg(*Rect) : "nil") + ", " + Arg(Text);
     if (Dx) {
       A += ", [";
-      for (size_t i = 0; i < Text.size(); ++i) A += (i ? ", " : "") + std::to_string(Dx[i]);
+      for (size_t i = 0; i < Text.size(); ++i) {
+        if (i) A += ", ";
+        A += std::to_string(Dx[i]);
+      }
       A += "]";
     }
     R->Record(Canvas, "ExtTextOut", A);
@@ -954,6 +957,9 @@ bool ExtTextOut(HDC DC, int X, int Y, unsigned Options, const TRect* Rect, std::
   QList<quint32> Glyphs;
   QList<QPointF> Positions;
   QList<qsizetype> Chars;
+  Glyphs.reserve(All.size());
+  Positions.reserve(All.size());
+  Chars.reserve(All.size());
   qreal PX = 0;
   for (qsizetype i = 0; i < All.size() && i < S.size(); ++i) {
     if (S[i].unicode() >= 32) {
@@ -971,18 +977,26 @@ bool ExtTextOut(HDC DC, int X, int Y, unsigned Options, const TRect* Rect, std::
   if (P->paintEngine() && P->paintEngine()->type() == QPaintEngine::Picture) {
     // A picture keeps a glyph run as outlines and each text item with its
     // font: characters of one advance in cells of one width go as one text
-    // item, spaced by the difference.
+    // item, spaced by the difference and unshaped, as a glyph run draws them.
     P->setPen(ToQColor(Canvas->Font()->Color()));
     const QFontMetricsF M(F);
+    // Each character's advance, measured once for each character the run holds.
+    std::vector<std::pair<char16_t, qreal>> Measured;
+    auto AdvanceOf = [&](QChar Ch) {
+      for (const auto& [C, A] : Measured)
+        if (C == Ch.unicode()) return A;
+      return Measured.emplace_back(Ch.unicode(), M.horizontalAdvance(Ch)).second;
+    };
     for (qsizetype i = 0; i < Glyphs.size();) {
       const qsizetype c = Chars[i];
-      const qreal Advance = M.horizontalAdvance(S[c]);
+      const qreal Advance = AdvanceOf(S[c]);
       const qreal Cell = Dx ? Dx[c] : Advance;
       qsizetype j = i + 1;
       while (j < Glyphs.size() && Chars[j] == Chars[j - 1] + 1 && (Dx ? Dx[Chars[j]] : 0) == (Dx ? Cell : 0) &&
-             M.horizontalAdvance(S[Chars[j]]) == Advance)
+             AdvanceOf(S[Chars[j]]) == Advance)
         ++j;
       QFont Spaced(F);
+      Spaced.setStyleStrategy(QFont::StyleStrategy(Spaced.styleStrategy() | QFont::PreferNoShaping));
       if (Cell != Advance) Spaced.setLetterSpacing(QFont::AbsoluteSpacing, Cell - Advance);
       P->setFont(Spaced);
       P->drawText(QPointF(X + Positions[i].x(), Base), S.mid(c, Chars[j - 1] - c + 1));
