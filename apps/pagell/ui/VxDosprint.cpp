@@ -25,7 +25,7 @@ constexpr uint8_t ESC = 27, LF = 10, FF = 12, CR = 13, SUB = 26;
 
 // Rounding to the nearest integer, ties to even (the default rounding mode);
 // beyond any page's size a value stays at the bound.
-int RoundInt(double X) { return static_cast<int>(std::nearbyint(std::clamp(X, -2e9, 2e9))); }
+int RoundInt(double X) { return static_cast<int>(std::lrint(std::clamp(X, -2e9, 2e9))); }
 
 // Bounds of what a print file may set, so that no value it holds overflows
 // the arithmetic of positions: at most 10,000 lines a sheet or page, pitches
@@ -732,9 +732,13 @@ void TVxDosPrint::WriteCell(uint8_t B) {
   const int Left = LeftMarginPx() + FCurX;
   const int Top = Scaled(FCurY) - Height + TopMarginPx();
   // The run so far stands in the canvas's font, on its line, left of this cell.
-  if (!FRunText.empty() && (FindCellFont(W, Hc) != FCanvasFont || Top != FRunTop || Left <= FRunLastLeft)) FlushRun();
-  UseCellFont(W, Hc);
+  const bool SameFont = W == FRunW && Hc == FRunHc && FTextFontVersion == FRunFontVersion;
+  if (!FRunText.empty() && (!SameFont || Top != FRunTop || Left <= FRunLastLeft)) FlushRun();
   if (FRunText.empty()) {
+    UseCellFont(W, Hc);
+    FRunFontVersion = FTextFontVersion;
+    FRunW = W;
+    FRunHc = Hc;
     FRunLeft = Left;
     FRunTop = Top;
   } else {

@@ -270,6 +270,9 @@ class TVxDosPrint : public TComponent {
   std::string FRunText;
   std::vector<int> FRunDx;
   int FRunLeft = 0, FRunTop = 0, FRunLastLeft = 0;
+  // The cell font of the run: the text font's version and the cell's size.
+  unsigned FRunFontVersion = 0;
+  int FRunW = 0, FRunHc = 0;
 };
 
 // Makes the printer of that name (as the printer object lists it; another
