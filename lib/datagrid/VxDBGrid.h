@@ -443,8 +443,24 @@ class TVxDBGrid : public TDBGrid {
   void MoveRow(bool Select, int Delta, TShiftState Shift);
   void NextRow(bool Select, TShiftState Shift, uint16_t& Key);
   void TabColumn(bool Forward, TShiftState Shift);
+  // The record menu (made on first use), its items enabled for the current
+  // state, and its opening at a screen position.
+  TPopupMenu* RecordMenu();
+  void UpdateRecordMenu();
+  void PopupRecordMenu(int ScreenX, int ScreenY);
+  // The built-in items, by their number (0..17, separators included).
+  TMenuItem* RecordMenuItem(int Index) { return RecordMenu() ? FMenuItems[Index] : nullptr; }
+  void MarkRow();
+  void MarkAll();
+  void UnmarkRow();
+  void UnmarkAll();
+  void RefreshAction();
+  // Posts a pending change, reopens the dataset and goes back to the record.
+  void RefreshData();
+  void SaveLayoutAction();
+  void LoadLayoutAction();
   // The popup menu is built again (after the function pages or the added menu changed).
-  virtual void RebuildPopupMenu() {}
+  virtual void RebuildPopupMenu();
   using TCustomDBGrid::EditButtonClick;
   using TCustomDBGrid::InvalidateEditor;
   using TCustomDBGrid::InplaceEditor;
@@ -511,8 +527,14 @@ class TVxDBGrid : public TDBGrid {
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void CellClick(TColumn* Column) override;
-  // A press on a title's filter strip opens the filter editor there.
+  // Presses: the record menu, title buttons, the filter strip, fixed
+  // columns and the indicator, row marks; releases: Shift ranges, title
+  // buttons, check-box marks; moves: hot tracking.
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void UpdatePressed(int X, int Y);
+  void ReleaseTitleButton();
 
  private:
   friend class TVxGridDataLink;
@@ -586,6 +608,10 @@ class TVxDBGrid : public TDBGrid {
   // Whether appending from the keyboard is allowed: editing, inserting, a modifiable dataset.
   bool CanAppendHere();
   bool ColumnReadOnly(int Index);
+  TPopupMenu* FRecordMenu = nullptr;
+  TMenuItem* FMenuItems[18] = {};
+  // The current record at the last press (dgMultiSelect), for Shift + click.
+  std::string FAnchorBookmark;
   // Where a Shift + arrow range started.
   std::string FKeyAnchor;
   bool FKeyAnchorValid = false;

@@ -184,21 +184,6 @@ void TVxDBGrid::ApplyFilterBar() {
 
 // --- The editor ----------------------------------------------------------------------------
 
-void TVxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (ShowFilterBar() && FFilterEditor && DataLink()->Active() && !ComponentState().Contains(csDesigning)) {
-    const TGridCoord Cell = MouseCoord(X, Y);
-    const int DataCol = RawToDataColumn(Cell.X);
-    if (Cell.Y == 0 && DataCol >= 0 && DataCol < Columns()->Count()) {
-      const TRect R = CellRect(Cell.X, 0);
-      if (Y >= R.Bottom - 21) {
-        OpenFilterEditor(Columns()->Items(DataCol), R);
-        return;
-      }
-    }
-  }
-  TDBGrid::MouseDown(Button, Shift, X, Y);
-}
-
 void TVxDBGrid::OpenFilterEditor(TVxDBColumn* Column, const TRect& TitleCell) {
   TFilterComboBox* E = FFilterEditor;
   if (!E) return;

@@ -343,6 +343,13 @@ void TVxMemoryDataSet::SetBookmarkData(TRecordBuffer Buffer, const void* Data) {
 TBookmarkFlag TVxMemoryDataSet::GetBookmarkFlag(TRecordBuffer Buffer) { return Header(Buffer).Flag; }
 void TVxMemoryDataSet::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Flag) { Header(Buffer).Flag = Flag; }
 
+bool TVxMemoryDataSet::BookmarkValid(const TBookmark& Bookmark) {
+  if (!Active() || Bookmark.size() < 4) return false;
+  int Id;
+  std::memcpy(&Id, Bookmark.data(), 4);
+  return IndexOfRowId(Id) >= 0;
+}
+
 int TVxMemoryDataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) {
   if (Bookmark1.size() < 4 || Bookmark2.size() < 4) return Bookmark1.size() < 4 ? (Bookmark2.size() < 4 ? 0 : -1) : 1;
   int A, B;

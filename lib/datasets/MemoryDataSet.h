@@ -121,6 +121,8 @@ class TVxMemoryDataSet : public TDataSet {
   void SetRecNo(int Value) override;
   // Bookmarks order by the rows' creation, not by their place.
   int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
+  // A bookmark of a row that is still in the dataset.
+  bool BookmarkValid(const TBookmark& Bookmark) override;
   // While open the view follows: the current row stays when it is shown,
   // else the first row becomes current.
   void SetFiltered(bool Value) override;
