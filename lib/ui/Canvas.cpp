@@ -10,6 +10,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -939,9 +940,11 @@ bool ExtTextOut(HDC DC, int X, int Y, unsigned Options, const TRect* Rect, std::
     std::string A = Args(X, Y) + ", " + std::to_string(Options) + ", " + (Rect ? Arg(*Rect) : "nil") + ", " + Arg(Text);
     if (Dx) {
       A += ", [";
+      A.reserve(A.size() + Text.size() * 6 + 1);
+      char Digits[16];
       for (size_t i = 0; i < Text.size(); ++i) {
         if (i) A += ", ";
-        A += std::to_string(Dx[i]);
+        A.append(Digits, std::to_chars(Digits, Digits + sizeof Digits, Dx[i]).ptr);
       }
       A += "]";
     }
