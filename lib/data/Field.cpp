@@ -252,16 +252,8 @@ std::string TField::DisplayText() const {
   return S;
 }
 
-bool TField::GetData(void* Buffer, bool NativeFormat) const {
-  // The read of every field of every record: straight to the dataset.
-  if (FDataSet && !FIsValidating) {
-    if (FDirectRead && (NativeFormat || !Buffer)) return FDirectRead(this, Buffer);
-    return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
-  }
-  return GetDataOther(Buffer, NativeFormat);
-}
-
 [[gnu::noinline]] bool TField::GetDataOther(void* Buffer, bool NativeFormat) const {
+  if (FDataSet && !FIsValidating) return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
   TDataSet* DataSet = CheckedDataSet();
   if (!FValidating) return false;
   if (Buffer) {

@@ -172,7 +172,12 @@ class TField : public TComponent {
   // the dataset's DataConvert gives) into Buffer; false when null. A null
   // Buffer only asks for presence. While OnValidate runs, the value under
   // validation is read.
-  bool GetData(void* Buffer, bool NativeFormat = true) const;
+  bool GetData(void* Buffer, bool NativeFormat = true) const {
+    // The read of every field of every record: through the engine's reader
+    // where it applies, without a call more.
+    if (FDirectRead && FDataSet && !FIsValidating && (NativeFormat || !Buffer)) return FDirectRead(this, Buffer);
+    return GetDataOther(Buffer, NativeFormat);
+  }
   // Writes a value (nullptr: null) into the dataset's record buffer. Raises
   // SNotEditing unless the dataset is in a state that writes fields.
   void SetData(const void* Buffer, bool NativeFormat = true);
@@ -221,7 +226,8 @@ class TField : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  // GetData without a dataset (raises) or while OnValidate runs.
+  // GetData without the engine's reader: through the dataset, without a
+  // dataset (raises) or while OnValidate runs.
   bool GetDataOther(void* Buffer, bool NativeFormat) const;
 
   TDataSet* FDataSet = nullptr;
