@@ -945,7 +945,8 @@ void TDataSet::UpdateCalcFields() {
 bool TDataSet::GetFieldData(TField*, void*) { return false; }
 
 bool TDataSet::ReadFieldData(TField* Field, void* Buffer) {
-  return Field->FDirectRead && Field->FDataSet == this ? Field->FDirectRead(Field, Buffer) : GetFieldData(Field, Buffer);
+  if (Field->FDirectRead && Field->FDataSet == this) return Field->FDirectRead(Field, Buffer);
+  return GetFieldData(Field, Buffer);
 }
 
 bool TDataSet::GetConvertedFieldData(TField* Field, void* Buffer) {

@@ -97,8 +97,9 @@ bool TStringField::GetValue(std::string& Value) const {
   }
   Value[N] = '\0';
   // Translate answers the length of its result.
-  const int Len = FTransliterate && DataSet()->TranslatesTexts() ? DataSet()->Translate(Value.data(), Value.data(), false)
-                                 : static_cast<int>(std::strlen(Value.c_str()));
+  const bool Translated = FTransliterate && DataSet()->TranslatesTexts();
+  const int Len = Translated ? DataSet()->Translate(Value.data(), Value.data(), false)
+                             : static_cast<int>(std::strlen(Value.c_str()));
   Value.resize(static_cast<size_t>(std::clamp(Len, 0, N)));
   if (FFixedChar) {
     // TrimRight, in place.

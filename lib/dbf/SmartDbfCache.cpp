@@ -6,8 +6,8 @@
 // (slots 0 .. count-1) or backward (the last count slots), with their record
 // numbers beside them; sequential reading costs one file read per block.
 #include <algorithm>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #include "data/DataSource.h"
 #include "dbf/DbfExprParser.h"
