@@ -27,6 +27,8 @@ namespace vx {
 class TVxDBGrid;
 class TVxGridDataLink;
 class TFilterComboBox;
+class TVxBlobEditorDlg;
+class THintWindow;
 
 // The colour schemes. Their first value shares its name with the base
 // grid's state gsNormal, so the schemes live in a namespace of their own:
@@ -450,6 +452,10 @@ class TVxDBGrid : public TDBGrid {
   void PopupRecordMenu(int ScreenX, int ScreenY);
   // The built-in items, by their number (0..17, separators included).
   TMenuItem* RecordMenuItem(int Index) { return RecordMenu() ? FMenuItems[Index] : nullptr; }
+  // " # <record number> / <record count>" of the scroll hint (empty without a record number).
+  std::string ScrollHintText();
+  // One wheel notch (Delta +1 down, -1 up); true when handled.
+  bool WheelStep(int Delta, TShiftState Shift, const TPoint& MousePos);
   void MarkRow();
   void MarkAll();
   void UnmarkRow();
@@ -535,6 +541,15 @@ class TVxDBGrid : public TDBGrid {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void UpdatePressed(int X, int Y);
   void ReleaseTitleButton();
+  // A double click edits a BLOB (or long text) field in the BLOB editor (eoBLOBEditor).
+  void DblClick() override;
+  // The wheel moves the filter list's choice while it is dropped down, else the record.
+  bool DoMouseWheelDown(TShiftState Shift, const TPoint& MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, const TPoint& MousePos) override;
+  // The thumb is followed while it moves; eoShowRecNo shows the record number beside it.
+  void WMVScroll(TMessage& Message) override;
+  // The cell hint (eoCellHint or HintField).
+  void CMHintShow(TMessage& Message) override;
 
  private:
   friend class TVxGridDataLink;
@@ -609,6 +624,8 @@ class TVxDBGrid : public TDBGrid {
   bool CanAppendHere();
   bool ColumnReadOnly(int Index);
   TPopupMenu* FRecordMenu = nullptr;
+  TVxBlobEditorDlg* FBlobEditor = nullptr;
+  THintWindow* FScrollHint = nullptr;
   TMenuItem* FMenuItems[18] = {};
   // The current record at the last press (dgMultiSelect), for Shift + click.
   std::string FAnchorBookmark;

@@ -5,7 +5,15 @@
 #include "datagrid/VxDBGrid.h"
 #include "datagrid/VxDBGridEditors.h"
 #include "rtl/Finally.h"
+#include "controls/VxDbCtrls.h"
+#include "core/MessageTable.h"
+#include "data/Field.h"
 #include "ui/Controls.h"
+#include "ui/Forms.h"
+#include "ui/Grids.h"
+#include "ui/TrayIcon.h"
+
+#include <algorithm>
 
 namespace vx {
 
@@ -140,6 +148,110 @@ void TVxDBGrid::MouseMove(TShiftState Shift, int X, int Y) {
       if (Row < DataLink()->RecordCount() && Row != DataLink()->ActiveRecord())
         D->MoveBy(Row - DataLink()->ActiveRecord());
     }
+  }
+}
+
+}  // namespace vx
+
+namespace vx {
+
+// --- Double click, wheel, hints --------------------------------------------------------------------
+
+void TVxDBGrid::DblClick() {
+  if (OnDblClick || !FExOptions.Contains(eoBLOBEditor)) return TDBGrid::DblClick();
+  const int I = SelectedIndex();
+  if (I < 0 || I >= Columns()->Count()) return;
+  TVxDBColumn* Column = Columns()->Items(I);
+  TField* Field = Column->Field();
+  bool Accept = true;
+  if (OnBlobEditor) OnBlobEditor(this, Column, Field, Accept);
+  if (!Accept || !Field || (!Field->IsBlob() && Field->Size() < 257) || Field->ReadOnly() || !Field->CanModify())
+    return;
+  if (!FBlobEditor) FBlobEditor = new TVxBlobEditorDlg(this);
+  FBlobEditor->SetField(Field);
+  FBlobEditor->SetAutoSave(false);
+  FBlobEditor->SetReadonly(ReadOnly());
+  if (FBlobEditor->Execute() && !Field->ReadOnly() && !ReadOnly() && !Column->DoGetReadOnly())
+    FBlobEditor->SaveToField();
+}
+
+bool TVxDBGrid::WheelStep(int Delta, TShiftState Shift, const TPoint& MousePos) {
+  if (FFilterEditor && FFilterEditor->ListVisible()) {
+    const int Last = FFilterEditor->Items()->Count() - 1;
+    FFilterEditor->SetItemIndex(std::clamp(FFilterEditor->ItemIndex() + Delta, 0, std::max(0, Last)));
+    return true;
+  }
+  bool Handled = false;
+  TMouseWheelUpDownEvent& Event = Delta > 0 ? OnMouseWheelDown : OnMouseWheelUp;
+  if (Event) Event(this, Shift, MousePos, Handled);
+  if (Handled) return true;
+  if (CanFocus() && !Focused()) SetFocus();
+  TDataSet* D = DataSet();
+  return DataLink()->Active() && D && D->MoveBy(Delta) != 0;
+}
+
+bool TVxDBGrid::DoMouseWheelDown(TShiftState Shift, const TPoint& MousePos) { return WheelStep(1, Shift, MousePos); }
+bool TVxDBGrid::DoMouseWheelUp(TShiftState Shift, const TPoint& MousePos) { return WheelStep(-1, Shift, MousePos); }
+
+std::string TVxDBGrid::ScrollHintText() {
+  TDataSet* D = DataSet();
+  if (!D || D->RecNo() <= 0) return {};
+  return GetMessageText(564) + std::to_string(D->RecNo()) + GetMessageText(565) + std::to_string(GetRecordCountEx());
+}
+
+void TVxDBGrid::WMVScroll(TMessage& Message) {
+  // The grid follows the thumb while it moves.
+  if ((Message.WParam & 0xFFFF) == SB_THUMBTRACK) Message.WParam = (Message.WParam & ~0xFFFFu) | SB_THUMBPOSITION;
+  TDBGrid::WMVScroll(Message);
+  if (ComponentState().Contains(csDesigning) || !FExOptions.Contains(eoShowRecNo)) return;
+  const std::string Text = ScrollHintText();
+  if (Text.empty()) return;
+  if (!FScrollHint) {
+    FScrollHint = new THintWindow(this);
+    FScrollHint->SetColor(clInfoBk);
+  }
+  FScrollHint->SetVisible(false);
+  if (!KeyboardStateToShiftState().Contains(ssLeft)) return;
+  TRect R = FScrollHint->CalcHintRect(100, Text);
+  // At the mouse, moved by half a cursor (16 x 16) right and down.
+  const TPoint P = GetCursorPos();
+  OffsetRect(R, P.X + 8, P.Y + 8);
+  FScrollHint->ActivateHint(R, Text);
+}
+
+void TVxDBGrid::CMHintShow(TMessage& Message) {
+  if (!DataLink()->Active() || (!FExOptions.Contains(eoCellHint) && FHintField.empty()))
+    return TDBGrid::CMHintShow(Message);
+  auto* Info = reinterpret_cast<THintInfo*>(Message.LParam);
+  Message.Result = 1;  // no hint unless one is found below
+  try {
+    const TGridCoord Cell = MouseCoord(Info->CursorPos.X, Info->CursorPos.Y);
+    const TRect R = CellRect(Cell.X, Cell.Y);
+    Info->CursorRect = R;
+    const int DataCol = RawToDataColumn(Cell.X);
+    if (DataCol < 0 || DataCol >= Columns()->Count()) return;
+    const TPoint At = ClientToScreen(Point(R.Left, R.Top));
+    Info->HintPos = At;
+    Info->CursorRect = TRect{R.Left - 1, R.Top - 1, R.Right + 1, R.Bottom + 1};
+    TVxDBColumn* Column = Columns()->Items(DataCol);
+    Canvas()->SetFont(Font());
+    if (Cell.Y >= TitleOffset()) {
+      const int Old = DataLink()->ActiveRecord();
+      DataLink()->SetActiveRecord(Cell.Y - TitleOffset());
+      TFinally Back([this, Old] { DataLink()->SetActiveRecord(Old); });
+      TField* F = FHintField.empty() ? Column->Field() : DataSet()->FindField(FHintField);
+      std::string Text = F ? (F->IsBlob() ? F->AsString() : F->DisplayText()) : std::string();
+      if (OnCellHint) OnCellHint(this, Column, Text, *Info);
+      Info->HintStr = Text;
+      const int TextWidth = Canvas()->TextWidth(Text), CellWidth = R.Right - R.Left;
+      const bool Fits = Column->Width() <= CellWidth && TextWidth < Column->Width();
+      if (!Fits && (TextWidth >= CellWidth || Column->DoGetAlignment() != taLeftJustify)) Message.Result = 0;
+    } else if (Cell.Y == 0) {
+      Info->HintStr = Column->Title()->Caption();
+      if (Canvas()->TextWidth(Info->HintStr) >= Column->Width()) Message.Result = 0;
+    }
+  } catch (const std::exception&) {
+    Message.Result = 1;  // a hint that cannot be made is not shown
   }
 }
 

@@ -10,6 +10,7 @@
 #include "testing/DialogScript.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
+#include "ui/Messages.h"
 
 namespace vx {
 namespace {
@@ -104,6 +105,33 @@ TEST(GridMouse, ACheckBoxClickTogglesAndAFailedWriteKeepsTheValue) {
   EXPECT_EQ(F.Data.FieldByName("Paid")->AsBoolean(), !Was);  // not Null, not changed
   EXPECT_FALSE(F.Data.FieldByName("Paid")->IsNull());
   EXPECT_EQ(Reported, 1);
+}
+
+TEST(GridMouse, WheelScrollHintAndCellHints) {
+  TGridFixture F;
+  TPoint P = CellPoint(F, 2, 0);
+  EXPECT_TRUE(F.Grid->WheelStep(1, {}, P));
+  EXPECT_EQ(F.Id(), 2);
+  EXPECT_TRUE(F.Grid->WheelStep(-1, {}, P));
+  EXPECT_EQ(F.Id(), 1);
+  EXPECT_FALSE(F.Grid->WheelStep(-1, {}, P));  // nothing before the first
+  F.Data.Locate("Id", 5, {});
+  EXPECT_EQ(F.Grid->ScrollHintText(), " # 5 / 12");
+  // A title that fits its column shows no hint; a clipped one does.
+  F.Grid->SetExOptions(F.Grid->ExOptions() + TExOptions{eoCellHint});
+  TVxDBColumn* Name = F.Grid->Columns()->Items(1);
+  auto TitleHint = [&] {
+    THintInfo Info;
+    Info.HintControl = F.Grid;
+    TRect R = F.Grid->CellRect(2, 0);
+    Info.CursorPos = {R.Left + 3, R.Top + 3};
+    return F.Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<intptr_t>(&Info)) == 0;
+  };
+  Name->Title()->SetCaption("N");
+  EXPECT_FALSE(TitleHint());
+  Name->Title()->SetCaption("Egy nagyon hosszú oszlopcím");
+  Name->SetWidth(60);
+  EXPECT_TRUE(TitleHint());
 }
 
 TEST(GridMenu, ItemsAndTheirStates) {
