@@ -284,6 +284,12 @@ TfrmFind::TfrmFind(TComponent* AOwner, TVxDBFindDialog* Find) : TForm(AOwner), F
   btnCancel->SetCaption(GetMessageText(388));
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
+  // Pressed while a scan runs, the button stops the scan and the window stays.
+  btnCancel->OnClick = [this](TObject*) {
+    if (!FFind->FSearching) return;
+    FFind->FStop = true;
+    SetModalResult(mrNone);
+  };
   // A search in progress is stopped, not the window closed.
   OnCloseQuery = [this](TObject*, bool& CanClose) {
     if (FFind->FSearching) {

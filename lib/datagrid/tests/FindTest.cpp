@@ -10,6 +10,7 @@
 #include "datagrid/VxDBGridEditors.h"
 #include "datagrid/VxDbFind.h"
 #include "testing/DialogScript.h"
+#include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/ListBoxes.h"
 #include "ui/Snapshot.h"
@@ -170,6 +171,35 @@ TEST(FindDialog, OneSearchableFieldLeavesNoChoiceAndAnotherDatasetRefillsTheName
   EXPECT_TRUE(Disabled);
   EXPECT_TRUE(OneChecked);
   EXPECT_EQ(Found, "béla");
+}
+
+TEST(FindDialog, ALongScanCanBeStoppedAndTheWindowStays) {
+  TFindFixture F;
+  F.Find.SetDbGrid(nullptr);
+  F.G.Data.DisableControls();
+  for (int I = 0; I < 20000; ++I) F.G.Data.AppendRecord({100 + I, "x", "y", 1.0, false, 0});
+  F.G.Data.EnableControls();
+  F.G.Data.First();
+  int Seen = 0;
+  bool StillOpen = false;
+  TTimer Stop(nullptr);
+  Stop.SetInterval(1);
+  Stop.SetEnabled(false);
+  Stop.OnTimer = [&](TObject*) {
+    Stop.SetEnabled(false);
+    Seen = F.Find.Window()->pbSearch->Position();
+    F.Find.Window()->btnCancel->Click();
+  };
+  EXPECT_EQ(F.Run([&](TfrmFind* W) {
+              Ask(W, "nincs", "", 2, true, 0);
+              Stop.SetEnabled(true);
+              W->btnOkClick();
+              StillOpen = W->Showing() && W->ModalResult() == mrNone;
+            }),
+            1);
+  EXPECT_GT(Seen, 0);
+  EXPECT_TRUE(StillOpen);
+  EXPECT_EQ(F.G.Id(), 1);  // back where it was
 }
 
 TEST(FindDialog, TheFoldTakesCaseAndAccentsOff) {
