@@ -134,6 +134,30 @@ TEST(GridMouse, WheelScrollHintAndCellHints) {
   EXPECT_TRUE(TitleHint());
 }
 
+TEST(GridMouse, TitleButtonsGoDownAndSortWhenLetGoOverThem) {
+  TGridFixture F;
+  F.Grid->SetExOptions(F.Grid->ExOptions() + TExOptions{eoTitleButtons});
+  F.Grid->SetAutoSorted(true);
+  TRect R = F.Grid->CellRect(2, 0);
+  test::MouseDown(F.Grid, R.Left + 5, R.Top + 3);
+  EXPECT_EQ(F.Grid->PressedTitleColumn(), 2);
+  EXPECT_TRUE(F.Grid->TitlePressedInside());
+  test::MouseUp(F.Grid, R.Left + 5, R.Top + 3);
+  EXPECT_EQ(F.Grid->PressedTitleColumn(), -1);
+  EXPECT_EQ(F.Grid->SortFields(), "Name Asc");
+  // Let go elsewhere: no sort.
+  test::MouseDown(F.Grid, R.Left + 5, R.Top + 3);
+  test::MouseMoveTo(F.Grid, R.Left + 5, R.Bottom + 40);
+  EXPECT_FALSE(F.Grid->TitlePressedInside());
+  test::MouseUp(F.Grid, R.Left + 5, R.Bottom + 40);
+  EXPECT_EQ(F.Grid->SortFields(), "Name Asc");
+  // A button the program refuses does not go down.
+  F.Grid->OnCheckButton = [](TObject*, int, TField*, bool& Enabled) { Enabled = false; };
+  test::MouseDown(F.Grid, R.Left + 5, R.Top + 3);
+  EXPECT_EQ(F.Grid->PressedTitleColumn(), -1);
+  test::MouseUp(F.Grid, R.Left + 5, R.Top + 3);
+}
+
 TEST(GridMenu, ItemsAndTheirStates) {
   TGridFixture F;
   TPopupMenu* M = F.Grid->RecordMenu();
