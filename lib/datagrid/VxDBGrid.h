@@ -614,6 +614,7 @@ class TVxDBGrid : public TDBGrid {
   bool FDrawnHot = false;
   int FPressedCol = -1;
   bool FPressedInside = false;
+  bool FColMoveCapture = false;  // a right press on a title moves the column as a left drag
 
  private:
   struct TFilterLink;

@@ -39,7 +39,12 @@ void TVxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
       OpenFilterEditor(Columns()->Items(DataCol), CellRect(Cell.X, 0));
       return;
     }
-    if (FExOptions.Contains(eoTitleButtons) && Button == mbLeft) {
+    if (FExOptions.Contains(eoTitleButtons) && Button == mbRight && Options().Contains(dgColumnResize)) {
+      // With title buttons the left press sorts: the right one drags the column.
+      Button = mbLeft;
+      FColMoveCapture = true;
+      SetMouseCapture(true);
+    } else if (FExOptions.Contains(eoTitleButtons) && Button == mbLeft) {
       bool Enabled = true;
       CheckTitleButton(DataCol, Enabled);
       if (Enabled) {
@@ -124,6 +129,11 @@ void TVxDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Inside && DataLink()->Active() && DataCol >= 0 && DataCol < Columns()->Count())
       TitleClick(Columns()->Items(DataCol));
     return;
+  }
+  if (FColMoveCapture) {
+    FColMoveCapture = false;
+    SetMouseCapture(false);
+    if (Button == mbRight) Button = mbLeft;
   }
   const TGridCoord Cell = MouseCoord(X, Y);
   if (FExOptions.Contains(eoCheckBoxSelect) && IndicatorOffset() > 0 && Cell.X == 0 && Cell.Y >= TitleOffset()) {

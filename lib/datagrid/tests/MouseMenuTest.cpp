@@ -158,6 +158,33 @@ TEST(GridMouse, TitleButtonsGoDownAndSortWhenLetGoOverThem) {
   test::MouseUp(F.Grid, R.Left + 5, R.Top + 3);
 }
 
+TEST(GridMouse, ARightDragOnATitleMovesTheColumnWhenTitlesAreButtons) {
+  // The left press sorts, so the right one takes over moving columns; without
+  // column sizing it moves nothing.
+  for (bool Resize : {true, false}) {
+    TGridFixture F;
+    F.Grid->SetExOptions(F.Grid->ExOptions() + TExOptions{eoTitleButtons} - TExOptions{eoStandardPopup});
+    F.Grid->SetAutoSorted(true);
+    F.Grid->Columns()->SetState(csCustomized);  // columns of the grid's own, not of the field order
+    if (!Resize) F.Grid->SetOptions(F.Grid->Options() - TDBGridOptions{dgColumnResize});
+    TRect From = F.Grid->CellRect(2, 0), To = F.Grid->CellRect(3, 0);
+    test::MouseDown(F.Grid, From.Left + 5, From.Top + 3, Qt::RightButton);
+    EXPECT_EQ(F.Grid->PressedTitleColumn(), -1);
+    EXPECT_EQ(F.Grid->MouseCapture(), Resize);
+    EXPECT_EQ(F.Grid->GridState(), Resize ? gsColMoving : gsNormal);
+    test::MouseMoveTo(F.Grid, To.Right - 3, To.Top + 3);
+    test::MouseUp(F.Grid, To.Right - 3, To.Top + 3, Qt::RightButton);
+    EXPECT_FALSE(F.Grid->MouseCapture());
+    EXPECT_EQ(F.Grid->Columns()->Items(1)->FieldName(), Resize ? "City" : "Name");
+    EXPECT_EQ(F.Grid->Columns()->Items(2)->FieldName(), Resize ? "Name" : "City");
+    EXPECT_EQ(F.Grid->SortFields(), "");
+    // A left press on a title still goes down as a button.
+    test::MouseDown(F.Grid, From.Left + 5, From.Top + 3);
+    EXPECT_EQ(F.Grid->PressedTitleColumn(), 2);
+    test::MouseUp(F.Grid, From.Left + 5, From.Top + 3);
+  }
+}
+
 TEST(GridMenu, ItemsAndTheirStates) {
   TGridFixture F;
   TPopupMenu* M = F.Grid->RecordMenu();
