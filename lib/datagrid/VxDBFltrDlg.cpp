@@ -473,6 +473,52 @@ std::string FilterTemplateFolder() {
   return IncludeTrailingPathDelimiter(UnmapPath(Folder));
 }
 
+namespace {
+
+// The template files' icons, 28 x 32: a page with a folded corner and a few
+// lines of text; the protected one has a padlock on it.
+void DrawTemplateIcon(TCanvas* C, int Left, bool Protected) {
+  const int L = Left + 4, T = 1, R = Left + 23, B = 30, Fold = 6;
+  C->Pen()->SetColor(clBlack);
+  C->Brush()->SetColor(clWhite);
+  C->Polygon({{L, T}, {R - Fold, T}, {R, T + Fold}, {R, B}, {L, B}});
+  C->Brush()->SetColor(clSilver);
+  C->Polygon({{R - Fold, T}, {R - Fold, T + Fold}, {R, T + Fold}});
+  C->Pen()->SetColor(clNavy);
+  for (int Y = T + 10, I = 0; Y < B - 3; Y += 3, ++I) {
+    C->MoveTo(L + 3, Y);
+    C->LineTo(R - 3 - (I % 3) * 3, Y);
+  }
+  if (!Protected) return;
+  const int KL = Left + 14, KT = 20;
+  C->Pen()->SetColor(clBlack);
+  C->Brush()->SetColor(clWhite);
+  C->Arc(KL + 2, KT - 6, KL + 11, KT + 3, KL + 11, KT, KL + 2, KT);
+  C->Arc(KL + 3, KT - 5, KL + 10, KT + 2, KL + 10, KT, KL + 3, KT);
+  C->Brush()->SetColor(clYellow);
+  C->Rectangle(KL, KT, KL + 13, KT + 10);
+  C->Pen()->SetColor(clMaroon);
+  C->MoveTo(KL + 6, KT + 3);
+  C->LineTo(KL + 6, KT + 7);
+}
+
+std::unique_ptr<TCustomImageList> MakeTemplateIcons() {
+  const TColor Back = clFuchsia;
+  TBitmap B;
+  B.SetSize(56, 32);
+  B.Canvas()->Brush()->SetColor(Back);
+  B.Canvas()->FillRect(Rect(0, 0, 56, 32));
+  DrawTemplateIcon(B.Canvas(), 0, false);
+  DrawTemplateIcon(B.Canvas(), 28, true);
+  auto List = std::make_unique<TCustomImageList>(nullptr);
+  List->SetWidth(28);
+  List->SetHeight(32);
+  List->AddMasked(&B, Back);
+  return List;
+}
+
+}  // namespace
+
 TfrmFilterFileDialog::TfrmFilterFileDialog(TComponent* AOwner, bool Save)
     : TForm(AOwner), FSave(Save), FFolder(FilterTemplateFolder()) {
   SetBorderStyle(bsDialog);
@@ -480,7 +526,9 @@ TfrmFilterFileDialog::TfrmFilterFileDialog(TComponent* AOwner, bool Save)
   SetClientSize(386, 238);
   SetCaption(GetMessageText(518));
   lvTemplate = Make<TListView>(this, 6, 6, 180, 196);
-  lvTemplate->SetViewStyle(vsList);
+  FIcons = MakeTemplateIcons();
+  lvTemplate->SetViewStyle(vsIcon);
+  lvTemplate->SetLargeImages(FIcons.get());
   lvTemplate->SetReadOnly(true);
   lvTemplate->OnClick = [this](TObject*) { lvTemplateClick(); };
   lvTemplate->OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { lvTemplateClick(); };

@@ -3,10 +3,12 @@
 // free expression; templates) and the template file window.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/Forms.h"
+#include "ui/ImgList.h"
 
 namespace vx {
 
@@ -134,6 +136,7 @@ class TfrmFilterFileDialog : public TForm {
  private:
   bool FSave;
   std::string FFolder;
+  std::unique_ptr<TCustomImageList> FIcons;  // an ordinary file, a protected one
 };
 
 // The folder of the template files: the program's folder, or the user's data

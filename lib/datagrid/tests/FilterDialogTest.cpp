@@ -2,6 +2,8 @@
 // extended list, cancelling, and the template file window's checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 
@@ -163,6 +165,18 @@ TEST(FilterFileWindow, NamesStayInTheFolderAndProtectedFilesAreRefused) {
   TfrmFilterFileDialog S(nullptr, true);
   S.edFileName->SetText("mine");
   EXPECT_THROW(S.Confirm(), Exception);  // "Védett állomány!"
+  S.edFileName->SetText("plain");
+  S.Confirm();
+  // Ordinary and protected files show their icons.
+  TfrmFilterFileDialog Both(nullptr, false);
+  ASSERT_EQ(Both.lvTemplate->Items()->Count(), 2);
+  std::vector<int> Icons;
+  for (int I = 0; I < 2; ++I) Icons.push_back(Both.lvTemplate->Items()->Item(I)->ImageIndex());
+  std::sort(Icons.begin(), Icons.end());
+  EXPECT_EQ(Icons, (std::vector<int>{0, 1}));
+  ASSERT_TRUE(Both.lvTemplate->LargeImages());
+  EXPECT_EQ(Both.lvTemplate->LargeImages()->Count(), 2);
+  SaveBitmapAsPng(SnapshotControl(&Both, true).get(), test::ShotFile("filter-file-window.png"));
 }
 
 }  // namespace
