@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "UiTestSupport.h"
 #include "data/Field.h"
@@ -15,6 +17,7 @@
 #include "datasets/MemoryDataSet.h"
 #include "rtl/Environment.h"
 #include "rtl/Exceptions.h"
+#include "rtl/PathMapper.h"
 #include "testing/TestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
@@ -177,6 +180,32 @@ TEST(FilterFileWindow, NamesStayInTheFolderAndProtectedFilesAreRefused) {
   ASSERT_TRUE(Both.lvTemplate->LargeImages());
   EXPECT_EQ(Both.lvTemplate->LargeImages()->Count(), 2);
   SaveBitmapAsPng(SnapshotControl(&Both, true).get(), test::ShotFile("filter-file-window.png"));
+}
+
+// A program folder nobody can write to (here: one below a plain file, which
+// even the system's administrator cannot create) sends the template files to
+// the user's data folder, made when missing.
+TEST(FilterFileWindow, TemplatesGoToTheUsersDataFolderWhenTheProgramsCannotBeWritten) {
+  testing::TempDir Dir;
+  testing::WriteFileBytes(Dir.Path() / "plain", "x");
+  testing::ScopedEnv Program("VX_PROGRAM_DIR", Dir.File("plain/bin"));
+  testing::ScopedEnv Home("HOME", Dir.File("home"));
+  struct {
+    std::optional<std::string> DataHome;
+    std::string Folder;  // on disk
+  } Cases[] = {
+      {Dir.File("data"), Dir.File("data/Vornel")},
+      {"relative/data", Dir.File("home/.local/share/Vornel")},  // not a full path: not used
+      {std::nullopt, Dir.File("home/.local/share/Vornel")},
+  };
+  for (const auto& C : Cases) {
+    testing::ScopedEnv DataHome("XDG_DATA_HOME", C.DataHome);
+    const std::string Folder = FilterTemplateFolder();
+    std::string Disk;
+    ASSERT_TRUE(TryMapPath(Folder, Disk)) << Folder;
+    EXPECT_EQ(Disk, C.Folder) << C.DataHome.value_or("unset");
+    EXPECT_TRUE(std::filesystem::is_directory(C.Folder)) << C.Folder;
+  }
 }
 
 }  // namespace
