@@ -28,8 +28,10 @@ void TVxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
   const int DataCol = RawToDataColumn(Cell.X);
   const bool OnDataColumn = DataCol >= 0 && DataCol < Columns()->Count();
   // The record menu: any press on the top-left cell, a right press on a data column's cell.
-  if (!Designing && FExOptions.Contains(eoStandardPopup) && Active &&
-      ((Cell.X == 0 && Cell.Y == 0 && IndicatorOffset() > 0) || (Button == mbRight && OnDataColumn && !PopupMenu()))) {
+  const bool Menu = !Designing && FExOptions.Contains(eoStandardPopup) && Active &&
+                    ((Cell.X == 0 && Cell.Y == 0 && IndicatorOffset() > 0) ||
+                     (Button == mbRight && OnDataColumn && !PopupMenu()));
+  if (Menu) {
     const TPoint P = ClientToScreen(Point(X, Y));
     PopupRecordMenu(P.X, P.Y);
   }
@@ -39,8 +41,9 @@ void TVxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
       OpenFilterEditor(Columns()->Items(DataCol), CellRect(Cell.X, 0));
       return;
     }
-    if (FExOptions.Contains(eoTitleButtons) && Button == mbRight && Options().Contains(dgColumnResize)) {
-      // With title buttons the left press sorts: the right one drags the column.
+    if (FExOptions.Contains(eoTitleButtons) && Button == mbRight && Options().Contains(dgColumnResize) && !Menu) {
+      // With title buttons the left press sorts: the right one drags the column
+      // (unless it opened the record menu, which took the release).
       Button = mbLeft;
       FColMoveCapture = true;
       SetMouseCapture(true);

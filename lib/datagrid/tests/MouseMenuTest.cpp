@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/Qt>
+#include <QtWidgets/QWidget>
 
 #include "GridTestSupport.h"
 #include "data/Field.h"
@@ -183,6 +184,19 @@ TEST(GridMouse, ARightDragOnATitleMovesTheColumnWhenTitlesAreButtons) {
     EXPECT_EQ(F.Grid->PressedTitleColumn(), 2);
     test::MouseUp(F.Grid, From.Left + 5, From.Top + 3);
   }
+  // A right press that opens the record menu moves nothing: the menu takes the release.
+  TGridFixture F;
+  F.Grid->SetExOptions(F.Grid->ExOptions() + TExOptions{eoTitleButtons, eoStandardPopup});
+  TRect Title = F.Grid->CellRect(2, 0);
+  bool Shown = false;
+  test::WhenPopupShows([&](QWidget* Popup) {
+    Shown = true;
+    Popup->close();
+  });
+  test::MouseDown(F.Grid, Title.Left + 5, Title.Top + 3, Qt::RightButton);
+  EXPECT_TRUE(Shown);
+  EXPECT_EQ(F.Grid->GridState(), gsNormal);
+  EXPECT_FALSE(F.Grid->MouseCapture());
 }
 
 TEST(GridMenu, ItemsAndTheirStates) {
