@@ -1,11 +1,13 @@
 #include "testing/xsession/XSession.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,9 +59,15 @@ TXSession::TXSession(std::string XShot) : FXShot(std::move(XShot)) {
   ssize_t N = read(Fds[0], Buf, sizeof Buf - 1);
   close(Fds[0]);
   if (N > 0) Display = std::string(1, ':').append(std::to_string(std::atoi(Buf)));
+  if (!Display.empty()) {
+    // A window asked about can go at any moment: its errors only mean "gone".
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    FConnection = XOpenDisplay(Display.c_str());
+  }
 }
 
 TXSession::~TXSession() {
+  if (FConnection) XCloseDisplay(static_cast<::Display*>(FConnection));
   if (FXvfb > 0) {
     kill(FXvfb, SIGTERM);
     waitpid(FXvfb, nullptr, 0);
@@ -99,37 +107,139 @@ TGeometry TXSession::Geometry(unsigned long W) {
   return G;
 }
 
+std::vector<unsigned long> TXSession::TopWindowIds() {
+  std::vector<unsigned long> Ids;
+  auto* D = static_cast<::Display*>(FConnection);
+  if (!D) return Ids;
+  ::Window Root = 0, Parent = 0, *Children = nullptr;
+  unsigned Count = 0;
+  if (XQueryTree(D, DefaultRootWindow(D), &Root, &Parent, &Children, &Count)) {
+    for (unsigned I = 0; I < Count; ++I) {
+      XWindowAttributes A;
+      if (XGetWindowAttributes(D, Children[I], &A) && A.map_state == IsViewable) Ids.push_back(Children[I]);
+    }
+    if (Children) XFree(Children);
+  }
+  return Ids;
+}
+
+int TXSession::TopWindows() { return static_cast<int>(TopWindowIds().size()); }
+
+unsigned long TXSession::Focus() {
+  auto* D = static_cast<::Display*>(FConnection);
+  if (!D) return 0;
+  ::Window W = 0;
+  int Revert = 0;
+  XGetInputFocus(D, &W, &Revert);
+  return W == PointerRoot ? 0 : W;
+}
+
+bool TXSession::Shown(unsigned long W) {
+  auto* D = static_cast<::Display*>(FConnection);
+  XWindowAttributes A;
+  return D && W && XGetWindowAttributes(D, W, &A) && A.map_state == IsViewable;
+}
+
+std::string TXSession::Pixels(unsigned long W) {
+  auto* D = static_cast<::Display*>(FConnection);
+  XWindowAttributes A;
+  if (!Shown(W) || !XGetWindowAttributes(D, W, &A)) return {};
+  ::Window Root = DefaultRootWindow(D), Child = 0;
+  int X = 0, Y = 0;
+  if (!XTranslateCoordinates(D, W, Root, 0, 0, &X, &Y, &Child)) return {};
+  // The part on the screen.
+  const int Left = std::max(X, 0), Top = std::max(Y, 0);
+  const int Right = std::min(X + A.width, DisplayWidth(D, DefaultScreen(D)));
+  const int Bottom = std::min(Y + A.height, DisplayHeight(D, DefaultScreen(D)));
+  if (Right <= Left || Bottom <= Top) return {};
+  XImage* Image = XGetImage(D, Root, Left, Top, static_cast<unsigned>(Right - Left),
+                            static_cast<unsigned>(Bottom - Top), AllPlanes, ZPixmap);
+  if (!Image) return {};
+  std::string Bytes(Image->data, static_cast<size_t>(Image->bytes_per_line) * static_cast<size_t>(Image->height));
+  XDestroyImage(Image);
+  return Bytes;
+}
+
+bool TXSession::WaitGone(unsigned long W, int Ms) {
+  return WaitFor([&] { return !Shown(W); }, Ms);
+}
+
+bool TXSession::WaitFocus(unsigned long W, int Ms) {
+  return WaitFor([&] { return Focus() == W; }, Ms);
+}
+
+bool TXSession::WaitChange(unsigned long W, const std::string& Before, int Ms) {
+  return WaitFor([&] {
+    const std::string Now = Pixels(W);
+    return !Now.empty() && Now != Before;
+  }, Ms);
+}
+
+bool TXSession::WaitSettled(unsigned long W, int Ms) {
+  std::string Last;
+  int Same = 0;
+  return WaitFor([&] {
+    std::string Now = Pixels(W);
+    Same = !Now.empty() && Now == Last ? Same + 1 : 0;
+    Last = std::move(Now);
+    return Same >= 3;
+  }, Ms);
+}
+
 void TXSession::Click(unsigned long W, int X, int Y, int Button, int Count) {
   TGeometry G = Geometry(W);
-  Xdo("mousemove " + std::to_string(G.X + X) + " " + std::to_string(G.Y + Y) + " click --repeat " +
+  Xdo("mousemove --sync " + std::to_string(G.X + X) + " " + std::to_string(G.Y + Y) + " click --repeat " +
       std::to_string(Count) + " --delay 80 " + std::to_string(Button));
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
 }
 
-int TXSession::TopWindows() {
-  std::istringstream In(Xdo("search --onlyvisible --maxdepth 1 --name ''"));
-  int Count = 0;
-  std::string Line;
-  while (std::getline(In, Line))
-    if (!Line.empty()) ++Count;
-  return Count;
+namespace {
+
+// The first of Now that is not in Before (0 when none).
+unsigned long NewOne(const std::vector<unsigned long>& Before, const std::vector<unsigned long>& Now) {
+  for (unsigned long W : Now)
+    if (std::find(Before.begin(), Before.end(), W) == Before.end()) return W;
+  return 0;
 }
 
-bool TXSession::ClickForPopup(unsigned long W, int X, int Y, int Button) {
-  const int Before = TopWindows();
+}  // namespace
+
+unsigned long TXSession::ClickForPopup(unsigned long W, int X, int Y, int Button) {
+  const std::vector<unsigned long> Before = TopWindowIds();
   Click(W, X, Y, Button);
-  return WaitFor([&] { return TopWindows() > Before; }, 10000);
+  unsigned long Popup = 0;
+  WaitFor([&] { return (Popup = NewOne(Before, TopWindowIds())) != 0; }, 60000);
+  return Popup;
 }
 
-void TXSession::Type(const std::string& Text) {
-  Xdo("type --delay 20 '" + Text + "'");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+bool TXSession::KeysInPopup(unsigned long Popup, const std::string& Keys) {
+  Key(Keys);
+  return WaitGone(Popup);
 }
 
-void TXSession::Key(const std::string& Keys) {
-  Xdo("key --delay 60 " + Keys);
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+unsigned long TXSession::ClickForWindow(unsigned long W, int X, int Y, int Button, int Count) {
+  const std::vector<unsigned long> Before = TopWindowIds();
+  Click(W, X, Y, Button, Count);
+  unsigned long New = 0;
+  WaitFor([&] {
+    New = NewOne(Before, TopWindowIds());
+    return New != 0 && Focus() == New;
+  }, 60000);
+  return New != 0 && Focus() == New ? New : 0;
 }
+
+bool TXSession::KeysClosing(unsigned long W, const std::string& Keys) {
+  for (int Round = 0; Round < 3; ++Round) {
+    if (!Shown(W)) return true;
+    if (!WaitFocus(W)) return !Shown(W);
+    Key(Keys);
+    if (WaitGone(W, 20000)) return true;
+  }
+  return !Shown(W);
+}
+
+void TXSession::Type(const std::string& Text) { Xdo("type --delay 20 '" + Text + "'"); }
+
+void TXSession::Key(const std::string& Keys) { Xdo("key --delay 60 " + Keys); }
 
 void TXSession::CloseWindow(unsigned long W) {
   ::Display* D = XOpenDisplay(Display.c_str());

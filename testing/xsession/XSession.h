@@ -47,13 +47,40 @@ class TXSession {
   // The first of them (0 when none).
   unsigned long Window(const std::string& Title);
   TGeometry Geometry(unsigned long W);
+  // The visible top-level windows.
+  std::vector<unsigned long> TopWindowIds();
+  // The number of visible top-level windows.
+  int TopWindows();
+  // The window holding the keyboard focus (0 when none or the pointer's).
+  unsigned long Focus();
+  // True while W is a visible window.
+  bool Shown(unsigned long W);
+  // The screen's pixels of W's area (empty when it is not shown).
+  std::string Pixels(unsigned long W);
+
+  // The waits: each gives false when its state did not come within Ms.
+  bool WaitGone(unsigned long W, int Ms = 60000);
+  bool WaitFocus(unsigned long W, int Ms = 60000);
+  // Until W's pixels differ from Before.
+  bool WaitChange(unsigned long W, const std::string& Before, int Ms = 60000);
+  // Until W's pixels stay the same over a few looks (its painting done).
+  bool WaitSettled(unsigned long W, int Ms = 60000);
+
   // Clicks at a point of the window (Count clicks of Button).
   void Click(unsigned long W, int X, int Y, int Button = 1, int Count = 1);
   // Clicks as Click does, then waits until one more top-level window shows
-  // (a menu, a drop-down list); false when none showed within ten seconds.
-  bool ClickForPopup(unsigned long W, int X, int Y, int Button = 1);
-  // The number of visible top-level windows.
-  int TopWindows();
+  // (a menu, a drop-down list): that window, 0 when none showed.
+  unsigned long ClickForPopup(unsigned long W, int X, int Y, int Button = 1);
+  // Keys for a shown pop-up (Popup as ClickForPopup gave it), then waits
+  // until it has closed; false when it stays.
+  bool KeysInPopup(unsigned long Popup, const std::string& Keys);
+  // Clicks as Click does, then waits until a new top-level window shows and
+  // holds the focus (a dialog, an input box): that window, 0 when none came.
+  unsigned long ClickForWindow(unsigned long W, int X, int Y, int Button = 1, int Count = 1);
+  // Keys for the focused window W (a dialog, a box) that close it: sent
+  // once W holds the focus, again (up to three times) while it still holds
+  // the focus after a long wait; false when it stays.
+  bool KeysClosing(unsigned long W, const std::string& Keys);
   void Type(const std::string& Text);
   void Key(const std::string& Keys);
   // What a window manager does for the close box: WM_DELETE_WINDOW to the client.
@@ -64,6 +91,7 @@ class TXSession {
  private:
   std::string FXShot;
   pid_t FXvfb = -1;
+  void* FConnection = nullptr;  // Xlib's Display, for looking at the windows
 };
 
 // A program started on the session's display as a user starts it (without
@@ -81,7 +109,7 @@ class TXProgram {
   // False once it has ended (or when it could not be started).
   bool Running();
   // Waits up to Ms for its end; true when it ended, with its wait status in WaitStatus.
-  bool WaitEnd(int& WaitStatus, int Ms);
+  bool WaitEnd(int& WaitStatus, int Ms = 60000);
 
  private:
   pid_t FPid = -1;

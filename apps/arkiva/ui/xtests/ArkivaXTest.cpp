@@ -9,11 +9,10 @@
 // without a window manager, so a window's X origin is its client area).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <iterator>
 
 #include "testing/TestSupport.h"
 #include "testing/xsession/XSession.h"
@@ -51,54 +50,65 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }))
       << "display " << X.Display << "; windows: " << X.Xdo("search --name .") << "; program alive: "
       << Program.Running();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(fs::exists(Prog / "arkiva.Xml"));  // a fresh start writes the empty list
+  ASSERT_TRUE(X.WaitFocus(Main));
+  ASSERT_TRUE(X.WaitSettled(Main));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(Prog / "arkiva.Xml"); }));  // a fresh start writes the empty list
   X.Shot("x-1-main-empty.png");
 
   // A new set from the pop-up menu's first item.
-  ASSERT_TRUE(X.ClickForPopup(Main, 300, 250, 3));
-  X.Key("Down Return");
+  unsigned long Menu = X.ClickForPopup(Main, 300, 250, 3);
+  ASSERT_NE(Menu, 0u);
+  ASSERT_TRUE(X.KeysInPopup(Menu, "Down Return"));
   ASSERT_TRUE(WaitFor([&] { return ReadAll(Prog / "arkiva.Xml").find("Name=\"Ment") != std::string::npos; }));
+  ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("x-2-main-new-set.png");
 
   // Its properties: select the icon, the pop-up menu's last item.
   X.Click(Main, 46, 49);
-  ASSERT_TRUE(X.ClickForPopup(Main, 46, 49, 3));
-  X.Key("Up Return");
+  Menu = X.ClickForPopup(Main, 46, 49, 3);
+  ASSERT_NE(Menu, 0u);
   unsigned long Editor = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; }));
+  ASSERT_TRUE(X.KeysInPopup(Menu, "Up Return"));
+  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0 && X.Focus() == Editor; }));
+  ASSERT_TRUE(X.WaitSettled(Editor));
   X.Shot("x-3-editor-general.png");
   X.Click(Editor, 40, 82);  // "Cél könyvtár"
   X.Type(Out.string());
   X.Click(Editor, 40, 166);  // "Archívum neve"
   X.Type("Proba");
   X.Shot("x-4-editor-general-filled.png");
+  // The editor's buttons that ask for a line open an input box: typed into
+  // once it holds the focus, closed with Return.
+  auto InputBox = [&](int BoxX, int BoxY, const std::string& Text) {
+    const unsigned long Box = X.ClickForWindow(Editor, BoxX, BoxY);
+    if (Box == 0) return false;
+    X.Type(Text);
+    return X.KeysClosing(Box, "Return");
+  };
   X.Click(Editor, 77, 10);  // "fájlok"
-  X.Click(Editor, 252, 60);  // "Kézi"
-  X.Type((Adat / "*.*").string());
-  X.Key("Return");
+  ASSERT_TRUE(InputBox(252, 60, (Adat / "*.*").string()));  // "Kézi"
+  ASSERT_TRUE(X.WaitSettled(Editor));
   X.Shot("x-5-editor-sources.png");
   X.Click(Editor, 81, 35);  // "Kihagyás"
-  X.Click(Editor, 252, 60);  // "Kézi"
-  X.Type("*.tmp");
-  X.Key("Return");
+  ASSERT_TRUE(InputBox(252, 60, "*.tmp"));  // "Kézi"
+  ASSERT_TRUE(X.WaitSettled(Editor));
   X.Shot("x-6-editor-extract.png");
   X.Click(Editor, 125, 10);  // "Ütemezés"
-  X.Click(Editor, 37, 37);   // "Hozzáadás"
-  X.Type("Esti");
-  X.Key("Return");
+  ASSERT_TRUE(InputBox(37, 37, "Esti"));  // "Hozzáadás"
   X.Click(Editor, 197, 102);  // "Naponta"
   X.Key("Tab");  // to "Idő:" (the date is off for a daily timer)
   X.Type("22:30:00");
+  ASSERT_TRUE(X.WaitSettled(Editor));
   X.Shot("x-7-editor-schedule.png");
   X.Click(Editor, 190, 10);  // "Események"
   X.Click(Editor, 230, 35);  // "Mentés utáni feladatok"
-  X.Click(Editor, 30, 60);   // "Szünet"
-  X.Type("1");
-  X.Key("Return");
+  ASSERT_TRUE(InputBox(30, 60, "1"));  // "Szünet"
+  ASSERT_TRUE(X.WaitSettled(Editor));
   X.Shot("x-7b-editor-after-actions.png");
   X.CloseWindow(Editor);
-  ASSERT_TRUE(WaitFor([&] { return X.Window("Vornel backup") == 0; }));
+  ASSERT_TRUE(X.WaitGone(Editor));
+  // The list is written as the editor closes; the checks below say what is missing.
+  WaitFor([&] { return ReadAll(Prog / "arkiva.Xml").find("PAUSE;1") != std::string::npos; });
   std::string Sets = ReadAll(Prog / "arkiva.Xml");
   EXPECT_NE(Sets.find("Proba"), std::string::npos) << Sets;
   EXPECT_NE(Sets.find("*.tmp"), std::string::npos) << Sets;
@@ -109,15 +119,16 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   EXPECT_NE(Sets.find("<Time>0,9375</Time>"), std::string::npos) << Sets;
 
   // Run it from the main window: a double click, then "Mentés".
-  X.Click(Main, 46, 49, 1, 2);
-  unsigned long RunWin = 0;
-  ASSERT_TRUE(WaitFor([&] { return (RunWin = X.Window("Ment.*s")) != 0; }));
+  unsigned long RunWin = X.ClickForWindow(Main, 46, 49, 1, 2);
+  ASSERT_NE(RunWin, 0u);
+  ASSERT_EQ(RunWin, X.Window("Ment.*s"));
+  ASSERT_TRUE(X.WaitSettled(RunWin));
   X.Shot("x-8-run-ready.png");
   TGeometry G = X.Geometry(RunWin);
   X.Click(RunWin, 58, G.H - 67 + 48);  // "Mentés"
   X.Shot("x-9-run-running.png");
   fs::path Zip = Out / "Proba.Zip";
-  ASSERT_TRUE(WaitFor([&] { return X.Window("Ment.*s") == 0; }, 60000));
+  ASSERT_TRUE(X.WaitGone(RunWin, 120000));
   X.Shot("x-10-run-done.png");
   ASSERT_TRUE(fs::exists(Zip));
   EXPECT_EQ(std::system(("unzip -tqq '" + Zip.string() + "'").c_str()), 0);
@@ -133,16 +144,22 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
     vx::testing::WriteFileBytes((Adat / Name).string(), std::string(4000, static_cast<char>('a' + I % 26)));
   }
   std::string Before = ReadAll(Zip);
-  X.Click(Main, 46, 49, 1, 2);
-  ASSERT_TRUE(WaitFor([&] { return (RunWin = X.Window("Ment.*s")) != 0; }));
+  RunWin = X.ClickForWindow(Main, 46, 49, 1, 2);
+  ASSERT_NE(RunWin, 0u);
+  ASSERT_EQ(RunWin, X.Window("Ment.*s"));
   G = X.Geometry(RunWin);
   X.Click(RunWin, 58, G.H - 67 + 48);  // "Mentés"
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // Under way once the archive's work file is written beside it.
+  ASSERT_TRUE(WaitFor([&] {
+    return std::distance(fs::directory_iterator(Out), fs::directory_iterator()) > 1;
+  }));
   X.Shot("x-11-second-run.png");
-  X.Click(RunWin, 266, G.H - 67 + 48);  // "Megszakítás"
+  const unsigned long Question = X.ClickForWindow(RunWin, 266, G.H - 67 + 48);  // "Megszakítás"
+  ASSERT_NE(Question, 0u);
+  ASSERT_TRUE(X.WaitSettled(Question));
   X.Shot("x-12-abort-question.png");
-  X.Key("Return");  // Yes
-  ASSERT_TRUE(WaitFor([&] { return X.Window("Ment.*s") == 0; }, 60000));
+  ASSERT_TRUE(X.KeysClosing(Question, "Return"));  // Yes
+  ASSERT_TRUE(X.WaitGone(RunWin, 120000));
   X.Shot("x-13-after-abort.png");
   EXPECT_TRUE(ReadAll(Zip) == Before);
   EXPECT_EQ(std::system(("unzip -tqq '" + Zip.string() + "'").c_str()), 0);

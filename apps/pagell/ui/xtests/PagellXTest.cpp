@@ -88,12 +88,12 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   ASSERT_TRUE(WaitFor([&] { return (Small = X.Window("Vornel Printer")) != 0; }))
       << "windows: " << X.Xdo("search --name .") << "; program alive: " << Program->Running()
       << "; its errors: " << vx::testing::ReadFileBytes(ErrorFile.string());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(X.WaitSettled(Small));
   X.Shot("pagell-x-1-start.png");
 
   // A second start ends at once, silently.
   int Status = -1;
-  ASSERT_TRUE(Start(X, Root, ErrorFile)->WaitEnd(Status, 10000));
+  ASSERT_TRUE(Start(X, Root, ErrorFile)->WaitEnd(Status));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   EXPECT_EQ(PagellWindows(X).size(), 1u);
 
@@ -104,7 +104,8 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
     std::ofstream Writing(File, std::ios::binary);
     Writing.write(Sample.Bytes.data(), static_cast<std::streamsize>(Sample.Bytes.size() / 2));
     Writing.flush();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // five polls
+    // Five polls' time: there is nothing to wait for when nothing is to happen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_TRUE(fs::exists(File));
     EXPECT_TRUE(!fs::exists(Out) || fs::is_empty(Out)) << "nothing printed while it is written";
     Writing.write(Sample.Bytes.data() + Sample.Bytes.size() / 2,
@@ -119,15 +120,16 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   std::string Text;
   for (const std::string& L : vx::testing::PdfTextLines(Pdfs[0], 1, 1)) Text += vx::Utf8ToAnsi(L) + "\n";
   EXPECT_NE(Text.find(Sample.SheetLines[0][0]), std::string::npos) << Text;
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(File); }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(File); }));
   vx::testing::RenderPdfPage(Pdfs[0], 1, 60, fs::path(vx::testing::ShotFolder()) / "pagell-x-2-printed.png");
 
   // A job that fails: the file is kept and one box says why, however many
   // polls pass while it shows.
   vx::testing::WriteFileBytes((Bad / "rossz.lst").string(), "\r\nRossz\r\n");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "rossz.lst.failed"); }, 20000));
-  ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 2; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "rossz.lst.failed"); }));
+  ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 2; }));
   vx::testing::WriteFileBytes((Bad / "masik.lst").string(), "\r\nMasik\r\n");
+  // Four polls' time, as above.
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   EXPECT_EQ(PagellWindows(X).size(), 2u) << "one box at a time";
   EXPECT_TRUE(fs::exists(Bad / "masik.lst")) << "polling waits while the box shows";
@@ -139,32 +141,33 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
           for (unsigned long W : PagellWindows(X))
             if (W != Small) Box = W;
           return Box != 0;
-        }, 10000))
+        }))
       return false;
     X.Xdo("windowfocus --sync " + std::to_string(Box));
-    X.Key("Return");
-    return true;
+    return X.KeysClosing(Box, "Return");
   };
   ASSERT_TRUE(AnswerTheBox());
   // The next failed file's box comes once this one is closed.
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "masik.lst.failed"); }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "masik.lst.failed"); }));
   ASSERT_TRUE(AnswerTheBox());
-  ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 1; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 1; }));
 
   // A file of the preview slot shows in the preview window, page 1 of 5;
   // the tool bar steps to page 2; "Kilépés" closes it and the file goes.
   vx::testing::WriteFileBytes((Shown / "minta.lst").string(), Sample.Bytes);
   unsigned long Preview = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Preview = X.Window("Preview")) != 0; }, 20000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(WaitFor([&] { return (Preview = X.Window("Preview")) != 0; }));
+  ASSERT_TRUE(X.WaitSettled(Preview));
   X.Shot("pagell-x-4-preview.png");
+  const std::string FirstPage = X.Pixels(Preview);
   X.Click(Preview, NextX, ToolBarY);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(X.WaitChange(Preview, FirstPage));
+  ASSERT_TRUE(X.WaitSettled(Preview));
   X.Shot("pagell-x-5-preview-page2.png");
   EXPECT_TRUE(fs::exists(Shown / "minta.lst")) << "kept while the preview shows";
   X.Click(Preview, PreviewExitX, ToolBarY);
-  ASSERT_TRUE(WaitFor([&] { return X.Window("Preview") == 0; }, 10000));
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Shown / "minta.lst"); }, 10000));
+  ASSERT_TRUE(X.WaitGone(Preview));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Shown / "minta.lst"); }));
 
   // The settings window from the small window, with the colour list open.
   X.Click(Small, SettingsX, ButtonsY);
@@ -173,19 +176,25 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
     for (unsigned long W : PagellWindows(X))
       if (W != Small) Settings_ = W;
     return Settings_ != 0;
-  }, 10000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }));
+  ASSERT_TRUE(X.WaitSettled(Settings_));
   X.Shot("pagell-x-6-settings.png");
-  EXPECT_TRUE(X.ClickForPopup(Settings_, ColorArrowX, ColorArrowY));
+  const unsigned long Colours = X.ClickForPopup(Settings_, ColorArrowX, ColorArrowY);
+  ASSERT_NE(Colours, 0u);
+  ASSERT_TRUE(X.WaitSettled(Colours));
   X.Shot("pagell-x-7-colours.png");
-  X.Key("Escape");
+  ASSERT_TRUE(X.KeysInPopup(Colours, "Escape"));
   // Under Xvfb without a window manager the first click after a drop-down
   // closed is lost: it goes to an empty place of the settings window.
   X.Click(Settings_, 400, 300);
 
-  // "Kilépés" ends the program.
-  X.Click(Small, ExitX, ButtonsY);
-  ASSERT_TRUE(Program->WaitEnd(Status, 20000));
+  // "Kilépés" ends the program. (Should a click still be lost, it is given
+  // again: a second "Kilépés" changes nothing.)
+  for (int Round = 0; Round < 3 && Program->Running(); ++Round) {
+    if (X.Shown(Small)) X.Click(Small, ExitX, ButtonsY);
+    Program->WaitEnd(Status, 20000);
+  }
+  ASSERT_TRUE(Program->WaitEnd(Status));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   const std::string Log = vx::testing::ReadFileBytes(ErrorFile.string());
   EXPECT_NE(Log.find("kinyomtatva"), std::string::npos) << Log;

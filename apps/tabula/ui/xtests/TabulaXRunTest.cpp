@@ -12,14 +12,11 @@
 // found by their titles.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "DemoTestSupport.h"
-#include "TabulaProgram.h"
 #include "rtl/Registry.h"
 #include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
@@ -28,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vx::testing::TXProgram;
 using vx::testing::TXSession;
 using vx::testing::WaitFor;
 
@@ -46,8 +44,6 @@ constexpr int PagesNoneX = 325, PagesNoneY = 242, PageCheckX = 234, SecondPageY 
 // accented letter is one character or two bytes, as the locale has it).
 const std::string GenerationTitle = "Nyomtatv.{1,2}ny gener.{1,2}l.{1,2}s", PrintTitle = "Nyomtat.{1,2}s",
                   DeleteTitle = "T.{1,2}rl.{1,2}s";
-
-void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
 
 std::string Slurp(const fs::path& P) { return vx::testing::ReadFileBytes(P.string()); }
 
@@ -89,53 +85,64 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
   }
 
   const fs::path ErrorFile = Root / "tabula.err", JavaRecord = Root / "java.txt";
-  vx::testing::TTabulaProgram Program(X.Display, ErrorFile.string(),
-                                      {{"VX_DOS_RUNNER", VX_DOS_STANDIN},
-                                       {"VX_ARG_RECORD", JavaRecord.string()},
-                                       {"PATH", Root.string() + ":" + std::getenv("PATH")}});
+  TXProgram Program(X, VX_TABULA,
+                    {{"VX_DOS_RUNNER", VX_DOS_STANDIN},
+                     {"VX_ARG_RECORD", JavaRecord.string()},
+                     {"PATH", Root.string() + ":" + std::getenv("PATH")}},
+                    ErrorFile.string());
   auto Errors = [&] { return "its errors: " + Slurp(ErrorFile); };
-  auto Dialog = [&](const std::string& Title) {
+  unsigned long Main = 0;
+  // A toolbar button's dialog: the button is clicked until the dialog holds
+  // the focus (a click the toolbar lost is given again; one given while the
+  // dialog shows is not for the window the dialog blocks).
+  auto Dialog = [&](int ButtonX, const std::string& Title) {
     unsigned long W = 0;
-    EXPECT_TRUE(WaitFor([&] { return (W = X.Window(Title)) != 0; }, 20000)) << Title << "; " << Errors();
-    Pause(300);
+    for (int Round = 0; Round < 3 && W == 0; ++Round) {
+      X.Click(Main, ButtonX, ToolbarY);
+      WaitFor([&] { return (W = X.Window(Title)) != 0 && X.Focus() == W; }, 20000);
+    }
+    if (W != 0 && !X.WaitFocus(W)) W = 0;
+    EXPECT_NE(W, 0u) << Title << "; " << Errors();
     return W;
   };
-  auto Gone = [&](const std::string& Title) {
-    EXPECT_TRUE(WaitFor([&] { return X.Window(Title) == 0; }, 60000)) << Title << " stays; " << Errors();
-    Pause(300);
+  auto Gone = [&](unsigned long W, const std::string& Title) {
+    EXPECT_TRUE(X.WaitGone(W, 120000)) << Title << " stays; " << Errors();
+  };
+  // A drop-down list's or menu's choice by keys; the list must close.
+  auto Choose = [&](unsigned long W, int ListX, int ListY, const std::string& Keys) {
+    const unsigned long List = X.ClickForPopup(W, ListX, ListY);
+    return List != 0 && X.KeysInPopup(List, Keys);
   };
 
-  unsigned long Main = 0;
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
-  Pause(500);
+  ASSERT_TRUE(X.WaitFocus(Main));
   // The whole window on the screen.
-  X.Xdo("windowmove " + std::to_string(Main) + " 0 0");
-  Pause(300);
+  X.Xdo("windowmove --sync " + std::to_string(Main) + " 0 0");
+  ASSERT_TRUE(WaitFor([&] {
+    const vx::testing::TGeometry G = X.Geometry(Main);
+    return G.X == 0 && G.Y == 0;
+  }));
+  ASSERT_TRUE(X.WaitSettled(Main));
 
   // The fourth kind (2458) and the third company (nothing generated yet).
-  ASSERT_TRUE(X.ClickForPopup(Main, KindListX, ToolbarY));
-  X.Key("Down Down Down Return");
-  ASSERT_TRUE(X.ClickForPopup(Main, CompanyListX, ToolbarY));
-  X.Key("Down Down Return");
-  Pause(300);
+  ASSERT_TRUE(Choose(Main, KindListX, ToolbarY, "Down Down Down Return"));
+  ASSERT_TRUE(Choose(Main, CompanyListX, ToolbarY, "Down Down Return"));
   // Without a window manager the first click after Qt's drop-down has
   // closed is lost: it goes to the toolbar's empty end.
   X.Click(Main, EmptyToolbarX, ToolbarY);
-  Pause(300);
+  ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-xrun-1-chosen.png");
 
   // Generálás: the periods' second (February 2023) to fifth (May 2023).
-  X.Click(Main, GenerateX, ToolbarY);
-  unsigned long Gen = Dialog(GenerationTitle);
+  unsigned long Gen = Dialog(GenerateX, GenerationTitle);
   ASSERT_NE(Gen, 0u);
-  ASSERT_TRUE(X.ClickForPopup(Gen, FromListX, PeriodListY));
-  X.Key("Down Return");
-  ASSERT_TRUE(X.ClickForPopup(Gen, ToListX, PeriodListY));
-  X.Key("Down Down Down Return");
-  Pause(300);
+  ASSERT_TRUE(X.WaitSettled(Gen));
+  ASSERT_TRUE(Choose(Gen, FromListX, PeriodListY, "Down Return"));
+  ASSERT_TRUE(Choose(Gen, ToListX, PeriodListY, "Down Down Down Return"));
+  ASSERT_TRUE(X.WaitSettled(Gen));
   X.Shot("tabula-xrun-2-generation.png");
   X.Click(Gen, StartX, StartY);
-  Gone(GenerationTitle);
+  Gone(Gen, GenerationTitle);
   X.Shot("tabula-xrun-3-generated.png");
   // The run ended with the XML export into the output folder.
   const fs::path Tabula = Demo.TabulaFolder();
@@ -145,13 +152,19 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
 
   // The export menu: XML, then IMP.
   fs::remove_all(Tabula / "Export");
-  ASSERT_TRUE(X.ClickForPopup(Main, ExportArrowX, ToolbarY));
-  X.Key("Down Return");
-  ASSERT_TRUE(WaitFor([&] { return !FilesIn(Tabula / "Export", ".xml").empty(); }, 20000)) << Errors();
-  ASSERT_TRUE(X.ClickForPopup(Main, ExportArrowX, ToolbarY));
-  X.Key("Down Down Down Return");
-  ASSERT_TRUE(WaitFor([&] { return !FilesIn(Tabula / "Bev", ".imp").empty(); }, 20000)) << Errors();
-  Pause(500);
+  ASSERT_TRUE(Choose(Main, ExportArrowX, ToolbarY, "Down Return"));
+  ASSERT_TRUE(WaitFor([&] { return !FilesIn(Tabula / "Export", ".xml").empty(); })) << Errors();
+  ASSERT_TRUE(Choose(Main, ExportArrowX, ToolbarY, "Down Down Down Return"));
+  ASSERT_TRUE(WaitFor([&] { return !FilesIn(Tabula / "Bev", ".imp").empty(); })) << Errors();
+  // Both are written whole once their sizes hold still.
+  ASSERT_TRUE(WaitFor([&, Last = std::string()]() mutable {
+    std::string Sizes;
+    for (const fs::path& F : FilesIn(Tabula / "Export", ".xml")) Sizes += std::to_string(fs::file_size(F)) + " ";
+    for (const fs::path& F : FilesIn(Tabula / "Bev", ".imp")) Sizes += std::to_string(fs::file_size(F)) + " ";
+    const bool Same = Sizes == Last;
+    Last = Sizes;
+    return Same;
+  }));
   const std::vector<fs::path> Xmls = FilesIn(Tabula / "Export", ".xml");
   ASSERT_EQ(Xmls.size(), 1u);
   EXPECT_EQ(Sh("xmllint --noout '" + Xmls[0].string() + "' 2>&1; echo $?"), "0\n");
@@ -165,27 +178,27 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
 
   // ABEVJava gets the XML list.
   X.Click(Main, AbevJavaX, ToolbarY);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(JavaRecord); }, 20000)) << Errors();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(JavaRecord); })) << Errors();
   const std::string Java = Slurp(JavaRecord);
   EXPECT_NE(Java.find("arg=-jar\narg=" + (Root / "abevjava" / "abevjava.jar").string() + "\n"), std::string::npos)
       << Java;
   EXPECT_NE(Java.find("arg=cmd:file.import " + (Tabula / "Export").string()), std::string::npos) << Java;
 
   // Two chosen pages, then a blank print.
-  X.Click(Main, PrinterX, ToolbarY);
-  unsigned long Print = Dialog(PrintTitle);
+  unsigned long Print = Dialog(PrinterX, PrintTitle);
   ASSERT_NE(Print, 0u);
+  ASSERT_TRUE(X.WaitSettled(Print));
   X.Click(Print, PagesNoneX, PagesNoneY);
   X.Click(Print, PageCheckX, SecondPageY);
-  Pause(300);
+  ASSERT_TRUE(X.WaitSettled(Print));
   X.Shot("tabula-xrun-4-print.png");
   X.Click(Print, PrintX, PrintY);
-  Gone(PrintTitle);
-  X.Click(Main, PrinterX, ToolbarY);
-  Print = Dialog(PrintTitle);
+  Gone(Print, PrintTitle);
+  Print = Dialog(PrinterX, PrintTitle);
   ASSERT_NE(Print, 0u);
+  ASSERT_TRUE(X.WaitSettled(Print));
   X.Click(Print, BlankX, PrintY);
-  Gone(PrintTitle);
+  Gone(Print, PrintTitle);
   const std::vector<fs::path> Jobs = Cups->WaitForPdfs(Pdfs, 2);
   ASSERT_EQ(Jobs.size(), 2u);
   EXPECT_EQ(vx::testing::ReadPdfInfo(Jobs[0]).Pages, 2);
@@ -196,18 +209,19 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
     vx::testing::RenderPdfPage(Jobs[1], P, 50, fs::path(ShotDir) / ("tabula-xrun-blank-" + std::to_string(P) + ".png"));
 
   // Törlés: the shown instance's key is taken over.
-  X.Click(Main, DeleteX, ToolbarY);
-  unsigned long Del = Dialog(DeleteTitle);
+  unsigned long Del = Dialog(DeleteX, DeleteTitle);
   ASSERT_NE(Del, 0u);
+  ASSERT_TRUE(X.WaitSettled(Del));
   X.Shot("tabula-xrun-5-delete.png");
   X.Click(Del, StartX, StartY);
-  Gone(DeleteTitle);
+  Gone(Del, DeleteTitle);
+  ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-xrun-6-deleted.png");
   ASSERT_TRUE(Program.Running()) << "Tabula ended; " << Errors();
 
   X.CloseWindow(Main);
   int Status = -1;
-  ASSERT_TRUE(WaitFor([&] { return Program.Ended(Status); }, 20000));
+  ASSERT_TRUE(Program.WaitEnd(Status));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
 }
 

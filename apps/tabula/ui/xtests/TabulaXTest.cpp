@@ -8,20 +8,18 @@
 // Positions are the main window's own layout (client coordinates).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "DemoTestSupport.h"
-#include "TabulaProgram.h"
 #include "testing/TestSupport.h"
 #include "testing/xsession/XSession.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vx::testing::TXProgram;
 using vx::testing::TXSession;
 using vx::testing::WaitFor;
 
@@ -45,33 +43,41 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   vx::demo::testing::TDemoFolder Demo;  // VX_DRIVE_C, VX_PROGRAM_DIR, VX_SETTINGS_DIR
 
   const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-  vx::testing::TTabulaProgram Program(X.Display, ErrorFile.string());
+  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
 
   unsigned long Main = 0;
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; }))
       << "display " << X.Display << "; windows: " << X.Xdo("search --name .") << "; program alive: "
       << Program.Running() << "; its errors: " << vx::testing::ReadFileBytes(ErrorFile.string());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(X.WaitFocus(Main));
+  ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-1-start.png");
 
   // The second kind, the M30 certificates' summary: its list drops down,
   // one down, Enter.
-  ASSERT_TRUE(X.ClickForPopup(Main, KindListX, ToolbarY));
-  X.Key("Down Return");
+  std::string Before = X.Pixels(Main);
+  unsigned long List = X.ClickForPopup(Main, KindListX, ToolbarY);
+  ASSERT_NE(List, 0u) << vx::testing::ReadFileBytes(ErrorFile.string());
+  ASSERT_TRUE(X.KeysInPopup(List, "Down Return"));
+  ASSERT_TRUE(X.WaitChange(Main, Before));
+  ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-2-kind.png");
   // The second company the same way. (The company list's drop-down is
   // Qt's own; under Xvfb without a window manager the first click after
   // it closes is lost, so it comes last.)
-  ASSERT_TRUE(X.ClickForPopup(Main, CompanyListX, ToolbarY));
-  X.Key("Down Return");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Before = X.Pixels(Main);
+  List = X.ClickForPopup(Main, CompanyListX, ToolbarY);
+  ASSERT_NE(List, 0u);
+  ASSERT_TRUE(X.KeysInPopup(List, "Down Return"));
+  ASSERT_TRUE(X.WaitChange(Main, Before));
+  ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-3-company.png");
   ASSERT_TRUE(Program.Running()) << "Tabula ended";
 
   // Closing the window ends the program, which writes its layout.
   X.CloseWindow(Main);
   int Status = -1;
-  ASSERT_TRUE(WaitFor([&] { return Program.Ended(Status); }, 20000));
+  ASSERT_TRUE(Program.WaitEnd(Status));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   EXPECT_NE(SettingsText(fs::path(Demo.Root()) / "settings").find("ViewPanelWidth"), std::string::npos);
 }
