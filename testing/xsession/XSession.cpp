@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,29 +42,58 @@ bool WaitFor(const std::function<bool()>& Done, int Ms) {
 
 bool HaveXTools() { return !Shell("command -v Xvfb").empty() && !Shell("command -v xdotool").empty(); }
 
+namespace {
+
+// The process at the other end of a local X connection (-1 when unknown).
+pid_t ServerOf(::Display* D) {
+  ucred Peer{};
+  socklen_t Size = sizeof Peer;
+  if (getsockopt(ConnectionNumber(D), SOL_SOCKET, SO_PEERCRED, &Peer, &Size) != 0) return -1;
+  return Peer.pid;
+}
+
+}  // namespace
+
 TXSession::TXSession(std::string XShot) : FXShot(std::move(XShot)) {
-  int Fds[2];
-  if (pipe(Fds) != 0) return;
-  FXvfb = fork();
-  if (FXvfb == 0) {
+  // A window asked about can go at any moment: its errors only mean "gone".
+  XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  // Xvfb picks a free display number itself; while many start and end at
+  // once (other tests, other users) the number it reports can still lead to
+  // another server, so the session checks that the server it reaches is its
+  // own and starts again when it is not.
+  for (int Attempt = 0; Attempt < 5 && !FConnection; ++Attempt) {
+    Display.clear();
+    int Fds[2];
+    if (pipe(Fds) != 0) return;
+    FXvfb = fork();
+    if (FXvfb == 0) {
+      close(Fds[0]);
+      std::string Fd = std::to_string(Fds[1]);
+      int Null = open("/dev/null", O_WRONLY);
+      dup2(Null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(Fds[1]);
+    char Buf[16] = {};
+    ssize_t N = read(Fds[0], Buf, sizeof Buf - 1);
     close(Fds[0]);
-    std::string Fd = std::to_string(Fds[1]);
-    int Null = open("/dev/null", O_WRONLY);
-    dup2(Null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
+    if (N > 0) Display = std::string(1, ':').append(std::to_string(std::atoi(Buf)));
+    auto* D = Display.empty() ? nullptr : XOpenDisplay(Display.c_str());
+    if (D && ServerOf(D) == FXvfb) {
+      FConnection = D;
+      break;
+    }
+    std::fprintf(stderr, "Xvfb on %s is not reached as its own server; started again\n", Display.c_str());
+    if (D) XCloseDisplay(D);
+    if (FXvfb > 0) {
+      kill(FXvfb, SIGTERM);
+      waitpid(FXvfb, nullptr, 0);
+    }
+    FXvfb = -1;
   }
-  close(Fds[1]);
-  char Buf[16] = {};
-  ssize_t N = read(Fds[0], Buf, sizeof Buf - 1);
-  close(Fds[0]);
-  if (N > 0) Display = std::string(1, ':').append(std::to_string(std::atoi(Buf)));
-  if (!Display.empty()) {
-    // A window asked about can go at any moment: its errors only mean "gone".
-    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-    FConnection = XOpenDisplay(Display.c_str());
-  }
+  if (!FConnection) Display.clear();
 }
 
 TXSession::~TXSession() {
@@ -220,11 +250,17 @@ unsigned long TXSession::ClickForWindow(unsigned long W, int X, int Y, int Butto
   const std::vector<unsigned long> Before = TopWindowIds();
   Click(W, X, Y, Button, Count);
   unsigned long New = 0;
-  WaitFor([&] {
-    New = NewOne(Before, TopWindowIds());
-    return New != 0 && Focus() == New;
-  }, 60000);
-  return New != 0 && Focus() == New ? New : 0;
+  if (!WaitFor([&] { return (New = NewOne(Before, TopWindowIds())) != 0; })) return 0;
+  return Activate(New) ? New : 0;
+}
+
+bool TXSession::Activate(unsigned long W) {
+  // Qt asks for the focus as it shows a window; without a window manager
+  // the server can refuse that request (an older time stamp), so after a
+  // while it is given as a window manager would.
+  if (WaitFocus(W, 10000)) return true;
+  Xdo("windowfocus --sync " + std::to_string(W));
+  return WaitFocus(W);
 }
 
 bool TXSession::KeysClosing(unsigned long W, const std::string& Keys) {

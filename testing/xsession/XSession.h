@@ -77,6 +77,9 @@ class TXSession {
   // Clicks as Click does, then waits until a new top-level window shows and
   // holds the focus (a dialog, an input box): that window, 0 when none came.
   unsigned long ClickForWindow(unsigned long W, int X, int Y, int Button = 1, int Count = 1);
+  // Waits until W holds the focus, giving it the focus when it does not
+  // come by itself; false when W never holds it.
+  bool Activate(unsigned long W);
   // Keys for the focused window W (a dialog, a box) that close it: sent
   // once W holds the focus, again (up to three times) while it still holds
   // the focus after a long wait; false when it stays.

@@ -50,7 +50,6 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }))
       << "display " << X.Display << "; windows: " << X.Xdo("search --name .") << "; program alive: "
       << Program.Running();
-  ASSERT_TRUE(X.WaitFocus(Main));
   ASSERT_TRUE(X.WaitSettled(Main));
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Prog / "arkiva.Xml"); }));  // a fresh start writes the empty list
   X.Shot("x-1-main-empty.png");
@@ -69,7 +68,8 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   ASSERT_NE(Menu, 0u);
   unsigned long Editor = 0;
   ASSERT_TRUE(X.KeysInPopup(Menu, "Up Return"));
-  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0 && X.Focus() == Editor; }));
+  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; }));
+  ASSERT_TRUE(X.Activate(Editor));
   ASSERT_TRUE(X.WaitSettled(Editor));
   X.Shot("x-3-editor-general.png");
   X.Click(Editor, 40, 82);  // "Cél könyvtár"

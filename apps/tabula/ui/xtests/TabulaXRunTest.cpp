@@ -92,16 +92,16 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
                     ErrorFile.string());
   auto Errors = [&] { return "its errors: " + Slurp(ErrorFile); };
   unsigned long Main = 0;
-  // A toolbar button's dialog: the button is clicked until the dialog holds
-  // the focus (a click the toolbar lost is given again; one given while the
-  // dialog shows is not for the window the dialog blocks).
+  // A toolbar button's dialog: the button is clicked until the dialog shows
+  // (a click the toolbar lost is given again; one given while the dialog
+  // shows is not for the window the dialog blocks), then painted.
   auto Dialog = [&](int ButtonX, const std::string& Title) {
     unsigned long W = 0;
     for (int Round = 0; Round < 3 && W == 0; ++Round) {
       X.Click(Main, ButtonX, ToolbarY);
-      WaitFor([&] { return (W = X.Window(Title)) != 0 && X.Focus() == W; }, 20000);
+      WaitFor([&] { return (W = X.Window(Title)) != 0; }, 20000);
     }
-    if (W != 0 && !X.WaitFocus(W)) W = 0;
+    if (W != 0 && !X.WaitSettled(W)) W = 0;
     EXPECT_NE(W, 0u) << Title << "; " << Errors();
     return W;
   };
@@ -115,7 +115,6 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
   };
 
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
-  ASSERT_TRUE(X.WaitFocus(Main));
   // The whole window on the screen.
   X.Xdo("windowmove --sync " + std::to_string(Main) + " 0 0");
   ASSERT_TRUE(WaitFor([&] {
@@ -136,7 +135,6 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
   // Generálás: the periods' second (February 2023) to fifth (May 2023).
   unsigned long Gen = Dialog(GenerateX, GenerationTitle);
   ASSERT_NE(Gen, 0u);
-  ASSERT_TRUE(X.WaitSettled(Gen));
   ASSERT_TRUE(Choose(Gen, FromListX, PeriodListY, "Down Return"));
   ASSERT_TRUE(Choose(Gen, ToListX, PeriodListY, "Down Down Down Return"));
   ASSERT_TRUE(X.WaitSettled(Gen));
@@ -187,7 +185,6 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
   // Two chosen pages, then a blank print.
   unsigned long Print = Dialog(PrinterX, PrintTitle);
   ASSERT_NE(Print, 0u);
-  ASSERT_TRUE(X.WaitSettled(Print));
   X.Click(Print, PagesNoneX, PagesNoneY);
   X.Click(Print, PageCheckX, SecondPageY);
   ASSERT_TRUE(X.WaitSettled(Print));
@@ -196,7 +193,6 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
   Gone(Print, PrintTitle);
   Print = Dialog(PrinterX, PrintTitle);
   ASSERT_NE(Print, 0u);
-  ASSERT_TRUE(X.WaitSettled(Print));
   X.Click(Print, BlankX, PrintY);
   Gone(Print, PrintTitle);
   const std::vector<fs::path> Jobs = Cups->WaitForPdfs(Pdfs, 2);
@@ -211,7 +207,6 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
   // Törlés: the shown instance's key is taken over.
   unsigned long Del = Dialog(DeleteX, DeleteTitle);
   ASSERT_NE(Del, 0u);
-  ASSERT_TRUE(X.WaitSettled(Del));
   X.Shot("tabula-xrun-5-delete.png");
   X.Click(Del, StartX, StartY);
   Gone(Del, DeleteTitle);

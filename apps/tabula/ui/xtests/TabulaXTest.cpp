@@ -49,7 +49,6 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; }))
       << "display " << X.Display << "; windows: " << X.Xdo("search --name .") << "; program alive: "
       << Program.Running() << "; its errors: " << vx::testing::ReadFileBytes(ErrorFile.string());
-  ASSERT_TRUE(X.WaitFocus(Main));
   ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-1-start.png");
 
