@@ -75,7 +75,8 @@ class TXSession {
   // until it has closed; false when it stays.
   bool KeysInPopup(unsigned long Popup, const std::string& Keys);
   // Clicks as Click does, then waits until a new top-level window shows and
-  // holds the focus (a dialog, an input box): that window, 0 when none came.
+  // holds the focus (see Activate; a dialog, an input box): that window, 0
+  // when none came.
   unsigned long ClickForWindow(unsigned long W, int X, int Y, int Button = 1, int Count = 1);
   // Waits until W holds the focus, giving it the focus when it does not
   // come by itself; false when W never holds it.
