@@ -880,8 +880,16 @@ void TCustomDBGrid::UpdateActive() {
 
 void TCustomDBGrid::ColumnMoved(int FromIndex, int ToIndex) {
   int From = RawToDataColumn(FromIndex), To = RawToDataColumn(ToIndex);
-  if (From >= 0 && To >= 0 && From < Columns()->Count() && To < Columns()->Count())
+  if (From >= 0 && To >= 0 && From < Columns()->Count() && To < Columns()->Count()) {
+    BeginLayout();
+    TFinally Done([this] { EndLayout(); });
+    // Columns made from the fields follow the fields' order: the field moves
+    // with its column, or the next layout would put the column back.
+    TField* Moved = Columns()->State() == csDefault && DataLink()->Active() ? DataLink()->Fields(From) : nullptr;
+    TField* Target = Moved ? DataLink()->Fields(To) : nullptr;
+    if (Moved && Target) Moved->SetIndex(Target->Index());
     Columns()->Items(From)->SetIndex(To);
+  }
   if (OnColumnMoved) OnColumnMoved(this, FromIndex, ToIndex);
 }
 

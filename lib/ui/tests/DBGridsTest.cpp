@@ -37,6 +37,7 @@ class TProbeDBGrid : public TDBGrid {
   using TCustomDBGrid::WMVScroll;
   using TCustomGrid::EditorMode;
   using TCustomGrid::InplaceEditor;
+  using TCustomDBGrid::ColumnMoved;
 };
 
 VX_CLASS_IMPL(TProbeDBGrid) {}
@@ -121,6 +122,22 @@ TEST(DBGrid, ColumnsComeFromTheVisibleFieldsUntilTheProgramMakesItsOwn) {
   EXPECT_EQ(C->State(), csCustomized);
   C->SetState(csDefault);
   EXPECT_EQ(C->Count(), 2);
+}
+
+TEST(DBGrid, AColumnMadeFromAFieldStaysWhereTheUserMovedIt) {
+  TDBGridFixture F;
+  TProbeDBGrid* G = F.Grid;
+  G->ColumnMoved(1, 3);  // Id dragged after City
+  auto Order = [G] {
+    std::string S;
+    for (int I = 0; I < G->Columns()->Count(); ++I) S += G->Columns()->Items(I)->FieldName() + " ";
+    return S;
+  };
+  EXPECT_EQ(Order(), "Name City Id ");
+  EXPECT_EQ(F.Data.FieldByName("Id")->Index(), 2);
+  F.Data.FieldByName("City")->SetDisplayLabel("Város");  // lays the grid out again
+  EXPECT_EQ(Order(), "Name City Id ");
+  EXPECT_EQ(G->Columns()->State(), csDefault);
 }
 
 TEST(DBGrid, RowsAreTheDatasetsWindowAndKeysMoveTheDataset) {
