@@ -179,6 +179,9 @@ class TVxSmartDbf : public TDataSet {
   // --- Framework overrides ---------------------------------------------------------------
   void SetActive(bool Value) override;
   void Loaded() override;
+  // Plain data fields (C, N, D, L, M) are read in their native form through
+  // their own reader (DirectRead, installed when the table opens), past this
+  // override: a descendant that answers for them otherwise installs none.
   bool GetFieldData(TField* Field, void* Buffer) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
   int Translate(const char* Src, char* Dest, bool ToOem) override;
