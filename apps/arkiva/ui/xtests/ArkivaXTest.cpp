@@ -1,6 +1,7 @@
 // Arkiva as a user meets it: the real program in a private Xvfb, driven by
 // xdotool. A set is created in the main window and filled in the set editor
-// (sources and an exclusion typed into the editor's input boxes, a daily
+// (sources typed into the editor's input box and dropped from another
+// program's window by a real drag, an exclusion typed, a daily
 // schedule, an after-action), run from the main window to the end (the archive passes
 // unzip -t), then run again and stopped midway (the earlier archive stays
 // whole). Screenshots of every step go to $VX_SHOT_DIR (xshot).
@@ -89,6 +90,50 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   ASSERT_TRUE(InputBox(252, 60, (Adat / "*.*").string()));  // "Kézi"
   ASSERT_TRUE(X.WaitSettled(Editor));
   X.Shot("x-5-editor-sources.png");
+
+  // A folder dragged from another program's window and dropped on the list:
+  // the drag crosses X as from a file manager (the pointer travels in steps,
+  // each awaited; the drag source tells how the drag goes).
+  fs::path Dropped = Root / "kulon";
+  fs::create_directories(Dropped);
+  vx::testing::WriteFileBytes((Dropped / "extra.txt").string(), "behuzva\r\n");
+  {
+    fs::path Log = Root / "drag.log";
+    TXProgram Source(X, VX_XDRAGSOURCE, {{"VX_DRAG_FILES", Dropped.string()}}, Log.string());
+    unsigned long From = 0;
+    ASSERT_TRUE(WaitFor([&] { return (From = X.Window("Drag source")) != 0; }));
+    auto Said = [&](const std::string& Line) {
+      std::string Text(1, '\n');
+      Text += ReadAll(Log);
+      return Text.find('\n' + Line + '\n') != std::string::npos;
+    };
+    // The last answer of the window under the pointer: "1" when it takes the files.
+    auto LastAction = [&] {
+      std::string Text = ReadAll(Log);
+      auto At = Text.rfind("action ");
+      return At == std::string::npos ? std::string() : Text.substr(At + 7, Text.find('\n', At) - At - 7);
+    };
+    auto Move = [&](int PX, int PY) { X.Xdo("mousemove --sync " + std::to_string(PX) + " " + std::to_string(PY)); };
+    TGeometry S = X.Geometry(From), E = X.Geometry(Editor);
+    const int SX = S.X + 100, SY = S.Y + 60, TX = E.X + 150, TY = E.Y + 200;  // TX, TY: the source list
+    Move(SX, SY);
+    X.Xdo("mousedown 1");
+    ASSERT_TRUE(WaitFor([&] { return Said("start"); }, 10000)) << ReadAll(Log);
+    const int Steps = 16;
+    for (int I = 1; I <= Steps; ++I) Move(SX + (TX - SX) * I / Steps, SY + (TY - SY) * I / Steps);
+    // The editor answers each move; a nudge more while its answer is still to come.
+    bool Taken = false;
+    for (int I = 0; I < 10 && !(Taken = WaitFor([&] { return LastAction() == "1"; }, 500)); ++I)
+      Move(TX + 1 - I % 2 * 2, TY);
+    X.Shot("x-5b-editor-source-dragged.png");
+    X.Xdo("mouseup 1");
+    ASSERT_TRUE(Taken) << ReadAll(Log);
+    ASSERT_TRUE(WaitFor([&] { return Said("end 1"); }, 10000)) << ReadAll(Log);
+    // The editor fetches the names from the source after the drop: the source
+    // stays until the new source reaches the sets file.
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(Prog / "arkiva.Xml").find(Dropped.string()) != std::string::npos; }, 10000));
+  }
+  X.Shot("x-5c-editor-source-dropped.png");
   X.Click(Editor, 81, 35);  // "Kihagyás"
   ASSERT_TRUE(InputBox(252, 60, "*.tmp"));  // "Kézi"
   ASSERT_TRUE(X.WaitSettled(Editor));
@@ -112,6 +157,7 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   std::string Sets = ReadAll(Prog / "arkiva.Xml");
   EXPECT_NE(Sets.find("Proba"), std::string::npos) << Sets;
   EXPECT_NE(Sets.find("*.tmp"), std::string::npos) << Sets;
+  EXPECT_NE(Sets.find(Dropped.string()), std::string::npos) << Sets;
   EXPECT_NE(Sets.find("PAUSE;1"), std::string::npos) << Sets;
   // The schedule: a daily timer at 22:30 (0.9375 of a day).
   EXPECT_NE(Sets.find("Esti"), std::string::npos) << Sets;
@@ -134,6 +180,7 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   EXPECT_EQ(std::system(("unzip -tqq '" + Zip.string() + "'").c_str()), 0);
   std::string Listing = Shell("unzip -Z1 '" + Zip.string() + "'");
   EXPECT_EQ(Listing.find("szemet.tmp"), std::string::npos) << Listing;
+  EXPECT_NE(Listing.find("extra.txt"), std::string::npos) << Listing;
   EXPECT_NE(ReadAll(Prog / "arkiva.Ini").find("History=Ok;"), std::string::npos);
 
   // A second run over many more files (each takes the worker's pauses),
