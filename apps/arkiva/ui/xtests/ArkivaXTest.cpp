@@ -97,10 +97,10 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
   fs::path Dropped = Root / "kulon";
   fs::create_directories(Dropped);
   vx::testing::WriteFileBytes((Dropped / "extra.txt").string(), "behuzva\r\n");
+  unsigned long From = 0;
   {
     fs::path Log = Root / "drag.log";
     TXProgram Source(X, VX_XDRAGSOURCE, {{"VX_DRAG_FILES", Dropped.string()}}, Log.string());
-    unsigned long From = 0;
     ASSERT_TRUE(WaitFor([&] { return (From = X.Window("Drag source")) != 0; }));
     auto Said = [&](const std::string& Line) {
       std::string Text(1, '\n');
@@ -133,6 +133,11 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
     // stays until the new source reaches the sets file.
     EXPECT_TRUE(WaitFor([&] { return ReadAll(Prog / "arkiva.Xml").find(Dropped.string()) != std::string::npos; }, 10000));
   }
+  ASSERT_TRUE(X.WaitGone(From)) << "the drag source stays";
+  // The focus back to the editor, as a window manager gives it when a window closes.
+  X.Xdo("windowfocus --sync " + std::to_string(Editor));
+  ASSERT_TRUE(X.WaitFocus(Editor));
+  ASSERT_TRUE(X.WaitSettled(Editor));
   X.Shot("x-5c-editor-source-dropped.png");
   X.Click(Editor, 81, 35);  // "Kihagyás"
   ASSERT_TRUE(InputBox(252, 60, "*.tmp"));  // "Kézi"
