@@ -40,7 +40,7 @@ std::map<const TDataSet*, const void*>& TopLinks() {
   return Links;
 }
 
-// The Part's old fold: a to z, the acute vowels and ń only.
+// The classic fold (ClassicFilterFold): a to z, the acute vowels and ń only.
 std::string ClassicFold(const std::string& Text) {
   static const std::string From = "áÁéÉíÍóÓúÚń";
   static const std::string To = "AAEEIIOOUUŃ";
