@@ -6,6 +6,7 @@
 #include "controls/VxCheckLst.h"
 #include "controls/VxDbComboBox.h"
 #include "controls/VxDbCtrls.h"
+#include "controls/VxDrawing.h"
 #include "controls/VxDorodadudud.h"
 #include "controls/VxForms.h"
 #include "controls/VxGridEdit.h"
@@ -96,7 +97,7 @@ TGlyphCache* GlyphCache = nullptr;
 TColor GrayOf(TColor Color, TColor Transparent) {
   int32_t Rgb = ColorToRGB(Color);
   if (Rgb == ColorToRGB(Transparent) || Rgb == ColorToRGB(clBtnFace)) return Color;
-  int Level = (77 * GetRValue(Rgb) + 150 * GetGValue(Rgb) + 29 * GetBValue(Rgb)) >> 8;
+  int Level = GrayLevel(Rgb);
   return RGB(static_cast<uint8_t>(Level), static_cast<uint8_t>(Level), static_cast<uint8_t>(Level));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "controls/VxDrawing.h"
 #include "core/ui/VclUtil.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
@@ -51,7 +52,7 @@ class TVxCustomPopupButton::TButtonGlyph {
 
 namespace {
 
-bool IsDark(int32_t Rgb) { return (77 * GetRValue(Rgb) + 150 * GetGValue(Rgb) + 29 * GetBValue(Rgb)) >> 8 < 128; }
+bool IsDark(int32_t Rgb) { return GrayLevel(Rgb) < 128; }
 
 }  // namespace
 
