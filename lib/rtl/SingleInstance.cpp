@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "rtl/TextConv.h"
@@ -25,10 +26,17 @@ std::string UserRuntimeFolder() {
   return folder;
 }
 
-TLockFileHolder::TLockFileHolder(const std::string& DiskPath) {
+TLockFileHolder::TLockFileHolder(const std::string& DiskPath, bool Wait) {
   int fd = ::open(DiskPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (fd < 0) {
+    FError = errno;
+    return;
+  }
+  int locked;
+  do locked = ::flock(fd, Wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    FError = errno;
     ::close(fd);
     return;
   }

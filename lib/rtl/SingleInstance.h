@@ -15,15 +15,20 @@ namespace vx {
 // processes, and other holders in this process, cannot take it meanwhile.
 class TLockFileHolder {
  public:
-  // Tries once; nothing waits.
-  explicit TLockFileHolder(const std::string& DiskPath);
+  // Tries once; with Wait it waits until the lock is free (as long as the
+  // holder keeps it, however long that is).
+  explicit TLockFileHolder(const std::string& DiskPath, bool Wait = false);
   ~TLockFileHolder();
   TLockFileHolder(const TLockFileHolder&) = delete;
   TLockFileHolder& operator=(const TLockFileHolder&) = delete;
   bool Acquired() const { return FFd >= 0; }
+  // Why the lock was not taken: EWOULDBLOCK when another holder has it, else
+  // the reason the lock file could not be opened or locked; 0 when acquired.
+  int Error() const { return FError; }
 
  private:
   int FFd = -1;
+  int FError = 0;
 };
 
 class TSingleInstance {

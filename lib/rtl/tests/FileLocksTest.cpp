@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "rtl/FileHandles.h"
 #include "rtl/FileLocks.h"
@@ -94,6 +97,36 @@ TEST(SingleInstance, SecondInstanceIsRefusedUntilTheFirstEnds) {
   struct stat st;
   ASSERT_EQ(::stat(UserRuntimeFolder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A lock file held by one holder: a second try is refused and says why; a
+// waiting holder gets it once the first lets go, not before; a lock file
+// that cannot be made gives the system's reason.
+TEST(LockFileHolder, WaitsForTheHolderAndTellsWhyItIsRefused) {
+  TempDir tmp;
+  const std::string path = tmp.File("set.lock");
+  auto first = std::make_unique<TLockFileHolder>(path);
+  ASSERT_TRUE(first->Acquired());
+  EXPECT_EQ(first->Error(), 0);
+  TLockFileHolder refused(path);
+  EXPECT_FALSE(refused.Acquired());
+  EXPECT_EQ(refused.Error(), EWOULDBLOCK);
+
+  std::atomic<bool> released{false}, takenAfterRelease{false}, taken{false};
+  std::thread waiter([&] {
+    TLockFileHolder second(path, true);
+    taken = second.Acquired();
+    takenAfterRelease = released.load();
+  });
+  released = true;
+  first.reset();
+  waiter.join();
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(takenAfterRelease);
+
+  TLockFileHolder nowhere(tmp.File("no/such/folder.lock"), true);
+  EXPECT_FALSE(nowhere.Acquired());
+  EXPECT_EQ(nowhere.Error(), ENOENT);
 }
 
 }  // namespace
