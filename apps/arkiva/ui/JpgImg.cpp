@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -15,11 +16,13 @@
 
 namespace vx {
 
-
 namespace {
 
 // libjpeg's error manager with a way back: its standard handler ends the
-// process on an error, ours jumps back to the decode, which raises.
+// process on an error, ours jumps back to the decode, which raises. The
+// first warning ends the decode the same way: a picture read with warnings
+// is refused anyway, so the rest of a damaged file (a cut file whose frame
+// claims a large picture decodes to the end as grey) is not worth the time.
 struct TErrorManager {
   jpeg_error_mgr Pub;
   std::jmp_buf Back;
@@ -32,8 +35,13 @@ void ErrorExit(j_common_ptr Info) {
   std::longjmp(Err->Back, 1);
 }
 
-// Warnings are counted (num_warnings) and not printed.
-void OutputMessage(j_common_ptr) {}
+// Level -1 is a warning; the others are trace messages, which are dropped.
+void EmitMessage(j_common_ptr Info, int Level) {
+  if (Level >= 0) return;
+  auto* Err = reinterpret_cast<TErrorManager*>(Info->err);
+  std::snprintf(Err->Text, sizeof Err->Text, "There are warnings");
+  std::longjmp(Err->Back, 1);
+}
 
 // Comment segments are skipped: the two-byte big-endian length, then the
 // rest of the segment, refilling the input whenever it runs empty.
@@ -84,21 +92,22 @@ void SetDecompressOptions(jpeg_decompress_struct& Info, const TJpegDecodeOptions
   if (O.OnePass) Info.two_pass_quantize = FALSE;
 }
 
-// The decoded picture as rows of blue, green, red.
+// The decoded picture as rows of blue, green, red. It lives outside the
+// decoder's frame, so that an error's jump back leaves nothing behind.
 struct TDecoded {
   int Width = 0, Height = 0;
   std::vector<uint8_t> Pixels;
-  long Warnings = 0;
 };
 
 // The libjpeg part. It holds no object with a destructor, since an error
-// leaves it by a long jump; it answers false with the decoder's text in Err.
+// leaves it by a long jump: the output lives in Out, the scan-line buffer in
+// the decoder's own pool. It answers false with the text to raise in Err.
 bool RunDecoder(const void* Data, size_t Size, const TJpegDecodeOptions& Options, TDecoded& Out, TErrorManager& Err,
                 const std::function<void(int)>& Progress) {
   jpeg_decompress_struct Info;
   Info.err = jpeg_std_error(&Err.Pub);
   Err.Pub.error_exit = ErrorExit;
-  Err.Pub.output_message = OutputMessage;
+  Err.Pub.emit_message = EmitMessage;
   if (setjmp(Err.Back)) {
     jpeg_destroy_decompress(&Info);
     return false;
@@ -110,22 +119,36 @@ bool RunDecoder(const void* Data, size_t Size, const TJpegDecodeOptions& Options
   jpeg_read_header(&Info, TRUE);
   // Reading the header resets the decoder's parameters.
   SetDecompressOptions(Info, Options);
+  // The frame's claim is checked before the decoder sets up its buffers,
+  // whose size follows the picture's (whole-picture ones for progressive
+  // files and two-pass quantization).
+  jpeg_calc_output_dimensions(&Info);
+  const uint64_t Pixels = uint64_t{Info.output_width} * Info.output_height;
+  if (Pixels > MaxJpegPixels) {
+    std::snprintf(Err.Text, sizeof Err.Text, "The picture is too large: %u x %u pixels (at most %llu megapixels)",
+                  Info.output_width, Info.output_height,
+                  static_cast<unsigned long long>(MaxJpegPixels / 1000000));
+    jpeg_destroy_decompress(&Info);
+    return false;
+  }
   jpeg_start_decompress(&Info);
   try {
     Out.Width = static_cast<int>(Info.output_width);
     Out.Height = static_cast<int>(Info.output_height);
-    Out.Pixels.assign(static_cast<size_t>(Out.Width) * Out.Height * 3, 0);
-    int Components = Info.output_components;
-    std::vector<JSAMPLE> Chunk(static_cast<size_t>(Info.output_width) * Components * Info.rec_outbuf_height);
-    std::vector<JSAMPROW> Rows(Info.rec_outbuf_height);
-    for (int I = 0; I < Info.rec_outbuf_height; ++I)
-      Rows[I] = Chunk.data() + static_cast<size_t>(I) * Info.output_width * Components;
+    const size_t RowBytes = static_cast<size_t>(Out.Width) * 3;
+    // Address space for the whole picture, memory only for the rows decoded:
+    // a damaged file stops at its first warning having used little.
+    Out.Pixels.reserve(RowBytes * Out.Height);
+    const int Components = Info.output_components;
+    JSAMPARRAY Rows = (*Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&Info), JPOOL_IMAGE,
+                                                Info.output_width * static_cast<JDIMENSION>(Components),
+                                                static_cast<JDIMENSION>(Info.rec_outbuf_height));
     while (Info.output_scanline < Info.output_height) {
-      JDIMENSION First = Info.output_scanline;
-      JDIMENSION Got = jpeg_read_scanlines(&Info, Rows.data(), static_cast<JDIMENSION>(Info.rec_outbuf_height));
+      JDIMENSION Got = jpeg_read_scanlines(&Info, Rows, static_cast<JDIMENSION>(Info.rec_outbuf_height));
       for (JDIMENSION R = 0; R < Got; ++R) {
         const JSAMPLE* In = Rows[R];
-        uint8_t* Px = Out.Pixels.data() + static_cast<size_t>(First + R) * Out.Width * 3;
+        Out.Pixels.resize(Out.Pixels.size() + RowBytes);
+        uint8_t* Px = Out.Pixels.data() + Out.Pixels.size() - RowBytes;
         for (int X = 0; X < Out.Width; ++X, Px += 3) {
           int Red, Green, Blue;
           if (Info.quantize_colors) {
@@ -153,7 +176,6 @@ bool RunDecoder(const void* Data, size_t Size, const TJpegDecodeOptions& Options
     jpeg_destroy_decompress(&Info);
     throw;
   }
-  Out.Warnings = Err.Pub.num_warnings;
   jpeg_destroy_decompress(&Info);
   return true;
 }
@@ -164,13 +186,16 @@ void DecodeJpeg(const void* Data, size_t Size, const TJpegDecodeOptions& Options
                 const std::function<void(int Percent)>& Progress) {
   TDecoded Out;
   TErrorManager Err{};
-  if (!RunDecoder(Data, Size, Options, Out, Err, Progress)) throw EJPEGException(Err.Text);
-  if (Out.Warnings) throw EJPEGException("There are warnings");
-  Bitmap->SetPixelFormat(pf24bit);
-  Bitmap->SetSize(Out.Width, Out.Height);
-  for (int Y = 0; Y < Out.Height; ++Y)
-    std::memcpy(Bitmap->ScanLine(Y), Out.Pixels.data() + static_cast<size_t>(Y) * Out.Width * 3,
-                static_cast<size_t>(Out.Width) * 3);
+  try {
+    if (!RunDecoder(Data, Size, Options, Out, Err, Progress)) throw EJPEGException(Err.Text);
+    Bitmap->SetPixelFormat(pf24bit);
+    Bitmap->SetSize(Out.Width, Out.Height);
+    for (int Y = 0; Y < Out.Height; ++Y)
+      std::memcpy(Bitmap->ScanLine(Y), Out.Pixels.data() + static_cast<size_t>(Y) * Out.Width * 3,
+                  static_cast<size_t>(Out.Width) * 3);
+  } catch (const std::bad_alloc&) {
+    throw EJPEGException("Not enough memory to decode the picture");
+  }
 }
 
 // --- The components --------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 // name or a decoder option is set afterwards.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,12 +39,19 @@ struct TJpegDecodeOptions {
   bool OnePass = false;
 };
 
+// The largest picture decoded, in pixels: 100 megapixels, a tenth of a
+// gigabyte per byte of a pixel. A frame header that claims more is refused
+// before anything is set up for it.
+constexpr uint64_t MaxJpegPixels = 100'000'000;
+
 // Decodes a whole JPEG file's bytes into Bitmap (24 bits a pixel; quantized
 // pictures keep their reduced colours). Progress gets the share of scan lines
 // done, in percent, after each chunk read. Damaged data raises
 // EJPEGException with the decoder's text; data the decoder could read only
-// with warnings raises EJPEGException "There are warnings". Bitmap is changed
-// only when the decode succeeds.
+// with warnings raises EJPEGException "There are warnings" at the first
+// warning; a picture larger than MaxJpegPixels, or one that finds no memory,
+// raises EJPEGException saying so. Bitmap is changed only when the decode
+// succeeds.
 void DecodeJpeg(const void* Data, size_t Size, const TJpegDecodeOptions& Options, TBitmap* Bitmap,
                 const std::function<void(int Percent)>& Progress);
 

@@ -52,6 +52,21 @@ std::vector<unsigned char> MakeJpeg(int W, int H) {
   return Bytes;
 }
 
+// The smallest file whose frame claims W x H: one grey component, a
+// quantization table, the frame, the scan header and the end, but no scan
+// data (the decoder takes its standard Huffman tables).
+std::vector<unsigned char> HeaderOnlyJpeg(int W, int H) {
+  std::vector<unsigned char> B = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  B.insert(B.end(), 64, 1);
+  const unsigned char Frame[] = {0xFF, 0xC0, 0x00, 0x0B, 0x08, static_cast<unsigned char>(H >> 8),
+                                 static_cast<unsigned char>(H), static_cast<unsigned char>(W >> 8),
+                                 static_cast<unsigned char>(W), 0x01, 0x01, 0x11, 0x00};
+  const unsigned char Scan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0xFF, 0xD9};
+  B.insert(B.end(), std::begin(Frame), std::end(Frame));
+  B.insert(B.end(), std::begin(Scan), std::end(Scan));
+  return B;
+}
+
 struct TJpegFixture : ::testing::Test {
   testing::TempDir Dir;
   TVxJpegImage* Image = new TVxJpegImage(nullptr);
@@ -143,6 +158,32 @@ TEST_F(TJpegFixture, DamagedFilesGiveClearErrorsAndKeepThePicture) {
   EXPECT_THROW(Image->SetFileName(Dir.File("missing.jpg")), Exception);
   Image->SetFileName("");
   EXPECT_EQ(Image->Picture()->Width(), 0);
+}
+
+// A frame that claims a huge picture is refused before the decoder or the
+// component sets anything up for it; one within the bound is decoded up to
+// its first warning (it has no data), never to a gigabyte of grey rows.
+TEST_F(TJpegFixture, ClaimedSizeIsCheckedBeforeDecoding) {
+  Image->SetFileName(Write("good.jpg", MakeJpeg(32, 16)));
+  struct Case {
+    int W, H;
+    const char* Text;
+  } Cases[] = {
+      {65000, 65000, "The picture is too large: 65000 x 65000 pixels (at most 100 megapixels)"},
+      {10001, 10000, "too large"},
+      {10000, 10000, "There are warnings"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.W << " x " << C.H);
+    const std::string Name = std::to_string(C.W) + "x" + std::to_string(C.H) + ".jpg";
+    try {
+      Image->SetFileName(Write(Name, HeaderOnlyJpeg(C.W, C.H)));
+      ADD_FAILURE() << "no error";
+    } catch (const EJPEGException& E) {
+      EXPECT_NE(std::string(E.Message()).find(C.Text), std::string::npos) << E.Message();
+    }
+    EXPECT_EQ(Image->Picture()->Width(), 32);
+  }
 }
 
 }  // namespace
