@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
@@ -44,6 +45,16 @@ QImage Decode(const QByteArray& Data, const char* Kind, const char* ErrorText) {
   QImage Img;
   if (!Reader.read(&Img) || Img.isNull()) throw EInvalidGraphic(ErrorText);
   return Img;
+}
+
+// A picture read but too large for the memory left: the readers' error in
+// place of the allocation failure (a bad_alloc, or a null image from Qt).
+const char* const SPictureTooLarge = "Not enough memory to read the picture";
+
+QImage Converted(const QImage& Img, QImage::Format Format) {
+  QImage Result = Img.convertToFormat(Format);
+  if (Result.isNull()) throw EOutOfMemory(SPictureTooLarge);
+  return Result;
 }
 
 void WriteEncoded(TStream* Stream, const QImage& Img, const char* Kind) {
@@ -282,6 +293,10 @@ void* TBitmap::ScanLine(int Row) {
       case pf24bit: FScanImage = std::make_unique<QImage>(Img.convertToFormat(QImage::Format_BGR888)); break;
       default: FScanImage = std::make_unique<QImage>(Img); break;
     }
+    if (FScanImage->isNull()) {
+      FScanImage.reset();
+      throw EOutOfMemory("Out of system resources");
+    }
     *FImage = QImage();  // the scan image holds the pixels until Image() takes them back
   }
   return FScanImage->scanLine(Row);
@@ -290,9 +305,15 @@ void* TBitmap::ScanLine(int Row) {
 void TBitmap::Dormant() { Image(); }
 
 void TBitmap::LoadFromStream(TStream* Stream) {
-  QByteArray Data = ReadRest(Stream);
-  int Bits = CheckBmp(Data);
-  QImage Img = Decode(Data, "BMP", "Bitmap image is not valid");
+  QImage Img;
+  int Bits = 0;
+  try {
+    QByteArray Data = ReadRest(Stream);
+    Bits = CheckBmp(Data);
+    Img = Converted(Decode(Data, "BMP", "Bitmap image is not valid"), DrawFormat);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(SPictureTooLarge);
+  }
   switch (Bits) {
     case 1: FPixelFormat = pf1bit; break;
     case 4: FPixelFormat = pf4bit; break;
@@ -301,7 +322,7 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     case 24: FPixelFormat = pf24bit; break;
     default: FPixelFormat = pf32bit; break;
   }
-  Image() = Img.convertToFormat(DrawFormat);
+  Image() = std::move(Img);
   ImageChanged();
 }
 
@@ -549,7 +570,11 @@ void TIcon::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the si
 void TIcon::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of an icon"); }
 
 void TIcon::LoadFromStream(TStream* Stream) {
-  *FImage = Decode(ReadRest(Stream), "ICO", "Icon image is not valid").convertToFormat(QImage::Format_ARGB32);
+  try {
+    *FImage = Converted(Decode(ReadRest(Stream), "ICO", "Icon image is not valid"), QImage::Format_ARGB32);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(SPictureTooLarge);
+  }
   Changed();
 }
 
