@@ -115,9 +115,9 @@ void ReadXmlNode(const pugi::xml_node& Xml, TVxTreeDataNode* Node, int Depth) {
   Node->SetName(Xml.type() == pugi::node_document ? std::string("#document") : Utf8ToAnsi(Xml.name()));
   const pugi::xml_node first = Xml.first_child();
   if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-    Node->SetValue(Utf8ToAnsi(first.value()));
+    Node->LoadText(first.value());
   for (const pugi::xml_attribute& a : Xml.attributes())
-    Node->Attributes()->Add(Utf8ToAnsi(a.name()))->SetValue(Utf8ToAnsi(a.value()));
+    Node->Attributes()->Add(Utf8ToAnsi(a.name()))->LoadText(a.value());
   for (const pugi::xml_node& child : Xml.children())
     if (child.type() == pugi::node_element) ReadXmlNode(child, Node->AddNode(""), Depth + 1);
 }
@@ -126,14 +126,15 @@ void ReadXmlNode(const pugi::xml_node& Xml, TVxTreeDataNode* Node, int Depth) {
 // reference, for the control characters other than tab, line feed and
 // carriage return, and readers refuse a file that holds one. Such a value is
 // refused, before the file is touched, rather than changed.
-std::string CheckedXmlValue(const std::string& Value, const std::string& Owner) {
-  for (const char c : Value) {
+std::string CheckedXmlValue(const TVxTreeValue* Value, const std::string& Owner) {
+  const std::string text = Value->DocumentText().empty() ? AnsiToUtf8(Value->Value()) : Value->DocumentText();
+  for (const char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
       throw EXMLDocError("The value of " + Owner + " holds the control character #" + IntToStr(u) +
                          ", which an XML file cannot carry");
   }
-  return AnsiToUtf8(Value);
+  return text;
 }
 
 void WriteXmlNode(pugi::xml_node& Parent, TVxTreeDataNode* Node) {
@@ -141,10 +142,10 @@ void WriteXmlNode(pugi::xml_node& Parent, TVxTreeDataNode* Node) {
   for (int i = 0; i < Node->Attributes()->Count(); ++i) {
     TVxTreeAttribute* a = Node->Attributes()->Items(i);
     element.append_attribute(CheckedXmlName(a->Name()).c_str()) =
-        CheckedXmlValue(a->Value(), "\"" + Node->Name() + "\" (attribute \"" + a->Name() + "\")").c_str();
+        CheckedXmlValue(a, "\"" + Node->Name() + "\" (attribute \"" + a->Name() + "\")").c_str();
   }
   if (!Node->Value().empty()) {
-    const std::string value = CheckedXmlValue(Node->Value(), "\"" + Node->Name() + "\"");
+    const std::string value = CheckedXmlValue(Node, "\"" + Node->Name() + "\"");
     element.append_child(pugi::node_pcdata).set_value(value.c_str());
   }
   for (int i = 0; i < Node->Nodes()->Count(); ++i) WriteXmlNode(element, Node->Nodes()->Items(i));
@@ -233,7 +234,16 @@ void TVxTreeValue::SetName(const std::string& Value) {
 void TVxTreeValue::SetValue(const std::string& Value) {
   if (Value == FValue) return;
   FValue = Value;
+  FDocumentText.clear();
   Changed();
+}
+
+void TVxTreeValue::LoadText(const std::string& Utf8) {
+  FValue = Utf8ToAnsi(Utf8);
+  FDocumentText.clear();
+  if (AnsiToUtf8(FValue) == Utf8) return;
+  FValue = FileNameForDisplay(Utf8);
+  FDocumentText = Utf8;
 }
 
 void TVxTreeValue::SetTag(int Value) {
@@ -275,6 +285,7 @@ void TVxTreeValue::Assign(TPersistent* Source) {
   }
   SetName(from->FName);
   SetValue(from->FValue);
+  FDocumentText = from->FDocumentText;
   SetTag(from->FTag);
 }
 

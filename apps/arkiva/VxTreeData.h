@@ -8,7 +8,11 @@
 // windows-1250 or iso-8859-2, which are converted to UTF-8 before parsing.
 // Saving writes UTF-8; SaveToFile replaces the file in one step, so that a
 // failure leaves the old file as it was. Names and values are code page 1250
-// inside the program.
+// inside the program. A value whose text has characters that code page 1250
+// lacks (a folder named in Greek) shows them written out, as "<U+0395>"
+// (FileNameForDisplay), never as "?", which a path would take for a
+// wildcard; the value keeps the document's own text and writes it back
+// exactly until it is changed.
 //
 // Not safe for concurrent use: one thread works with a tree at a time.
 #pragma once
@@ -75,8 +79,15 @@ class TVxTreeValue : public TCollectionItem {
   // The tree the value belongs to (for a value taken out of its collection,
   // the tree it was taken from); nullptr outside one.
   TVxTreeData* Tree() const;
-  // From another value: Name, Value and Tag.
+  // From another value: Name, Value and Tag (and the document's text behind Value).
   void Assign(TPersistent* Source) override;
+  // The text a document gave Value, in UTF-8, when code page 1250 cannot
+  // hold it (Value then writes its characters out); empty otherwise, and
+  // once Value changes.
+  const std::string& DocumentText() const { return FDocumentText; }
+  // Value from a document's text (UTF-8), as the readers of documents set
+  // it; nothing is notified.
+  void LoadText(const std::string& Utf8);
 
  protected:
   // Notifications to the tree (see the node and attribute classes); empty here.
@@ -93,6 +104,7 @@ class TVxTreeValue : public TCollectionItem {
   friend class TVxTreeData;
   std::string FName;
   std::string FValue;
+  std::string FDocumentText;
   int FTag = 0;
   TObject* FData = nullptr;
   TVxTreeData* FTreeOutside = nullptr;  // the tree of a root node, or of a value taken out

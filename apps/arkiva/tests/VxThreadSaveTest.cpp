@@ -636,6 +636,26 @@ TEST_F(WorkerTest, EveryFileIsSavedUnderItsOwnName) {
                        "[Napi]\r\nHistory=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n\r\n");
 }
 
+// A settings file whose source entry names a folder that code page 1250
+// cannot hold: the run looks for that very name, does not find it, says so
+// and is not "Ok". Read as "?" the name would turn into a mask that saves
+// the parent folder's other files instead and calls the run "Ok".
+TEST_F(WorkerTest, ASourceNamedOutsideTheCodePageIsNotTakenForAMask) {
+  const std::string greek = U8(u8"Ελληνικά");
+  Put("src/" + greek + "/a.txt", "alpha");
+  Put("src/levelek", "letters");
+  WriteFileBytes(Disk("sets.xml"), "<Saving><Item Name=\"Napi\"><AddFiles><Item Name=\"C:\\src\\" + greek +
+                                       "\"/></AddFiles></Item></Saving>");
+  Engine->LoadFromFile("c:\\sets.xml");
+  ASSERT_EQ(Engine->Saving()->Count(), 1);
+  Engine->Saving()->Items(0)->RunNow();
+  RunUntil(1);
+  EXPECT_EQ(Errors, (std::vector<std::string>{
+                        "A(z) C:\\src\\<U+0395><U+03BB><U+03BB><U+03B7><U+03BD><U+03B9><U+03BA><U+03AC> nem található."}));
+  EXPECT_EQ(NamesIn(Disk("mentes/Napi.Zip")), std::set<std::string>{});
+  EXPECT_NE(History().find("History=Stopped;"), std::string::npos) << History();
+}
+
 // A folder that the run may not open, a source entry naming such a folder,
 // and a path longer than the system takes are reported, naming the folder
 // and the reason; everything else is saved, and the run is not "Ok".

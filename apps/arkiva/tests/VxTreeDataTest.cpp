@@ -290,6 +290,43 @@ TEST(VxTreeDataXml, ValuesComeBackExactly) {
   }
 }
 
+// Text that code page 1250 cannot hold (a source folder named in Greek)
+// shows its characters written out, never "?" (which a path would take for a
+// wildcard), and the file keeps the document's own text through a load and
+// save of the tree, also in a copy of the node; a value that is changed
+// writes its new text.
+TEST(VxTreeDataXml, TextOutsideTheCodePageIsShownWrittenOutAndWrittenBackExactly) {
+  TempDir dir;
+  // In variables: the test macros quote their arguments in code page 1250.
+  const std::string word = U8(u8"Ελλάδα"), greek = "C:\\src\\" + word;
+  WriteFileBytes(dir.File("s.xml"), U8(u8"<?xml version=\"1.0\" encoding=\"UTF-8\"?><Saving>"
+                                       "<Item Name=\"Ελλάδα\"><AddFiles><Item Name=\"C:\\src\\Ελλάδα\"/></AddFiles>"
+                                       "<Temp>C:\\tmp\\Ελλάδα</Temp><FileName>Ελλάδα</FileName></Item></Saving>"));
+  TVxTreeData tree(nullptr);
+  tree.LoadFromFile(dir.File("s.xml"));
+  TVxTreeDataNode* set = tree.Root()->Node("Saving")->Node("Item");
+  TVxTreeAttribute* source = set->Node("AddFiles")->Node("Item")->Attribute("Name");
+  EXPECT_EQ(source->Value(), "C:\\src\\<U+0395><U+03BB><U+03BB><U+03AC><U+03B4><U+03B1>");
+  EXPECT_EQ(source->DocumentText(), greek);
+  EXPECT_EQ(set->Node("Temp")->Value(), "C:\\tmp\\<U+0395><U+03BB><U+03BB><U+03AC><U+03B4><U+03B1>");
+  EXPECT_EQ(set->Attribute("Name")->DocumentText(), word);
+  set->AddNode("Copy")->Assign(set->Node("AddFiles"));
+  set->Node("FileName")->SetValue("Napi");
+  EXPECT_EQ(set->Node("FileName")->DocumentText(), "");
+  tree.SaveToFile(dir.File("s.xml"));
+
+  const std::string saved = ReadFileBytes(dir.File("s.xml"));
+  EXPECT_NE(saved.find("<Item Name=\"" + word + "\">"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<Temp>C:\\tmp\\" + word + "</Temp>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<FileName>Napi</FileName>"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find('?', saved.find("?>") + 2), std::string::npos) << "no question mark past the declaration";
+  size_t sources = 0;
+  for (size_t at = saved.find("<Item Name=\"" + greek + "\""); at != std::string::npos;
+       at = saved.find("<Item Name=\"" + greek + "\"", at + 1))
+    ++sources;
+  EXPECT_EQ(sources, 2u) << "the entry and its copy";
+}
+
 TEST(VxTreeDataXml, DeclaredEightBitEncodingsAndUnicodeFilesAreRead) {
   struct Case {
     const char* Name;
