@@ -43,4 +43,10 @@ std::string OutputInsideSourceMessage(const std::string& SetName, const std::str
          "\" alatt van: minden mentés a korábbi archívumokat is elmentené. Válasszon másik cél könyvtárat!";
 }
 
+std::string PickedEntryRefusal(const std::string& Name) {
+  if (Name.find_first_of("*?") == std::string::npos && (FileExists(Name) || DirectoryExists(Name))) return {};
+  return "A(z) \"" + Name + "\" nem vehető fel: a nevében olyan jel van (az 1250-es kódlapon kívüli betű, "
+         "\"?\", \"*\" vagy \"\\\"), amelyet a mentés nem tud pontosan megőrizni.";
+}
+
 }  // namespace vx

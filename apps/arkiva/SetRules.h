@@ -24,4 +24,14 @@ std::string SourceHoldingOutput(const std::string& OutputFolder, const std::vect
 // The message that refuses such a set.
 std::string OutputInsideSourceMessage(const std::string& SetName, const std::string& Source);
 
+// Whether a file or folder that the user picked (in a dialog, or dropped from
+// the desktop), named as the program names it, can be a source or exclusion
+// entry: the entry must find that very file or folder on every run. A name
+// that code page 1250 cannot hold comes with "?" in place of its letters,
+// which the entry would take for a wildcard and so match other names; "?"
+// and "*" in a name itself do the same; and a Linux name that holds "\"
+// cannot be reached. Empty when the name can be kept; else the message that
+// refuses it.
+std::string PickedEntryRefusal(const std::string& Name);
+
 }  // namespace vx

@@ -336,7 +336,9 @@ TVxSetBackupForm::TListInfo& TVxSetBackupForm::BuildList(TWinControl* Parent, co
   View->OnDblClick = TNotifyEvent::Method(this, &TVxSetBackupForm::ListDblClick);
   View->OnDragOver = TDragOverEvent::Method(this, &TVxSetBackupForm::ListDragOver);
   View->OnDragDrop = TDragDropEvent::Method(this, &TVxSetBackupForm::ListDragDrop);
+  View->OnBeforeDropFile = TNotifyEvent::Method(this, &TVxSetBackupForm::ListBeforeDropFile);
   View->OnDropFile = TVxDropFileEvent::Method(this, &TVxSetBackupForm::ListDropFile);
+  View->OnAfterDropFile = TNotifyEvent::Method(this, &TVxSetBackupForm::ListAfterDropFile);
   FLists.push_back(TListInfo{View, Details, new TPopupMenu(this), Image, {}, {}, nullptr, nullptr, nullptr, {}, {}, {}, nullptr});
   TListInfo& L = FLists.back();
   View->SetPopupMenu(L.Menu);
@@ -747,10 +749,29 @@ void TVxSetBackupForm::ListDragDrop(TObject* Sender, TObject* Source, int X, int
   MoveListItem(View, View->Selected(), View->GetNodeAt(X, Y));
 }
 
+void TVxSetBackupForm::AddPicked(TVxTreeView* View, const std::vector<std::string>& Names, bool Insert,
+                                  bool Folders) {
+  std::string Refused;
+  for (const std::string& Name : Names) {
+    const std::string Refusal = PickedEntryRefusal(Name);
+    if (Refusal.empty()) AddListItem(View, Folders ? JoinPath(Name, "*.*") : Name, Insert);
+    else Refused += (Refused.empty() ? "" : "\n") + Refusal;
+  }
+  if (!Refused.empty()) throw Exception(Refused);
+}
+
+void TVxSetBackupForm::ListBeforeDropFile(TObject*) { FDropped.clear(); }
+
 void TVxSetBackupForm::ListDropFile(TObject* Sender, const std::string& FileName, int) {
   auto* View = static_cast<TVxTreeView*>(Sender);
   // The action lists take drops and do nothing with them.
-  if ((View == SourceList || View == ExtractList) && Editable()) AddListItem(View, FileName);
+  if ((View == SourceList || View == ExtractList) && Editable()) FDropped.push_back(FileName);
+}
+
+void TVxSetBackupForm::ListAfterDropFile(TObject* Sender) {
+  std::vector<std::string> Dropped;
+  Dropped.swap(FDropped);
+  AddPicked(static_cast<TVxTreeView*>(Sender), Dropped, false, false);
 }
 
 void TVxSetBackupForm::ListKeyDown(TObject* Sender, uint16_t& Key, TShiftState) {
@@ -823,11 +844,14 @@ void TVxSetBackupForm::RunMenuAction(TVxTreeView* View, const std::string& Capti
   if (Caption == "File Hozzáadás" || Caption == "File beszúrás") {
     TOpenDialog Dlg(nullptr);
     Dlg.SetOptions(Dlg.Options() + TOpenOptions{ofAllowMultiSelect});
-    if (Dlg.Execute())
-      for (int I = 0; I < Dlg.Files()->Count(); ++I) Add(Dlg.Files()->Strings(I));
+    if (Dlg.Execute()) {
+      std::vector<std::string> Files;
+      for (int I = 0; I < Dlg.Files()->Count(); ++I) Files.push_back(Dlg.Files()->Strings(I));
+      AddPicked(View, Files, Insert, false);
+    }
   } else if (Caption == "Könyvtár hozzáadás" || Caption == "Könyvtár beszúrás") {
     std::string Folder;
-    if (SelectDirectory("", "", Folder)) Add(JoinPath(Folder, "*.*"));
+    if (SelectDirectory("", "", Folder)) AddPicked(View, {Folder}, Insert, true);
   } else if (Caption == "Kézi" || Caption == "Kézi beszúrás") {
     if (Typed("Üsse be a file specifikációt (pl: *.dbf)", Value)) Add(Value);
   } else if (Caption == "Hozzáadás" || Caption == "Beszúrás") {

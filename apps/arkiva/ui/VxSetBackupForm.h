@@ -147,7 +147,12 @@ class TVxSetBackupForm : public TForm {
   void ListDblClick(TObject* Sender);
   void ListDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
   void ListDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+  void ListBeforeDropFile(TObject* Sender);
   void ListDropFile(TObject* Sender, const std::string& FileName, int Index);
+  void ListAfterDropFile(TObject* Sender);
+  // Adds an entry for each picked file (Folders: folder, with "*.*") that an
+  // entry can keep, then refuses the others in one message.
+  void AddPicked(TVxTreeView* View, const std::vector<std::string>& Names, bool Insert, bool Folders);
   void SetIcon(TVxTreeView* View, TTreeNode* Node);
   void TimerTipusClick(TObject* Sender);
   void PackModeClick(TObject* Sender);
@@ -168,6 +173,7 @@ class TVxSetBackupForm : public TForm {
   TImageList* FImages = nullptr;
   std::deque<TListInfo> FLists;  // stable: actions keep pointers
   std::map<TCheckListBox*, std::string> FListHints;
+  std::vector<std::string> FDropped;  // the files of the drop going on
 };
 
 void RegisterSetBackupFormClasses();

@@ -4,6 +4,9 @@
 // duplicate names, read-only, the refused output folder).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "UiTestSupport.h"
 #include "arkiva/VxThreadSave.h"
 #include "arkiva/VxTreeData.h"
@@ -12,9 +15,11 @@
 #include "arkiva/ui/VxTreeView.h"
 #include "arkiva/ui/VxUtilVcl.h"
 #include "controls/VxToolEdit.h"
+#include "core/PathUtil.h"
 #include "rtl/DateTime.h"
 #include "rtl/NumConv.h"
 #include "rtl/StringList.h"
+#include "rtl/TextConv.h"
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
@@ -259,6 +264,54 @@ TEST_F(TSetsFixture, DraggedEntriesKeepTheElementOrderAndReadOnlyAddsNothing) {
     EXPECT_FALSE(F->ActionItem(F->TimerList, "Hozzáadás")->Enabled());
     EXPECT_TRUE(F->SourceList->Selected());  // entries can still be selected
   });
+}
+
+// Files and folders picked in the dialogs or dropped from the desktop become
+// entries only when their names can be kept: a name that code page 1250
+// cannot hold (it comes with "?" in place of its letters), one that holds a
+// wildcard itself, or a Linux name with "\\" in it is refused, naming it,
+// while the others of the same pick are added.
+TEST_F(TSetsFixture, PickedNamesThatCannotBeKeptAreRefused) {
+  auto Make = [&](const std::string& Utf8, bool Folder) {
+    const std::string Path = Dir.File("disk/" + Utf8);
+    std::filesystem::create_directories(Folder ? Path : Dir.File("disk"));
+    if (!Folder) vx::testing::WriteFileBytes(Path, "x");
+    return FileNameFromDisk(Path);  // as the dialogs and the drop name it
+  };
+  const std::string Greek = Make(reinterpret_cast<const char*>(u8"Ελληνικά"), true);
+  const std::string Plain = Make(reinterpret_cast<const char*>(u8"Levelek ő"), true);
+  const std::string Good = Make("jo.txt", false);
+  const std::string Asked = Make("mi?.txt", false);
+  const std::string Slash = Make("a\\b.txt", false);
+  const std::string GreekFile = Make(reinterpret_cast<const char*>(u8"Ω.txt"), false);
+  auto Refused = [](const std::string& Name) {
+    return "A(z) \"" + Name + "\" nem vehető fel: a nevében olyan jel van (az 1250-es kódlapon kívüli betű, "
+           "\"?\", \"*\" vagy \"\\\"), amelyet a mentés nem tud pontosan megőrizni.";
+  };
+  std::vector<std::string> Entries, Messages;
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    F->Pages->SetActivePage(F->FilesPage);
+    auto Try = [&](const std::function<void()>& Step) {
+      try {
+        Step();
+      } catch (const Exception& E) {
+        Messages.push_back(E.Message());
+      }
+    };
+    Script.Folder(Greek);
+    Try([&] { F->RunAction(F->SourceList, "Könyvtár hozzáadás"); });
+    Script.Folder(Plain);
+    Try([&] { F->RunAction(F->SourceList, "Könyvtár hozzáadás"); });
+    Script.Open({GreekFile, Good, Asked});
+    Try([&] { F->RunAction(F->ExtractList, "File Hozzáadás"); });
+    Try([&] { F->SourceList->DispatchDrop({{Slash, Good, Greek}, {}}); });
+    for (TVxTreeView* List : {F->SourceList, F->ExtractList})
+      for (TTreeNode* N = List->Items()->GetFirstNode(); N; N = N->GetNextSibling()) Entries.push_back(N->Text());
+  });
+  EXPECT_EQ(Entries, (std::vector<std::string>{"C:\\Adat\\*.*", JoinPath(Plain, "*.*"), Good, Good}));
+  EXPECT_EQ(Messages, (std::vector<std::string>{Refused(Greek), Refused(GreekFile) + "\n" + Refused(Asked),
+                                                Refused(Slash) + "\n" + Refused(Greek)}));
+  EXPECT_EQ(File().find('?', File().find("?>") + 2), std::string::npos) << File();
 }
 
 TEST_F(TSetsFixture, AnOutputFolderAmongTheSourcesIsNotSaved) {
