@@ -42,12 +42,29 @@ TVxSourceStream::~TVxSourceStream() { FileClose(FHandle); }
 int TVxSourceStream::Read(void* Buffer, int Count) {
   const int64_t position = Seek(0, soCurrent);
   const int64_t left = position < 0 ? 0 : std::max<int64_t>(0, FSize - position);
-  const int n = FileRead(FHandle, Buffer, static_cast<int>(std::min<int64_t>(Count, left)));
+  const int wanted = static_cast<int>(std::min<int64_t>(Count, left));
+  const int n = FileRead(FHandle, Buffer, wanted);
   if (n < 0 || position < 0) {
     FFailed = true;
     throw EReadError("Cannot read file \"" + FName + "\". " + SysErrorMessage(GetLastOSError()));
   }
+  // The end of what was there, reached or found early: whatever changed the
+  // file while it was read has left its mark by now.
+  if (n < wanted || position + n == FSize) CheckUnchanged(n == wanted);
   return n;
+}
+
+void TVxSourceStream::CheckUnchanged(bool Complete) {
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0) {
+    FFailed = true;
+    throw EReadError("Cannot read file \"" + FName + "\". " + SysErrorMessage(errno));
+  }
+  if (Complete && st.st_size == FSize && st.st_mtim.tv_sec == FModified.tv_sec &&
+      st.st_mtim.tv_nsec == FModified.tv_nsec)
+    return;
+  FFailed = true;
+  throw EVxFileChanged("The file \"" + FName + "\" changed while it was saved");
 }
 
 int TVxSourceStream::Write(const void*, int) { return 0; }

@@ -26,10 +26,18 @@ struct TVxBackupFile {
   int64_t Size = 0;      // its size when it was listed
 };
 
+// A file that changed while it was read (its size or its last write): what
+// was read may mix its old and its new content. The message names the file:
+// "The file "<Name>" changed while it was saved".
+VX_DECLARE_EXCEPTION(EVxFileChanged, EReadError);
+
 // A file that a run saves, open for reading by its disk path with a deny-none
 // share mode. It gives the bytes up to the size the file had when it was
 // opened and no more, so that a file that keeps growing is still read to an
-// end: a consistent picture of what was there. Size() is that size.
+// end. Size() is that size. The bytes given are a picture of one moment or
+// an error: when the read that reaches that size (or one that finds the file
+// ended before it) sees the file's size or last write differ from what they
+// were when it was opened, it raises EVxFileChanged, and the stream is Failed.
 class TVxSourceStream : public THandleStream {
   VX_CLASS(TVxSourceStream, THandleStream)
 
@@ -40,7 +48,7 @@ class TVxSourceStream : public THandleStream {
   ~TVxSourceStream() override;
 
   // Raises EReadError "Cannot read file "<Name>". <reason>" when the system
-  // refuses, and the stream is then Failed.
+  // refuses, and EVxFileChanged as above; the stream is then Failed.
   int Read(void* Buffer, int Count) override;
   // The stream is read-only: nothing is written.
   int Write(const void* Buffer, int Count) override;
@@ -56,6 +64,10 @@ class TVxSourceStream : public THandleStream {
   bool Failed() const { return FFailed; }
 
  private:
+  // Raises EVxFileChanged unless the file still has the size and last write
+  // it had when opened, and Complete (all of it was there to read).
+  void CheckUnchanged(bool Complete);
+
   std::string FName;
   int64_t FSize = 0;
   struct timespec FModified {};

@@ -137,34 +137,44 @@ void TVxThreadSave::ZipFiles(const std::vector<TVxBackupFile>& FileList, bool& U
                       : "- Zip Created -" + task->ArchiveName);
     }
 
+    // One file into the archive. A failed add leaves the archive as it was.
+    auto addFile = [&](const TVxBackupFile& File, std::unique_ptr<TVxSourceStream>& Source) {
+      task->DoneBefore = task->Total.Position;
+      Source = std::make_unique<TVxSourceStream>(File.DiskPath, File.Name);
+      SetCurrentFile(File.Name, Source->Size());
+      const std::string name = ZipNameOf(File);
+      const TVxZipEntriesEntry* before = UpdateRun ? reference->FindEntry(name) : nullptr;
+      if (before && before->DosDateTime() == Source->Time()) return;
+      const TVxZipEntriesEntry* held = zip.FindEntry(name);
+      if (held && held->DosDateTime() != Source->Time())
+        DoLog("- Zip Update -" + File.Name);
+      else if (UpdateRun)
+        DoLog((before ? "- Zip Add Modified File -" : "- Zip Add New File -") + File.Name);
+      else
+        DoLog("- Zip Add -" + File.Name);
+      DoBeforeAddFile();
+      zip.AddItemUtf8(name, Source->Attributes(), Source.get(),
+                      Source->Time() == -1 ? Now() : FileDateToDateTime(Source->Time()));
+    };
     for (const TVxBackupFile& file : FileList) {
       if (StopRequested()) break;
       std::unique_ptr<TVxSourceStream> source;
       try {
-        task->DoneBefore = task->Total.Position;
-        source = std::make_unique<TVxSourceStream>(file.DiskPath, file.Name);
-        SetCurrentFile(file.Name, source->Size());
-        const std::string name = ZipNameOf(file);
-        const TVxZipEntriesEntry* before = UpdateRun ? reference->FindEntry(name) : nullptr;
-        if (!(before && before->DosDateTime() == source->Time())) {
-          const TVxZipEntriesEntry* held = zip.FindEntry(name);
-          if (held && held->DosDateTime() != source->Time())
-            DoLog("- Zip Update -" + file.Name);
-          else if (UpdateRun)
-            DoLog((before ? "- Zip Add Modified File -" : "- Zip Add New File -") + file.Name);
-          else
-            DoLog("- Zip Add -" + file.Name);
-          DoBeforeAddFile();
-          zip.AddItemUtf8(name, source->Attributes(), source.get(),
-                          source->Time() == -1 ? Now() : FileDateToDateTime(source->Time()));
+        try {
+          addFile(file, source);
+        } catch (const EVxFileChanged&) {
+          if (StopRequested()) throw;
+          DoLog("- Changed, read again -" + file.Name);
+          addFile(file, source);
         }
         task->Total.Position = task->DoneBefore + task->Current.Max;
         DoAfterAddFile();
         Sleep(FPauses.File);
       } catch (const std::exception& E) {
-        // A file that cannot be opened or read is this file's loss, and a
-        // stop ends the file it meets; the run goes on to its next check.
-        // Any other failure is the archive's own (a full disk): the run ends.
+        // A file that cannot be opened or read, or that changed again while
+        // it was read again, is this file's loss, and a stop ends the file it
+        // meets; the run goes on to its next check. Any other failure is the
+        // archive's own (a full disk): the run ends.
         if (source && !source->Failed() && !StopRequested()) throw;
         SaveError(E.what());
       }
@@ -217,18 +227,27 @@ void TVxThreadSave::CopyFiles(const std::vector<TVxBackupFile>& FileList, bool& 
   DoLog("- Copy -");
   task->Total.Position = 0;
   try {
+    // One file copied. A failed copy leaves the target as it was.
+    auto copyFile = [&](const TVxBackupFile& File) {
+      task->DoneBefore = task->Total.Position;
+      TVxSourceStream source(File.DiskPath, File.Name);
+      SetCurrentFile(File.Name, source.Size());
+      if (UpdateRun && SameFileTime(DiskFileAge(CopyPathIn(reference, File)), source.Time())) return;
+      const std::string target = CopyPathIn(task->Folder, File);
+      const int age = DiskFileAge(target);
+      DoLog((age != -1 && !SameFileTime(age, source.Time()) ? "- Overwrite-" : "- Copy -") + File.Name);
+      CopyToTarget(source, target, JoinPath(task->Folder, RelativeCopyPath(File.Name)), FWorkPrefix, &progress);
+    };
     for (const TVxBackupFile& file : FileList) {
       if (StopRequested()) break;
       try {
         Sleep(FPauses.File);
-        task->DoneBefore = task->Total.Position;
-        TVxSourceStream source(file.DiskPath, file.Name);
-        SetCurrentFile(file.Name, source.Size());
-        if (!(UpdateRun && SameFileTime(DiskFileAge(CopyPathIn(reference, file)), source.Time()))) {
-          const std::string target = CopyPathIn(task->Folder, file);
-          const int age = DiskFileAge(target);
-          DoLog((age != -1 && !SameFileTime(age, source.Time()) ? "- Overwrite-" : "- Copy -") + file.Name);
-          CopyToTarget(source, target, JoinPath(task->Folder, RelativeCopyPath(file.Name)), FWorkPrefix, &progress);
+        try {
+          copyFile(file);
+        } catch (const EVxFileChanged&) {
+          if (StopRequested()) throw;
+          DoLog("- Changed, read again -" + file.Name);
+          copyFile(file);
         }
         task->Total.Position = task->DoneBefore + task->Current.Max;
         DoAfterAddFile();

@@ -729,38 +729,82 @@ TEST_F(WorkerTest, TheNextRunRemovesWhatKilledRunsOfItsSetLeft) {
   EXPECT_NE(History().find("[Napi]\r\nHistory=Ok;"), std::string::npos) << History();
 }
 
-// A file that grows while it is saved is saved as it was when its turn came:
-// the run ends, with a consistent picture of the file.
-TEST_F(WorkerTest, AFileThatKeepsGrowingIsSavedAsItWasWhenItsTurnCame) {
+// A file that is cut shorter or grows while it is read is read again; what
+// is saved is the file as the second read found it, whole. A file that
+// changes again while it is read again is not saved at all (the archive and
+// the copies keep nothing of it), the run says that it "changed while it was
+// saved" and is not "Ok". Zip and copy runs alike; the file changes from the
+// run's own progress reports, so each change falls inside a read.
+TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
   const std::string start = RandomBytes(3 << 20, 7);
-  Put("adat/grows.bin", start);
-  int appended = 0;
-  Engine->OnActionAddFile = [&](TObject*, TVxThreadActiveTask*) {
-    if (appended++ < 16) {
-      std::ofstream out(Disk("adat/grows.bin"), std::ios::binary | std::ios::app);
-      out << RandomBytes(1 << 20, static_cast<unsigned>(appended));
-    }
+  struct Case {
+    const char* Name;
+    bool Copy;
+    bool Shrinks;  // else grows
+    int Changes;   // the reads during which the file changes
   };
-  TVxThreadSaveTask* zip = AddSet("Napi");
-  zip->AddFiles()->Add()->SetName("C:\\adat");
-  zip->RunNow();
-  RunUntil(1);
-  const auto listing = PythonZipListing(Disk("mentes/Napi.Zip"));
-  ASSERT_TRUE(listing.Ok) << listing.Error;
-  ASSERT_EQ(listing.Entries.size(), 3u);
-  EXPECT_EQ(listing.Entries[2].Size, start.size());
-  EXPECT_EQ(listing.Entries[2].Crc, Crc32Of(start));
+  const Case cases[] = {
+      {"zip, cut shorter once", false, true, 1},   {"zip, grows once", false, false, 1},
+      {"zip, cut shorter twice", false, true, 2},  {"zip, grows twice", false, false, 2},
+      {"copy, cut shorter once", true, true, 1},   {"copy, grows once", true, false, 1},
+      {"copy, cut shorter twice", true, true, 2},  {"copy, grows twice", true, false, 2},
+  };
+  Put("adat/small.txt", "small");
+  int set = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Put("adat/big.bin", start);
+    std::string content = start;  // what the file holds now
+    int changesLeft = c.Changes;
+    bool changedThisRead = false;
+    Engine->OnBeforeAddFile = [&](TObject*, TVxThreadActiveTask*) { changedThisRead = false; };
+    Engine->OnActionAddFile = [&](TObject*, TVxThreadActiveTask* Task) {
+      if (Task->Current.Name != "C:\\adat\\big.bin" || changedThisRead || changesLeft == 0) return;
+      changedThisRead = true;
+      const unsigned seed = static_cast<unsigned>(100 + changesLeft--);
+      if (c.Shrinks) {
+        content = RandomBytes(content.size() * 3 / 4, seed);  // rewritten shorter, other bytes
+        WriteFileBytes(Disk("adat/big.bin"), content);
+      } else {
+        const std::string more = RandomBytes(1 << 20, seed);
+        content += more;
+        std::ofstream(Disk("adat/big.bin"), std::ios::binary | std::ios::app) << more;
+      }
+    };
+    const std::string name = "Set" + std::to_string(++set);
+    TVxThreadSaveTask* task = AddSet(name);
+    task->DefineOutput()->SetOutputFolder("c:\\out\\" + name);
+    if (c.Copy) task->DefineOutput()->SetPackMode(tmCopy);
+    task->AddFiles()->Add()->SetName("C:\\adat");
+    const size_t logged = LogSize();
+    Errors.clear();
+    task->RunNow();
+    RunUntil(static_cast<size_t>(set));
 
-  Put("adat/grows.bin", start);
-  appended = 0;
-  TVxThreadSaveTask* copy = AddSet("Masolat");
-  copy->DefineOutput()->SetPackMode(tmCopy);
-  copy->DefineOutput()->SetOutputFolder("c:\\copies");
-  copy->AddFiles()->Add()->SetName("C:\\adat");
-  copy->RunNow();
-  RunUntil(2);
-  EXPECT_TRUE(ReadFileBytes(Disk("copies/C/adat/grows.bin")) == start);
-  EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
+    const bool saved = c.Changes == 1;
+    EXPECT_EQ(Count(LogSince(logged), "- Changed, read again -C:\\adat\\big.bin"), 1u);
+    EXPECT_EQ(Errors, saved ? std::vector<std::string>{}
+                            : std::vector<std::string>{"The file \"C:\\adat\\big.bin\" changed while it was saved"});
+    const std::string section = History().substr(History().find("[" + name + "]"));
+    EXPECT_EQ(section.find(saved ? "History=Ok;" : "History=Stopped;"), name.size() + 4) << History();
+    if (c.Copy) {
+      EXPECT_EQ(ReadFileBytes(Disk("out/" + name + "/C/adat/small.txt")), "small");
+      EXPECT_EQ(fs::exists(Disk("out/" + name + "/C/adat/big.bin")), saved);
+      if (saved) {
+        EXPECT_TRUE(ReadFileBytes(Disk("out/" + name + "/C/adat/big.bin")) == content);
+      }
+    } else {
+      const auto listing = PythonZipListing(Disk("out/" + name + "/" + name + ".Zip"));
+      ASSERT_TRUE(listing.Ok) << listing.Error;
+      std::map<std::string, std::pair<uint64_t, uint32_t>> entries;
+      for (const auto& e : listing.Entries) entries[e.Name] = {e.Size, e.Crc};
+      EXPECT_EQ(entries.count("C/adat/small.txt"), 1u);
+      EXPECT_EQ(entries.count("C/adat/big.bin"), saved ? 1u : 0u);
+      if (saved) {
+        EXPECT_EQ(entries["C/adat/big.bin"], std::make_pair(uint64_t{content.size()}, Crc32Of(content)));
+      }
+    }
+  }
 }
 
 }  // namespace
