@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "arkiva/FileOperations.h"
 #include "arkiva/VxTreeData.h"
@@ -20,6 +21,7 @@
 #include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
 #include "rtl/ProgramPath.h"
+#include "rtl/SingleInstance.h"
 #include "rtl/StringList.h"
 #include "rtl/TextConv.h"
 #include "rtl/Thread.h"
@@ -34,6 +36,21 @@ const std::string Dashes(74, '-');
 bool IsPowerAction(const TVxThreadSaveFunc* Func) {
   return Func->FuncType() == seRestart || Func->FuncType() == seShutDown;
 }
+
+// A set's lock, beside the history: the program's name and the set's name
+// in capitals, since sets and history sections are named without regard to
+// case; "/" and "\" as "_", as in the names of work files.
+std::string SetLockPath(const std::string& SetName) {
+  const std::string history = MapPath(TVxThreadSave::GetIniFileName());
+  std::string name = FileNameToDisk(AnsiUpperCase(SetName));
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::replace(name.begin(), name.end(), '\\', '_');
+  const std::string program = history.substr(0, history.size() - ExtractFileExt(history).size());
+  return program + "-" + name + ".lock";
+}
+
+// The run files' lock file, beside the history (given as its disk path).
+std::string RunFilesLockPath(const std::string& HistoryDisk) { return HistoryDisk + ".lock"; }
 
 }  // namespace
 
@@ -115,6 +132,12 @@ void TVxThreadSave::WriteLogLine(const std::string& File, const std::string& Tex
   if (File.empty()) return;
   const std::string line = FormatDatePicture("yyyy.mm.dd hh:pp:ss", Now()) + " " + Text + "\r\n";
   try {
+    // Under the lock the end is where this line goes, and a missing file is
+    // made once (a second make would empty it). Where no lock can be had the
+    // line is written all the same.
+    std::string history;
+    std::optional<TLockFileHolder> lock;
+    if (TryMapPath(GetIniFileName(), history)) lock.emplace(RunFilesLockPath(history), true);
     int handle = FileExists(File) ? FileOpen(File, fmOpenWrite | fmShareDenyNone) : FileCreate(File, fmShareDenyNone);
     if (handle < 0) return;
     if (FileSeek(handle, 0, soFromEnd) >= 0) FileWrite(handle, line.data(), static_cast<int>(line.size()));
@@ -262,11 +285,10 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
   FDeferredPower = seNone;
   bool updateRun = false;
 
-  TVxIniFile ini;
   TStringList history;
+  std::unique_ptr<TLockFileHolder> setLock = LockSet(task->Name());
   try {
-    ini.OpenFile(GetIniFileName(), true);
-    ini.ReadKeyValues(task->Name(), "History", &history);
+    ReadHistory(task->Name(), &history);
 
     const TDateTime now = Now();
     task->LogName.clear();
@@ -351,14 +373,16 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
   }
 
   const bool ok = FRunOk && !FSaveFailed && !StopRequested();
-  history.Add(std::string(ok ? "Ok" : "Stopped") + ";" + FormatDatePicture("yyyy.mm.dd", task->StartDate) + ";" +
-              FormatDatePicture("hh:pp", task->StartTime) + ";" + (updateRun ? "Update" : "Global") + ";" +
-              task->GetFinalArchivePath());
   try {
-    WriteHistory(task->Name(), &history);
+    WriteHistory(task->Name(), std::string(ok ? "Ok" : "Stopped") + ";" +
+                                   FormatDatePicture("yyyy.mm.dd", task->StartDate) + ";" +
+                                   FormatDatePicture("hh:pp", task->StartTime) + ";" +
+                                   (updateRun ? "Update" : "Global") + ";" + task->GetFinalArchivePath());
   } catch (const std::exception& E) {
     DoError(E.what());
   }
+  // The next run of the set may read the history now.
+  setLock.reset();
 
   if (FDeferredPower != seNone && !StopRequested()) {
     TVxThreadSaveFuncs once(nullptr);
@@ -374,12 +398,47 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
   DoAfterBackup();
 }
 
-void TVxThreadSave::WriteHistory(const std::string& Section, TStrings* Lines) {
-  // The lines are rewritten in a copy beside the history, which then takes
-  // its place in one step: a failure leaves the old history whole.
+std::unique_ptr<TLockFileHolder> TVxThreadSave::LockSet(const std::string& Name) {
+  std::string path;
+  try {
+    path = SetLockPath(Name);
+  } catch (const std::exception& E) {
+    DoError(E.what());
+    return nullptr;
+  }
+  for (bool told = false;; told = true) {
+    auto lock = std::make_unique<TLockFileHolder>(path);
+    if (lock->Acquired()) return lock;
+    if (lock->Error() != EWOULDBLOCK) {
+      DoError("Cannot create file \"" + FileNameForDisplay(path) + "\". " + SysErrorMessage(lock->Error()));
+      return nullptr;
+    }
+    if (StopRequested()) return nullptr;
+    if (!told) DoLog("- Waiting for the set's other run -");
+    Sleep(FPauses.Busy);
+  }
+}
+
+void TVxThreadSave::ReadHistory(const std::string& Section, TStrings* Lines) {
+  // Nothing is made here: an empty history made beside a run that writes
+  // its own could take that one's place.
   const std::string path = GetIniFileName();
+  if (!FileExists(path)) return;
+  TVxIniFile ini;
+  ini.OpenFile(path, false);
+  ini.ReadKeyValues(Section, "History", Lines);
+}
+
+void TVxThreadSave::WriteHistory(const std::string& Section, const std::string& Line) {
+  // The lines are rewritten in a copy beside the history, which then takes
+  // its place in one step: a failure leaves the old history whole. The
+  // lock keeps other runs from writing between the copy and the rename.
+  const std::string path = GetIniFileName();
+  const std::string disk = MapPath(path);
+  const TLockFileHolder lock(RunFilesLockPath(disk), true);
+  if (!lock.Acquired()) throw EFCreateError("Cannot lock file \"" + path + "\". " + SysErrorMessage(lock.Error()));
   std::string workDisk;
-  const int handle = CreateWorkFile(DiskFolderOf(MapPath(path)), FWorkPrefix, workDisk);
+  const int handle = CreateWorkFile(DiskFolderOf(disk), FWorkPrefix, workDisk);
   if (handle < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + SysErrorMessage(GetLastOSError()));
   // The INI writer opens the copy by its name.
   FileClose(handle);
@@ -388,7 +447,10 @@ void TVxThreadSave::WriteHistory(const std::string& Section, TStrings* Lines) {
     if (FileExists(path)) CopyFileTo(path, work, nullptr);
     TVxIniFile ini;
     ini.OpenFile(work, true);
-    ini.WriteKeyValues(Section, "History", Lines);
+    TStringList lines;
+    ini.ReadKeyValues(Section, "History", &lines);
+    lines.Add(Line);
+    ini.WriteKeyValues(Section, "History", &lines);
     if (!ReplaceFile(work, path)) throw EFCreateError("Cannot replace " + path);
   } catch (...) {
     DeleteFile(work);

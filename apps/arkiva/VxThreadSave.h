@@ -13,6 +13,18 @@
 // ErrorFilename; a run keeps its own ".Log" and ".Err" beside its archive
 // when its output definition asks for them.
 //
+// Several runs at once, in one program or in several (two windows, a
+// scheduled run beside one started by hand): the history, log and error
+// files are changed only under the run files' lock, "<program>.Ini.lock"
+// beside the history, a lock file held with flock; the history is read,
+// given its line and written back inside it, and each log line is appended
+// inside it, so that no run's line takes the place of another's. A set runs
+// once at a time: its run holds the set's lock, "<program>-<SET NAME>.lock"
+// beside the history, from before it reads the history until its line is
+// written; a second start of the set waits for it (logging "- Waiting for
+// the set's other run -" once) and then runs, or ends "Stopped" when it is
+// stopped while it waits.
+//
 // Files a run saves are kept by their real paths on the disk (a name that
 // code page 1250 cannot hold, or two names that differ only in letter case,
 // still reach their own file); logs show them in code page 1250 with the
@@ -52,6 +64,7 @@
 
 namespace vx {
 
+class TLockFileHolder;
 class TStrings;
 class TVxThreadProcess;
 
@@ -66,6 +79,7 @@ struct TVxSavePauses {
   unsigned Folder = 200;     // before each folder scanned
   unsigned File = 100;       // around each file saved
   unsigned Progress = 100;   // in each compression or copy progress report
+  unsigned Busy = 250;       // between tries of a set that runs elsewhere
 };
 
 class TVxThreadSave : public TVxCustomThread {
@@ -186,8 +200,15 @@ class TVxThreadSave : public TVxCustomThread {
   bool CopyArchiveOut(const std::string& Target, const std::string& LogText, int Phase, TVxThreadProcess& Progress,
                       TDispatcher Before, TDispatcher Action, TDispatcher After);
   void RaiseTaskEvent(const TVxSaveEvent& Event);
-  // Replaces the set's "History" lines by Lines in one step.
-  void WriteHistory(const std::string& Section, TStrings* Lines);
+  // The set's "History" lines, oldest first.
+  static void ReadHistory(const std::string& Section, TStrings* Lines);
+  // Adds Line to the set's "History" lines, as the file holds them now, and
+  // writes the file back in one step.
+  void WriteHistory(const std::string& Section, const std::string& Line);
+  // Takes the set's lock, waiting while another run holds it; nullptr when
+  // the run was stopped meanwhile, or when the lock file cannot be made
+  // (which is reported: the run goes on without it).
+  std::unique_ptr<TLockFileHolder> LockSet(const std::string& Name);
 
   std::unique_ptr<TVxThreadSaveTasks> FSaving;
   std::string FLogFilename;

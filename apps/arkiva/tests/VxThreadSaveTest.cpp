@@ -11,10 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -32,6 +34,7 @@
 #include "rtl/FileHandles.h"
 #include "rtl/Files.h"
 #include "rtl/OSErrors.h"
+#include "rtl/SingleInstance.h"
 #include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
@@ -78,7 +81,7 @@ class WorkerTest : public ::testing::Test {
     Services.AddService("Spooler", "Print Spooler", SERVICE_RUNNING);
     Engine = std::make_unique<TVxThreadSave>(nullptr);
     TVxSavePauses pauses;
-    pauses.Poll = 5;
+    pauses.Poll = pauses.Busy = 5;
     pauses.Folder = pauses.File = pauses.Progress = 0;
     Engine->SetPauses(pauses);
     Engine->SetLogFilename("c:\\Log.Txt");
@@ -507,6 +510,105 @@ TEST_F(WorkerTest, TheSetListRoundTripsThroughTheSettingsFile) {
   WriteFileBytes(Disk("other.xml"), "<Other><Item Name=\"x\"/></Other>");
   other.LoadFromFile("c:\\other.xml");
   EXPECT_EQ(other.Saving()->Count(), 1);
+}
+
+// --- Runs side by side: the history and the set's lock ----------------------------------
+
+// Another program writes its history lines (under the run files' lock) while
+// a run goes on: the run adds its own line to the history as it is when the
+// run ends, so the other lines stay, in the run's own section too.
+TEST_F(WorkerTest, HistoryLinesWrittenMeanwhileStay) {
+  Put("adat/a.txt", "alpha");
+  WriteFileBytes(Dir.File("prog/arkiva_tests.Ini"), "[Napi]\r\nHistory=Ok;2024.03.01;08:00;Global;c:\\elso.Zip\r\n");
+  TVxThreadSaveTask* set = AddSet("Napi");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  Engine->OnBeforeSave = [&](TObject*, TVxThreadActiveTask*) {
+    TLockFileHolder lock(Dir.File("prog/arkiva_tests.Ini.lock"), true);
+    ASSERT_TRUE(lock.Acquired());
+    WriteFileBytes(Dir.File("prog/arkiva_tests.Ini"),
+                   "[Napi]\r\nHistory=Ok;2024.03.01;08:00;Global;c:\\elso.Zip\r\n"
+                   "History=Stopped;2024.03.05;14:06;Global;c:\\masik.Zip\r\n\r\n"
+                   "[Heti]\r\nHistory=Ok;2024.03.05;14:06;Global;c:\\heti.Zip\r\n");
+  };
+  set->RunNow();
+  RunUntil(1);
+  EXPECT_EQ(History(),
+            "[Napi]\r\nHistory=Ok;2024.03.01;08:00;Global;c:\\elso.Zip\r\n"
+            "History=Stopped;2024.03.05;14:06;Global;c:\\masik.Zip\r\n"
+            "History=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n\r\n"
+            "[Heti]\r\nHistory=Ok;2024.03.05;14:06;Global;c:\\heti.Zip\r\n");
+}
+
+// A set runs once at a time: a second start while it runs (here from a
+// second engine, as from another program) waits for it, says so, and runs
+// after it; a third that is stopped while it waits ends "Stopped" without
+// touching the running one's archive.
+TEST_F(WorkerTest, ASecondStartOfARunningSetWaitsForIt) {
+  Put("adat/a.txt", "alpha");
+  TVxThreadSaveTask* set = AddSet("Napi");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  bool released = false;
+  Engine->OnBeforeSave = [&](TObject*, TVxThreadActiveTask*) {
+    std::unique_lock lock(FMutex);
+    Finished.push_back("first saves");
+    FChanged.notify_all();
+    FChanged.wait(lock, [&] { return released; });
+  };
+  set->RunNow();
+  Engine->Resume();
+  auto waitFor = [&](const std::function<bool()>& Done) {
+    std::unique_lock lock(FMutex);
+    ASSERT_TRUE(FChanged.wait_for(lock, std::chrono::seconds(60), Done)) << ::testing::PrintToString(Finished);
+  };
+  auto has = [&](const std::string& Text) { return std::find(Finished.begin(), Finished.end(), Text) != Finished.end(); };
+  waitFor([&] { return has("first saves"); });
+
+  // Two more engines with the same set; each notes its waiting and its end.
+  std::vector<std::unique_ptr<TVxThreadSave>> others;
+  for (const std::string who : {"second", "third"}) {
+    auto engine = std::make_unique<TVxThreadSave>(nullptr);
+    engine->SetPauses(Engine->Pauses());
+    engine->OnLogEvent = [this, who](TObject*, const std::string& Text) {
+      std::lock_guard lock(FMutex);
+      if (Text == "- Waiting for the set's other run -") Finished.push_back(who + " waits");
+      FChanged.notify_all();
+    };
+    engine->OnBeforeBackup = [this, who](TObject*, TVxThreadActiveTask*) {
+      std::lock_guard lock(FMutex);
+      Finished.push_back(who + " begins");
+    };
+    engine->OnAfterBackup = [this, who](TObject*, TVxThreadActiveTask*) {
+      std::lock_guard lock(FMutex);
+      Finished.push_back(who + " ends");
+      FChanged.notify_all();
+    };
+    engine->Saving()->Assign(Engine->Saving());
+    engine->Saving()->Items(0)->RunNow();
+    engine->Resume();
+    others.push_back(std::move(engine));
+  }
+  waitFor([&] { return has("second waits") && has("third waits"); });
+  others[1]->Stop();
+  waitFor([&] { return has("third ends"); });
+  {
+    std::lock_guard lock(FMutex);
+    released = true;
+  }
+  FChanged.notify_all();
+  waitFor([&] { return has("Napi") && has("second ends"); });
+  std::vector<std::string> order;
+  {
+    std::lock_guard lock(FMutex);
+    order = Finished;
+  }
+  // The first run ("Napi") ended before the second began.
+  EXPECT_LT(std::find(order.begin(), order.end(), "Napi"), std::find(order.begin(), order.end(), "second begins"))
+      << ::testing::PrintToString(order);
+  EXPECT_EQ(History(), "[Napi]\r\nHistory=Stopped;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n"
+                       "History=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n"
+                       "History=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n\r\n");
+  EXPECT_EQ(NamesIn(Disk("mentes/Napi.Zip")), (std::set<std::string>{"C/", "C/adat/", "C/adat/a.txt"}));
+  EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
 }
 
 // --- What a run saves, and when it may say "Ok" ---------------------------------------------
