@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <map>
@@ -21,11 +20,8 @@
 
 #include "arkiva/BackupSet.h"
 #include "arkiva/VxThreadSave.h"
-#include "arkiva/ZipFormat.h"
 #include "arkiva/tests/ZipTestSupport.h"
 #include "rtl/DateTime.h"
-#include "rtl/FileHandles.h"
-#include "rtl/FileStream.h"
 #include "rtl/Files.h"
 #include "testing/TestSupport.h"
 
@@ -33,6 +29,7 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using vx::testing::ArchiveFiles;
 using vx::testing::Crc32Of;
 using vx::testing::RandomBytes;
 using vx::testing::ReadFileBytes;
@@ -40,43 +37,11 @@ using vx::testing::ScopedEnv;
 using vx::testing::TempDir;
 using vx::testing::WriteFileBytes;
 
-// The data of an entry, inflated when it is deflated.
-std::string EntryData(TStream& In, const TZipRecord& R) {
-  std::string packed(R.Central.CompressedSize, '\0');
-  In.SetPosition(static_cast<int64_t>(R.Central.LocalOffset + R.LocalHeaderSize));
-  In.ReadBuffer(packed.data(), static_cast<int64_t>(packed.size()));
-  if (R.Central.Method == ZipMethodStored) return packed;
-  std::string plain(R.Central.UncompressedSize, '\0');
-  z_stream z{};
-  inflateInit2(&z, -MAX_WBITS);
-  z.next_in = reinterpret_cast<Bytef*>(packed.data());
-  z.avail_in = static_cast<uInt>(packed.size());
-  z.next_out = reinterpret_cast<Bytef*>(plain.data());
-  z.avail_out = static_cast<uInt>(plain.size());
-  const int rc = inflate(&z, Z_FINISH);
-  inflateEnd(&z);
-  return rc == Z_STREAM_END && z.avail_out == 0 ? plain : std::string("<damaged>");
-}
-
 // The CRC of every file entry of a whole archive by its name; a fault
 // (a directory that does not read, data that does not match its CRC) empty.
 std::map<std::string, uint32_t> WholeArchive(const std::string& Path, std::string& Fault) {
   std::map<std::string, uint32_t> crcs;
-  TFileStream in(Path, fmOpenRead | fmShareDenyNone);
-  TZipDirectory dir;
-  ReadZipDirectory(in, dir);
-  if (!dir.Valid || dir.Damaged) {
-    Fault = "its directory does not read";
-    return {};
-  }
-  for (const TZipRecord& r : dir.Records) {
-    const std::string name = ZipUnicodeName(r.Central);
-    if (Crc32Of(EntryData(in, r)) != r.Central.Crc32) {
-      Fault = name + " does not match its CRC";
-      return {};
-    }
-    if (name.back() != '/') crcs[name] = r.Central.Crc32;
-  }
+  for (const auto& [name, data] : ArchiveFiles(Path, Fault)) crcs[name] = Crc32Of(data);
   return crcs;
 }
 

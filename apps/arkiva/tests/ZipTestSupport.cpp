@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include "arkiva/ZipFormat.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FileStream.h"
 #include "testing/TestSupport.h"
 
 namespace vx::testing {
@@ -145,6 +148,49 @@ std::vector<std::string> Lines(TStrings* Strings) {
   std::vector<std::string> lines;
   for (int i = 0; i < Strings->Count(); ++i) lines.push_back(Strings->Strings(i));
   return lines;
+}
+
+namespace {
+
+// The data of an entry, inflated when it is deflated.
+std::string EntryData(TStream& In, const TZipRecord& R) {
+  std::string packed(R.Central.CompressedSize, '\0');
+  In.SetPosition(static_cast<int64_t>(R.Central.LocalOffset + R.LocalHeaderSize));
+  In.ReadBuffer(packed.data(), static_cast<int64_t>(packed.size()));
+  if (R.Central.Method == ZipMethodStored) return packed;
+  std::string plain(R.Central.UncompressedSize, '\0');
+  z_stream z{};
+  inflateInit2(&z, -MAX_WBITS);
+  z.next_in = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = reinterpret_cast<Bytef*>(plain.data());
+  z.avail_out = static_cast<uInt>(plain.size());
+  const int rc = inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END && z.avail_out == 0 ? plain : std::string("<damaged>");
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ArchiveFiles(const std::string& Path, std::string& Fault) {
+  std::map<std::string, std::string> files;
+  TFileStream in(Path, fmOpenRead | fmShareDenyNone);
+  TZipDirectory dir;
+  ReadZipDirectory(in, dir);
+  if (!dir.Valid || dir.Damaged) {
+    Fault = "its directory does not read";
+    return {};
+  }
+  for (const TZipRecord& r : dir.Records) {
+    const std::string name = ZipUnicodeName(r.Central);
+    std::string data = EntryData(in, r);
+    if (Crc32Of(data) != r.Central.Crc32) {
+      Fault = name + " does not match its CRC";
+      return {};
+    }
+    if (name.back() != '/') files[name] = std::move(data);
+  }
+  return files;
 }
 
 }  // namespace vx::testing

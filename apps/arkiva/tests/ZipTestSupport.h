@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,11 @@ std::string FileDosTime(const std::string& Path);
 
 // The lines of a string list.
 std::vector<std::string> Lines(TStrings* Strings);
+
+// The files of a whole archive as our own reader finds them: each file
+// entry's UTF-8 name and its data, inflated and checked against its CRC.
+// Empty, with Fault saying why, when the directory does not read or an
+// entry's data does not match its CRC.
+std::map<std::string, std::string> ArchiveFiles(const std::string& Path, std::string& Fault);
 
 }  // namespace vx::testing
