@@ -26,8 +26,8 @@ std::string UserRuntimeFolder() {
   return folder;
 }
 
-TLockFileHolder::TLockFileHolder(const std::string& DiskPath, bool Wait) {
-  int fd = ::open(DiskPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+TLockFileHolder::TLockFileHolder(const std::string& DiskPath, bool Wait, unsigned Mode) {
+  int fd = ::open(DiskPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(Mode));
   if (fd < 0) {
     FError = errno;
     return;

@@ -10,14 +10,17 @@
 
 namespace vx {
 
-// An exclusive flock on a file (created with mode 0600 when missing; a
-// symbolic link is not followed), held for the object's life. Other
-// processes, and other holders in this process, cannot take it meanwhile.
+// An exclusive flock on a file (created with Mode, less the umask, when
+// missing; a symbolic link is not followed), held for the object's life.
+// Other processes, and other holders in this process, cannot take it
+// meanwhile. The file is only read, so a lock file that another user made
+// can be held by whoever may read it.
 class TLockFileHolder {
  public:
   // Tries once; with Wait it waits until the lock is free (as long as the
-  // holder keeps it, however long that is).
-  explicit TLockFileHolder(const std::string& DiskPath, bool Wait = false);
+  // holder keeps it, however long that is). Mode 0600 keeps a lock file to
+  // its user; a lock beside files that several users share takes 0666.
+  explicit TLockFileHolder(const std::string& DiskPath, bool Wait = false, unsigned Mode = 0600);
   ~TLockFileHolder();
   TLockFileHolder(const TLockFileHolder&) = delete;
   TLockFileHolder& operator=(const TLockFileHolder&) = delete;

@@ -129,5 +129,26 @@ TEST(LockFileHolder, WaitsForTheHolderAndTellsWhyItIsRefused) {
   EXPECT_EQ(nowhere.Error(), ENOENT);
 }
 
+// A lock file beside files that several users share: made with the mode
+// asked for, and held by a user who may only read it (as one that another
+// user made).
+TEST(LockFileHolder, ASharedLockFileIsHeldByWhoeverMayReadIt) {
+  TempDir tmp;
+  const std::string path = tmp.File("shared.lock");
+  const mode_t mask = ::umask(022);
+  {
+    TLockFileHolder maker(path, false, 0666);
+    EXPECT_TRUE(maker.Acquired());
+  }
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  testing::ObeyFilePermissions asAUser;
+  TLockFileHolder reader(path, true);
+  EXPECT_TRUE(reader.Acquired()) << reader.Error();
+}
+
 }  // namespace
 }  // namespace vx
