@@ -52,6 +52,9 @@ std::string SetLockPath(const std::string& SetName) {
 // The run files' lock file, beside the history (given as its disk path).
 std::string RunFilesLockPath(const std::string& HistoryDisk) { return HistoryDisk + ".lock"; }
 
+// The lock files lie beside files that every user of the program writes.
+constexpr unsigned LockFileMode = 0666;
+
 }  // namespace
 
 VX_CLASS_IMPL(TVxThreadSave) {
@@ -137,7 +140,7 @@ void TVxThreadSave::WriteLogLine(const std::string& File, const std::string& Tex
     // line is written all the same.
     std::string history;
     std::optional<TLockFileHolder> lock;
-    if (TryMapPath(GetIniFileName(), history)) lock.emplace(RunFilesLockPath(history), true);
+    if (TryMapPath(GetIniFileName(), history)) lock.emplace(RunFilesLockPath(history), true, LockFileMode);
     int handle = FileExists(File) ? FileOpen(File, fmOpenWrite | fmShareDenyNone) : FileCreate(File, fmShareDenyNone);
     if (handle < 0) return;
     if (FileSeek(handle, 0, soFromEnd) >= 0) FileWrite(handle, line.data(), static_cast<int>(line.size()));
@@ -407,7 +410,7 @@ std::unique_ptr<TLockFileHolder> TVxThreadSave::LockSet(const std::string& Name)
     return nullptr;
   }
   for (bool told = false;; told = true) {
-    auto lock = std::make_unique<TLockFileHolder>(path);
+    auto lock = std::make_unique<TLockFileHolder>(path, false, LockFileMode);
     if (lock->Acquired()) return lock;
     if (lock->Error() != EWOULDBLOCK) {
       DoError("Cannot create file \"" + FileNameForDisplay(path) + "\". " + SysErrorMessage(lock->Error()));
@@ -435,7 +438,7 @@ void TVxThreadSave::WriteHistory(const std::string& Section, const std::string& 
   // lock keeps other runs from writing between the copy and the rename.
   const std::string path = GetIniFileName();
   const std::string disk = MapPath(path);
-  const TLockFileHolder lock(RunFilesLockPath(disk), true);
+  const TLockFileHolder lock(RunFilesLockPath(disk), true, LockFileMode);
   if (!lock.Acquired()) throw EFCreateError("Cannot lock file \"" + path + "\". " + SysErrorMessage(lock.Error()));
   std::string workDisk;
   const int handle = CreateWorkFile(DiskFolderOf(disk), FWorkPrefix, workDisk);

@@ -609,6 +609,12 @@ TEST_F(WorkerTest, ASecondStartOfARunningSetWaitsForIt) {
                        "History=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n\r\n");
   EXPECT_EQ(NamesIn(Disk("mentes/Napi.Zip")), (std::set<std::string>{"C/", "C/adat/", "C/adat/a.txt"}));
   EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
+  // The lock files stay beside the history, for every user of the program to take.
+  for (const std::string lock : {"prog/arkiva_tests.Ini.lock", "prog/arkiva_tests-NAPI.lock"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(Dir.File(lock).c_str(), &st), 0) << lock;
+    EXPECT_EQ(st.st_mode & 0444, 0444u) << lock;
+  }
 }
 
 // --- What a run saves, and when it may say "Ok" ---------------------------------------------
