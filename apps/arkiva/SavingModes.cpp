@@ -3,6 +3,7 @@
 // mirror copy of the files under the output folder. Both can run as an
 // update run, saving only what is new or changed against the last complete run.
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "arkiva/BackupFiles.h"
@@ -59,6 +60,18 @@ std::string ZipNameOf(const TVxBackupFile& File) {
   std::string name = TVxZip::ZipStoredNameUtf8(File.Base, true);
   if (!name.empty() && name.back() != '/') name += '/';
   return name + File.Relative;
+}
+
+// Saves a file with Save; when the file changed while it was read it is
+// read again, once: a second change, like any other failure, is Save's.
+void ReadAgainOnce(TVxThreadSave& Engine, const TVxBackupFile& File, const std::function<void()>& Save) {
+  try {
+    Save();
+  } catch (const EVxFileChanged&) {
+    if (Engine.StopRequested()) throw;
+    Engine.DoLog("- Changed, read again -" + File.Name);
+    Save();
+  }
 }
 
 }  // namespace
@@ -160,13 +173,7 @@ void TVxThreadSave::ZipFiles(const std::vector<TVxBackupFile>& FileList, bool& U
       if (StopRequested()) break;
       std::unique_ptr<TVxSourceStream> source;
       try {
-        try {
-          addFile(file, source);
-        } catch (const EVxFileChanged&) {
-          if (StopRequested()) throw;
-          DoLog("- Changed, read again -" + file.Name);
-          addFile(file, source);
-        }
+        ReadAgainOnce(*this, file, [&] { addFile(file, source); });
         task->Total.Position = task->DoneBefore + task->Current.Max;
         DoAfterAddFile();
         Sleep(FPauses.File);
@@ -242,13 +249,7 @@ void TVxThreadSave::CopyFiles(const std::vector<TVxBackupFile>& FileList, bool& 
       if (StopRequested()) break;
       try {
         Sleep(FPauses.File);
-        try {
-          copyFile(file);
-        } catch (const EVxFileChanged&) {
-          if (StopRequested()) throw;
-          DoLog("- Changed, read again -" + file.Name);
-          copyFile(file);
-        }
+        ReadAgainOnce(*this, file, [&] { copyFile(file); });
         task->Total.Position = task->DoneBefore + task->Current.Max;
         DoAfterAddFile();
       } catch (const std::exception& E) {
