@@ -844,7 +844,9 @@ TEST_F(WorkerTest, TheNextRunRemovesWhatKilledRunsOfItsSetLeft) {
 // saved" and is not "Ok". Zip and copy runs alike; the file changes from the
 // run's own progress reports, so each change falls inside a read.
 TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
-  const std::string start = RandomBytes(3 << 20, 7);
+  // Over 1 MiB, the step in which the zip writer reads and reports, also
+  // once cut shorter: each read then has a report for the change to come from.
+  const std::string start = RandomBytes(3 << 19, 7);
   struct Case {
     const char* Name;
     bool Copy;
