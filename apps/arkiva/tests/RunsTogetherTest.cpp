@@ -162,6 +162,7 @@ class RunsTogetherTest : public ::testing::Test {
     if (File == "grows.bin") {
       whole = FGrowing;
     } else {
+      if (Data.size() < 16) return std::string("version ").compare(0, Data.size(), Data, 0, 8) == 0;
       const int version = std::atoi(Data.substr(8, 8).c_str());
       if (Data.compare(0, 8, "version ") != 0 || version > ShrinkingAt) return false;
       whole = ShrinkingVersion(version);
