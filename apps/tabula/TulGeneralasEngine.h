@@ -29,10 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Exceptions.h"
 #include "rtl/Set.h"
 #include "tabula/ParamTemplate.h"
 
 namespace vx {
+
+// A value that an IMP file cannot carry.
+VX_DECLARE_EXCEPTION(EImpExport, Exception);
 
 class TDataSet;
 class TVxDbfNtx;
@@ -130,11 +134,16 @@ class TTulGeneralasEngine {
   std::vector<std::string> RunOutput() const;
 
   // --- Exports ------------------------------------------------------------------
+  // Both exports are whole or nothing: every file is made in memory first,
+  // and a value the format cannot carry (EXmlExport, EImpExport), or any
+  // other error on the way, leaves no file written.
   // The XML files of the key's instance of the dialog's kind; the list
   // file's path, empty when nothing was written.
   std::string XmlExport();
   // The IMP files of the key's instance for every kind of the chain with an
-  // IMP template; the list file's path, empty when nothing was written.
+  // IMP template; the list file's path, empty when nothing was written. A
+  // value or an item comment holding a line break or another control
+  // character raises EImpExport naming the field and the item.
   std::string ImpExport();
 
  private:
@@ -155,14 +164,15 @@ class TTulGeneralasEngine {
   void RunChain(bool Delete);
 
   // XML export (TulXmlExport.cpp).
-  std::string WriteXmlDocument(const TTemplate& Template, bool PerItem);
+  // One document: its file's path and its bytes (nothing is written yet).
+  std::pair<std::string, std::string> BuildXmlDocument(const TTemplate& Template, bool PerItem);
   void InterpretForItems(TXmlWriter& Writer, const TTemplate& Template, int First, int Last, bool PerItem);
   void InterpretTemplateLines(TXmlWriter& Writer, const TTemplate& Template, int First, int Last, bool PerItem);
   int FindTemplateBlock(const TTemplate& Template, const std::string& Name);
   int FindBlockEnd(const TTemplate& Template, int Start);
   // IMP export (TulImpExport.cpp).
   void FillImpValues(class TStringList& File, std::vector<std::pair<std::string, int>>& Pages,
-                     const class TStringList& Template);
+                     const class TStringList& Template, const std::string& ItemComment);
 
   std::unique_ptr<TVxMemoryDataSet> FMemory;
   std::unique_ptr<TVxDbfNtx> FPeriods, FPersons, FTulDat, FTulDatF, FTulDatL, FTulDef, FNyVany;

@@ -6,6 +6,8 @@
 #include "dbf/DbfNtx.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/FilePaths.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FileStream.h"
 #include "rtl/Files.h"
 #include "rtl/StringList.h"
 #include "tabula/TabulaTables.h"
@@ -89,7 +91,7 @@ void DeclareNamespace(TXmlElement* E, const std::string& Namespace) {
 }  // namespace
 
 std::string TTulGeneralasEngine::XmlExport() {
-  std::vector<std::string> Written;
+  std::vector<std::pair<std::string, std::string>> Documents;  // path, bytes
   std::string ListComment;
   const std::string Key = BuildKey();
   for (FItemIndex = 0; FItemIndex < static_cast<int>(FItems.size()); ++FItemIndex) {
@@ -105,27 +107,35 @@ std::string TTulGeneralasEngine::XmlExport() {
       const std::vector<Variant> Sorsz{FCurSorsz};
       if (!FTulDatL->FindKey(Sorsz)) continue;
       while (!FTulDatL->Eof() && FieldText(*FTulDatL, "Tuld_Sorsz") == FCurSorsz) {
-        Written.push_back(WriteXmlDocument(Template, true));
+        Documents.push_back(BuildXmlDocument(Template, true));
         FTulDatL->Next();
       }
     } else {
-      Written.push_back(WriteXmlDocument(Template, false));
+      Documents.push_back(BuildXmlDocument(Template, false));
     }
   }
-  if (Written.empty()) return {};
+  if (Documents.empty()) return {};
+  // Every document was made: now they are written, in order (a later one
+  // of the same name replaces an earlier one).
+  TStringList List;
+  for (const auto& [Path, Bytes] : Documents) {
+    CreateFolderPath(Path, true);
+    TFileStream File(Path, fmCreate);
+    File.WriteBuffer(Bytes.data(), static_cast<int>(Bytes.size()));
+    List.Add(DiskPathText(Path));
+  }
   SelectKind(FItems.back().KindId);
   const std::string LastName = FNyVany ? RTrimStr(FieldText(*FNyVany, "Nyomt_Neve")) : std::string();
   const std::string ListName =
       SafeFileComponent(LastName + "-" + RTrimStr(ListComment) + "-" + FCompanyIdent) + ".txt";
   const std::string ListPath = JoinPath(FXmlFolder, ListName);
   CreateFolderPath(ListPath, true);
-  TStringList List;
-  for (const std::string& Path : Written) List.Add(DiskPathText(Path));
   List.SaveToFile(ListPath);
   return ListPath;
 }
 
-std::string TTulGeneralasEngine::WriteXmlDocument(const TTemplate& Template, bool PerItem) {
+std::pair<std::string, std::string> TTulGeneralasEngine::BuildXmlDocument(const TTemplate& Template,
+                                                                          bool PerItem) {
   TXmlWriter Writer;
   Writer.Document.Version = ExpandParams(Template.Header("Version"));
   Writer.Document.Encoding = ExpandParams(Template.Header("Encoding"));
@@ -139,9 +149,7 @@ std::string TTulGeneralasEngine::WriteXmlDocument(const TTemplate& Template, boo
   std::string Name = ExpandParams(Template.Header("FileName"));
   std::erase(Name, '.');
   const std::string Path = ChangeFileExt(JoinPath(FXmlFolder, SafeFileComponent(Name)), ".xml");
-  CreateFolderPath(Path, true);
-  Writer.Document.SaveToFile(Path);
-  return Path;
+  return {Path, Writer.Document.SaveToString()};
 }
 
 void TTulGeneralasEngine::InterpretForItems(TXmlWriter& Writer, const TTemplate& Template, int First, int Last,

@@ -2,8 +2,6 @@
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/CodePages.h"
-#include "rtl/FileHandles.h"
-#include "rtl/FileStream.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
@@ -46,7 +44,8 @@ bool IsXmlName(const std::string& Name) {
   if (Name.empty()) return false;
   for (std::size_t i = 0; i < Name.size(); ++i) {
     const auto c = static_cast<unsigned char>(Name[i]);
-    const bool Start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0xC0 ||
+    const bool Start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+                       (c >= 0xC0 && c != 0xD7 && c != 0xF7) ||
                        c == 0x8A || c == 0x8C || c == 0x8D || c == 0x8E || c == 0x8F || c == 0x9A || c == 0x9C ||
                        c == 0x9D || c == 0x9E || c == 0x9F || c == 0xA3 || c == 0xA5 || c == 0xAA || c == 0xAF ||
                        c == 0xB3 || c == 0xB9 || c == 0xBA || c == 0xBC || c == 0xBE || c == 0xBF;
@@ -77,7 +76,11 @@ class TXmlOutput {
   explicit TXmlOutput(TXmlEncoding Encoding) : FEncoding(Encoding) {}
 
   void Markup(const std::string& Ansi) { Append(Ansi, false, false); }
-  void Text(const std::string& Ansi, bool Quote) { Append(Ansi, true, Quote); }
+  // A value: Where names its element (or attribute) in the refusals.
+  void Text(const std::string& Ansi, bool Quote, const std::string& Where) {
+    CheckValue(Ansi, Where);
+    Append(Ansi, true, Quote);
+  }
   void Name(const std::string& Ansi) {
     if (!IsXmlName(Ansi)) throw EXmlExport("Hibás XML név: " + Ansi);
     for (char c : Ansi) {
@@ -119,6 +122,29 @@ class TXmlOutput {
     return UnicodeToCodePage(FEncoding == TXmlEncoding::Cp1250 ? TCodePage::cp1250 : TCodePage::iso8859_2, U, B);
   }
 
+  // A file for the tax authority holds exactly the data: a control
+  // character that XML cannot hold, or (in windows-1250) a byte that code
+  // page leaves undefined, is refused rather than changed.
+  void CheckValue(const std::string& Ansi, const std::string& Where) const {
+    for (char c : Ansi) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        throw EXmlExport("Az XML érték vezérlőkaraktert tartalmaz (" + ByteText(b) + "): " + Where);
+      if (FEncoding == TXmlEncoding::Cp1250 && IsUndefinedInCp1250(b))
+        throw EXmlExport("Az XML érték a windows-1250 kódolásban nem létező bájtot tartalmaz (" + ByteText(b) +
+                         "): " + Where);
+    }
+  }
+  static bool IsUndefinedInCp1250(unsigned char b) {
+    // The code page's undefined bytes read as the C1 controls of their numbers.
+    const char32_t U = CodePageToUnicode(TCodePage::cp1250, b);
+    return U >= 0x80 && U <= 0x9F;
+  }
+  static std::string ByteText(unsigned char b) {
+    static const char Digits[] = "0123456789ABCDEF";
+    return std::string("0x") + Digits[b >> 4] + Digits[b & 15];
+  }
+
   void Append(const std::string& Ansi, bool Escape, bool Quote) {
     for (char c : Ansi) {
       const auto b = static_cast<unsigned char>(c);
@@ -127,7 +153,6 @@ class TXmlOutput {
         if (c == '<') { Literal("&lt;"); continue; }
         if (c == '>') { Literal("&gt;"); continue; }
         if (Quote && c == '"') { Literal("&quot;"); continue; }
-        if (b < 0x20 && c != '\t' && c != '\n' && c != '\r') { Literal("?"); continue; }
       }
       const char32_t U = CodePageToUnicode(TCodePage::cp1250, b);
       if (Representable(U))
@@ -151,7 +176,7 @@ void WriteElement(TXmlOutput& Out, const TXmlElement& E, int Depth) {
     Out.Markup(" ");
     Out.Name(Name);
     Out.Markup("=\"");
-    Out.Text(Value, true);
+    Out.Text(Value, true, E.Name() + " elem " + Name + " attribútuma");
     Out.Markup("\"");
   }
   const auto& Children = E.Children();
@@ -160,7 +185,7 @@ void WriteElement(TXmlOutput& Out, const TXmlElement& E, int Depth) {
     return;
   }
   Out.Markup(">");
-  Out.Text(E.Text(), false);
+  Out.Text(E.Text(), false, E.Name() + " elem");
   if (!Children.empty()) {
     Out.Markup("\r\n");
     for (const auto& Child : Children) WriteElement(Out, *Child, Depth + 1);
@@ -176,22 +201,16 @@ void WriteElement(TXmlOutput& Out, const TXmlElement& E, int Depth) {
 std::string TXmlDocument::SaveToString() const {
   TXmlOutput Out(EncodingOf(Encoding));
   Out.Markup("<?xml version=\"");
-  Out.Text(Version.empty() ? std::string("1.0") : Version, true);
+  Out.Text(Version.empty() ? std::string("1.0") : Version, true, "XML deklaráció (version)");
   Out.Markup("\"");
   if (!Trim(Encoding).empty()) {
     Out.Markup(" encoding=\"");
-    Out.Text(Trim(Encoding), true);
+    Out.Text(Trim(Encoding), true, "XML deklaráció (encoding)");
     Out.Markup("\"");
   }
   Out.Markup("?>\r\n");
   if (FRoot) WriteElement(Out, *FRoot, 0);
   return Out.Bytes();
-}
-
-void TXmlDocument::SaveToFile(const std::string& FileName) const {
-  const std::string Bytes = SaveToString();
-  TFileStream File(FileName, fmCreate);
-  File.WriteBuffer(Bytes.data(), static_cast<int>(Bytes.size()));
 }
 
 }  // namespace vx

@@ -5,9 +5,11 @@
 // Encodings: UTF-8 (also when none is declared), windows-1250, ISO-8859-2
 // and UTF-16 (little-endian, with its byte order mark), names without regard
 // to case. A character the declared encoding lacks is written as a character
-// reference; a control character that XML cannot hold becomes "?". Any other
-// declared encoding, and a name that is not an XML name, is refused with
-// EXmlExport.
+// reference. The file holds exactly the data: a value with a control
+// character that XML cannot hold, or (in windows-1250) a byte that code page
+// leaves undefined (0x81, 0x83, 0x88, 0x90, 0x98), is refused with EXmlExport
+// naming its element; so are any other declared encoding and a name that is
+// not an XML name.
 #pragma once
 
 #include <memory>
@@ -59,15 +61,15 @@ class TXmlDocument {
   TXmlElement* CreateRoot(const std::string& Name);
   // The document's bytes in its encoding, lines ended by CR LF.
   std::string SaveToString() const;
-  // Written to a file (a program path); raises the file's errors.
-  void SaveToFile(const std::string& FileName) const;
 
  private:
   std::unique_ptr<TXmlElement> FRoot;
 };
 
 // Whether Name is an XML name (letters, digits, ".", "-", "_", ":", not
-// starting with a digit, ".", "-"; letters outside ASCII allowed).
+// starting with a digit, ".", "-"; the letters of code page 1250 outside
+// ASCII allowed, but not its signs such as the multiplication and division
+// signs).
 bool IsXmlName(const std::string& Name);
 
 }  // namespace vx

@@ -195,6 +195,112 @@ TEST(TulImpExport, ValuesCopiesAndHeadersPerItem) {
             "$nyomtatvany=X\r\n$d_lapok_száma=2\r\n$d_lap1=A,1\r\n$d_lap2=B,1\r\n$sorok_száma=6\r\n");
 }
 
+// A file for the tax authority holds exactly the data: a value that would
+// add lines of its own (or holds another control character) is refused,
+// naming the field and the item, and no file of the export is written,
+// not even the earlier items' ones.
+TEST(TulImpExport, AValueWithAControlCharacterIsRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* What;
+    std::string Value, Comment, Named;
+  } Cases[] = {
+      {"a line forged by a value", "C 42\r\n1A0001C002A=HAMIS", "Nagy Béla", "A00001C001 mező (0A0001C001A)"},
+      {"a line forged by the comment", "C 42", "Nagy Béla\r\n$sorok_száma=1", "$info"},
+      {"a tab in a value", "C 4\t2", "Nagy Béla", "A00001C001 mező (0A0001C001A)"},
+      {"a DEL in a value", "C 4\x7F" "2", "Nagy Béla", "A00001C001 mező (0A0001C001A)"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTabulaFixture F(true);
+    F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"IMPEXPORT", "X.IMP"}, {"INPUT", "$Idoszak_tolig"}});
+    F.Append("TulDef", {{{"NYOMT_ID", "X"}, {"EAZON", "A00001C001"}, {"IMP_KOD", "0A0001C001A"}, {"NYOMT_LAP", "A"},
+                         {"DINAMIKUS", "F"}}});
+    // The first item is clean; the second carries the fault.
+    F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", C.Comment}},
+                  {{"00001", "A00001C001", "C 7"}, {"00002", "A00001C001", C.Value}});
+    F.WriteText("X.IMP", "$nyomtatvany=X\r\n$sorok_száma=0\r\n$info=x\r\n0A0001C001A=\r\n");
+    auto E = Prepared("X", "2401-2412", F.File("bev"));
+    try {
+      E->ImpExport();
+      ADD_FAILURE() << "no error";
+    } catch (const EImpExport& Error) {
+      EXPECT_NE(Error.Message().find(C.Named), std::string::npos) << Error.Message();
+      EXPECT_NE(Error.Message().find("tétel: Nagy Béla"), std::string::npos) << Error.Message();
+    }
+    EXPECT_FALSE(fs::exists(MapPath(F.File("bev"))));
+  }
+}
+
+// The XML writer refuses what the file cannot carry in its encoding (the
+// bytes code page 1250 leaves undefined; control characters XML cannot
+// hold), naming the element; such bytes are fine where the encoding has them.
+TEST(TulXmlExport, AValueTheEncodingCannotCarryIsRefused) {
+  struct Case {
+    std::string Encoding, Value;
+    const char* Refusal;  // nullptr: written
+  } Cases[] = {
+      {"windows-1250", "a\x81z", "nem létező bájtot tartalmaz (0x81): mezo elem"},
+      {"windows-1250", "a\x83z", "(0x83): mezo elem"},
+      {"windows-1250", "a\x88z", "(0x88): mezo elem"},
+      {"windows-1250", "a\x90z", "(0x90): mezo elem"},
+      {"windows-1250", "a\x98z", "(0x98): mezo elem"},
+      {"UTF-8", "a\x01z", "vezérlőkaraktert tartalmaz (0x01): mezo elem"},
+      {"ISO-8859-2", "a\x1Bz", "(0x1B): mezo elem"},
+      {"UTF-8", "a\x81z", nullptr},
+      {"UTF-16", "a\x98z", nullptr},
+      {"ISO-8859-2", "a\x83z", nullptr},
+      {"windows-1250", "a\x8Az\xF7", nullptr},  // Š and ÷ are characters of the page
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Encoding + " " + C.Value);
+    TTabulaFixture F;
+    AddXmlKinds(F, C.Encoding);
+    F.WriteText("X.XML", "Encoding='" + C.Encoding + "'\r\nFileName='x'\r\n<Main>='r'\r\n<Mezo>='mezo';'" + C.Value +
+                             "'\r\n<Attribute>='a';;'" + C.Value + "'\r\n");
+    auto E = Prepared("X", "2401-2412", F.File("out"));
+    if (!C.Refusal) {
+      EXPECT_NE(E->XmlExport(), "");
+      RunTool("xmllint --noout " + QuoteArgument(DiskPathText(F.File("out") + "\\x.xml")));
+      continue;
+    }
+    try {
+      E->XmlExport();
+      ADD_FAILURE() << "no error";
+    } catch (const EXmlExport& Error) {
+      EXPECT_NE(Error.Message().find(C.Refusal), std::string::npos) << Error.Message();
+    }
+    EXPECT_FALSE(fs::exists(MapPath(F.File("out"))));
+  }
+}
+
+// The refusal of one item's value leaves no file of the export written,
+// not even the documents of the items before it.
+TEST(TulXmlExport, ARefusedValueOfALaterItemLeavesNoFile) {
+  TTabulaFixture F;
+  F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"XMLEXPORT", "X.XML"}, {"INPUT", "$Idoszak_tolig"}});
+  F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", "Nagy Béla"}},
+                {{"00001", "A0001X", "C jó"}, {"00002", "A0001X", "C ro\x01ssz"}});
+  F.WriteText("X.XML", "FileName='x'||$EAZONVALUE(A0001X)\r\n<Main>='r'\r\n<Mezo>='mezo';$EAZONVALUE(A0001X)\r\n");
+  auto E = Prepared("X", "2401-2412", F.File("out"));
+  EXPECT_THROW(E->XmlExport(), EXmlExport);
+  EXPECT_FALSE(fs::exists(MapPath(F.File("out"))));
+}
+
+// Names: the letters of code page 1250 are name characters, its signs are not.
+TEST(XmlTree, NamesHoldLettersButNotSigns) {
+  const std::pair<const char*, bool> Names[] = {
+      {"nev", true},     {"név_1.a-b", true}, {"Őszi:ár", true}, {"Šťž", true},  {"_x", true},
+      {"a\xD7" "b", false}, {"a\xF7" "b", false}, {"\xD7", false}, {"1a", false}, {"-a", false},
+      {"a b", false},    {"", false},         {"a\xA7", false},
+  };
+  for (const auto& [Name, Expected] : Names) EXPECT_EQ(IsXmlName(Name), Expected) << Name;
+  for (const char* Name : {"a\xD7" "b", "a\xF7" "b"}) {
+    TXmlDocument Document;
+    Document.CreateRoot("r")->AddChild(Name);
+    EXPECT_THROW(Document.SaveToString(), EXmlExport) << Name;
+  }
+}
+
 // Waits for a detached program's record (a bounded wait for its rename).
 std::vector<std::string> AwaitRecord(const std::string& File) {
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
