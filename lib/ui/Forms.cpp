@@ -672,10 +672,25 @@ TCustomForm::~TCustomForm() {
   if (FFormState.Contains(fsModal) && Widget()) Widget()->setWindowModality(Qt::NonModal);
 }
 
+namespace {
+// An error of a form's OnCreate or OnShow reaches the application's handler
+// (a message box), and the form is still made and shown: a program never
+// ends on an error raised while its main window is made or shown, and the
+// user has a window to work in or close.
+template <class F>
+void ReportErrors(TCustomForm* Form, F&& Call) {
+  try {
+    Call();
+  } catch (...) {
+    Application()->HandleException(Form);
+  }
+}
+}  // namespace
+
 void TCustomForm::AfterConstruction() {
   if (FCreated) return;
   FCreated = true;
-  DoCreate();
+  ReportErrors(this, [this] { DoCreate(); });
 }
 
 void TCustomForm::BeforeDestruction() {
@@ -926,7 +941,7 @@ void TCustomForm::PlaceOnFirstShow() {
 void TCustomForm::CMVisibleChanged(TMessage& Message) {
   if (Parent()) {
     // A form inside another control behaves as a child window.
-    if (Visible()) DoShow();
+    if (Visible()) ReportErrors(this, [this] { DoShow(); });
     else DoHide();
     inherited::CMVisibleChanged(Message);
     return;
@@ -934,7 +949,7 @@ void TCustomForm::CMVisibleChanged(TMessage& Message) {
   if (Visible()) {
     HandleNeeded();
     if (!FPlaced) PlaceOnFirstShow();
-    DoShow();
+    ReportErrors(this, [this] { DoShow(); });
     QWidget* W = Widget();
     if (!W || !Visible()) return;  // OnShow may have hidden it again
     switch (FWindowState) {

@@ -209,7 +209,9 @@ class TCustomForm : public TWinControl {
   explicit TCustomForm(TComponent* AOwner);
   ~TCustomForm() override;
 
-  // Fires OnCreate; call once the form and its controls are built.
+  // Fires OnCreate; call once the form and its controls are built. An error
+  // of OnCreate (and of OnShow, when the form shows) goes to the
+  // application's handler, and the form is made (and shown) all the same.
   virtual void AfterConstruction();
   // Fires OnDestroy; the destructor calls it when nobody did before.
   virtual void BeforeDestruction();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "rtl/Prompt.h"
 #include "rtl/Thread.h"
 #include "ui/ExtCtrls.h"
+#include "ui/Forms.h"
 
 namespace vx {
 namespace {
@@ -125,6 +127,35 @@ TEST(Exceptions, AbortIsSilentOnExceptionTakesTheRest) {
   Application()->OnException = nullptr;
   EXPECT_EQ(Seen, (std::vector<std::string>{"x"}));
   EXPECT_EQ(Prompts.Requests().size(), 3u);
+}
+
+// A program's start: an error raised while its main form is made or shown
+// (a damaged table opened in OnShow) reaches the handler, and the form
+// still shows, so the user can close it; Run goes on with the message loop.
+TEST(Exceptions, AnErrorWhileTheMainFormIsMadeOrShownIsShownAndTheFormStays) {
+  TPromptRecorder Prompts;
+  auto* Main = new TForm(Application());
+  Main->OnCreate = [](TObject*) { throw EConvertError("Hibás beállítás"); };
+  Main->OnShow = [](TObject*) { throw EInOutError("A NYVANY.DBF sérült"); };
+  Main->AfterConstruction();
+  Application()->SetMainForm(Main);
+  bool ShownWhileRunning = false;
+  TTimer Closer(nullptr);
+  Closer.SetInterval(1);
+  Closer.OnTimer = [&](TObject*) {
+    Closer.SetEnabled(false);
+    ShownWhileRunning = Main->Visible() && Main->Widget() && Main->Widget()->isVisible();
+    Main->Close();  // the main form's close ends the loop
+  };
+  EXPECT_NO_THROW(Application()->Run());
+  EXPECT_TRUE(ShownWhileRunning);
+  ASSERT_EQ(Prompts.Requests().size(), 2u);
+  EXPECT_EQ(Prompts.Requests()[0].Text, "Hibás beállítás.");
+  EXPECT_EQ(Prompts.Requests()[1].Text, "A NYVANY.DBF sérült.");
+  EXPECT_EQ(Prompts.Requests()[1].DlgType, mtError);
+  Application()->ResetTerminated();
+  Application()->SetMainForm(nullptr);
+  delete Main;
 }
 
 TEST(MessageBoxes, FlagsBecomeThePromptsButtonsAndAnswers) {
