@@ -81,14 +81,17 @@ void TTabulaModel::SetCompanyIndex(int Index) {
 }
 
 void TTabulaModel::OpenTables() {
-  if (!FNyVany) {
-    FNyVany = OpenTabulaTable("NyVany", {}, false);
-    FNyVanySource->SetDataSet(FNyVany.get());
-  }
+  OpenKindTable();
   OpenDataTables();
 }
 
-void TTabulaModel::OpenDataTables() {
+void TTabulaModel::OpenKindTable() {
+  if (FNyVany) return;
+  FNyVany = OpenTabulaTable("NyVany", {}, false);
+  FNyVanySource->SetDataSet(FNyVany.get());
+}
+
+void TTabulaModel::CloseDataTables() {
   FJoinedItemSource->SetDataSet(nullptr);
   FItemSource->SetDataSet(nullptr);
   FInstanceSource->SetDataSet(nullptr);
@@ -97,24 +100,36 @@ void TTabulaModel::OpenDataTables() {
   FItemTable.reset();
   FInstanceTable.reset();
   FValueTable.reset();
+  // Nothing is shown until the tables open again.
+  FShownRecNo = 0;
+  FShownSorsz.clear();
+  FShownTetel.clear();
+}
 
-  NameTabulaIndexFiles();
-  FJoinedInstanceTable = OpenTabulaTable("TulDatF", {"TulDatFX"}, true);
-  FJoinedItemTable = OpenTabulaTable("TulDatL", {"TulDatL1"}, true);
-  FJoinedItemSource->SetDataSet(FJoinedItemTable.get());
-  FJoinedItemTable->AfterScroll = OnJoinedItemScroll;
-  FValueTable = OpenTabulaTable("TulDat", {"TulDatX"}, true);
-  FInstanceTable = OpenTabulaTable("TulDatF", {"TulDatFX"}, true);
-  FInstanceTable->SetFilterOptions({foNoPartialCompare});
-  FInstanceSource->SetDataSet(FInstanceTable.get());
-  FItemTable = OpenTabulaTable("TulDatL", {"TulDatL1"}, true);
-  FItemTable->SetDataSource(FInstanceSource.get());
-  FItemTable->SetMasterFields("Tuld_Sorsz");
-  FItemSource->SetDataSet(FItemTable.get());
+void TTabulaModel::OpenDataTables() {
+  CloseDataTables();
+  try {
+    NameTabulaIndexFiles();
+    FJoinedInstanceTable = OpenTabulaTable("TulDatF", {"TulDatFX"}, true);
+    FJoinedItemTable = OpenTabulaTable("TulDatL", {"TulDatL1"}, true);
+    FJoinedItemSource->SetDataSet(FJoinedItemTable.get());
+    FJoinedItemTable->AfterScroll = OnJoinedItemScroll;
+    FValueTable = OpenTabulaTable("TulDat", {"TulDatX"}, true);
+    FInstanceTable = OpenTabulaTable("TulDatF", {"TulDatFX"}, true);
+    FInstanceTable->SetFilterOptions({foNoPartialCompare});
+    FInstanceSource->SetDataSet(FInstanceTable.get());
+    FItemTable = OpenTabulaTable("TulDatL", {"TulDatL1"}, true);
+    FItemTable->SetDataSource(FInstanceSource.get());
+    FItemTable->SetMasterFields("Tuld_Sorsz");
+    FItemSource->SetDataSet(FItemTable.get());
+  } catch (...) {
+    // A company whose tables cannot open shows nothing of another's.
+    CloseDataTables();
+    throw;
+  }
   // The handlers come last: the tables are whole when they first run.
   FInstanceTable->AfterScroll = OnInstanceScroll;
   FItemTable->AfterScroll = OnItemScroll;
-  FShownRecNo = 0;
   KindChosen();
 }
 

@@ -82,9 +82,15 @@ class TTabulaModel {
   void SetCompanyIndex(int Index);
   // Opens the form-kind table (once) and the data tables.
   void OpenTables();
+  // Opens the form-kind table when it is not open.
+  void OpenKindTable();
   // Frees and opens again the five data tables (after a company change and
-  // after each generation run), then takes the current kind.
+  // after each generation run), then takes the current kind. When one of
+  // them cannot be opened, none stays open (DataOpen() is false: no values,
+  // no buttons) and the error goes on to the caller.
   void OpenDataTables();
+  // Whether the data tables are open.
+  bool DataOpen() const { return FItemTable != nullptr; }
 
   TVxDbfNtx* NyVany() const { return FNyVany.get(); }
   TVxDbfNtx* InstanceTable() const { return FInstanceTable.get(); }
@@ -166,6 +172,7 @@ class TTabulaModel {
   std::string KindText(const std::string& Field) const;
   std::string InstanceComment() const;
   std::unique_ptr<TTulGeneralasEngine> NewExport(const std::string& Folder);
+  void CloseDataTables();
 
   std::string FAbevPath, FJavaPath;
   std::unique_ptr<TVxDbfNtx> FNyVany, FJoinedInstanceTable, FJoinedItemTable, FValueTable, FInstanceTable,

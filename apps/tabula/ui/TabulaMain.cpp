@@ -295,16 +295,18 @@ void TTabulaForm::FormShow(TObject*) {
   RestoreLayout();
   FModel->LoadSettings();
   RegisterPageClasses();
+  // Until the tables are open the window offers nothing that needs them.
+  ShowWithoutData();
   FModel->OpenSystem();
   const std::vector<std::string> Companies = FModel->CompanyNames();
   CegCombo->Items()->Clear();
   for (const std::string& Name : Companies) CegCombo->Items()->Add(Name);
   CegCombo->SetEnabled(!Companies.empty());
   if (!Companies.empty()) CegCombo->SetItemIndex(0);
-  FModel->OpenTables();
+  FModel->OpenKindTable();
   FModel->NyVany()->AfterScroll = TDataSetNotifyEvent::Method(this, &TTabulaForm::NyVanyAfterScroll);
   NyVanyLookup->SetKeyValue(FieldText(*FModel->NyVany(), "Nyomt_ID"));
-  AfterTablesOpened();
+  OpenDataTables();
 }
 
 void TTabulaForm::FormDestroy(TObject*) {
@@ -315,9 +317,19 @@ void TTabulaForm::FormDestroy(TObject*) {
 // --- Tables, kinds and companies -----------------------------------------------------------------
 
 bool TTabulaForm::HasKinds() const { return FModel->NyVany() && !FModel->NyVany()->IsEmpty(); }
+bool TTabulaForm::HasData() const { return HasKinds() && FModel->DataOpen(); }
 
 void TTabulaForm::OpenDataTables() {
-  FModel->OpenDataTables();
+  ReopenTables([this] { FModel->OpenDataTables(); });
+}
+
+void TTabulaForm::ReopenTables(const std::function<void()>& Open) {
+  try {
+    Open();
+  } catch (...) {
+    ShowWithoutData();
+    throw;
+  }
   AfterTablesOpened();
 }
 
@@ -335,8 +347,7 @@ void TTabulaForm::NyVanyLookupCloseUp(TObject*) {
 }
 
 void TTabulaForm::CegComboChange(TObject*) {
-  FModel->SetCompanyIndex(CegCombo->ItemIndex());
-  AfterTablesOpened();
+  ReopenTables([this] { FModel->SetCompanyIndex(CegCombo->ItemIndex()); });
 }
 
 void TTabulaForm::NyVanyAfterScroll(TDataSet*) { RefreshButtons(); }
@@ -358,12 +369,12 @@ void TTabulaForm::InstanceAfterScroll(TDataSet*) {
 // --- Buttons and menus ----------------------------------------------------------------------------
 
 void TTabulaForm::RefreshButtons() {
-  if (!FModel->ItemTable()) return;
   using M = TTabulaForm;
   auto Do = [this](void (M::*Handler)(TObject*)) { return TNotifyEvent::Method(this, Handler); };
   const TTabulaButtons B = FModel->Buttons();
   GenClick->SetEnabled(B.Generate);
   DelClick->SetEnabled(B.Delete);
+  PrinterClick->SetEnabled(FModel->DataOpen());
   SendClick->SetEnabled(B.Send);
   SendClick2->SetEnabled(B.Send);
   if (B.Send) {
@@ -398,8 +409,7 @@ void TTabulaForm::GenClickClick(TObject* Sender) {
   }
   // Whatever ran, the DOS programs may have changed the tables: they are
   // opened again, on the instance of the dialog's key.
-  FModel->AfterGeneration(Run->BuildKey());
-  AfterTablesOpened();
+  ReopenTables([&] { FModel->AfterGeneration(Run->BuildKey()); });
 }
 
 void TTabulaForm::SetupClickClick(TObject*) {
@@ -411,16 +421,16 @@ void TTabulaForm::SetupClickClick(TObject*) {
 }
 
 void TTabulaForm::XmlExportClick(TObject*) {
-  if (HasKinds()) FModel->XmlExport();
+  if (HasData()) FModel->XmlExport();
 }
 void TTabulaForm::ImpExportClick(TObject*) {
-  if (HasKinds()) FModel->ImpExport();
+  if (HasData()) FModel->ImpExport();
 }
 void TTabulaForm::XmlExportCopyClick(TObject*) { ExportCopy("XmlExportAs", true); }
 void TTabulaForm::ImpExportCopyClick(TObject*) { ExportCopy("ImpExportAs", false); }
 
 void TTabulaForm::ExportCopy(const char* ValueName, bool Xml) {
-  if (!HasKinds()) return;
+  if (!HasData()) return;
   SaveDialog->SetInitialDir(TTabulaSettings::ExportAsFolder(ValueName));
   SaveDialog->SetFileName("Export");
   if (!SaveDialog->Execute()) return;
@@ -431,14 +441,14 @@ void TTabulaForm::ExportCopy(const char* ValueName, bool Xml) {
 }
 
 void TTabulaForm::SendAbevClick(TObject*) {
-  if (HasKinds()) FModel->SendAbev();
+  if (HasData()) FModel->SendAbev();
 }
 void TTabulaForm::SendAbevJavaClick(TObject*) {
-  if (HasKinds()) FModel->SendAbevJava();
+  if (HasData()) FModel->SendAbevJava();
 }
 
 void TTabulaForm::PrinterClickClick(TObject*) {
-  if (!HasKinds() || !FModel->ItemTable()) return;
+  if (!HasData()) return;
   // Every item shown while the dialog is up has all its sheets loaded.
   FModel->Printing = true;
   TFinally Clear([this] { FModel->Printing = false; });

@@ -14,11 +14,14 @@
 // file, or one that names another class, leaves the box with the error text
 // and the error goes on to the application's message box; the window keeps
 // working. Errors of the handlers are not caught: they reach the
-// application's default handler.
+// application's default handler. When a company's tables cannot be opened
+// (at start too), the pages show no values and every action that needs
+// the data is disabled until a company whose tables open is chosen.
 //
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +116,10 @@ class TTabulaForm : public TForm {
 
  private:
   void AfterTablesOpened();
+  // Opens tables through Open, then shows the current item; when they
+  // cannot open, the window shows no data and the error goes on.
+  void ReopenTables(const std::function<void()>& Open);
+  void ShowWithoutData();
   void RegisterPageClasses();
   void InvalidatePages();
   void RestoreLayout();
@@ -121,6 +128,8 @@ class TTabulaForm : public TForm {
   void ShowFormFileError(const std::string& Text);
   void ExportCopy(const char* ValueName, bool Xml);
   bool HasKinds() const;
+  // Kinds and the company's tables: what the exports and the print need.
+  bool HasData() const;
 
   std::unique_ptr<TTabulaModel> FModel;
   std::vector<TNyPageControl*> FPageControls;

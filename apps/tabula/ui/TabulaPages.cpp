@@ -1,6 +1,9 @@
 // Tabula's main window: the form file's pages in the box and the values
 // they pull. Apart from the grids' file, as the pages' cell styles and the
 // grid's column states share names.
+#include <algorithm>
+#include <exception>
+
 #include "controls/VxDorodadudud.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassRegistry.h"
@@ -37,9 +40,28 @@ void TTabulaForm::LoadFormFile() {
   FPageControls.clear();
   FFormFileError.clear();
   while (Box->ControlCount() > 0) delete Box->Controls(0);
-  if (!Path.empty()) ReadFormFile(Path);
+  // A file that cannot be read still leaves the window whole (the buttons
+  // of the kind and item) before its error goes on to the message box.
+  std::exception_ptr Error;
+  if (!Path.empty()) {
+    try {
+      ReadFormFile(Path);
+    } catch (...) {
+      Error = std::current_exception();
+    }
+  }
   HookPageControls(Box);
   ShowCurrentItem();
+  if (Error) std::rethrow_exception(Error);
+}
+
+void TTabulaForm::ShowWithoutData() {
+  // The pages keep their fields but show no values, and every button that
+  // needs the data is disabled (the engine answers empty values and offers
+  // nothing while its tables are closed).
+  FModel->ForgetShownItem();
+  for (TNyPageControl* P : FPageControls) P->ReloadValues(FModel->Printing);
+  RefreshButtons();
 }
 
 void TTabulaForm::ReadFormFile(const std::string& Path) {
@@ -69,13 +91,18 @@ void TTabulaForm::ReadFormFile(const std::string& Path) {
 
 void TTabulaForm::ShowFormFileError(const std::string& Text) {
   FFormFileError = Text;
+  // The text wraps at the box's width (its margins kept), and the label
+  // takes the height of its lines.
+  constexpr int Margin = 16;
   auto* L = new TLabel(Box);
+  L->SetAutoSize(false);
   L->SetParent(Box);
   L->SetShowAccelChar(false);
-  L->SetBounds(16, 16, 600, 40);
+  L->SetBounds(Margin, Margin, std::max(Margin, Box->ClientWidth() - 2 * Margin), 40);
   L->SetWordWrap(true);
   L->Font()->SetColor(clMaroon);
   L->SetCaption(Text);
+  L->SetAutoSize(true);
 }
 
 void TTabulaForm::HookPageControls(TWinControl* Parent) {

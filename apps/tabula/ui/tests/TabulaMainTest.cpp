@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "DemoTestSupport.h"
@@ -241,7 +242,11 @@ TEST_F(TabulaWindow, AFormFileThatCannotBeReadLeavesAnErrorAndTheWindowWorking) 
     EXPECT_THROW(ChooseKind("2458"), Exception);
     EXPECT_NE(Form->FormFileError().find("58.FRM"), std::string::npos);
     EXPECT_TRUE(Form->PageControls().empty());
-    EXPECT_EQ(Form->Box->ControlCount(), 1);  // the error's label
+    ASSERT_EQ(Form->Box->ControlCount(), 1);  // the error's label
+    // It wraps at the box's width, not after every word: this text is one line.
+    const TControl* Label = Form->Box->Controls(0);
+    EXPECT_LE(Label->Left() + Label->Width(), Form->Box->ClientWidth());
+    EXPECT_LT(Label->Height(), 2 * Form->Canvas()->TextHeight("Mg"));
     if (std::string(C.What) == "another class") Shot("tabula-main-damaged-form.png");
     Form->CegCombo->SetItemIndex(1);
     Form->CegComboChange(Form->CegCombo);  // the same file is not read again
@@ -250,6 +255,113 @@ TEST_F(TabulaWindow, AFormFileThatCannotBeReadLeavesAnErrorAndTheWindowWorking) 
     ChooseKind("24M30");
     EXPECT_EQ(Field(Name), "Kovács Éva");
     EXPECT_EQ(Form->FormFileError(), "");
+  }
+}
+
+// What a window without data offers: nothing that needs the data.
+void ExpectNoDataActions(TTabulaForm& Form) {
+  EXPECT_FALSE(Form.GenClick->Enabled());
+  EXPECT_FALSE(Form.DelClick->Enabled());
+  EXPECT_FALSE(Form.SendClick->Enabled());
+  EXPECT_FALSE(Form.SendClick2->Enabled());
+  EXPECT_FALSE(Form.ExportClick->Enabled());
+  EXPECT_EQ(Form.ExportMenu->Items()->Count(), 0);
+  EXPECT_FALSE(Form.PrinterClick->Enabled());
+}
+
+// A company whose tables cannot be opened leaves nothing of the company
+// before: the pages show no values and no action that needs the data is
+// offered, until a company whose tables open is chosen.
+TEST_F(TabulaWindow, ACompanyWhoseTablesCannotOpenShowsNoValuesAndOffersNoActions) {
+  const fs::path Values = fs::path(Demo.Drive()) / "BER" / "CEGEK" / "KEKMADAR" / "TULDAT.DBF";
+  ASSERT_TRUE(fs::exists(Values)) << Values;
+  vx::testing::WriteFileBytes(Values, vx::testing::ReadFileBytes(Values).substr(0, 20));
+  Start();
+  ASSERT_EQ(Field(Name), "Kovács Éva");
+  ASSERT_TRUE(Form->ExportClick->Enabled());
+  Form->CegCombo->SetItemIndex(1);
+  EXPECT_THROW(Form->CegComboChange(Form->CegCombo), Exception);
+  EXPECT_FALSE(M().DataOpen());
+  EXPECT_EQ(Field(Name), "");
+  EXPECT_EQ(Field("A0000101002A"), "");
+  ExpectNoDataActions(*Form);
+  Form->SetBounds(0, 0, 1100, 760);
+  Shot("tabula-main-company-without-data.png");
+  // The handlers find nothing to do (and write nothing).
+  Form->XmlExportClick(nullptr);
+  Form->ImpExportClick(nullptr);
+  Form->SendAbevClick(nullptr);
+  Form->PrinterClickClick(nullptr);
+  EXPECT_FALSE(fs::exists(Demo.TabulaFolder() + "/Export"));
+  // Another company opens again.
+  Form->CegCombo->SetItemIndex(0);
+  Form->CegComboChange(Form->CegCombo);
+  EXPECT_EQ(Field(Name), "Kovács Éva");
+  EXPECT_TRUE(Form->ExportClick->Enabled());
+  EXPECT_TRUE(Form->SendClick->Enabled());
+  EXPECT_TRUE(Form->PrinterClick->Enabled());
+}
+
+// At start: a damaged table (the form kinds, or the first company's values),
+// or a first form file that names a foreign class, is shown in a message
+// box, and the window shows, offering what its data allows.
+TEST_F(TabulaWindow, AStartOnDamagedDataShowsTheErrorAndAWindowThatWorks) {
+  const fs::path Data = fs::path(Demo.Drive()) / "BER" / "DATA";
+  const fs::path Company = fs::path(Demo.Drive()) / "BER" / "CEGEK" / "ALFA";
+  const std::string ForeignClass = ObjectTextToBinary("object P: TPanel\n  object B: TButton\n  end\nend\n");
+  struct Case {
+    const char* What;
+    fs::path File;
+    std::function<std::string(const std::string&)> Damage;
+    const char* Error;
+    bool HasKinds, HasData;
+  } Cases[] = {
+      {"the kinds' table cut short", Data / "NYVANY.DBF", [](const std::string& B) { return B.substr(0, 40); },
+       "NYVANY.DBF", false, false},
+      {"the kinds' table with a wrong record length", Data / "NYVANY.DBF",
+       [](std::string B) {
+         B[10] = '\x05';  // the header's record length
+         B[11] = '\0';
+         return B;
+       },
+       "NYVANY.DBF", false, false},
+      {"the first company's values cut short", Company / "TULDAT.DBF",
+       [](const std::string& B) { return B.substr(0, 20); }, "TULDAT.DBF", true, false},
+      {"the first form file names a foreign class", Data / "M30.FRM",
+       [&](const std::string&) { return ForeignClass; }, "TButton", true, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Good = vx::testing::ReadFileBytes(C.File);
+    vx::testing::WriteFileBytes(C.File, C.Damage(Good));
+    {
+      vx::testing::TScriptedDialogs Dialogs;
+      Dialogs.Answer(mrOk);
+      EXPECT_NO_THROW(Start());
+      ASSERT_EQ(Dialogs.Requests().size(), 1u);
+      EXPECT_NE(UpperCase(Dialogs.Requests()[0].Text).find(UpperCase(C.Error)), std::string::npos)
+          << Dialogs.Requests()[0].Text;
+    }
+    EXPECT_TRUE(Form->Visible());
+    EXPECT_EQ(M().NyVany() != nullptr, C.HasKinds);
+    EXPECT_EQ(M().DataOpen(), C.HasData);
+    if (!C.HasData) ExpectNoDataActions(*Form);
+    if (C.HasData) {
+      // The error stands in the box; the kind's buttons work.
+      EXPECT_NE(Form->FormFileError().find("M30.FRM"), std::string::npos);
+      EXPECT_TRUE(Form->PageControls().empty());
+      EXPECT_TRUE(Form->ExportClick->Enabled());
+      ChooseKind("2458");
+      EXPECT_EQ(Form->PageControls().size(), 1u);
+    }
+    if (C.HasKinds && !C.HasData) {
+      Form->CegCombo->SetItemIndex(1);
+      Form->CegComboChange(Form->CegCombo);
+      EXPECT_EQ(Field(Name), "Bíró Ágnes");
+      EXPECT_TRUE(Form->ExportClick->Enabled());
+    }
+    Form.reset();
+    vx::testing::WriteFileBytes(C.File, Good);
   }
 }
 
