@@ -1,5 +1,6 @@
 #include "tabula/TabulaTables.h"
 
+#include "core/PathUtil.h"
 #include "core/StrUtil.h"
 #include "core/SystemCtrl.h"
 #include "data/DBTables.h"
@@ -7,6 +8,9 @@
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/Exceptions.h"
+#include "rtl/FilePaths.h"
+#include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
 #include "rtl/TextConv.h"
 
@@ -139,6 +143,13 @@ std::string SafeFileComponent(const std::string& Text) {
     }
   }
   return Result;
+}
+
+void CreateFoldersOf(const std::string& Path) {
+  if (CreateFolderPath(Path, true)) return;
+  const int Error = GetLastOSError();
+  throw EInOutError("Cannot create folder \"" + DiskPathText(ExtractFileDir(Path)) + "\". " + SysErrorMessage(Error),
+                    Error);
 }
 
 std::string DiskPathText(const std::string& Path) { return FileNameFromDisk(MapPath(Path)); }

@@ -57,6 +57,11 @@ Variant TypedValue(const std::string& TulAdat);
 // appended after it (a name from data may end in a dot).
 std::string SafeFileComponent(const std::string& Text);
 
+// Makes the folders on the way to the file Path (CreateFolderPath); raises
+// EInOutError with the system's reason (a read-only file system, no
+// permission) when one cannot be made.
+void CreateFoldersOf(const std::string& Path);
+
 // A program path as the Linux programs Tabula hands files to must name it:
 // the file's path on disk (as program text). Raises the path mapping's error.
 std::string DiskPathText(const std::string& Path);

@@ -94,7 +94,7 @@ std::string TTulGeneralasEngine::ImpExport() {
   if (Files.empty()) return {};
   TStringList List;
   for (const auto& [Path, File] : Files) {
-    CreateFolderPath(Path, true);
+    CreateFoldersOf(Path);
     File->SaveToFile(Path);
     List.Add(DiskPathText(Path));
   }
@@ -102,7 +102,7 @@ std::string TTulGeneralasEngine::ImpExport() {
   const std::string LastName = FNyVany ? RTrimStr(FieldText(*FNyVany, "Nyomt_Neve")) : std::string();
   const std::string ListPath =
       JoinPath(ListFolder, SafeFileComponent(LastName + "-" + ListComment + "-" + FCompanyIdent) + ".lst");
-  CreateFolderPath(ListPath, true);
+  CreateFoldersOf(ListPath);
   List.SaveToFile(ListPath);
   return ListPath;
 }

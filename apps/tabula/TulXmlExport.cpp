@@ -119,7 +119,7 @@ std::string TTulGeneralasEngine::XmlExport() {
   // of the same name replaces an earlier one).
   TStringList List;
   for (const auto& [Path, Bytes] : Documents) {
-    CreateFolderPath(Path, true);
+    CreateFoldersOf(Path);
     TFileStream File(Path, fmCreate);
     File.WriteBuffer(Bytes.data(), static_cast<int>(Bytes.size()));
     List.Add(DiskPathText(Path));
@@ -129,7 +129,7 @@ std::string TTulGeneralasEngine::XmlExport() {
   const std::string ListName =
       SafeFileComponent(LastName + "-" + RTrimStr(ListComment) + "-" + FCompanyIdent) + ".txt";
   const std::string ListPath = JoinPath(FXmlFolder, ListName);
-  CreateFolderPath(ListPath, true);
+  CreateFoldersOf(ListPath);
   List.SaveToFile(ListPath);
   return ListPath;
 }

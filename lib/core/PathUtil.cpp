@@ -2,6 +2,7 @@
 
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
+#include "rtl/OSErrors.h"
 #include "rtl/FindFiles.h"
 #include "rtl/PathMapper.h"
 #include "rtl/StringList.h"
@@ -72,6 +73,15 @@ bool CreateFolderPath(const std::string& Path, bool SkipExisting) {
       result = !folder.empty() && CreateDir(folder);
     } catch (const EPathMapError&) {
       result = false;  // a drive without a folder: this level failed
+    }
+    if (result || folder.empty()) continue;
+    // A level that exists goes on to the next; one that could not be made
+    // ends the climb, its error kept as the last one (a deeper level would
+    // only fail for want of it, and hide the reason).
+    const int error = GetLastOSError();
+    if (!DirectoryExists(folder)) {
+      errno = error;
+      return false;
     }
   }
   return result;

@@ -44,7 +44,9 @@ std::string ShortPathOf(const std::string& Path);
 // the first; with SkipExisting the folders that exist are passed. So only
 // folders followed by a separator are created ("C:\a\b\" and
 // "C:\a\b\file.txt" both create C:\a and C:\a\b). Returns the result of the
-// last creation tried, True when none was.
+// last creation tried, True when none was. A level that cannot be made (and
+// does not exist) ends it: False, with that creation's error as the last OS
+// error (GetLastOSError), so the caller can say why.
 bool CreateFolderPath(const std::string& Path, bool SkipExisting);
 // Clears List (a new list, owned by the caller, when List is nullptr) and
 // fills it with the names, without folder, of the entries that match the

@@ -11,6 +11,7 @@
 #include "dbf/DbfNtx.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Environment.h"
+#include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
 #include "rtl/Process.h"
 #include "rtl/TextConv.h"
@@ -284,6 +285,38 @@ TEST(TulXmlExport, ARefusedValueOfALaterItemLeavesNoFile) {
   auto E = Prepared("X", "2401-2412", F.File("out"));
   EXPECT_THROW(E->XmlExport(), EXmlExport);
   EXPECT_FALSE(fs::exists(MapPath(F.File("out"))));
+}
+
+// An output folder that cannot be made (here for want of permission; a
+// read-only file system alike) is named with the system's reason, not
+// with the "no such file" of the file that could not follow it.
+TEST(TulExports, AnOutputFolderThatCannotBeMadeSaysWhy) {
+  for (const bool Xml : {true, false}) {
+    SCOPED_TRACE(Xml ? "XML" : "IMP");
+    TTabulaFixture F(true);
+    F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"XMLEXPORT", "X.XML"}, {"IMPEXPORT", "X.IMP"},
+               {"INPUT", "$Idoszak_tolig"}});
+    F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}}, {{"00001", "A0001X", "C 7"}});
+    F.WriteText("X.XML", "FileName='x'\r\n<Main>='r'\r\n");
+    F.WriteText("X.IMP", "$nyomtatvany=X\r\n");
+    fs::create_directory(F.File("ro"));
+    fs::permissions(F.File("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    auto E = Prepared("X", "2401-2412", F.File("ro") + "\\out");
+    std::string Message;
+    {
+      testing::ObeyFilePermissions AsAUser;
+      try {
+        if (Xml) E->XmlExport();
+        else E->ImpExport();
+        ADD_FAILURE() << "no error";
+      } catch (const EInOutError& Error) {
+        Message = Error.Message();
+      }
+    }
+    fs::permissions(F.File("ro"), fs::perms::owner_all);
+    EXPECT_NE(Message.find(SysErrorMessage(EACCES)), std::string::npos) << Message;
+    EXPECT_NE(Message.find("out"), std::string::npos) << Message;
+  }
 }
 
 // Names: the letters of code page 1250 are name characters, its signs are not.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "core/PathUtil.h"
 #include "rtl/FilePaths.h"
+#include "rtl/OSErrors.h"
 #include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
@@ -98,6 +101,23 @@ TEST(PathUtil, FoldersAndNamesOnTheDisk) {
   EXPECT_TRUE(CreateFolderPath("nothing", true));   // no level to create
   EXPECT_FALSE(CreateFolderPath("Q:\\a\\", true));  // a drive without a folder
   EXPECT_FALSE(CreateFolderPath("C:\\a\\", false));  // the deepest level exists: its creation fails
+}
+
+// A folder that cannot be made says why: its own creation's error, not the
+// "no such file" of the deeper levels that could not follow it.
+TEST(PathUtil, AFolderPathThatCannotBeMadeKeepsTheReason) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "ro");
+  std::filesystem::permissions(dir.Path() / "ro", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_exec);
+  {
+    testing::ObeyFilePermissions AsAUser;
+    errno = 0;
+    EXPECT_FALSE(CreateFolderPath(dir.File("ro") + "\\Export\\2024\\x.xml", true));
+    EXPECT_EQ(GetLastOSError(), EACCES) << SysErrorMessage(GetLastOSError());
+  }
+  std::filesystem::permissions(dir.Path() / "ro", std::filesystem::perms::owner_all);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "ro" / "Export"));
 }
 
 }  // namespace
