@@ -195,6 +195,8 @@ TRect TVxLabel::PaintFrame() {
 
 namespace {
 unsigned AlignFlag(TAlignment A) { return A == taRightJustify ? DT_RIGHT : A == taCenter ? DT_CENTER : DT_LEFT; }
+// The space between a framed label's right edge and right-aligned text.
+constexpr int RightTextMargin = 1;
 }  // namespace
 
 void TVxLabel::DoDrawText(TRect& Rect, unsigned Flags) {
@@ -222,6 +224,10 @@ void TVxLabel::Paint() {
   TRect R = PaintFrame();
   TCanvas* C = Canvas();
   if (FAngle == 0) {
+    // Inside a frame, text set against the right side keeps the inner margin
+    // that the glyphs' own side bearing gives text set against the left:
+    // the last character stays clear of the frame, not under it.
+    if (Alignment() == taRightJustify && FrameWidth() > 0) R.Right -= RightTextMargin;
     unsigned Flags = DT_EXPANDTABS | (WordWrap() ? DT_WORDBREAK : 0u) | AlignFlag(Alignment());
     if (Layout() != tlTop) {
       TRect Calc = R;

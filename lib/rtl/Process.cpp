@@ -140,6 +140,19 @@ bool FindProgram(const std::string& Program, const std::string& WorkDisk, std::s
 
 [[noreturn]] void NotFound(const std::string& Program) { throw TCreateProcessError(Program + " nem létezik."); }
 
+// The program an unquoted line names when none of its parts was found: its
+// first part, blanks included, that ends in a program's extension
+// ("C:\Program files\Abev 2006\Abev.exe -x" names the whole path), else its
+// first word.
+std::string MissingProgramName(std::string_view Line, const std::string& FirstWord) {
+  for (std::size_t end = Line.find(' '); end != std::string_view::npos; end = Line.find(' ', end + 1)) {
+    const std::string candidate(Line.substr(0, end));
+    if (HasDosExtension(candidate)) return candidate;
+  }
+  const std::string whole(Line);
+  return HasDosExtension(whole) ? whole : FirstWord;
+}
+
 // Everything a start needs, prepared before anything starts.
 struct TLaunch {
   TProgramKind Kind = TProgramKind::pkLinux;
@@ -168,7 +181,7 @@ TCommandProgram FindInCommandLine(std::string_view CommandLine, const std::strin
     }
     blank = next;
   }
-  if (!ok) NotFound(found.Program);
+  if (!ok) NotFound(quoted ? found.Program : MissingProgramName(line, found.Program));
   return found;
 }
 

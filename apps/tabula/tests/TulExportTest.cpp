@@ -348,21 +348,28 @@ TEST(TulHandOver, AbevAndAbevJavaGetTheListAsOneArgument) {
   fs::create_symlink(VX_ARG_RECORDER, F.File("tabrec"));
   fs::create_symlink(VX_ARG_RECORDER, F.File("java"));
   testing::ScopedEnv Path("PATH", F.Folder() + ":" + GetEnvironmentVariable("PATH"));
-  const std::string List = F.WriteText("lista 1.lst", "x\r\n");
+  const std::string Disk = fs::canonical(F.Folder()).string();
+  const std::string Imp = Disk + "/ALFA/Kiss Anna.imp";
   fs::create_directories(F.File("Program files/Abev 2006"));
   testing::WriteFileBytes(F.File("Program files/Abev 2006/Abev.exe"), "MZ");
-  const std::string Disk = fs::canonical(F.Folder()).string();
+  // A Windows program under the runner (wine) reads paths on wine's drive Z:
+  // in its arguments and in the list, as winepath -w gives them.
+  const std::string WinDisk = "Z:" + ReplaceAllStr(Disk, "/", "\\");
   struct Case {
     std::string AbevPath, Runner;
     std::vector<std::string> Args;
+    std::string ListLine;
   } Cases[] = {
-      {"tabrec --nyelv \"hu HU\"", "", {"arg=--nyelv", "arg=hu HU", "arg=-i@" + Disk + "/lista 1.lst"}},
+      {"tabrec --nyelv \"hu HU\"", "", {"arg=--nyelv", "arg=hu HU", "arg=-i@" + Disk + "/lista 1.lst"}, Imp},
       {"C:\\Program files\\Abev 2006\\Abev.exe -x",
        "tabrec --win",
-       {"arg=--win", "arg=" + Disk + "/Program files/Abev 2006/Abev.exe", "arg=-x", "arg=-i@" + Disk + "/lista 1.lst"}},
+       {"arg=--win", "arg=" + Disk + "/Program files/Abev 2006/Abev.exe", "arg=-x",
+        "arg=-i@" + WinDisk + "\\lista 1.lst"},
+       WinDisk + "\\ALFA\\Kiss Anna.imp"},
   };
   int n = 0;
   for (const Case& C : Cases) {
+    const std::string List = F.WriteText("lista 1.lst", Imp + "\r\n");
     const std::string Record = F.File("abev" + std::to_string(++n) + ".txt");
     testing::ScopedEnv R("VX_ARG_RECORD", Record);
     testing::ScopedEnv Runner("VX_WINDOWS_RUNNER", C.Runner);
@@ -371,14 +378,34 @@ TEST(TulHandOver, AbevAndAbevJavaGetTheListAsOneArgument) {
     ASSERT_GE(Got.size(), 3u);
     Got.resize(Got.size() - 3);  // cwd, CLIPPER, end
     EXPECT_EQ(Got, C.Args) << C.AbevPath;
+    EXPECT_EQ(Lines(testing::ReadFileBytes(List)), std::vector<std::string>{C.ListLine}) << C.AbevPath;
   }
+  const std::string List = F.File("lista 1.lst");
+  // Without a runner, and with ABEV not installed: the whole path is named,
+  // and that a Windows program needs the runner.
   {
     testing::ScopedEnv Runner("VX_WINDOWS_RUNNER", std::nullopt);
+    const std::pair<std::string, std::vector<std::string>> Refusals[] = {
+        {"C:\\Program files\\Abev 2006\\Abev.exe", {"C:\\Program files\\Abev 2006\\Abev.exe:", "VX_WINDOWS_RUNNER"}},
+        {"C:\\Program files\\Abev 2007\\Abev.exe",
+         {"C:\\Program files\\Abev 2007\\Abev.exe nem létezik.", "VX_WINDOWS_RUNNER"}},
+    };
+    for (const auto& [AbevPath, Said] : Refusals) {
+      try {
+        StartAbev(AbevPath, List);
+        ADD_FAILURE() << AbevPath;
+      } catch (const TCreateProcessError& E) {
+        for (const std::string& Part : Said) EXPECT_NE(E.Message().find(Part), std::string::npos) << E.Message();
+      }
+    }
+  }
+  {
+    testing::ScopedEnv Runner("VX_WINDOWS_RUNNER", "tabrec --win");
     try {
-      StartAbev("C:\\Program files\\Abev 2006\\Abev.exe", List);
+      StartAbev("C:\\Program files\\Abev 2007\\Abev.exe", List);
       ADD_FAILURE();
     } catch (const TCreateProcessError& E) {
-      EXPECT_NE(E.Message().find("VX_WINDOWS_RUNNER"), std::string::npos);
+      EXPECT_EQ(E.Message(), "C:\\Program files\\Abev 2007\\Abev.exe nem létezik.");
     }
   }
   const std::string Record = F.File("java.txt");

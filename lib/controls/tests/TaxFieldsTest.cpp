@@ -98,6 +98,38 @@ TEST(TaxFields, ValuesShowAsTextAsTheyAre) {
   EXPECT_FALSE(F.Field->ShowAccelChar());  // "&" is drawn, never an accelerator
 }
 
+// A value keeps the same inner margin on the side it is aligned to: the last
+// digit of a right-aligned value stays clear of the field's right frame as
+// the first one of a left-aligned value stays clear of its left frame.
+TEST(TaxFields, ARightAlignedValueKeepsTheMarginOfALeftAlignedOne) {
+  TSheetFixture F;
+  TNyEdit* E = F.Field;
+  E->SetBounds(40, 40, 200, 0);
+  E->SetCaption("7560000");
+  // The columns of the field that hold the text's ink (black), within its frame.
+  auto InkColumns = [&](TAlignment Alignment, const char* Shot) {
+    E->SetAlignment(Alignment);
+    auto Picture = SnapshotControl(F.Block);
+    SaveBitmapAsPng(Picture.get(), ShotFile(Shot));
+    int First = -1, Last = -1;
+    for (int X = 0; X < E->Width(); ++X)
+      for (int Y = 2; Y < E->Height() - 2; ++Y)
+        if (Picture->Canvas()->Pixels(E->Left() + X, E->Top() + Y) == clBlack) {
+          if (First < 0) First = X;
+          Last = X;
+        }
+    return std::pair{First, Last};
+  };
+  const auto [LeftFirst, LeftLast] = InkColumns(taLeftJustify, "tax-field-left.png");
+  const auto [RightFirst, RightLast] = InkColumns(taRightJustify, "tax-field-right.png");
+  ASSERT_GE(LeftFirst, 0);
+  ASSERT_GE(RightFirst, 0);
+  EXPECT_EQ(RightLast - RightFirst, LeftLast - LeftFirst);  // the whole value shows
+  const int LeftMargin = LeftFirst, RightMargin = E->Width() - 1 - RightLast;
+  EXPECT_GE(RightMargin, 2);
+  EXPECT_NEAR(RightMargin, LeftMargin, 1);
+}
+
 TEST(TaxFields, MaskedBoxesLeaveFixedCharactersOnTheParentsColour) {
   TSheetFixture F;
   F.Block->SetColor(clYellow);

@@ -206,12 +206,26 @@ TEST(Process, MissingProgramIsReportedBeforeAnythingStarts) {
     EXPECT_THROW(p.Start(), TCreateProcessError) << command;
     EXPECT_EQ(p.ProcessID(), -1);
   }
-  try {
-    TProcess p;
-    p.SetCommandLine("gen.exe /x");
-    p.Start();
-  } catch (const TCreateProcessError& E) {
-    EXPECT_EQ(E.Message(), "gen.exe nem létezik.");
+  // The message names the program as the line gives it: an unquoted path
+  // with blanks as far as its part that ends in a program's extension.
+  ScopedEnv driveC("VX_DRIVE_C", tmp.Path().string());
+  const std::pair<std::string, std::string> Named[] = {
+      {"gen.exe /x", "gen.exe"},
+      {"gen.exe 2008 x.bat", "gen.exe"},
+      {"C:\\Program files\\Abev 2006\\Abev.exe", "C:\\Program files\\Abev 2006\\Abev.exe"},
+      {"C:\\Program files\\Abev 2006\\Abev.exe -x \"a.exe\"", "C:\\Program files\\Abev 2006\\Abev.exe"},
+      {"\"C:\\Program files\\nincs.exe\" x", "C:\\Program files\\nincs.exe"},
+      {"vx-no-such-program two words", "vx-no-such-program"},
+  };
+  for (const auto& [Line, Program] : Named) {
+    try {
+      TProcess p;
+      p.SetCommandLine(Line);
+      p.Start();
+      ADD_FAILURE() << Line;
+    } catch (const TCreateProcessError& E) {
+      EXPECT_EQ(E.Message(), Program + " nem létezik.") << Line;
+    }
   }
 }
 

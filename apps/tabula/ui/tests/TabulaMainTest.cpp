@@ -142,6 +142,8 @@ TEST_F(TabulaWindow, MovingInTheListsShowsTheOtherItemsValues) {
   EXPECT_EQ(Field("A0000101004A"), "2024. április - 2024. június");
   ChooseInstance("2401-2403");
   EXPECT_EQ(Field("A0000101004A"), "2024. január - 2024. március");
+  Form->SetBounds(0, 0, 1100, 760);
+  Shot("tabula-main-2458.png");  // right-aligned amounts clear of their fields' frames
 }
 
 TEST_F(TabulaWindow, EnteringTheJoinedItemsShowsTheJoinedKindsPages) {
