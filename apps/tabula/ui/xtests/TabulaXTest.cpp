@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "DemoTestSupport.h"
+#include "rtl/ObjectText.h"
 #include "testing/TestSupport.h"
 #include "testing/xsession/XSession.h"
 
@@ -79,6 +81,62 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   ASSERT_TRUE(Program.WaitEnd(Status));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   EXPECT_NE(SettingsText(fs::path(Demo.Root()) / "settings").find("ViewPanelWidth"), std::string::npos);
+}
+
+// Started on damaged copies of the demo data, Tabula shows the error in a
+// message box, and after it the main window, which the user can close: it
+// ends normally, never on a signal. (A read-only data folder is the
+// exports' matter: their errors name the reason, see the engine's tests.)
+TEST(TabulaX, AStartOnDamagedDataShowsAMessageBoxAndAWindowToClose) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  const std::string ForeignClass = vx::ObjectTextToBinary("object P: TPanel\n  object B: TButton\n  end\nend\n");
+  struct Case {
+    const char* Name;  // of the screenshots
+    const char* File;  // below drive C
+    std::function<std::string(std::string)> Damage;
+  } Cases[] = {
+      {"cut-kinds", "BER/DATA/NYVANY.DBF", [](std::string B) { return B.substr(0, 40); }},
+      {"wrong-header", "BER/DATA/NYVANY.DBF",
+       [](std::string B) {
+         B[10] = '\x05';  // the record length
+         B[11] = '\0';
+         return B;
+       }},
+      {"cut-values", "BER/CEGEK/ALFA/TULDAT.DBF", [](std::string B) { return B.substr(0, 20); }},
+      {"foreign-class", "BER/DATA/M30.FRM", [&](std::string) { return ForeignClass; }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    vx::demo::testing::TDemoFolder Demo;
+    const fs::path File = fs::path(Demo.Drive()) / C.File;
+    ASSERT_TRUE(fs::exists(File)) << File;
+    vx::testing::WriteFileBytes(File, C.Damage(vx::testing::ReadFileBytes(File)));
+    const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
+    TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
+    auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
+    // The message box comes first, before the main window shows.
+    unsigned long Box = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<unsigned long> Shown = X.TopWindowIds();
+      if (!Shown.empty()) Box = Shown.front();
+      return Box != 0 || !Program.Running();
+    })) << Errors();
+    ASSERT_NE(Box, 0u) << "no window; program alive: " << Program.Running() << "; " << Errors();
+    ASSERT_TRUE(X.WaitSettled(Box));
+    X.Shot(std::string("tabula-x-damaged-") + C.Name + "-1-message.png");
+    ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
+    unsigned long Main = 0;
+    ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+    ASSERT_TRUE(X.WaitSettled(Main));
+    X.Shot(std::string("tabula-x-damaged-") + C.Name + "-2-window.png");
+    ASSERT_TRUE(Program.Running()) << Errors();
+    X.CloseWindow(Main);
+    int Status = -1;
+    ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+  }
 }
 
 }  // namespace
