@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,6 +48,13 @@ inline std::string ScratchFile(const std::string& Name, std::string_view Data) {
 
 inline std::string_view AsText(const uint8_t* Data, size_t Size) {
   return std::string_view(reinterpret_cast<const char*>(Data), Size);
+}
+
+// A finding of a driver's own check (what a reader would not take, a round
+// trip that changes something): says what, and ends the run as a crash does.
+[[noreturn]] inline void Finding(const std::string& What) {
+  std::fprintf(stderr, "fuzz: %s\n", What.c_str());
+  std::abort();
 }
 
 // Runs Body; the designed errors end it quietly.

@@ -4,19 +4,36 @@
 #pragma once
 
 #include <pugixml.hpp>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "rtl/CodePages.h"
 #include "rtl/TextConv.h"
 
 namespace vx::fuzz {
 
-[[noreturn]] inline void XmlFinding(const char* What, const std::string& Encoding) {
-  std::fprintf(stderr, "fuzz: %s (%s)\n", What, Encoding.c_str());
-  std::abort();
+[[noreturn]] inline void XmlFinding(const std::string& What, const std::string& Encoding) {
+  Finding(What + " (" + Encoding + ")");
+}
+
+// Whether a name (UTF-8) is an XML name by the XML 1.0 productions.
+inline bool IsXmlNameUtf8(const std::string& Name) {
+  const std::u32string U = Utf8ToUtf32(Name);
+  auto Start = [](char32_t C) {
+    return C == ':' || C == '_' || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= 0xC0 && C <= 0xD6) ||
+           (C >= 0xD8 && C <= 0xF6) || (C >= 0xF8 && C <= 0x2FF) || (C >= 0x370 && C <= 0x37D) ||
+           (C >= 0x37F && C <= 0x1FFF) || (C >= 0x200C && C <= 0x200D) || (C >= 0x2070 && C <= 0x218F) ||
+           (C >= 0x2C00 && C <= 0x2FEF) || (C >= 0x3001 && C <= 0xD7FF) || (C >= 0xF900 && C <= 0xFDCF) ||
+           (C >= 0xFDF0 && C <= 0xFFFD) || (C >= 0x10000 && C <= 0xEFFFF);
+  };
+  auto Other = [](char32_t C) {
+    return C == '-' || C == '.' || (C >= '0' && C <= '9') || C == 0xB7 || (C >= 0x300 && C <= 0x36F) ||
+           (C >= 0x203F && C <= 0x2040);
+  };
+  if (U.empty() || !Start(U[0])) return false;
+  for (char32_t C : U)
+    if (!Start(C) && !Other(C)) return false;
+  return true;
 }
 
 // Parses Bytes written in Encoding ("" or "UTF-8", "windows-1250",

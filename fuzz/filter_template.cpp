@@ -2,9 +2,6 @@
 // templates listed against a table's fields, each loaded, its filter text
 // built and tested on the table's records, then saved into a file of its own
 // and loaded again, which must give the same conditions and expression.
-#include <cstdio>
-#include <cstdlib>
-
 #include "FuzzSupport.h"
 #include "FuzzTable.h"
 #include "FuzzUi.h"
@@ -19,8 +16,8 @@ std::string Conditions(const TVxDBFilterDialog& F) {
   std::string Text;
   for (int I = 0; I < F.Filters()->Count(); ++I) {
     const TVxDBFilterItem* Item = F.Filters()->Items(I);
-    Text += std::to_string(Item->Condition()) + "|" + std::to_string(Item->Operator()) + "|" + Item->FieldName() +
-            "|" + Item->Value() + "\n";
+    Text += std::to_string(Item->Condition()) + "|" + std::to_string(Item->Operator()) + "|" + Item->FieldName() + "|" +
+            Item->Value() + "\n";
   }
   return Text + F.ExtendedExpression();
 }
@@ -55,17 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       Again.SetDataset(&Table);
       Again.SetFileName(Copy);
       Again.LoadTemplate(Name);
-      if (Conditions(Again) != Conditions(Filter)) {
-        std::fprintf(stderr, "fuzz: the template saved loads back otherwise\n");
-        std::abort();
-      }
+      if (Conditions(Again) != Conditions(Filter)) fuzz::Finding("the template saved loads back otherwise");
     });
     Filter.SetFileName(File);
   }
   const std::string Text(fuzz::AsText(Data, Size));
-  if (UnescapeTemplateText(EscapeTemplateText(Text)) != Text) {
-    std::fprintf(stderr, "fuzz: an escaped template text reads back otherwise\n");
-    std::abort();
-  }
+  if (UnescapeTemplateText(EscapeTemplateText(Text)) != Text)
+    fuzz::Finding("an escaped template text reads back otherwise");
   return 0;
 }

@@ -15,7 +15,7 @@ using namespace vx;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TRecordingPrinter* Recorder = fuzz::StartUi();
   static const std::string PrintFile =
-      fuzz::ScratchFile("print.lst", "\x1B(s12H\x1B&l8D\r\nAlma \xC4\xC4\xC4\xB3\r\n\x1B(s3B" "B\f" "C\r\n");
+      fuzz::ScratchFile("print.lst", "\x1B(s12H\x1B&l8D\r\nAlma \xC4\xC4\xC4\xB3\r\n\x1B(s3BB\fC\r\n");
   fuzz::SetCurrentUserSettings(fuzz::AsText(Data, Size));
   fuzz::Expect([&] { MigrateSettings(); });
   fuzz::Expect([&] { ReadRefresh(); });

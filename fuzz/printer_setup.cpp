@@ -2,36 +2,25 @@
 // decodes must encode and decode again to the same set-up; then restored on
 // the printer object (its device mode read by the printer layer), whose
 // set-up must in turn restore to the same settings.
-#include <cstdio>
-#include <cstdlib>
-
 #include "FuzzSupport.h"
 #include "FuzzUi.h"
 #include "pagell/PrinterSetupBlob.h"
 
 using namespace vx;
 
-namespace {
-
-[[noreturn]] void Finding(const char* What) {
-  std::fprintf(stderr, "fuzz: %s\n", What);
-  std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   fuzz::StartUi();
   fuzz::Expect([&] {
     const TPrinterSetup Setup = DecodePrinterSetup(fuzz::AsText(Data, Size));
-    if (DecodePrinterSetup(EncodePrinterSetup(Setup)) != Setup) Finding("the set-up written reads back otherwise");
+    if (DecodePrinterSetup(EncodePrinterSetup(Setup)) != Setup)
+      fuzz::Finding("the set-up written reads back otherwise");
     Printer()->SetPrinter(Setup.Device, Setup.Driver, Setup.Port, Setup.DevMode);
     TPrinterSetup Taken;
     Printer()->GetPrinter(Taken.Device, Taken.Driver, Taken.Port, Taken.DevMode);
     Printer()->SetPrinter(Taken.Device, Taken.Driver, Taken.Port, Taken.DevMode);
     TPrinterSetup Again;
     Printer()->GetPrinter(Again.Device, Again.Driver, Again.Port, Again.DevMode);
-    if (Again != Taken) Finding("the printer's set-up restores otherwise");
+    if (Again != Taken) fuzz::Finding("the printer's set-up restores otherwise");
   });
   return 0;
 }

@@ -2,8 +2,6 @@
 // counted with a bound parameter taken from the input (which must come
 // back as the same value), and a record deleted through the DBF engine. The table has an
 // empty memo file beside it, as the DOS programs leave one.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -50,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Q.SQL()->SetText("SELECT COUNT(*) AS N, :P AS V FROM T");
     Q.ParamByName("P")->SetAsString(Param);
     Q.Open();
-    if (Q.FieldByName("V")->AsString() != Param) {
-      std::fprintf(stderr, "fuzz: a bound value came back otherwise\n");
-      std::abort();
-    }
+    if (Q.FieldByName("V")->AsString() != Param) fuzz::Finding("a bound value came back otherwise");
   });
   fuzz::Expect([&] { Run("DELETE FROM T WHERE rowid = 2", false); });
   return 0;

@@ -8,8 +8,6 @@
 // well-formed document in its encoding, the IMP file no line that its
 // template does not name and none twice.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,12 +60,23 @@ struct TInstallation {
   std::map<std::string, std::string> ByFields;  // the fields' names -> file name
 
   TInstallation() {
-    F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"FORMNAME", "X.FRM"}, {"JOIN", "Y"},
-               {"XMLEXPORT", "X.XML"}, {"IMPEXPORT", "X.IMP"}, {"INPUT", "$Idoszak_tolig"}});
+    F.AddKind({{"NYOMT_ID", "X"},
+               {"NYOMT_NEVE", "Éves bevallás"},
+               {"FORMNAME", "X.FRM"},
+               {"JOIN", "Y"},
+               {"XMLEXPORT", "X.XML"},
+               {"IMPEXPORT", "X.IMP"},
+               {"INPUT", "$Idoszak_tolig"}});
     F.AddKind({{"NYOMT_ID", "Y"}, {"NYOMT_NEVE", "Összesítő"}});
-    F.Append("TulDef", {{{"NYOMT_ID", "X"}, {"EAZON", "A00001C001"}, {"IMP_KOD", "0A0001C001A"}, {"NYOMT_LAP", "A"},
+    F.Append("TulDef", {{{"NYOMT_ID", "X"},
+                         {"EAZON", "A00001C001"},
+                         {"IMP_KOD", "0A0001C001A"},
+                         {"NYOMT_LAP", "A"},
                          {"DINAMIKUS", "T"}},
-                        {{"NYOMT_ID", "X"}, {"EAZON", "B00001C001"}, {"IMP_KOD", "0B0001C001A"}, {"NYOMT_LAP", "B"},
+                        {{"NYOMT_ID", "X"},
+                         {"EAZON", "B00001C001"},
+                         {"IMP_KOD", "0B0001C001A"},
+                         {"NYOMT_LAP", "B"},
                          {"DINAMIKUS", "F"}}});
     F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", "Nagy Béla"}},
                   {{"00001", "A00001C001", "C első"},
@@ -113,26 +122,22 @@ struct TInstallation {
   }
 };
 
-[[noreturn]] void Finding(const std::string& What) {
-  std::fprintf(stderr, "fuzz: %s\n", What.c_str());
-  std::abort();
-}
-
 // Every line of an IMP file is a name of the template's and a value; no name twice.
 void CheckImp(const std::string& Bytes) {
-  static const std::set<std::string> Names = {"$nyomtatvany", "$d_lapok_száma", "$d_lap1", "$d_lap2",
-                                              "$sorok_száma", "$info", "0B0001C001A"};
+  static const std::set<std::string> Names = {"$nyomtatvany", "$d_lapok_száma", "$d_lap1",    "$d_lap2",
+                                              "$sorok_száma", "$info",          "0B0001C001A"};
   std::set<std::string> Seen;
   size_t Pos = 0;
   while (Pos < Bytes.size()) {
     const size_t End = Bytes.find("\r\n", Pos);
-    if (End == std::string::npos) Finding("an IMP file's last line has no line end");
+    if (End == std::string::npos) fuzz::Finding("an IMP file's last line has no line end");
     const std::string Line = Bytes.substr(Pos, End - Pos);
     Pos = End + 2;
     const std::string Name = Line.substr(0, Line.find('='));
     const bool Known = Names.count(Name) || Name.rfind("0A0001C001A[", 0) == 0;
-    if (!Known || Line.find_first_of("\r\n") != std::string::npos) Finding("an IMP line its template does not name: " + Line);
-    if (!Seen.insert(Name).second) Finding("an IMP line twice: " + Name);
+    if (!Known || Line.find_first_of("\r\n") != std::string::npos)
+      fuzz::Finding("an IMP line its template does not name: " + Line);
+    if (!Seen.insert(Name).second) fuzz::Finding("an IMP line twice: " + Name);
   }
 }
 

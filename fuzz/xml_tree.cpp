@@ -2,8 +2,9 @@
 // child, "/" closes it, "@name=value" sets an attribute, "#text" adds text;
 // "\n" and "\r" in a value are line breaks), saved in every encoding the
 // writer offers. What the writer accepts must be a document that an XML
-// reader takes in its declared encoding, with the names, the attributes and
-// the leaf elements' text that were put in.
+// reader takes in its declared encoding, with the names (XML names by the
+// XML 1.0 productions), the attributes and the leaf elements' text that were
+// put in.
 #include <string>
 
 #include "FuzzSupport.h"
@@ -38,8 +39,12 @@ void Build(TXmlDocument& Doc, std::string_view Input) {
     if (Line.empty()) continue;
     const std::string Rest = Unescape(Line.substr(1));
     switch (Line[0]) {
-      case '<': At = At ? At->AddChild(Rest) : Doc.Root() ? nullptr : Doc.CreateRoot(Rest); break;
-      case '/': At = At ? At->Parent() : nullptr; break;
+      case '<':
+        At = At ? At->AddChild(Rest) : Doc.Root() ? nullptr : Doc.CreateRoot(Rest);
+        break;
+      case '/':
+        At = At ? At->Parent() : nullptr;
+        break;
       case '@':
         if (At) {
           const size_t Eq = Rest.find('=');
@@ -61,18 +66,23 @@ std::string AsRead(const std::string& Ansi, bool Attribute) {
   for (size_t I = 0; I < Ansi.size(); ++I) {
     const auto C = static_cast<unsigned char>(Ansi[I]);
     if (C == '\r' && I + 1 < Ansi.size() && Ansi[I + 1] == '\n') continue;
-    if (C == '\r' || C == '\n' || C == '\t') T += Attribute ? ' ' : C == '\r' ? '\n' : static_cast<char>(C);
-    else if (C < 0x20) T += '?';
-    else T += static_cast<char>(C);
+    if (C == '\r' || C == '\n' || C == '\t')
+      T += Attribute ? ' ' : C == '\r' ? '\n' : static_cast<char>(C);
+    else if (C < 0x20)
+      T += '?';
+    else
+      T += static_cast<char>(C);
   }
   return AnsiToUtf8(T);
 }
 
 void Compare(const TXmlElement& E, const pugi::xml_node& N, const std::string& Encoding) {
   if (AnsiToUtf8(E.Name()) != N.name()) fuzz::XmlFinding("an element's name reads back otherwise", Encoding);
+  if (!fuzz::IsXmlNameUtf8(N.name())) fuzz::XmlFinding("an element's name is no XML name", Encoding);
   for (const auto& [Name, Value] : E.Attributes()) {
     const pugi::xml_attribute A = N.attribute(AnsiToUtf8(Name).c_str());
     if (!A) fuzz::XmlFinding("an attribute is missing", Encoding);
+    if (!fuzz::IsXmlNameUtf8(A.name())) fuzz::XmlFinding("an attribute's name is no XML name", Encoding);
     if (AsRead(Value, true) != A.value()) fuzz::XmlFinding("an attribute's value reads back otherwise", Encoding);
   }
   if (E.Children().empty() && AsRead(E.Text(), false) != N.child_value())
