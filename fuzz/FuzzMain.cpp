@@ -17,7 +17,8 @@
 //
 // New inputs are written to the first folder. A finding (AddressSanitizer
 // or UndefinedBehaviorSanitizer report, an exception that escapes the
-// driver, a leak, a run longer than the time-out) is saved as
+// driver, an abort() of a driver's own check, a leak, a run longer than the
+// time-out) is saved as
 // <prefix>crash-/leak-/timeout-<hash> and ends the program with exit code 1.
 #include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
@@ -98,6 +99,15 @@ void OnDeath() {
   if (Running) SaveFinding("crash");
 }
 
+// A driver's own check that fails ends the run with abort(): the input is a
+// finding too.
+void OnAbort(int) {
+  if (Running) SaveFinding("crash");
+  Running = 0;
+  ::signal(SIGABRT, SIG_DFL);
+  ::raise(SIGABRT);
+}
+
 void OnTerminate() {
   std::fprintf(stderr, "fuzz: an exception escaped the driver\n");
   try {
@@ -107,6 +117,7 @@ void OnTerminate() {
   } catch (...) {
   }
   SaveFinding("crash");
+  Running = 0;
   std::abort();
 }
 
@@ -356,6 +367,7 @@ int main(int argc, char** argv) {
   __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
   std::set_terminate(OnTerminate);
   signal(SIGALRM, OnAlarm);
+  signal(SIGABRT, OnAbort);
   auto Fuzzer = std::make_unique<TFuzzer>(O);
 
   // Files only: run each once.
