@@ -274,6 +274,10 @@ TVxZipEntriesEntry* TVxZip::FindEntry(const std::string& StoredName) const {
   return FEntries.Find(ZipNameKey(StoredName));
 }
 
+int TVxZip::Threads() const { return FCompressor->Threads(); }
+
+void TVxZip::SetThreads(int Value) { FCompressor->SetThreads(Value); }
+
 int TVxZip::Level() const {
   switch (FCompressionType) {
     case ctMaximum: return 9;

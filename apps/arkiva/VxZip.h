@@ -185,6 +185,12 @@ class TVxZip : public TComponent {
   TRemoveItemsEvent OnRemoveItems;
   TOverwriteFileEvent OnOverwriteFile;  // never raised
 
+  // The threads that deflate entries (not published): 0, the default, is one
+  // for each core the process may use; with 1 the calling thread deflates.
+  // The archive's bytes are the same whatever the number.
+  int Threads() const;
+  void SetThreads(int Value);
+
   // --- State ---
   TVxZipEntries* Entries() { return &FEntries; }
   // The directory was synthesized by the recovery scan, or a local header

@@ -1,13 +1,16 @@
 // Archives written by TVxZip, checked with Info-ZIP's unzip and Python's zipfile.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "ZipTestSupport.h"
 #include "arkiva/VxZip.h"
@@ -60,6 +63,8 @@ class VxZipWrite : public ::testing::Test {
   void ExpectToolsAccept() {
     const TCommandResult unzip = UnzipTest(Archive);
     EXPECT_EQ(unzip.ExitCode, 0) << unzip.Output;
+    const TCommandResult sevenZip = SevenZipTest(Archive);
+    EXPECT_EQ(sevenZip.ExitCode, 0) << sevenZip.Output;
   }
   TPyListing Listing(bool WithData = true) {
     TPyListing l = PythonZipListing(Archive, WithData);
@@ -583,6 +588,138 @@ TEST_F(VxZipWrite, AFileOver4GiBUsesZip64) {
   EXPECT_EQ(zip.Entries()->Items(0)->CentralDirectory().VersionNeeded, 45);
   EXPECT_EQ(zip.Entries()->Items(1)->CentralDirectory().VersionNeeded, 20);
   EXPECT_FALSE(zip.Damaged());
+}
+
+// --- Deflating on every core ------------------------------------------------------
+
+// A stream that gives less than its size promised: a file cut shorter after
+// its entry began.
+class TCutStream : public TStream {
+ public:
+  TCutStream(const std::string& Data, int64_t Promised) : FData(Data), FPromised(Promised) {}
+  int Read(void* Buffer, int Count) override {
+    const int n = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(FData.size()) - FPosition, 0, Count));
+    std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+  }
+  int Write(const void*, int) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    FPosition = Origin == soBeginning ? Offset : Origin == soCurrent ? FPosition + Offset : FPromised + Offset;
+    return FPosition;
+  }
+  int64_t Size() override { return FPromised; }
+
+ private:
+  const std::string& FData;
+  int64_t FPromised;
+  int64_t FPosition = 0;
+};
+
+// The size of one raw deflate stream over the whole data.
+size_t OneStreamSize(const std::string& Data, int Level) {
+  z_stream z{};
+  deflateInit2(&z, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, Data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
+  z.avail_in = static_cast<uInt>(Data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  const size_t size = out.size() - z.avail_out;
+  deflateEnd(&z);
+  return size;
+}
+
+TEST_F(VxZipWrite, LargeEntriesAreDeflatedInBlocksThatReadAsOneStream) {
+  const int64_t block = TZipCompressor::ReportBytes;
+  std::string table;
+  for (int i = 0; table.size() < static_cast<size_t>(9 * block + block / 2); ++i)
+    table += std::to_string(i) + ";" + (i % 3 ? "Kovács" : "Szabó") + " " + std::to_string(i * 7919 % 100003) +
+             ";2024." + std::to_string(1 + i % 12) + ";" + std::to_string(i * 31 % 9973) + "\r\n";
+  // Matches that reach back across every cut.
+  std::string repeated;
+  const std::string piece = RandomBytes(20000, 9);
+  while (repeated.size() < static_cast<size_t>(6 * block)) repeated += piece;
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    int64_t Promised;  // the size the stream claims
+  };
+  const std::vector<Case> cases = {
+      {"table.csv", table, 0},                                            // a short last block
+      {"repeated.bin", repeated, 0},
+      {"random.bin", RandomBytes(TZipCompressor::SplitBytes + 1, 3), 0},  // a last block of one byte
+      {"even.csv", table.substr(0, 5 * block), 0},                        // ends on a block boundary
+      {"cut.csv", table.substr(0, 5 * block), 7 * block},                 // cut there while read
+  };
+  std::map<int, std::string> archives;
+  for (int threads : {1, 4}) {
+    TVxZip zip(nullptr);
+    zip.SetThreads(threads);
+    zip.SetStoreFolders(false);
+    zip.CreateArchive(Archive);
+    for (const Case& c : cases) {
+      TCutStream data(c.Bytes, c.Promised ? c.Promised : static_cast<int64_t>(c.Bytes.size()));
+      zip.AddItem(c.Name, faArchive, &data, 45000.5);
+    }
+    zip.Close();
+    archives[threads] = ReadFileBytes(Archive);
+  }
+  EXPECT_TRUE(archives[1] == archives[4]) << "the bytes do not depend on the number of threads";
+
+  ExpectToolsAccept();
+  const TPyListing l = Listing();
+  ASSERT_EQ(l.Entries.size(), cases.size());
+  std::string fault;
+  const std::map<std::string, std::string> files = ArchiveFiles(Archive, fault);
+  ASSERT_EQ(files.size(), cases.size()) << fault;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    EXPECT_EQ(l.Entries[i].Crc, Crc32Of(cases[i].Bytes));
+    EXPECT_TRUE(files.at(cases[i].Name) == cases[i].Bytes);
+  }
+  // Each block starts from the 32 KiB before it: the cuts cost almost nothing.
+  for (size_t i : {0, 1}) {
+    SCOPED_TRACE(cases[i].Name);
+    const double oneStream = static_cast<double>(OneStreamSize(cases[i].Bytes, 9));
+    EXPECT_LT(static_cast<double>(l.Entries[i].CompressedSize), oneStream * 1.01);
+  }
+}
+
+TEST_F(VxZipWrite, ALargeEntryReportsInOrderFromTheCallingThreadAndAStopLeavesTheArchiveAsItWas) {
+  const int64_t block = TZipCompressor::ReportBytes;
+  const std::string big = RandomBytes(static_cast<size_t>(6 * block + 1000), 5);
+  TVxZip zip(nullptr);
+  zip.SetThreads(4);
+  zip.SetStoreFolders(false);
+  zip.CreateArchive(Archive);
+  zip.AddFileAs(Source("first.txt", TableText(100)), "first.txt");
+
+  std::vector<int64_t> reports;
+  bool elsewhere = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  zip.OnCompressFile = [&](TObject*, int64_t Current, int64_t Total) {
+    reports.push_back(Current);
+    EXPECT_EQ(Total, static_cast<int64_t>(big.size()));
+    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+  };
+  zip.AddFileAs(Source("big.bin", big), "big.bin");
+  EXPECT_EQ(reports, (std::vector<int64_t>{block, 2 * block, 3 * block, 4 * block, 5 * block, 6 * block}));
+  EXPECT_FALSE(elsewhere);
+  zip.Close();
+  const std::string before = ReadFileBytes(Archive);
+
+  zip.Open(Archive);
+  zip.OnCompressFile = [&](TObject*, int64_t Current, int64_t) {
+    if (Current == 3 * block) throw EAbort("Stopped In compression");
+  };
+  EXPECT_THROW(zip.AddFileAs(Source("big2.bin", RandomBytes(big.size(), 6)), "big2.bin"), EAbort);
+  EXPECT_THROW(zip.AddFileAs(Dir.File("big2.bin"), "big.bin"), EAbort) << "a replacement stopped";
+  EXPECT_EQ(Lines(zip.FileNames()), (std::vector<std::string>{"first.txt", "big.bin"}));
+  zip.Close();
+  EXPECT_TRUE(ReadFileBytes(Archive) == before);
+  EXPECT_EQ(WorkFilesIn(Dir.Path()), 0);
 }
 
 }  // namespace

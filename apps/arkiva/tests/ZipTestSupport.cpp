@@ -80,6 +80,8 @@ std::string ShellQuote(const std::string& Text) {
 
 TCommandResult UnzipTest(const std::string& Archive) { return RunCommand("unzip -t " + ShellQuote(Archive)); }
 
+TCommandResult SevenZipTest(const std::string& Archive) { return RunCommand("7z t -bd -- " + ShellQuote(Archive)); }
+
 TCommandResult RunPython(const std::string& Program, const std::vector<std::string>& Arguments) {
   TempDir dir;
   const std::string script = dir.File("program.py");
@@ -167,7 +169,8 @@ std::string EntryData(TStream& In, const TZipRecord& R) {
   z.avail_out = static_cast<uInt>(plain.size());
   const int rc = inflate(&z, Z_FINISH);
   inflateEnd(&z);
-  return rc == Z_STREAM_END && z.avail_out == 0 ? plain : std::string("<damaged>");
+  // One stream that ends with the data: nothing behind its final block.
+  return rc == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0 ? plain : std::string("<damaged>");
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ std::string ShellQuote(const std::string& Text);
 
 // `unzip -t` of the archive: exit code 0 and its report.
 TCommandResult UnzipTest(const std::string& Archive);
+// `7z t` of the archive (p7zip): exit code 0 and its report.
+TCommandResult SevenZipTest(const std::string& Archive);
 
 // One entry as Python's zipfile reads it.
 struct TPyEntry {
