@@ -1,17 +1,27 @@
 // Timing program of the DBF engine (not a test): creates a table of
-// 1,000,000 records shaped like the DOS suite's people table, then times
-// opening it, a full scan that reads every field of every record and one that
-// reads one field (each the best of five passes), a filtered scan and a
-// Locate by scan, and prints records per second. Then the NTX indexes: a build of an index over every record by
-// each builder, builds of the keys the evaluation has a fast path for, random
-// seeks (cold and warm), gotos with seeks through an active and an inactive
-// index, an ordered scan through an index, a range of 10,000 records, and
-// appends with three indexes open.
+// 1,000,000 records shaped like the DOS suite's people table, then times a
+// plain parse loop over the table file (the floor the engine's scans are
+// measured against), opening the table, a scan that reads no field, a full
+// scan that reads every field of every record and one that reads one field,
+// filtered scans (each filter's evaluation per record is the difference to
+// the scan that reads no field), a scan hiding deleted records and a Locate
+// by scan, and prints records per second. Then the NTX indexes: a build of
+// an index over every record by each builder, builds of the keys the
+// evaluation has a fast path for, random seeks (the first pass over an index
+// just opened, whose page cache starts empty while its file is in the
+// system's cache, and a second pass), gotos with seeks through an active and
+// an inactive index (in shared and in exclusive mode), an ordered scan
+// through an index, a range of 10,000 records, and appends with three
+// indexes open. The scans and seeks are each the best of several passes:
+// the machine is shared.
 //
 //   dbf_bench [records] [folder] [parts]
 //
 // parts: a comma list of scan, build, seek, append (default all of them);
 // the index parts always build the NAME, CITY and AMOUNT indexes they use.
+// Each timed loop is a function of its own (noinline), so that a profiler
+// can be told to count one of them alone
+// (valgrind --tool=callgrind --toggle-collect='*ScanEveryField*').
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,7 +52,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void Report(const char* what, long records, double seconds) {
-  std::printf("%-34s %9ld records %8.3f s %12.0f records/s\n", what, records, seconds, records / seconds);
+  std::printf("%-44s %9ld records %8.3f s %12.0f records/s\n", what, records, seconds, records / seconds);
 }
 
 // The table: created by the engine, records written by its field codecs in
@@ -112,11 +122,88 @@ void MakeTable(const std::string& name, long count) {
   FileClose(h);
 }
 
+// The floor of a full scan: what a program that parses the table file
+// itself does, with no engine between. It reads the file in blocks of 1 MiB
+// and takes every field of every record as the engine's scan below does:
+// texts without their trailing blanks into kept strings, numbers from their
+// digits, dates as day numbers, logicals and the memo's presence.
+[[gnu::noinline]] long ParseLoop(const std::string& name, double& sum, size_t& chars) {
+  int h = FileOpen(name, fmOpenRead | fmShareDenyNone);
+  TDbfHeader head;
+  FileRead(h, head.Bytes, 32);
+  std::string header(head.HeaderLength(), '\0');
+  FileSeek(h, 0, soFromBeginning);
+  FileRead(h, header.data(), head.HeaderLength());
+  TVxDbfFieldDefs defs;
+  DbfReadFieldDescriptors(reinterpret_cast<const unsigned char*>(header.data()), head.HeaderLength(), defs);
+  const size_t len = static_cast<size_t>(head.RecordLength());
+  const long count = static_cast<long>(head.RecordCount());
+  int at[7], width[7];
+  for (int i = 0; i < 7; ++i) at[i] = defs[i].Offset(), width[i] = defs[i].Storage();
+  auto text = [](const char* p, int w, std::string& out) {
+    while (w > 0 && static_cast<unsigned char>(p[w - 1]) <= ' ') --w;
+    out.assign(p, static_cast<size_t>(w));
+  };
+  auto number = [](const char* p, int w) {
+    int i = 0;
+    while (i < w && p[i] == ' ') ++i;
+    bool negative = i < w && p[i] == '-';
+    if (negative) ++i;
+    int64_t digits = 0;
+    int decimals = -1;
+    for (; i < w; ++i) {
+      if (p[i] == '.') decimals = 0;
+      else {
+        digits = digits * 10 + (p[i] - '0');
+        if (decimals >= 0) ++decimals;
+      }
+    }
+    double v = static_cast<double>(digits);
+    for (int d = 0; d < decimals; ++d) v /= 10;
+    return negative ? -v : v;
+  };
+  std::vector<char> block(1 << 20);
+  const size_t per = block.size() / len;
+  std::string nameText, cityText;
+  long n = 0;
+  int64_t offset = head.HeaderLength();
+  while (n < count) {
+    const size_t want = std::min<size_t>(per, static_cast<size_t>(count - n)) * len;
+    FileSeek(h, offset, soFromBeginning);
+    if (FileRead(h, block.data(), static_cast<int>(want)) != static_cast<int>(want)) break;
+    offset += static_cast<int64_t>(want);
+    for (const char* r = block.data(); r < block.data() + want; r += len) {
+      text(r + at[0], width[0], nameText);
+      text(r + at[1], width[1], cityText);
+      chars += nameText.size() + cityText.size();
+      sum += number(r + at[2], width[2]) + number(r + at[3], width[3]);
+      const char* d = r + at[4];
+      if (d[0] != ' ') {
+        int y = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
+        int m = (d[4] - '0') * 10 + (d[5] - '0'), day = (d[6] - '0') * 10 + (d[7] - '0');
+        // Days from civil: the day number of a proleptic Gregorian date.
+        y -= m <= 2;
+        const int era = y / 400, yoe = y - era * 400;
+        const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + day - 1;
+        sum += era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468 + 25569;
+      }
+      const char l = r[at[5]];
+      sum += l == 'T' || l == 't' || l == 'Y' || l == 'y';
+      const char* memo = r + at[6];
+      bool blank = true;
+      for (int i = 0; i < width[6]; ++i) blank = blank && memo[i] == ' ';
+      sum += blank;
+      ++n;
+    }
+  }
+  FileClose(h);
+  return n;
+}
+
 // Reads every field of every record as a program that scans a table does:
 // texts into strings it keeps for the scan (TStringField::GetValue, so that
 // the figure is the engine's and not the allocator's), the others through
-// their typed accessors. noinline: a profiler can be told to count this loop
-// alone (valgrind --toggle-collect='*ScanEveryField*').
+// their typed accessors.
 [[gnu::noinline]] long ScanEveryField(TVxSmartDbf& t, TField* const* f, double& sum, size_t& chars) {
   auto* name = static_cast<TStringField*>(f[0]);
   auto* city = static_cast<TStringField*>(f[1]);
@@ -135,7 +222,38 @@ void MakeTable(const std::string& name, long count) {
   return n;
 }
 
-void Run(const std::string& name, int bufferSize) {
+[[gnu::noinline]] long ScanName(TVxSmartDbf& t, TField* name, size_t& chars) {
+  std::string nameText;
+  long n = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    static_cast<TStringField*>(name)->GetValue(nameText);
+    chars += nameText.size();
+    ++n;
+  }
+  return n;
+}
+
+// Moves over the records the table shows and reads nothing: with a filter
+// set, the filter's evaluation is what it adds to the walk.
+[[gnu::noinline]] long ScanShown(TVxSmartDbf& t) {
+  long n = 0;
+  for (t.First(); !t.Eof(); t.Next()) ++n;
+  return n;
+}
+
+// The best of Passes runs of Scan (seconds), and its count of records.
+template <typename F>
+double Best(int Passes, long& n, F Scan) {
+  double best = 1e9;
+  for (int pass = 0; pass < Passes; ++pass) {
+    auto start = std::chrono::steady_clock::now();
+    n = Scan();
+    best = std::min(best, Seconds(start));
+  }
+  return best;
+}
+
+void Run(const std::string& name, int bufferSize, double parseLoop) {
   std::printf("-- BufferSize %d\n", bufferSize);
   TVxSmartDbf t(nullptr);
   t.SetDBFFileName(name);
@@ -143,49 +261,35 @@ void Run(const std::string& name, int bufferSize) {
   t.SetBufferSize(bufferSize);
   auto start = std::chrono::steady_clock::now();
   t.Open();
-  std::printf("%-34s %8.3f ms\n", "open", Seconds(start) * 1000);
+  std::printf("%-44s %8.3f ms\n", "open", Seconds(start) * 1000);
 
   TField* f[7];
   for (int i = 0; i < 7; ++i) f[i] = t.Fields()->Fields(i);
-  // The scans: the best of five passes (the machine is shared; single
-  // passes vary by up to 2x with its load).
-  double sum = 0, best = 1e9;
+  double sum = 0;
   size_t chars = 0;
   long n = 0;
-  for (int pass = 0; pass < 5; ++pass) {
-    start = std::chrono::steady_clock::now();
-    n = ScanEveryField(t, f, sum, chars);
-    best = std::min(best, Seconds(start));
-  }
-  Report("full scan, every field (best of 5)", n, best);
+  const double walk = Best(5, n, [&] { return ScanShown(t); });
+  Report("scan, no field read", n, walk);
+  const double every = Best(5, n, [&] { return ScanEveryField(t, f, sum, chars); });
+  Report("full scan, every field", n, every);
+  if (parseLoop > 0) std::printf("%-44s %9.2f x\n", "full scan / plain parse loop", every / parseLoop);
+  Report("full scan, NAME only", n, Best(5, n, [&] { return ScanName(t, f[0], chars); }));
 
-  best = 1e9;
-  std::string nameText;
-  for (int pass = 0; pass < 5; ++pass) {
-    chars = 0;
-    start = std::chrono::steady_clock::now();
-    for (t.First(); !t.Eof(); t.Next()) {
-      static_cast<TStringField*>(f[0])->GetValue(nameText);
-      chars += nameText.size();
-    }
-    best = std::min(best, Seconds(start));
+  // Filters: one on a number, one on a text, both together.
+  for (const char* filter : {"AMOUNT > -9800", "CITY = 'P*'", "AMOUNT > 0 .AND. CITY = 'P*'"}) {
+    t.SetFilter(filter);
+    t.SetFiltered(true);
+    long shown = 0;
+    const double s = Best(3, shown, [&] { return ScanShown(t); });
+    std::string what = std::string("filtered scan ") + filter;
+    Report(what.c_str(), n, s);
+    std::printf("%-44s %9ld shown, %6.0f ns a record to filter\n", "", shown, (s - walk) * 1e9 / static_cast<double>(n));
+    t.SetFiltered(false);
   }
-  Report("full scan, NAME only (best of 5)", n, best);
-
-  t.SetFilter("AMOUNT > 0 .AND. CITY = 'P*'");
-  t.SetFiltered(true);
-  long shown = 0;
-  start = std::chrono::steady_clock::now();
-  for (t.First(); !t.Eof(); t.Next()) ++shown;
-  Report("filtered scan (expression)", n, Seconds(start));
-  std::printf("%-34s %9ld records shown\n", "", shown);
-  t.SetFiltered(false);
 
   t.SetSetDeleted(true);
-  shown = 0;
-  start = std::chrono::steady_clock::now();
-  for (t.First(); !t.Eof(); t.Next()) ++shown;
-  Report("scan hiding deleted records", n, Seconds(start));
+  long shown = 0;
+  Report("scan hiding deleted records", n, Best(3, shown, [&] { return ScanShown(t); }));
   t.SetSetDeleted(false);
 
   t.SetRecNo(static_cast<int>(n - 3));
@@ -214,7 +318,7 @@ TVxNtxIndex* Build(TVxDbfNtx& t, const std::string& file, const char* key, int b
   return index;
 }
 
-void RunSeeks(const std::string& name, const std::string& byName, const std::string& byCity);
+void RunSeeks(const std::string& name, const std::string& byName, const std::string& byCity, unsigned mode);
 void RunAppends(const std::string& name, const std::vector<std::string>& files);
 
 bool Wanted(const std::string& parts, const char* part) {
@@ -251,15 +355,35 @@ void RunIndexes(const std::string& name, const std::string& folder, const std::s
     }
     DeleteFile(other);
   }
-  if (Wanted(parts, "seek")) RunSeeks(name, byName, byCity);
+  if (Wanted(parts, "seek"))
+    for (unsigned mode : {0x40u, 0x10u}) RunSeeks(name, byName, byCity, mode);
   if (Wanted(parts, "append")) RunAppends(name, {byName, byCity, byAmount});
   for (const std::string& file : {byName, byCity, byAmount, compact}) DeleteFile(file);
 }
 
-void RunSeeks(const std::string& name, const std::string& byName, const std::string& byCity) {
+[[gnu::noinline]] long SeekAll(TVxNtxIndex* index, const std::vector<std::string>& keys) {
+  long found = 0;
+  for (const std::string& key : keys) found += index->SeekKey(key, false, false, 0) > 0;
+  return found;
+}
+
+// A goto (SetRecNo) and a seek that moves the table (SeekAndGo), as a
+// program looks a record up.
+[[gnu::noinline]] long GotoAndSeek(TVxDbfNtx& t, TVxNtxIndex* index, const std::vector<int>& gotos,
+                                   const std::vector<std::string>& keys) {
+  long found = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    t.SetRecNo(gotos[i]);
+    found += index->SeekAndGo(keys[(i * 7919) % keys.size()], false);
+  }
+  return found;
+}
+
+void RunSeeks(const std::string& name, const std::string& byName, const std::string& byCity, unsigned mode) {
+  std::printf("-- %s\n", mode == 0x40 ? "shared (ShareDenyNone)" : "exclusive (ShareExclusive)");
   TVxDbfNtx t(nullptr);
   t.SetDBFFileName(name);
-  t.AccessMode()->SetAccessMode(0x40);
+  t.AccessMode()->SetAccessMode(mode);
   t.SetBufferSize(65536);
   auto* index = static_cast<TVxNtxIndex*>(t.Indexes()->Add());
   index->SetNTXFileName(byName);
@@ -273,40 +397,35 @@ void RunSeeks(const std::string& name, const std::string& byName, const std::str
     t.SetRecNo(1 + static_cast<int>(random() % static_cast<unsigned>(count)));
     keys.push_back(index->EvaluateKey());
   }
-  for (const char* pass : {"100,000 seeks (cold)", "100,000 seeks (warm)"}) {
-    long found = 0;
+  // The first pass starts on the pages of the index just opened: its page
+  // cache is empty, the file itself is in the system's cache (not cold).
+  index->Close();
+  index->Open();
+  for (const char* pass : {"100,000 seeks (first pass)", "100,000 seeks (pages cached)"}) {
     auto start = std::chrono::steady_clock::now();
-    for (const std::string& key : keys) found += index->SeekKey(key, false, false, 0) > 0;
+    long found = SeekAll(index, keys);
     double s = Seconds(start);
     Report(pass, found, s);
-    std::printf("%-34s %9.2f us a seek\n", "", s * 1e6 / static_cast<double>(keys.size()));
+    std::printf("%-44s %9.2f us a seek\n", "", s * 1e6 / static_cast<double>(keys.size()));
   }
-  // A goto (SetRecNo) and a seek that moves the table (SeekAndGo), as a
-  // program looks a record up: with the index the table reads through, and
-  // with the index open but not active.
+  // With the index the table reads through, and with the index open but
+  // not active.
   std::vector<int> gotos;
   for (size_t i = 0; i < keys.size(); ++i) gotos.push_back(1 + static_cast<int>(random() % static_cast<unsigned>(count)));
   double each[2] = {};
   for (bool active : {false, true}) {
     index->SetActive(active);
     long found = 0;
-    auto start = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < keys.size(); ++i) {
-      t.SetRecNo(gotos[i]);
-      found += index->SeekAndGo(keys[(i * 7919) % keys.size()], false);
-    }
-    double s = Seconds(start);
+    double s = Best(3, found, [&] { return GotoAndSeek(t, index, gotos, keys); });
     each[active] = s * 1e6 / static_cast<double>(keys.size());
     Report(active ? "100,000 goto + seek, index active" : "100,000 goto + seek, index inactive", found, s);
-    std::printf("%-34s %9.2f us each\n", "", each[active]);
+    std::printf("%-44s %9.2f us each\n", "", each[active]);
   }
-  std::printf("%-34s %9.2f x\n", "active / inactive", each[1] / each[0]);
+  std::printf("%-44s %9.2f x\n", "active / inactive", each[1] / each[0]);
   index->SetActive(true);
   long n = 0;
+  Report("ordered scan through NAME", n, Best(3, n, [&] { return ScanShown(t); }));
   auto start = std::chrono::steady_clock::now();
-  for (t.First(); !t.Eof(); t.Next()) ++n;
-  Report("ordered scan through NAME", n, Seconds(start));
-  start = std::chrono::steady_clock::now();
   t.SetRange("CITY", Variant("Szeged"));
   n = 0;
   for (t.First(); !t.Eof() && n < 10000; t.Next()) ++n;
@@ -350,8 +469,15 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   MakeTable(name, count);
   Report("create (codecs, block writes)", count, Seconds(start));
-  if (Wanted(parts, "scan"))
-    for (int size : {4096, 65536}) Run(name, size);
+  if (Wanted(parts, "scan")) {
+    double sum = 0;
+    size_t chars = 0;
+    long n = 0;
+    const double parseLoop = Best(5, n, [&] { return ParseLoop(name, sum, chars); });
+    Report("plain parse loop, every field", n, parseLoop);
+    std::printf("(checksum %.0f %zu)\n", sum, chars);
+    for (int size : {4096, 65536}) Run(name, size, parseLoop);
+  }
   if (parts.empty() || parts != "scan") RunIndexes(name, folder, parts);
   DeleteFile(name);
   DeleteFile(ChangeFileExt(name, ".dbt"));
