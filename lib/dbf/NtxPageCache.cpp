@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "dbf/DbfCrypt.h"
 #include "dbf/ProxyStream.h"
@@ -46,12 +47,34 @@ void TVxNtxBuffers::Damaged(uint32_t Offset, const std::string& Why) const {
   NtxRaiseDamaged(FFileName, Format("page at %u: %s", {Offset, Why}));
 }
 
+TVxNtxBuffer* TVxNtxBuffers::FreeBuffer() {
+  if (FPoolBlock < FPool.size() && FPoolAt == FPool[FPoolBlock].Size) {
+    ++FPoolBlock;
+    FPoolAt = 0;
+  }
+  if (FPoolBlock == FPool.size()) {
+    // Blocks grow with the cache (an update or an ordered scan caches many
+    // pages). Data is left uninitialised here: GetPage fills it.
+    const size_t Size = std::min<size_t>(size_t{16} << std::min<size_t>(FPool.size(), 6), 1024);
+    FPool.push_back({std::unique_ptr<TVxNtxBuffer[]>(new TVxNtxBuffer[Size]), Size});
+  }
+  TVxNtxBuffer* Buffer = &FPool[FPoolBlock].Buffers[FPoolAt];
+  Buffer->Dirty = false;
+  return Buffer;
+}
+
+void TVxNtxBuffers::TakeBuffer() { ++FPoolAt; }
+
 TVxNtxBuffer* TVxNtxBuffers::GetPage(uint32_t Offset, bool Read, bool Free) {
   size_t Number = Offset / NtxPageSize;
-  if (Number < FPages.size() && FPages[Number]) return FPages[Number].get();
+  if (Number < FPages.size() && FPages[Number]) return FPages[Number];
   if (Offset % NtxPageSize != 0 || Offset == 0) Damaged(Offset, "not a page offset");
-  auto Buffer = std::make_unique<TVxNtxBuffer>();
+  // Taken from the pool only once it is read and checked.
+  TVxNtxBuffer* Buffer = FreeBuffer();
   Buffer->Offset = Offset;
+  // A new page is written whole: the slots it does not use stay zero, as
+  // they always were in the files this engine writes.
+  if (!Read) std::memset(Buffer->Data, 0, NtxPageSize);
   if (Read) {
     if (FStream->ReadAt(Offset, Buffer->Data, NtxPageSize) != NtxPageSize)
       Damaged(Offset, "beyond the end of the file");
@@ -67,15 +90,16 @@ TVxNtxBuffer* TVxNtxBuffers::GetPage(uint32_t Offset, bool Read, bool Free) {
     }
   }
   if (Number >= FPages.size()) FPages.resize(std::max(Number + 1, FPages.size() * 2));
-  FPages[Number] = std::move(Buffer);
+  FPages[Number] = Buffer;
+  TakeBuffer();
   ++FCount;
-  return FPages[Number].get();
+  return Buffer;
 }
 
 void TVxNtxBuffers::MarkDirty(uint32_t Offset) {
   size_t Number = Offset / NtxPageSize;
   if (Number >= FPages.size() || !FPages[Number]) return;
-  TVxNtxBuffer* Buffer = FPages[Number].get();
+  TVxNtxBuffer* Buffer = FPages[Number];
   if (!Buffer->Dirty) {
     Buffer->Dirty = true;
     FDirty.push_back(static_cast<uint32_t>(Number));
@@ -87,7 +111,7 @@ void TVxNtxBuffers::Flush() {
   bool Cipher = FCrypt && FCrypt->Active();
   unsigned char Copy[NtxPageSize];
   for (uint32_t Number : FDirty) {
-    TVxNtxBuffer* Buffer = FPages[Number].get();
+    TVxNtxBuffer* Buffer = FPages[Number];
     const unsigned char* Data = Buffer->Data;
     if (Cipher) {
       std::memcpy(Copy, Buffer->Data, NtxPageSize);
@@ -105,6 +129,8 @@ void TVxNtxBuffers::Clear() {
   FPages.clear();
   FDirty.clear();
   FCount = 0;
+  FPoolBlock = 0;
+  FPoolAt = 0;
 }
 
 }  // namespace vx

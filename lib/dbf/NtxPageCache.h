@@ -1,5 +1,6 @@
 // The page cache of one NTX index: every page read or made since the last
-// Clear, held without limit, found by its file offset in constant time.
+// Clear, held without limit, found by its file offset in constant time;
+// the buffers come from a pool that the cache keeps until it is destroyed.
 // Pages change only here during an update and reach the file at Flush, in
 // ascending order of offset. With the table's cipher on, pages other than
 // the header are enciphered on disk with their file offset as the context;
@@ -72,8 +73,20 @@ class TVxNtxBuffers {
   TVxDbfCrypt* FCrypt = nullptr;
   uint64_t FFileSize = 0;
   uint64_t FPageLimit = 0;
-  // Indexed by page number (offset / 1024).
-  std::vector<std::unique_ptr<TVxNtxBuffer>> FPages;
+  // The pool: blocks of buffers taken as the cache grows and kept over
+  // Clear, so that filling the cache again allocates nothing. FreeBuffer is
+  // the next unused buffer; TakeBuffer hands it out.
+  struct TPoolBlock {
+    std::unique_ptr<TVxNtxBuffer[]> Buffers;
+    size_t Size;
+  };
+  TVxNtxBuffer* FreeBuffer();
+  void TakeBuffer();
+  std::vector<TPoolBlock> FPool;
+  size_t FPoolBlock = 0;
+  size_t FPoolAt = 0;
+  // Indexed by page number (offset / 1024); buffers of the pool.
+  std::vector<TVxNtxBuffer*> FPages;
   std::vector<uint32_t> FDirty;
   int FCount = 0;
 };

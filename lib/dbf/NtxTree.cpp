@@ -165,7 +165,9 @@ bool TVxNtxTree::Unlock() {
 }
 
 void TVxNtxTree::RefreshHeader() {
-  if (InUpdate || BulkLoading) return;
+  // Opened ShareExclusive or ShareDenyWrite, no other program writes the
+  // file: the header image changes only through this tree.
+  if (InUpdate || BulkLoading || NoLockBytes) return;
   unsigned char Old[NtxHdrVolatileSize];
   std::memcpy(Old, FHeader, NtxHdrVolatileSize);
   if (FStream->ReadAt(0, FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) Damaged("the header cannot be read");
@@ -275,6 +277,20 @@ void TVxNtxTree::Take(const TNtxPage& P, int Slot, TNtxEntry& Entry) const {
   Entry.RecNo = P.RecNo(Slot);
 }
 
+// The first slot whose key does not sort before Key over Len bytes (the
+// count when none): a page holds its items in key order, so halving finds
+// it in a handful of comparisons where a walk from slot 0 needs a page's
+// worth.
+int TVxNtxTree::FirstNotBefore(const TNtxPage& P, std::string_view Key, int Len) const {
+  int Lo = 0, Hi = P.Count();
+  while (Lo < Hi) {
+    const int Mid = (Lo + Hi) / 2;
+    if (Compare(Key, KeyOf(P, Mid, FLayout.KeySize), Len) > 0) Lo = Mid + 1;
+    else Hi = Mid;
+  }
+  return Lo;
+}
+
 bool TVxNtxTree::LocateKey(std::string_view Key, bool Soft) {
   FFound = false;
   return Locked(
@@ -290,7 +306,7 @@ bool TVxNtxTree::LocateWalk(uint32_t Offset, std::string_view Key, bool Soft, TW
   W.Enter(*this, ++W.Depth);
   TNtxPage P = Page(Offset);
   int n = P.Count();
-  for (int i = 0; i < n; ++i) {
+  for (int i = FirstNotBefore(P, Key, FLayout.KeySize); i < n; ++i) {
     int c = Compare(Key, KeyOf(P, i, FLayout.KeySize), FLayout.KeySize);
     if (c < 0) {
       if (uint32_t Child = P.Child(i)) LocateWalk(Child, Key, Soft, W);
@@ -336,7 +352,7 @@ void TVxNtxTree::LocateLastWalk(uint32_t Offset, std::string_view Key, bool Soft
   W.Enter(*this, ++W.Depth);
   TNtxPage P = Page(Offset);
   int n = P.Count(), L = static_cast<int>(Key.size());
-  for (int i = 0; i < n; ++i) {
+  for (int i = FirstNotBefore(P, Key, L); i < n; ++i) {
     int c = Compare(Key, KeyOf(P, i, FLayout.KeySize), L);
     if (c < 0) {
       if (uint32_t Child = P.Child(i)) LocateLastWalk(Child, Key, Soft, W);
@@ -377,7 +393,9 @@ bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Sof
   TNtxPage P = Page(Offset);
   int n = P.Count();
   bool Stop = false;
-  for (int i = 0; i < n && !Stop; ++i) {
+  // Among equal keys the record numbers need not ascend (see EntryCompare):
+  // they are walked from the first equal key on.
+  for (int i = FirstNotBefore(P, Key, L); i < n && !Stop; ++i) {
     std::string_view ItemKey = KeyOf(P, i, FLayout.KeySize);
     int c = Compare(Key, ItemKey, L);
     if (RecNo > 0 && c == 0) {

@@ -13,7 +13,9 @@
 // - Pages change only in the cache between BeginUpdate and EndUpdate;
 //   EndUpdate writes them and then the first 12 header bytes with the change
 //   counter moved on. Every search first re-reads those 12 bytes
-//   (RefreshHeader) and drops the cached pages when the counter moved.
+//   (RefreshHeader) and drops the cached pages when the counter moved;
+//   with NoLockBytes nobody else writes the file, and the header is not
+//   read again.
 //
 // Keys: entries are ordered by key, compared byte by byte as unsigned
 // characters over at most a given length (a shorter key ends as if followed
@@ -88,9 +90,9 @@ class TVxNtxTree {
   // Releases one level; the outermost release unlocks the byte.
   bool Unlock();
   int LockCount() const { return FLockCount; }
-  // Re-reads header bytes 0-11 (not during an update or a bulk load) and
-  // drops the cache when they changed (the change counter moved, or the
-  // file was rewritten).
+  // Re-reads header bytes 0-11 (not during an update or a bulk load, nor
+  // with NoLockBytes) and drops the cache when they changed (the change
+  // counter moved, or the file was rewritten).
   void RefreshHeader();
   // Starts an update under the lock (nothing when one is running or the
   // lock cannot be had); with UnlockAfter the lock is released again.
@@ -190,6 +192,7 @@ class TVxNtxTree {
   template <typename F>
   auto Locked(F Body, decltype(Body()) Failed) -> decltype(Body());
   TNtxPage Page(uint32_t Offset);
+  int FirstNotBefore(const TNtxPage& P, std::string_view Key, int Len) const;
   void CheckRootAndFreeList();
   void DescendFirst(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
   void DescendLast(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -407,6 +408,44 @@ TEST(NtxIndex, ADamagedIndexReadThroughItsTableNeverCrashes) {
     }
   }
   EXPECT_GT(Refused, 0) << "the damage was seen";
+}
+
+// Opened ShareExclusive or ShareDenyWrite, the index is written by nobody
+// else: a seek reads its header no more (nor locks it). A DOS program that
+// writes the header anyway (here: a root beyond the end of the file) is not
+// seen then; a table opened ShareDenyNone reads the header before each seek
+// and refuses the damaged root.
+TEST(NtxIndex, OnlyASharedTableReadsTheIndexHeaderBeforeEachSeek) {
+  for (unsigned Mode : {0x10u, 0x20u, 0x40u}) {
+    SCOPED_TRACE(Mode);
+    testing::TempDir Dir;
+    std::string Table = Dir.CopyIn(FixturePath("clipper/people.dbf"));
+    Dir.CopyIn(FixturePath("clipper/people.dbt"));
+    std::string Ntx = Dir.CopyIn(FixturePath("clipper/p_name.ntx"));
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Table);
+    T.SetOEM(true);
+    T.AccessMode()->SetAccessMode(Mode);
+    auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+    I->SetNTXFileName(Ntx);
+    T.Open();
+    T.SetRecNo(7);
+    const std::string Key = I->EvaluateKey();
+    const int Found = I->SeekKey(Key, false, false, 0);
+    ASSERT_GT(Found, 0);
+    // Behind the table's back, past its share mode, as a DOS program writes.
+    int H = open(Ntx.c_str(), O_WRONLY);
+    ASSERT_GE(H, 0);
+    unsigned char Root[4];
+    NtxSetU32(Root, 0x7FFFFC00);
+    ASSERT_EQ(pwrite(H, Root, 4, NtxHdrRoot), 4);
+    close(H);
+    if (Mode == 0x40) {
+      EXPECT_THROW(I->SeekKey(Key, false, false, 0), Exception);
+    } else {
+      EXPECT_EQ(I->SeekKey(Key, false, false, 0), Found);
+    }
+  }
 }
 
 // A table opened read-only with ShareExclusive (the default access mode) or
