@@ -16,11 +16,17 @@ VX_CLASS_IMPL(TIndexes) {}
 
 TIndex::TIndex(TCollection* Collection) : TCollectionItem(Collection) {}
 
-TIndexes* TIndex::OwnerIndexes() const { return dynamic_cast<TIndexes*>(Collection()); }
+// Both are asked on every step and search: the class test by the class
+// register is a few pointer compares where a dynamic_cast walks the type
+// information, and the table is known to the list from its creation.
+TIndexes* TIndex::OwnerIndexes() const {
+  TCollection* C = Collection();
+  return C && C->InheritsFrom(TIndexes::StaticClass()) ? static_cast<TIndexes*>(C) : nullptr;
+}
 
 TVxSmartDbf* TIndex::Table() const {
   TIndexes* owner = OwnerIndexes();
-  return owner ? dynamic_cast<TVxSmartDbf*>(owner->GetOwner()) : nullptr;
+  return owner ? owner->Table() : nullptr;
 }
 
 void TIndex::SetActive(bool Value) {
@@ -72,7 +78,8 @@ uint8_t DbfIndexKindOf(TClass ItemClass, const char* const (&Names)[4]) {
   return 0;
 }
 
-TIndexes::TIndexes(TPersistent* Table, TClass ItemClass) : TOwnedCollection(Table, ItemClass) {
+TIndexes::TIndexes(TPersistent* Table, TClass ItemClass)
+    : TOwnedCollection(Table, ItemClass), FTable(dynamic_cast<TVxSmartDbf*>(Table)) {
   static const char* const Names[4] = {"TVxNtxIndex", "TVxNdxIndex", "TVxMdxIndex", "TVxCdxIndex"};
   FKind = DbfIndexKindOf(ItemClass, Names);
 }

@@ -182,6 +182,8 @@ class TIndexes : public TOwnedCollection {
   // Raises EListError for an index out of range.
   TIndex* GetItem(int Index) const { return static_cast<TIndex*>(Items(Index)); }
   TIndex* ActiveIndex() const { return FActiveIndex; }
+  // The table given at creation when it is a TVxSmartDbf, else nullptr.
+  TVxSmartDbf* Table() const { return FTable; }
   void SetActiveIndex(TIndex* Value) { FActiveIndex = Value; }
   uint8_t Kind() const { return FKind; }
   // Closes every open index (restarting from the first each time: a closing
@@ -200,6 +202,7 @@ class TIndexes : public TOwnedCollection {
  private:
   uint8_t FKind = 0;
   TIndex* FActiveIndex = nullptr;
+  TVxSmartDbf* FTable;
 };
 
 }  // namespace vx

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -115,9 +116,12 @@ class TVxNtxTree {
   // --- Comparison ------------------------------------------------------------
   // The raw comparison of at most Len bytes (no descending order).
   int CompareRaw(std::string_view A, std::string_view B, int Len) const;
-  // CompareRaw, negated for a descending index.
+  // CompareRaw, negated for a descending index. Keys of Len bytes or more
+  // in byte order (the common case in every search) compare at once.
   int Compare(std::string_view A, std::string_view B, int Len) const {
-    int c = CompareRaw(A, B, Len);
+    const size_t L = static_cast<size_t>(Len);
+    int c = !CompareKeys && !RusOrder && Len >= 0 && A.size() >= L && B.size() >= L ? std::memcmp(A.data(), B.data(), L)
+                                                                                    : CompareRaw(A, B, Len);
     return Desc() ? -c : c;
   }
   // Key cut or padded with blanks to the key size.
