@@ -73,8 +73,16 @@ std::string DbfComplementDigits(const std::string& S) {
 // --- Evaluation -----------------------------------------------------------------
 
 Variant TVxDbfExprParser::Evaluate() {
-  FLastValue = Null();
-  if (FRoot != nullptr) FLastValue = EvaluateNode(FRoot);
+  if (FRoot == nullptr) {
+    FLastValue = Null();
+    return FLastValue;
+  }
+  try {
+    FLastValue = EvaluateNode(FRoot);
+  } catch (...) {
+    FLastValue = Null();
+    throw;
+  }
   return FLastValue;
 }
 
@@ -154,6 +162,58 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
   return v;
 }
 
+namespace {
+
+// A value the variant comparison takes as a real number beside a text.
+bool PlainNumber(const Variant& V, long double& Value) {
+  switch (V.Type()) {
+    case varSingle:
+    case varDouble: Value = V.AsDouble(); return true;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: Value = static_cast<long double>(V.AsInt64()); return true;
+    default: return false;
+  }
+}
+
+// The variant comparison of two reals (a NaN sorts first).
+TVariantRelationship RealRelation(long double A, long double B) {
+  if (std::isnan(A) || std::isnan(B)) return std::isnan(A) ? (std::isnan(B) ? vrEqual : vrLessThan) : vrGreaterThan;
+  return A < B ? vrLessThan : B < A ? vrGreaterThan : vrEqual;
+}
+
+}  // namespace
+
+// A number compared with a numeric literal: the variant comparison would
+// read the literal's text as a real on every record; its value, read when
+// the expression was parsed, gives the same relation (a text case-folded
+// for the comparison reads as the same number). Value is the operand on
+// the literal's other side; LiteralFirst when the literal is the left one.
+// False when this does not apply: the operands are compared as variants.
+bool TVxDbfExprParser::LiteralRelation(const Variant& Value, const TDBFExprNode* Literal, bool LiteralFirst,
+                                       TVariantRelationship& Relation) {
+  long double Number = 0;
+  if (Literal->Kind != enConst || !Literal->HasNumber || !PlainNumber(Value, Number)) return false;
+  Relation = LiteralFirst ? RealRelation(Literal->Number, Number) : RealRelation(Number, Literal->Number);
+  return true;
+}
+
+bool TVxDbfExprParser::RelationHolds(TDbfExprOperator Operator, TVariantRelationship Relation) {
+  switch (Operator) {
+    case coEqual: return Relation == vrEqual;
+    case coNotEqual: return Relation != vrEqual;
+    case coGreater: return Relation == vrGreaterThan;
+    case coLess: return Relation == vrLessThan;
+    case coGreaterEqual: return Relation != vrLessThan;
+    case coLessEqual: return Relation != vrGreaterThan;
+    default: return false;
+  }
+}
+
 bool TVxDbfExprParser::PartialEqual(TDBFExprNode* Node, const Variant& L, const Variant& R) const {
   if (!(VarIsStr(L) && VarIsStr(R))) return VarCompareValue(L, R) == vrEqual;
   std::string l = L.AsString(), r = R.AsString();
@@ -179,11 +239,17 @@ bool TVxDbfExprParser::PartialEqual(TDBFExprNode* Node, const Variant& L, const 
 }
 
 bool TVxDbfExprParser::Compare(TDBFExprNode* Node, const Variant& Left, const Variant& Right) {
-  Variant l = Left, r = Right;
-  if (FOptions.Contains(foCaseInsensitive) && !FOptions.Contains(foNoPartialCompare)) {
+  if (FOptions.Contains(foCaseInsensitive) && !FOptions.Contains(foNoPartialCompare) &&
+      (VarIsStr(Left) || VarIsStr(Right))) {
+    Variant l = Left, r = Right;
     if (VarIsStr(l)) l = Variant(AnsiUpperCase(l.AsString()));
     if (VarIsStr(r)) r = Variant(AnsiUpperCase(r.AsString()));
+    return CompareValues(Node, l, r);
   }
+  return CompareValues(Node, Left, Right);
+}
+
+bool TVxDbfExprParser::CompareValues(TDBFExprNode* Node, const Variant& l, const Variant& r) {
   switch (Node->Operator) {
     case coEqual:
     case coIn:
@@ -212,8 +278,14 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
     case coLess:
     case coGreaterEqual:
     case coLessEqual: {
+      // A literal's value needs no evaluation beside a number, and a
+      // constant on the right (the usual filter) is compared as it stands.
+      TVariantRelationship Relation;
       Variant l = EvaluateNode(Node->Left);
+      if (LiteralRelation(l, Node->Right, false, Relation)) return Variant(RelationHolds(Node->Operator, Relation));
+      if (Node->Right->Kind == enConst) return Variant(Compare(Node, l, Node->Right->Data));
       Variant r = EvaluateNode(Node->Right);
+      if (LiteralRelation(r, Node->Left, true, Relation)) return Variant(RelationHolds(Node->Operator, Relation));
       return Variant(Compare(Node, l, r));
     }
     case coLike: {

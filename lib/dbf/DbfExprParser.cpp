@@ -11,6 +11,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"
+#include "rtl/NumConv.h"
 
 namespace vx {
 
@@ -539,6 +540,7 @@ TDBFExprNode* TVxDbfExprParser::ParsePrimary() {
             if (ch == '.') ch = sep;
         node = FBuilder->NewNode(enConst, coNone, Variant(text), nullptr, nullptr);
         node->DataType = ftFloat;
+        node->HasNumber = TryStrToFloat(text, node->Number);
       } else {
         node = FBuilder->NewNode(enConst, coNone, Variant(FTokenString), nullptr, nullptr);
         node->DataType = ftString;

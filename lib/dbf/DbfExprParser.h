@@ -89,6 +89,12 @@ struct TDBFExprNode {
   TField* Field = nullptr;
   // Levels of the subtree, this node included (at most DbfMaxExprNesting).
   int Height = 1;
+  // A numeric literal keeps its text as Data (a text beside a text stays
+  // one) and, when the text reads as a number, that number, read once when
+  // the expression is parsed: a comparison with a number uses it instead of
+  // reading the text again on every record.
+  bool HasNumber = false;
+  long double Number = 0;
 };
 
 // The node builder: makes the nodes of one expression and owns them.
@@ -210,6 +216,10 @@ class TVxDbfExprParser {
   // function and the expression for one above DbfMaxWidth.
   int CheckedWidth(int64_t Width, const std::string& Name) const;
   bool Compare(TDBFExprNode* Node, const Variant& L, const Variant& R);
+  bool CompareValues(TDBFExprNode* Node, const Variant& L, const Variant& R);
+  static bool LiteralRelation(const Variant& Value, const TDBFExprNode* Literal, bool LiteralFirst,
+                              TVariantRelationship& Relation);
+  static bool RelationHolds(TDbfExprOperator Operator, TVariantRelationship Relation);
   bool PartialEqual(TDBFExprNode* Node, const Variant& L, const Variant& R) const;
   std::string MakeKey(const Variant& Value) const;
   std::string FoldUpper(const std::string& Text);

@@ -136,6 +136,38 @@ TEST_F(DbfExpr, FiltersAcceptTheRightRecords) {
   for (const Case& c : cases) EXPECT_EQ(Accepted(c.text, c.options), c.records) << c.text;
 }
 
+// A numeric literal is read once, when the filter is parsed; compared with a
+// number (on either side, by every operator, with exponents and in a
+// case-blind filter) it gives what the variant comparison of its text
+// gives. Beside a text it stays a text, and a literal that reads as no
+// number raises the conversion error when it meets a number.
+TEST_F(DbfExpr, NumericLiteralsCompareAsTheirTextWould) {
+  const TFilterOptions ci{foCaseInsensitive};
+  struct Case {
+    const char* text;
+    TFilterOptions options;
+    const char* records;
+  } cases[] = {
+      {"AMOUNT = 12.5", {}, "1"},
+      {"12.5 = AMOUNT", {}, "1"},
+      {"AMOUNT <> 0", {}, "12"},
+      {"-12.5 < AMOUNT", {}, "13"},
+      {"AMOUNT <= -12.50", {}, "2"},
+      {"-12.49 > AMOUNT", {}, "2"},
+      {"0 >= QTY", {}, "23"},
+      {"QTY > 2.5", {}, "1"},
+      {"QTY = 3.0", {}, "1"},
+      {"AMOUNT > 1E1", {}, "1"},
+      {"AMOUNT > 1e1", ci, "1"},
+      {"AMOUNT * 2 = 25", {}, "1"},
+      {"QTY IN (3, -7)", {}, "12"},
+      {"NAME > 5", {}, "123"},
+      {"CITY = 1", {}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Accepted(c.text, c.options), c.records) << c.text;
+  EXPECT_THROW(Accepted("QTY = 1-"), Exception);
+}
+
 TEST_F(DbfExpr, ErrorsOfTheText) {
   struct Case {
     const char* text;
