@@ -1,6 +1,6 @@
 #include "dbf/NtxBuild.h"
 
-#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,8 +23,8 @@ namespace {
 constexpr int MaxLevels = 21;
 // Runs merged in one pass; more runs are merged in groups first.
 constexpr size_t MaxFanIn = 512;
-// Read buffers of all runs being merged together.
-constexpr int64_t MergeMemory = 32 << 20;
+// The largest read of a run being merged, and the writes of runs and pages.
+constexpr size_t LargeIo = 4 << 20;
 constexpr char BuildError[] = "TVxNtxIndex.CreateCompactIndex: ";
 
 [[noreturn]] void RaiseIo(const std::string& Prefix, const std::string& What, const std::string& FileName) {
@@ -70,9 +70,9 @@ void TVxNtxCompactIndex::StartLevel(int Level) {
 }
 
 void TVxNtxCompactIndex::WritePage(uint32_t Offset, const unsigned char* Data) {
-  constexpr size_t Batch = 256 * NtxPageSize;
-  if (FPending.empty() || Offset != FPendingOffset + FPending.size() || FPending.size() >= Batch) {
+  if (FPending.empty() || Offset != FPendingOffset + FPending.size() || FPending.size() >= LargeIo) {
     FlushPages();
+    FPending.reserve(LargeIo);
     FPendingOffset = Offset;
   }
   FPending.insert(FPending.end(), Data, Data + NtxPageSize);
@@ -234,21 +234,41 @@ int TVxNtxRuns::RunMaxFor(int KeySize, int BlockBufferSize) {
   return RunMax;
 }
 
+int64_t TVxNtxRuns::MemoryBudget() {
+  const long Pages = sysconf(_SC_PHYS_PAGES), PageSize = sysconf(_SC_PAGESIZE);
+  const int64_t Memory = Pages > 0 && PageSize > 0 ? static_cast<int64_t>(Pages) * PageSize : 0;
+  return std::max<int64_t>(Memory / 8, int64_t{64} << 20);
+}
+
+void TVxNtxRuns::TFree::operator()(void* P) const { std::free(P); }
+
 TVxNtxRuns::TVxNtxRuns(int KeySize, int BlockBufferSize, bool Desc, bool Unique,
-                       std::function<int(const char*, const char*)> Compare)
+                       std::function<int(const char*, const char*)> Compare, int64_t Expected)
     : FKeySize(KeySize),
       FEntrySize(KeySize + 4),
       FRunMax(RunMaxFor(KeySize, BlockBufferSize)),
       FCompare(std::move(Compare)),
       FDesc(Desc),
       FUnique(Unique) {
-  FEntries.resize(static_cast<size_t>(FRunMax) * static_cast<size_t>(FEntrySize));
-  FOrder.reserve(static_cast<size_t>(FRunMax));
+  // An entry in memory takes its bytes and its sort item.
+  const int64_t PerEntry = FEntrySize + static_cast<int64_t>(sizeof(TSortItem));
+  const int64_t Affordable = MemoryBudget() / PerEntry;
+  FLimit = static_cast<size_t>(Expected > 0 ? std::max<int64_t>(FRunMax, Affordable) : FRunMax);
+  Reserve(static_cast<size_t>(std::clamp<int64_t>(Expected, FRunMax, static_cast<int64_t>(FLimit))));
 }
 
 TVxNtxRuns::~TVxNtxRuns() {
   if (FHandle >= 0) FileClose(FHandle);
   if (!FFileName.empty()) DeleteFile(FFileName);
+}
+
+void TVxNtxRuns::Reserve(size_t Entries) {
+  if (Entries <= FCapacity) return;
+  void* P = std::realloc(FEntries.get(), Entries * static_cast<size_t>(FEntrySize));
+  if (P == nullptr) throw std::bad_alloc();
+  FEntries.release();
+  FEntries.reset(static_cast<char*>(P));
+  FCapacity = Entries;
 }
 
 bool TVxNtxRuns::Less(const char* A, const char* B) const {
@@ -258,8 +278,12 @@ bool TVxNtxRuns::Less(const char* A, const char* B) const {
 }
 
 void TVxNtxRuns::Add(const char* Key, uint32_t RecNo) {
-  if (FCount == FRunMax) FlushRun();
-  char* Entry = FEntries.data() + static_cast<size_t>(FCount) * static_cast<size_t>(FEntrySize);
+  if (FCount == FCapacity) {
+    // More entries than expected: the run grows while the budget allows.
+    if (FCapacity < FLimit) Reserve(std::min(FLimit, FCapacity * 2));
+    else FlushRun();
+  }
+  char* Entry = FEntries.get() + FCount * static_cast<size_t>(FEntrySize);
   NtxSetU32(reinterpret_cast<unsigned char*>(Entry), RecNo);
   std::memcpy(Entry + 4, Key, static_cast<size_t>(FKeySize));
   ++FCount;
@@ -267,54 +291,73 @@ void TVxNtxRuns::Add(const char* Key, uint32_t RecNo) {
 
 namespace {
 
-uint64_t BigEndian(const char* P, int Count) {
+// The first Count (at most 8) bytes at P as a big-endian number, zeros after them.
+inline uint64_t BigEndian(const char* P, int Count) {
+  if (Count >= 8) {
+    uint64_t V;
+    std::memcpy(&V, P, 8);
+    return __builtin_bswap64(V);
+  }
   uint64_t V = 0;
   for (int i = 0; i < Count; ++i) V = V << 8 | static_cast<unsigned char>(P[i]);
-  return V << (8 * (8 - Count));
+  return Count > 0 ? V << (8 * (8 - Count)) : 0;
 }
 
 }  // namespace
 
-// Sorts the current run into FOrder (the places of its entries in index
-// order); a unique index keeps the first entry of each key. Keys compared
-// as bytes are sorted as fixed-size items; a collation or a comparison
-// handler compares the entries themselves.
-void TVxNtxRuns::SortCurrent() {
-  const char* Base = FEntries.data();
+// Sorts the current run and hands each entry kept to Emit in index order; a
+// unique index keeps the first entry of each key. Keys compared as bytes are
+// sorted as fixed-size items (a twelve-byte head and the record number);
+// a collation or a comparison handler compares the entries themselves.
+template <typename Sink>
+void TVxNtxRuns::SortCurrent(Sink&& Emit) {
+  const char* Base = FEntries.get();
   const size_t E = static_cast<size_t>(FEntrySize);
-  FOrder.resize(static_cast<size_t>(FCount));
+  const size_t N = FCount;
+  const char* Last = nullptr;
+  auto Keep = [&](const char* Entry) {
+    if (FUnique && Last && CompareKeys(Last + 4, Entry + 4) == 0) return;
+    Last = Entry;
+    Emit(Entry);
+  };
   if (FCompare) {
-    for (int i = 0; i < FCount; ++i) FOrder[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
+    FOrder.resize(N);
+    for (size_t i = 0; i < N; ++i) FOrder[i] = static_cast<uint32_t>(i);
     std::sort(FOrder.begin(), FOrder.end(), [&](uint32_t a, uint32_t b) { return Less(Base + a * E, Base + b * E); });
-  } else {
-    const int K = FKeySize;
-    std::vector<TSortItem>& Items = FItems;
-    Items.resize(static_cast<size_t>(FCount));
-    for (int i = 0; i < FCount; ++i) {
-      const char* Entry = Base + static_cast<size_t>(i) * E;
-      TSortItem& It = Items[static_cast<size_t>(i)];
-      It.Head = BigEndian(Entry + 4, std::min(K, 8));
-      It.Tail = K > 8 ? static_cast<uint32_t>(BigEndian(Entry + 12, std::min(K - 8, 4)) >> 32) : 0;
-      It.RecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(Entry));
-      It.Index = static_cast<uint32_t>(i);
-    }
-    const bool Desc = FDesc;
-    std::sort(Items.begin(), Items.end(), [&](const TSortItem& a, const TSortItem& b) {
-      if (a.Head != b.Head) return (a.Head < b.Head) != Desc;
-      if (a.Tail != b.Tail) return (a.Tail < b.Tail) != Desc;
-      if (K > 12) {
-        int c = std::memcmp(Base + a.Index * E + 16, Base + b.Index * E + 16, static_cast<size_t>(K - 12));
-        if (c != 0) return (c < 0) != Desc;
-      }
-      return a.RecNo < b.RecNo;
-    });
-    for (size_t i = 0; i < Items.size(); ++i) FOrder[i] = Items[i].Index;
+    for (uint32_t i : FOrder) Keep(Base + i * E);
+    return;
   }
-  if (FUnique && !FOrder.empty()) {
-    size_t Kept = 1;
-    for (size_t i = 1; i < FOrder.size(); ++i)
-      if (CompareKeys(Base + FOrder[Kept - 1] * E + 4, Base + FOrder[i] * E + 4) != 0) FOrder[Kept++] = FOrder[i];
-    FOrder.resize(Kept);
+  if (FItemCapacity < N) {
+    // Left uninitialised: every item is written below.
+    FItems.reset(new TSortItem[N]);
+    FItemCapacity = N;
+  }
+  TSortItem* Items = FItems.get();
+  const int K = FKeySize;
+  for (size_t i = 0; i < N; ++i) {
+    const char* Entry = Base + i * E;
+    TSortItem& It = Items[i];
+    It.Head = BigEndian(Entry + 4, std::min(K, 8));
+    It.Tail = K > 8 ? static_cast<uint32_t>(BigEndian(Entry + 12, std::min(K - 8, 4)) >> 32) : 0;
+    It.RecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(Entry));
+    It.Index = static_cast<uint32_t>(i);
+  }
+  const bool Desc = FDesc;
+  std::sort(Items, Items + N, [&](const TSortItem& a, const TSortItem& b) {
+    if (a.Head != b.Head) return (a.Head < b.Head) != Desc;
+    if (a.Tail != b.Tail) return (a.Tail < b.Tail) != Desc;
+    if (K > 12) {
+      int c = std::memcmp(Base + a.Index * E + 16, Base + b.Index * E + 16, static_cast<size_t>(K - 12));
+      if (c != 0) return (c < 0) != Desc;
+    }
+    return a.RecNo < b.RecNo;
+  });
+  // The entries are read in the items' order, which is not their place in
+  // memory: they are fetched a few items ahead.
+  constexpr size_t Ahead = 16;
+  for (size_t i = 0; i < N; ++i) {
+    if (i + Ahead < N) __builtin_prefetch(Base + Items[i + Ahead].Index * E);
+    Keep(Base + Items[i].Index * E);
   }
 }
 
@@ -323,7 +366,7 @@ namespace {
 void WriteAll(int Handle, const std::string& Name, const char* Data, size_t Size) {
   errno = 0;
   while (Size > 0) {
-    int Chunk = static_cast<int>(std::min<size_t>(Size, 1 << 20));
+    int Chunk = static_cast<int>(std::min<size_t>(Size, LargeIo));
     int n = FileWrite(Handle, Data, Chunk);
     if (n <= 0) RaiseIo(BuildError, "Write error", Name);
     Data += n;
@@ -347,11 +390,11 @@ class TRunWriter {
  public:
   TRunWriter(int Handle, const std::string& Name, size_t EntrySize)
       : FHandle(Handle), FName(Name), FEntrySize(EntrySize) {
-    FBuffer.reserve(1 << 20);
+    FBuffer.reserve(LargeIo);
   }
   void Put(const char* Entry) {
     FBuffer.insert(FBuffer.end(), Entry, Entry + FEntrySize);
-    if (FBuffer.size() >= (1 << 20)) Flush();
+    if (FBuffer.size() >= LargeIo) Flush();
   }
   void Flush() {
     WriteAll(FHandle, FName, FBuffer.data(), FBuffer.size());
@@ -365,77 +408,28 @@ class TRunWriter {
   std::vector<char> FBuffer;
 };
 
-// Walks a sorted run held in memory: Size bytes of entries from Data.
-class TMemoryIterator : public TVxNtxIndexIterator {
- public:
-  TMemoryIterator(const char* Data, size_t Size, int EntrySize) : FData(Data), FSize(Size), FEntrySize(EntrySize) {}
-  void Open() override { Take(); }
-  void Next() override {
-    FAt += static_cast<size_t>(FEntrySize);
-    Take();
-  }
-
- private:
-  void Take() {
-    FEof = FAt >= FSize;
-    if (FEof) return;
-    FRecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(FData + FAt));
-    FKey = FData + FAt + 4;
-  }
-  const char* FData;
-  size_t FSize;
-  int FEntrySize;
-  size_t FAt = 0;
-};
-
 }  // namespace
 
-void TVxNtxRuns::TArenaFree::operator()(char* P) const { std::free(P); }
-
-// A full run, sorted, stays in memory while all runs together fit the
-// memory the merge would take for its read buffers (one arena of that size,
-// in huge pages where the system has them); the run that would pass it
-// sends every run to the temporary file, and later runs follow there.
+// A full run goes, sorted, to the run file.
 void TVxNtxRuns::FlushRun() {
-  SortCurrent();
-  const size_t E = static_cast<size_t>(FEntrySize);
-  const size_t Size = FOrder.size() * E;
-  FCount = 0;
-  if (FRuns.empty() && FArenaUsed + Size <= static_cast<size_t>(MergeMemory) && FMemoryRuns.size() < MaxFanIn) {
-    if (!FArena) {
-      constexpr size_t Huge = 2 << 20;
-      FArena.reset(static_cast<char*>(std::aligned_alloc(Huge, static_cast<size_t>(MergeMemory))));
-      if (!FArena) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-      madvise(FArena.get(), static_cast<size_t>(MergeMemory), MADV_HUGEPAGE);
-#endif
-    }
-    char* Out = FArena.get() + FArenaUsed;
-    for (size_t i = 0; i < FOrder.size(); ++i) std::memcpy(Out + i * E, FEntries.data() + FOrder[i] * E, E);
-    FMemoryRuns.push_back({FArenaUsed, Size});
-    FArenaUsed += Size;
-    return;
-  }
-  for (const TMemoryRun& Run : FMemoryRuns) WriteRun(FArena.get() + Run.Offset, Run.Size);
-  FMemoryRuns.clear();
-  FArena.reset();
-  FArenaUsed = 0;
-  std::vector<char> Sorted(Size);
-  for (size_t i = 0; i < FOrder.size(); ++i) std::memcpy(Sorted.data() + i * E, FEntries.data() + FOrder[i] * E, E);
-  WriteRun(Sorted.data(), Size);
-}
-
-void TVxNtxRuns::WriteRun(const char* Sorted, size_t Size) {
   if (FHandle < 0) FHandle = OpenRunFile(FFileName);
-  WriteAll(FHandle, FFileName, Sorted, Size);
-  FRuns.push_back({FFileSize, static_cast<int64_t>(Size / static_cast<size_t>(FEntrySize))});
-  FFileSize += static_cast<int64_t>(Size);
+  TRunWriter Out(FHandle, FFileName, static_cast<size_t>(FEntrySize));
+  int64_t Count = 0;
+  SortCurrent([&](const char* Entry) {
+    Out.Put(Entry);
+    ++Count;
+  });
+  Out.Flush();
+  FRuns.push_back({FFileSize, Count});
+  FFileSize += Count * FEntrySize;
+  FCount = 0;
 }
 
 void TVxNtxRuns::Merge(const std::vector<TRun>& Runs, size_t From, size_t To,
                        const std::function<void(const char* Entry)>& Out) {
   size_t N = To - From;
-  int BufferSize = static_cast<int>(std::clamp<int64_t>(MergeMemory / static_cast<int64_t>(N), FEntrySize, 1 << 20));
+  int BufferSize = static_cast<int>(
+      std::clamp<int64_t>(MemoryBudget() / static_cast<int64_t>(N), FEntrySize, static_cast<int64_t>(LargeIo)));
   std::vector<std::unique_ptr<TVxNtxIndexIterator>> Its;
   Its.reserve(N);
   for (size_t r = From; r < To; ++r)
@@ -477,21 +471,15 @@ void TVxNtxRuns::MergeInto(TVxNtxCompactIndex& Writer) {
   auto ToWriter = [&](const char* Entry) {
     Writer.Add(Entry + 4, NtxGetU32(reinterpret_cast<const unsigned char*>(Entry)));
   };
-  if (FRuns.empty() && FMemoryRuns.empty()) {
-    SortCurrent();
-    for (uint32_t i : FOrder) ToWriter(FEntries.data() + i * E);
+  if (FRuns.empty()) {
+    SortCurrent(ToWriter);
     return;
   }
   if (FCount > 0) FlushRun();
-  FEntries.clear();
-  FEntries.shrink_to_fit();
-  if (!FMemoryRuns.empty()) {
-    std::vector<std::unique_ptr<TVxNtxIndexIterator>> Its;
-    for (const TMemoryRun& Run : FMemoryRuns)
-      Its.push_back(std::make_unique<TMemoryIterator>(FArena.get() + Run.Offset, Run.Size, FEntrySize));
-    MergeIterators(Its, ToWriter);
-    return;
-  }
+  FEntries.reset();
+  FCapacity = FCount = 0;
+  FItems.reset();
+  FItemCapacity = 0;
   // Too many runs for one pass: merge them in groups into a second file.
   while (FRuns.size() > MaxFanIn) {
     std::string NewName;

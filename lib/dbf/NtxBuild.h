@@ -1,9 +1,9 @@
 // The parts of an index build by external merge sort: TVxNtxRuns collects
-// the entries of a table in sorted runs of bounded size, keeps the full runs
-// in memory while they all fit the merge's read budget (32 MB) and in one
-// temporary file beyond it, and merges them all at once into
-// TVxNtxCompactIndex, which writes an NTX file bottom-up from entries
-// arriving in key order.
+// the entries of a table, sorts them in memory as one run while they fit the
+// build's memory budget (which grows with the job up to a share of the
+// machine's memory) and, beyond it, in sorted runs spilled to one temporary
+// file and merged in one pass; either way the entries reach
+// TVxNtxCompactIndex in key order, which writes an NTX file bottom-up.
 //
 // Page filling: every page but the last of each level is written with max
 // items; the item after a full page goes up as the separator above it; at
@@ -11,13 +11,15 @@
 // right edge that hold fewer than half items take half a page from their
 // left neighbour. The built file has change counter 0 and no free pages.
 //
-// Runs: a run holds up to RunMax entries, RunMax = ((B - A - 4) div (A + 2))
-// rounded down to an even number, for a block of B bytes and entries of
-// A = key size + 4 bytes. Entries are ordered by key and, for equal keys, by
-// record number; a unique index keeps the entry of the lowest record number.
-// The run file lies in the temporary folder and is removed with the runs,
-// also when the build fails; a run that cannot be written fails the build.
-// Main thread only.
+// Runs: the block size a caller gives is checked as the design's run block
+// (RunMax = ((B - A - 4) div (A + 2)) rounded down to an even number, for a
+// block of B bytes and entries of A = key size + 4 bytes); a run holds at
+// least RunMax entries, and as many as the table has records when the
+// caller says how many and the budget allows. Entries are ordered by key
+// and, for equal keys, by record number; a unique index keeps the entry of
+// the lowest record number. The run file lies in the temporary folder and is
+// removed with the runs, also when the build fails; a run that cannot be
+// written fails the build. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -124,20 +126,26 @@ class TVxNtxRuns {
   // Desc reverses the order. Raises "TVxNtxIndex.CreateCompactIndex:
   // BlockBufferSize too large!" when RunMax would pass 65,535, and
   // "... BlockBufferSize too small!" when a run would hold fewer than two.
+  // Expected (when above 0): the entries the caller expects; they are held
+  // in memory as one run as far as the memory budget allows.
   TVxNtxRuns(int KeySize, int BlockBufferSize, bool Desc, bool Unique,
-             std::function<int(const char*, const char*)> Compare = nullptr);
+             std::function<int(const char*, const char*)> Compare = nullptr, int64_t Expected = 0);
   // Deletes the run file.
   ~TVxNtxRuns();
   TVxNtxRuns(const TVxNtxRuns&) = delete;
   TVxNtxRuns& operator=(const TVxNtxRuns&) = delete;
 
   static int RunMaxFor(int KeySize, int BlockBufferSize);
+  // The memory a build may take for its entries and their sorting: an
+  // eighth of the machine's memory, at least 64 MiB.
+  static int64_t MemoryBudget();
   int RunMax() const { return FRunMax; }
   // Key is key-size bytes in stored form.
   void Add(const char* Key, uint32_t RecNo);
   // Sorts what is left and writes every entry, merged in index order, to
   // Writer (which the caller has started and finishes).
   void MergeInto(TVxNtxCompactIndex& Writer);
+  // Runs written to the run file so far.
   int RunCount() const { return static_cast<int>(FRuns.size()); }
   int KeySize() const { return FKeySize; }
 
@@ -146,9 +154,24 @@ class TVxNtxRuns {
     int64_t Offset;
     int64_t Count;
   };
-  void SortCurrent();
+  // An entry sorted by its key's bytes: the first twelve bytes of the key
+  // as big-endian numbers (zeros past its end), the record number and the
+  // entry's place; equal heads are told apart by the rest of the key.
+  struct TSortItem {
+    uint64_t Head;
+    uint32_t Tail;
+    uint32_t RecNo;
+    uint32_t Index;
+  };
+  struct TFree {
+    void operator()(void* P) const;
+  };
+  // Makes room for Entries entries (their contents kept).
+  void Reserve(size_t Entries);
+  // Sorts the current run; Emit gets each entry kept, in index order.
+  template <typename Sink>
+  void SortCurrent(Sink&& Emit);
   void FlushRun();
-  void WriteRun(const char* Sorted, size_t Size);
   int CompareKeys(const char* A, const char* B) const {
     int c = FCompare ? FCompare(A, B) : std::memcmp(A, B, static_cast<size_t>(FKeySize));
     return FDesc ? -c : c;
@@ -165,32 +188,17 @@ class TVxNtxRuns {
   std::function<int(const char*, const char*)> FCompare;
   bool FDesc;
   bool FUnique;
-  std::vector<char> FEntries;
+  // The current run: FCount entries (record number, key) of FCapacity; it
+  // grows up to FLimit entries before it goes to the run file. Left
+  // uninitialised: every entry is written before it is read.
+  std::unique_ptr<char, TFree> FEntries;
+  size_t FCapacity = 0;
+  size_t FLimit = 0;
+  size_t FCount = 0;
+  std::unique_ptr<TSortItem[]> FItems;
+  size_t FItemCapacity = 0;
   std::vector<uint32_t> FOrder;
-  // An entry sorted by its key's bytes: the first twelve bytes of the key
-  // as big-endian numbers (zeros past its end), the record number and the
-  // entry's place; equal heads are told apart by the rest of the key.
-  struct TSortItem {
-    uint64_t Head;
-    uint32_t Tail;
-    uint32_t RecNo;
-    uint32_t Index;
-  };
-  std::vector<TSortItem> FItems;
-  int FCount = 0;
   std::vector<TRun> FRuns;
-  // Runs kept in memory, while the file holds none: Size bytes of sorted
-  // entries from Offset of the arena.
-  struct TMemoryRun {
-    size_t Offset;
-    size_t Size;
-  };
-  struct TArenaFree {
-    void operator()(char* P) const;
-  };
-  std::unique_ptr<char, TArenaFree> FArena;
-  size_t FArenaUsed = 0;
-  std::vector<TMemoryRun> FMemoryRuns;
   std::string FFileName;
   int FHandle = -1;
   int64_t FFileSize = 0;

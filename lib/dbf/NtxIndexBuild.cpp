@@ -1,8 +1,8 @@
 // TVxNtxIndex: building the index file from the whole table. Every build
-// sorts the keys in runs and writes the file bottom-up with full pages
-// (NtxBuild.h): CreateIndex and RebuildIndex with runs as long as the table
-// (at most what a run block holds), CreateCompactIndex with the block size
-// its caller gives. The table file is read directly, block by block, each
+// sorts the keys and writes the file bottom-up with full pages (NtxBuild.h),
+// in one run as long as the table while the build's memory budget holds
+// it; CreateCompactIndex checks the block size its caller gives as the run
+// block. The table file is read directly, in large blocks, each
 // record in turn made the table's scratch record so that the key and FOR
 // expressions read its fields. A build holds the index's lock while it
 // rewrites the file; afterwards the index is opened again from it.
@@ -92,8 +92,10 @@ template <typename Hand>
 void TVxNtxIndex::ReadTable(const char* Operation, int KeySize, Hand&& HandOn) {
   TVxSmartDbf* T = Dbf();
   const int RecordSize = T->RecordSize();
-  const int N = T->BufferSize() / RecordSize;
-  if (N < 1) throw Exception(std::string(Operation) + "Record size too lage");
+  if (T->BufferSize() / RecordSize < 1) throw Exception(std::string(Operation) + "Record size too lage");
+  // The table is read in large blocks, whatever its buffer size.
+  constexpr int ReadSize = 1 << 20;
+  const int N = std::max(T->BufferSize(), ReadSize) / RecordSize;
   TBuildScratch Scratch(T, this, N * RecordSize);
   TProxyStream* Stream = T->TableStream();
   TVxDbfCrypt* Crypt = T->Crypt();
@@ -245,8 +247,9 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   S->Truncate();
   if (S->Write(H, NtxPageSize) != NtxPageSize || S->Write(Root, NtxPageSize) != NtxPageSize)
     throw Exception(std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()));
-  TVxNtxRuns Runs(Layout.KeySize, SortBlockFor(Layout.KeySize, Dbf()->RecordCount()), NewDesc, NewUnique,
-                  RunsCompare(Layout.KeySize));
+  const int Records = Dbf()->RecordCount();
+  TVxNtxRuns Runs(Layout.KeySize, SortBlockFor(Layout.KeySize, Records), NewDesc, NewUnique,
+                  RunsCompare(Layout.KeySize), Records);
   CollectRuns(CreateIndexPrefix, Runs);
   WriteRuns(Runs, H, Counter);
   LetGo.Release();
@@ -335,7 +338,8 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   FillHeader(Header, CompactPrefix, Spec, 0);
   Header[NtxHdrUnique] = NewUnique ? 1 : 0;
   Header[NtxHdrDesc] = NewDesc ? 1 : 0;
-  TVxNtxRuns Runs(Spec.KeySize, BlockBufferSize, NewDesc, NewUnique, RunsCompare(Spec.KeySize));
+  TVxNtxRuns Runs(Spec.KeySize, BlockBufferSize, NewDesc, NewUnique, RunsCompare(Spec.KeySize),
+                  Dbf()->RecordCount());
   CollectRuns(CompactPrefix, Runs);
   // The file is rewritten under the index's lock.
   int OldCounter = -1;

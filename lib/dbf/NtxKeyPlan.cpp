@@ -175,6 +175,11 @@ bool TVxNtxKeyPlan::AddPart(const TDBFExprNode* Node) {
 void TVxNtxKeyPlan::SetCodePages(const unsigned char* FieldText, const unsigned char* Stored) {
   std::memcpy(FFieldText, FieldText, sizeof FFieldText);
   std::memcpy(FStored, Stored, sizeof FStored);
+  FFieldTextPlain = FStoredPlain = true;
+  for (int c = 0; c < 256; ++c) {
+    FFieldTextPlain = FFieldTextPlain && FFieldText[c] == c;
+    FStoredPlain = FStoredPlain && FStored[c] == c;
+  }
 }
 
 // The number a field holds in its own form: blanks, an optional minus, the
@@ -251,7 +256,16 @@ bool TVxNtxKeyPlan::Make(const char* Record, char* Out, bool Stored, TDbfUpperFo
       case TKind::Upper: {
         // The field's settings as they are now: a fixed-width field trims.
         if (Part.Text->FixedChar()) return false;
-        const unsigned char* Code = Part.Text->Transliterate() ? FFieldText : nullptr;
+        const unsigned char* Code = Part.Text->Transliterate() && !FFieldTextPlain ? FFieldText : nullptr;
+        if (Part.Kind == TKind::Text && !Code && (!Stored || FStoredPlain)) {
+          // The bytes as they stand, up to a NUL, padded with blanks.
+          const void* Nul = std::memchr(Field, 0, static_cast<size_t>(Part.Length));
+          const int End = Nul ? static_cast<int>(static_cast<const unsigned char*>(Nul) - Field) : Part.Length;
+          std::memcpy(p, Field, static_cast<size_t>(End));
+          std::memset(p + End, ' ', static_cast<size_t>(Part.Width - End));
+          p += Part.Width;
+          break;
+        }
         auto TextOf = [&](int i) { return Code ? Code[Field[i]] : Field[i]; };
         // The text ends at a NUL (of the field or of its conversion).
         int End = 0;

@@ -70,6 +70,9 @@ class TVxNtxKeyPlan {
   int FSize = 0;
   unsigned char FFieldText[256] = {};
   unsigned char FStored[256] = {};
+  // The tables change no byte.
+  bool FFieldTextPlain = false;
+  bool FStoredPlain = false;
 };
 
 }  // namespace vx

@@ -127,18 +127,22 @@ TEST(NtxBuild, AnEmptyBuildIsAHeaderAndAnEmptyRoot) {
 }
 
 // Random keys with many equals, in runs small enough to need a file and, for
-// the smallest block, more runs than one merge pass takes. The result is
-// the sorted list; a unique index keeps the lowest record of each key. The
-// run files are gone afterwards.
+// the smallest block, more runs than one merge pass takes; told how many
+// entries come, the runs hold them in memory as one run (growing when more
+// come than were announced). The result is the sorted list; a unique index
+// keeps the lowest record of each key. The run files are gone afterwards.
 TEST(NtxBuild, RunsMergeIntoTheSortedIndex) {
   TTempFolder Temp;
   struct Case {
     int Block;
     bool Unique, Desc;
+    int Expected;
   };
-  for (Case C : {Case{1 << 19, false, false}, Case{4096, false, false}, Case{4096, true, false},
-                 Case{4096, false, true}, Case{60, false, false}, Case{60, true, true}}) {
-    SCOPED_TRACE(::testing::Message() << "block " << C.Block << " unique " << C.Unique << " desc " << C.Desc);
+  for (Case C : {Case{1 << 19, false, false, 0}, Case{4096, false, false, 0}, Case{4096, true, false, 0},
+                 Case{4096, false, true, 0}, Case{60, false, false, 0}, Case{60, true, true, 0},
+                 Case{60, false, false, 3000}, Case{60, true, true, 100}, Case{4096, false, true, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "block " << C.Block << " unique " << C.Unique << " desc " << C.Desc
+                                      << " expected " << C.Expected);
     TempDir Dir;
     std::string Name = Dir.File("t.ntx");
     std::mt19937 Random(11);
@@ -155,12 +159,14 @@ TEST(NtxBuild, RunsMergeIntoTheSortedIndex) {
       // One case goes through a comparison handler.
       std::function<int(const char*, const char*)> Handler;
       if (C.Block == 60 && C.Unique) Handler = [](const char* A, const char* B) { return ByteCompare(A, B, 8, false); };
-      TVxNtxRuns R(8, C.Block, C.Desc, C.Unique, Handler);
+      TVxNtxRuns R(8, C.Block, C.Desc, C.Unique, Handler, C.Expected);
       for (const TNtxEntry& E : All) R.Add(E.Key.data(), E.RecNo);
       Runs = R.RunCount();
       R.MergeInto(B.Writer);
       B.Writer.Finish();
-      if (C.Block == 60) {
+      if (C.Expected > 0) {
+        EXPECT_EQ(Runs, 0) << "one run, in memory";
+      } else if (C.Block == 60) {
         EXPECT_GT(Runs, 512) << "more runs than one pass merges";
       }
     }
@@ -191,7 +197,8 @@ TEST(NtxBuild, AFailedBuildLeavesNoRunFile) {
   {
     TBuild B(Dir.File("t.ntx"), 8, false, false);
     TVxNtxRuns R(8, 100, false, false);
-    // More runs than are kept in memory: they go to the run file.
+    // Runs of a caller that does not say how many entries come go to the
+    // run file.
     for (uint32_t i = 1; i <= 3100; ++i) R.Add(Key10(static_cast<int>(i)).c_str() + 2, i);
     EXPECT_GT(Temp.Files(), 0u);
     B.Stream.Close();  // the output is gone: writing fails
