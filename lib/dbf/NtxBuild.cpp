@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <queue>
 
 #include "dbf/DbfCrypt.h"
@@ -265,7 +266,7 @@ TVxNtxRuns::~TVxNtxRuns() {
 void TVxNtxRuns::Reserve(size_t Entries) {
   if (Entries <= FCapacity) return;
   void* P = std::realloc(FEntries.get(), Entries * static_cast<size_t>(FEntrySize));
-  if (P == nullptr) throw std::bad_alloc();
+  if (P == nullptr) throw EOutOfMemory("Out of memory");
   FEntries.release();
   FEntries.reset(static_cast<char*>(P));
   FCapacity = Entries;
@@ -329,7 +330,9 @@ void TVxNtxRuns::SortCurrent(Sink&& Emit) {
   }
   if (FItemCapacity < N) {
     // Left uninitialised: every item is written below.
-    FItems.reset(new TSortItem[N]);
+    FItemCapacity = 0;
+    FItems.reset(new (std::nothrow) TSortItem[N]);
+    if (!FItems) throw EOutOfMemory("Out of memory");
     FItemCapacity = N;
   }
   TSortItem* Items = FItems.get();
