@@ -308,7 +308,7 @@ inline uint64_t BigEndian(const char* P, int Count) {
 
 // Sorts the current run and hands each entry kept to Emit in index order; a
 // unique index keeps the first entry of each key. Keys compared as bytes are
-// sorted as fixed-size items (a twelve-byte head and the record number);
+// sorted as fixed-size items (a sixteen-byte head and the record number);
 // a collation or a comparison handler compares the entries themselves.
 template <typename Sink>
 void TVxNtxRuns::SortCurrent(Sink&& Emit) {
@@ -341,7 +341,7 @@ void TVxNtxRuns::SortCurrent(Sink&& Emit) {
     const char* Entry = Base + i * E;
     TSortItem& It = Items[i];
     It.Head = BigEndian(Entry + 4, std::min(K, 8));
-    It.Tail = K > 8 ? static_cast<uint32_t>(BigEndian(Entry + 12, std::min(K - 8, 4)) >> 32) : 0;
+    It.Tail = K > 8 ? BigEndian(Entry + 12, std::min(K - 8, 8)) : 0;
     It.RecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(Entry));
     It.Index = static_cast<uint32_t>(i);
   }
@@ -349,8 +349,8 @@ void TVxNtxRuns::SortCurrent(Sink&& Emit) {
   std::sort(Items, Items + N, [&](const TSortItem& a, const TSortItem& b) {
     if (a.Head != b.Head) return (a.Head < b.Head) != Desc;
     if (a.Tail != b.Tail) return (a.Tail < b.Tail) != Desc;
-    if (K > 12) {
-      int c = std::memcmp(Base + a.Index * E + 16, Base + b.Index * E + 16, static_cast<size_t>(K - 12));
+    if (K > 16) {
+      int c = std::memcmp(Base + a.Index * E + 20, Base + b.Index * E + 20, static_cast<size_t>(K - 16));
       if (c != 0) return (c < 0) != Desc;
     }
     return a.RecNo < b.RecNo;

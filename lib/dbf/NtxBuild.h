@@ -154,12 +154,12 @@ class TVxNtxRuns {
     int64_t Offset;
     int64_t Count;
   };
-  // An entry sorted by its key's bytes: the first twelve bytes of the key
+  // An entry sorted by its key's bytes: the first sixteen bytes of the key
   // as big-endian numbers (zeros past its end), the record number and the
   // entry's place; equal heads are told apart by the rest of the key.
   struct TSortItem {
     uint64_t Head;
-    uint32_t Tail;
+    uint64_t Tail;
     uint32_t RecNo;
     uint32_t Index;
   };
