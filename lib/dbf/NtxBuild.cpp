@@ -1,11 +1,11 @@
 #include "dbf/NtxBuild.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 #include <queue>
 
 #include "dbf/DbfCrypt.h"
@@ -24,8 +24,10 @@ namespace {
 constexpr int MaxLevels = 21;
 // Runs merged in one pass; more runs are merged in groups first.
 constexpr size_t MaxFanIn = 512;
-// The largest read of a run being merged, and the writes of runs and pages.
+// The largest read of a run being merged, and the writes of runs.
 constexpr size_t LargeIo = 4 << 20;
+// Pages written together (a new buffer of this size costs a fault a page).
+constexpr size_t PageBatch = 1 << 20;
 constexpr char BuildError[] = "TVxNtxIndex.CreateCompactIndex: ";
 
 [[noreturn]] void RaiseIo(const std::string& Prefix, const std::string& What, const std::string& FileName) {
@@ -71,9 +73,9 @@ void TVxNtxCompactIndex::StartLevel(int Level) {
 }
 
 void TVxNtxCompactIndex::WritePage(uint32_t Offset, const unsigned char* Data) {
-  if (FPending.empty() || Offset != FPendingOffset + FPending.size() || FPending.size() >= LargeIo) {
+  if (FPending.empty() || Offset != FPendingOffset + FPending.size() || FPending.size() >= PageBatch) {
     FlushPages();
-    FPending.reserve(LargeIo);
+    FPending.reserve(PageBatch);
     FPendingOffset = Offset;
   }
   FPending.insert(FPending.end(), Data, Data + NtxPageSize);
@@ -263,12 +265,35 @@ TVxNtxRuns::~TVxNtxRuns() {
   if (!FFileName.empty()) DeleteFile(FFileName);
 }
 
+namespace {
+
+// Size bytes for a build's buffers, not zeroed; large ones in huge pages
+// where the system has them: a fresh small page costs a fault each, and a
+// build touches its buffers once from end to end.
+void* BuildMemory(size_t Size) {
+  constexpr size_t Huge = 2 << 20;
+  if (Size < Huge) {
+    void* P = std::malloc(std::max<size_t>(Size, 1));
+    if (P == nullptr) throw EOutOfMemory("Out of memory");
+    return P;
+  }
+  const size_t Rounded = (Size + Huge - 1) / Huge * Huge;
+  void* P = std::aligned_alloc(Huge, Rounded);
+  if (P == nullptr) throw EOutOfMemory("Out of memory");
+#ifdef MADV_HUGEPAGE
+  madvise(P, Rounded, MADV_HUGEPAGE);
+#endif
+  return P;
+}
+
+}  // namespace
+
 void TVxNtxRuns::Reserve(size_t Entries) {
   if (Entries <= FCapacity) return;
-  void* P = std::realloc(FEntries.get(), Entries * static_cast<size_t>(FEntrySize));
-  if (P == nullptr) throw EOutOfMemory("Out of memory");
-  FEntries.release();
-  FEntries.reset(static_cast<char*>(P));
+  const size_t E = static_cast<size_t>(FEntrySize);
+  char* P = static_cast<char*>(BuildMemory(Entries * E));
+  if (FCount > 0) std::memcpy(P, FEntries.get(), FCount * E);
+  FEntries.reset(P);
   FCapacity = Entries;
 }
 
@@ -331,8 +356,7 @@ void TVxNtxRuns::SortCurrent(Sink&& Emit) {
   if (FItemCapacity < N) {
     // Left uninitialised: every item is written below.
     FItemCapacity = 0;
-    FItems.reset(new (std::nothrow) TSortItem[N]);
-    if (!FItems) throw EOutOfMemory("Out of memory");
+    FItems.reset(static_cast<TSortItem*>(BuildMemory(N * sizeof(TSortItem))));
     FItemCapacity = N;
   }
   TSortItem* Items = FItems.get();

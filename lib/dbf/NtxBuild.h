@@ -195,7 +195,7 @@ class TVxNtxRuns {
   size_t FCapacity = 0;
   size_t FLimit = 0;
   size_t FCount = 0;
-  std::unique_ptr<TSortItem[]> FItems;
+  std::unique_ptr<TSortItem, TFree> FItems;
   size_t FItemCapacity = 0;
   std::vector<uint32_t> FOrder;
   std::vector<TRun> FRuns;
