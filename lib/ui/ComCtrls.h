@@ -1095,6 +1095,7 @@ class TDateTimePicker : public TWinControl {
   virtual void Change();
   QWidget* NewWidget(QWidget* ParentWidget) override;
   void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
   void WMGetDlgCode(TMessage& Message) override;
 
  private:

@@ -81,6 +81,20 @@ TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
   return S;
 }
 
+unsigned MouseMessageOf(const QMouseEvent* E) {
+  const Qt::MouseButton B = E->button();
+  const int Row = B == Qt::RightButton ? 1 : B == Qt::MiddleButton ? 2 : 0;
+  static const unsigned Messages[3][3] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
+                                          {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+                                          {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}};
+  switch (E->type()) {
+    case QEvent::MouseButtonPress: return Messages[Row][0];
+    case QEvent::MouseButtonRelease: return Messages[Row][1];
+    case QEvent::MouseButtonDblClick: return Messages[Row][2];
+    default: return WM_MOUSEMOVE;
+  }
+}
+
 uint16_t VirtualKeyOf(const QKeyEvent* E) {
   int K = E->key();
   if (K >= Qt::Key_A && K <= Qt::Key_Z) return static_cast<uint16_t>('A' + (K - Qt::Key_A));

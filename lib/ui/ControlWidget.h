@@ -38,6 +38,9 @@ void RunGuarded(TObject* Sender, const std::function<void()>& Fn);
 void DeleteWidgetLater(QWidget* W);
 void DeleteDoomedWidgets();
 
+// The window message of a Qt mouse event (press, release, double click or move).
+unsigned MouseMessageOf(const QMouseEvent* E);
+
 // The virtual key and the character (code page 1250, 0 for none) of a Qt key event.
 uint16_t VirtualKeyOf(const QKeyEvent* E);
 char CharOf(const QKeyEvent* E);
@@ -84,7 +87,7 @@ class TWidgetBridge : public QBase, public IControlBridge {
   void mousePressEvent(QMouseEvent* E) override { MouseButton(E, true); }
   void mouseReleaseEvent(QMouseEvent* E) override { MouseButton(E, false); }
   void mouseDoubleClickEvent(QMouseEvent* E) override {
-    if (FControl) TBridgeCore::Mouse(this, FControl, E, DoubleClickMessage(E->button()));
+    if (FControl) TBridgeCore::Mouse(this, FControl, E, MouseMessageOf(E));
     if (!FOwnPaint) QBase::mouseDoubleClickEvent(E);
   }
   void mouseMoveEvent(QMouseEvent* E) override {
@@ -146,17 +149,8 @@ class TWidgetBridge : public QBase, public IControlBridge {
   }
 
  private:
-  static unsigned DownMessage(Qt::MouseButton B) {
-    return B == Qt::RightButton ? WM_RBUTTONDOWN : B == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
-  }
-  static unsigned UpMessage(Qt::MouseButton B) {
-    return B == Qt::RightButton ? WM_RBUTTONUP : B == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP;
-  }
-  static unsigned DoubleClickMessage(Qt::MouseButton B) {
-    return B == Qt::RightButton ? WM_RBUTTONDBLCLK : B == Qt::MiddleButton ? WM_MBUTTONDBLCLK : WM_LBUTTONDBLCLK;
-  }
   void MouseButton(QMouseEvent* E, bool Down) {
-    if (FControl) TBridgeCore::Mouse(this, FControl, E, Down ? DownMessage(E->button()) : UpMessage(E->button()));
+    if (FControl) TBridgeCore::Mouse(this, FControl, E, MouseMessageOf(E));
     if (!FOwnPaint) {
       if (Down) QBase::mousePressEvent(E);
       else QBase::mouseReleaseEvent(E);

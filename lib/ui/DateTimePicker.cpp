@@ -1,5 +1,6 @@
 // The date and time picker of ComCtrls.h over Qt's date-time edit.
 #include <QDateTimeEdit>
+#include <QLineEdit>
 
 #include <cmath>
 
@@ -43,6 +44,13 @@ TDateTime FromQDateTime(const QDateTime& Value) {
   return ComposeDateTime(EncodeDate(D.year(), D.month(), D.day()), EncodeTime(T.hour(), T.minute(), T.second(), 0));
 }
 
+// The text part of Qt's date-time edit is a line edit of its own: its mouse
+// events reach the control first (a press takes the focus, as the system's
+// picker does), then the line edit, which puts the cursor in the part
+// clicked; that part is then selected, so that digits typed replace it.
+// Keys reach the control through the picker's own widget, which holds the
+// focus: digits type into the selected part, Up and Down step it, Left and
+// Right move between the parts.
 class TPickerWidget : public TWidgetBridge<QDateTimeEdit> {
  public:
   TPickerWidget(TDateTimePicker* Control, QWidget* Parent)
@@ -52,10 +60,31 @@ class TPickerWidget : public TWidgetBridge<QDateTimeEdit> {
     QObject::connect(this, &QDateTimeEdit::dateTimeChanged, [this](const QDateTime& Value) {
       if (FPicker) RunGuarded(FPicker, [&] { FPicker->WidgetChanged(FromQDateTime(Value)); });
     });
+    lineEdit()->installEventFilter(this);
   }
   void Detach() override {
     FPicker = nullptr;
     TWidgetBridge<QDateTimeEdit>::Detach();
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* E) override {
+    if (Watched == lineEdit() && FPicker) {
+      const QEvent::Type T = E->type();
+      if (T == QEvent::MouseButtonPress || T == QEvent::MouseButtonDblClick || T == QEvent::MouseButtonRelease ||
+          T == QEvent::MouseMove) {
+        auto* M = static_cast<QMouseEvent*>(E);
+        // In the picker's coordinates; the line edit still gets the event itself.
+        QMouseEvent Mapped(T, QPointF(lineEdit()->mapTo(this, M->position().toPoint())), M->globalPosition(),
+                           M->button(), M->buttons(), M->modifiers());
+        TBridgeCore::Mouse(this, FPicker, &Mapped, MouseMessageOf(&Mapped));
+        // Once the line edit has put the cursor where the user clicked, the
+        // whole part there is selected: typed digits replace it.
+        if (T == QEvent::MouseButtonRelease && M->button() == Qt::LeftButton)
+          QMetaObject::invokeMethod(this, [this] { setSelectedSection(currentSection()); }, Qt::QueuedConnection);
+      }
+    }
+    return TWidgetBridge<QDateTimeEdit>::eventFilter(Watched, E);
   }
 
  private:
@@ -143,6 +172,12 @@ void TDateTimePicker::SyncWidget() {
   }
   W->setDateTime(ToQDateTime(FDateTime));
   FSyncing = false;
+}
+
+void TDateTimePicker::WndProc(TMessage& Message) {
+  // A press takes the focus, as the system's picker does.
+  if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && CanFocus() && !Focused()) SetFocus();
+  inherited::WndProc(Message);
 }
 
 void TDateTimePicker::WMGetDlgCode(TMessage& Message) { Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; }

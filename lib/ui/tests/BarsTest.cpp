@@ -6,7 +6,9 @@
 
 #include "ListsTestSupport.h"
 #include "UiTestSupport.h"
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include "rtl/DateTime.h"
@@ -137,6 +139,58 @@ TEST(DateTimePicker, TimeAndDatePartsAndTheUsersChange) {
   EXPECT_EQ(static_cast<QDateTimeEdit*>(T->Widget())->text().toStdString(), "2027.01.02.");
   Form->Widget()->grab().save(QString::fromStdString(ShotFile("gallery-datetimepicker.png")));
   EXPECT_NEAR(T->Time(), 7.0 / 24, 1e-9);
+}
+
+// The keyboard after a click into the picker, as with the system's picker:
+// the click takes the focus and selects the part under the pointer; digits
+// replace that part (two of them go on to the next part), Up and Down step it.
+TEST(DateTimePicker, AClickInAPartTakesTheFocusAndTheKeysChangeThatPart) {
+  struct TCase {
+    int Part;  // the character clicked: 0 the hour, 3 the minutes
+    std::vector<int> Keys;
+    const char* Shows;
+  };
+  const std::vector<TCase> Cases = {
+      {0, {Qt::Key_1, Qt::Key_8}, "18:30:00"},
+      {0, {Qt::Key_1, Qt::Key_8, Qt::Key_4, Qt::Key_5}, "18:45:00"},
+      {3, {Qt::Key_0, Qt::Key_5}, "16:05:00"},
+      {3, {Qt::Key_Up}, "16:31:00"},
+      {3, {Qt::Key_Down, Qt::Key_Down}, "16:28:00"},
+      {0, {Qt::Key_Down}, "15:30:00"},
+  };
+  auto Form = ShownForm(300, 100);
+  auto* Other = new TTestEdit(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetBounds(8, 50, 80, 21);
+  auto* T = new TDateTimePicker(Form.get());
+  T->SetParent(Form.get());
+  T->SetKind(dtkTime);
+  T->SetBounds(8, 10, 90, 21);
+  int Changes = 0;
+  T->OnChange = [&](TObject*) { ++Changes; };
+  ShowForm(Form.get());
+  auto* W = static_cast<QDateTimeEdit*>(T->Widget());
+  auto* Line = W->findChild<QLineEdit*>();
+  ASSERT_NE(Line, nullptr);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Shows);
+    T->SetTime(EncodeTime(16, 30, 0, 0));
+    Other->SetFocus();
+    Changes = 0;
+    // The middle of the character clicked, in the picker's coordinates.
+    Line->setCursorPosition(C.Part);
+    const QRect Before = Line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    Line->setCursorPosition(C.Part + 1);
+    const QRect After = Line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint At = Line->mapTo(W, QPoint((Before.center().x() + After.center().x()) / 2, Line->height() / 2));
+    Click(T, At.x(), At.y());
+    QCoreApplication::processEvents();  // the part clicked is selected once the click is through
+    EXPECT_EQ(Form->ActiveControl(), T);
+    for (int K : C.Keys) Key(Form.get(), K);
+    EXPECT_EQ(W->text().toStdString(), C.Shows);
+    EXPECT_EQ(FormatDateTime("h:nn:ss", T->Time()), C.Shows);
+    EXPECT_GT(Changes, 0);
+  }
 }
 
 TEST(Bars, Gallery) {
