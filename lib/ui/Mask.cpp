@@ -180,6 +180,15 @@ int TEditMask::FirstMissing(std::string_view EditText) const {
   return -1;
 }
 
+bool TEditMask::NothingTyped(std::string_view EditText) const {
+  for (int I = 0; I < Length(); ++I) {
+    if (IsLiteral(I)) continue;
+    char C = I < static_cast<int>(EditText.size()) ? EditText[I] : FBlank;
+    if (C != FBlank && C != ' ') return false;
+  }
+  return true;
+}
+
 std::string FormatMaskText(std::string_view EditMask, std::string_view Value) {
   TEditMask M(EditMask);
   return M.Empty() ? std::string(Value) : M.Format(Value);
@@ -345,6 +354,11 @@ void TCustomMaskEdit::CharKey(char Key) {
     ChangeTextByUser(T, FMask.NextInput(Pos + 1));
     return;
   }
+  // Typing passed over the literal before the caret: the same separator
+  // typed now is that literal ("2024" then "." stays before the month).
+  if (Len == 0 && Start > 0 && Start <= FMask.Length() && FMask.IsLiteral(Start - 1) &&
+      FMask.LiteralChar(Start - 1) == Key)
+    return;
   // A typed separator moves past the next literal when it is that literal.
   int Lit = NextLiteral(Start);
   if (Lit >= 0 && FMask.LiteralChar(Lit) == Key) {
@@ -353,6 +367,13 @@ void TCustomMaskEdit::CharKey(char Key) {
   }
   if (Len > 0) ChangeTextByUser(T, Start);
   MessageBeep();
+}
+
+void TCustomMaskEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  // Where a click lands in an edit of blanks means nothing: typing starts at
+  // the first input position, not amid the blanks.
+  if (IsMasked() && Button == mbLeft && Focused() && FMask.NothingTyped(EditText())) SetSelStart(FMask.NextInput(0));
 }
 
 int TCustomMaskEdit::NextLiteral(int Pos) const {

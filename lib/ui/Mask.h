@@ -82,6 +82,8 @@ class TEditMask {
   int PrevInput(int Pos) const;
   // The first required position left blank in EditText, -1 when none.
   int FirstMissing(std::string_view EditText) const;
+  // Whether no input position of EditText holds a character.
+  bool NothingTyped(std::string_view EditText) const;
 
  private:
   enum TCase : char { caseAsTyped, caseUpper, caseLower };
@@ -105,7 +107,10 @@ std::string FormatMaskText(std::string_view EditMask, std::string_view Value);
 // An edit that types through an edit mask. Without a mask it is a plain
 // edit. With one: the edit text always holds every position (blanks where
 // nothing is typed), typing overwrites the position at the cursor and moves
-// over literals, a character that does not fit beeps, Backspace and Delete
+// over literals (a separator typed just after its literal was passed over
+// is that literal and changes nothing), a click into an edit that holds
+// nothing puts the cursor on its first input position, a character that
+// does not fit beeps, Backspace and Delete
 // blank positions, Esc abandons the changes made since the edit was entered
 // (Reset), and leaving the edit validates it (ValidateEdit raises
 // EDBEditError and keeps the focus when a required position is missing).
@@ -143,6 +148,7 @@ class TCustomMaskEdit : public TCustomEdit {
   virtual void ValidateError();
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void WndProc(TMessage& Message) override;
   void DoEnter() override;
   void CMExit(TMessage& Message) override;

@@ -109,6 +109,11 @@ TEST(DateEdit, DatesTypedThroughTheMask) {
       {"20240231", "2024.02.31", EmptyDate},
       {"20243.5", "2024.3 .5 ", EncodeDate(2024, 3, 5)},  // a typed dot moves on to the day
       {"991224", "9912.24.  ", EmptyDate},
+      // The forms Hungarian users type: with dots, with the closing dot, with dashes.
+      {"2027.01.15", "2027.01.15", EncodeDate(2027, 1, 15)},
+      {"2027.01.15.", "2027.01.15", EncodeDate(2027, 1, 15)},
+      {"2027-01-15", "2027.01.15", EncodeDate(2027, 1, 15)},
+      {"2027.1.5.", "2027.1 .5 ", EncodeDate(2027, 1, 5)},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Typed);
@@ -119,6 +124,17 @@ TEST(DateEdit, DatesTypedThroughTheMask) {
     EXPECT_EQ(F.Edit->Text(), C.Text);
     EXPECT_EQ(F.Edit->Date(), C.Date);
   }
+}
+
+TEST(DateEdit, AClickIntoTheEmptyEditTypesTheDateFromItsStart) {
+  TDateForm F;
+  F.Show();
+  F.Other->SetFocus();
+  ClickAt(F.Edit, 60, 10);  // amid the blanks, right of the first dot
+  EXPECT_TRUE(F.Edit->Focused());
+  TypeText(F.Form.get(), "2027.01.15");
+  EXPECT_EQ(F.Edit->Text(), "2027.01.15");
+  EXPECT_EQ(F.Edit->Date(), EncodeDate(2027, 1, 15));
 }
 
 TEST(DateEdit, KeysStepTheDate) {

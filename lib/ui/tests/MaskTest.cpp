@@ -156,6 +156,37 @@ TEST(MaskEdit, TypingSkipsLiteralsAndRefusesWhatDoesNotFit) {
   EXPECT_FALSE(F.Edit->Modified());
 }
 
+// Typing a separator after the digits before it: typing already passed over
+// that literal, so the separator stays there (it once jumped on to the next
+// literal and the digits after it were lost). A click into an edit that holds
+// nothing starts the typing at the first input position, wherever it lands.
+TEST(MaskEdit, ASeparatorAfterItsLiteralAndAClickIntoBlanks) {
+  const struct {
+    const char* Typed;
+    int Click;  // -1: the caret at 0; else the x of a click into the blank edit
+    const char* Shows;
+  } Cases[] = {
+      {"12-34-56", -1, "12-34-56"},
+      {"123456", -1, "12-34-56"},
+      {"1-34-56", -1, "1_-34-56"},
+      {"12-34-56", 100, "12-34-56"},
+      {"123456", 40, "12-34-56"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Typed) + " at " + std::to_string(C.Click));
+    TMaskForm F("99-99-99;1;_");
+    if (C.Click < 0) {
+      F.Edit->SetSelStart(0);
+    } else {
+      F.Next->SetFocus();
+      ClickAt(F.Edit, C.Click, 10);
+      EXPECT_TRUE(F.Edit->Focused());
+    }
+    TypeText(F.Form.get(), C.Typed);
+    EXPECT_EQ(F.Edit->EditText(), C.Shows);
+  }
+}
+
 TEST(MaskEdit, TextSetByCodeAndNewMasksFitTheValue) {
   TMaskForm F("!9999/99/99;1; ");
   F.Edit->SetText("2024.2.9");
