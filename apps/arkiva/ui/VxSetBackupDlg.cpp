@@ -32,6 +32,11 @@ std::string NameOf(TVxTreeDataNode* Set) {
   return A ? A->Value() : std::string();
 }
 
+// A set's name heads its history section and names its archive: it cannot be blank.
+void CheckSetName(const std::string& Name) {
+  if (Trim(Name).empty()) throw EVxSetError("A mentés neve nem lehet üres");
+}
+
 }  // namespace
 
 TVxSetBackupDlg::TVxSetBackupDlg(TComponent* AOwner)
@@ -106,6 +111,7 @@ void TVxSetBackupDlg::GetSetNames(TStrings* List) {
 }
 
 TVxTreeDataNode* TVxSetBackupDlg::AddSet(const std::string& Name) {
+  CheckSetName(Name);
   if (IndexOfSet(Name) >= 0) throw EVxSetError("Már létező mentés (" + Name + ")");
   TVxTreeDataNode* Sets = SetList();
   if (!Sets) return nullptr;
@@ -116,6 +122,7 @@ TVxTreeDataNode* TVxSetBackupDlg::AddSet(const std::string& Name) {
 }
 
 void TVxSetBackupDlg::RenameSet(const std::string& OldName, const std::string& NewName) {
+  CheckSetName(NewName);
   int Other = IndexOfSet(NewName);
   if (Other >= 0 && Other != IndexOfSet(OldName)) throw EVxSetError("Már létező mentés (" + NewName + ")");
   if (!Loaded()) return;

@@ -58,7 +58,8 @@ class TVxSetBackupDlg : public TCommonDialog {
   // Raises "Nem létező mentés (<Name>)" when there is no such set.
   TVxTreeDataNode* GetSetNode(const std::string& Name);
   void GetSetNames(TStrings* List);
-  // Raises "Már létező mentés (<Name>)" when the name is taken.
+  // Raise "Már létező mentés (<Name>)" when the name is taken, and "A mentés
+  // neve nem lehet üres" for an empty or blank name.
   TVxTreeDataNode* AddSet(const std::string& Name);
   void RenameSet(const std::string& OldName, const std::string& NewName);
   void DeleteSet(const std::string& Name);

@@ -90,6 +90,20 @@ TEST_F(TSetsFixture, NamesStayUniqueAndSelectFollowsRenames) {
   EXPECT_NE(File().find("Napi (1)"), std::string::npos);  // saved at once
 
   EXPECT_THROW(Dlg.AddSet("HETI"), EVxSetError);
+  // A blank name would write the history outside any section and name the archive ".Zip".
+  for (const char* Blank : {"", "   ", "\t"}) {
+    SCOPED_TRACE(std::string("'") + Blank + "'");
+    for (const auto& Refused : std::vector<std::function<void()>>{[&] { Dlg.AddSet(Blank); },
+                                                                    [&] { Dlg.RenameSet("Heti", Blank); }}) {
+      try {
+        Refused();
+        ADD_FAILURE();
+      } catch (const EVxSetError& E) {
+        EXPECT_EQ(E.Message(), "A mentés neve nem lehet üres");
+      }
+    }
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Napi", "Heti", "Havi (2)", "Napi (1)"}));
   Dlg.SetSelect("Heti");
   Dlg.RenameSet("Heti", "HETI");  // the same name in capitals is allowed
   EXPECT_EQ(Dlg.Select(), "HETI");
