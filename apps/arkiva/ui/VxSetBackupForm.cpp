@@ -9,6 +9,7 @@
 #include "arkiva/ui/VxSetBackupDlg.h"
 #include "arkiva/ui/VxTreeView.h"
 #include "controls/VxToolEdit.h"
+#include "controls/VxUtilDate.h"
 #include "core/PathUtil.h"
 #include "core/StrUtil.h"
 #include "rtl/AnsiStrings.h"
@@ -270,6 +271,7 @@ void TVxSetBackupForm::BuildPages() {
   auto* DL = Make<TLabel>(TimerParamPage, 4, 68, 40, 13);
   DL->SetCaption("Dátum:");
   TimerDate = Make<TVxDateEdit>(TimerParamPage, 48, 64, 90, 21);
+  TimerDate->SetCheckOnExit(true);
   Bind(TimerDate, "Date");
   auto* TL = Make<TLabel>(TimerParamPage, 146, 68, 30, 13);
   TL->SetCaption("Idő:");
@@ -544,6 +546,12 @@ void TVxSetBackupForm::DataChange(TObject* Sender) {
   if (!Control || !FLoadingFlag) return;
   std::string Name = HintToken(Control->Hint(), 1);
   if (Name.empty()) return;
+  // A typed date is written once it reads as a date: never the zero date
+  // for a text that is none (it is refused when the edit is left).
+  if (auto* D = dynamic_cast<TVxCustomDateEdit*>(Control); D && D->TextStored()) {
+    TDateTime Typed;
+    if (!TryTextToDate(D->DateFormat(), D->Text(), Typed)) return;
+  }
   TVxTreeDataNode* Element = OwningElement(Control);
   if (!Element) return;
   WriteDefaults(Control, Element);
@@ -934,6 +942,23 @@ void TVxSetBackupForm::ExtendedClick(TObject* Sender) {
 void TVxSetBackupForm::DoShow() {
   FLoadingFlag = true;
   TForm::DoShow();
+}
+
+bool TVxSetBackupForm::CloseQuery() {
+  if (!TForm::CloseQuery()) return false;
+  // A date typed that is no date keeps the window open: the user is told and
+  // put back into the edit (the set holds the last date that was one).
+  if (!TimerDate->Enabled() || !TimerDate->TextStored()) return true;
+  TDateTime Typed;
+  if (TryTextToDate(TimerDate->DateFormat(), TimerDate->Text(), Typed)) return true;
+  Pages->SetActivePage(TimingPage);
+  TimerPages->SetActivePage(TimerParamPage);
+  try {
+    TimerDate->CheckValidDate();
+  } catch (const Exception& E) {
+    Application()->ShowException(E);
+  }
+  return false;
 }
 
 void TVxSetBackupForm::DoClose(TCloseAction& Action) {

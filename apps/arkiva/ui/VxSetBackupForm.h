@@ -13,7 +13,9 @@
 // controls and reach the tree (with the control's other defaults of the same
 // element) only when the user changes something there. Changes are saved
 // together, one save per burst of changes (when the changes pause, and when
-// the window closes), each save replacing the file in one step. A set whose
+// the window closes), each save replacing the file in one step. A date typed
+// into the timer's date edit is written once it reads as a date; a text that
+// is none is refused when the edit is left or the window closes. A set whose
 // output folder lies among its sources is not saved: the user is told, and
 // the file keeps its last good state until the folder or the source changes.
 #pragma once
@@ -106,6 +108,8 @@ class TVxSetBackupForm : public TForm {
   // group when Insert), for tests.
   TMenuItem* ActionItem(TVxTreeView* View, const std::string& Caption, bool Insert = false) const;
   bool Loading() const { return !FLoadingFlag; }
+  // Refused while the timer's date edit holds a text that is no date.
+  bool CloseQuery() override;
 
  protected:
   void DoShow() override;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <Qt>
+
 #include "UiTestSupport.h"
 #include "arkiva/VxThreadSave.h"
 #include "arkiva/VxTreeData.h"
@@ -247,6 +249,49 @@ TEST_F(TSetsFixture, TimersRebindTheirListsAndRefuseDuplicateNames) {
     F->TimerPages->SetActivePage(F->TimerOutputPage);
     SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("set-editor-timer-output.png"));
   });
+}
+
+// A one-off timer's date typed as users type it is stored as that day; a
+// text that is no date is never stored (as the zero date, it would keep the
+// timer from ever firing): leaving the edit or closing the window names it,
+// and the user stays in the edit.
+TEST_F(TSetsFixture, ATypedDateIsStoredRightOrRefusedNeverAsTheZeroDate) {
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    F->Pages->SetActivePage(F->TimingPage);
+    F->TimerType->SetItemIndex(5);  // "Egyszeri"
+    auto* Timer = static_cast<TVxTreeDataNode*>(F->TimerList->Selected()->Data());
+    auto TypeDate = [&](const std::string& Text) {
+      F->TimerDate->SetFocus();
+      F->TimerDate->SelectAll();
+      test::TypeText(F, Text);
+    };
+    TypeDate("2027.01.15");
+    EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 1, 15)));
+    // No 31 February: no zero date is stored while it is typed; leaving the
+    // edit says why and keeps the user there.
+    TypeDate("2027.02.31");
+    EXPECT_NE(Element(Timer, "Date"), "0");
+    Script.Answer(mrOk);
+    test::PressKey(F, Qt::Key_Tab);
+    ASSERT_FALSE(Script.Requests().empty());
+    EXPECT_EQ(Script.Requests().back().Text, "''2027.02.31'' is not a valid date.");
+    EXPECT_EQ(F->ActiveControl(), F->TimerDate);
+    // Closing the window is refused the same way.
+    Script.Answer(mrOk);
+    EXPECT_FALSE(F->CloseQuery());
+    EXPECT_EQ(Script.Requests().back().Text, "''2027.02.31'' is not a valid date.");
+    EXPECT_EQ(F->ActiveControl(), F->TimerDate);
+    EXPECT_NE(Element(Timer, "Date"), "0");
+    TypeDate("2027.02.28");
+    EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 2, 28)));
+    EXPECT_TRUE(F->CloseQuery());
+  });
+  EXPECT_NE(File().find("<Date>" + FloatToStr(EncodeDate(2027, 2, 28)) + "</Date>"), std::string::npos) << File();
+  // The worker reads the one-off timer's next run from it.
+  TVxThreadSave Engine(nullptr);
+  Engine.SetPauses({0, 0, 0, 0});
+  Engine.LoadFromFile(Xml);
+  EXPECT_DOUBLE_EQ(Engine.Saving()->FindTask("Napi")->TimerList()->Items(0)->Date(), EncodeDate(2027, 2, 28));
 }
 
 TEST_F(TSetsFixture, DraggedEntriesKeepTheElementOrderAndReadOnlyAddsNothing) {
