@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "rtl/ClassBuilder.h"
 #include "rtl/Exceptions.h"
@@ -17,6 +18,7 @@ const std::thread::id TheMainThread = std::this_thread::get_id();
 // One call waiting for the main thread.
 struct TPendingCall {
   TThreadMethod Method;
+  const void* Owner = nullptr;  // Queue's owner (RemoveQueuedEvents)
   bool Waited = false;  // Synchronize: the caller waits for Done
   bool Done = false;
   std::exception_ptr Error;
@@ -193,10 +195,31 @@ void TThread::Synchronize(const TThreadMethod& Method) {
   if (call->Error) std::rethrow_exception(call->Error);
 }
 
-void TThread::Queue(const TThreadMethod& Method) {
+void TThread::Queue(const TThreadMethod& Method) { Queue(nullptr, Method); }
+
+void TThread::Queue(const void* Owner, const TThreadMethod& Method) {
   auto call = std::make_shared<TPendingCall>();
   call->Method = Method;
+  call->Owner = Owner;
   Enqueue(call);
+}
+
+void TThread::RemoveQueuedEvents(const void* Owner) {
+  if (!Owner) return;
+  std::vector<std::shared_ptr<TPendingCall>> removed;
+  {
+    TMainQueue& q = MainQueue();
+    std::lock_guard<std::mutex> guard(q.Mutex);
+    for (auto it = q.Calls.begin(); it != q.Calls.end();) {
+      if (!(*it)->Waited && (*it)->Owner == Owner) {
+        removed.push_back(std::move(*it));
+        it = q.Calls.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // The calls (and what they hold) go here, outside the queue's lock.
 }
 
 }  // namespace vx

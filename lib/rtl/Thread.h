@@ -77,6 +77,13 @@ class TThread : public TObject {
   // Hands Method to the main thread without waiting (on the main thread too,
   // it runs at the next CheckSynchronize).
   static void Queue(const TThreadMethod& Method);
+  // The same on behalf of Owner (a window, a component), whose calls not run
+  // yet RemoveQueuedEvents takes back.
+  static void Queue(const void* Owner, const TThreadMethod& Method);
+  // Drops Owner's queued calls that have not run: an owner going away calls
+  // it (on the main thread, once nothing queues for it any more), so that
+  // none of its calls runs, or is kept, after it.
+  static void RemoveQueuedEvents(const void* Owner);
 
  protected:
   // The thread's work. Test Terminated() often.

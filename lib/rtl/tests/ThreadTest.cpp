@@ -3,6 +3,8 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "rtl/Exceptions.h"
 #include "rtl/SyncObjs.h"
@@ -119,6 +121,34 @@ TEST(Thread, QueueDoesNotWait) {
   EXPECT_EQ(value.load(), 7);
   EXPECT_FALSE(CheckSynchronize());
   t.WaitFor();
+}
+
+// An owner that goes takes back its calls not run yet: they neither run nor
+// stay queued (with what they hold); other owners' calls and waited calls run.
+TEST(Thread, RemoveQueuedEventsTakesBackOnlyThatOwnersCalls) {
+  int window = 0, other = 0;
+  std::vector<std::string> ran;
+  auto held = std::make_shared<int>(1);
+  std::atomic<bool> queued{false}, synchronized{false};
+  TTestThread t(true, [&](TTestThread&) {
+    TThread::Queue(&window, [&ran, held] { ran.push_back("window 1"); });
+    TThread::Queue(&other, [&] { ran.push_back("other"); });
+    TThread::Queue([&] { ran.push_back("nobody"); });
+    TThread::Queue(&window, [&] { ran.push_back("window 2"); });
+    queued = true;
+    TThread::Synchronize([&] { ran.push_back("waited"); });
+    synchronized = true;
+  });
+  t.Start();
+  while (!queued) Sleep(1);
+  EXPECT_EQ(held.use_count(), 2);
+  TThread::RemoveQueuedEvents(&window);
+  EXPECT_EQ(held.use_count(), 1);  // the removed call and its closure are gone
+  while (!synchronized) CheckSynchronize(10);
+  CheckSynchronize();
+  t.WaitFor();
+  EXPECT_EQ(ran, (std::vector<std::string>{"other", "nobody", "waited"}));
+  TThread::RemoveQueuedEvents(nullptr);  // owner-less calls cannot be taken back
 }
 
 TEST(Thread, OnTerminateOnTheMainThreadAndFreeOnTerminate) {
