@@ -341,6 +341,7 @@ class TVxThreadActiveTask : public TVxThreadSaveTask {
   int TimerIndex = -1;       // the schedule entry that fired; -1: started by hand
   TVx_FileProgress Current;  // the current action or file
   TVx_FileProgress Total;    // the target, the size of all files and the bytes done
+  std::string Status;        // "Ok" or "Stopped" as the history records the run, once it is written
 
   // The fired entry's DefineOutput when it has ExtendedSaving, else the set's.
   TVxThreadDefineOutput* GetEffectiveOutput() const;

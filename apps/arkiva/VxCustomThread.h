@@ -29,15 +29,17 @@ class TVxCustomThread : public TComponent {
   // Sets the flag that Execute tests to end early; safe from any thread.
   void Terminate();
   bool Terminated() const;
+  // Terminates the thread, starts it when it never ran and waits for its
+  // end (on the main thread running the calls handed to it meanwhile). Safe
+  // to call more than once; the owner of handlers that the thread calls
+  // ends it before they go.
+  void EndThread();
 
   TNotifyEvent OnTerminate;
 
  protected:
   // The thread's body; empty here.
   virtual void Execute() {}
-  // Terminates the thread, starts it when it never ran and waits for its
-  // end. Safe to call more than once.
-  void EndThread();
 
  private:
   class TVxThreadPub;

@@ -376,8 +376,9 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
   }
 
   const bool ok = FRunOk && !FSaveFailed && !StopRequested();
+  task->Status = ok ? "Ok" : "Stopped";
   try {
-    WriteHistory(task->Name(), std::string(ok ? "Ok" : "Stopped") + ";" +
+    WriteHistory(task->Name(), task->Status + ";" +
                                    FormatDatePicture("yyyy.mm.dd", task->StartDate) + ";" +
                                    FormatDatePicture("hh:pp", task->StartTime) + ";" +
                                    (updateRun ? "Update" : "Global") + ";" + task->GetFinalArchivePath());

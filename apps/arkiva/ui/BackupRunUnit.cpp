@@ -58,7 +58,7 @@ TVxSpeedButton* NewButton(TWinControl* Parent, const char* Caption, int Left, TN
 
 }  // namespace
 
-TBackupRun::TBackupRun(TComponent* AOwner) : TForm(AOwner), FAlive(std::make_shared<bool>(true)) {
+TBackupRun::TBackupRun(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Mentés");
   SetBorderStyle(bsDialog);
   SetBorderIcons(TBorderIcons{biMinimize, biMaximize});
@@ -106,23 +106,29 @@ TBackupRun::TBackupRun(TComponent* AOwner) : TForm(AOwner), FAlive(std::make_sha
 }
 
 TBackupRun::~TBackupRun() {
-  // Updates still queued by the worker find the window gone.
-  *FAlive = false;
-  // The worker is an owned component and outlives this destructor: its end
-  // must not write into the window any more.
-  if (Save) Save->OnTerminate = nullptr;
+  // The worker's handlers use this window, and so do the updates they
+  // queued: the worker ends first (a run still going is stopped, as an abort
+  // would), the updates that run meanwhile do nothing, and those not run
+  // yet are taken back.
+  FDestroying = true;
+  if (FRunning && !FWorkerEnded) Save->Stop();
+  Save->EndThread();
+  TThread::RemoveQueuedEvents(this);
 }
 
 void TBackupRun::OnUi(std::function<void()> Update) {
-  std::weak_ptr<bool> Alive = FAlive;
-  TThread::Queue([Alive, Update = std::move(Update)] {
-    auto A = Alive.lock();
-    if (A && *A) Update();
+  TThread::Queue(this, [this, Update = std::move(Update)] {
+    if (!FDestroying) Update();
   });
 }
 
+TBackupRun::TRow* TBackupRun::RunningRow() {
+  return FRowIndex >= 0 && FRowIndex < static_cast<int>(FRows.size()) ? &FRows[FRowIndex] : nullptr;
+}
+
 TVxProgressBar* TBackupRun::RunningBar() {
-  return FRowIndex >= 0 && FRowIndex < static_cast<int>(FRows.size()) ? FRows[FRowIndex].Bar : nullptr;
+  TRow* R = RunningRow();
+  return R ? R->Bar : nullptr;
 }
 
 void TBackupRun::WireWorker() {
@@ -183,7 +189,18 @@ void TBackupRun::WireWorker() {
   };
   Save->OnAfterCopy = CopyDone;
   Save->OnAfterDuplicate = CopyDone;
-  Save->OnAfterBackup = [this](TObject*, TVxThreadActiveTask*) { OnUi([this] { NextRow(); }); };
+  Save->OnErrorEvent = [this](TObject*, const std::string& Text) {
+    OnUi([this, Text] {
+      if (TRow* R = RunningRow(); R && R->FirstError.empty()) R->FirstError = Text;
+    });
+  };
+  Save->OnAfterBackup = [this](TObject*, TVxThreadActiveTask* T) {
+    bool Stopped = T->Status != "Ok";
+    OnUi([this, Stopped] {
+      if (TRow* R = RunningRow(); R && Stopped && !FClosing) R->Failed = true;
+      NextRow();
+    });
+  };
   Save->OnTerminate = [this](TObject*) { FWorkerEnded = true; };
 }
 
@@ -196,7 +213,7 @@ void TBackupRun::AddRow(const std::string& SetName) {
   TVxThreadSaveTask* Task = Save->Saving()->FindTask(SetName);
   int Top = static_cast<int>(FRows.size()) * 22;
   TRow Row{SetName, new TVxLabel(this), new TVxFolderEdit(this), new TVxEdit(this), new TVxProgressBar(this),
-           Task && Task->DefineOutput()->PackMode() == tmCopy};
+           Task && Task->DefineOutput()->PackMode() == tmCopy, false, {}};
   Row.Label->SetParent(ScrollBox1);
   Row.Label->SetBounds(1, Top + 8, 110, 13);
   Row.Label->SetCaption(SetName);
@@ -284,6 +301,7 @@ void TBackupRun::SpeedButton1Click(TObject*) {
     if (!Source.empty()) throw Exception(OutputInsideSourceMessage(R.SetName, Source));
   }
   FRowIndex = 0;
+  FRunning = true;
   Save->Resume();
   ForceCurrentRow();
   SpeedButton1->SetEnabled(false);
@@ -301,9 +319,25 @@ void TBackupRun::SpeedButton2Click(TObject*) {
 }
 
 void TBackupRun::SpeedButton3Click(TObject*) {
-  if (MessageDlg("Magszakítja a mentést ?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes) return;
+  if (!ConfirmAbort()) return;
+  StopRun();
+  SetModalResult(mrOk);
+  Close();
+}
+
+bool TBackupRun::ConfirmAbort() {
+  if (MessageDlg("Magszakítja a mentést ?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes) return false;
   VxCheckBox1->SetChecked(false);
-  FinishAndClose();
+  return true;
+}
+
+bool TBackupRun::CloseQuery() {
+  if (!TForm::CloseQuery()) return false;
+  if (!FRunning || FClosing) return true;
+  // Closed another way while a set runs: as "Megszakítás".
+  if (!ConfirmAbort()) return false;
+  StopRun();
+  return true;
 }
 
 void TBackupRun::VxProgressBar1Text(TObject*, std::string& Text) { Text = FCurrentText; }
@@ -324,13 +358,17 @@ void TBackupRun::ForceCurrentRow() {
 void TBackupRun::NextRow() {
   if (FClosing) return;
   ++FRowIndex;
-  if (FRowIndex < static_cast<int>(FRows.size()))
+  if (FRowIndex < static_cast<int>(FRows.size())) {
     ForceCurrentRow();
-  else
-    FinishAndClose();
+    return;
+  }
+  StopRun();
+  ReportFailures();
+  SetModalResult(mrOk);
+  Close();
 }
 
-void TBackupRun::FinishAndClose() {
+void TBackupRun::StopRun() {
   if (FClosing) return;
   FClosing = true;
   SpeedButton3->SetEnabled(false);
@@ -338,14 +376,22 @@ void TBackupRun::FinishAndClose() {
   Save->Terminate();
   // The worker ends at its next check; the window keeps painting meanwhile.
   auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WorkerEndWaitMs);
-  std::weak_ptr<bool> Alive = FAlive;
-  while (!FWorkerEnded && std::chrono::steady_clock::now() < Until) {
+  while (FRunning && !FWorkerEnded && std::chrono::steady_clock::now() < Until) {
     Application()->ProcessMessages();
     CheckSynchronize(20);
-    if (Alive.expired()) return;
   }
-  SetModalResult(mrOk);
-  Close();
+}
+
+void TBackupRun::ReportFailures() {
+  std::string Text;
+  for (const TRow& R : FRows) {
+    if (!R.Failed) continue;
+    Text += "A(z) " + R.SetName + " mentése nem sikerült (Stopped).\n";
+    if (!R.FirstError.empty()) Text += "Az első hiba: " + R.FirstError + "\n";
+  }
+  if (Text.empty()) return;
+  if (!Save->LogFilename().empty()) Text += "A napló: " + Save->LogFilename();
+  MessageDlg(TrimRight(Text), mtError, TMsgDlgButtons{mbOK}, 0);
 }
 
 void RegisterBackupRunClasses() { RegisterClasses({TBackupRun::StaticClass()}); }

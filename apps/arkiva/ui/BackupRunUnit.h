@@ -4,12 +4,21 @@
 // worker and runs the rows one after the other; "Mégsem" closes without
 // running anything; "Megszakítás" asks, then stops the run.
 //
+// Closing: while a set runs, the window closes only as "Megszakítás" does
+// (asked first, the run stopped and recorded "Stopped"), whichever way it
+// is closed (the window manager's close, Alt+F4); "No" keeps it running.
+// When the last row has run and a run ended "Stopped", the user is told
+// which set, its first error and where the log is, before the window closes.
+//
 // Threads: the worker raises its events on its own thread; each handler
 // copies the counters it needs at once and hands the update to the
-// user-interface thread (TThread::Queue), which alone touches the controls.
-// The window never waits for the worker while the user-interface thread is
-// blocked: when a run ends or is stopped, it waits for the worker's end with
-// the message loop running (at most WorkerEndWaitMs), then closes.
+// user-interface thread (TThread::Queue on behalf of the window), which
+// alone touches the controls. The window never waits for the worker while
+// the user-interface thread is blocked: when a run ends or is stopped, it
+// waits for the worker's end with the message loop running (at most
+// WorkerEndWaitMs), then closes. A window destroyed while the worker still
+// runs stops it and waits for its end first, then takes back its calls not
+// run yet: no handler of the worker and no queued update outlives it.
 //
 // Only the chosen sets run: the window's worker holds just those sets,
 // without their schedules, so a schedule that comes due meanwhile cannot
@@ -17,7 +26,7 @@
 // its own sources is refused before anything starts.
 #pragma once
 
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,7 +78,9 @@ class TBackupRun : public TForm {
     TVxFolderEdit* Folder;
     TVxEdit* FileName;
     TVxProgressBar* Bar;
-    bool Copies;  // a set in copy mode: no archive name
+    bool Copies;             // a set in copy mode: no archive name
+    bool Failed = false;     // its run ended "Stopped" without the user's abort
+    std::string FirstError;  // the first error its run reported
   };
   const std::vector<TRow>& Rows() const { return FRows; }
   int RowIndex() const { return FRowIndex; }
@@ -78,6 +89,10 @@ class TBackupRun : public TForm {
   bool AutoStart = false;
   // How long a closing window waits for the worker's end, in milliseconds.
   int WorkerEndWaitMs = 30000;
+
+  // While a set runs: asks as "Megszakítás" does and, on Yes, stops the
+  // run; "No" refuses the close.
+  bool CloseQuery() override;
 
   // Handlers (published methods).
   void FormShow(TObject* Sender);
@@ -91,22 +106,28 @@ class TBackupRun : public TForm {
   void CheckReady();
   void ForceCurrentRow();
   void NextRow();
-  // Stops and terminates the worker, waits for its end with the message
-  // loop running, and closes the window.
-  void FinishAndClose();
-  // Hands an update to the user-interface thread; it is dropped when the
-  // window has gone by then.
+  // The abort question; on Yes the shut-down box is cleared.
+  bool ConfirmAbort();
+  // Stops and terminates the worker and waits for its end with the message
+  // loop running.
+  void StopRun();
+  // Tells the user of the rows whose run ended "Stopped".
+  void ReportFailures();
+  // Hands an update to the user-interface thread on behalf of the window;
+  // it does nothing once the window is being destroyed.
   void OnUi(std::function<void()> Update);
   void WireWorker();
+  TRow* RunningRow();
   TVxProgressBar* RunningBar();
 
   std::string FXmlPath;
   std::vector<TRow> FRows;
   int FRowIndex = 0;
   std::string FCurrentText;
+  bool FRunning = false;  // "Mentés" started the worker
   bool FWorkerEnded = false;
   bool FClosing = false;
-  std::shared_ptr<bool> FAlive;
+  bool FDestroying = false;
 };
 
 void RegisterBackupRunClasses();

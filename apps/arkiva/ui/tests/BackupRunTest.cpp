@@ -39,7 +39,9 @@ struct TRunFixture : ::testing::Test {
   ~TRunFixture() override { delete Run; }
 
   // Writes the sets file: each set saves src (with sub-folders) into out/<name>.
-  std::string WriteSets(const std::vector<std::string>& Names, const std::string& BlankFolderOf = "") {
+  // A set named in Missing saves a folder that does not exist.
+  std::string WriteSets(const std::vector<std::string>& Names, const std::string& BlankFolderOf = "",
+                        const std::string& Missing = "") {
     TVxThreadSave Engine(nullptr);
     Engine.SetPauses({10, 0, 0, 0});  // its thread still ends through one poll
     for (const std::string& Name : Names) {
@@ -48,7 +50,7 @@ struct TRunFixture : ::testing::Test {
       T->DefineOutput()->SetOutputFolder(Name == BlankFolderOf ? "" : Dir.File("out/" + Name));
       T->DefineOutput()->SetFileName(Name);
       TVxThreadSaveFile* F = T->AddFiles()->Add();
-      F->SetName(Dir.File("src") + "/*.*");
+      F->SetName(Dir.File(Name == Missing ? "nincs" : "src") + "/*.*");
       F->SetSubDir(true);
     }
     std::string Path = Dir.File("prog/Arkiva.Xml");
@@ -119,6 +121,68 @@ TEST_F(TRunFixture, ASetWithoutFolderAsksForOneAndWaitsForIt) {
   Row.Folder->SetText(Dir.File("src/archivum"));
   EXPECT_THROW(Run->SpeedButton1->Click(), Exception);
   EXPECT_TRUE(Run->SpeedButton2->Enabled());
+}
+
+// A set whose run ends "Stopped" (its source folder is gone): the other rows
+// still run, and before the window closes the user is told which set, its
+// first error and where the log is.
+TEST_F(TRunFixture, ARunThatEndsStoppedIsToldBeforeTheWindowCloses) {
+  std::string Xml = WriteSets({"Egy", "Hibas"}, "", "Hibas");
+  Open(Xml, {"Hibas", "Egy"});
+  Script.Answer(mrOk);
+  Run->SpeedButton1->Click();
+  ASSERT_TRUE(test::WaitUntil([&] { return !Run->Visible(); }, 30000));
+  EXPECT_TRUE(fs::exists(Dir.File("out/Egy/Egy.Zip")));
+  ASSERT_FALSE(Script.Requests().empty());
+  const std::string Told = Script.Requests().back().Text;
+  EXPECT_EQ(Told.find("A(z) Hibas mentése nem sikerült (Stopped)."), 0u) << Told;
+  EXPECT_NE(Told.find("Az első hiba: "), std::string::npos) << Told;
+  EXPECT_NE(Told.find("nincs"), std::string::npos) << Told;  // the error names the missing folder
+  EXPECT_NE(Told.find("A napló: " + Dir.File("prog/Log.Txt")), std::string::npos) << Told;
+  EXPECT_EQ(Told.find("Egy "), std::string::npos) << Told;  // the set that ran is not named
+  EXPECT_EQ(Script.Requests().back().Message.DlgType, mtError);
+}
+
+// Closed by the window manager (Alt+F4, the close box) while a set runs:
+// the abort's question; "No" keeps the run going, "Yes" stops it as
+// "Megszakítás" does. A window destroyed while its worker still runs stops
+// it and leaves no update of its own behind.
+TEST_F(TRunFixture, ClosingWhileASetRunsGoesThroughTheAbort) {
+  std::string Big(8 << 20, '\0');
+  for (size_t I = 0; I < Big.size(); ++I) Big[I] = static_cast<char>((I * 2654435761u) >> 13);
+  vx::testing::WriteFileBytes(Dir.File("src/big.bin"), Big);
+  std::string Xml = WriteSets({"Egy", "Ketto"});
+  for (bool Destroy : {false, true}) {
+    SCOPED_TRACE(Destroy ? "destroyed" : "closed");
+    fs::remove_all(Dir.File("out"));
+    Open(Xml, {"Ketto", "Egy"});
+    Run->Save->SetPauses({10, 0, 0, 50});
+    Run->SpeedButton1->Click();
+    ASSERT_TRUE(test::WaitUntil([&] { return Run->Rows()[0].Bar->Position() > 0; }, 30000));
+    if (Destroy) {
+      delete Run;
+      Run = nullptr;
+      EXPECT_FALSE(CheckSynchronize());  // none of the window's updates is left
+    } else {
+      Script.Answer(mrNo);
+      Run->Close();
+      EXPECT_TRUE(Run->Visible());
+      EXPECT_TRUE(Run->SpeedButton3->Enabled());
+      Script.Answer(mrYes);
+      Run->Close();
+      EXPECT_FALSE(Run->Visible());
+      EXPECT_EQ(Script.Requests().back().Text, "Magszakítja a mentést ?");
+    }
+    // Neither the archive nor its work file is left.
+    if (fs::exists(Dir.File("out/Ketto")))
+      for (const auto& E : fs::directory_iterator(Dir.File("out/Ketto"))) ADD_FAILURE() << E.path();
+    EXPECT_FALSE(fs::exists(Dir.File("out/Egy")));
+    std::string History = vx::testing::ReadFileBytes(Dir.File("prog/arkiva_ui_tests.Ini"));
+    EXPECT_NE(History.find("History=Stopped;"), std::string::npos) << History;
+    delete Run;
+    Run = nullptr;
+    fs::remove(Dir.File("prog/arkiva_ui_tests.Ini"));
+  }
 }
 
 TEST_F(TRunFixture, StoppingMidwayRecordsStoppedAndRunsNoFurtherRow) {
