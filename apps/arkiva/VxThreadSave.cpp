@@ -307,10 +307,16 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
 
     FPhase.store(1);
     DoBeforeBackup();
-    CreateFolderPath(task->ArchiveName, true);
+    const bool madeFolder = CreateFolderPath(task->ArchiveName, true);
+    const int folderError = GetLastOSError();
     DoLog(Dashes);
     DoLog(task->Name());
     DoLog(Dashes);
+    // The system's reason (a read-only file system, no permission), not the
+    // "no such file" of the archive that cannot follow.
+    if (!madeFolder)
+      SaveError("Cannot create the folder \"" + ExtractFileDir(task->ArchiveName) + "\". " +
+                SysErrorMessage(folderError));
     RemoveLeftovers();
 
     RunActions(task->BeginFuncList(), true);

@@ -795,6 +795,30 @@ TEST_F(WorkerTest, FoldersThatCannotBeReadAreErrorsNotEmptyFolders) {
   EXPECT_NE(History().find("History=Stopped;"), std::string::npos) << History();
 }
 
+// An output folder that cannot be made is named with the system's reason: a
+// read-only file system (a read-only tmpfs where the tests may mount, else a
+// folder without write permission), not the archive's "no such file".
+TEST_F(WorkerTest, AnOutputFolderThatCannotBeMadeSaysWhy) {
+  Put("adat/a.txt", "alpha");
+  fs::create_directories(Disk("ro"));
+  const bool mounted = ::geteuid() == 0 && ::mount("tmpfs", Disk("ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+  if (!mounted) ::chmod(Disk("ro").c_str(), 0555);
+  TVxThreadSaveTask* set = AddSet("Napi");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  set->DefineOutput()->SetOutputFolder("C:\\ro\\mentes");
+  set->RunNow();
+  {
+    ObeyFilePermissions asAUser;
+    RunUntil(1);
+  }
+  if (mounted) ::umount2(Disk("ro").c_str(), MNT_DETACH);
+  else ::chmod(Disk("ro").c_str(), 0755);
+
+  ASSERT_FALSE(Errors.empty());
+  EXPECT_EQ(Errors[0], "Cannot create the folder \"C:\\ro\\mentes\". " + SysErrorMessage(mounted ? EROFS : EACCES));
+  EXPECT_NE(History().find("History=Stopped;"), std::string::npos) << History();
+}
+
 // Work files that killed runs of the set left behind are removed by its next
 // run, in every folder it writes to; work files of other sets, files that
 // only look like them and work files that a live process holds stay.
