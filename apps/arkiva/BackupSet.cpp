@@ -199,11 +199,12 @@ std::string WithSuffixes(std::string Text, const TSuffixes& S, TDateTime StartDa
 }
 
 // A folder text trimmed (Default when that leaves nothing), with one
-// trailing "\" dropped unless it closes a drive.
+// trailing separator ("\" or a Linux folder's "/") dropped unless it closes
+// a drive or is the root.
 std::string TidyFolder(const std::string& FolderText, const char* Default = "") {
   std::string folder = AllTrimStr(FolderText);
   if (folder.empty()) folder = Default;
-  if (!folder.empty() && folder.back() == '\\' && !(folder.size() >= 2 && folder[folder.size() - 2] == ':'))
+  if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') && folder[folder.size() - 2] != ':')
     folder.pop_back();
   return folder;
 }

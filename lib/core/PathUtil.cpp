@@ -18,7 +18,7 @@ inline bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <
 std::string JoinPath(std::string_view Folder, std::string_view Name) {
   if (Folder.empty()) return std::string(Name);
   std::string out(Folder);
-  if (!IsSeparator(out.back())) out += '\\';
+  if (!IsSeparator(out.back())) out += Folder.front() == '/' ? '/' : '\\';
   out.append(Name);
   return out;
 }

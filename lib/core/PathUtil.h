@@ -18,7 +18,8 @@ namespace vx {
 class TStringList;
 
 // Name when Folder is empty; Folder + Name when Folder ends with a separator;
-// else Folder + "\" + Name.
+// else Folder + "\" + Name, or Folder + "/" + Name for a Linux folder (one
+// that starts with "/"), so that a path is written in one form.
 std::string JoinPath(std::string_view Folder, std::string_view Name);
 // Path without one trailing separator; unchanged when it is one byte or
 // shorter, does not end with a separator, or is a drive root ("C:\").

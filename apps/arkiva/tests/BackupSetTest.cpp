@@ -177,6 +177,11 @@ TEST_F(BackupSetTest, PathsOfARun) {
        "d:\\mentes 2024.03.05\\Napi.Zip"},
       {"drive root", " d:\\ ", false, false, false, false, "", 0, "d:\\Napi Reggel.Zip", "d:\\Napi Reggel.Zip"},
       {"default folder", "", false, true, false, false, "", -1, "c:\\mentes 1407\\Napi.Zip", "c:\\mentes 1407\\Napi.Zip"},
+      // Linux folders keep their form: "/" throughout, a trailing one dropped before the suffixes.
+      {"Linux folder", "/srv/mentes/", true, false, false, false, "", -1, "/srv/mentes 2024.03.05/Napi.Zip",
+       "/srv/mentes 2024.03.05/Napi.Zip"},
+      {"Linux work folder", "/srv/uj", false, false, false, false, "/tmp/munka/", -1, "/srv/uj/Napi.Zip",
+       "/tmp/munka/Napi.Zip"},
       {"work folder", "x:\\out", true, true, true, true, "t:\\tmp\\", -1, "x:\\out 2024.03.05 1407 3 5\\Napi.Zip",
        "t:\\tmp 3 5\\Napi.Zip"},
   };

@@ -179,7 +179,7 @@ TEST_F(FileOperatorTest, OverwriteIsAskedAndCanBeDeclined) {
   EXPECT_TRUE(op.Aborted());
   EXPECT_EQ(ReadFileBytes(target), "old");
   ASSERT_EQ(Prompts.Requests().size(), 1u);
-  EXPECT_EQ(Prompts.Requests()[0].Text, "OK ha felülírja a " + Dir.File("out") + "\\a.txt file-t");
+  EXPECT_EQ(Prompts.Requests()[0].Text, "OK ha felülírja a " + Dir.File("out") + "/a.txt file-t");  // one form
   EXPECT_THROW(ShellCopyMoveFile(a, target, true, false, false), EAbort);  // the default answer is No
 
   // Without confirmation the old file is replaced; with undo it waits in the Trash.

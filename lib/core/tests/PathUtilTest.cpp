@@ -21,7 +21,8 @@ TEST(PathUtil, JoinAndTrailingSeparators) {
       {JoinPath("C:\\", "x.dbf"), "C:\\x.dbf"},
       {JoinPath("C:\\data", "x.dbf"), "C:\\data\\x.dbf"},
       {JoinPath("", "x.dbf"), "x.dbf"},
-      {JoinPath("/opt/tabula", "Ber.Ini"), "/opt/tabula\\Ber.Ini"},
+      {JoinPath("/opt/tabula", "Ber.Ini"), "/opt/tabula/Ber.Ini"},  // a Linux folder keeps its form
+      {JoinPath("/srv/docs", "*.*"), "/srv/docs/*.*"},
       {JoinPath("/opt/tabula/", "Ber.Ini"), "/opt/tabula/Ber.Ini"},
       {JoinPath("\\BER", "..\\X.INI"), "\\BER\\..\\X.INI"},
       {RemoveTrailingBackslash("C:\\"), "C:\\"},
