@@ -9,11 +9,17 @@
 // Positions are the windows' own layout (client coordinates; Xvfb runs
 // without a window manager, so a window's X origin is its client area).
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 #include "testing/TestSupport.h"
 #include "testing/xsession/XSession.h"
@@ -219,3 +225,198 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
 }
 
 }  // namespace
+
+namespace {
+
+// Does Act, then waits until a new top-level window shows and holds the
+// focus (a message box, a question): that window, 0 when none came.
+unsigned long WindowAfter(TXSession& X, const std::function<void()>& Act) {
+  const std::vector<unsigned long> Before = X.TopWindowIds();
+  Act();
+  unsigned long New = 0;
+  WaitFor([&] {
+    for (unsigned long W : X.TopWindowIds())
+      if (std::find(Before.begin(), Before.end(), W) == Before.end()) New = W;
+    return New != 0;
+  });
+  return New && X.Activate(New) ? New : 0;
+}
+
+// A sets file of hand-written sets: each is {name, its source, its output folder, extra elements}.
+void WriteSets(const fs::path& Xml, const std::vector<std::array<std::string, 4>>& Sets) {
+  std::string Text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Saving>";
+  for (const auto& [Name, Source, Out, Extra] : Sets)
+    Text += "<Item Name=\"" + Name + "\"><OutputFolder>" + Out + "</OutputFolder><FileName>" + Name +
+            "</FileName><AddFiles><Item Name=\"" + Source + "\"/></AddFiles>" + Extra + "</Item>";
+  vx::testing::WriteFileBytes(Xml.string(), Text + "</Saving>\n");
+}
+
+}  // namespace
+
+// The set editor with the keyboard: a one-off timer's date typed with dots
+// after a click amid the empty date edit, its time typed into the hour part
+// and stepped with Down; then a rename to a blank name, which is refused.
+TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::testing::TempDir Dir;
+  fs::path Prog = Dir.Path() / "prog";
+  fs::create_directories(Prog);
+  WriteSets(Prog / "arkiva.Xml", {{"Napi", (Dir.Path() / "adat" / "*.*").string(), (Dir.Path() / "ki").string(),
+                                    "<TimerList><Item Name=\"Egyszer\"><TimerType>5</TimerType></Item></TimerList>"}});
+  TXProgram Program(X, VX_ARKIVA, {{"VX_PROGRAM_DIR", Prog.string()}});
+  unsigned long Main = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }));
+  ASSERT_TRUE(X.WaitSettled(Main));
+  X.Click(Main, 46, 49);
+  unsigned long Menu = X.ClickForPopup(Main, 46, 49, 3);
+  ASSERT_NE(Menu, 0u);
+  unsigned long Editor = 0;
+  ASSERT_TRUE(X.KeysInPopup(Menu, "Up Return"));  // "Tulajdonságok"
+  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; }));
+  ASSERT_TRUE(X.Activate(Editor));
+  X.Click(Editor, 125, 10);  // "Ütemezés", its one timer selected
+  ASSERT_TRUE(X.WaitSettled(Editor));
+  X.Click(Editor, 262, 150);  // amid the blanks of "Dátum:"
+  X.Type("2027.01.15");
+  X.Click(Editor, 364, 150);  // the hour part of "Idő:"
+  X.Type("1830");             // the hour, then on to the minutes
+  X.Click(Editor, 364, 150);
+  X.Key("Down");
+  ASSERT_TRUE(X.WaitSettled(Editor));
+  X.Shot("x-20-editor-typed-date-and-time.png");
+  X.CloseWindow(Editor);
+  ASSERT_TRUE(X.WaitGone(Editor));
+  std::string Sets = ReadAll(Prog / "arkiva.Xml");
+  EXPECT_NE(Sets.find("<Date>46402</Date>"), std::string::npos) << Sets;  // 15 January 2027
+  EXPECT_NE(Sets.find("<Time>0,7291666"), std::string::npos) << Sets;   // 17:30
+
+  // "Átnevezés" from the pop-up menu, the name cleared: refused with a message.
+  X.Click(Main, 46, 49);
+  Menu = X.ClickForPopup(Main, 46, 49, 3);
+  ASSERT_NE(Menu, 0u);
+  ASSERT_TRUE(X.KeysInPopup(Menu, "Down Down Return"));
+  ASSERT_TRUE(X.WaitSettled(Main));
+  X.Key("ctrl+a BackSpace space");
+  const unsigned long Box = WindowAfter(X, [&] { X.Key("Return"); });
+  ASSERT_NE(Box, 0u) << "no message for a blank name";
+  ASSERT_TRUE(X.WaitSettled(Box));
+  X.Shot("x-21-blank-name-refused.png");
+  ASSERT_TRUE(X.KeysClosing(Box, "Return"));
+  Sets = ReadAll(Prog / "arkiva.Xml");
+  EXPECT_NE(Sets.find("Name=\"Napi\""), std::string::npos) << Sets;
+  EXPECT_EQ(Sets.find("Name=\" \""), std::string::npos) << Sets;
+  EXPECT_TRUE(Program.Running());
+}
+
+// The run window closed by the window manager (what Alt+F4 asks) while a set
+// runs: the abort's question; "No" (Esc) keeps it running, "Yes" stops it,
+// and the program goes on. A set whose source is gone ends "Stopped", and the
+// window says so before it closes. The program then ends normally.
+TEST(ArkivaX, ARunClosedByTheWindowManagerAsksFirstAndAFailedRunSaysWhy) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::testing::TempDir Dir;
+  fs::path Prog = Dir.Path() / "prog", Adat = Dir.Path() / "adat", Out = Dir.Path() / "ki";
+  fs::create_directories(Prog);
+  fs::create_directories(Adat);
+  for (int I = 0; I < 80; ++I)
+    vx::testing::WriteFileBytes((Adat / (std::to_string(I) + ".txt")).string(), std::string(4000, 'a' + I % 26));
+  WriteSets(Prog / "arkiva.Xml", {{"Hibas", (Dir.Path() / "nincs" / "*.*").string(), (Out / "hibas").string(), ""},
+                                   {"Nagy", (Adat / "*.*").string(), (Out / "nagy").string(), ""}});
+  TXProgram Program(X, VX_ARKIVA, {{"VX_PROGRAM_DIR", Prog.string()}});
+  unsigned long Main = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }));
+  ASSERT_TRUE(X.WaitSettled(Main));
+
+  unsigned long RunWin = X.ClickForWindow(Main, 137, 49, 1, 2);  // "Nagy"
+  ASSERT_NE(RunWin, 0u);
+  TGeometry G = X.Geometry(RunWin);
+  X.Click(RunWin, 58, G.H - 67 + 48);  // "Mentés"
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Out / "nagy") && !fs::is_empty(Out / "nagy"); }));
+  unsigned long Question = WindowAfter(X, [&] { X.CloseWindow(RunWin); });
+  ASSERT_NE(Question, 0u) << "closed without the question";
+  ASSERT_TRUE(X.WaitSettled(Question));
+  X.Shot("x-22-run-closed-asks.png");
+  ASSERT_TRUE(X.KeysClosing(Question, "Escape"));  // No
+  EXPECT_TRUE(X.Shown(RunWin));
+  Question = WindowAfter(X, [&] { X.CloseWindow(RunWin); });
+  ASSERT_NE(Question, 0u);
+  ASSERT_TRUE(X.KeysClosing(Question, "Return"));  // Yes
+  ASSERT_TRUE(X.WaitGone(RunWin, 120000));
+  EXPECT_TRUE(Program.Running());
+  EXPECT_FALSE(fs::exists(Out / "nagy" / "Nagy.Zip"));
+  EXPECT_NE(ReadAll(Prog / "arkiva.Ini").find("History=Stopped;"), std::string::npos);
+
+  RunWin = X.ClickForWindow(Main, 46, 49, 1, 2);  // "Hibas"
+  ASSERT_NE(RunWin, 0u);
+  G = X.Geometry(RunWin);
+  const unsigned long Told = WindowAfter(X, [&] { X.Click(RunWin, 58, G.H - 67 + 48); });
+  ASSERT_NE(Told, 0u) << "a failed run closed without a word";
+  EXPECT_TRUE(X.Shown(RunWin));  // the window waits for the user
+  ASSERT_TRUE(X.WaitSettled(Told));
+  X.Shot("x-23-failed-run-told.png");
+  ASSERT_TRUE(X.KeysClosing(Told, "Return"));
+  ASSERT_TRUE(X.WaitGone(RunWin));
+
+  X.CloseWindow(Main);
+  int Status = -1;
+  ASSERT_TRUE(Program.WaitEnd(Status));
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+}
+
+// Started on damaged copies of its files, Arkiva shows a message box, then
+// its window, which closes with a normal end. A garbled history beside a
+// good sets file is not read at start: the window comes without a box.
+TEST(ArkivaX, DamagedFilesGiveAMessageAndAWindowThatCloses) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::testing::TempDir Dir;
+  std::string Garbage;
+  for (int I = 0; I < 2000; ++I) Garbage += static_cast<char>((I * 2654435761u) >> 11);
+  const std::string Sets =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Saving><Item Name=\"Napi\"><OutputFolder>/tmp</OutputFolder>";
+  struct TCase {
+    const char* What;
+    const char* File;  // written into the program's folder
+    std::string Bytes;
+    bool Box;
+  } Cases[] = {{"cut sets file", "arkiva.Xml", Sets, true},
+               {"garbled sets file", "arkiva.Xml", Garbage, true},
+               {"garbled history", "arkiva.Ini", Garbage, false},
+               {"read-only folder", nullptr, "", true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    fs::path Prog = Dir.Path() / C.What;
+    fs::create_directories(Prog);
+    if (C.File) vx::testing::WriteFileBytes((Prog / C.File).string(), C.Bytes);
+    if (!C.Box) vx::testing::WriteFileBytes((Prog / "arkiva.Xml").string(), Sets + "</Item></Saving>\n");
+    const bool Mounted = !C.File && ::mount("tmpfs", Prog.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+    if (!C.File && !Mounted) continue;  // no read-only file system to be had here
+    {
+      TXProgram Program(X, VX_ARKIVA, {{"VX_PROGRAM_DIR", Prog.string()}});
+      if (C.Box) {
+        unsigned long Box = 0;
+        ASSERT_TRUE(WaitFor([&] {
+          for (unsigned long W : X.TopWindowIds())
+            if (W != X.Window("Backup.*")) Box = W;
+          return Box != 0;
+        })) << "no message box";
+        ASSERT_TRUE(X.Activate(Box));
+        ASSERT_TRUE(X.WaitSettled(Box));
+        X.Shot(std::string("x-24-damaged-") + C.What + ".png");
+        ASSERT_TRUE(X.KeysClosing(Box, "Return"));
+      }
+      unsigned long Main = 0;
+      ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }));
+      X.CloseWindow(Main);
+      int Status = -1;
+      ASSERT_TRUE(Program.WaitEnd(Status));
+      EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    }
+    if (Mounted) ::umount2(Prog.c_str(), MNT_DETACH);
+  }
+}
