@@ -103,8 +103,9 @@ TEST(TulXmlExport, EachItemsDocumentInEveryDeclaredEncoding) {
     AddXmlKinds(F, Encoding);
     auto E = Prepared("X", "2401-2412", F.File("out"));
     const std::string List = E->XmlExport();
-    EXPECT_EQ(List, F.File("out") + "\\" + "Éves bevallás & \"idézet\" <1>-2401-2412-.txt");
-    const std::string Xml = F.File("out") + "\\nyomtatvanyX.xml";
+    // Joined onto a Linux folder, the names take its "/".
+    EXPECT_EQ(List, F.File("out") + "/" + "Éves bevallás & \"idézet\" <1>-2401-2412-.txt");
+    const std::string Xml = F.File("out") + "/nyomtatvanyX.xml";
     // Both items were written to the one file the name gives: the second stays.
     EXPECT_EQ(Lines(testing::ReadFileBytes(MapPath(List))),
               (std::vector<std::string>{DiskPathText(Xml), DiskPathText(Xml)}));
@@ -183,9 +184,9 @@ TEST(TulImpExport, ValuesCopiesAndHeadersPerItem) {
   F.WriteText("X.IMP", ImpTemplate);
   auto E = Prepared("X", "2401-2412", F.File("bev"));
   const std::string List = E->ImpExport();
-  const std::string Folder = F.File("bev") + "\\ALFA\\2401-2412";
-  EXPECT_EQ(List, Folder + "\\Éves bevallás-2401-2412-ALFA.lst");
-  const std::string First = Folder + "\\X Kiss Anna.imp", Second = Folder + "\\X .imp";
+  const std::string Folder = F.File("bev") + "/ALFA/2401-2412";  // in the Linux folder's form
+  EXPECT_EQ(List, Folder + "/Éves bevallás-2401-2412-ALFA.lst");
+  const std::string First = Folder + "/X Kiss Anna.imp", Second = Folder + "/X .imp";
   EXPECT_EQ(Lines(testing::ReadFileBytes(MapPath(List))),
             (std::vector<std::string>{DiskPathText(First), DiskPathText(Second)}));
   EXPECT_EQ(testing::ReadFileBytes(MapPath(First)),
