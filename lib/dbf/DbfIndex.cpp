@@ -105,13 +105,14 @@ bool TIndexes::IsSame(TIndexes* Other) const {
   return true;
 }
 
-TIndex* TIndexes::Covering(const std::string& Fields, int& Covered) const {
+TIndex* TIndexes::Covering(const std::string& Fields, int& Covered,
+                           const std::function<bool(TIndex*)>& Usable) const {
   TIndex* best = nullptr;
   Covered = 0;
   for (int i = 0; i < Count(); ++i) {
     int fieldCount = 0;
     int c = GetItem(i)->KeyFieldCount(Fields, fieldCount);
-    if (c > Covered) {
+    if (c > Covered && (!Usable || Usable(GetItem(i)))) {
       Covered = c;
       best = GetItem(i);
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,12 @@ class TIndex : public TCollectionItem {
   virtual void EndBulkLoad() {}
   virtual bool IsUnique() { return false; }
   virtual bool HasForExpression() { return false; }
+  // Whether a search of the fields named in Fields through this index
+  // finds what a scan of the table finds (Locate, Lookup): the index holds
+  // every record under its key, and its key folds the searched texts as the
+  // search compares them (CaseInsensitive: as the locale's capitals; else
+  // not at all).
+  virtual bool AnswersSearch(const std::string& /*Fields*/, bool /*CaseInsensitive*/) { return false; }
 
   void Assign(TPersistent* Source) override;
   // A variant array (bounds 0 .. count - 1) of the values, for FindKeyConst
@@ -192,9 +199,11 @@ class TIndexes : public TOwnedCollection {
   // Same count and each item the same index as the other's at its place.
   bool IsSame(TIndexes* Other) const;
   // The index whose key covers the most leading fields named in Fields
-  // (KeyFieldCount; the first of equals), that number in Covered; nullptr
-  // and 0 when none covers any.
-  TIndex* Covering(const std::string& Fields, int& Covered) const;
+  // (KeyFieldCount; the first of equals) among those Usable accepts (every
+  // index when it is empty), that number in Covered; nullptr and 0 when
+  // none covers any.
+  TIndex* Covering(const std::string& Fields, int& Covered,
+                   const std::function<bool(TIndex*)>& Usable = nullptr) const;
 
  protected:
   void Notify(TCollectionItem* Item, TCollectionNotification Action) override;

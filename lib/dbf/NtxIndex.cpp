@@ -684,7 +684,42 @@ bool UsesUpper(const TDBFExprNode* Node) {
   return std::any_of(Node->Args.begin(), Node->Args.end(), UsesUpper);
 }
 
+// How a key expression folds the letters of a field where the field occurs:
+// 1 as it stands, 2 inside UPPER, 4 inside LOWER (the outermost
+// of the two decides).
+enum : unsigned { FoldNone = 1, FoldUpper = 2, FoldLower = 4 };
+
+unsigned FieldFolds(const TDBFExprNode* Node, const std::string& Field, unsigned Context = FoldNone) {
+  if (Node == nullptr) return 0;
+  if (Node->Kind == enField) return UpperCase(VarToStr(Node->Data)) == Field ? Context : 0;
+  if (Node->Kind == enFunc && Context == FoldNone) {
+    const std::string Name = UpperCase(VarToStr(Node->Data));
+    if (Name == "UPPER") Context = FoldUpper;
+    if (Name == "LOWER") Context = FoldLower;
+  }
+  unsigned Folds = FieldFolds(Node->Left, Field, Context) | FieldFolds(Node->Right, Field, Context);
+  for (const TDBFExprNode* Arg : Node->Args) Folds |= FieldFolds(Arg, Field, Context);
+  return Folds;
+}
+
 }  // namespace
+
+bool TVxNtxIndex::AnswersSearch(const std::string& Fields, bool CaseInsensitive) {
+  if (Temp || !IsOpen() || ((IsUnique() || HasForExpression()) && !Active())) return false;
+  TVxDbfExprParser* P = KeyParser();
+  TVxSmartDbf* T = Dbf();
+  if (P->Root() == nullptr || T == nullptr) return false;
+  for (const std::string& Name : DbfSplitFieldNames(Fields)) {
+    TField* F = T->FindField(Name);
+    if (F == nullptr || !(F->DataType() == ftString || F->DataType() == ftFixedChar ||
+                          F->DataType() == ftWideString || F->DataType() == ftMemo))
+      continue;
+    const unsigned Folds = FieldFolds(P->Root(), Name);
+    if (CaseInsensitive ? Folds != FoldUpper || UpperFold() != ufLocale : (Folds & (FoldUpper | FoldLower)) != 0)
+      return false;
+  }
+  return true;
+}
 
 TDbfUpperFold TVxNtxIndex::UpperFold() {
   TVxSmartDbf* T = Dbf();

@@ -181,6 +181,14 @@ class TVxNtxIndex : public TIndex {
   void EndBulkLoad() override;
   bool IsUnique() override { return Unique(); }
   bool HasForExpression() override { return FHasFor; }
+  // False for a Temp or closed index, and for a unique or conditional one
+  // unless it is the active index (whose entries are the records the table
+  // shows): a unique index keeps one record of a key (which may be hidden
+  // while another of that key is shown), a FOR condition leaves records
+  // out. Otherwise whether every text field named in Fields is folded by
+  // the key as the search compares it: inside UPPER under the locale's fold
+  // for a search without regard to case, under no fold for an exact one.
+  bool AnswersSearch(const std::string& Fields, bool CaseInsensitive) override;
 
   // Copies Name and NTXFileName from another NTX index.
   void Assign(TPersistent* Source) override;

@@ -517,11 +517,16 @@ bool TVxSmartDbf::FindRecord(bool Restart, bool GoForward) {
 
 namespace {
 
-bool KeyIsEmpty(const Variant& V) {
-  if (VarIsEmpty(V) || VarIsNull(V)) return true;
-  if (!VarIsArray(V)) return false;
+// Whether a value of the key is empty or Null, or, with Partial, an empty
+// text (whose prefix search would match everything): the key then matches
+// no record.
+bool KeyIsEmpty(const Variant& V, bool Partial = false) {
+  auto empty = [Partial](const Variant& E) {
+    return VarIsEmpty(E) || VarIsNull(E) || (Partial && VarIsStr(E) && E.AsString().empty());
+  };
+  if (!VarIsArray(V)) return empty(V);
   for (int i = VarArrayLowBound(V, 1); i <= VarArrayHighBound(V, 1); ++i)
-    if (VarIsEmpty(V[i]) || VarIsNull(V[i])) return true;
+    if (empty(V[i])) return true;
   return false;
 }
 
@@ -535,10 +540,16 @@ int Sign(T a, T b) {
 int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
                               int StartRecNo, bool ForceScan) {
   if (!ForceScan && FIndexes != nullptr) {
+    // Only an index that finds what the scan would find answers in its
+    // place (TIndex::AnswersSearch); otherwise the table is scanned.
+    const bool caseless = Options.Contains(loCaseInsensitive);
     int covered = 0;
-    TIndex* best = FIndexes->Covering(KeyFields, covered);
-    if (best != nullptr && covered == static_cast<int>(DbfSplitFieldNames(KeyFields).size()))
-      return best->FindKeyVariant(KeyFields, KeyValues, Options.Contains(loPartialKey));
+    TIndex* best =
+        FIndexes->Covering(KeyFields, covered, [&](TIndex* I) { return I->AnswersSearch(KeyFields, caseless); });
+    if (best != nullptr && covered == static_cast<int>(DbfSplitFieldNames(KeyFields).size())) {
+      const bool partial = Options.Contains(loPartialKey);
+      return KeyIsEmpty(KeyValues, partial) ? 0 : best->FindKeyVariant(KeyFields, KeyValues, partial);
+    }
   }
   std::vector<TField*> fields;
   GetFieldList(fields, KeyFields);

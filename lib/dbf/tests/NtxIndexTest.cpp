@@ -229,6 +229,39 @@ TEST(NtxIndex, LocateOnTheLeadingKeyFieldMatchesItsWholeValue) {
   }
 }
 
+// The other engine's conditional, unique and ASCII-folding indexes do not
+// answer a search that they cannot answer whole: Locate through each finds
+// the record a scan of the table finds, with deleted records hidden.
+TEST(NtxIndex, LocateThroughTheOtherEnginesIndexesFindsWhatTheScanFinds) {
+  TVxDbfNtx Scan(nullptr);
+  Scan.SetDBFFileName(Fixture("people.dbf"));
+  Scan.SetOEM(true);
+  Scan.SetSetDeleted(true);
+  Scan.AccessMode()->SetAccessMode(0x40);
+  Scan.Open();
+  for (const char* Name : {"p_namefor", "p_cityu", "p_uname"}) {
+    SCOPED_TRACE(Name);
+    TIndexedTable T(Name);
+    T.Ntx->SetActive(false);
+    T.Table.SetSetDeleted(true);
+    const std::string Field = std::string(Name) == "p_cityu" ? "CITY" : "NAME";
+    int Differ = 0;
+    for (int RecNo = 1; RecNo <= 2000; RecNo += 7) {
+      if (!Scan.AcceptRecordNo(RecNo)) continue;
+      Scan.SetRecNo(RecNo);
+      const Variant Value(Scan.FieldByName(Field)->AsString());
+      for (const TLocateOptions& Options : {TLocateOptions{}, TLocateOptions{loCaseInsensitive}}) {
+        Scan.First();
+        ASSERT_TRUE(Scan.Locate(Field, Value, Options));
+        ASSERT_TRUE(T.Table.Locate(Field, Value, Options)) << VarToStr(Value);
+        EXPECT_EQ(T.Table.RecNo(), Scan.RecNo()) << VarToStr(Value);
+        Differ += T.Table.RecNo() != RecNo;
+      }
+    }
+    EXPECT_GT(Differ, 0) << "some values are held by an earlier record too";
+  }
+}
+
 TEST(NtxIndex, ARangeMatchesTheWholeValueOfTheGivenField) {
   TIndexedTable T("o_cust");
   std::map<std::string, int> PerCustomer;

@@ -9,7 +9,9 @@
 #include "data/DataSource.h"
 #include "data/Field.h"
 #include "dbf/DbfCrypt.h"
+#include "dbf/DbfNtx.h"
 #include "dbf/DbfTableFile.h"
+#include "dbf/NtxIndex.h"
 #include "rtl/AnsiStrings.h"
 #include "dbf/SmartDbf.h"
 #include "testing/TestSupport.h"
@@ -42,15 +44,17 @@ class SmartDbfSearch : public ::testing::Test {
   TVxSmartDbf t{nullptr};
 };
 
-TEST_F(SmartDbfSearch, LocateByScan) {
-  t.Open();
+struct SearchCase {
+  const char* fields;
+  Variant values;
+  TLocateOptions options;
+  int recNo;
+};
+
+// Searches of the table above and the record a scan finds for each.
+std::vector<SearchCase> SearchCases() {
   const TLocateOptions ci{loCaseInsensitive}, partial{loPartialKey}, both{loCaseInsensitive, loPartialKey};
-  struct Case {
-    const char* fields;
-    Variant values;
-    TLocateOptions options;
-    int recNo;
-  } cases[] = {
+  return {
       {"NAME", Variant("NAGY"), {}, 3},        // the key stands for the whole, padded value
       {"NAME", Variant("NAGY      "), {}, 3},
       {"NAME", Variant("NAG"), {}, 0},         // exact: no prefix
@@ -69,7 +73,11 @@ TEST_F(SmartDbfSearch, LocateByScan) {
       {"NAME", Null(), {}, 0},
       {"CITY;QTY", VarArrayOf({Variant("Pecs"), Null()}), {}, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(LocateAt(c.fields, c.values, c.options), c.recNo) << c.fields;
+}
+
+TEST_F(SmartDbfSearch, LocateByScan) {
+  t.Open();
+  for (const SearchCase& c : SearchCases()) EXPECT_EQ(LocateAt(c.fields, c.values, c.options), c.recNo) << c.fields;
   t.SetRecNo(3);
   EXPECT_FALSE(t.Locate("NAME", Variant("NOBODY"), {}));
   EXPECT_EQ(t.RecNo(), 3) << "the position stays when nothing matches";
@@ -80,6 +88,64 @@ TEST_F(SmartDbfSearch, LocateByScan) {
   t.SetFilter("QTY > 4");
   t.SetFiltered(true);
   EXPECT_EQ(LocateAt("CITY", Variant("Pecs")), 3) << "nor a filtered-out one";
+}
+
+// Locate and Lookup find through an index what the scan finds: an index
+// that cannot answer for the scan is passed over (a FOR condition leaves
+// records out, a unique index keeps one record of a key, which may be
+// hidden; a key that folds its text differently from the search).
+TEST_F(SmartDbfSearch, IndexesFindWhatTheScanFinds) {
+  const char* const names[] = {"", "KOVACS", "Kovacs", "NAGY", "kovacsne"};
+  struct Index {
+    const char* key;
+    const char* condition;
+    bool unique;
+  } indexes[] = {
+      {"NAME", "", false},          {"UPPER(NAME)", "", false}, {"NAME", "FLAG", false},
+      {"FLAG", "", true},           {"CITY", "", true},         {"CITY + STR(QTY, 5)", "", false},
+      {"LOWER(NAME)", "", false},
+  };
+  for (const Index& index : indexes) {
+    SCOPED_TRACE(std::string(index.key) + " FOR " + index.condition + (index.unique ? " unique" : ""));
+    TVxDbfNtx x(nullptr);
+    x.SetDBFFileName(name);
+    x.AccessMode()->SetAccessMode(0x12);
+    x.Open();
+    auto* ntx = static_cast<TVxNtxIndex*>(x.Indexes()->Add());
+    ntx->SetNTXFileName(dir.File("s.ntx"));
+    ntx->SetKeyExpresion(index.key);
+    ntx->SetForExpresion(index.condition);
+    ntx->SetUnique(index.unique);
+    ntx->CreateIndex(false);
+    auto found = [&](const SearchCase& c) {
+      x.First();
+      const int recNo = x.Locate(c.fields, c.values, c.options) ? x.RecNo() : 0;
+      x.SetLookupOptions(c.options);
+      const Variant name = x.Lookup(c.fields, c.values, "NAME");
+      EXPECT_EQ(VarIsEmpty(name) ? std::string() : TrimRight(name.AsString()), names[recNo]) << "Lookup";
+      return recNo;
+    };
+    for (const SearchCase& c : SearchCases()) EXPECT_EQ(found(c), c.recNo) << c.fields << " " << VarToStr(c.values);
+    x.SetSetDeleted(true);
+    EXPECT_EQ(found({"FLAG", Variant(false), {}, 4}), 4) << "a deleted record is not found";
+    x.SetFilter("QTY > 4");
+    x.SetFiltered(true);
+    EXPECT_EQ(found({"CITY", Variant("Pecs"), {}, 3}), 3) << "nor a filtered-out one";
+  }
+  // The active conditional index shows only the records it holds: a search
+  // through it finds no other.
+  TVxDbfNtx x(nullptr);
+  x.SetDBFFileName(name);
+  x.AccessMode()->SetAccessMode(0x12);
+  x.Open();
+  auto* ntx = static_cast<TVxNtxIndex*>(x.Indexes()->Add());
+  ntx->SetNTXFileName(dir.File("for.ntx"));
+  ntx->SetKeyExpresion("NAME");
+  ntx->SetForExpresion("FLAG");
+  ntx->CreateIndex(true);
+  EXPECT_TRUE(x.Locate("NAME", Variant("NAGY"), {}));
+  EXPECT_EQ(x.RecNo(), 3);
+  EXPECT_FALSE(x.Locate("NAME", Variant("kovacs"), {loPartialKey})) << "record 4 is not shown";
 }
 
 TEST_F(SmartDbfSearch, LookupDoesNotMove) {
