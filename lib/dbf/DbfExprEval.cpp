@@ -218,20 +218,23 @@ bool TVxDbfExprParser::PartialEqual(TDBFExprNode* Node, const Variant& L, const 
   if (!(VarIsStr(L) && VarIsStr(R))) return VarCompareValue(L, R) == vrEqual;
   std::string l = L.AsString(), r = R.AsString();
   const bool caseless = FOptions.Contains(foCaseInsensitive);
-  bool partial = false;
+  bool lStar = false, rStar = false;
   if (!l.empty() && !r.empty()) {
     if (l.back() == '*') {
-      partial = true;
+      lStar = true;
       l.pop_back();
     }
     if (r.back() == '*') {
-      partial = true;
+      rStar = true;
       r.pop_back();
     }
-    partial = partial || Node->Partial;
   }
-  if (partial) {
-    size_t n = std::min(l.size(), r.size());
+  if (lStar || rStar || (Node->Partial && !l.empty() && !r.empty())) {
+    // A text that ends in "*" matches the texts that begin with the rest of
+    // it, so the other text is at least that long ('Al' is not 'Alma*');
+    // two such texts, or the node's Partial flag, compare the shorter length.
+    const size_t n = lStar == rStar ? std::min(l.size(), r.size()) : lStar ? l.size() : r.size();
+    if (l.size() < n || r.size() < n) return false;
     std::string_view a(l.data(), n), b(r.data(), n);
     return (caseless ? AnsiCompareText(a, b) : AnsiCompareStr(a, b)) == 0;
   }

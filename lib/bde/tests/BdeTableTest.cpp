@@ -124,6 +124,14 @@ TEST_F(BdeTable, FiltersInTheEnginesLanguageAndByHandler) {
   T->OnFilterRecord = [](TDataSet* D, bool& Accept) { Accept = D->FieldByName("TSZAM")->AsInteger() == 2; };
   T->SetFilter("");
   EXPECT_EQ(Rows(*T), "2|A01|410000\n2|B01|12000\n");
+  // A text ending in "*" matches the values that begin with the rest of it;
+  // a value shorter than that rest (the field comes without its padding)
+  // does not.
+  T->OnFilterRecord = nullptr;
+  T->SetFilter("EAZON = 'A0*'");
+  EXPECT_EQ(Rows(*T), "1|A01|350000\n1|A02|25000\n2|A01|410000\n3|A01|298000\n");
+  T->SetFilter("EAZON = 'A01X*'");
+  EXPECT_EQ(Rows(*T), "");
   // FindFirst and FindNext apply the filter while it is off.
   T->SetFiltered(false);
   T->SetFilter("EAZON = 'A01'");

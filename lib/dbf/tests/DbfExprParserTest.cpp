@@ -88,6 +88,11 @@ TEST_F(DbfExpr, FiltersAcceptTheRightRecords) {
       {"NAME = 'KOV*'", {}, "1"},
       {"NAME = 'KOV*'", ci, "12"},
       {"NAME = 'KOV*'", exact, ""},
+      {"TRIM(NAME) = 'KOVACSNE*'", {}, ""},  // a text shorter than the pattern does not begin with it
+      {"TRIM(NAME) = 'kovacsne*'", ci, ""},
+      {"'KOVACSNE*' = TRIM(NAME)", {}, ""},
+      {"TRIM(NAME) = 'KOVACS*'", {}, "1"},
+      {"'KOVACSNE*' = 'KOV*'", {}, "123"},   // two patterns: one begins the other
       {"NAME = 'KOVACS'", {}, ""},  // the field keeps the blanks that pad it
       {"NAME = 'KOVACS    '", {}, "1"},
       {"NAME = 'kovacs    '", ci, "12"},
