@@ -308,14 +308,16 @@ void TVxSmartDbf::InternalOpen() {
     OpenMemoFile(FHeader.Version());
 
     FRecordSize = FHeader.RecordLength();
-    FReadBuffer = AllocBuffer(FBufferSize > 0 ? FBufferSize + 10 : 10);
-    FCacheCapacity = FBufferSize > 0 ? FBufferSize / FRecordSize : 0;
-    if (FCacheCapacity == 0) throw Exception("TVxSmartDbf.InternalOpen: BufferSize too small!");
+    // A DOS program's record may be longer than the buffer (up to 65,535
+    // bytes): the buffer grows to hold one, so that every such table opens.
+    FBufferSize = std::max(FBufferSize, FRecordSize);
+    FReadBuffer = AllocBuffer(FBufferSize + 10);
+    FCacheCapacity = FBufferSize / FRecordSize;
     EmptyCache();
     FRecNos = reinterpret_cast<uint32_t*>(AllocBuffer(FCacheCapacity * static_cast<int>(sizeof(uint32_t))));
     // Of the read buffer's size: the two trade places (ReadNextBlock).
     FSecondBufferSize = FBufferSize;
-    FSecondBuffer = AllocBuffer(FBufferSize > 0 ? FBufferSize + 10 : 10);
+    FSecondBuffer = AllocBuffer(FBufferSize + 10);
     FKeptRecord = AllocBuffer(FRecordSize);
 
     try {

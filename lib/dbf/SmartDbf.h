@@ -85,6 +85,8 @@ class TVxSmartDbf : public TDataSet {
   void SetOuterStream(TStream* Value) { FOuterStream = Value; }
   TStream* MemoOuterStream() const { return FMemoOuterStream; }
   void SetMemoOuterStream(TStream* Value) { FMemoOuterStream = Value; }
+  // The bytes of records read at a time (4,096 unless set); an open makes
+  // it at least one record long.
   int BufferSize() const { return FBufferSize; }
   void SetBufferSize(int Value) { FBufferSize = Value; }
   // Attempts of a lock, one millisecond apart (below 1: one attempt).

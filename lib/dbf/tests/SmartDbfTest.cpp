@@ -12,6 +12,8 @@
 #include "rtl/ObjectText.h"
 #include "rtl/TypInfo.h"
 #include "dbf/DbfIndex.h"
+#include "dbf/DbfNtx.h"
+#include "dbf/NtxIndex.h"
 #include "data/Field.h"
 #include "dbf/DbfFieldCodec.h"
 #include "rtl/AnsiStrings.h"
@@ -231,14 +233,50 @@ TEST(SmartDbf, OpenErrors) {
   }
 
   t.SetDBFFileName(good);
-  t.SetBufferSize(14);  // the record is 15 bytes
-  EXPECT_EQ(OpenError(t), "TVxSmartDbf.InternalOpen: BufferSize too small!");
-  t.SetBufferSize(15);  // one record a block
+  t.SetBufferSize(14);  // the record is 15 bytes: the buffer grows to one record a block
   t.Open();
+  EXPECT_EQ(t.BufferSize(), 15);
   t.Last();
   EXPECT_EQ(t.RecNo(), 2);
   t.Prior();
   EXPECT_EQ(t.FieldByName("NAME")->AsString(), "A         ");
+}
+
+// A DOS program's record may be longer than the default buffer of 4,096
+// bytes (17 fields of 254 characters make 4,319): the table opens, reads,
+// searches, takes new records and builds an index all the same.
+TEST(SmartDbf, ARecordLongerThanTheBufferOpens) {
+  testing::TempDir dir;
+  std::vector<testing::TFieldSpec> fields;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 17; ++i) names.push_back("TEXT" + std::to_string(i));
+  for (const std::string& n : names) fields.push_back({n.c_str(), 'C', 254});
+  std::vector<TRow> rows;
+  for (const char* first : {"alma", "korte", "szilva"}) rows.push_back({std::vector<std::string>(17, first)});
+  const std::string name = dir.File("wide.dbf");
+  testing::MakeDbf(name, fields, rows);
+
+  TVxDbfNtx t(nullptr);
+  t.SetDBFFileName(name);
+  t.AccessMode()->SetAccessMode(0x12);
+  ASSERT_EQ(t.BufferSize(), 4096);
+  t.Open();
+  EXPECT_EQ(t.BufferSize(), 4319);
+  std::string seen;
+  for (t.First(); !t.Eof(); t.Next()) seen += TrimRight(t.FieldByName("TEXT17")->AsString()) + ";";
+  EXPECT_EQ(seen, "alma;korte;szilva;");
+  EXPECT_TRUE(t.Locate("TEXT9", Variant("korte"), {}));
+  EXPECT_EQ(t.RecNo(), 2);
+  t.Append();
+  t.FieldByName("TEXT1")->SetAsString("barack");
+  t.Post();
+  auto* index = static_cast<TVxNtxIndex*>(t.Indexes()->Add());
+  index->SetNTXFileName(dir.File("wide.ntx"));
+  index->SetKeyExpresion("TEXT1");
+  index->CreateIndex(true);
+  seen.clear();
+  for (t.First(); !t.Eof(); t.Next()) seen += TrimRight(t.FieldByName("TEXT1")->AsString()) + ";";
+  EXPECT_EQ(seen, "alma;barack;korte;szilva;");
 }
 
 TEST(SmartDbf, DamagedFilesNeverCrashTheReader) {
