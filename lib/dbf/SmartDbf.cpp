@@ -82,7 +82,9 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
-// The published properties. The cipher's four events are published by Crypt.
+// The published properties. The cipher's four events are published here
+// too, under the table's own names: a form that names them on the table
+// sets Crypt's, and a form written names them once, in Crypt.
 VX_CLASS_IMPL(TVxSmartDbf) {
   P.Prop("Active", &TVxSmartDbf::Active, &TVxSmartDbf::SetActive).Default(false);
   P.Prop("CalcFields", &TVxSmartDbf::CalcFields, &TVxSmartDbf::SetCalcFields).Stored(&TVxSmartDbf::CalcFieldsStored);
@@ -119,6 +121,10 @@ VX_CLASS_IMPL(TVxSmartDbf) {
   P.Prop("OnDBEval", &TVxSmartDbf::OnDBEval);
   P.Prop("OnOuterStreamLock", &TVxSmartDbf::OnOuterStreamLock);
   P.Prop("OnOuterStreamUnlock", &TVxSmartDbf::OnOuterStreamUnlock);
+  P.Prop("OnEncrypt", [](TVxSmartDbf& T) -> TOnCrypt& { return T.Crypt()->OnEncrypt; }).Stored(false);
+  P.Prop("OnDecrypt", [](TVxSmartDbf& T) -> TOnCrypt& { return T.Crypt()->OnDecrypt; }).Stored(false);
+  P.Prop("OnCryptActivate", [](TVxSmartDbf& T) -> TNotifyEvent& { return T.Crypt()->OnActivateCrypt; }).Stored(false);
+  P.Prop("OnCryptDeActivate", [](TVxSmartDbf& T) -> TNotifyEvent& { return T.Crypt()->OnDeactivateCrypt; }).Stored(false);
 }
 
 bool TVxSmartDbf::CalcFieldsStored() const { return FCalcFields->Count() > 0; }

@@ -8,6 +8,7 @@
 //     P.Prop("Ident", &TNyEdit::Ident).Stored(false);               // read-only
 //     P.Prop("Color", &TNyEdit::Color, &TNyEdit::SetColor).Default(clWhite);  // redeclared default
 //     P.Prop("OnChange", &TNyEdit::OnChange);                        // an Event member
+//     P.Prop("OnEncrypt", [](TVxSmartDbf& T) -> TOnCrypt& { return T.Crypt()->OnEncrypt; });  // another's Event
 //     P.Method("Button1Click", &TForm1::Button1Click);               // a published handler
 //   }
 //
@@ -17,7 +18,8 @@
 // int64_t is Int64; float, double, long double and Currency are floats
 // (a TDateTime is a double marked .AsDateTime()); Variant is a Variant;
 // Set<E> is a set; std::string is a string; a pointer to a TObject class is an
-// object (a collection when the class is one); an Event member is an event.
+// object (a collection when the class is one); an Event member, or a callable
+// that gives an Event by reference, is an event.
 // Getters and setters may be member functions, data members or callables
 // taking the object (`[](const TFoo& F) { ... }`); without a setter the
 // property is read-only (not written to form files).
@@ -150,14 +152,16 @@ class TClassBuilder {
     Info->ReadOnly = ReadOnly;
 
     if constexpr (detail::EventTraits<V>::value) {
-      static_assert(std::is_member_object_pointer_v<G> && ReadOnly, "an event is declared by its Event member alone");
+      using Ref = decltype(detail::CallGet(Get, std::declval<C&>()));
+      static_assert(std::is_lvalue_reference_v<Ref> && !std::is_const_v<std::remove_reference_t<Ref>> && ReadOnly,
+                    "an event is declared by its Event member, or by a callable that gives the Event itself, alone");
       Info->Kind = tkMethod;
       Info->ReadOnly = false;
       Info->EventType = &typeid(V);
-      Info->EventField = [Get](TObject* Obj) -> void* { return &(Self(Obj).*Get); };
-      Info->EventAssigned = [Get](TObject* Obj) { return (Self(Obj).*Get).Assigned(); };
-      Info->EventMethodName = [Get](TObject* Obj) { return (Self(Obj).*Get).MethodName(); };
-      Info->ClearEvent = [Get](TObject* Obj) { Self(Obj).*Get = nullptr; };
+      Info->EventField = [Get](TObject* Obj) -> void* { return &detail::CallGet(Get, Self(Obj)); };
+      Info->EventAssigned = [Get](TObject* Obj) { return detail::CallGet(Get, Self(Obj)).Assigned(); };
+      Info->EventMethodName = [Get](TObject* Obj) { return detail::CallGet(Get, Self(Obj)).MethodName(); };
+      Info->ClearEvent = [Get](TObject* Obj) { detail::CallGet(Get, Self(Obj)) = nullptr; };
     } else if constexpr (std::is_same_v<V, bool>) {
       Info->Kind = tkEnumeration;
       Info->EnumType = &BooleanType();

@@ -14,6 +14,13 @@
 #include "dbf/NtxIndex.h"
 #include "rtl/AnsiStrings.h"
 #include "dbf/SmartDbf.h"
+#include "rtl/ClassBuilder.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/ObjectText.h"
+#include "rtl/Reader.h"
+#include "rtl/StringStream.h"
+#include "rtl/TypInfo.h"
+#include "rtl/Writer.h"
 #include "testing/TestSupport.h"
 
 namespace vx {
@@ -310,6 +317,86 @@ TEST(SmartDbfCipher, EncipheredRecordsReadPlain) {
     t.Open();  // the key is made again at every open
     EXPECT_NE(TrimRight(t.FieldByName("NAME")->AsString()), "ALMA");
   }
+}
+
+// A form whose table names the cipher's events on the table itself: each
+// record is XOR-ed with 0x55 on disk.
+class TCipherForm : public TComponent {
+  VX_CLASS(TCipherForm, TComponent)
+
+ public:
+  explicit TCipherForm(TComponent* AOwner) : TComponent(AOwner) {}
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override {
+    if (Root == this)
+      for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
+  }
+  void Flip(TObject*, unsigned, void* buff, int size) {
+    for (int i = 0; i < size; ++i) static_cast<char*>(buff)[i] ^= 0x55;
+  }
+  void CryptOn(TObject*) { calls += "on;"; }
+  void CryptOff(TObject*) { calls += "off;"; }
+  std::string calls;
+};
+
+}  // namespace
+
+VX_CLASS_IMPL(TCipherForm) {
+  P.Method("Flip", &TCipherForm::Flip);
+  P.Method("CryptOn", &TCipherForm::CryptOn);
+  P.Method("CryptOff", &TCipherForm::CryptOff);
+}
+
+namespace {
+
+TEST(SmartDbfCipher, TheTableKeepsTheCipherEventsItsFormNames) {
+  testing::TempDir dir;
+  const std::string name = dir.File("c.dbf");
+  testing::MakeDbf(name, {{"NAME", 'C', 10}}, {{{"ALMA"}}, {{"KORTE"}}});
+  std::string file = testing::ReadFileBytes(name);
+  TDbfHeader h;
+  std::memcpy(h.Bytes, file.data(), 32);
+  for (size_t i = h.HeaderLength(); i < h.HeaderLength() + 2u * h.RecordLength(); ++i) file[i] ^= 0x55;
+  testing::WriteFileBytes(name, file);
+
+  RegisterClasses({TCipherForm::StaticClass(), TVxDbfNtx::StaticClass()});
+  auto read = [](const std::string& binary, TCipherForm& form) {
+    TStringStream in(binary);
+    TReader reader(&in);
+    reader.ReadRootComponent(&form);
+  };
+  TCipherForm form(nullptr);
+  read(ObjectTextToBinary("object CipherForm: TCipherForm\n"
+                          "  object Table: TVxDbfNtx\n"
+                          "    OnEncrypt = Flip\n"
+                          "    OnDecrypt = Flip\n"
+                          "    OnCryptActivate = CryptOn\n"
+                          "    OnCryptDeActivate = CryptOff\n"
+                          "  end\n"
+                          "end\n"),
+       form);
+  auto* table = static_cast<TVxDbfNtx*>(form.FindComponent("Table"));
+  ASSERT_NE(table, nullptr);
+  table->SetDBFFileName(name);
+  table->Crypt()->SetActive(true);
+  table->Open();
+  std::string seen;
+  for (table->First(); !table->Eof(); table->Next()) seen += TrimRight(table->FieldByName("NAME")->AsString()) + ";";
+  EXPECT_EQ(seen, "ALMA;KORTE;") << "deciphered by the form's handler";
+  table->Close();
+  table->Crypt()->SetActive(false);
+  EXPECT_EQ(form.calls, "on;off;on;off;") << "the open makes the key again";
+
+  // Written again, the form keeps them (once, in Crypt).
+  TStringStream out("");
+  out.WriteComponent(&form);
+  const std::string text = ObjectBinaryToText(out.DataString());
+  EXPECT_NE(text.find("Crypt.OnEncrypt = Flip"), std::string::npos) << text;
+  EXPECT_EQ(text.find("    OnEncrypt = Flip"), std::string::npos) << text;
+  TCipherForm again(nullptr);
+  read(out.DataString(), again);
+  auto* back = static_cast<TVxDbfNtx*>(again.FindComponent("Table"));
+  for (const char* event : {"OnEncrypt", "OnDecrypt", "OnCryptActivate", "OnCryptDeActivate"})
+    EXPECT_FALSE(GetMethodProp(back, GetPropInfo(back, event)).empty()) << event;
 }
 
 }  // namespace
