@@ -61,18 +61,19 @@ std::unique_ptr<TVxDbfNtx> OpenBdeDbf(const std::string& TableFile, const TBdeDb
 
 std::string DbfWriteRefusal(const std::string& TableFile, const TBdeDbfOptions& Options) {
   if (Options.IndexFilesNamed) return {};
-  const std::string Base = ChangeFileExt(ExtractFileName(TableFile), "");
+  // Any NTX file of the folder may be the table's: the DOS programs name
+  // their index files freely (P_NAME.NTX beside PEOPLE.DBF).
   std::string Found;
   TSearchRec F;
-  if (FindFirst(ExtractFilePath(TableFile) + Base + "*.NTX", 0, F) == 0) {
+  if (FindFirst(ExtractFilePath(TableFile) + "*.NTX", 0, F) == 0) {
     do Found += (Found.empty() ? "" : ", ") + F.Name;
     while (FindNext(F) == 0);
     FindClose(F);
   }
   if (Found.empty()) return {};
   return "Table " + TableFile + " is not changed: its index files are not named, and " + Found +
-         " beside it may be its indexes, which a change would leave wrong (name them in the table's IndexFiles "
-         "or for the session)";
+         " beside it may be its indexes, which a change would leave wrong (name the indexes to keep in the "
+         "table's IndexFiles or for the session, or name none for the session when none of them is the table's)";
 }
 
 std::string TrimFieldText(std::string Text) {

@@ -9,11 +9,11 @@
 // open, so that each change moves the keys of every index under the
 // engine's record and index locks. The DOS suite's tables carry no record
 // of their indexes: the index files are the ones the TTable names, else the
-// ones the session names for the table (TSession::SetTableIndexFiles). A
-// table for which neither names any, but whose folder holds NTX files whose
-// names begin with the table's name, is not written: those files may be its
-// indexes, and a write they do not follow would leave them wrong for the
-// DOS programs. Main thread only.
+// ones the session names for the table (TSession::SetTableIndexFiles; an
+// empty list there says that the table has none). A table for which
+// neither names any, but whose folder holds NTX files (whatever their
+// names), is not written: any of them may be its index, and a write it does
+// not follow would leave it wrong for the DOS programs. Main thread only.
 #pragma once
 
 #include <memory>

@@ -8,8 +8,8 @@
 // number being the rowid. INSERT, UPDATE and DELETE change the records one
 // at a time through the engine, under its record locks, moving the keys of
 // the index files named for the table (TSession::SetTableIndexFiles); a
-// table whose index files may exist but are not named is not written
-// (bde/BdeDbf.h). DBF files have no transactions: a statement that fails
+// table whose folder holds NTX files while none are named for it is not
+// written (bde/BdeDbf.h). DBF files have no transactions: a statement that fails
 // midway keeps the records it changed before the failure.
 //
 // Values reach SQL as: character fields as text without their padding

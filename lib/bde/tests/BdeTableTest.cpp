@@ -2,6 +2,8 @@
 // records hidden, texts decoded and without their padding), the order of a
 // named index, filters, editing with the index files kept sound, the
 // refusal to write a table whose index files are not named, and new tables.
+#include <functional>
+
 #include "BdeTestSupport.h"
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
@@ -111,6 +113,45 @@ TEST_F(BdeTable, AChangeThatItsIndexesWouldNotFollowIsRefused) {
   T->Post();
   T->Close();
   EXPECT_EQ(IndexProblems("C:\\BER\\2024\\TULDATX.NTX", "C:\\BER\\2024\\TULDAT.DBF"), "");
+}
+
+// The DOS programs name their index files freely: an NTX file of any name
+// beside the table (p_name.ntx beside people.dbf) keeps SQL and the TTable
+// from writing the table until its indexes are named, or the session says
+// that it has none.
+TEST_F(BdeTable, AnIndexOfAnyNameBesideTheTableStopsWritesUntilNamed) {
+  std::filesystem::create_directory(Dir.Path() / "PEOPLE");
+  for (const std::string File : {"people.dbf", "people.dbt", "p_name.ntx", "orders.dbf"})
+    std::filesystem::copy_file(FixturePath("clipper/" + File), Dir.Path() / "PEOPLE" / File);
+  auto Sql = [](const std::string& Text) {
+    TQuery Q(nullptr);
+    Q.SetDatabaseName("C:\\PEOPLE");
+    Q.SQL()->SetText(Text);
+    Q.ExecSQL();
+    return Q.RowsAffected();
+  };
+  auto Edit = [this](const std::string& Name) {
+    auto T = Table("C:\\PEOPLE", Name);
+    T->Open();
+    T->First();
+    T->Edit();
+    T->Fields()->Fields(0)->SetAsString("Zoltán");
+    T->Post();
+  };
+  const std::function<void()> Writes[] = {[&] { Sql("UPDATE PEOPLE SET NAME = 'Zoltán' WHERE rowid = 2"); },
+                                          [&] { Edit("PEOPLE.DBF"); }, [&] { Edit("ORDERS.DBF"); }};
+  for (const auto& Write : Writes) {
+    try {
+      Write();
+      ADD_FAILURE() << "written beside an index that is not named";
+    } catch (const EDatabaseError& E) {
+      EXPECT_NE(E.Message().find("p_name.ntx"), std::string::npos) << E.Message();
+    }
+  }
+  Session()->SetTableIndexFiles("C:\\PEOPLE\\PEOPLE.DBF", {"P_NAME"});
+  Session()->SetTableIndexFiles("C:\\PEOPLE\\ORDERS.DBF", {});
+  for (const auto& Write : Writes) Write();
+  EXPECT_EQ(IndexProblems("C:\\PEOPLE\\P_NAME.NTX", "C:\\PEOPLE\\PEOPLE.DBF"), "");
 }
 
 TEST_F(BdeTable, FiltersInTheEnginesLanguageAndByHandler) {
