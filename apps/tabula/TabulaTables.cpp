@@ -66,6 +66,7 @@ std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std
   Table->SetDBFFileName(Dictionary.GetTableFileName(Logical));
   Table->SetOEM(true);
   Table->SetSetDeleted(true);
+  Table->SetDosUpperFold(Session()->DosUpperAscii() ? ufAscii : ufLocale);
   Table->SetBufferSize(4096);
   Table->SetWaitBusyRes(3000);
   Table->AccessMode()->SetAccessMode(ReadDenyNone);

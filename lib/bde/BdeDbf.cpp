@@ -44,6 +44,7 @@ std::unique_ptr<TVxDbfNtx> OpenBdeDbf(const std::string& TableFile, const TBdeDb
   T->SetDBFFileName(TableFile);
   T->SetOEM(true);
   T->SetSetDeleted(true);
+  T->SetDosUpperFold(Session()->DosUpperAscii() ? ufAscii : ufLocale);
   unsigned Access = Options.Write ? fmOpenReadWrite : fmOpenRead;
   Access |= Options.Exclusive ? fmShareExclusive : fmShareDenyNone;
   T->AccessMode()->SetAccessMode(Access);

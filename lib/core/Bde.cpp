@@ -4,8 +4,10 @@
 
 #include "core/IniFile.h"
 #include "core/PathUtil.h"
+#include "data/DBTables.h"
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
+#include "rtl/AnsiStrings.h"
 #include "rtl/DiskFiles.h"
 #include "rtl/Environment.h"
 #include "rtl/Exceptions.h"
@@ -45,6 +47,10 @@ const std::string& DefaultDatabaseFolder() { return DefaultFolder(); }
 void SetDefaultDatabaseFolder(const std::string& Value) { DefaultFolder() = Value; }
 
 void SetupBdeSession(const std::string& Name) {
+  const std::string Fold = Trim(GetEnvironmentVariable("VX_DOS_UPPER"));
+  if (!Fold.empty() && !SameText(Fold, "ascii") && !SameText(Fold, "locale"))
+    throw Exception("VX_DOS_UPPER is \"" + Fold + "\": it names the DOS suite's fold of UPPER(), ascii or locale");
+  Session()->SetDosUpperAscii(SameText(Fold, "ascii"));
   const std::string Program = Name.empty() ? ChangeFileExt(ExtractFileName(ProgramFileName()), "") : Name;
   std::string PrivateDir = PrivateFolderBase() + Program;
   std::string NetFileDir;

@@ -33,7 +33,10 @@ namespace vx {
 // The private folder is made private to the user (mode 0700); one that
 // another program holds (TSession::SetPrivateDir) or that cannot be made
 // private gets the suffix 1, 2, ... up to 99; then Exception names the
-// folder. The network folder is created when given.
+// folder. The network folder is created when given. The environment
+// variable VX_DOS_UPPER names the DOS suite's fold of UPPER() in index keys
+// (TSession::DosUpperAscii): "ascii" or "locale" (the default), without
+// regard to case; any other value raises Exception naming the variable.
 void SetupBdeSession(const std::string& Name = {});
 
 // The folder a table or query of a Paradox-dictionary system uses as its

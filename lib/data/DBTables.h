@@ -50,11 +50,19 @@ class TSession : public TComponent {
   // The list named for the table, or nullptr when none was named.
   const std::vector<std::string>* TableIndexFiles(const std::string& TableFile) const;
 
+  // True when the DOS suite's programs fold only the letters a to z in
+  // UPPER() of an index key (false, the default: every small letter, as the
+  // locale). The engine takes this fold for a dBASE index whose keys do not
+  // show theirs (empty, zapped, or all capitals) and for a new index.
+  bool DosUpperAscii() const { return FDosUpperAscii; }
+  void SetDosUpperAscii(bool Value) { FDosUpperAscii = Value; }
+
  private:
   std::string FPrivateDir, FNetFileDir;
   std::unique_ptr<TLockFileHolder> FPrivateLock;
   // By the table's disk path.
   std::map<std::string, std::vector<std::string>> FIndexFiles;
+  bool FDosUpperAscii = false;
 };
 
 // The process's default session (the class library's global `Session`).

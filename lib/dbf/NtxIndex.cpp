@@ -721,14 +721,21 @@ bool TVxNtxIndex::AnswersSearch(const std::string& Fields, bool CaseInsensitive)
   return true;
 }
 
+TDbfUpperFold TVxNtxIndex::DosFold() const {
+  const TVxSmartDbf* T = Dbf();
+  return T && T->DosUpperFold() == ufAscii ? ufAscii : ufLocale;
+}
+
 TDbfUpperFold TVxNtxIndex::UpperFold() {
   TVxSmartDbf* T = Dbf();
   if (T && T->UpperFold() != ufAuto) return T->UpperFold();
   if (FFoundFold != ufAuto) return FFoundFold;
-  if (!IsOpen()) return ufLocale;
+  // Only the ASCII fold shows in the keys (a small accented letter where
+  // UPPER stands): when the DOS suite folds so, there is nothing to find.
+  if (!IsOpen() || DosFold() == ufAscii) return DosFold();
   // The walk below evaluates key parts: they fold as the locale meanwhile.
   FFoundFold = ufLocale;
-  FFoundFold = StoredKeysFoldAsciiOnly() ? ufAscii : ufLocale;
+  FFoundFold = StoredKeysFoldAsciiOnly() ? ufAscii : DosFold();
   return FFoundFold;
 }
 
@@ -778,14 +785,14 @@ bool TVxNtxIndex::StoredKeysFoldAsciiOnly() {
 TDbfUpperFold TVxNtxIndex::BuildFold(const std::string& KeyText) {
   TVxSmartDbf* T = Dbf();
   if (T && T->UpperFold() != ufAuto) return T->UpperFold();
-  if (!IsOpen() || NtxHeaderText(FOrder->Header, NtxHdrKeyExpr, NtxExprSize) != KeyText) return ufLocale;
+  if (!IsOpen() || NtxHeaderText(FOrder->Header, NtxHdrKeyExpr, NtxExprSize) != KeyText) return DosFold();
   try {
     return UpperFold();
   } catch (const Exception&) {
     // A file too damaged to walk tells nothing: the rebuild takes the
-    // default, as a new index would.
+    // DOS suite's fold, as a new index does.
     FFoundFold = ufAuto;
-    return ufLocale;
+    return DosFold();
   }
 }
 

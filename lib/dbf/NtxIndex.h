@@ -195,11 +195,13 @@ class TVxNtxIndex : public TIndex {
 
   // How UPPER folds in this index's key and FOR expressions: the table's
   // UpperFold when it is not ufAuto; otherwise ufAscii when the stored keys
-  // hold a small accented letter where the key's UPPER parts stand (the
-  // DOS programs fold only a to z; the locale's fold leaves no such
-  // letter), else ufLocale. Found out once per open, the first time a text
-  // is met whose two folds differ; a build keeps the fold of the file it
-  // rebuilds and gives a new key the locale's.
+  // hold a small accented letter where the key's UPPER parts stand (a DOS
+  // program that folds only a to z wrote them; the locale's fold leaves no
+  // such letter), else the table's DosUpperFold: keys that show neither
+  // (none, or all capitals) are taken to fold as the DOS suite's programs
+  // do. Found out once per open, the first time a text is met whose two
+  // folds differ; a build keeps the fold of the file it rebuilds and gives
+  // a new key the DOS suite's.
   TDbfUpperFold UpperFold();
 
   // Checks the open index against its open table (NtxCheck.h): the tree,
@@ -215,6 +217,8 @@ class TVxNtxIndex : public TIndex {
   const TVxNtxKeyPlan* KeyPlan();
   // The fold UPPER takes when it is known without looking at the file.
   TDbfUpperFold KnownFold() const;
+  // The table's DosUpperFold, ufLocale or ufAscii.
+  TDbfUpperFold DosFold() const;
   // The key of Record, the table's active record, as stored: KeySize bytes.
   void StoredKeyOf(const char* Record, int KeySize, std::string& Key);
   TVxDbfExprParser* ForParser();

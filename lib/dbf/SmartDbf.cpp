@@ -92,6 +92,7 @@ VX_CLASS_IMPL(TVxSmartDbf) {
   P.Prop("SetDeleted", &TVxSmartDbf::SetDeleted, &TVxSmartDbf::SetSetDeleted);
   P.Prop("FastPostRecord", &TVxSmartDbf::FastPostRecord, &TVxSmartDbf::SetFastPostRecord);
   P.Prop("UpperFold", &TVxSmartDbf::UpperFold, &TVxSmartDbf::SetUpperFold).Default(ufAuto);
+  P.Prop("DosUpperFold", &TVxSmartDbf::DosUpperFold, &TVxSmartDbf::SetDosUpperFold).Default(ufLocale);
   P.Prop("LookupOptions", &TVxSmartDbf::LookupOptions, &TVxSmartDbf::SetLookupOptions);
   P.Prop("Filter", &TVxSmartDbf::Filter, &TVxSmartDbf::SetFilter);
   P.Prop("Filtered", &TVxSmartDbf::Filtered, &TVxSmartDbf::SetFiltered).Default(false);

@@ -110,6 +110,13 @@ class TVxSmartDbf : public TDataSet {
   // only a to z), or ufLocale / ufAscii for every index.
   TDbfUpperFold UpperFold() const { return FUpperFold; }
   void SetUpperFold(TDbfUpperFold Value) { FUpperFold = Value; }
+  // How the DOS suite's programs fold UPPER in the keys they write:
+  // ufLocale (the default) or ufAscii (only a to z). With UpperFold ufAuto it
+  // is the fold of an index whose stored keys do not show theirs (empty,
+  // zapped, or all capitals) and of an index built anew; ufAuto counts as
+  // ufLocale.
+  TDbfUpperFold DosUpperFold() const { return FDosUpperFold; }
+  void SetDosUpperFold(TDbfUpperFold Value) { FDosUpperFold = Value; }
   bool FastPostRecord() const { return FFastPostRecord; }
   void SetFastPostRecord(bool Value) { FFastPostRecord = Value; }
   TLocateOptions LookupOptions() const { return FLookupOptions; }
@@ -446,6 +453,7 @@ class TVxSmartDbf : public TDataSet {
   std::vector<int> FLockedRecords;
   bool FFastPostRecord = false;
   TDbfUpperFold FUpperFold = ufAuto;
+  TDbfUpperFold FDosUpperFold = ufLocale;
   // The record image an edit started from (InternalEdit); Post compares the
   // file's record with it.
   std::string FEditImage;

@@ -8,6 +8,7 @@
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
 #include "rtl/DateTime.h"
+#include "rtl/FileHandles.h"
 #include "rtl/Files.h"
 
 namespace vx::testing {
@@ -152,6 +153,38 @@ TEST_F(BdeTable, AnIndexOfAnyNameBesideTheTableStopsWritesUntilNamed) {
   Session()->SetTableIndexFiles("C:\\PEOPLE\\ORDERS.DBF", {});
   for (const auto& Write : Writes) Write();
   EXPECT_EQ(IndexProblems("C:\\PEOPLE\\P_NAME.NTX", "C:\\PEOPLE\\PEOPLE.DBF"), "");
+}
+
+// The session names the DOS suite's fold of UPPER(): a key written through
+// a TTable into an index that shows no fold yet folds so.
+TEST_F(BdeTable, TheSessionNamesTheDosSuitesUpperFold) {
+  std::filesystem::create_directory(Dir.Path() / "FOLD");
+  auto T = Table("C:\\FOLD", "NEVEK.DBF");
+  T->FieldDefs()->Add("NEV", ftString, 10);
+  T->CreateTable();
+  {
+    TVxDbfNtx Dos(nullptr);
+    Dos.SetDBFFileName("C:\\FOLD\\NEVEK.DBF");
+    Dos.AccessMode()->SetAccessMode(fmOpenReadWrite | fmShareExclusive);
+    Dos.Open();
+    auto* I = static_cast<TVxNtxIndex*>(Dos.Indexes()->Add());
+    I->SetNTXFileName("C:\\FOLD\\NEVU.NTX");
+    I->SetKeyExpresion("UPPER(NEV)");
+    I->CreateIndex(false);
+  }
+  Session()->SetTableIndexFiles("C:\\FOLD\\NEVEK.DBF", {"NEVU"});
+  Session()->SetDosUpperAscii(true);
+  T->Open();
+  T->AppendRecord({"ádám"});
+  T->Close();
+  Session()->SetDosUpperAscii(false);
+  TVxDbfNtx Check(nullptr);
+  Check.SetDBFFileName("C:\\FOLD\\NEVEK.DBF");
+  Check.SetOEM(true);
+  auto* I = static_cast<TVxNtxIndex*>(Check.Indexes()->Add());
+  I->SetNTXFileName("C:\\FOLD\\NEVU.NTX");
+  Check.Open();
+  EXPECT_EQ(I->SeekKey("áDáM      ", false, false, 0), 1) << "only a to z folded";
 }
 
 TEST_F(BdeTable, FiltersInTheEnginesLanguageAndByHandler) {

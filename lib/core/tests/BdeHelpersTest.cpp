@@ -3,6 +3,8 @@
 // the dictionary's attributes on a dataset's fields.
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "DictionaryTestSupport.h"
 #include "core/Bde.h"
 #include "core/FieldDictionary.h"
@@ -72,6 +74,30 @@ TEST_F(BdeSession, ParadoxIniBesideTheProgramNamesTheFolders) {
   // A program the file has no section for reads its nameless section.
   SetupBdeSession("Pagell");
   EXPECT_EQ(Session()->PrivateDir(), Under(Data, "/nameless"));
+}
+
+// VX_DOS_UPPER names the DOS suite's fold of UPPER() to the session; a
+// value that names neither fold stops the set-up.
+TEST_F(BdeSession, TheEnvironmentNamesTheDosSuitesUpperFold) {
+  const struct {
+    std::optional<std::string> Value;
+    bool Ascii;
+  } Cases[] = {{std::nullopt, false}, {"ascii", true}, {" ASCII ", true}, {"Locale", false}, {"", false}};
+  for (const auto& C : Cases) {
+    ScopedEnv Fold("VX_DOS_UPPER", C.Value);
+    Session()->SetDosUpperAscii(!C.Ascii);
+    SetupBdeSession("Tabula");
+    EXPECT_EQ(Session()->DosUpperAscii(), C.Ascii) << C.Value.value_or("(unset)");
+    Session()->SetPrivateDir("");
+  }
+  ScopedEnv Fold("VX_DOS_UPPER", "852");
+  try {
+    SetupBdeSession("Tabula");
+    FAIL() << "set up with an unknown fold";
+  } catch (const Exception& E) {
+    EXPECT_NE(E.Message().find("VX_DOS_UPPER"), std::string::npos) << E.Message();
+  }
+  Session()->SetDosUpperAscii(false);
 }
 
 TEST_F(BdeSession, TheTriesAreBounded) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 
+#include "DbfTestTables.h"
 #include "NtxTestSupport.h"
 #include "data/Field.h"
 #include "dbf/DbfLocks.h"
@@ -164,6 +165,48 @@ TEST(NtxIndex, UpperFoldsAsTheIndexWasBuilt) {
   T.Ntx->RebuildIndex(false);
   TNtxCheckResult R = T.Ntx->Check();
   EXPECT_TRUE(R.Ok()) << R.Text();
+}
+
+// Keys that do not show their fold (none yet, or all capitals) are taken to
+// fold as the table says the DOS suite's programs fold: a new key then
+// stands where such a program puts it and seeks it. Keys that show the
+// ASCII fold (a small accented letter where UPPER stands) still decide.
+TEST(NtxIndex, KeysThatShowNoFoldFoldAsTheDosSuite) {
+  struct Case {
+    const char* Existing;
+    TDbfUpperFold Dos;
+    const char* Key;
+  } Cases[] = {
+      {"", ufLocale, "ÁDÁM      "},
+      {"", ufAscii, "áDáM      "},
+      {"KOVÁCS", ufAscii, "áDáM      "},
+      {"kovács", ufLocale, "áDáM      "},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.Existing) + (C.Dos == ufAscii ? " ascii" : " locale"));
+    testing::TempDir Dir;
+    const std::string File = Dir.File("t.dbf");
+    testing::MakeDbf(File, {{"NAME", 'C', 10}}, {});
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(File);
+    T.SetOEM(true);
+    T.AccessMode()->SetAccessMode(0x12);
+    T.SetUpperFold(ufAscii);  // as the DOS program that wrote the file folds
+    T.Open();
+    auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+    I->SetNTXFileName(Dir.File("t.ntx"));
+    I->SetKeyExpresion("UPPER(NAME)");
+    I->CreateIndex(false);
+    if (*C.Existing) T.AppendRecord({Variant(C.Existing)});
+    T.Close();
+    T.SetUpperFold(ufAuto);
+    T.SetDosUpperFold(C.Dos);
+    T.Open();
+    T.AppendRecord({Variant("ádám")});
+    EXPECT_EQ(I->SeekKey(C.Key, false, false, 0), T.RecNo());
+    EXPECT_EQ(I->UpperFold(), *C.Existing == 'k' ? ufAscii : C.Dos);
+    T.Close();
+  }
 }
 
 TEST(NtxIndex, TheFoundRecordHasTheKeySought) {
