@@ -4,6 +4,7 @@
 #include "rtl/FileHandles.h"
 #include "rtl/FilePaths.h"
 #include "rtl/OSErrors.h"
+#include "rtl/TextConv.h"
 
 namespace vx {
 
@@ -39,6 +40,13 @@ TFileStream::TFileStream(const std::string& AFileName, unsigned Mode) : THandleS
   const std::string name = ExpandFileName(AFileName);
   if (create) throw EFCreateError("Cannot create file \"" + name + "\". " + reason);
   throw EFOpenError("Cannot open file \"" + name + "\". " + reason);
+}
+
+TFileStream::TFileStream(TOnDisk, const std::string& DiskPath, unsigned Mode)
+    : THandleStream(FileOpenOnDisk(DiskPath, Mode)), FFileName(FileNameForDisplay(DiskPath)) {
+  if (FHandle >= 0) return;
+  const std::string reason = SysErrorMessage(GetLastOSError());
+  throw EFOpenError("Cannot open file \"" + FFileName + "\". " + reason);
 }
 
 TFileStream::~TFileStream() { FileClose(FHandle); }

@@ -30,6 +30,11 @@ class THandleStream : public TStream {
   int FHandle;
 };
 
+// Marks the constructors that take a path on the disk (UTF-8, or the bytes a
+// name holds that is not; not mapped) instead of a program path.
+struct TOnDisk {};
+inline constexpr TOnDisk OnDisk{};
+
 class TFileStream : public THandleStream {
   VX_CLASS(TFileStream, THandleStream)
 
@@ -39,6 +44,11 @@ class TFileStream : public THandleStream {
   // "Cannot create file "<name>". <reason>" or EFOpenError "Cannot open file
   // "<name>". <reason>", the name expanded.
   TFileStream(const std::string& AFileName, unsigned Mode);
+  // Opens (never creates) the file at a path on the disk, found by a folder
+  // listing (TSearchRec::DiskName): for names that code page 1250 cannot
+  // hold. FileName and the error's text give the path as FileNameForDisplay
+  // shows it.
+  TFileStream(TOnDisk, const std::string& DiskPath, unsigned Mode);
   ~TFileStream() override;
 
   const std::string& FileName() const { return FFileName; }

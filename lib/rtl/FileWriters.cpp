@@ -76,8 +76,10 @@ bool FileOpenForWritingByProcesses(const std::string& FileName) {
   return ProcessesWrite(File);
 }
 
-bool FileOpenForWriting(const std::string& FileName) {
-  const int Fd = open(MapPath(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+bool FileOpenForWriting(const std::string& FileName) { return FileOpenForWritingOnDisk(MapPath(FileName)); }
+
+bool FileOpenForWritingOnDisk(const std::string& DiskPath) {
+  const int Fd = open(DiskPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (Fd < 0) return false;
   bool Writing;
   if (fcntl(Fd, F_SETLEASE, F_RDLCK) == 0) {

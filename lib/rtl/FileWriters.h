@@ -20,6 +20,8 @@ namespace vx {
 // reading or does not exist (the reader then meets the error itself). Raises
 // EPathMapError for a path that cannot be mapped.
 bool FileOpenForWriting(const std::string& FileName);
+// The same for a path on the disk (UTF-8, or bytes that are not; not mapped).
+bool FileOpenForWritingOnDisk(const std::string& DiskPath);
 
 // The same answer from the processes' descriptors in /proc alone: the slower
 // way, which FileOpenForWriting takes where no lease can be had.

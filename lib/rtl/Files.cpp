@@ -125,15 +125,16 @@ bool RemoveDir(const std::string& Dir) {
   return !disk.empty() && ::rmdir(disk.c_str()) == 0;
 }
 
-bool DeleteFile(const std::string& FileName) {
-  std::string disk = MapPath(FileName);
+bool DeleteFile(const std::string& FileName) { return DeleteFileOnDisk(MapPath(FileName)); }
+
+bool DeleteFileOnDisk(const std::string& DiskPath) {
   struct stat st;
-  if (disk.empty() || ::lstat(disk.c_str(), &st) != 0) return false;
+  if (DiskPath.empty() || ::lstat(DiskPath.c_str(), &st) != 0) return false;
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;
   }
-  return ::unlink(disk.c_str()) == 0;
+  return ::unlink(DiskPath.c_str()) == 0;
 }
 
 bool RenameFile(const std::string& OldName, const std::string& NewName) {
@@ -144,20 +145,30 @@ bool RenameFile(const std::string& OldName, const std::string& NewName) {
     return false;
   }
   struct stat oldSt, newSt;
-  if (::lstat(newDisk.c_str(), &newSt) == 0) {
+  if (::lstat(newDisk.c_str(), &newSt) == 0 && ::lstat(oldDisk.c_str(), &oldSt) == 0 && oldSt.st_dev == newSt.st_dev &&
+      oldSt.st_ino == newSt.st_ino) {
     // The mapper found the old file itself under the new name: a change of
     // letter case only, which Windows allows. The new spelling is the one given.
-    if (::lstat(oldDisk.c_str(), &oldSt) == 0 && oldSt.st_dev == newSt.st_dev && oldSt.st_ino == newSt.st_ino) {
-      std::string target = JoinDiskPath(DiskFolderOf(newDisk), FileNameToDisk(ExtractFileName(NewName)));
-      return target == oldDisk || ::rename(oldDisk.c_str(), target.c_str()) == 0;
-    }
+    std::string target = JoinDiskPath(DiskFolderOf(newDisk), FileNameToDisk(ExtractFileName(NewName)));
+    return target == oldDisk || ::rename(oldDisk.c_str(), target.c_str()) == 0;
+  }
+  return RenameFileOnDisk(oldDisk, newDisk);
+}
+
+bool RenameFileOnDisk(const std::string& OldDiskPath, const std::string& NewDiskPath) {
+  if (OldDiskPath.empty() || NewDiskPath.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  struct stat newSt;
+  if (::lstat(NewDiskPath.c_str(), &newSt) == 0) {
     errno = EEXIST;
     return false;
   }
-  if (::renameat2(AT_FDCWD, oldDisk.c_str(), AT_FDCWD, newDisk.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (::renameat2(AT_FDCWD, OldDiskPath.c_str(), AT_FDCWD, NewDiskPath.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system that cannot refuse to replace: the test above must do.
-  return ::rename(oldDisk.c_str(), newDisk.c_str()) == 0;
+  return ::rename(OldDiskPath.c_str(), NewDiskPath.c_str()) == 0;
 }
 
 bool ReplaceFile(const std::string& Source, const std::string& Target) {
@@ -181,8 +192,13 @@ int FileAge(const std::string& FileName) {
 }
 
 bool FileAge(const std::string& FileName, TDateTime& FileDateTime) {
+  std::string disk;
+  return DiskPathToTest(FileName, disk) && FileAgeOnDisk(disk, FileDateTime);
+}
+
+bool FileAgeOnDisk(const std::string& DiskPath, TDateTime& FileDateTime) {
   struct stat st;
-  if (!StatPath(FileName, st) || S_ISDIR(st.st_mode)) return false;
+  if (::stat(DiskPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   struct tm local;
   if (!::localtime_r(&st.st_mtim.tv_sec, &local)) return false;
   // timegm of the local fields gives the local wall-clock seconds since 1970.
@@ -230,8 +246,13 @@ int DateTimeToFileDate(TDateTime DateTime) {
 }
 
 int64_t FileSizeOf(const std::string& FileName) {
+  std::string disk;
+  return DiskPathToTest(FileName, disk) ? FileSizeOnDisk(disk) : -1;
+}
+
+int64_t FileSizeOnDisk(const std::string& DiskPath) {
   struct stat st;
-  if (!StatPath(FileName, st) || S_ISDIR(st.st_mode)) return -1;
+  if (::stat(DiskPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return st.st_size;
 }
 

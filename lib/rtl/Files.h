@@ -109,4 +109,14 @@ TFileIdentity DiskFileIdentity(const std::string& DiskPath);
 // listing; the program uses the functions above.
 bool DiskFileInfo(const std::string& DiskPath, int& Attr, int64_t& Size, int& Time);
 
+// DeleteFile, RenameFile, FileAge and FileSizeOf for paths on the disk (UTF-8,
+// or the bytes a name holds that is not; not mapped): for files found by a
+// folder listing (TSearchRec::DiskName) whose names code page 1250 cannot
+// hold, which are then reached by the name the disk holds. RenameFileOnDisk
+// refuses to replace (false, errno EEXIST).
+bool DeleteFileOnDisk(const std::string& DiskPath);
+bool RenameFileOnDisk(const std::string& OldDiskPath, const std::string& NewDiskPath);
+bool FileAgeOnDisk(const std::string& DiskPath, TDateTime& FileDateTime);
+int64_t FileSizeOnDisk(const std::string& DiskPath);
+
 }  // namespace vx

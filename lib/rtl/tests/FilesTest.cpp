@@ -6,8 +6,11 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
+#include "rtl/FileStream.h"
+#include "rtl/FileWriters.h"
 #include "rtl/Files.h"
 #include "rtl/OSErrors.h"
+#include "rtl/TextConv.h"
 #include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
@@ -115,6 +118,52 @@ TEST(Files, Attributes) {
   EXPECT_EQ(FileGetAttr(file), faArchive);
   fs::create_symlink(tmp.File("missing"), tmp.File("dangling"));
   EXPECT_EQ(FileGetAttr(tmp.File("dangling")) & faSymLink, faSymLink);
+}
+
+// Files whose names code page 1250 cannot hold (a letter it lacks, the bytes
+// of a DOS program's code page) are reached by the name the disk holds: the
+// program path that stands for them (with "?") finds nothing.
+TEST(Files, FilesReachedByTheNameTheDiskHolds) {
+  TempDir tmp;
+  const std::string Utf8Tilde = "Espa\xC3\xB1ol.lst";  // "Español" in UTF-8
+  const std::string Cp852 = "SZ\xB5MLA.LST";           // "SZÁMLA" in code page 852
+  for (const std::string& Name : {Utf8Tilde, Cp852}) {
+    SCOPED_TRACE(FileNameForDisplay(Name));
+    const std::string Disk = tmp.File(Name), Kept = Disk + ".failed";
+    testing::WriteFileBytes(Disk, "print file");
+    EXPECT_FALSE(FileExists(tmp.File(FileNameFromDisk(Name))));
+    EXPECT_EQ(FileSizeOnDisk(Disk), 10);
+    TDateTime Age = 0;
+    EXPECT_TRUE(FileAgeOnDisk(Disk, Age));
+    EXPECT_GT(Age, 45000);
+    EXPECT_FALSE(FileOpenForWritingOnDisk(Disk));
+    {
+      TFileStream S(OnDisk, Disk, fmOpenRead | fmShareDenyWrite);
+      char Buffer[16] = {};
+      EXPECT_EQ(S.Read(Buffer, sizeof Buffer), 10);
+      EXPECT_EQ(std::string(Buffer), "print file");
+      EXPECT_EQ(S.FileName(), FileNameForDisplay(Disk));
+    }
+    testing::WriteFileBytes(Kept, "older");
+    EXPECT_FALSE(RenameFileOnDisk(Disk, Kept));
+    EXPECT_EQ(GetLastOSError(), EEXIST);
+    EXPECT_EQ(testing::ReadFileBytes(Kept), "older");
+    ASSERT_TRUE(DeleteFileOnDisk(Kept));
+    EXPECT_TRUE(RenameFileOnDisk(Disk, Kept));
+    EXPECT_EQ(FileSizeOnDisk(Disk), -1);
+    EXPECT_FALSE(FileAgeOnDisk(Disk, Age));
+    EXPECT_FALSE(DeleteFileOnDisk(Disk));
+    EXPECT_TRUE(DeleteFileOnDisk(Kept));
+    EXPECT_FALSE(fs::exists(Kept));
+    try {
+      TFileStream S(OnDisk, Disk, fmOpenRead);
+      ADD_FAILURE() << "opened a file that is gone";
+    } catch (const EFOpenError& E) {
+      EXPECT_EQ(E.Message(), "Cannot open file \"" + FileNameForDisplay(Disk) + "\". " + SysErrorMessage(ENOENT));
+    }
+  }
+  EXPECT_FALSE(DeleteFileOnDisk(tmp.Path().string())) << "a folder is not a file";
+  EXPECT_EQ(FileSizeOnDisk(tmp.Path().string()), -1);
 }
 
 TEST(Files, KindsAndIdentities) {
