@@ -1,16 +1,19 @@
 #include "pagell/PrintFilePoller.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 #include "core/PathUtil.h"
 #include "pagell/PagellSettings.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/DiskFiles.h"
 #include "rtl/FilePaths.h"
 #include "rtl/FileWriters.h"
 #include "rtl/Files.h"
 #include "rtl/FindFiles.h"
 #include "rtl/OSErrors.h"
+#include "rtl/PathMapper.h"
 
 namespace vx {
 
@@ -24,46 +27,64 @@ bool EndsWithFailed(const std::string& Name) {
 }
 
 // "x.lst.failed", else "x.lst.2.failed", "x.lst.3.failed", ...: a kept file
-// never replaces another.
-std::string FailedName(const std::string& FileName) {
-  std::string Name = FileName + kFailedSuffix;
-  for (int N = 2; FileExists(Name) || DirectoryExists(Name); ++N)
-    Name = FileName + "." + std::to_string(N) + kFailedSuffix;
-  return Name;
+// never replaces another. The disk path and the name shown, with the same suffix.
+TPrintFile FailedName(const TPrintFile& File) {
+  auto Exists = [](const std::string& DiskPath) {
+    int Attr, Time;
+    int64_t Size;
+    return DiskFileInfo(DiskPath, Attr, Size, Time);
+  };
+  std::string Suffix = kFailedSuffix;
+  for (int N = 2; Exists(File.DiskPath + Suffix); ++N) Suffix = '.' + std::to_string(N).append(kFailedSuffix);
+  return TPrintFile::OnDisk(File.DiskPath + Suffix, File.Name + Suffix);
 }
 
 }  // namespace
 
-bool TPrintFilePoller::TakeStamp(const std::string& FileName, TStamp& Stamp) {
-  Stamp.Size = FileSizeOf(FileName);
-  return Stamp.Size >= 0 && FileAge(FileName, Stamp.Time);
+bool TPrintFilePoller::TakeStamp(const TPrintFile& File, TStamp& Stamp) {
+  Stamp.Size = FileSizeOnDisk(File.DiskPath);
+  return Stamp.Size >= 0 && FileAgeOnDisk(File.DiskPath, Stamp.Time);
 }
 
-std::vector<std::string> TPrintFilePoller::SlotFiles(int SlotIndex) {
+std::vector<TPrintFile> TPrintFilePoller::SlotFiles(int SlotIndex) {
   const std::string Pattern = SlotInputPattern(SlotIndex);
   if (Pattern.empty()) return {};
-  const std::string Problem = CheckInputPattern(Pattern);
-  std::string& Reported = FBadPatterns[SlotKeyName(SlotIndex)];
-  if (!Problem.empty()) {
-    // Refused by the settings window; one stored by other means is reported once.
-    if (Reported != Pattern) Log(std::to_string(SlotIndex + 1) + ".nyomtató: " + Problem);
-    Reported = Pattern;
-    return {};
-  }
-  Reported.clear();
-  std::vector<std::string> Names;
-  TSearchRec F;
-  if (FindFirst(Pattern, faAnyFile, F) == 0) {
-    do {
-      if (!(F.Attr & faDirectory) && !EndsWithFailed(F.Name)) Names.push_back(F.Name);
-    } while (FindNext(F) == 0);
-    FindClose(F);
-  }
-  std::stable_sort(Names.begin(), Names.end(),
-                   [](const std::string& A, const std::string& B) { return AnsiCompareText(A, B) < 0; });
+  // A pattern that the settings window refuses (one stored by other means)
+  // and a folder that cannot be listed find nothing; each such problem is
+  // logged once, until it changes.
+  std::string& Reported = FReported[SlotKeyName(SlotIndex)];
+  auto Problem = [&](const std::string& Text) {
+    if (Reported != Text) Log(std::to_string(SlotIndex + 1) + ".nyomtató: " + Text);
+    Reported = Text;
+    return std::vector<TPrintFile>{};
+  };
+  if (const std::string Refused = CheckInputPattern(Pattern); !Refused.empty()) return Problem(Refused);
+  // The folder is found through the path mapper, its entries by the names
+  // the disk holds.
   const std::string Folder = ExtractFilePath(Pattern);
-  for (std::string& Name : Names) Name = JoinPath(Folder, Name);
-  return Names;
+  std::string DiskFolder;
+  if (!TryMapPath(Folder.empty() ? "." : Folder, DiskFolder))
+    return Problem("az input file könyvtára nem érhető el: " + Pattern);
+  struct TEntry {
+    std::string Name, DiskName;
+  };
+  std::vector<TEntry> Entries;
+  TSearchRec F;
+  const int Found = FindFirstOnDisk(DiskFolder, ExtractFileName(Pattern), faAnyFile, F);
+  if (Found == ENOTDIR) return Problem("az input file könyvtára nem létezik: " + Pattern);
+  if (Found != 0 && Found != ENOENT)
+    return Problem("az input file könyvtára nem olvasható: " + Pattern + " (" + SysErrorMessage(Found) + ")");
+  Reported.clear();
+  for (int More = Found; More == 0; More = FindNext(F))
+    if (!(F.Attr & faDirectory) && !EndsWithFailed(F.Name)) Entries.push_back({F.Name, F.DiskName});
+  FindClose(F);
+  std::stable_sort(Entries.begin(), Entries.end(),
+                   [](const TEntry& A, const TEntry& B) { return AnsiCompareText(A.Name, B.Name) < 0; });
+  std::vector<TPrintFile> Files;
+  for (const TEntry& E : Entries)
+    Files.push_back(
+        TPrintFile::OnDisk(JoinDiskPath(DiskFolder, E.DiskName), JoinPath(Folder, PrintFileShownName(E.DiskName))));
+  return Files;
 }
 
 TPollOutcome TPrintFilePoller::Tick() {
@@ -74,23 +95,24 @@ TPollOutcome TPrintFilePoller::Tick() {
     std::map<std::string, TStamp> Seen;
     bool Waiting = false;
     for (int Slot = 0; Slot < Count; ++Slot) {
-      for (const std::string& FileName : SlotFiles(Slot)) {
+      for (const TPrintFile& File : SlotFiles(Slot)) {
         TStamp Stamp;
-        if (!TakeStamp(FileName, Stamp)) continue;  // gone meanwhile
-        Seen[FileName] = Stamp;
-        if (auto Kept = FPassOver.find(FileName); Kept != FPassOver.end()) {
+        if (!TakeStamp(File, Stamp)) continue;  // gone meanwhile
+        Seen[File.DiskPath] = Stamp;
+        if (auto Kept = FPassOver.find(File.DiskPath); Kept != FPassOver.end()) {
           if (Kept->second == Stamp) continue;
           FPassOver.erase(Kept);  // changed since: a new job
         }
-        const auto Before = FSeen.find(FileName);
-        const bool Complete = Before != FSeen.end() && Before->second == Stamp && !FileOpenForWriting(FileName);
+        const auto Before = FSeen.find(File.DiskPath);
+        const bool Complete =
+            Before != FSeen.end() && Before->second == Stamp && !FileOpenForWritingOnDisk(File.DiskPath);
         if (!Complete) {
-          FSeen[FileName] = Stamp;
+          FSeen[File.DiskPath] = Stamp;
           Waiting = true;
           continue;
         }
         FSeen.erase(Before);
-        return RunJob(Slot, FileName, Stamp);
+        return RunJob(Slot, File, Stamp);
       }
     }
     // Only what this round saw counts at the next one.
@@ -103,33 +125,36 @@ TPollOutcome TPrintFilePoller::Tick() {
   }
 }
 
-TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const std::string& FileName, const TStamp& Stamp) {
-  if (!FileExists(FileName)) return poNothing;
+TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp) {
+  if (DiskFileIdentity(File.DiskPath).Kind != fkFile) return poNothing;
+  TJobKind Done;
   try {
-    OnPrint(SlotIndex, FileName);
+    Done = OnPrint(SlotIndex, File);
   } catch (const std::exception& E) {
-    return JobFailed(FileName, Stamp, E.what());
+    return JobFailed(File, Stamp, E.what());
   }
-  if (!DeleteFile(FileName)) {
-    // Printed, so it must not print again while it stays as it is.
-    FPassOver[FileName] = Stamp;
-    ShowError("A kinyomtatott file nem törölhető: " + FileName + " (" + SysErrorMessage(GetLastOSError()) + ")");
+  const char* What = Done == jkPreviewed ? "előnézetben megtekintve" : "kinyomtatva";
+  if (!DeleteFileOnDisk(File.DiskPath)) {
+    // Done, so it must not be done again while it stays as it is.
+    FPassOver[File.DiskPath] = Stamp;
+    ShowError(std::string(Done == jkPreviewed ? "A megtekintett" : "A kinyomtatott") +
+              " file nem törölhető: " + File.Name + " (" + SysErrorMessage(GetLastOSError()) + ")");
     return poPrinted;
   }
-  Log(std::to_string(SlotIndex + 1) + ".nyomtató: kinyomtatva: " + FileName);
+  Log(std::to_string(SlotIndex + 1) + ".nyomtató: " + What + ": " + File.Name);
   return poPrinted;
 }
 
-TPollOutcome TPrintFilePoller::JobFailed(const std::string& FileName, const TStamp& Stamp, const std::string& Why) {
-  const std::string Kept = FailedName(FileName);
+TPollOutcome TPrintFilePoller::JobFailed(const TPrintFile& File, const TStamp& Stamp, const std::string& Why) {
+  const TPrintFile Kept = FailedName(File);
   std::string Where;
-  if (RenameFile(FileName, Kept)) {
-    Where = "A file új neve: " + Kept;
+  if (RenameFileOnDisk(File.DiskPath, Kept.DiskPath)) {
+    Where = "A file új neve: " + Kept.Name;
   } else {
-    FPassOver[FileName] = Stamp;
+    FPassOver[File.DiskPath] = Stamp;
     Where = "A file a helyén maradt (átnevezése nem sikerült: " + SysErrorMessage(GetLastOSError()) + ")";
   }
-  ShowError("Nem sikerült kinyomtatni: " + FileName + "\n" + Why + "\n" + Where);
+  ShowError("Nem sikerült kinyomtatni: " + File.Name + "\n" + Why + "\n" + Where);
   return poFailed;
 }
 

@@ -5,19 +5,23 @@
 //
 // A slot's print files are the entries that match its input pattern
 // (PagellSettings.h), in the string list's name order; folders and names
-// ending in ".failed" are passed over. A file is taken only when it is
-// complete: its size and time are the same as at the previous tick and no
-// process holds it open for writing. A file still being written is waited
-// for while the ready files of its slot and of the slots behind go on. So a
-// new file is printed at the earliest on the second tick that sees it.
+// ending in ".failed" are passed over. Files are found, opened, renamed and
+// deleted by the name the disk holds, whatever its bytes (a DOS program's
+// code page included: PrintFile.h); that name is converted only to be
+// shown. A file is taken only when it is complete: its size and time are
+// the same as at the previous tick and no process holds it open for
+// writing. A file still being written is waited for while the ready files of
+// its slot and of the slots behind go on. So a new file is printed at the
+// earliest on the second tick that sees it.
 //
-// Only a printed job deletes its file. A job that fails (OnPrint raises)
-// keeps its file: renamed with a ".failed" suffix beside it, or, where that
-// cannot be done, left in place and passed over until it changes. Every error
-// (a failed job, a printed file that cannot be deleted, the settings) is
-// logged (OnLog) and shown (OnError); while OnError is assigned, polling then
-// pauses until the error box is closed (ErrorClosed), so a lasting error
-// shows one box at a time, not one per tick.
+// Only a finished job (printed, or shown in the preview) deletes its file. A
+// job that fails (OnPrint raises) keeps its file: renamed with a ".failed"
+// suffix beside it, or, where that cannot be done, left in place and passed
+// over until it changes. Every job and every error (a failed job, a finished
+// file that cannot be deleted, the settings) is logged (OnLog), each job as
+// what it did; errors are shown (OnError); while OnError is assigned,
+// polling then pauses until the error box is closed (ErrorClosed), so a
+// lasting error shows one box at a time, not one per tick.
 //
 // Main thread only; Tick does not re-enter (OnPrint runs inside it).
 #pragma once
@@ -26,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "pagell/PrintFile.h"
 #include "rtl/Event.h"
 #include "rtl/Types.h"
 
@@ -36,15 +41,21 @@ enum TPollOutcome {
   poPaused,   // an error box is shown: nothing was looked at
   poNothing,  // no print file anywhere
   poWaiting,  // print files that are not complete yet
-  poPrinted,  // a job printed and its file was deleted
+  poPrinted,  // a job finished (printed or previewed) and its file was deleted
   poFailed,   // an error: a job failed, or the settings could not be read
+};
+
+// What a finished job did with its file.
+enum TJobKind {
+  jkPrinted,    // sent to a printer
+  jkPreviewed,  // shown in the preview window
 };
 
 class TPrintFilePoller {
  public:
-  // Renders FileName with slot SlotIndex's settings (0-based); raises when the
-  // job fails.
-  Event<void(int SlotIndex, const std::string& FileName)> OnPrint;
+  // Renders File with slot SlotIndex's settings (0-based) and says what it
+  // did; raises when the job fails.
+  Event<TJobKind(int SlotIndex, const TPrintFile& File)> OnPrint;
   // Shows an error to the user; it must not wait for the box to close.
   Event<void(const std::string& Message)> OnError;
   // A line for the program's log: jobs printed and failed, and why.
@@ -68,20 +79,22 @@ class TPrintFilePoller {
     TDateTime Time = 0;
     bool operator==(const TStamp&) const = default;
   };
-  static bool TakeStamp(const std::string& FileName, TStamp& Stamp);
+  static bool TakeStamp(const TPrintFile& File, TStamp& Stamp);
 
   // The print files a slot offers now, in order.
-  std::vector<std::string> SlotFiles(int SlotIndex);
-  TPollOutcome RunJob(int SlotIndex, const std::string& FileName, const TStamp& Stamp);
-  TPollOutcome JobFailed(const std::string& FileName, const TStamp& Stamp, const std::string& Why);
+  std::vector<TPrintFile> SlotFiles(int SlotIndex);
+  TPollOutcome RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp);
+  TPollOutcome JobFailed(const TPrintFile& File, const TStamp& Stamp, const std::string& Why);
   void Log(const std::string& Line);
   void ShowError(const std::string& Message);
 
   int FInterval = 3000;
   bool FPaused = false;
-  std::map<std::string, TStamp> FSeen;      // each file as the previous ticks saw it
-  std::map<std::string, TStamp> FPassOver;  // files kept in place after an error, as they were then
-  std::map<std::string, std::string> FBadPatterns;  // patterns already reported, by slot key
+  // By disk path: each file as the previous ticks saw it, and the files kept
+  // in place after an error, as they were then.
+  std::map<std::string, TStamp> FSeen;
+  std::map<std::string, TStamp> FPassOver;
+  std::map<std::string, std::string> FReported;  // the problem of each slot's pattern logged last, by slot key
 };
 
 }  // namespace vx

@@ -16,6 +16,11 @@ TVxFileStreamBuff::TVxFileStreamBuff(const std::string& AFileName, unsigned Mode
   FillBuffer();
 }
 
+TVxFileStreamBuff::TVxFileStreamBuff(TOnDisk, const std::string& DiskPath, unsigned Mode)
+    : TFileStream(OnDisk, DiskPath, Mode) {
+  FillBuffer();
+}
+
 int TVxFileStreamBuff::ReadFromFile(uint8_t* Target, int Count) {
   int Done = 0;
   while (Done < Count) {

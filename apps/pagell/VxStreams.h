@@ -30,6 +30,8 @@ class TVxFileStreamBuff : public TFileStream {
   // fills the buffer. Raises EFOpenError when the file cannot be opened and
   // EReadError when it cannot be read.
   TVxFileStreamBuff(const std::string& AFileName, unsigned Mode);
+  // The same for a file at a path on the disk (TFileStream's OnDisk form).
+  TVxFileStreamBuff(TOnDisk, const std::string& DiskPath, unsigned Mode);
 
   // Whether the last fill of the buffer read no byte: the end of the file.
   bool Eof() const { return FEof; }

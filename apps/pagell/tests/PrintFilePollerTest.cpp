@@ -33,14 +33,16 @@ class PollerTest : public ::testing::Test {
   std::vector<std::string> Printed;  // "<slot>:<name>:<content>"
   std::vector<std::string> Errors, LogLines;
   bool FailJobs = false;
+  TJobKind Job = jkPrinted;
 
   void SetUp() override {
     fs::create_directories(Dir.Path() / "c" / "spool");
     fs::create_directories(Dir.Path() / "c" / "other");
-    Poller.OnPrint = [this](int Slot, const std::string& FileName) {
+    Poller.OnPrint = [this](int Slot, const TPrintFile& File) {
       if (FailJobs) throw std::runtime_error("a printer error");
-      Printed.push_back(std::to_string(Slot + 1) + ":" + ExtractFileName(FileName) + ":" +
-                        testing::ReadFileBytes(MapPath(FileName)));
+      Printed.push_back(std::to_string(Slot + 1) + ":" + ExtractFileName(File.Name) + ":" +
+                        testing::ReadFileBytes(File.DiskPath));
+      return Job;
     };
     Poller.OnError = [this](const std::string& Message) { Errors.push_back(Message); };
     Poller.OnLog = [this](const std::string& Line) { LogLines.push_back(Line); };
@@ -78,6 +80,58 @@ TEST_F(PollerTest, AFileStillBeingWrittenWaitsUntilItsWriterIsDone) {
   EXPECT_EQ(Poller.Tick(), poWaiting) << "it grew since the last tick";
   EXPECT_EQ(Poller.Tick(), poPrinted);
   EXPECT_EQ(Printed, std::vector<std::string>{"1:job.lst:first second"});
+}
+
+// Names that code page 1250 cannot hold: a letter it lacks (UTF-8), and the
+// DOS code page's bytes that a DOS program under an emulator leaves. Each is
+// printed, kept after a failed job and deleted by the name the disk holds;
+// the log shows it converted.
+TEST_F(PollerTest, NamesOutsideTheCodePageArePrintedKeptAndDeletedAsTheDiskHoldsThem) {
+  struct TCase {
+    std::string DiskName, Shown;
+  };
+  const TCase Cases[] = {
+      {"Espa\xC3\xB1ol.lst", "Espa<U+00F1>ol.lst"},  // "Español"
+      {"SZ\xB5MLA.LST", "SZÁMLA.LST"},                // code page 852
+  };
+  Slots({"c:\\spool\\*.lst"});
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Shown);
+    Printed.clear();
+    LogLines.clear();
+    Drop("spool/" + Case.DiskName, "text");
+    Poller.Tick();
+    ASSERT_EQ(Poller.Tick(), poPrinted);
+    EXPECT_EQ(Printed, std::vector<std::string>{"1:" + Case.Shown + ":text"});
+    EXPECT_FALSE(fs::exists(C("spool/" + Case.DiskName)));
+    ASSERT_EQ(LogLines.size(), 1u);
+    EXPECT_EQ(LogLines[0], "1.nyomtató: kinyomtatva: c:\\spool\\" + Case.Shown);
+
+    FailJobs = true;
+    Drop("spool/" + Case.DiskName, "again");
+    Poller.Tick();
+    ASSERT_EQ(Poller.Tick(), poFailed);
+    Poller.ErrorClosed();
+    FailJobs = false;
+    EXPECT_EQ(testing::ReadFileBytes(C("spool/" + Case.DiskName + ".failed")), "again");
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("A file új neve: c:\\spool\\" + Case.Shown + ".failed"), std::string::npos) << Errors[0];
+    Errors.clear();
+  }
+}
+
+// The log says what a job did: printed, or only shown in the preview.
+TEST_F(PollerTest, TheLogSaysWhetherAFileWasPrintedOrPreviewed) {
+  Slots({"c:\\spool\\*.lst"});
+  Drop("spool/a.lst", "1");
+  Drop("spool/b.lst", "2");
+  Poller.Tick();
+  Job = jkPreviewed;
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  Job = jkPrinted;
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(LogLines, (std::vector<std::string>{"1.nyomtató: előnézetben megtekintve: c:\\spool\\a.lst",
+                                                "1.nyomtató: kinyomtatva: c:\\spool\\b.lst"}));
 }
 
 TEST_F(PollerTest, SlotsInOrderThenNamesInOrderOneFileATick) {
@@ -195,9 +249,10 @@ TEST_F(PollerTest, AFileThatCannotBeRenamedOrDeletedIsPassedOverUntilItChanges) 
     }
   } Restorer{Folder, Flags};
 
-  Poller.OnPrint = [this](int, const std::string& FileName) {
-    if (FileName.find("bad") != std::string::npos) throw std::runtime_error("a printer error");
-    Printed.push_back(ExtractFileName(FileName));
+  Poller.OnPrint = [this](int, const TPrintFile& File) {
+    if (File.Name.find("bad") != std::string::npos) throw std::runtime_error("a printer error");
+    Printed.push_back(ExtractFileName(File.Name));
+    return jkPrinted;
   };
   Poller.Tick();
   EXPECT_EQ(Poller.Tick(), poFailed);

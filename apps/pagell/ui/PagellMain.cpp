@@ -84,13 +84,15 @@ TPagellForm::TPagellForm(TComponent* AOwner) : TForm(AOwner) {
   Timer = new TTimer(this);
   Timer->SetInterval(DefaultRefresh);
   Timer->OnTimer = TNotifyEvent::Method(this, &TPagellForm::TimerTimer);
-  Poller.OnPrint = [](int Slot, const std::string& FileName) {
+  Poller.OnPrint = [](int Slot, const TPrintFile& File) {
     TVxDosPrint Renderer(nullptr);
     Renderer.LoadSettings(SlotKeyName(Slot));
-    if (Renderer.DefaultPrinter() == PrinterChoicePreview)
-      Renderer.Preview(FileName);
-    else
-      Renderer.Print(FileName, Renderer.Zoom());
+    if (Renderer.DefaultPrinter() == PrinterChoicePreview) {
+      Renderer.Preview(File);
+      return jkPreviewed;
+    }
+    Renderer.Print(File, Renderer.Zoom());
+    return jkPrinted;
   };
   Poller.OnError = [this](const std::string& Message) { ShowPollError(Message); };
   Poller.OnLog = WriteLog;

@@ -280,31 +280,31 @@ void TVxDosPrint::SetResolution(int BaseDpiX, int BaseDpiY) {
   FDpiY = std::max(1, RoundInt(FBaseDpiY * FZoom / 100.0));
 }
 
-void TVxDosPrint::Print(const std::string& AFileName, int AZoom) {
+void TVxDosPrint::Print(const TPrintFile& File, int AZoom) {
   const int SavedZoom = FZoom;
   TFinally RestoreZoom([&] { FZoom = SavedZoom; });
   SetZoom(AZoom);
   FTarget = nullptr;
   FTargetControl = nullptr;
-  BindPrinter(AFileName);
-  BeginRender(AFileName, true);
+  BindPrinter(File.Name);
+  BeginRender(File, true);
 }
 
-void TVxDosPrint::Preview(const std::string& AFileName) {
+void TVxDosPrint::Preview(const TPrintFile& File) {
   std::unique_ptr<TVxDosPrintPreviewForm> Form(NewForm<TVxDosPrintPreviewForm>(nullptr, this));
   Form->Show();
-  Form->OpenFile(AFileName);
+  Form->OpenFile(File);
   Form->Hide();
   Form->UpdateButtons();
   Form->ShowModal();
 }
 
-void TVxDosPrint::RenderToImage(const std::string& AFileName, TBitmap* Image, TControl* ImageControl, bool Draw) {
+void TVxDosPrint::RenderToImage(const TPrintFile& File, TBitmap* Image, TControl* ImageControl, bool Draw) {
   FTarget = Image;
   FTargetControl = ImageControl;
   BindCanvas(Image->Canvas(), false);
   SetResolution(Image->Canvas()->PixelsPerInchX(), Image->Canvas()->PixelsPerInchY());
-  BeginRender(AFileName, Draw);
+  BeginRender(File, Draw);
 }
 
 void TVxDosPrint::RenderPage(int N) {
@@ -375,7 +375,7 @@ int TVxDosPrint::TopMarginPx() const {
 
 // --- Rendering ---
 
-void TVxDosPrint::BeginRender(const std::string& AFileName, bool Draw) {
+void TVxDosPrint::BeginRender(const TPrintFile& File, bool Draw) {
   FStream.reset();
   FDrawPages = Draw;
   FRecordPages = true;
@@ -387,8 +387,8 @@ void TVxDosPrint::BeginRender(const std::string& AFileName, bool Draw) {
   FPageNo = 0;
   FPagePending = true;
   FPages.clear();
-  FStream = std::make_unique<TVxFileStreamBuff>(AFileName, fmOpenRead);
-  FFileName = AFileName;
+  FStream = File.Open();
+  FFileName = File.Name;
   FTextFont->SetName(FFontName);
   FTextFont->SetColor(FFontColor);
   FTextFont->SetStyle({});

@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "pagell/PrintFile.h"
 #include "rtl/Component.h"
 #include "rtl/Event.h"
 #include "rtl/Exceptions.h"
@@ -144,21 +145,23 @@ class TVxDosPrint : public TComponent {
   // damaged stored set-up, EPrinterSetupError (nothing of it restored).
   void LoadSettings(const std::string& SlotKey);
 
-  // Renders the whole file to the printer object's printer DefaultPrinter at
-  // AZoom percent (the property Zoom is kept); the job's title is
-  // "(VOXAR) " + FileName. An orientation change starts a new job. Raises the
-  // stream's error when the file cannot be opened (nothing printed) and
-  // EVxDosPrint when rendering fails on the way (the job is aborted).
-  void Print(const std::string& FileName, int AZoom);
+  // Renders the whole file (found by its disk path, or a program path:
+  // PrintFile.h) to the printer object's printer DefaultPrinter at AZoom
+  // percent (the property Zoom is kept); the job's title is "(VOXAR) " and
+  // the name the file is shown by. An orientation change starts a new job.
+  // Raises the stream's error when the file cannot be opened (nothing
+  // printed) and EVxDosPrint when rendering fails on the way (the job is
+  // aborted).
+  void Print(const TPrintFile& File, int AZoom);
   // The modal preview window over this renderer: the window shows while the
   // file's pages are recorded (page 1 drawn), then waits for the user and is
   // freed when closed. Raises as Print when the file cannot be rendered
   // (the window is freed). The renderer stays the caller's.
-  void Preview(const std::string& FileName);
+  void Preview(const TPrintFile& File);
   // Renders the file into Image (a bitmap; ImageControl, when given, is sized
   // with it at each change of the page size): page 1 drawn when Draw, every
   // page recorded. Raises as Print.
-  void RenderToImage(const std::string& FileName, TBitmap* Image, TControl* ImageControl, bool Draw);
+  void RenderToImage(const TPrintFile& File, TBitmap* Image, TControl* ImageControl, bool Draw);
   // Draws recorded page N (from 1) into the image again at the current Zoom.
   // Nothing without an open file, while the output goes to the printer, or
   // for an N outside the recorded pages.
@@ -171,6 +174,7 @@ class TVxDosPrint : public TComponent {
 
   // --- State, for the preview window and tests ---
   bool HasFile() const { return FStream != nullptr; }
+  // The name the open file is shown by.
   const std::string& FileName() const { return FFileName; }
   int PageCount() const { return static_cast<int>(FPages.size()); }
   int PageNo() const { return FPageNo; }
@@ -192,7 +196,7 @@ class TVxDosPrint : public TComponent {
   void BindCanvas(TCanvas* Canvas, bool ToPrinter);
   void BindPrinter(const std::string& AFileName);
   void SetResolution(int BaseDpiX, int BaseDpiY);
-  void BeginRender(const std::string& AFileName, bool Draw);
+  void BeginRender(const TPrintFile& File, bool Draw);
   void RenderLoop(int LastPage);
   void RunBytes(int LastPage);
   bool StartPageAt(int LastPage);

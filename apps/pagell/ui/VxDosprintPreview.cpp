@@ -35,10 +35,10 @@ TVxDosPrintPreview::~TVxDosPrintPreview() {
   }
 }
 
-void TVxDosPrintPreview::OpenFile(const std::string& FileName) {
+void TVxDosPrintPreview::OpenFile(const TPrintFile& File) {
   FCurrentPage = 1;
   try {
-    FRenderer->RenderToImage(FileName, FImage, FImageControl, true);
+    FRenderer->RenderToImage(File, FImage, FImageControl, true);
   } catch (...) {
     Changed();
     throw;
@@ -307,10 +307,10 @@ void TVxDosPrintPreviewForm::DoClose(TCloseAction& Action) {
   Action = caFree;
 }
 
-void TVxDosPrintPreviewForm::OpenFile(const std::string& FileName) {
+void TVxDosPrintPreviewForm::OpenFile(const TPrintFile& File) {
   if (!FPreview) Attach(nullptr);
   TFinally Update([this] { UpdateButtons(); });
-  FPreview->OpenFile(FileName);
+  FPreview->OpenFile(File);
 }
 
 void TVxDosPrintPreviewForm::UpdateButtons() {

@@ -56,7 +56,7 @@ class TVxDosPrintPreview : public TObject {
   // Renders the file: page 1 drawn, every page recorded, page 1 current.
   // The stream's error when it cannot be opened; then no file is open and
   // nothing can be shown or printed until another one is.
-  void OpenFile(const std::string& FileName);
+  void OpenFile(const TPrintFile& File);
   // The tool bar's steps; each draws the new current page.
   void First();
   void Prior();
@@ -135,7 +135,7 @@ class TVxDosPrintPreviewForm : public TForm {
   int CurrentPage() const { return FPreview ? FPreview->CurrentPage() : 1; }
   // Renders a file into the window: page 1 shown, every page recorded. The
   // stream's error when it cannot be opened.
-  void OpenFile(const std::string& FileName);
+  void OpenFile(const TPrintFile& File);
   // Buttons and status from the preview's state.
   void UpdateButtons();
 

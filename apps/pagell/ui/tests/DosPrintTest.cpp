@@ -138,6 +138,22 @@ TEST(DosPrint, PrintKeepsTheZoomPropertyAndGoesToTheNamedPrinter) {
   EXPECT_EQ(Printer->Jobs().size(), 2u);
 }
 
+// A print file that a DOS program left under a name in its own code page is
+// read by the path the disk holds and titled by the name it is shown by.
+TEST(DosPrint, AFileFoundOnTheDiskIsReadByItsDiskPathAndTitledByItsShownName) {
+  TRecorderScope Printer;
+  testing::TempDir Dir;
+  const std::string Disk = Dir.File("SZ\xB5MLA.LST");
+  testing::WriteFileBytes(Disk, "\r\nA");
+  TVxDosPrint R(nullptr);
+  R.SetDefaultPrinter("Laser");
+  R.Print(TPrintFile::OnDisk(Disk, "c:\\spool\\SZÁMLA.LST"), 100);
+  ASSERT_EQ(Printer->Jobs().size(), 1u);
+  EXPECT_EQ(Printer->Jobs()[0].Title, "(VOXAR) c:\\spool\\SZÁMLA.LST");
+  EXPECT_EQ(Printer->Jobs()[0].Pages.size(), 1u);
+  EXPECT_EQ(R.FileName(), "c:\\spool\\SZÁMLA.LST");
+}
+
 TEST(DosPrint, AFileThatCannotBeOpenedPrintsNothing) {
   TRecorderScope Printer;
   testing::TempDir Dir;
