@@ -250,7 +250,7 @@ TVxDosPrintPreviewForm::TVxDosPrintPreviewForm(TComponent* AOwner, TVxDosPrint* 
 
   StatusBar = new TStatusBar(this);
   StatusBar->SetParent(this);
-  for (auto [Width, Alignment] : {std::pair{80, taCenter}, {80, taCenter}, {50, taLeftJustify}}) {
+  for (auto [Width, Alignment] : {std::pair{PagePanelWidth, taCenter}, {80, taCenter}, {50, taLeftJustify}}) {
     TStatusPanel* P = StatusBar->Panels()->Add();
     P->SetWidth(Width);
     P->SetAlignment(Alignment);
@@ -330,7 +330,17 @@ void TVxDosPrintPreviewForm::UpdateButtons() {
 }
 
 void TVxDosPrintPreviewForm::ShowPageNo() {
-  StatusBar->Panels()->Items(0)->SetText(FPreview ? FPreview->PageText() : "");
+  TStatusPanel* Panel = StatusBar->Panels()->Items(0);
+  Panel->SetText(FPreview ? FPreview->PageText() : "");
+  // Wide enough for the longest text of the page count ("Lap : 5660/5660":
+  // the digits are equally wide), never narrower than its first 80 pixels.
+  const TVxDosPrint* Renderer = FPreview ? FPreview->Renderer() : nullptr;
+  const std::string Count = std::to_string(Renderer && Renderer->HasFile() ? Renderer->PageCount() : 0);
+  if (Count.size() == FPageDigits) return;
+  FPageDigits = Count.size();
+  TBitmap Measure;
+  Measure.Canvas()->SetFont(StatusBar->Font());
+  Panel->SetWidth(std::max(PagePanelWidth, Measure.Canvas()->TextWidth("Lap : " + Count + "/" + Count) + 12));
 }
 
 void TVxDosPrintPreviewForm::PageResized() {

@@ -164,6 +164,11 @@ class TVxDosPrintPreviewForm : public TForm {
   void SetupClick();
   void OpenClick();
 
+  // The status bar's first panel: its width at least, and the digits of the
+  // page count it was last made wide enough for.
+  static constexpr int PagePanelWidth = 80;
+  size_t FPageDigits = 0;
+
   std::unique_ptr<TVxDosPrintPreview> FPreview;
   bool FOwnsRenderer = true;
   TImageList* FImages = nullptr;

@@ -277,6 +277,29 @@ TEST_F(Preview, TheFreeStandingWindowOpensFilesAndSteps) {
   EXPECT_TRUE(test::WaitUntil([&] { return Gone; })) << "closing frees the window";
 }
 
+// The page text fits its status panel however many pages the file has:
+// "Lap : 5660/5660" was cut at the panel's first 80 pixels.
+TEST_F(Preview, ThePageTextFitsItsPanelForEveryPageCount) {
+  bool Gone = false;
+  TVxDosPrintPreviewForm* F = FreeStanding(Gone);
+  F->Show();
+  TBitmap Measure;
+  Measure.Canvas()->SetFont(F->StatusBar->Font());
+  for (int Pages : {5, 5660, 12}) {
+    SCOPED_TRACE(Pages);
+    F->OpenFile(Sheets(Pages));
+    F->btnLast->Click();
+    const std::string Text = F->StatusBar->Panels()->Items(0)->Text();
+    EXPECT_EQ(Text, "Lap : " + std::to_string(Pages) + "/" + std::to_string(Pages));
+    EXPECT_LE(Measure.Canvas()->TextWidth(Text) + 4, F->StatusBar->PanelRect(0).Width()) << "the text is cut";
+    EXPECT_GE(F->StatusBar->Panels()->Items(0)->Width(), 80);
+    if (Pages == 5660) SaveBitmapAsPng(SnapshotControl(F, true).get(), test::ShotFile("preview-5660-pages.png"));
+  }
+  EXPECT_EQ(F->StatusBar->Panels()->Items(0)->Width(), 80) << "back to its width for a short file";
+  F->Close();
+  EXPECT_TRUE(test::WaitUntil([&] { return Gone; }));
+}
+
 TEST_F(Preview, TheWindowPrintsWhatThePrintDialogChose) {
   testing::TScriptedDialogs Script;
   bool Gone = false;
