@@ -443,6 +443,7 @@ void TVxDosPrint::RunBytes(int LastPage) {
       default:
         if (FPagePending && !StartPageAt(LastPage)) return;
         FSheetBlank = false;
+        if (!FProportional || Box[B]) KeepLineOnSheet();
         if (FDrawPages) {
           if (Box[B])
             DrawBoxChar(B);
@@ -630,6 +631,20 @@ void TVxDosPrint::Reset() {
 void TVxDosPrint::NewLine() {
   FCurY += FLineHeight;
   if (FCurY > SheetLines()) FormFeed();
+}
+
+// A line is never drawn above the sheet: where the band of the line
+// position would begin above the sheet's printable area (text before a
+// sheet's first LF, in files whose lines end with CR LF, without a top
+// margin), the line position moves down to the first one whose band lies on
+// the sheet, and the lines after it follow.
+void TVxDosPrint::KeepLineOnSheet() {
+  const int Margin = TopMarginPx();
+  auto Top = [&](int Y) { return std::min(Scaled(Y) - Scaled(FLineHeight), Scaled(Y - FLineHeight)) + Margin; };
+  if (const int Above = -Top(FCurY); Above > 0) {
+    FCurY += static_cast<int>(int64_t{Above} * 100 / FZoom);
+    while (Top(FCurY) < 0) ++FCurY;
+  }
 }
 
 void TVxDosPrint::FormFeed() {

@@ -17,9 +17,10 @@
 // length are line units: pixels of the target at Zoom 100 (its vertical
 // resolution unscaled), drawn at round(v * Zoom / 100). The line position is
 // the bottom of the current text line's band: a fitted cell or a box cell
-// lies in the band from CurY - LineHeight to CurY, so text before a file's
-// first LF lies above the sheet's top edge unless a top margin makes room
-// (the DOS programs send CR LF before each line).
+// lies in the band from CurY - LineHeight to CurY (the DOS programs send
+// CR LF before each line). A band is never drawn above the sheet: text before
+// a sheet's first LF (lines that end with CR LF) moves down to the first line
+// whose band lies on it, and the lines after it follow.
 //
 // The escape sequences follow the printer language's grammar: ESC, a
 // parameterised character ("!" to "/"), an optional group character (lower
@@ -206,6 +207,7 @@ class TVxDosPrint : public TComponent {
   void SkipData(int64_t Count);
   void Reset();
   void NewLine();
+  void KeepLineOnSheet();
   void FormFeed();
   void AdvanceColumn();
   void SetCharsPerInch(double N);

@@ -54,9 +54,13 @@ std::string GoldenFile(const std::string& Name) { return std::string(VX_PAGELL_G
 TEST(DosPrint, GoldenRecordsOfSmallPrintFiles) {
   const std::string ColumnRun = std::string(131, 'x') + "|";
   const std::vector<TGoldenCase> Cases = {
-      // A and B a line apart on sheet 1 (A before the first LF lies above the
-      // sheet), C on sheet 2, the trailing FF starts no sheet 3.
+      // A and B a line apart on sheet 1, C on sheet 2, the trailing FF starts
+      // no sheet 3; A and C, before their sheet's first LF, stand on its first
+      // line (not above the sheet).
       {"sheets", "A\r\nB\fC\f"},
+      // With a top margin of 2 mm, smaller than a line, the first line's band
+      // (text and box character) starts at the sheet's top edge.
+      {"first-line", "A\xC4\r\nB", [](TVxDosPrint& P) { P.SetTopMargo(2); }},
       // 6 lines an inch at 300 dpi: 50; no value and 0 are ignored.
       {"line-spacing", "\r\nA" + Esc("&l6D") + "\r\nB" + Esc("&lD") + Esc("&l0D") + "\r\nC"},
       // Bold on with 3, unchanged with 1, off with 0; strike-out stays after "&d@".
