@@ -50,6 +50,9 @@ TSlotSettings ReadSlotSettings(int SlotIndex) {
   auto Int = [&](const char* Name, int& Value) {
     if (R->ValueExists(Name)) Value = R->ReadInteger(Name);
   };
+  auto Number = [&](const char* Name, int& Value, TSlotRange Range) {
+    if (R->ValueExists(Name)) Value = Range.Clamp(R->ReadInteger(Name));
+  };
   auto Bool = [&](const char* Name, bool& Value) {
     if (R->ValueExists(Name)) Value = R->ReadBool(Name);
   };
@@ -60,12 +63,12 @@ TSlotSettings ReadSlotSettings(int SlotIndex) {
   Str(OutputPrinter, S.OutputPrinter);
   Bool(DefaultSetup, S.DefaultSetup);
   S.HasPrinterSetup = R->ValueExists(PrinterSetup);
-  Int(LeftMargo, S.LeftMargo);
-  Int(TopMargo, S.TopMargo);
-  Int(CharScale, S.CharScale);
+  Number(LeftMargo, S.LeftMargo, MargoRange);
+  Number(TopMargo, S.TopMargo, MargoRange);
+  Number(CharScale, S.CharScale, CharScaleRange);
   Bool(Proportional, S.Proportional);
-  Int(Scale, S.Scale);
-  Int(CharSpace, S.CharSpace);
+  Number(Scale, S.Scale, ScaleRange);
+  Number(CharSpace, S.CharSpace, CharSpaceRange);
   return S;
 }
 

@@ -72,7 +72,20 @@ std::string SlotKeyName(int SlotIndex);
 std::unique_ptr<TRegistry> OpenBaseKey();
 std::unique_ptr<TRegistry> OpenSlotKey(int SlotIndex);
 
-// A slot's values, each with its default where it is absent.
+// The ranges the settings window allows for a slot's numbers. A number read
+// from a slot's key is brought to the nearer end of its range, so that a
+// damaged or hand-made value never reaches the renderer's arithmetic.
+struct TSlotRange {
+  int Min, Max;
+  int Clamp(int Value) const { return Value < Min ? Min : Value > Max ? Max : Value; }
+};
+constexpr TSlotRange MargoRange{0, 15};  // LeftMargo, TopMargo: millimetres
+constexpr TSlotRange CharScaleRange{0, 100};
+constexpr TSlotRange ScaleRange{0, 400};
+constexpr TSlotRange CharSpaceRange{-20, 20};
+
+// A slot's values, each with its default where it is absent and within its
+// range.
 struct TSlotSettings {
   std::string InputFile;  // the first slot: DefaultInputFile where empty
   std::string FontName = "Courier new";

@@ -230,18 +230,18 @@ void TPagellForm::BuildControls() {
   };
   btnEgyedi = Button(Tabs, "Egyedi beállítás", X + 30, Y, 120, TNotifyEvent::Method(this, &TPagellForm::BtnEgyediClick));
   Y += 34;
-  auto Spin = [&](const char* Name, const char* Caption, int LabelX, int EditX, int Top, int Min, int Max) {
+  auto Spin = [&](const char* Name, const char* Caption, int LabelX, int EditX, int Top, TSlotRange Range) {
     Label(Tabs, Caption, LabelX, Top + 3);
     auto* S = Place(new TSpinEdit(this), Name, EditX, Top, 56, 21);
-    S->SetMinValue(Min);
-    S->SetMaxValue(Max);
+    S->SetMinValue(Range.Min);
+    S->SetMaxValue(Range.Max);
     S->OnChange = TNotifyEvent::Method(this, &TPagellForm::edSpinChange);
     return S;
   };
-  edLeftMargo = Spin("edLeftMargo", "Bal margó (mm)", L, X, Y, 0, 15);
-  edTopMargo = Spin("edTopMargo", "Felső margó (mm)", X2, X3, Y, 0, 15);
+  edLeftMargo = Spin("edLeftMargo", "Bal margó (mm)", L, X, Y, MargoRange);
+  edTopMargo = Spin("edTopMargo", "Felső margó (mm)", X2, X3, Y, MargoRange);
   Y += 28;
-  edCharScale = Spin("edCharScale", "Betű magasság (%)", L, X, Y, 0, 100);
+  edCharScale = Spin("edCharScale", "Betű magasság (%)", L, X, Y, CharScaleRange);
   edProportional = Place(new TVxCheckBox(this), "edProportional", X2, Y + 2, 150, 17);
   edProportional->SetCaption("Arányos karakter");
   edProportional->OnClick = [this](TObject*) {
@@ -249,8 +249,8 @@ void TPagellForm::BuildControls() {
     ProportionalRule();
   };
   Y += 28;
-  edScale = Spin("edScale", "Méretezés (%)", L, X, Y, 0, 400);
-  edCharSpace = Spin("edCharSpace", "Betűk közötti hézag", X2, X3, Y, -20, 20);
+  edScale = Spin("edScale", "Méretezés (%)", L, X, Y, ScaleRange);
+  edCharSpace = Spin("edCharSpace", "Betűk közötti hézag", X2, X3, Y, CharSpaceRange);
   Y += 40;
   btnDefault = Button(Tabs, "Alapértékek", L, Y, 100, TNotifyEvent::Method(this, &TPagellForm::btnDefaultClick));
   btnDelete = Button(Tabs, "Törlés", L + 110, Y, 100, TNotifyEvent::Method(this, &TPagellForm::btnDeleteClick));

@@ -33,6 +33,7 @@ int RoundInt(double X) { return static_cast<int>(std::lrint(std::clamp(X, -2e9, 
 constexpr double kMinCpi = 0.1, kMaxCpi = 1000;
 constexpr double kMinLpi = 0.01, kMaxLpi = 10000;
 constexpr double kMaxPageLines = 10000;
+constexpr double kMaxEscapeValue = 32767;
 
 // Each byte as text: the 21 Hungarian letters of the DOS code page become
 // code page 1250 letters, every other byte stands for itself.
@@ -240,12 +241,13 @@ void TVxDosPrint::LoadSettings(const std::string& SlotKey) {
   if (R.ValueExists(V::Fontname)) FFontName = R.ReadString(V::Fontname);
   if (R.ValueExists(V::Color)) FFontColor = static_cast<TColor>(R.ReadInteger(V::Color));
   if (R.ValueExists(V::OutputPrinter)) FDefaultPrinter = R.ReadString(V::OutputPrinter);
-  if (R.ValueExists(V::LeftMargo)) FLeftMargo = R.ReadInteger(V::LeftMargo);
-  if (R.ValueExists(V::TopMargo)) FTopMargo = R.ReadInteger(V::TopMargo);
+  // Numbers within the settings window's ranges (PagellSettings.h).
+  if (R.ValueExists(V::LeftMargo)) FLeftMargo = MargoRange.Clamp(R.ReadInteger(V::LeftMargo));
+  if (R.ValueExists(V::TopMargo)) FTopMargo = MargoRange.Clamp(R.ReadInteger(V::TopMargo));
   if (R.ValueExists(V::Proportional)) FProportional = R.ReadBool(V::Proportional);
-  if (R.ValueExists(V::CharScale)) FCharScale = R.ReadInteger(V::CharScale);
-  if (R.ValueExists(V::Scale)) SetZoom(R.ReadInteger(V::Scale));
-  if (R.ValueExists(V::CharSpace)) FColSpace = R.ReadInteger(V::CharSpace);
+  if (R.ValueExists(V::CharScale)) FCharScale = CharScaleRange.Clamp(R.ReadInteger(V::CharScale));
+  if (R.ValueExists(V::Scale)) SetZoom(ScaleRange.Clamp(R.ReadInteger(V::Scale)));
+  if (R.ValueExists(V::CharSpace)) FColSpace = CharSpaceRange.Clamp(R.ReadInteger(V::CharSpace));
   const bool DefaultSetup = !R.ValueExists(V::DefaultSetup) || R.ReadBool(V::DefaultSetup);
   const bool HasSetup = R.ValueExists(V::PrinterSetup);
   R.CloseKey();
@@ -276,8 +278,8 @@ void TVxDosPrint::BindPrinter(const std::string& AFileName) {
 void TVxDosPrint::SetResolution(int BaseDpiX, int BaseDpiY) {
   FBaseDpiX = std::max(1, BaseDpiX);
   FBaseDpiY = std::max(1, BaseDpiY);
-  FDpiX = std::max(1, RoundInt(FBaseDpiX * FZoom / 100.0));
-  FDpiY = std::max(1, RoundInt(FBaseDpiY * FZoom / 100.0));
+  FDpiX = std::max(1, RoundInt(FBaseDpiX * (FZoom / 100.0)));
+  FDpiY = std::max(1, RoundInt(FBaseDpiY * (FZoom / 100.0)));
 }
 
 void TVxDosPrint::Print(const TPrintFile& File, int AZoom) {
@@ -554,6 +556,9 @@ void TVxDosPrint::HandleEscape() {
       C = S.PeekChar();
     }
     if (Negative) Value = -Value;
+    // The printer language's values lie within +-32767; a longer number
+    // stands at the nearer end, so that every conversion of it is defined.
+    Value = std::clamp(Value, -kMaxEscapeValue, kMaxEscapeValue);
     // A parameter letter: lower case continues the sequence, upper case ends it.
     if (S.Eof() || C < 0x40 || C > 0x7E || C == 0x5F) return;  // a broken sequence ends before the byte
     S.NextChar();
@@ -690,8 +695,8 @@ void TVxDosPrint::SetCharsPerInch(double N) {
   UseTextFont();
   auto Fit = [&] {
     // A "W" of no width (ColSpace taking it all) counts as one pixel.
-    const int Cell = std::max(1, FCanvas->TextWidth("W") + FColSpace);
-    return static_cast<int>(FDpiX / Cell);
+    const int64_t Cell = std::max<int64_t>(1, int64_t{FCanvas->TextWidth("W")} + FColSpace);
+    return static_cast<int>(FDpiX / static_cast<double>(Cell));
   };
   auto Resize = [&](int Size) {
     FTextFont->SetSize(Size);

@@ -38,6 +38,7 @@
 //   ESC E         reset: the sheet is ended, styles, pitch, line height,
 //                 page length and orientation back to their start values
 // A sequence closed by "W" carries n bytes of data, which are passed over.
+// A value beyond the language's range (+-32767) counts as that range's end.
 //
 // Main thread only; a renderer holds the printer object and the canvas for
 // the duration of a call.

@@ -190,5 +190,45 @@ TEST(DosPrint, AnErrorWhileRenderingAbortsTheJobAndNamesTheFileAndByte) {
   EXPECT_FALSE(Printer->Printing());
 }
 
+// Values beyond the printer language's range (+-32767) count as its end: a
+// bold, pitch, spacing or page length of 9,999,999,999 changes nothing (as
+// any value outside a setting's bounds), data of that length are 32,767 bytes.
+TEST(DosPrint, EscapeValuesBeyondTheLanguagesRangeCountAsItsEnd) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::function<bool(TVxDosPrint&)> Holds;
+  };
+  const std::string Data(32767, 'x');
+  const std::vector<TCase> Cases = {
+      {"bold stays", "\r\n" + Esc("(s3B") + "A" + Esc("(s9999999999B") + "B",
+       [](TVxDosPrint& R) { return R.TextFont()->Style().Contains(fsBold); }},
+      {"bold stays off", "\r\nA" + Esc("(s-9999999999B") + "B",
+       [](TVxDosPrint& R) { return !R.TextFont()->Style().Contains(fsBold); }},
+      {"pitch", "\r\n" + Esc("(s9999999999H") + "A", [](TVxDosPrint& R) { return R.Cpi() == 10; }},
+      {"spacing and page length", "\r\n" + Esc("&l9999999999d9999999999P") + "A",
+       [](TVxDosPrint& R) { return R.LineHeight() == 52 && R.PageLength() == 0; }},
+      {"data", "\r\nA" + Esc("*b9999999999W") + Data + "BC", nullptr},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRecorderScope Printer;
+    testing::TempDir Dir;
+    TVxDosPrint R(nullptr);
+    R.SetDefaultPrinter("Laser");
+    R.Print(Written(Dir, C.Bytes), 100);
+    if (C.Holds) {
+      EXPECT_TRUE(C.Holds(R));
+    }
+  }
+  // The data's end: the bytes after 32,767 of them are text again.
+  TRecorderScope Printer;
+  testing::TempDir Dir;
+  TVxDosPrint R(nullptr);
+  R.SetDefaultPrinter("Laser");
+  R.Print(Written(Dir, Cases.back().Bytes), 100);
+  EXPECT_NE(Printer->Text().find("ExtTextOut(30, 0, 0, nil, \"BC\", [30, 30])"), std::string::npos) << Printer->Text();
+}
+
 }  // namespace
 }  // namespace vx

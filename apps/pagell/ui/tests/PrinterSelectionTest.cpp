@@ -139,5 +139,39 @@ TEST_F(PrinterSelection, LoadSettingsReadsTheSlotAndAJobKeepsTheRestoredSetUp) {
   EXPECT_EQ(Selected(), "Laser");
 }
 
+// Numbers that the settings window would refuse (a hand-made or damaged key)
+// come to the nearer end of the window's range when the slot is read, by the
+// renderer and by the window alike: a scale of 2,147,483,647 overflowed the
+// resolution's arithmetic, a spacing as large the font fitting's.
+TEST_F(PrinterSelection, NumbersBeyondTheWindowsRangesComeToTheNearerEnd) {
+  struct TCase {
+    const char* Name;
+    int Stored, Read;
+  };
+  const TCase Cases[] = {
+      {V::Scale, 2147483647, 400},    {V::CharSpace, 2147483647, 20}, {V::LeftMargo, -5, 0},
+      {V::TopMargo, 1000000, 15},     {V::CharScale, 250, 100},       {V::CharSpace, -2147483647 - 1, -20},
+  };
+  testing::TempDir Files;
+  testing::WriteFileBytes(Files.File("a.lst"), "\r\nA\xC4");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Name) + " " + std::to_string(C.Stored));
+    Slot()->WriteInteger(C.Name, C.Stored);
+    TVxDosPrint P(nullptr);
+    P.LoadSettings(FKey);
+    const TSlotSettings S = ReadSlotSettings(0);
+    const std::string N = C.Name;
+    const std::pair<int, int> Read = N == V::Scale       ? std::pair(P.Zoom(), S.Scale)
+                                     : N == V::CharSpace ? std::pair(P.ColSpace(), S.CharSpace)
+                                     : N == V::LeftMargo ? std::pair(P.LeftMargo(), S.LeftMargo)
+                                     : N == V::TopMargo  ? std::pair(P.TopMargo(), S.TopMargo)
+                                                         : std::pair(P.CharScale(), S.CharScale);
+    EXPECT_EQ(Read, std::pair(C.Read, C.Read));
+    P.Print(Files.File("a.lst"), P.Zoom());
+    EXPECT_TRUE(FRecorder->Jobs().back().Ended);
+    Slot()->DeleteValue(C.Name);
+  }
+}
+
 }  // namespace
 }  // namespace vx
