@@ -58,6 +58,18 @@ void DrawProgramIcon(TImageList* List) {
   List->AddMasked(&B, clFuchsia);
 }
 
+// Runs Call; an error it raises goes to the application's handler (a message
+// box) and the program goes on: damaged settings must not end it at start,
+// and each poll says again what is wrong.
+template <class F>
+void Reported(TObject* Sender, F&& Call) {
+  try {
+    Call();
+  } catch (...) {
+    Application()->HandleException(Sender);
+  }
+}
+
 // The log of jobs printed and failed goes to the error output (the session's
 // journal when the program starts with the session).
 void WriteLog(const std::string& Line) {
@@ -71,7 +83,7 @@ void WriteLog(const std::string& Line) {
 VX_CLASS_IMPL(TPagellForm) {}
 
 TPagellForm::TPagellForm(TComponent* AOwner) : TForm(AOwner) {
-  MigrateSettings();
+  Reported(this, [] { MigrateSettings(); });
   Loading = true;
   SetCaption(kTitle);
   SetPosition(poScreenCenter);
@@ -111,6 +123,7 @@ TPagellForm::TPagellForm(TComponent* AOwner) : TForm(AOwner) {
   Tray->Loaded();
   if (!SystemTrayAvailable()) {
     TrayWindow = NewForm<TPagellTrayWindow>(this, this);
+    Reported(TrayWindow, [this] { TrayWindow->Refresh(); });
     TrayWindow->Show();
   }
 }
@@ -523,7 +536,6 @@ TPagellTrayWindow::TPagellTrayWindow(TComponent* AOwner, TPagellForm* Main) : TF
   chkAutoStart->OnClick = [this](TObject*) {
     if (!FRefreshing) FMain->AutMenuClick(this);
   };
-  Refresh();
 }
 
 void TPagellTrayWindow::Refresh() {

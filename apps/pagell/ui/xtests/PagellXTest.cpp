@@ -7,15 +7,22 @@
 // once; a file of a slot that goes to the preview shows in the preview
 // window, which steps through its pages and deletes the file when closed;
 // the settings window opens from the small window and shows its controls
-// (the colour list dropped down); "Kilépés" ends the program.
+// (the colour list dropped down); "Kilépés" ends the program. Started on
+// damaged copies of its demo data, it shows message boxes and a window to
+// close, and ends normally.
 // Screenshots of every step go to $VX_SHOT_DIR (xshot).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -198,6 +205,165 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   const std::string Log = vx::testing::ReadFileBytes(ErrorFile.string());
   EXPECT_NE(Log.find("kinyomtatva"), std::string::npos) << Log;
+}
+
+// Started on damaged copies of its demo data (a damaged settings file, slot
+// values beyond the settings window's ranges, a damaged stored printer
+// set-up, print files of odd bytes and under names in the DOS code page, a
+// spool folder where nothing can be deleted), Pagell
+// shows what is wrong in message boxes and keeps its window, which the user
+// can close: it ends normally, never on a signal.
+TEST(PagellX, ADamagedDemoShowsMessageBoxesAndAWindowToClose) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  struct TCase {
+    const char* Name;  // of the screenshots
+    bool BoxFirst;     // a message box shows before the small window
+    std::function<void(const fs::path& Root)> Damage;
+    std::function<bool(const fs::path& Root, const std::string& Log)> Done;
+  };
+  auto Spool = [](const fs::path& Root) { return Root / "spool"; };
+  const TCase Cases[] = {
+      {"settings", true,
+       [](const fs::path& Root) {
+         std::ofstream(Root / "settings" / "CurrentUser.settings", std::ios::app) << "[SOFTWARE\\Vornel\n\x01 garbage\n";
+       },
+       [](const fs::path&, const std::string& Log) { return Log.find("damaged") != std::string::npos; }},
+      {"slot-values", false,
+       [](const fs::path&) {
+         auto Slot = vx::OpenSlotKey(0);
+         Slot->WriteInteger(vx::PagellValues::Scale, 2147483647);
+         Slot->WriteInteger(vx::PagellValues::CharSpace, 2147483647);
+         Slot->WriteInteger(vx::PagellValues::LeftMargo, -5);
+       },
+       [&](const fs::path& Root, const std::string&) { return fs::is_empty(Spool(Root)); }},
+      {"printer-setup", false,
+       [](const fs::path&) {
+         auto Slot = vx::OpenSlotKey(0);
+         Slot->WriteBool(vx::PagellValues::DefaultSetup, false);
+         Slot->WriteBinaryData(vx::PagellValues::PrinterSetup, "damaged", 7);
+       },
+       [&](const fs::path& Root, const std::string& Log) {
+         return fs::exists(Spool(Root) / "minta.lst.failed") && Log.find("Nem sikerült") != std::string::npos;
+       }},
+      {"odd-files", false,
+       [&](const fs::path& Root) {
+         fs::remove(Spool(Root) / "minta.lst");
+         std::string Garbage;
+         for (int i = 0; i < 4096; ++i) Garbage += static_cast<char>((i * 7919) % 251);
+         vx::testing::WriteFileBytes((Spool(Root) / "a-garbage.lst").string(), Garbage);
+         vx::testing::WriteFileBytes((Spool(Root) / "b-cut.lst").string(), "\r\nCut escape\x1B(s12");
+         vx::testing::WriteFileBytes((Spool(Root) / "c-data.lst").string(), "\r\nData\x1B*b9999999999W\r\nend");
+         vx::testing::WriteFileBytes((Spool(Root) / "d-empty.lst").string(), "");
+         vx::testing::WriteFileBytes((Spool(Root) / "SZ\xB5MLA.LST").string(), "\r\nSz\xA0mla");
+         vx::testing::WriteFileBytes((Spool(Root) / "Espa\xC3\xB1ol.lst").string(), "\r\nEspa\xA4ol");
+       },
+       [&](const fs::path& Root, const std::string& Log) {
+         return fs::is_empty(Spool(Root)) && Log.find("SZÁMLA.LST") != std::string::npos &&
+                Log.find("Espa<U+00F1>ol.lst") != std::string::npos;
+       }},
+      {"read-only-spool", false, nullptr,
+       [&](const fs::path& Root, const std::string& Log) {
+         return Log.find("nem törölhető") != std::string::npos && fs::exists(Spool(Root) / "minta.lst");
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    vx::testing::TempDir Dir;
+    const fs::path Root = Dir.Path();
+    ASSERT_EQ(vx::testing::Shell(std::string(VX_PAGELL_DEMO) + " " + Root.string() + " && echo ok"), "ok\n");
+    for (const fs::path& P : {Root / "run", Root / "config"}) fs::create_directories(P);
+    fs::permissions(Root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    // One print file at most, polled often.
+    fs::remove(Spool(Root) / "lista.lst");
+    {
+      vx::testing::ScopedEnv Settings{"VX_SETTINGS_DIR", (Root / "settings").string()};
+      vx::WriteRefresh(500);
+      if (C.Damage) C.Damage(Root);
+    }
+    // A spool folder where nothing can be deleted or renamed (the
+    // append-only attribute, which root can set; a read-only folder binds
+    // no root).
+    int Folder = -1, Flags = 0;
+    if (std::string(C.Name) == "read-only-spool") {
+      Folder = ::open(Spool(Root).c_str(), O_RDONLY | O_DIRECTORY);
+      if (Folder < 0 || ::ioctl(Folder, FS_IOC_GETFLAGS, &Flags) != 0 ||
+          (Flags |= FS_APPEND_FL, ::ioctl(Folder, FS_IOC_SETFLAGS, &Flags) != 0)) {
+        if (Folder >= 0) ::close(Folder);
+        continue;  // this file system or user cannot make a folder append-only
+      }
+    }
+    struct TRestore {
+      int Fd, Flags;
+      ~TRestore() {
+        if (Fd < 0) return;
+        Flags &= ~FS_APPEND_FL;
+        ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags);
+        ::close(Fd);
+      }
+    } Restorer{Folder, Flags};
+
+    const fs::path ErrorFile = Root / "pagell.err";
+    vx::testing::ScopedEnv Settings{"VX_SETTINGS_DIR", (Root / "settings").string()};
+    std::unique_ptr<TXProgram> Program = Start(X, Root, ErrorFile);
+    auto Log = [&] { return vx::Utf8ToAnsi(vx::testing::ReadFileBytes(ErrorFile.string())); };
+    unsigned long Small = 0;
+    if (C.BoxFirst) {
+      unsigned long Box = 0;
+      ASSERT_TRUE(WaitFor([&] {
+        const std::vector<unsigned long> Shown = X.TopWindowIds();
+        if (!Shown.empty()) Box = Shown.front();
+        return Box != 0 || !Program->Running();
+      })) << Log();
+      ASSERT_NE(Box, 0u) << "no window; program alive: " << Program->Running() << "; " << Log();
+      ASSERT_TRUE(X.WaitSettled(Box));
+      X.Shot(std::string("pagell-x-damaged-") + C.Name + "-1-message.png");
+      ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Log();
+    }
+    ASSERT_TRUE(WaitFor([&] { return (Small = X.Window("Vornel Printer")) != 0 || !Program->Running(); })) << Log();
+    ASSERT_TRUE(Program->Running()) << Log();
+    // The boxes and previews that come are answered and closed, until what
+    // the case shows has happened; then "Kilépés".
+    bool Shot = false;
+    auto Answer = [&] {
+      if (unsigned long Preview = X.Window("Preview")) {
+        if (!Shot) {
+          if (!X.WaitSettled(Preview)) return;
+          X.Shot(std::string("pagell-x-damaged-") + C.Name + "-2-preview.png");
+          Shot = true;
+        }
+        X.Click(Preview, PreviewExitX, ToolBarY);
+        X.WaitGone(Preview, 10000);
+        return;
+      }
+      for (unsigned long W : PagellWindows(X)) {
+        if (W == Small) continue;
+        if (!Shot) {
+          if (!X.WaitSettled(W)) return;
+          X.Shot(std::string("pagell-x-damaged-") + C.Name + "-2-message.png");
+          Shot = true;
+        }
+        X.Xdo("windowfocus --sync " + std::to_string(W));
+        X.KeysClosing(W, "Return");
+      }
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          Answer();
+          return C.Done(Root, Log());
+        },
+        180000))
+        << Log();
+    int Status = -1;
+    for (int Round = 0; Round < 20 && Program->Running(); ++Round) {
+      Answer();
+      if (X.Shown(Small)) X.Click(Small, ExitX, ButtonsY);
+      Program->WaitEnd(Status, 3000);
+    }
+    ASSERT_TRUE(Program->WaitEnd(Status)) << Log();
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Log();
+  }
 }
 
 }  // namespace
