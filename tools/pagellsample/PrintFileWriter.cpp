@@ -172,4 +172,33 @@ std::string Listing(int Pages) {
   return Bytes;
 }
 
+std::string FramedListing(int Pages) {
+  // Columns: the frame, 9 for the line's number, a rule, 60, a rule, 59, the frame.
+  auto Rule = [](char Left, char Fill, char Cross, char Right) {
+    return Cat(std::string(1, Left), std::string(9, Fill), std::string(1, Cross), std::string(60, Fill),
+               std::string(1, Cross), std::string(59, Fill), std::string(1, Right));
+  };
+  const std::string Top = Rule('\xC9', '\xCD', '\xD1', '\xBB');
+  const std::string Between = Rule('\xCC', '\xCD', '\xD8', '\xB9');
+  const std::string Bottom = Rule('\xC8', '\xCD', '\xCA', '\xBC');
+  const std::string Filler = Dos("Tétel megnevezése ÁRVÍZTŰRŐ tükörfúrógép összesen ");
+  std::string Bytes = Esc("E") + Esc("(s16.67H") + Esc("&l6D");
+  for (int p = 1; p <= Pages; ++p) {
+    Bytes += "\r\n" + Top;
+    for (int l = 2; l <= 65; ++l) {
+      if (l % 10 == 0) {
+        Bytes += "\r\n" + Between;
+        continue;
+      }
+      char Head[32];
+      std::snprintf(Head, sizeof Head, " %05d/%02d", p, l);
+      std::string Text;
+      for (size_t i = 0; Text.size() < 119; ++i) Text += Filler[(i + l) % Filler.size()];
+      Bytes += Cat("\r\n\xBA", std::string(Head), "\xB3", Text.substr(0, 60), "\xB3", Text.substr(60), "\xBA");
+    }
+    Bytes += "\r\n" + Bottom + "\f";
+  }
+  return Bytes;
+}
+
 }  // namespace vx::printfile

@@ -36,5 +36,9 @@ TSample FeatureSample();
 // A listing of Pages sheets of 66 lines by 132 columns (16.67 characters an
 // inch, 6 lines an inch), each line a different text: the speed test's file.
 std::string Listing(int Pages);
+// The same listing in a frame: each sheet a table of 66 lines by 132
+// columns drawn with the double and single box characters (a frame, two
+// column rules, a rule under every tenth line) around the listing's texts.
+std::string FramedListing(int Pages);
 
 }  // namespace vx::printfile

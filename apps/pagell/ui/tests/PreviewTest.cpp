@@ -3,9 +3,14 @@
 // buttons' states and the status texts, printing ranges, pictures of pages.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <cstring>
+
 #include "UiTestSupport.h"
 #include "pagell/ui/VxDosprintPreview.h"
 #include "pagellsample/PrintFileWriter.h"
+#include "rtl/FilePaths.h"
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
@@ -73,6 +78,59 @@ TEST_F(Preview, TheFirstPassDrawsPageOneAndCountsEveryPage) {
   EXPECT_EQ(Calls.Find("ExtTextOut")[0].Args.substr(0, 31), "0, 0, 0, nil, \"Lap 3 árvíztűrő\"") << "page 3, once";
   EXPECT_EQ(Calls.Find("FillRect").size(), 1u) << "one white sheet";
   EXPECT_TRUE(R.PrintableWidth() > 0);
+}
+
+// The pixels of drawn pages are pinned: the sample of every feature at the
+// preview's 96 dots an inch and at 300 (312 %), and a listing framed in box
+// characters, page by page. A change of what a page looks like shows here;
+// the pictures of a failing case go to the shot folder to be looked at, and
+// its new sum is printed.
+TEST_F(Preview, PageImagesStayPixelForPixel) {
+  auto Sum = [](const TBitmap* B) {
+    const QImage& Image = B->Image();
+    uint64_t H = 1469598103934665603ull;  // FNV-1a over each row's pixels, two at a time
+    for (int Y = 0; Y < Image.height(); ++Y) {
+      const uchar* Row = Image.constScanLine(Y);
+      for (int X = 0; X < Image.width(); X += 2) {
+        uint64_t Pixels = 0;
+        std::memcpy(&Pixels, Row + X * 4, X + 1 < Image.width() ? 8 : 4);
+        H = (H ^ Pixels) * 1099511628211ull;
+      }
+    }
+    return H;
+  };
+  const std::string Sample = FDir.File("minta.lst"), Framed = FDir.File("keretes.lst"), Boxes = FDir.File("vonal.lst");
+  testing::WriteFileBytes(Sample, printfile::FeatureSample().Bytes);
+  testing::WriteFileBytes(Framed, printfile::FramedListing(2));
+  // Every box character beside and below each other, forwards and backwards.
+  const std::string Box = "\x10\x11\xB3\xB4\xB8\xB9\xBA\xBB\xBC\xBE\xBF\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC8\xC9\xCA\xCB"
+                          "\xCC\xCD\xCE\xD1\xD4\xD5\xD8\xD9\xDA";
+  testing::WriteFileBytes(Boxes, "\r\n" + Box + "\r\n" + Box + "\r\n" + std::string(Box.rbegin(), Box.rend()));
+  struct TCase {
+    std::string File;
+    int Zoom, Page;
+    uint64_t Sum;
+  };
+  const TCase Cases[] = {
+      {Sample, 100, 1, 0x85d2bc8d996c3072}, {Sample, 100, 2, 0xc34b0f3925deb7bc},
+      {Sample, 100, 3, 0x1ba8685a4532872c}, {Sample, 100, 4, 0x6cc582a6f19eb538},
+      {Sample, 100, 5, 0x79a3bc5419ebfeb6}, {Sample, 312, 1, 0xb173e167a56d2863},
+      {Sample, 312, 3, 0x29cd5a330c4c563d}, {Framed, 100, 2, 0x0722e431ac386a40},
+      {Framed, 312, 1, 0x29d3ed0a29bdbd92}, {Framed, 312, 2, 0x59b82ad7b2937b7e},
+      {Boxes, 50, 1, 0x8aa0c6113d3b2673},  {Boxes, 100, 1, 0x5e8009c7230df0a3},
+      {Boxes, 250, 1, 0x102797665dcd400c}, {Boxes, 312, 1, 0x2e2bd5712aac44d0},
+  };
+  for (const TCase& C : Cases) {
+    const std::string Name = ExtractFileName(C.File) + "-" + std::to_string(C.Zoom) + "-" + std::to_string(C.Page);
+    SCOPED_TRACE(Name);
+    TVxDosPrintPreview P;
+    P.Renderer()->SetZoom(C.Zoom);
+    P.OpenFile(C.File);
+    P.Renderer()->RenderPage(C.Page);
+    const uint64_t Got = Sum(P.PageImage());
+    EXPECT_EQ(Got, C.Sum) << "new sum: 0x" << std::hex << Got;
+    if (Got != C.Sum) SaveBitmapAsPng(P.PageImage(), test::ShotFile("pinned-" + Name + ".png"));
+  }
 }
 
 TEST_F(Preview, StepsAndZoomsWithTheButtonsStates) {
