@@ -52,6 +52,9 @@ bool HavePrinter() { return Printer()->Printers()->Count() > 0; }
 constexpr double A4WidthInches = 210 / 25.4, A4HeightInches = 297 / 25.4;
 
 // --- Box characters ---
+// The shades and the full block fill their cell's ground.
+constexpr bool IsCellGround(uint8_t B) { return (B >= 176 && B <= 178) || B == 219; }
+
 // The coordinates of a box character's segments, relative to its cell's
 // top-left corner: W the cell width, H its height, w2 = W div 2, h2 = H div 2,
 // p the pen width, and the double lines' offsets a = h2 - p, b = h2 + p
@@ -422,11 +425,19 @@ void TVxDosPrint::RenderLoop(int LastPage) {
 
 void TVxDosPrint::RunBytes(int LastPage) {
   const auto& Box = BoxTable();
-  TFinally Flush([this] { FlushRun(); });
+  TFinally Flush([this] {
+    FlushRun();
+    FlushLines();
+  });
   uint8_t B = FStream->NextChar();
   while (!FStream->Eof()) {
-    // Everything but a fitted cell ends the run of cells drawn so far.
-    if (B == ESC || B == LF || B == FF || B == CR || Box[B] || FProportional || FPagePending) FlushRun();
+    // Everything but a fitted cell or a box line ends the run of cells drawn
+    // so far: lines and text are of one colour, while shades and blocks
+    // cover what lies under them.
+    if (B == ESC || B == LF || B == FF || B == CR || (Box[B] && IsCellGround(B)) || FProportional || FPagePending)
+      FlushRun();
+    // Waiting box lines belong to the sheet they were drawn on.
+    if (FPagePending) FlushLines();
     switch (B) {
       case ESC:
         HandleEscape();
@@ -644,6 +655,7 @@ void TVxDosPrint::NewLine() {
 // margin), the line position moves down to the first one whose band lies on
 // the sheet, and the lines after it follow.
 void TVxDosPrint::KeepLineOnSheet() {
+  if (FCurY >= FLineHeight) return;  // the band lies below the sheet's top
   const int Margin = TopMarginPx();
   auto Top = [&](int Y) { return std::min(Scaled(Y) - Scaled(FLineHeight), Scaled(Y - FLineHeight)) + Margin; };
   if (const int Above = -Top(FCurY); Above > 0) {
@@ -789,6 +801,7 @@ void TVxDosPrint::DrawBoxChar(uint8_t B) {
   const int H = Scaled(FLineHeight);
   const int Left = LeftMarginPx() + FCurX;
   const int Top = Scaled(FCurY - FLineHeight) + TopMarginPx();
+  if (IsCellGround(B)) FlushLines();  // the lines before it lie under it
   if (B >= 176 && B <= 178) {
     DrawShade(B, Rect(Left, Top, Left + W, Top + H));
     return;
@@ -805,17 +818,73 @@ void TVxDosPrint::DrawBoxChar(uint8_t B) {
     return;
   }
   const int p = std::max(1, RoundInt(0.26 / (25.4 / FDpiX)));
-  TPen* Pen = FCanvas->Pen();
-  Pen->SetColor(FFontColor);
-  Pen->SetWidth(p);
-  Pen->SetStyle(psSolid);
+  if (p != FLineWidth) {
+    FlushLines();
+    FLineWidth = p;
+  }
   const int w2 = W / 2, h2 = H / 2, a = h2 - p, b = h2 + p, l = w2 - p, r = w2 + p;
   const int Xs[] = {0, W, w2, 2 * w2, l, r, r + l, W - w2, -1};
   const int Ys[] = {0, H, h2, a, b, -1, a + H - h2, H - h2};
-  for (const TBoxSegment& S : BoxTable()[B]->Segments) {
-    FCanvas->MoveTo(Left + Xs[S.X0_], Top + Ys[S.Y0_]);
-    FCanvas->LineTo(Left + Xs[S.X1_], Top + Ys[S.Y1_]);
+  for (const TBoxSegment& S : BoxTable()[B]->Segments)
+    AddLine(Left + Xs[S.X0_], Top + Ys[S.Y0_], Left + Xs[S.X1_], Top + Ys[S.Y1_]);
+}
+
+void TVxDosPrint::UseLinePen() {
+  TPen* Pen = FCanvas->Pen();
+  Pen->SetColor(FFontColor);
+  Pen->SetWidth(FLineWidth);
+  Pen->SetStyle(psSolid);
+}
+
+// A segment of a box character. One that continues a waiting segment on the
+// same row or column joins it, and the joined line is drawn once: the same
+// pixels (a wide line covers its whole length with round ends; a line of one
+// pixel leaves out its end point), in a fraction of the strokes. Slanted
+// segments are drawn at once; lines and text are of one colour, so the order
+// in which they are drawn does not matter.
+void TVxDosPrint::AddLine(int X0, int Y0, int X1, int Y1) {
+  const bool Vertical = X0 == X1 && Y0 != Y1;
+  if (!Vertical && Y0 != Y1) {
+    UseLinePen();
+    FCanvas->MoveTo(X0, Y0);
+    FCanvas->LineTo(X1, Y1);
+    return;
   }
+  const int At = Vertical ? X0 : Y0, From = Vertical ? Y0 : X0, To = Vertical ? Y1 : X1;
+  // The pixels the segment covers along its row or column, and how far apart
+  // two pieces may lie and still make one line.
+  int Lo = std::min(From, To), Hi = std::max(From, To), Gap = 0;
+  if (FLineWidth == 1) {
+    if (From == To) return;  // a one-pixel line of no length draws nothing
+    if (From < To) --Hi;
+    else ++Lo;
+    Gap = 1;
+  }
+  for (auto It = FLines.rbegin(); It != FLines.rend(); ++It) {
+    if (It->Vertical == Vertical && It->At == At && Lo <= It->Hi + Gap && Hi + Gap >= It->Lo) {
+      It->Lo = std::min(It->Lo, Lo);
+      It->Hi = std::max(It->Hi, Hi);
+      return;
+    }
+  }
+  if (FLines.size() >= 64) FlushLines();
+  FLines.push_back({Vertical, At, Lo, Hi});
+}
+
+void TVxDosPrint::FlushLines() {
+  if (FLines.empty()) return;
+  UseLinePen();
+  const int End = FLineWidth == 1 ? 1 : 0;  // past the last pixel of a one-pixel line
+  for (const TLinePiece& L : FLines) {
+    if (L.Vertical) {
+      FCanvas->MoveTo(L.At, L.Lo);
+      FCanvas->LineTo(L.At, L.Hi + End);
+    } else {
+      FCanvas->MoveTo(L.Lo, L.At);
+      FCanvas->LineTo(L.Hi + End, L.At);
+    }
+  }
+  FLines.clear();
 }
 
 // The shades print as light, medium and dark dots in the text colour: a

@@ -216,6 +216,9 @@ class TVxDosPrint : public TComponent {
   void FlushRun();
   void WriteProportional(uint8_t B);
   void DrawBoxChar(uint8_t B);
+  void AddLine(int X0, int Y0, int X1, int Y1);
+  void FlushLines();
+  void UseLinePen();
   void DrawShade(uint8_t B, const TRect& Cell);
   void TextFontChanged();
   void UseTextFont();
@@ -271,6 +274,15 @@ class TVxDosPrint : public TComponent {
   std::vector<std::unique_ptr<TCellFont>> FCellFonts;
   const void* FCanvasFont = nullptr;
   std::unique_ptr<TBitmap> FShades[3];
+
+  // Box lines waiting to be drawn (AddLine), all of the pen width FLineWidth:
+  // along a row (At the y, Lo and Hi the x ends) or a column.
+  struct TLinePiece {
+    bool Vertical;
+    int At, Lo, Hi;
+  };
+  std::vector<TLinePiece> FLines;
+  int FLineWidth = 0;
 
   // Fitted cells of one line in one font go to the canvas as one run, each
   // character at its cell.
