@@ -225,6 +225,26 @@ TEST_F(PollerTest, APatternThatNamesAFolderFindsNothingAndIsLoggedOnce) {
   EXPECT_TRUE(Errors.empty());
 }
 
+// A slot whose folder is missing or cannot be reached finds nothing and says
+// so in the log once, and again when the problem changes.
+TEST_F(PollerTest, AFolderThatCannotBeListedIsLoggedOnceUntilItChanges) {
+  Slots({"c:\\nincs\\*.lst", "q:\\spool\\*.lst"});
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  EXPECT_EQ(LogLines, (std::vector<std::string>{
+                          "1.nyomtató: az input file könyvtára nem létezik: c:\\nincs\\*.lst",
+                          "2.nyomtató: az input file könyvtára nem érhető el: q:\\spool\\*.lst",
+                      }));
+  fs::create_directories(C("nincs"));
+  Drop("nincs/job.lst", "text");
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  fs::remove_all(C("nincs"));
+  Poller.Tick();
+  EXPECT_EQ(LogLines.size(), 4u) << "printed, then missing again";
+  EXPECT_TRUE(Errors.empty());
+}
+
 // A folder in which no entry can be renamed or removed (the append-only
 // attribute, which root can set): a failed job's file stays in place and a
 // printed one cannot be deleted; neither is taken again until it changes.
