@@ -476,8 +476,11 @@ TEST(DBDateEdit, AnInvalidDateTrapsTheFocusButNeverACancel) {
     SCOPED_TRACE(C.Name);
     TDbDateForm F;
     vx::testing::TScriptedDialogs NoDialogs;  // no error box
+    // The timers below hold F by reference: they go with this case, also the
+    // closing one when the case closed the dialog before it fired.
+    QObject Case;
     TModalResult Result = mrNone;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &Case, [&] {
       try {
         F.DbEdit->SetFocus();
         F.TypeInvalidDate();
@@ -486,7 +489,7 @@ TEST(DBDateEdit, AnInvalidDateTrapsTheFocusButNeverACancel) {
         ADD_FAILURE() << E.Message();
       }
       // A dialog that did not close is closed here, so the test ends.
-      QTimer::singleShot(0, [&] {
+      QTimer::singleShot(0, &Case, [&] {
         if (F.Form->ModalResult() == mrNone) F.Form->SetModalResult(mrAbort);
       });
     });
