@@ -205,7 +205,16 @@ TEST(GridMenu, ItemsAndTheirStates) {
   ASSERT_TRUE(M);
   EXPECT_EQ(M->Items()->Count(), 13);
   EXPECT_EQ(M->Items()->Items(9)->Count(), 5);
-  EXPECT_EQ(M->Items()->Items(0)->Caption(), "Új rekord");
+  // The captions of the eighteen items, the submenu's five in their place.
+  const std::vector<std::string> Captions = {
+      "Új Rekord", "Rekord beszúrás", "Rekord Javítás", "Rekord Törlés", "-",
+      "Változások mentése", "Változások elhagyása", "Adatok frissítése", "-", "Rekordok kijelölése",
+      "Rekord kijelölés", "Összes kijelölése", "-", "jelölés törlése", "Összes jelölés törlése",
+      "-", "Az oszlop helyzetének mentése", "Az oszlop helyzetének visszaállítása"};
+  std::vector<std::string> Shown;
+  for (int I = 0; I < 18; ++I) Shown.push_back(F.Grid->RecordMenuItem(I)->Caption());
+  EXPECT_EQ(Shown, Captions);
+  EXPECT_EQ(M->Items()->Items(9)->Items(3)->Caption(), "jelölés törlése");
   EXPECT_EQ(M->Items()->Items(6)->ImageIndex(), 5);
   struct {
     const char* Name;
