@@ -197,6 +197,11 @@ TEST(GridMouse, ARightDragOnATitleMovesTheColumnWhenTitlesAreButtons) {
   EXPECT_TRUE(Shown);
   EXPECT_EQ(F.Grid->GridState(), gsNormal);
   EXPECT_FALSE(F.Grid->MouseCapture());
+  // The button comes up again (the mouse's state is the process's, so the
+  // next test would start with it held) and the release moves nothing either.
+  test::MouseUp(F.Grid, Title.Left + 5, Title.Top + 3, Qt::RightButton);
+  EXPECT_EQ(F.Grid->Columns()->Items(2)->FieldName(), "City");
+  EXPECT_FALSE(F.Grid->MouseCapture());
 }
 
 TEST(GridMenu, ItemsAndTheirStates) {
