@@ -1,5 +1,6 @@
 #include "testing/CupsServer.h"
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -421,6 +422,18 @@ CupsServer& CupsServer::Shared() {
 }
 
 std::string CupsServer::ServerName() const { return FState->Socket.string(); }
+
+CupsClientScope::CupsClientScope(const std::string& Server) {
+  if (const char* Old = std::getenv("CUPS_SERVER")) FOld = Old;
+  setenv("CUPS_SERVER", Server.c_str(), 1);
+  cupsSetServer(nullptr);  // forget the server found before: the next use reads CUPS_SERVER
+}
+
+CupsClientScope::~CupsClientScope() {
+  if (FOld) setenv("CUPS_SERVER", FOld->c_str(), 1);
+  else unsetenv("CUPS_SERVER");
+  cupsSetServer(nullptr);
+}
 
 void CupsServer::AddPdfQueue(const std::string& Name, const fs::path& Folder) {
   static const std::regex validName("[A-Za-z0-9_-]{1,100}");

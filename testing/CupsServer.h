@@ -31,6 +31,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,6 +101,26 @@ class CupsServer {
  private:
   struct State;
   std::unique_ptr<State> FState;
+};
+
+// While it lives, this process's CUPS clients (lp started from it, Qt's print
+// support through libcups) reach the server named: a CupsServer's socket, or
+// any other name (a socket that is not there gives no printers at all).
+// CUPS_SERVER names it, and libcups, which keeps the server and connection it
+// found at its first use, looks again. At its end CUPS_SERVER is as before
+// and libcups looks again once more, so that no test reaches a server that an
+// earlier test used. Uses libcups's state of the calling thread: the thread
+// that asks for printers holds it.
+class CupsClientScope {
+ public:
+  explicit CupsClientScope(const std::string& Server);
+  explicit CupsClientScope(const CupsServer& Server) : CupsClientScope(Server.ServerName()) {}
+  ~CupsClientScope();
+  CupsClientScope(const CupsClientScope&) = delete;
+  CupsClientScope& operator=(const CupsClientScope&) = delete;
+
+ private:
+  std::optional<std::string> FOld;
 };
 
 // Sizes in points (1/72 inch) as the page's media box gives them, and the

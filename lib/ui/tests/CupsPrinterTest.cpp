@@ -2,6 +2,7 @@
 // cups-pdf queue, whose jobs come back as PDF files.
 #include <gtest/gtest.h>
 
+#include "rtl/Finally.h"
 #include "rtl/StringList.h"
 #include "rtl/TextConv.h"
 #include "testing/CupsServer.h"
@@ -15,18 +16,26 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CupsServer;
 
-// A printer object of the machine's printers with a fresh queue Name that
-// writes into Folder. The server must be known before Qt first asks CUPS.
-std::unique_ptr<TPrinter> QueuePrinter(const std::string& Name, const fs::path& Folder) {
-  CupsServer::Shared().AddPdfQueue(Name, Folder);
-  auto P = std::make_unique<TPrinter>();
-  int Index = P->Printers()->IndexOf(Name);
-  if (Index < 0) throw EPrinter("the queue " + Name + " is not listed: " + P->Printers()->Text());
-  P->SetPrinterIndex(Index);
-  return P;
-}
+// Each test prints through a CUPS server of its own, which this process's
+// clients reach only while the test runs.
+class CupsPrinter : public ::testing::Test {
+ protected:
+  CupsServer Cups;
+  testing::CupsClientScope UseCups{Cups};
 
-TEST(CupsPrinter, APrintedJobComesBackWithItsPagesCopiesAndText) {
+  // A printer object of the machine's printers with a fresh queue Name that
+  // writes into Folder.
+  std::unique_ptr<TPrinter> QueuePrinter(const std::string& Name, const fs::path& Folder) {
+    Cups.AddPdfQueue(Name, Folder);
+    auto P = std::make_unique<TPrinter>();
+    int Index = P->Printers()->IndexOf(Name);
+    if (Index < 0) throw EPrinter("the queue " + Name + " is not listed: " + P->Printers()->Text());
+    P->SetPrinterIndex(Index);
+    return P;
+  }
+};
+
+TEST_F(CupsPrinter, APrintedJobComesBackWithItsPagesCopiesAndText) {
   testing::TempDir Dir;
   auto P = QueuePrinter("vxjob", Dir.Path());
   HDC DC = P->Handle();
@@ -49,7 +58,7 @@ TEST(CupsPrinter, APrintedJobComesBackWithItsPagesCopiesAndText) {
   C->TextOut(600, 600, "Második oldal ŐŰ");
   P->EndDoc();
 
-  fs::path Pdf = CupsServer::Shared().WaitForPdf(Dir.Path());
+  fs::path Pdf = Cups.WaitForPdf(Dir.Path());
   testing::PdfInfo Info = testing::ReadPdfInfo(Pdf);
   ASSERT_EQ(Info.Pages, 4) << "two copies of two pages";
   EXPECT_NEAR(Info.PageSizes[0].Width, 595, 1);
@@ -58,7 +67,7 @@ TEST(CupsPrinter, APrintedJobComesBackWithItsPagesCopiesAndText) {
   EXPECT_EQ(testing::PdfTextLines(Pdf, 2, 2), std::vector<std::string>{AnsiToUtf8("Második oldal ŐŰ")});
 }
 
-TEST(CupsPrinter, AnAbortedJobIsNotPrintedAndALandscapeOneIs) {
+TEST_F(CupsPrinter, AnAbortedJobIsNotPrintedAndALandscapeOneIs) {
   testing::TempDir Dir;
   auto P = QueuePrinter("vxabort", Dir.Path());
   P->BeginDoc();
@@ -71,14 +80,14 @@ TEST(CupsPrinter, AnAbortedJobIsNotPrintedAndALandscapeOneIs) {
   P->Canvas()->TextOut(100, 100, "fekvő");
   P->EndDoc();
   // Jobs are done in order: when the second is there, the first would be.
-  fs::path Pdf = CupsServer::Shared().WaitForPdf(Dir.Path());
+  fs::path Pdf = Cups.WaitForPdf(Dir.Path());
   fs::copy_file(Pdf, test::ShotFile("cups-landscape.pdf"), fs::copy_options::overwrite_existing);
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1);
   EXPECT_NE(testing::PdfText(Pdf).find(AnsiToUtf8("fekvő")), std::string::npos);
   EXPECT_EQ(testing::PdfText(Pdf).find("eldobva"), std::string::npos);
 }
 
-TEST(CupsPrinter, StoredSetUpNamesTheQueue) {
+TEST_F(CupsPrinter, StoredSetUpNamesTheQueue) {
   testing::TempDir Dir;
   auto P = QueuePrinter("vxsetup", Dir.Path());
   P->SetOrientation(poLandscape);
@@ -87,8 +96,10 @@ TEST(CupsPrinter, StoredSetUpNamesTheQueue) {
   P->GetPrinter(Device, Driver, Port, Mode);
   EXPECT_EQ(Device, "vxsetup");
   EXPECT_EQ(Driver, "CUPS");
-  // Through the global printer, as the programs reach it.
-  delete SetPrinter(new TPrinter());
+  // Through the global printer, as the programs reach it; the test's own
+  // printer object goes with the test's server.
+  TPrinter* Old = SetPrinter(new TPrinter());
+  TFinally Back([&] { delete SetPrinter(Old); });
   Printer()->SetPrinter(Device, Driver, Port, Mode);
   EXPECT_EQ(Printer()->Printers()->Strings(Printer()->PrinterIndex()), "vxsetup");
   EXPECT_EQ(Printer()->Orientation(), poLandscape);

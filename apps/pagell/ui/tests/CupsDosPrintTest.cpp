@@ -29,7 +29,10 @@ std::string Squeezed(const std::string& Line) {
 
 TEST(CupsDosPrint, TheFeatureSampleComesBackWithItsSheetsAndText) {
   testing::TempDir Dir;
-  CupsServer::Shared().AddPdfQueue("vxdosprint", Dir.Path() / "out");
+  // A server of this test's own, reached only while the test runs.
+  CupsServer Cups;
+  testing::CupsClientScope UseCups(Cups);
+  Cups.AddPdfQueue("vxdosprint", Dir.Path() / "out");
   TPrinter* Old = SetPrinter(new TPrinter());
   TFinally Back([&] { delete SetPrinter(Old); });
   ASSERT_GE(Printer()->Printers()->IndexOf("vxdosprint"), 0) << Printer()->Printers()->Text();
@@ -42,7 +45,7 @@ TEST(CupsDosPrint, TheFeatureSampleComesBackWithItsSheetsAndText) {
 
   // Portrait sheets 1 and 2, the landscape sheet 3, portrait sheets 4 and 5:
   // three jobs.
-  const std::vector<fs::path> Pdfs = CupsServer::Shared().WaitForPdfs(Dir.Path() / "out", 3);
+  const std::vector<fs::path> Pdfs = Cups.WaitForPdfs(Dir.Path() / "out", 3);
   const std::vector<int> SheetsOfJob = {2, 1, 2};
   size_t Sheet = 0;
   for (size_t Job = 0; Job < Pdfs.size(); ++Job) {

@@ -22,6 +22,7 @@
 #include "rtl/TextConv.h"
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
+#include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/Menus.h"
@@ -301,7 +302,7 @@ TEST_F(PagellMain, TheIconsMenuOpensAtTheRightButton) {
 }
 
 TEST_F(PagellMain, WithoutAnyPrinterTheWindowOffersTheDefaultAndThePreview) {
-  testing::ScopedEnv NoCups{"CUPS_SERVER", (FDir.Path() / "nincs-cups.sock").string()};
+  testing::CupsClientScope NoCups{(FDir.Path() / "nincs-cups.sock").string()};
   delete SetPrinter(new TPrinter());
   FRecorder = nullptr;
   TPagellForm* F = Open();

@@ -13,6 +13,7 @@
 #include "rtl/FilePaths.h"
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
+#include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
@@ -238,7 +239,7 @@ TEST_F(Preview, PicturesOfTheFeatureSample) {
 
 TEST_F(Preview, WithoutAnyPrinterPagesAreA4AndPrintingSaysSo) {
   // The machine's printers, from a CUPS server that is not there.
-  testing::ScopedEnv NoCups{"CUPS_SERVER", FDir.File("nincs-cups.sock")};
+  testing::CupsClientScope NoCups{FDir.File("nincs-cups.sock")};
   delete SetPrinter(new TPrinter());
   FRecorder = nullptr;
   ASSERT_EQ(Printer()->Printers()->Count(), 0);
