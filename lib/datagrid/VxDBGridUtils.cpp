@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "data/DataSet.h"
 #include "datagrid/VxDBGrid.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Finally.h"
@@ -168,7 +169,13 @@ void LoadColumnLayout(TVxDBGrid* Grid, const std::string& Key, const std::string
   TRegIniFile Ini(Key);
   Grid->FilterSablon()->SetText(Ini.ReadString(Section, "FilterSablon", ""));
   int Count = StrToIntDef(Trim(Ini.ReadString(Section, "Count", "")), 0);
-  if (Count <= 0) return;
+  // A saved layout holds the columns of a grid like this one: no more than
+  // its own columns or the fields of its dataset. A larger count is damage
+  // (read as it stands, it walks millions of missing values) and counts as
+  // none: the grid keeps its columns.
+  TDataSet* Data = Grid->DataSet();
+  const int Most = std::max(Grid->Columns()->Count(), Data ? Data->FieldCount() : 0);
+  if (Count <= 0 || Count > Most) return;
   TVxDBGridColumns* Columns = Grid->Columns();
   Columns->Clear();
   for (int I = 0; I < Count; ++I) {

@@ -131,6 +131,29 @@ TEST(GridLayoutStore, ReadingKeepsWhatItDoesNotName) {
   EXPECT_TRUE(G->Columns()->Items(1)->ReadOnly());
 }
 
+TEST(GridLayoutStore, ACountBeyondTheGridsColumnsAndFieldsIsIgnored) {
+  // The grid shows two of its dataset's six fields. A layout may name as many
+  // columns as there are fields; a larger count is damage and leaves the grid
+  // as it is, without reading the values it claims (two million of them would
+  // take minutes).
+  const struct {
+    const char* Count;
+    int Entries;  // values "0", "1", ... stored
+    int Columns;  // the grid's columns after reading
+  } Cases[] = {{"2000000", 0, 2}, {"7", 7, 2}, {"6", 6, 6}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Count);
+    const std::string Section = std::string("Count") + C.Count;
+    Store(Section, "Count", C.Count);
+    for (int I = 0; I < C.Entries; ++I) Store(Section, std::to_string(I), "Id,40,Oszlop,");
+    TGridFixture F;
+    for (const char* N : {"Name", "City"}) F.Grid->Columns()->Add()->SetFieldName(N);
+    LoadColumnLayout(F.Grid, Key, Section);
+    ASSERT_EQ(F.Grid->Columns()->Count(), C.Columns);
+    EXPECT_EQ(F.Grid->Columns()->Items(0)->FieldName(), C.Columns == 2 ? "Name" : "Id");
+  }
+}
+
 TEST(GridLayoutStore, FontTextBack) {
   TFont Font;
   Font.SetName("Tahoma");
