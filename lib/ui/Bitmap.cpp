@@ -17,6 +17,7 @@
 #include "rtl/FileStream.h"
 #include "rtl/Filer.h"
 #include "rtl/MemoryStream.h"
+#include "ui/Consts.h"
 #include "ui/Graphics.h"
 #include "ui/QtBridge.h"
 #include "ui/Resources.h"
@@ -605,8 +606,8 @@ struct TFileFormat {
 
 std::vector<TFileFormat>& FileFormats() {
   static std::vector<TFileFormat> Formats{
-      {"bmp", "Bitmaps", TBitmap::StaticClass()},
-      {"ico", "Icons", TIcon::StaticClass()},
+      {"bmp", SVBitmaps, TBitmap::StaticClass()},
+      {"ico", SVIcons, TIcon::StaticClass()},
   };
   return Formats;
 }
@@ -645,7 +646,7 @@ std::string GraphicFilter(TClass GraphicClass) {
     Masks += (Masks.empty() ? "" : ";") + Mask;
     Entries += "|" + F.Description + " (" + Mask + ")|" + Mask;
   }
-  return "All (" + Masks + ")|" + Masks + Entries;
+  return SAllFilter + (" (" + Masks + ")|") + Masks + Entries;
 }
 
 void TPicture::Changed(TObject*) {

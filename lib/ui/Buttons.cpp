@@ -8,6 +8,7 @@
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Finally.h"
+#include "ui/Consts.h"
 #include "ui/Forms.h"
 #include "ui/Messages.h"
 #include "ui/QtBridge.h"
@@ -205,9 +206,17 @@ struct TKindInfo {
 
 const TKindInfo& KindInfo(TBitBtnKind Kind) {
   static const TKindInfo Table[] = {
-      {"", mrNone},           {"OK", mrOk},           {"Cancel", mrCancel}, {"&Help", mrNone},
-      {"&Yes", mrYes},        {"&No", mrNo},          {"&Close", mrNone},   {"Abort", mrAbort},
-      {"&Retry", mrRetry},    {"&Ignore", mrIgnore},  {"&All", mrAll},
+      {"", mrNone},
+      {SOKButton, mrOk},
+      {SCancelButton, mrCancel},
+      {SHelpButton, mrNone},
+      {SYesButton, mrYes},
+      {SNoButton, mrNo},
+      {SCloseButton, mrNone},
+      {SAbortButton, mrAbort},
+      {SRetryButton, mrRetry},
+      {SIgnoreButton, mrIgnore},
+      {SAllButton, mrAll},
   };
   return Table[Kind];
 }

@@ -10,6 +10,7 @@
 #include "rtl/ClassRegistry.h"
 #include "rtl/Finally.h"
 #include "rtl/StringList.h"
+#include "ui/Consts.h"
 #include "ui/Forms.h"
 
 namespace vx {
@@ -18,9 +19,6 @@ namespace {
 
 // The indicator column's width.
 constexpr int IndicatorWidth = 11;
-
-const char* const SDeleteRecordQuestion = "Delete record?";
-const char* const SDeleteMultipleRecordsQuestion = "Delete all selected records?";
 
 // The fields whose text the editor cannot show.
 bool IsNonTextType(TFieldType T) {
@@ -1205,7 +1203,7 @@ bool TCustomDBGrid::DeleteCurrentRecords() {
   if (!D || FReadOnly || !D->CanModify()) return false;
   bool Many = FOptions.Contains(dgMultiSelect) && FBookmarks->Count() > 1;
   if (FOptions.Contains(dgConfirmDelete) &&
-      Application()->MessageBox(Many ? SDeleteMultipleRecordsQuestion : SDeleteRecordQuestion, "Confirm",
+      Application()->MessageBox(Many ? SDeleteMultipleRecordsQuestion : SDeleteRecordQuestion, SMsgDlgConfirm,
                                 MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return false;
   if (Many) FBookmarks->Delete();

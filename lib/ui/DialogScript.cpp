@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "rtl/TextConv.h"
+#include "ui/Consts.h"
 
 namespace vx {
 
@@ -130,7 +131,7 @@ bool TDialogScript::FolderDialog(TFolderRequest& Request) {
 bool TDialogScript::PrintDialog(TPrintRequest& Request) {
   TDialogRequest R;
   R.Kind = Request.Setup ? dkPrinterSetupDialog : dkPrintDialog;
-  R.Caption = Request.Setup ? "Print Setup" : "Print";
+  R.Caption = Request.Setup ? SPrintSetupTitle : SPrintTitle;
   R.Value = Request.Settings.Printer;
   R.Print = Request;
   TDialogReply Reply;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -26,6 +27,7 @@
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/PathMapper.h"
+#include "ui/Consts.h"
 #include "ui/Forms.h"
 #include "ui/QtBridge.h"
 
@@ -35,27 +37,27 @@ namespace vx {
 
 const char* MsgDlgButtonCaption(TMsgDlgBtn Button) {
   switch (Button) {
-    case mbYes: return "&Yes";
-    case mbNo: return "&No";
-    case mbOK: return "OK";
-    case mbCancel: return "Cancel";
-    case mbAbort: return "&Abort";
-    case mbRetry: return "&Retry";
-    case mbIgnore: return "&Ignore";
-    case mbAll: return "&All";
-    case mbNoToAll: return "N&o to All";
-    case mbYesToAll: return "Yes to &All";
-    case mbHelp: return "&Help";
+    case mbYes: return SYesButton;
+    case mbNo: return SNoButton;
+    case mbOK: return SOKButton;
+    case mbCancel: return SCancelButton;
+    case mbAbort: return SAbortButton;
+    case mbRetry: return SRetryButton;
+    case mbIgnore: return SIgnoreButton;
+    case mbAll: return SAllButton;
+    case mbNoToAll: return SNoToAllButton;
+    case mbYesToAll: return SYesToAllButton;
+    case mbHelp: return SHelpButton;
   }
   return "";
 }
 
 const char* MsgDlgTypeCaption(TMsgDlgType DlgType) {
   switch (DlgType) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
+    case mtWarning: return SMsgDlgWarning;
+    case mtError: return SMsgDlgError;
+    case mtInformation: return SMsgDlgInformation;
+    case mtConfirmation: return SMsgDlgConfirm;
     default: return "";
   }
 }
@@ -99,7 +101,11 @@ std::string DefaultExtension(const std::string& DefaultExt) {
   return Ext;
 }
 
-// Qt's dialogs with the class library's English texts.
+// Asks whether the file Path, which exists, may be replaced (No is the default).
+bool MayReplace(const std::string& Title, const std::string& Path);
+
+// Qt's dialogs with the class library's Hungarian texts (the file dialog's
+// own labels, buttons and columns through the application's translator).
 class TQtDialogs : public IDialogFactory {
  public:
   TModalResult MessageBox(const TPromptRequest& Request) override {
@@ -140,8 +146,8 @@ class TQtDialogs : public IDialogFactory {
     Box.setWindowTitle(ToQString(Caption));
     Box.setLabelText(ToQString(Prompt));
     Box.setTextValue(ToQString(Value));
-    Box.setOkButtonText(QStringLiteral("OK"));
-    Box.setCancelButtonText(QStringLiteral("Cancel"));
+    Box.setOkButtonText(ToQString(SOKButton));
+    Box.setCancelButtonText(ToQString(SCancelButton));
     if (Box.exec() != QDialog::Accepted) return false;
     Value = FromQString(Box.textValue());
     return true;
@@ -150,13 +156,14 @@ class TQtDialogs : public IDialogFactory {
   bool FileDialog(const TOpenDialog& Dialog, TStrings* Files, int& FilterIndex) override {
     bool Save = Dialog.IsSaveDialog();
     TOpenOptions Options = Dialog.Options();
-    std::string Title = Dialog.Title().empty() ? (Save ? "Save As" : "Open") : Dialog.Title();
+    std::string Title = Dialog.Title().empty() ? (Save ? SSaveAsTitle : SOpenTitle) : Dialog.Title();
     QFileDialog Box(DialogParent(), ToQString(Title));
     Box.setOption(QFileDialog::DontUseNativeDialog);
     Box.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The question before a file is replaced is ours (below), in Hungarian.
+    Box.setOption(QFileDialog::DontConfirmOverwrite);
     if (Save) {
       Box.setFileMode(QFileDialog::AnyFile);
-      if (!Options.Contains(ofOverwritePrompt)) Box.setOption(QFileDialog::DontConfirmOverwrite);
     } else if (Options.Contains(ofAllowMultiSelect)) {
       Box.setFileMode(QFileDialog::ExistingFiles);
     } else {
@@ -174,7 +181,12 @@ class TQtDialogs : public IDialogFactory {
     if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) Folder = DiskFolder(Dialog.InitialDir());
     if (!Folder.isEmpty() && QFileInfo(Folder).isDir()) Box.setDirectory(Folder);
     if (!Dialog.FileName().empty()) Box.selectFile(ToQString(ExtractFileName(Dialog.FileName())));
-    if (Box.exec() != QDialog::Accepted) return false;
+    for (;;) {
+      if (Box.exec() != QDialog::Accepted) return false;
+      if (!Save || !Options.Contains(ofOverwritePrompt) || Box.selectedFiles().isEmpty()) break;
+      const QString Chosen = Box.selectedFiles().first();
+      if (!QFileInfo::exists(Chosen) || MayReplace(Title, ProgramPath(Chosen))) break;
+    }
     Files->Clear();
     for (const QString& F : Box.selectedFiles()) Files->Add(ProgramPath(F));
     FilterIndex = static_cast<int>(Filters.indexOf(Box.selectedNameFilter())) + 1;
@@ -182,13 +194,15 @@ class TQtDialogs : public IDialogFactory {
   }
 
   bool FolderDialog(TFolderRequest& Request) override {
-    std::string Title = Request.Caption.empty() ? "Select Directory" : Request.Caption;
+    std::string Title = Request.Caption.empty() ? SSelectDirCap : Request.Caption;
     QFileDialog Box(DialogParent(), ToQString(Title));
     Box.setOption(QFileDialog::DontUseNativeDialog);
     Box.setOption(QFileDialog::ShowDirsOnly);
     Box.setFileMode(Request.MayCreate ? QFileDialog::AnyFile : QFileDialog::Directory);
+    // It opens in the folder asked for; without one (or one that is not
+    // there), in the user's home, never in the program's working folder.
     QString Folder = DiskFolder(Request.Directory);
-    if (!Folder.isEmpty() && QFileInfo(Folder).isDir()) Box.setDirectory(Folder);
+    Box.setDirectory(!Folder.isEmpty() && QFileInfo(Folder).isDir() ? Folder : QDir::homePath());
     if (Request.CenterOnScreen) {
       Box.resize(Box.sizeHint());
       if (QScreen* Screen = QGuiApplication::primaryScreen())
@@ -210,11 +224,11 @@ class TQtDialogs : public IDialogFactory {
 
   bool PrintDialog(TPrintRequest& Request) override {
     QDialog Box(DialogParent());
-    Box.setWindowTitle(Request.Setup ? QStringLiteral("Print Setup") : QStringLiteral("Print"));
+    Box.setWindowTitle(ToQString(Request.Setup ? SPrintSetupTitle : SPrintTitle));
     auto* Layout = new QVBoxLayout(&Box);
     TPrinterSettings& S = Request.Settings;
 
-    auto* PrinterBox = new QGroupBox(QStringLiteral("Printer"));
+    auto* PrinterBox = new QGroupBox(ToQString(SPrinterGroup));
     auto* PrinterForm = new QFormLayout(PrinterBox);
     auto* Name = new QComboBox;
     for (const std::string& P : Request.Printers) Name->addItem(ToQString(P));
@@ -230,36 +244,36 @@ class TQtDialogs : public IDialogFactory {
     FillPapers(S.Printer);
     QObject::connect(Name, &QComboBox::currentTextChanged, &Box,
                      [&](const QString& Text) { FillPapers(FromQString(Text)); });
-    PrinterForm->addRow(QStringLiteral("&Name:"), Name);
-    PrinterForm->addRow(QStringLiteral("Si&ze:"), Paper);
-    auto* Portrait = new QRadioButton(QStringLiteral("P&ortrait"));
-    auto* Landscape = new QRadioButton(QStringLiteral("L&andscape"));
+    PrinterForm->addRow(ToQString(SPrinterName), Name);
+    PrinterForm->addRow(ToQString(SPaperSize), Paper);
+    auto* Portrait = new QRadioButton(ToQString(SPortrait));
+    auto* Landscape = new QRadioButton(ToQString(SLandscape));
     (S.Orientation == poLandscape ? Landscape : Portrait)->setChecked(true);
     auto* Turn = new QHBoxLayout;
     Turn->addWidget(Portrait);
     Turn->addWidget(Landscape);
-    PrinterForm->addRow(QStringLiteral("Orientation:"), Turn);
+    PrinterForm->addRow(ToQString(SOrientation), Turn);
     auto* Copies = new QSpinBox;
     Copies->setRange(1, 9999);
     Copies->setValue(S.Copies);
-    PrinterForm->addRow(QStringLiteral("Number of &copies:"), Copies);
-    auto* Collate = new QCheckBox(QStringLiteral("Co&llate"));
+    PrinterForm->addRow(ToQString(SCopies), Copies);
+    auto* Collate = new QCheckBox(ToQString(SCollate));
     Collate->setChecked(S.Collate);
     PrinterForm->addRow(QString(), Collate);
     auto* Duplex = new QComboBox;
-    Duplex->addItems({QStringLiteral("None"), QStringLiteral("Long edge"), QStringLiteral("Short edge")});
+    Duplex->addItems({ToQString(SDuplexNone), ToQString(SDuplexLongEdge), ToQString(SDuplexShortEdge)});
     Duplex->setCurrentIndex(static_cast<int>(S.Duplex));
-    PrinterForm->addRow(QStringLiteral("&Two-sided:"), Duplex);
+    PrinterForm->addRow(ToQString(SDuplex), Duplex);
     Layout->addWidget(PrinterBox);
 
     QRadioButton *All = nullptr, *Pages = nullptr, *Selection = nullptr;
     QSpinBox *From = nullptr, *To = nullptr;
     if (!Request.Setup) {
-      auto* RangeBox = new QGroupBox(QStringLiteral("Print range"));
+      auto* RangeBox = new QGroupBox(ToQString(SPrintRange));
       auto* Range = new QGridLayout(RangeBox);
-      All = new QRadioButton(QStringLiteral("&All"));
-      Pages = new QRadioButton(QStringLiteral("Pa&ges"));
-      Selection = new QRadioButton(QStringLiteral("&Selection"));
+      All = new QRadioButton(ToQString(SPrintAll));
+      Pages = new QRadioButton(ToQString(SPrintPages));
+      Selection = new QRadioButton(ToQString(SPrintSelection));
       From = new QSpinBox;
       To = new QSpinBox;
       for (QSpinBox* B : {From, To}) B->setRange(Request.MinPage, std::max(Request.MinPage, Request.MaxPage));
@@ -274,16 +288,16 @@ class TQtDialogs : public IDialogFactory {
           ->setChecked(true);
       Range->addWidget(All, 0, 0);
       Range->addWidget(Pages, 1, 0);
-      Range->addWidget(new QLabel(QStringLiteral("from:")), 1, 1);
+      Range->addWidget(new QLabel(ToQString(SPageFrom)), 1, 1);
       Range->addWidget(From, 1, 2);
-      Range->addWidget(new QLabel(QStringLiteral("to:")), 1, 3);
+      Range->addWidget(new QLabel(ToQString(SPageTo)), 1, 3);
       Range->addWidget(To, 1, 4);
       Range->addWidget(Selection, 2, 0);
       Layout->addWidget(RangeBox);
     }
     auto* Buttons = new QDialogButtonBox;
-    Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    Buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    Buttons->addButton(ToQString(SOKButton), QDialogButtonBox::AcceptRole)->setDefault(true);
+    Buttons->addButton(ToQString(SCancelButton), QDialogButtonBox::RejectRole);
     QObject::connect(Buttons, &QDialogButtonBox::accepted, &Box, &QDialog::accept);
     QObject::connect(Buttons, &QDialogButtonBox::rejected, &Box, &QDialog::reject);
     Layout->addWidget(Buttons);
@@ -306,6 +320,17 @@ class TQtDialogs : public IDialogFactory {
 
 TQtDialogs GQtDialogs;
 IDialogFactory* GFactory = nullptr;
+
+bool MayReplace(const std::string& Title, const std::string& Path) {
+  TPromptRequest R;
+  R.Text = Path + SReplaceFileQuestion;
+  R.Caption = Title;
+  R.DlgType = mtWarning;
+  R.Buttons = {mbYes, mbNo};
+  R.HasDefault = true;
+  R.DefaultButton = mbNo;
+  return DialogFactory()->MessageBox(R) == mrYes;
+}
 
 TModalResult AskMessage(const std::string& Caption, const std::string& Msg, TMsgDlgType DlgType,
                         TMsgDlgButtons Buttons) {
@@ -365,10 +390,10 @@ bool SelectDirectory(std::string& Directory, TSelectDirOpts Options, int) {
   if (!DialogFactory()->FolderDialog(R)) return false;
   if (R.MayCreate && !DirectoryExists(R.Directory)) {
     if (Options.Contains(sdPrompt) &&
-        MessageDlg("The specified directory does not exist. Create it?", mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+        MessageDlg(SCreateDirQuestion, mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
       return false;
     if (Options.Contains(sdPerformCreate) && !ForceDirectories(R.Directory))
-      throw EInOutError("Unable to create directory " + R.Directory);
+      throw EInOutError(SCannotCreateDir + R.Directory);
   }
   Directory = R.Directory;
   return true;

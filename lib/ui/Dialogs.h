@@ -2,7 +2,8 @@
 // choosers, the print and printer set-up dialogs.
 //
 // Every dialog is shown through one factory (DialogFactory()): the real one
-// shows Qt's dialogs with the class library's English captions and buttons;
+// shows Qt's dialogs with the class library's Hungarian captions, labels and
+// buttons (ui/Consts.h), as a Hungarian installation shows them;
 // tests install a TDialogScript (ui/DialogScript.h) that answers each dialog
 // from a queue of prepared replies, so that no window ever waits for a user.
 // The run-time's prompts (rtl/Prompt.h) and the application's message boxes
@@ -31,8 +32,9 @@ class TOpenDialog;
 
 // --- Message and input boxes ----------------------------------------------------------
 
-// A message box with the class library's caption for its type ("Warning",
-// "Error", "Information", "Confirm"; the application's title for mtCustom),
+// A message box with the class library's caption for its type
+// ("Figyelmeztetés", "Hiba", "Információ", "Megerősítés"; the application's
+// title for mtCustom),
 // its icon and its buttons; the default button is OK, else Yes, else Retry
 // when the box has one. Gives the modal result of the button chosen.
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
@@ -47,8 +49,9 @@ bool InputQuery(const std::string& ACaption, const std::string& APrompt, std::st
 // The typed text, or ADefault when the box was cancelled.
 std::string InputBox(const std::string& ACaption, const std::string& APrompt, const std::string& ADefault);
 
-// The class library's captions of the message box buttons ("&Yes", "OK" ...)
-// and of the box types ("Warning" ..., empty for mtCustom).
+// The class library's captions of the message box buttons ("&Igen",
+// "&Rendben" ...) and of the box types ("Figyelmeztetés" ..., empty for
+// mtCustom).
 const char* MsgDlgButtonCaption(TMsgDlgBtn Button);
 const char* MsgDlgTypeCaption(TMsgDlgType DlgType);
 
@@ -59,9 +62,11 @@ using TSelectDirOpts = Set<TSelectDirOpt>;
 
 // The class library's folder dialog: Directory preselected; true and the
 // chosen folder when confirmed. With sdAllowCreate a folder that does not
-// exist may be chosen; sdPrompt then asks "The specified directory does not
-// exist. Create it?" (Yes and No; No keeps the dialog's answer false) and
-// sdPerformCreate creates it (raising EInOutError when it cannot).
+// exist may be chosen; sdPrompt then asks "A megadott könyvtár nem létezik.
+// Létrehozza?" (Yes and No; No keeps the dialog's answer false) and
+// sdPerformCreate creates it (raising EInOutError when it cannot). Like every
+// folder dialog it opens in Directory, or in the user's home folder when
+// Directory is empty or no folder.
 bool SelectDirectory(std::string& Directory, TSelectDirOpts Options, int HelpCtx);
 // The shell's folder browser: Caption above the tree, Directory preselected
 // when it exists; true and the chosen folder (without a trailing "\") when
@@ -109,7 +114,9 @@ VX_ENUM(TFileEditStyle, fsEdit, fsComboBox);
 // ofAllowMultiSelect), each a full path in the program's form; a name given
 // without an extension gets "." and DefaultExt (a leading "*." or "." of
 // DefaultExt is not doubled). InitialDir is where the dialog starts when
-// FileName names no folder.
+// FileName names no folder. A save dialog with ofOverwritePrompt asks before
+// an existing file is chosen ("... már létezik. Lecseréli?", No the default);
+// No shows the dialog again.
 class TOpenDialog : public TCommonDialog {
   VX_CLASS(TOpenDialog, TCommonDialog)
 

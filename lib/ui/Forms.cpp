@@ -133,6 +133,7 @@ void EnsureQtApplication(int* argc, char** argv) {
   ::unsetenv("QT_FONT_DPI");
   new QApplication(argc ? *argc : DefaultArgc, argc ? argv : DefaultArgv);  // lives as long as the program
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  InstallHungarianQtTexts();
   QApplication::setPalette(ClassicPalette());
   TFont DefaultFont;
   QApplication::setFont(DefaultFont.QtFont());

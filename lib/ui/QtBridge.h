@@ -22,6 +22,10 @@ namespace vx {
 // long as the program.
 void EnsureQtApplication(int* argc = nullptr, char** argv = nullptr);
 
+// Installs the Hungarian texts of Qt's own file dialog and of the standard
+// buttons of Qt's own boxes (once, when the application is made).
+void InstallHungarianQtTexts();
+
 // Program text (code page 1250) to a Qt string and back.
 inline QString ToQString(std::string_view Ansi) {
   std::u16string U = AnsiToUtf16(Ansi);

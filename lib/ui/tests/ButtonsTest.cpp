@@ -121,10 +121,10 @@ TEST(BitBtn, KindsGiveCaptionResultAndDefaultOrCancelButKeepAnOwnCaption) {
     TModalResult Result;
     bool Default, Cancel;
   } Cases[] = {
-      {bkOK, "OK", mrOk, true, false},          {bkCancel, "Cancel", mrCancel, false, true},
-      {bkYes, "&Yes", mrYes, true, false},      {bkNo, "&No", mrNo, false, true},
-      {bkClose, "&Close", mrNone, false, false}, {bkRetry, "&Retry", mrRetry, false, false},
-      {bkAll, "&All", mrAll, false, false},
+      {bkOK, "&Rendben", mrOk, true, false},      {bkCancel, "Mégsem", mrCancel, false, true},
+      {bkYes, "&Igen", mrYes, true, false},       {bkNo, "&Nem", mrNo, false, true},
+      {bkClose, "&Bezárás", mrNone, false, false}, {bkHelp, "Segítség", mrNone, false, false},
+      {bkRetry, "Ú&jra", mrRetry, false, false},   {bkAll, "&Mind", mrAll, false, false},
   };
   TForm Form(nullptr);
   for (const auto& C : Cases) {
@@ -140,12 +140,12 @@ TEST(BitBtn, KindsGiveCaptionResultAndDefaultOrCancelButKeepAnOwnCaption) {
   TBitBtn B(nullptr);
   B.SetKind(bkOK);
   B.SetKind(bkCancel);
-  EXPECT_EQ(B.Caption(), "Cancel");
+  EXPECT_EQ(B.Caption(), "Mégsem");
   EXPECT_EQ(B.ModalResult(), mrCancel);
-  B.SetCaption("Mégsem");
+  B.SetCaption("Vissza");
   B.SetModalResult(mrAbort);
   B.SetKind(bkNo);
-  EXPECT_EQ(B.Caption(), "Mégsem");
+  EXPECT_EQ(B.Caption(), "Vissza");
   EXPECT_EQ(B.ModalResult(), mrAbort);
 }
 
@@ -155,10 +155,10 @@ TEST(BitBtn, FormFilesGiveKindAndOwnCaptionInEitherOrderAndTheGlyphIsWrittenBack
     auto* Cancel = dynamic_cast<TBitBtn*>(F.FindComponent("BitBtn2"));
     auto* Print = dynamic_cast<TBitBtn*>(F.FindComponent("BitBtn3"));
     ASSERT_TRUE(Ok && Cancel && Print) << Where;
-    EXPECT_EQ(Ok->Caption(), "OK") << Where;
+    EXPECT_EQ(Ok->Caption(), "&Rendben") << Where;
     EXPECT_EQ(Ok->ModalResult(), mrOk) << Where;
     EXPECT_TRUE(Ok->Default()) << Where;
-    EXPECT_EQ(Cancel->Caption(), "Mégsem") << Where;
+    EXPECT_EQ(Cancel->Caption(), "Vissza") << Where;
     EXPECT_EQ(Cancel->Kind(), bkCancel) << Where;
     EXPECT_TRUE(Cancel->Cancel()) << Where;
     EXPECT_EQ(Print->Caption(), "Nyomtatás") << Where;
@@ -172,7 +172,7 @@ TEST(BitBtn, FormFilesGiveKindAndOwnCaptionInEitherOrderAndTheGlyphIsWrittenBack
       "    Kind = bkOK\n"
       "  end\n"
       "  object BitBtn2: TBitBtn\n"
-      "    Caption = 'Mégsem'\n"
+      "    Caption = 'Vissza'\n"
       "    Kind = bkCancel\n"
       "  end\n"
       "  object BitBtn3: TBitBtn\n"

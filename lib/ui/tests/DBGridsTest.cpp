@@ -331,7 +331,8 @@ TEST(DBGrid, MarkedRowsAndTheirDeletion) {
     Script.Answer(mrCancel);
     Key(F.Form.get(), Qt::Key_Delete, TMods::Ctrl);
     ASSERT_EQ(Script.Requests().size(), 1u);
-    EXPECT_EQ(Script.Requests()[0].Text, "Delete all selected records?");
+    EXPECT_EQ(Script.Requests()[0].Text, "Törli az összes kijelölt rekordot?");
+    EXPECT_EQ(Script.Requests()[0].Caption, "Megerősítés");
     EXPECT_EQ(F.Data.RecordCount(), 12) << "refused";
     Script.Answer(mrOk);
     Key(F.Form.get(), Qt::Key_Delete, TMods::Ctrl);

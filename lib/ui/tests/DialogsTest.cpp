@@ -7,11 +7,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 
@@ -24,6 +28,7 @@
 #include "ui/Printers.h"
 #include "testing/TestSupport.h"
 #include "ui/Dialogs.h"
+#include "ui/QtBridge.h"
 
 namespace vx {
 namespace {
@@ -47,8 +52,8 @@ TEST(MessageDialogs, CaptionsButtonsAndDefaultsOfTheClassLibrary) {
     TMsgDlgType Type;
     TMsgDlgBtn Default;
   } Expected[] = {
-      {"Confirm", mtConfirmation, mbYes},  {"Information", mtInformation, mbOK}, {"Error", mtError, mbRetry},
-      {"Tabula", mtCustom, mbOK},          {"Tabula", mtCustom, mbRetry},
+      {"Megerősítés", mtConfirmation, mbYes}, {"Információ", mtInformation, mbOK}, {"Hiba", mtError, mbRetry},
+      {"Tabula", mtCustom, mbOK},             {"Tabula", mtCustom, mbRetry},
   };
   ASSERT_EQ(Script.Requests().size(), 5u);
   for (size_t I = 0; I < 5; ++I) {
@@ -98,7 +103,7 @@ TEST(DialogScript, AnUnexpectedDialogIsReportedAndAnsweredAsIfClosed) {
   Script.Input("x");
   EXPECT_EQ(MessageDlg("Valóban törölni akarod?", mtConfirmation, {mbYes, mbNo}, 0), mrYes);  // its default button
   ASSERT_EQ(Script.Failures().size(), 1u);
-  EXPECT_NE(Script.Failures()[0].find("Expected a input box, got a message box \"Confirm\""), std::string::npos)
+  EXPECT_NE(Script.Failures()[0].find("Expected a input box, got a message box \"Megerősítés\""), std::string::npos)
       << Script.Failures()[0];
   std::string Value;
   EXPECT_TRUE(InputQuery("A", "B", Value));  // the prepared reply is still there
@@ -156,7 +161,7 @@ TEST(FolderDialogs, AFolderThatDoesNotExistIsCreatedWhenTheOptionsSaySo) {
   EXPECT_TRUE(SelectDirectory(Dir, All, 0));
   EXPECT_EQ(Dir, "C:\\uj\\al");
   EXPECT_TRUE(std::filesystem::is_directory(Tmp.Path() / "uj/al"));
-  EXPECT_EQ(Script.Requests()[1].Text, "The specified directory does not exist. Create it?");
+  EXPECT_EQ(Script.Requests()[1].Text, "A megadott könyvtár nem létezik. Létrehozza?");
   EXPECT_TRUE(SelectDirectory(Dir, {}, 0));  // without the options the answer stands as given
   EXPECT_EQ(Dir, "C:\\nincs");
   EXPECT_FALSE(DirectoryExists("C:\\nincs"));
@@ -167,9 +172,9 @@ TEST(FolderDialogs, AFolderThatDoesNotExistIsCreatedWhenTheOptionsSaySo) {
 }
 
 TEST(PictureDialogs, OfferEveryRegisteredPictureKind) {
-  const std::string Filter = "All (*.bmp;*.ico)|*.bmp;*.ico|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico";
+  const std::string Filter = "Minden (*.bmp;*.ico)|*.bmp;*.ico|Bitképek (*.bmp)|*.bmp|Ikonok (*.ico)|*.ico";
   EXPECT_EQ(GraphicFilter(TGraphic::StaticClass()), Filter);
-  EXPECT_EQ(GraphicFilter(TBitmap::StaticClass()), "All (*.bmp)|*.bmp|Bitmaps (*.bmp)|*.bmp");
+  EXPECT_EQ(GraphicFilter(TBitmap::StaticClass()), "Minden (*.bmp)|*.bmp|Bitképek (*.bmp)|*.bmp");
   TScriptedDialogs Script;
   Script.Open({"C:\\Kepek\\logo.bmp"}).Save("C:\\Kepek\\uj");
   TOpenPictureDialog Open(nullptr);
@@ -269,6 +274,17 @@ QAbstractButton* ButtonWithText(QWidget* Dialog, const QString& Text) {
   return nullptr;
 }
 
+// The texts of a dialog's buttons, sorted.
+QStringList ButtonTexts(QWidget* Dialog) {
+  QStringList Texts;
+  for (QAbstractButton* B : Dialog->findChildren<QAbstractButton*>())
+    if (!B->text().isEmpty()) Texts << B->text();
+  Texts.sort();
+  return Texts;
+}
+
+QString Q(const char* Text) { return ToQString(Text); }
+
 TEST(RealDialogs, MessageBoxShowsTheClassLibrarysButtonsAndAnswersTheOneClicked) {
   TRealDialogs Real;
   QStringList Buttons;
@@ -277,13 +293,38 @@ TEST(RealDialogs, MessageBoxShowsTheClassLibrarysButtonsAndAnswersTheOneClicked)
     Title = Dialog->windowTitle();
     for (QAbstractButton* B : Dialog->findChildren<QAbstractButton*>()) Buttons << B->text();
     Dialog->grab().save(QString::fromStdString(ShotFile("message-dialog.png")));
-    ButtonWithText(Dialog, QStringLiteral("&No"))->click();
+    ButtonWithText(Dialog, Q("&Nem"))->click();
   });
   EXPECT_EQ(MessageDlg("Valóban törölni akarod a kijelölt rekordokat?", mtConfirmation, {mbYes, mbNo, mbCancel}, 0),
             mrNo);
-  EXPECT_EQ(Title, QStringLiteral("Confirm"));
+  EXPECT_EQ(Title, Q("Megerősítés"));
   Buttons.sort();
-  EXPECT_EQ(Buttons, (QStringList{"&No", "&Yes", "Cancel"}));
+  EXPECT_EQ(Buttons, (QStringList{Q("&Igen"), Q("&Nem"), Q("Mégsem")}));
+  // Every button and type of the class library's boxes speaks Hungarian.
+  const struct {
+    TMsgDlgType Type;
+    TMsgDlgButtons Buttons;
+    const char* Title;
+    std::vector<const char*> Texts;  // sorted as Qt sorts them
+  } Boxes[] = {
+      {mtWarning, {mbOK, mbCancel, mbHelp}, "Figyelmeztetés", {"&Rendben", "Mégsem", "Segítség"}},
+      {mtError, {mbAbort, mbRetry, mbIgnore}, "Hiba", {"&Kihagyás", "&Megszakítás", "Ú&jra"}},
+      {mtInformation, {mbAll, mbYesToAll, mbNoToAll}, "Információ", {"&Mind", "Mindre i&gen", "Mindre n&em"}},
+  };
+  for (const auto& B : Boxes) {
+    SCOPED_TRACE(B.Title);
+    QStringList Shown;
+    WhenModalShows([&](QWidget* Dialog) {
+      Title = Dialog->windowTitle();
+      Shown = ButtonTexts(Dialog);
+      Dialog->findChildren<QAbstractButton*>().first()->click();
+    });
+    MessageDlg("Szöveg", B.Type, B.Buttons, 0);
+    EXPECT_EQ(Title, Q(B.Title));
+    QStringList Texts;
+    for (const char* T : B.Texts) Texts << Q(T);
+    EXPECT_EQ(Shown, Texts);
+  }
   // Esc gives Cancel.
   WhenModalShows([](QWidget* Dialog) {
     auto* Box = qobject_cast<QMessageBox*>(Dialog);
@@ -302,7 +343,8 @@ TEST(RealDialogs, InputBoxTakesTheTypedText) {
     EXPECT_EQ(Box->textValue(), QStringLiteral("régi"));
     Box->findChild<QLineEdit*>()->setText(QStringLiteral("Árvíztűrő"));
     Box->grab().save(QString::fromStdString(ShotFile("input-box.png")));
-    ButtonWithText(Box, QStringLiteral("OK"))->click();
+    EXPECT_EQ(ButtonTexts(Box), (QStringList{Q("&Rendben"), Q("Mégsem")}));
+    ButtonWithText(Box, Q("&Rendben"))->click();
   });
   std::string Value = "régi";
   EXPECT_TRUE(InputQuery("Backup", "Kijelölt elem szerkesztése", Value));
@@ -339,7 +381,9 @@ TEST(RealDialogs, FileAndFolderDialogsWorkOnTheDiskAndGiveProgramPaths) {
   WhenModalShows([&](QWidget* Dialog) {
     auto* Box = qobject_cast<QFileDialog*>(Dialog);
     ASSERT_TRUE(Box);
-    EXPECT_EQ(Box->windowTitle(), QStringLiteral("Select Directory"));
+    EXPECT_EQ(Box->windowTitle(), Q("Könyvtár kiválasztása"));
+    EXPECT_EQ(Box->labelText(QFileDialog::Accept), Q("&Kiválasztás"));
+    EXPECT_EQ(Box->labelText(QFileDialog::Reject), Q("Mégsem"));
     EXPECT_EQ(Box->directory().absolutePath(), QString::fromStdString((Tmp.Path() / "Ber").string()));
     Box->setDirectory(QString::fromStdString((Tmp.Path() / "Ber/Adat").string()));  // the user goes in
     static_cast<QDialog*>(Box)->accept();  // as the dialog's own button does
@@ -369,6 +413,93 @@ TEST(RealDialogs, FileAndFolderDialogsWorkOnTheDiskAndGiveProgramPaths) {
   EXPECT_EQ(Log.back(), "C:\\Ber");
 }
 
+TEST(RealDialogs, TheFolderDialogOpensInTheFolderAskedForElseInTheHomeFolder) {
+  TempDir Tmp, Home;
+  std::filesystem::create_directories(Tmp.Path() / "Ber");
+  ScopedEnv DriveC("VX_DRIVE_C", Tmp.Path().string());
+  ScopedEnv HomeFolder("HOME", Home.Path().string());
+  TRealDialogs Real;
+  const struct {
+    const char* Asked;
+    std::filesystem::path Opened;
+  } Cases[] = {
+      {"C:\\BER", Tmp.Path() / "Ber"},
+      {"", Home.Path()},
+      {"C:\\nincs", Home.Path()},
+      {"Q:\\", Home.Path()},  // a drive without a folder
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Asked);
+    QString Opened;
+    WhenModalShows([&](QWidget* Dialog) {
+      Opened = qobject_cast<QFileDialog*>(Dialog)->directory().absolutePath();
+      static_cast<QDialog*>(Dialog)->reject();
+    });
+    std::string Dir = C.Asked;
+    EXPECT_FALSE(SelectDirectory(Dir, {}, 0));
+    EXPECT_EQ(Opened, QString::fromStdString(C.Opened.string()));
+  }
+}
+
+TEST(RealDialogs, TheSaveDialogSpeaksHungarianAndAsksBeforeAFileIsReplaced) {
+  TempDir Tmp;
+  vx::testing::WriteFileBytes(Tmp.Path() / "lista.lst", "x");
+  ScopedEnv DriveC("VX_DRIVE_C", Tmp.Path().string());
+  TRealDialogs Real;
+  TSaveDialog Save(nullptr);
+  Save.SetOptions({ofOverwritePrompt});
+  // Each round: the file dialog takes the existing file it proposes; the
+  // question is answered with Answer; a dialog shown again is cancelled.
+  for (const char* Answer : {"&Nem", "&Igen"}) {
+    SCOPED_TRACE(Answer);
+    QString Title, Question, QuestionTitle;
+    QStringList Labels, Buttons;
+    int FileDialogs = 0;
+    Save.SetFileName("C:\\lista.lst");
+    std::function<void(QWidget*)> OnFileDialog = [&](QWidget* Dialog) {
+      auto* Box = qobject_cast<QFileDialog*>(Dialog);
+      ASSERT_TRUE(Box);
+      if (++FileDialogs > 1) return Box->reject();
+      Title = Box->windowTitle();
+      for (auto L : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept,
+                     QFileDialog::Reject})
+        Labels << Box->labelText(L);
+      for (int Column : {0, 3})  // the columns' titles
+        Labels << Box->findChild<QTreeView*>()->model()->headerData(Column, Qt::Horizontal).toString();
+      Box->grab().save(QString::fromStdString(ShotFile("save-dialog.png")));
+      WhenModalShows([&](QWidget* Asked) {
+        auto* Message = qobject_cast<QMessageBox*>(Asked);
+        ASSERT_TRUE(Message);
+        QuestionTitle = Message->windowTitle();
+        Question = Message->text();
+        Buttons = ButtonTexts(Message);
+        EXPECT_EQ(Message->defaultButton()->text(), Q("&Nem"));
+        Message->grab().save(QString::fromStdString(ShotFile("replace-question.png")));
+        if (std::string(Answer) == "&Nem") WhenModalShows(OnFileDialog);  // shown again
+        ButtonWithText(Message, Q(Answer))->click();
+      });
+      static_cast<QDialog*>(Box)->accept();  // as the dialog's own button does
+    };
+    WhenModalShows(OnFileDialog);
+    const bool Chosen = Save.Execute();
+    EXPECT_EQ(Title, Q("Mentés másként"));
+    EXPECT_EQ(Labels, (QStringList{Q("Hely:"), Q("Fájl&név:"), Q("Fájltípus:"), Q("M&entés"), Q("Mégsem"), Q("Név"),
+                                   Q("Módosítva")}));
+    EXPECT_EQ(QuestionTitle, Q("Mentés másként"));
+    EXPECT_EQ(Question, Q("C:\\lista.lst már létezik.\nLecseréli?"));
+    EXPECT_EQ(Buttons, (QStringList{Q("&Igen"), Q("&Nem")}));
+    if (std::string(Answer) == "&Nem") {
+      EXPECT_FALSE(Chosen);
+      EXPECT_EQ(FileDialogs, 2) << "No shows the file dialog again";
+    } else {
+      EXPECT_TRUE(Chosen);
+      EXPECT_EQ(FileDialogs, 1);
+      EXPECT_EQ(Save.FileName(), "C:\\lista.lst");
+    }
+    QApplication::processEvents();
+  }
+}
+
 TEST(RealDialogs, PrintDialogOffersThePrintersPapersAndPages) {
   TTwoPrinters P;
   TRealDialogs Real;
@@ -378,7 +509,8 @@ TEST(RealDialogs, PrintDialogOffersThePrintersPapersAndPages) {
   Dlg.SetFromPage(3);
   Dlg.SetToPage(3);
   Dlg.SetOptions({poPageNums});
-  QStringList FirstPapers, SecondPapers;
+  QStringList FirstPapers, SecondPapers, Labels, Buttons;
+  QString Title;
   bool SelectionEnabled = true;
   WhenModalShows([&](QWidget* Dialog) {
     auto Combos = Dialog->findChildren<QComboBox*>();
@@ -394,10 +526,14 @@ TEST(RealDialogs, PrintDialogOffersThePrintersPapersAndPages) {
     Combos[1]->setCurrentText(QStringLiteral("A5"));
     Dialog->findChildren<QSpinBox*>()[0]->setValue(2);  // copies
     for (QRadioButton* R : Dialog->findChildren<QRadioButton*>()) {
-      if (R->text() == QStringLiteral("Pa&ges")) R->setChecked(true);
-      if (R->text() == QStringLiteral("&Selection")) SelectionEnabled = R->isEnabled();
+      if (R->text() == Q("&Oldalak")) R->setChecked(true);
+      if (R->text() == Q("Ki&jelölt rész")) SelectionEnabled = R->isEnabled();
     }
     Dialog->findChildren<QSpinBox*>()[2]->setValue(5);  // to
+    Title = Dialog->windowTitle();
+    for (QLabel* L : Dialog->findChildren<QLabel*>()) Labels << L->text();
+    for (QGroupBox* G : Dialog->findChildren<QGroupBox*>()) Labels << G->title();
+    Buttons = ButtonTexts(Dialog);
     Dialog->grab().save(QString::fromStdString(ShotFile("print-dialog.png")));
     static_cast<QDialog*>(Dialog)->accept();
   });
@@ -411,6 +547,12 @@ TEST(RealDialogs, PrintDialogOffersThePrintersPapersAndPages) {
   EXPECT_EQ(Dlg.ToPage(), 5);
   EXPECT_EQ(Printer()->Printers()->Strings(Printer()->PrinterIndex()), "Második");
   EXPECT_EQ(Printer()->PaperName(), "A5");
+  EXPECT_EQ(Title, Q("Nyomtatás"));
+  for (const char* L : {"Nyomtató", "&Név:", "Papír&méret:", "Tájolás:", "&Példányszám:", "&Kétoldalas:",
+                        "Nyomtatási tartomány", "ettől:", "eddig:"})
+    EXPECT_TRUE(Labels.contains(Q(L))) << L;
+  for (const char* B : {"&Rendben", "Mégsem", "&Álló", "&Fekvő", "Szét&válogatás", "Ö&sszes"})
+    EXPECT_TRUE(Buttons.contains(Q(B))) << B;
 }
 
 }  // namespace
