@@ -102,7 +102,16 @@ std::string DefaultExtension(const std::string& DefaultExt) {
 }
 
 // Asks whether the file Path, which exists, may be replaced (No is the default).
-bool MayReplace(const std::string& Title, const std::string& Path);
+bool MayReplace(const std::string& Title, const std::string& Path) {
+  TPromptRequest R;
+  R.Text = Path + SReplaceFileQuestion;
+  R.Caption = Title;
+  R.DlgType = mtWarning;
+  R.Buttons = {mbYes, mbNo};
+  R.HasDefault = true;
+  R.DefaultButton = mbNo;
+  return DialogFactory()->MessageBox(R) == mrYes;
+}
 
 // Qt's dialogs with the class library's Hungarian texts (the file dialog's
 // own labels, buttons and columns through the application's translator).
@@ -320,17 +329,6 @@ class TQtDialogs : public IDialogFactory {
 
 TQtDialogs GQtDialogs;
 IDialogFactory* GFactory = nullptr;
-
-bool MayReplace(const std::string& Title, const std::string& Path) {
-  TPromptRequest R;
-  R.Text = Path + SReplaceFileQuestion;
-  R.Caption = Title;
-  R.DlgType = mtWarning;
-  R.Buttons = {mbYes, mbNo};
-  R.HasDefault = true;
-  R.DefaultButton = mbNo;
-  return DialogFactory()->MessageBox(R) == mrYes;
-}
 
 TModalResult AskMessage(const std::string& Caption, const std::string& Msg, TMsgDlgType DlgType,
                         TMsgDlgButtons Buttons) {
