@@ -82,11 +82,6 @@ void TDeflateWorkers::Submit(std::shared_ptr<TDeflateJob> Job) {
   FWork.notify_one();
 }
 
-bool TDeflateWorkers::Done(const TDeflateJob& Job) {
-  std::lock_guard<std::mutex> lock(FMutex);
-  return Job.Finished;
-}
-
 void TDeflateWorkers::Wait(const TDeflateJob& Job) {
   std::unique_lock<std::mutex> lock(FMutex);
   FFinished.wait(lock, [&] { return Job.Finished; });
@@ -108,7 +103,7 @@ void TDeflateWorkers::Run() {
     FQueue.pop_front();
     lock.unlock();
     try {
-      state.Deflate(*job);
+      if (!job->Load || job->Load(job->Input)) state.Deflate(*job);
     } catch (...) {
       job->Error = std::current_exception();
     }

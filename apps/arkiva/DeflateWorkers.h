@@ -1,6 +1,6 @@
 // Raw deflate of pieces of data on threads of their own, so that the zip
-// writer keeps every core busy: whole small entries, and the blocks that a
-// large entry is cut into.
+// writer keeps every core busy: the blocks that a large entry is cut into,
+// and small files read (by the same threads) ahead of their adds.
 //
 // A block of a large entry is primed with the 32 KiB that precede it as a
 // preset dictionary (so matches reach back across the cut as in one stream)
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,9 @@ namespace vx {
 
 // One piece of data to deflate, and what deflating it gave.
 struct TDeflateJob {
+  // When set, runs on the worker before deflating, to fill Input (reading a
+  // file ahead); false leaves the job undeflated.
+  std::function<bool(std::string& Input)> Load;
   std::string Input;
   // Up to 32 KiB of the data just before Input in the same stream; empty for
   // the first piece.
@@ -71,7 +75,6 @@ class TDeflateWorkers {
   int Threads() const { return static_cast<int>(FThreads.size()); }
 
   void Submit(std::shared_ptr<TDeflateJob> Job);
-  bool Done(const TDeflateJob& Job);
   // Waits until Job is done.
   void Wait(const TDeflateJob& Job);
   // Takes Job out of the queue when it has not started yet (it then never

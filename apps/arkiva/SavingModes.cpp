@@ -2,6 +2,7 @@
 // and copied out when one is set, and copied to a duplicate folder), or as a
 // mirror copy of the files under the output folder. Both can run as an
 // update run, saving only what is new or changed against the last complete run.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -169,8 +170,18 @@ void TVxThreadSave::ZipFiles(const std::vector<TVxBackupFile>& FileList, bool& U
       zip.AddItemUtf8(name, Source->Attributes(), Source.get(),
                       Source->Time() == -1 ? Now() : FileDateToDateTime(Source->Time()));
     };
-    for (const TVxBackupFile& file : FileList) {
+    // While one file is added, the next ones are read and deflated on the
+    // other cores; a file that the update run will pass over is not asked for.
+    auto willAdd = [&](const TVxBackupFile& File) {
+      const TVxZipEntriesEntry* before = UpdateRun ? reference->FindEntry(ZipNameOf(File)) : nullptr;
+      return !before || before->DosDateTime() != DiskFileAge(File.DiskPath);
+    };
+    size_t ahead = 0;
+    for (size_t i = 0; i < FileList.size(); ++i) {
+      const TVxBackupFile& file = FileList[i];
       if (StopRequested()) break;
+      for (ahead = std::max(ahead, i); ahead < FileList.size(); ++ahead)
+        if (willAdd(FileList[ahead]) && !zip.ReadAhead(FileList[ahead].DiskPath)) break;
       std::unique_ptr<TVxSourceStream> source;
       try {
         ReadAgainOnce(*this, file, [&] { addFile(file, source); });

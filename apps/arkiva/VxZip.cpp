@@ -406,6 +406,7 @@ void TVxZip::OpenFile(const std::string& Path) {
 }
 
 void TVxZip::CloseStream() {
+  FCompressor->DropReadAhead();
   FStream.reset();
   if (!FWorkPath.empty()) ::unlink(FWorkPath.c_str());
   FWorkPath.clear();
@@ -596,6 +597,8 @@ void TVxZip::DeleteEntry(int Index) {
   FNamesStale = true;
   if (!FUpdating) ZipChange(this, zcDeleted);
 }
+
+bool TVxZip::ReadAhead(const std::string& DiskPath) { return FIsZipFile && FCompressor->ReadAhead(DiskPath, Level()); }
 
 // --- Queries ------------------------------------------------------------------
 

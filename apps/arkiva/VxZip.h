@@ -18,7 +18,9 @@
 // the UTF-8 name when it has letters outside ASCII; any other name in UTF-8
 // with the UTF-8 flag and the same field; a Linux name that is not UTF-8 as
 // its bytes. Names match with their letter case. Entries, offsets and counts
-// beyond the 32-bit and 16-bit fields use the Zip64 extensions.
+// beyond the 32-bit and 16-bit fields use the Zip64 extensions. Entries are
+// deflated on every core (arkiva/ZipCompressor.h); each add still writes its
+// entry before it returns, and raises its progress events in its own thread.
 //
 // Not safe for concurrent use: one thread works with a component at a time.
 #pragma once
@@ -185,9 +187,9 @@ class TVxZip : public TComponent {
   TRemoveItemsEvent OnRemoveItems;
   TOverwriteFileEvent OnOverwriteFile;  // never raised
 
-  // The threads that deflate entries (not published): 0, the default, is one
-  // for each core the process may use; with 1 the calling thread deflates.
-  // The archive's bytes are the same whatever the number.
+  // The threads that deflate entries (not published): setting 0, the
+  // default, takes one for each core the process may use; with 1 the calling
+  // thread deflates. The archive's bytes are the same whatever the number.
   int Threads() const;
   void SetThreads(int Value);
 
@@ -238,6 +240,14 @@ class TVxZip : public TComponent {
   // is not UTF-8 is given as its bytes and stored as they are.
   TVxZipEntriesEntry* AddItemUtf8(const std::string& StoredName, int Attributes, TStream* Stream,
                                   TDateTime DateTime);
+  // Starts reading and deflating the file at DiskPath (a Linux path) on the
+  // deflating threads, ahead of its add by AddItem or AddItemUtf8 with a
+  // file stream on it: who adds many files asks for the next ones while
+  // adding one, so that reading and deflating them overlaps the adds. The
+  // add takes that data only when the file is still as it was read; its
+  // entry is written by the add as always. False when no more is taken for
+  // now (ask again after the next add).
+  bool ReadAhead(const std::string& DiskPath);
   // The entry of a stored name given as to AddItemUtf8; nullptr when none.
   TVxZipEntriesEntry* FindEntry(const std::string& StoredName) const;
   // No entry has the stored name of Path.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "arkiva/DeflateWorkers.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FileStream.h"
 #include "rtl/Stream.h"
 
 namespace vx {
@@ -39,6 +41,7 @@ TZipCompressor::~TZipCompressor() = default;
 void TZipCompressor::SetThreads(int Threads) {
   const int threads = Threads > 0 ? Threads : AvailableCores();
   if (threads == FThreads) return;
+  DropReadAhead();
   FWorkers.reset();
   FThreads = threads;
 }
@@ -46,10 +49,6 @@ void TZipCompressor::SetThreads(int Threads) {
 TDeflateWorkers& TZipCompressor::Workers() {
   if (!FWorkers) FWorkers = std::make_unique<TDeflateWorkers>(FThreads);
   return *FWorkers;
-}
-
-bool TZipCompressor::StartsAhead(int64_t ExpectedSize, int) const {
-  return FThreads > 1 && ExpectedSize <= SplitBytes;
 }
 
 // The rest of Source, up to ExpectedSize bytes, in a job; Progress after each
@@ -91,33 +90,126 @@ uint64_t TZipCompressor::WriteWhole(TDeflateJob& Job, TStream& Out, uint64_t Pos
 
 uint64_t TZipCompressor::WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source,
                                     int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress) {
-  if (ExpectedSize > SplitBytes) return WriteBlocks(Out, Pos, Local, Source, ExpectedSize, Level, Progress);
-  const std::shared_ptr<TDeflateJob> job = ReadWhole(Source, ExpectedSize, Level, Progress);
+  uint64_t size = 0;
+  int64_t reported = 0;
+  if (!FAhead.empty() && WriteAhead(Out, Pos, Local, Source, ExpectedSize, Level, Progress, size, reported))
+    return size;
+  // Progress already reported from what was read ahead is not reported again.
+  const TZipCompressProgress progress =
+      reported == 0 || !Progress ? Progress : [&](int64_t Current, int64_t Total) {
+        if (Current > reported) Progress(Current, Total);
+      };
+  if (ExpectedSize > SplitBytes) return WriteBlocks(Out, Pos, Local, Source, ExpectedSize, Level, progress);
+  const std::shared_ptr<TDeflateJob> job = ReadWhole(Source, ExpectedSize, Level, progress);
   if (!job->Input.empty()) FDeflate->Deflate(*job);
   return WriteWhole(*job, Out, Pos, Local);
-}
-
-std::shared_ptr<TDeflateJob> TZipCompressor::StartEntry(TStream& Source, int64_t ExpectedSize, int Level,
-                                                        const TZipCompressProgress& Progress) {
-  std::shared_ptr<TDeflateJob> job = ReadWhole(Source, ExpectedSize, Level, Progress);
-  if (job->Input.empty())
-    job->Finished = true;
-  else
-    Workers().Submit(job);
-  return job;
-}
-
-bool TZipCompressor::Finished(const TDeflateJob& Job) { return FWorkers ? FWorkers->Done(Job) : Job.Finished; }
-
-uint64_t TZipCompressor::FinishEntry(TDeflateJob& Job, TStream& Out, uint64_t Pos, TLocalFile& Local) {
-  if (FWorkers) FWorkers->Wait(Job);
-  if (Job.Error) std::rethrow_exception(Job.Error);
-  return WriteWhole(Job, Out, Pos, Local);
 }
 
 void TZipCompressor::Cancel(const std::shared_ptr<TDeflateJob>& Job) {
   if (FWorkers) FWorkers->Cancel(Job);
 }
+
+// --- Reading ahead ----------------------------------------------------------------
+
+// What a worker found of a file it read ahead.
+struct TZipFileStamp {
+  bool Read = false;  // read whole, unchanged while read
+  struct stat Stat {};
+};
+
+namespace {
+
+bool SameFile(const struct stat& A, const struct stat& B) {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size &&
+         A.st_mtim.tv_sec == B.st_mtim.tv_sec && A.st_mtim.tv_nsec == B.st_mtim.tv_nsec;
+}
+
+// Reads the whole file at DiskPath into Input, noting what it was.
+bool LoadFile(const std::string& DiskPath, std::string& Input, TZipFileStamp& Stamp);
+
+}  // namespace
+
+bool TZipCompressor::ReadAhead(const std::string& DiskPath, int Level) {
+  if (FThreads <= 1) return false;
+  struct stat st {};
+  if (::stat(DiskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > SplitBytes) return true;
+  // A few files a thread, so that none waits for the next; no more bytes
+  // than two of the largest entries a thread.
+  if (!FAhead.empty() && (FAhead.size() >= 4 * static_cast<size_t>(FThreads) ||
+                          FAheadBytes + st.st_size > 2 * SplitBytes * FThreads))
+    return false;
+  auto stamp = std::make_shared<TZipFileStamp>();
+  auto job = std::make_shared<TDeflateJob>();
+  job->Level = Level;
+  job->Load = [DiskPath, stamp](std::string& Input) { return LoadFile(DiskPath, Input, *stamp); };
+  Workers().Submit(job);
+  FAhead.push_back({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size, stamp, job});
+  FAheadBytes += st.st_size;
+  return true;
+}
+
+void TZipCompressor::DropReadAhead() {
+  for (const TAhead& a : FAhead) Cancel(a.Job);
+  FAhead.clear();
+  FAheadBytes = 0;
+}
+
+bool TZipCompressor::WriteAhead(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
+                                int Level, const TZipCompressProgress& Progress, uint64_t& Size, int64_t& Reported) {
+  auto* handle = dynamic_cast<THandleStream*>(&Source);
+  struct stat now {};
+  if (!handle || ::fstat(handle->Handle(), &now) != 0) return false;
+  const auto it = std::find_if(FAhead.begin(), FAhead.end(), [&](const TAhead& A) {
+    return A.Device == static_cast<uint64_t>(now.st_dev) && A.Inode == static_cast<uint64_t>(now.st_ino);
+  });
+  if (it == FAhead.end()) return false;
+  // Files asked for before this one were not added after all.
+  const TAhead ahead = *it;
+  for (auto p = FAhead.begin(); p != it; ++p) Cancel(p->Job);
+  for (auto p = FAhead.begin(); p != it + 1; ++p) FAheadBytes -= p->Bytes;
+  FAhead.erase(FAhead.begin(), it + 1);
+
+  Workers().Wait(*ahead.Job);
+  const TZipFileStamp& stamp = *ahead.Stamp;
+  auto unchanged = [&] { return ::fstat(handle->Handle(), &now) == 0 && SameFile(now, stamp.Stat); };
+  if (ahead.Job->Error || !stamp.Read || ahead.Job->Level != Level || Source.Position() != 0 ||
+      ExpectedSize != stamp.Stat.st_size || !unchanged())
+    return false;
+  // The reports that reading the file would have given, in their order.
+  for (int64_t done = ReportBytes; done < ExpectedSize; done += ReportBytes) {
+    if (Progress) Progress(done, ExpectedSize);
+    Reported = done;
+    if (!unchanged()) return false;
+  }
+  Size = WriteWhole(*ahead.Job, Out, Pos, Local);
+  Source.Seek(ExpectedSize, soBeginning);
+  return true;
+}
+
+namespace {
+
+bool LoadFile(const std::string& DiskPath, std::string& Input, TZipFileStamp& Stamp) {
+  const int handle = FileOpenOnDisk(DiskPath, fmOpenRead | fmShareDenyNone);
+  if (handle < 0) return false;
+  struct stat after {};
+  bool read = ::fstat(handle, &Stamp.Stat) == 0 && S_ISREG(Stamp.Stat.st_mode) &&
+              Stamp.Stat.st_size <= TZipCompressor::SplitBytes;
+  if (read) {
+    Input.resize(static_cast<size_t>(Stamp.Stat.st_size));
+    size_t done = 0;
+    while (done < Input.size()) {
+      const int n = FileRead(handle, Input.data() + done, static_cast<int>(Input.size() - done));
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    read = done == Input.size() && ::fstat(handle, &after) == 0 && SameFile(after, Stamp.Stat);
+  }
+  FileClose(handle);
+  Stamp.Read = read;
+  return read;
+}
+
+}  // namespace
 
 // A large entry: blocks read in the calling thread, deflated on the workers
 // (a bounded number in flight), written in order as they come back.
@@ -155,7 +247,6 @@ uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Loc
       Workers().Submit(Job);
     } else {
       FDeflate->Deflate(*Job);
-      Job->Finished = true;
     }
     inFlight.push_back(std::move(Job));
   };

@@ -6,13 +6,15 @@
 // Deflating runs on every core (arkiva/DeflateWorkers.h). An entry of up to
 // SplitBytes is read whole and deflated as one stream; a larger one is read
 // and deflated in blocks of ReportBytes, a bounded number of them at a time,
-// so no large entry is ever held whole in memory. Small entries can be
-// started ahead of their writing (StartEntry), so that reading the next files
-// overlaps deflating the ones before. The bytes written depend on the data
+// so no large entry is ever held whole in memory. Files can be read and
+// deflated ahead of their adds (ReadAhead), so that reading and deflating the
+// next small files overlaps the adds before them, while every add still
+// writes its entry before it returns. The bytes written depend on the data
 // and the level only, never on the number of threads.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@ class TStream;
 struct TDeflateJob;
 class TDeflateState;
 class TDeflateWorkers;
+struct TZipFileStamp;
 
 // Progress of compressing: input bytes consumed so far and the size expected.
 // A handler may raise to abort the entry.
@@ -60,25 +63,33 @@ class TZipCompressor {
   uint64_t WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
                       int Level, const TZipCompressProgress& Progress);
 
-  // Whether an entry of ExpectedSize bytes at Level is better started ahead
-  // of its writing: there are threads to deflate it while the caller goes on,
-  // and it is small enough to be held whole.
-  bool StartsAhead(int64_t ExpectedSize, int Level) const;
-  // Reads the rest of Source as WriteEntry does (Progress alike) and starts
-  // deflating it on the workers. Raises what Source or Progress raise;
-  // nothing is started then.
-  std::shared_ptr<TDeflateJob> StartEntry(TStream& Source, int64_t ExpectedSize, int Level,
-                                          const TZipCompressProgress& Progress);
-  // Whether the data of a started entry is deflated (FinishEntry will not wait).
-  bool Finished(const TDeflateJob& Job);
-  // Waits for a started entry's data and writes its record at Pos of Out as
-  // WriteEntry does. Raises what deflating or Out raised.
-  uint64_t FinishEntry(TDeflateJob& Job, TStream& Out, uint64_t Pos, TLocalFile& Local);
-  // Gives up a started entry: its deflating stops when it has not begun.
-  void Cancel(const std::shared_ptr<TDeflateJob>& Job);
+  // Starts reading the file at DiskPath (a Linux path) and deflating it at
+  // Level on the workers, ahead of its add: WriteEntry takes that data when
+  // its Source is a handle on the same file, at its start, with the size and
+  // last write the file had when it was read ahead (else WriteEntry reads the
+  // file itself, and finds what changed). False when nothing more is taken
+  // for now (one thread, or as many files and bytes ahead as are kept);
+  // true also for a file that is not read ahead (a large or missing one).
+  // Files asked for but not added are dropped by the next add of a later one.
+  bool ReadAhead(const std::string& DiskPath, int Level);
+  // Drops whatever was read ahead.
+  void DropReadAhead();
 
  private:
+  struct TAhead {
+    uint64_t Device, Inode;
+    int64_t Bytes;
+    std::shared_ptr<TZipFileStamp> Stamp;  // filled by the worker that reads the file
+    std::shared_ptr<TDeflateJob> Job;
+  };
+
   TDeflateWorkers& Workers();
+  void Cancel(const std::shared_ptr<TDeflateJob>& Job);
+  // Writes the entry from what was read ahead of Source's file, as
+  // WriteEntry; false when there is none or the file is no longer as it was
+  // read (Reported then holds the progress already reported).
+  bool WriteAhead(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize, int Level,
+                  const TZipCompressProgress& Progress, uint64_t& Size, int64_t& Reported);
   std::shared_ptr<TDeflateJob> ReadWhole(TStream& Source, int64_t ExpectedSize, int Level,
                                          const TZipCompressProgress& Progress);
   uint64_t WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
@@ -88,6 +99,8 @@ class TZipCompressor {
   int FThreads;
   std::unique_ptr<TDeflateState> FDeflate;    // for the calling thread
   std::unique_ptr<TDeflateWorkers> FWorkers;  // started when first needed
+  std::deque<TAhead> FAhead;                  // in the order asked for
+  int64_t FAheadBytes = 0;
   std::string FOutput;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sys/stat.h>
@@ -720,6 +721,89 @@ TEST_F(VxZipWrite, ALargeEntryReportsInOrderFromTheCallingThreadAndAStopLeavesTh
   zip.Close();
   EXPECT_TRUE(ReadFileBytes(Archive) == before);
   EXPECT_EQ(WorkFilesIn(Dir.Path()), 0);
+}
+
+TEST_F(VxZipWrite, FilesReadAheadAreTakenOnlyAsTheyWereRead) {
+  const int64_t block = TZipCompressor::ReportBytes;
+  auto name = [](size_t I) {
+    std::string s = "f";
+    return s += std::to_string(I);
+  };
+  // Small files of text and of random bytes, one of them past a progress step.
+  std::vector<std::string> paths;
+  for (unsigned i = 0; i < 24; ++i) {
+    const size_t size = i == 5 ? static_cast<size_t>(block + block / 2) : i * 997 % 40000;
+    paths.push_back(Source(name(i), (i % 3 ? TableText(static_cast<int>(size / 10 + 1)) : RandomBytes(size, i)).substr(0, size)));
+  }
+  // What each add reports, one list per file.
+  using Reports = std::vector<std::vector<int64_t>>;
+  auto zipAll = [&](int Threads, bool Ahead, const std::function<void(size_t)>& BeforeAdd, Reports& Seen) {
+    TVxZip zip(nullptr);
+    zip.SetThreads(Threads);
+    zip.SetStoreFolders(false);
+    zip.OnCompressFile = [&](TObject*, int64_t Current, int64_t) { Seen.back().push_back(Current); };
+    zip.CreateArchive(Archive);
+    size_t ahead = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      for (ahead = std::max(ahead, i); Ahead && ahead < paths.size() && zip.ReadAhead(paths[ahead]); ++ahead) {
+      }
+      BeforeAdd(i);
+      Seen.emplace_back();
+      zip.AddFileAs(paths[i], name(i));
+    }
+    zip.Close();
+    return ReadFileBytes(Archive);
+  };
+  Reports plainReports, aheadReports;
+  const std::string plain = zipAll(1, false, [](size_t) {}, plainReports);
+  EXPECT_TRUE(zipAll(4, true, [](size_t) {}, aheadReports) == plain);
+  EXPECT_EQ(aheadReports, plainReports);
+  EXPECT_EQ(plainReports[5], std::vector<int64_t>{block});
+
+  // Files that change after they were read ahead, or while their add reports,
+  // are read again by the add.
+  std::map<std::string, std::string> expected;
+  for (size_t i = 0; i < paths.size(); ++i) expected[name(i)] = ReadFileBytes(paths[i]);
+  Reports reports;
+  auto change = [&](size_t I, const std::string& Bytes) {
+    WriteFileBytes(paths[I], Bytes);
+    expected[name(I)] = Bytes;
+  };
+  std::function<void(size_t)> beforeAdd = [&](size_t I) {
+    if (I == 3) change(3, "rewritten after it was read ahead");
+    if (I == 7) {  // replaced by another file of the same size
+      WriteFileBytes(paths[7] + ".new", std::string(expected["f7"].size(), 'x'));
+      fs::rename(paths[7] + ".new", paths[7]);
+      expected["f7"] = std::string(expected["f7"].size(), 'x');
+    }
+  };
+  {
+    TVxZip zip(nullptr);
+    zip.SetThreads(4);
+    zip.SetStoreFolders(false);
+    zip.CreateArchive(Archive);
+    zip.OnCompressFile = [&](TObject*, int64_t Current, int64_t) {
+      reports.back().push_back(Current);
+      if (reports.size() == 6 && reports.back().size() == 1) change(5, RandomBytes(expected["f5"].size(), 99));
+    };
+    size_t ahead = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      for (ahead = std::max(ahead, i); ahead < paths.size() && zip.ReadAhead(paths[ahead]); ++ahead) {
+      }
+      beforeAdd(i);
+      reports.emplace_back();
+      if (i % 5 == 4) continue;  // asked for, never added
+      zip.AddFileAs(paths[i], name(i));
+    }
+    zip.Close();
+  }
+  EXPECT_EQ(reports[5], std::vector<int64_t>{block}) << "a report is not given twice";
+  for (size_t i = 4; i < paths.size(); i += 5) expected.erase(name(i));
+  std::string fault;
+  const std::map<std::string, std::string> files = ArchiveFiles(Archive, fault);
+  EXPECT_EQ(files.size(), expected.size()) << fault;
+  for (const auto& [name, bytes] : expected) EXPECT_TRUE(files.count(name) && files.at(name) == bytes) << name;
+  ExpectToolsAccept();
 }
 
 }  // namespace
