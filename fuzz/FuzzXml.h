@@ -48,9 +48,12 @@ inline void ReadWrittenXml(const std::string& Bytes, const std::string& Encoding
   }();
   if (E == "WINDOWS-1250" || E == "ISO-8859-2") {
     const TCodePage Page = E == "WINDOWS-1250" ? TCodePage::cp1250 : TCodePage::iso8859_2;
+    // windows-1250 leaves five bytes undefined (mapped to the C1 controls of
+    // their numbers); in ISO-8859-2 those are the C1 controls, which XML holds.
     for (unsigned char B : Bytes) {
       const char32_t U = CodePageToUnicode(Page, B);
-      if (U >= 0x80 && U < 0xA0) XmlFinding("a byte the encoding leaves undefined", Encoding);
+      if (Page == TCodePage::cp1250 && U >= 0x80 && U < 0xA0)
+        XmlFinding("a byte the encoding leaves undefined", Encoding);
     }
     Utf8 = CodePageToUtf8(Bytes, Page);
   } else if (E == "UTF-16") {
