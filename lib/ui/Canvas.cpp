@@ -18,6 +18,7 @@
 #include "rtl/ClassBuilder.h"
 #include "rtl/Rounding.h"
 #include "ui/Graphics.h"
+#include "ui/MonoGlyphs.h"
 #include "ui/QtBridge.h"
 
 namespace vx {
@@ -1012,8 +1013,11 @@ bool ExtTextOut(HDC DC, int X, int Y, unsigned Options, const TRect* Rect, std::
     Run.setPositions(Positions);
     Run.setUnderline(F.underline());
     Run.setStrikeOut(F.strikeOut());
-    P->setPen(ToQColor(Canvas->Font()->Color()));
-    P->drawGlyphRun(QPointF(X, Base), Run);
+    const QColor Pen = ToQColor(Canvas->Font()->Color());
+    if (!DrawMonoGlyphRun(P, QPointF(X, Base), Run, Pen)) {
+      P->setPen(Pen);
+      P->drawGlyphRun(QPointF(X, Base), Run);
+    }
   }
   P->restore();
   return true;
