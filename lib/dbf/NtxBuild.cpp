@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <queue>
+#include <type_traits>
 
 #include "dbf/DbfCrypt.h"
 #include "dbf/DbfLocks.h"
@@ -101,6 +102,16 @@ void TVxNtxCompactIndex::ReadPage(uint32_t Offset, unsigned char* Data) {
 }
 
 void TVxNtxCompactIndex::Add(const char* Key, uint32_t RecNo) {
+  TNtxPage Leaf(FLevels[0].get(), FLayout);
+  const int Count = Leaf.Count();
+  if (Count < FLayout.MaxItems) {
+    // The usual case, written in place.
+    Leaf.SetChild(Count, 0);
+    Leaf.SetRecNo(Count, RecNo);
+    Leaf.SetKey(Count, Key);
+    Leaf.SetCount(Count + 1);
+    return;
+  }
   unsigned char Item[NtxMaxKeySize + 8];
   NtxSetU32(Item, 0);
   NtxSetU32(Item + 4, RecNo);
@@ -253,8 +264,13 @@ TVxNtxRuns::TVxNtxRuns(int KeySize, int BlockBufferSize, bool Desc, bool Unique,
       FCompare(std::move(Compare)),
       FDesc(Desc),
       FUnique(Unique) {
-  // An entry in memory takes its bytes and its sort item.
-  const int64_t PerEntry = FEntrySize + static_cast<int64_t>(sizeof(TSortItem));
+  if (!FCompare) {
+    FRestSize = std::max(0, KeySize - 16);
+    FFlip = Desc ? ~uint64_t{0} : 0;
+  }
+  // An entry in memory takes its sort item and the rest of its key, or its
+  // bytes.
+  const int64_t PerEntry = FCompare ? FEntrySize : static_cast<int64_t>(sizeof(TSortItem)) + FRestSize;
   const int64_t Affordable = MemoryBudget() / PerEntry;
   FLimit = static_cast<size_t>(Expected > 0 ? std::max<int64_t>(FRunMax, Affordable) : FRunMax);
   Reserve(static_cast<size_t>(std::clamp<int64_t>(Expected, FRunMax, static_cast<int64_t>(FLimit))));
@@ -290,10 +306,18 @@ void* BuildMemory(size_t Size) {
 
 void TVxNtxRuns::Reserve(size_t Entries) {
   if (Entries <= FCapacity) return;
-  const size_t E = static_cast<size_t>(FEntrySize);
-  char* P = static_cast<char*>(BuildMemory(Entries * E));
-  if (FCount > 0) std::memcpy(P, FEntries.get(), FCount * E);
-  FEntries.reset(P);
+  auto Grow = [&](auto& Buffer, size_t Size) {
+    using T = std::remove_pointer_t<decltype(Buffer.get())>;
+    T* P = static_cast<T*>(BuildMemory(Entries * Size));
+    if (FCount > 0) std::memcpy(P, Buffer.get(), FCount * Size);
+    Buffer.reset(P);
+  };
+  if (FCompare) {
+    Grow(FEntries, static_cast<size_t>(FEntrySize));
+  } else {
+    Grow(FItems, sizeof(TSortItem));
+    if (FRestSize > 0) Grow(FRest, static_cast<size_t>(FRestSize));
+  }
   FCapacity = Entries;
 }
 
@@ -301,18 +325,6 @@ bool TVxNtxRuns::Less(const char* A, const char* B) const {
   int c = CompareKeys(A + 4, B + 4);
   if (c != 0) return c < 0;
   return NtxGetU32(reinterpret_cast<const unsigned char*>(A)) < NtxGetU32(reinterpret_cast<const unsigned char*>(B));
-}
-
-void TVxNtxRuns::Add(const char* Key, uint32_t RecNo) {
-  if (FCount == FCapacity) {
-    // More entries than expected: the run grows while the budget allows.
-    if (FCapacity < FLimit) Reserve(std::min(FLimit, FCapacity * 2));
-    else FlushRun();
-  }
-  char* Entry = FEntries.get() + FCount * static_cast<size_t>(FEntrySize);
-  NtxSetU32(reinterpret_cast<unsigned char*>(Entry), RecNo);
-  std::memcpy(Entry + 4, Key, static_cast<size_t>(FKeySize));
-  ++FCount;
 }
 
 namespace {
@@ -329,62 +341,190 @@ inline uint64_t BigEndian(const char* P, int Count) {
   return Count > 0 ? V << (8 * (8 - Count)) : 0;
 }
 
+// Writes V as Count (at most 8) big-endian bytes at P: the inverse of BigEndian.
+inline void PutBigEndian(char* P, uint64_t V, int Count) {
+  if (Count >= 8) {
+    V = __builtin_bswap64(V);
+    std::memcpy(P, &V, 8);
+    return;
+  }
+  for (int i = 0; i < Count; ++i) P[i] = static_cast<char>(V >> (56 - 8 * i));
+}
+
+}  // namespace
+
+void TVxNtxRuns::Add(const char* Key, uint32_t RecNo) {
+  if (FCount == FCapacity) {
+    // More entries than expected: the run grows while the budget allows.
+    if (FCapacity < FLimit) Reserve(std::min(FLimit, FCapacity * 2));
+    else FlushRun();
+  }
+  const int K = FKeySize;
+  if (FCompare) {
+    char* Entry = FEntries.get() + FCount * static_cast<size_t>(FEntrySize);
+    NtxSetU32(reinterpret_cast<unsigned char*>(Entry), RecNo);
+    std::memcpy(Entry + 4, Key, static_cast<size_t>(K));
+  } else {
+    TSortItem& It = FItems.get()[FCount];
+    It.Head = BigEndian(Key, std::min(K, 8)) ^ FFlip;
+    It.Tail = (K > 8 ? BigEndian(Key + 8, std::min(K - 8, 8)) : 0) ^ FFlip;
+    It.RecNo = RecNo;
+    It.Index = static_cast<uint32_t>(FCount);
+    if (FRestSize > 0)
+      std::memcpy(FRest.get() + FCount * static_cast<size_t>(FRestSize), Key + 16, static_cast<size_t>(FRestSize));
+  }
+  ++FCount;
+}
+
+namespace {
+
+// Sorts items by their sixteen-byte heads, most significant byte first, in
+// place: each step deals the items out by one byte of the head into buckets
+// (skipping at once the bytes they all share) and goes on in each bucket
+// with the next byte. A large bucket whose heads are all equal, of keys
+// longer than their heads, takes the next sixteen bytes of its keys as heads
+// (Load(item, slice)) while it is sorted, and its heads back after; a small
+// bucket, or one of equal keys, is sorted by Finish, the items' whole order.
+// The work grows with the number of items, not faster, and no memory is
+// taken beyond the items.
+template <typename Item, typename Order, typename Loader>
+void RadixSort(Item* A, size_t N, int Byte, int Slice, int Slices, const Order& Finish, const Loader& Load) {
+  constexpr size_t Small = 48;
+  for (;;) {
+    if (N > Small && Byte >= 16 && Slice + 1 < Slices) {
+      const uint64_t Head = A[0].Head, Tail = A[0].Tail;
+      for (size_t i = 0; i < N; ++i) Load(A[i], Slice + 1);
+      RadixSort(A, N, 0, Slice + 1, Slices, Finish, Load);
+      for (size_t i = 0; i < N; ++i) {
+        A[i].Head = Head;
+        A[i].Tail = Tail;
+      }
+      return;
+    }
+    if (N <= Small || Byte >= 16) {
+      std::sort(A, A + N, Finish);
+      return;
+    }
+    auto Part = [Byte](const Item& It) { return Byte < 8 ? It.Head : It.Tail; };
+    const int Shift = 56 - 8 * (Byte % 8);
+    size_t Count[256] = {};
+    for (size_t i = 0; i < N; ++i) ++Count[(Part(A[i]) >> Shift) & 0xFF];
+    if (Count[(Part(A[0]) >> Shift) & 0xFF] == N) {
+      // One bucket: move on past every byte the heads share.
+      uint64_t Head = 0, Tail = 0;
+      for (size_t i = 1; i < N; ++i) {
+        Head |= A[i].Head ^ A[0].Head;
+        Tail |= A[i].Tail ^ A[0].Tail;
+      }
+      Byte = Head ? __builtin_clzll(Head) / 8 : Tail ? 8 + __builtin_clzll(Tail) / 8 : 16;
+      continue;
+    }
+    size_t Next[256], End[256], At = 0;
+    for (int b = 0; b < 256; ++b) {
+      Next[b] = At;
+      At += Count[b];
+      End[b] = At;
+    }
+    // Each item goes to the next free place of its bucket, in exchange for
+    // the item there, which waits where the first stood; the items of a
+    // bucket still to be placed are swept again until none is left. The
+    // steps of a sweep do not wait for each other, as the steps of a cycle
+    // would.
+    uint8_t Todo[256];
+    int Left = 0;
+    for (int b = 0; b < 256; ++b)
+      if (Count[b] > 0) Todo[Left++] = static_cast<uint8_t>(b);
+    while (Left > 0) {
+      int Kept = 0;
+      for (int t = 0; t < Left; ++t) {
+        const int b = Todo[t];
+        for (Item *X = A + Next[b], *E = A + End[b]; X < E; ++X) std::swap(*X, A[Next[(Part(*X) >> Shift) & 0xFF]++]);
+        if (Next[b] < End[b]) Todo[Kept++] = static_cast<uint8_t>(b);
+      }
+      Left = Kept;
+    }
+    for (int b = 0; b < 256; ++b)
+      if (Count[b] > 1) RadixSort(A + End[b] - Count[b], Count[b], Byte + 1, Slice, Slices, Finish, Load);
+    return;
+  }
+}
+
 }  // namespace
 
 // Sorts the current run and hands each entry kept to Emit in index order; a
-// unique index keeps the first entry of each key. Keys compared as bytes are
-// sorted as fixed-size items (a sixteen-byte head and the record number);
-// a collation or a comparison handler compares the entries themselves.
+// unique index keeps the first entry of each key.
 template <typename Sink>
 void TVxNtxRuns::SortCurrent(Sink&& Emit) {
+  if (FCompare) SortEntries(Emit);
+  else SortItems(Emit);
+}
+
+// A collation or a comparison handler compares the entries themselves.
+template <typename Sink>
+void TVxNtxRuns::SortEntries(Sink&& Emit) {
   const char* Base = FEntries.get();
   const size_t E = static_cast<size_t>(FEntrySize);
   const size_t N = FCount;
+  FOrder.resize(N);
+  for (size_t i = 0; i < N; ++i) FOrder[i] = static_cast<uint32_t>(i);
+  std::sort(FOrder.begin(), FOrder.end(), [&](uint32_t a, uint32_t b) { return Less(Base + a * E, Base + b * E); });
   const char* Last = nullptr;
-  auto Keep = [&](const char* Entry) {
-    if (FUnique && Last && CompareKeys(Last + 4, Entry + 4) == 0) return;
+  for (uint32_t i : FOrder) {
+    const char* Entry = Base + i * E;
+    if (FUnique && Last && CompareKeys(Last + 4, Entry + 4) == 0) continue;
     Last = Entry;
     Emit(Entry);
-  };
-  if (FCompare) {
-    FOrder.resize(N);
-    for (size_t i = 0; i < N; ++i) FOrder[i] = static_cast<uint32_t>(i);
-    std::sort(FOrder.begin(), FOrder.end(), [&](uint32_t a, uint32_t b) { return Less(Base + a * E, Base + b * E); });
-    for (uint32_t i : FOrder) Keep(Base + i * E);
-    return;
   }
-  if (FItemCapacity < N) {
-    // Left uninitialised: every item is written below.
-    FItemCapacity = 0;
-    FItems.reset(static_cast<TSortItem*>(BuildMemory(N * sizeof(TSortItem))));
-    FItemCapacity = N;
-  }
+}
+
+// Keys compared as bytes: the items are sorted by their heads, then by the
+// rest of their keys and their record numbers; the entries are made again
+// from them.
+template <typename Sink>
+void TVxNtxRuns::SortItems(Sink&& Emit) {
   TSortItem* Items = FItems.get();
-  const int K = FKeySize;
-  for (size_t i = 0; i < N; ++i) {
-    const char* Entry = Base + i * E;
-    TSortItem& It = Items[i];
-    It.Head = BigEndian(Entry + 4, std::min(K, 8));
-    It.Tail = K > 8 ? BigEndian(Entry + 12, std::min(K - 8, 8)) : 0;
-    It.RecNo = NtxGetU32(reinterpret_cast<const unsigned char*>(Entry));
-    It.Index = static_cast<uint32_t>(i);
-  }
+  const size_t N = FCount;
+  const char* Rest = FRest.get();
+  const size_t R = static_cast<size_t>(FRestSize);
   const bool Desc = FDesc;
-  std::sort(Items, Items + N, [&](const TSortItem& a, const TSortItem& b) {
-    if (a.Head != b.Head) return (a.Head < b.Head) != Desc;
-    if (a.Tail != b.Tail) return (a.Tail < b.Tail) != Desc;
-    if (K > 16) {
-      int c = std::memcmp(Base + a.Index * E + 20, Base + b.Index * E + 20, static_cast<size_t>(K - 16));
+  auto RestOf = [&](const TSortItem& It) { return Rest + It.Index * R; };
+  auto Order = [&](const TSortItem& a, const TSortItem& b) {
+    if (a.Head != b.Head) return a.Head < b.Head;
+    if (a.Tail != b.Tail) return a.Tail < b.Tail;
+    if (R > 0) {
+      int c = std::memcmp(RestOf(a), RestOf(b), R);
       if (c != 0) return (c < 0) != Desc;
     }
     return a.RecNo < b.RecNo;
-  });
-  // The entries are read in the items' order, which is not their place in
+  };
+  // The sixteen bytes of a key from 16 * Slice as the item's head (the
+  // first slice is the head the item was made with).
+  const int K = FKeySize;
+  const uint64_t Flip = FFlip;
+  auto Load = [&](TSortItem& It, int Slice) {
+    const char* P = RestOf(It) + 16 * (Slice - 1);
+    const int Left = static_cast<int>(R) - 16 * (Slice - 1);
+    It.Head = BigEndian(P, std::min(Left, 8)) ^ Flip;
+    It.Tail = (Left > 8 ? BigEndian(P + 8, std::min(Left - 8, 8)) : 0) ^ Flip;
+  };
+  RadixSort(Items, N, 0, 0, (K + 15) / 16, Order, Load);
+  char Entry[4 + NtxMaxKeySize];
+  const TSortItem* Last = nullptr;
+  // The rests are read in the items' order, which is not their place in
   // memory: they are fetched a few items ahead.
   constexpr size_t Ahead = 16;
   for (size_t i = 0; i < N; ++i) {
-    if (i + Ahead < N) __builtin_prefetch(Base + Items[i + Ahead].Index * E);
-    Keep(Base + Items[i].Index * E);
+    const TSortItem& It = Items[i];
+    if (R > 0 && i + Ahead < N) __builtin_prefetch(RestOf(Items[i + Ahead]));
+    if (FUnique && Last && Last->Head == It.Head && Last->Tail == It.Tail &&
+        (R == 0 || std::memcmp(RestOf(*Last), RestOf(It), R) == 0))
+      continue;
+    Last = &It;
+    NtxSetU32(reinterpret_cast<unsigned char*>(Entry), It.RecNo);
+    PutBigEndian(Entry + 4, It.Head ^ FFlip, std::min(K, 8));
+    if (K > 8) PutBigEndian(Entry + 12, It.Tail ^ FFlip, std::min(K - 8, 8));
+    if (R > 0) std::memcpy(Entry + 20, RestOf(It), R);
+    Emit(static_cast<const char*>(Entry));
   }
 }
 
@@ -504,9 +644,9 @@ void TVxNtxRuns::MergeInto(TVxNtxCompactIndex& Writer) {
   }
   if (FCount > 0) FlushRun();
   FEntries.reset();
-  FCapacity = FCount = 0;
   FItems.reset();
-  FItemCapacity = 0;
+  FRest.reset();
+  FCapacity = FCount = 0;
   // Too many runs for one pass: merge them in groups into a second file.
   while (FRuns.size() > MaxFanIn) {
     std::string NewName;

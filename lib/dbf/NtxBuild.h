@@ -154,9 +154,11 @@ class TVxNtxRuns {
     int64_t Offset;
     int64_t Count;
   };
-  // An entry sorted by its key's bytes: the first sixteen bytes of the key
-  // as big-endian numbers (zeros past its end), the record number and the
-  // entry's place; equal heads are told apart by the rest of the key.
+  // An entry of a build whose keys compare as bytes: the first sixteen bytes
+  // of its key as big-endian numbers (zeros past its end; every bit flipped
+  // for a descending index, so that the items sort ascending either way),
+  // its record number and its place, under which the bytes past the
+  // sixteenth are kept apart.
   struct TSortItem {
     uint64_t Head;
     uint64_t Tail;
@@ -168,9 +170,14 @@ class TVxNtxRuns {
   };
   // Makes room for Entries entries (their contents kept).
   void Reserve(size_t Entries);
-  // Sorts the current run; Emit gets each entry kept, in index order.
+  // Sorts the current run; Emit gets each entry kept (record number, key),
+  // in index order.
   template <typename Sink>
   void SortCurrent(Sink&& Emit);
+  template <typename Sink>
+  void SortEntries(Sink&& Emit);
+  template <typename Sink>
+  void SortItems(Sink&& Emit);
   void FlushRun();
   int CompareKeys(const char* A, const char* B) const {
     int c = FCompare ? FCompare(A, B) : std::memcmp(A, B, static_cast<size_t>(FKeySize));
@@ -188,15 +195,19 @@ class TVxNtxRuns {
   std::function<int(const char*, const char*)> FCompare;
   bool FDesc;
   bool FUnique;
-  // The current run: FCount entries (record number, key) of FCapacity; it
-  // grows up to FLimit entries before it goes to the run file. Left
-  // uninitialised: every entry is written before it is read.
+  // The current run: FCount entries of FCapacity; it grows up to FLimit
+  // entries before it goes to the run file. Keys compared as bytes are held
+  // as sort items (and the bytes of longer keys past the sixteenth, FRestSize
+  // an entry, in FRest), others as entries (record number, key) in FEntries.
+  // Left uninitialised: every entry is written before it is read.
   std::unique_ptr<char, TFree> FEntries;
+  std::unique_ptr<TSortItem, TFree> FItems;
+  std::unique_ptr<char, TFree> FRest;
+  int FRestSize = 0;
+  uint64_t FFlip = 0;
   size_t FCapacity = 0;
   size_t FLimit = 0;
   size_t FCount = 0;
-  std::unique_ptr<TSortItem, TFree> FItems;
-  size_t FItemCapacity = 0;
   std::vector<uint32_t> FOrder;
   std::vector<TRun> FRuns;
   std::string FFileName;

@@ -191,6 +191,67 @@ TEST(NtxBuild, RunsMergeIntoTheSortedIndex) {
   }
 }
 
+// Keys of every length the sort treats apart (within the first eight bytes,
+// up to sixteen, longer), in families that share a prefix of any length and
+// with many equals, of bytes at both ends of the range; the record numbers
+// come in no order. The index holds them in byte order (reversed for a
+// descending index), equal keys by record number, a unique index the lowest
+// record of each key; held in memory as one run or spilled to the run file.
+TEST(NtxBuild, KeysOfEveryLengthSortByTheirBytes) {
+  TTempFolder Temp;
+  const unsigned char Alphabet[] = {0x00, 0x01, ' ', 'A', 'B', 0x7F, 0x80, 0xC1, 0xFE, 0xFF};
+  for (int K : {1, 5, 8, 9, 16, 17, 20, 40}) {
+    for (int Flags = 0; Flags < 4; ++Flags) {
+      const bool Desc = Flags & 1, Unique = Flags & 2, Spill = K == 20 && !Unique;
+      SCOPED_TRACE(::testing::Message() << "key size " << K << " desc " << Desc << " unique " << Unique << " spill "
+                                        << Spill);
+      std::mt19937 Random(static_cast<unsigned>(K * 4 + Flags));
+      std::vector<TNtxEntry> All;
+      const uint32_t N = 6000;
+      std::vector<uint32_t> RecNos(N);
+      for (uint32_t i = 0; i < N; ++i) RecNos[i] = i + 1;
+      std::shuffle(RecNos.begin(), RecNos.end(), Random);
+      std::string Family(static_cast<size_t>(K), ' ');
+      size_t Shared = 0;
+      for (uint32_t i = 0; i < N; ++i) {
+        if (i % 500 == 0) {
+          for (char& c : Family) c = static_cast<char>(Alphabet[Random() % 10]);
+          Shared = Random() % static_cast<unsigned>(K + 1);
+        }
+        std::string Key = Family;
+        // Past the shared prefix few bytes differ, so that keys repeat.
+        for (size_t j = Shared; j < Key.size(); ++j)
+          if (Random() % 3 == 0) Key[j] = static_cast<char>(Alphabet[Random() % 10]);
+        All.push_back({Key, RecNos[i]});
+      }
+      TempDir Dir;
+      std::string Name = Dir.File("t.ntx");
+      {
+        TBuild B(Name, K, Unique, Desc);
+        TVxNtxRuns R(K, 4096, Desc, Unique, nullptr, Spill ? 0 : N);
+        for (const TNtxEntry& E : All) R.Add(E.Key.data(), E.RecNo);
+        EXPECT_EQ(R.RunCount() > 0, Spill);
+        R.MergeInto(B.Writer);
+        B.Writer.Finish();
+      }
+      std::sort(All.begin(), All.end(), [&](const TNtxEntry& A, const TNtxEntry& B) {
+        int c = ByteCompare(A.Key.data(), B.Key.data(), K, Desc);
+        return c != 0 ? c < 0 : A.RecNo < B.RecNo;
+      });
+      if (Unique)
+        All.erase(std::unique(All.begin(), All.end(), [](const TNtxEntry& A, const TNtxEntry& B) { return A.Key == B.Key; }),
+                  All.end());
+      TNtxTestFile F(Name);
+      std::vector<TNtxEntry> Got = F.Entries();
+      ASSERT_EQ(Got.size(), All.size());
+      for (size_t i = 0; i < Got.size(); ++i) {
+        ASSERT_EQ(Got[i].Key, All[i].Key) << i;
+        ASSERT_EQ(Got[i].RecNo, All[i].RecNo) << i;
+      }
+    }
+  }
+}
+
 TEST(NtxBuild, AFailedBuildLeavesNoRunFile) {
   TTempFolder Temp;
   TempDir Dir;
