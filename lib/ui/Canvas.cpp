@@ -20,6 +20,7 @@
 #include "ui/Graphics.h"
 #include "ui/MonoGlyphs.h"
 #include "ui/QtBridge.h"
+#include "ui/VectorState.h"
 
 namespace vx {
 
@@ -146,7 +147,10 @@ void TCanvas::Changing() {
   if (OnChanging) OnChanging(this);
 }
 
+// Every drawing operation ends here: Qt's fills may have left the wide
+// vector registers in use, which slows the SSE code that follows.
 void TCanvas::Changed() {
+  ClearUpperVectorState();
   if (OnChange) OnChange(this);
 }
 
@@ -931,6 +935,7 @@ int DrawText(HDC DC, std::string_view Text, TRect& R, unsigned Format) {
     Y += LineHeight;
   }
   P->restore();
+  ClearUpperVectorState();
   return Total;
 }
 
@@ -1020,6 +1025,7 @@ bool ExtTextOut(HDC DC, int X, int Y, unsigned Options, const TRect* Rect, std::
     }
   }
   P->restore();
+  ClearUpperVectorState();
   return true;
 }
 
