@@ -12,10 +12,6 @@
 // Each part prints pages a second.
 #include <QImage>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,27 +64,9 @@ void Listing(int Pages, const std::filesystem::path& File) {
               R.PageCount() / T);
 }
 
-// A row of 32-bit pixels as 8-bit grey (the luminance of red, green and
-// blue), sixteen pixels at a time where the processor has SSE2, as a
-// printer's raster stage would do it: blue and red are weighed in one
-// multiply-add, green in another.
+// A row of 32-bit pixels as 8-bit grey (the luminance of red, green and blue).
 void ToGrey(const uint32_t* __restrict In, uint8_t* __restrict Out, int Count) {
-  int X = 0;
-#ifdef __SSE2__
-  const __m128i Low = _mm_set1_epi32(0x00FF00FF), BlueRed = _mm_set1_epi32((77 << 16) | 29),
-                Green = _mm_set1_epi32(150);
-  auto Four = [&](int At) {
-    const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + At));
-    const __m128i Sum = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(P, Low), BlueRed),
-                                      _mm_madd_epi16(_mm_and_si128(_mm_srli_epi32(P, 8), Low), Green));
-    return _mm_srli_epi32(Sum, 8);
-  };
-  for (; X + 16 <= Count; X += 16) {
-    const __m128i A = _mm_packs_epi32(Four(X), Four(X + 4)), B = _mm_packs_epi32(Four(X + 8), Four(X + 12));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + X), _mm_packus_epi16(A, B));
-  }
-#endif
-  for (; X < Count; ++X)
+  for (int X = 0; X < Count; ++X)
     Out[X] = static_cast<uint8_t>((((In[X] >> 16) & 0xFF) * 77 + ((In[X] >> 8) & 0xFF) * 150 + (In[X] & 0xFF) * 29) >> 8);
 }
 
