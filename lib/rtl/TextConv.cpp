@@ -155,7 +155,11 @@ std::u16string AnsiToUtf16(std::string_view Ansi) {
   return out;
 }
 
-std::string Utf16ToAnsi(std::u16string_view Utf16) {
+namespace {
+
+// Utf16 in code page 1250; a character the code page lacks becomes "?" and
+// clears Exact.
+std::string Utf16ToAnsi(std::u16string_view Utf16, bool& Exact) {
   std::string out;
   out.reserve(Utf16.size());
   for (std::size_t i = 0; i < Utf16.size(); ++i) {
@@ -163,12 +167,32 @@ std::string Utf16ToAnsi(std::u16string_view Utf16) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < Utf16.size() && Utf16[i + 1] >= 0xDC00 && Utf16[i + 1] <= 0xDFFF) {
       ++i;  // a character outside the basic plane: code page 1250 has none
       out += '?';
+      Exact = false;
       continue;
     }
     unsigned char b;
-    out += UnicodeToCodePage(TCodePage::cp1250, u, b) ? static_cast<char>(b) : '?';
+    if (UnicodeToCodePage(TCodePage::cp1250, u, b)) {
+      out += static_cast<char>(b);
+    } else {
+      out += '?';
+      Exact = false;
+    }
   }
   return out;
+}
+
+}  // namespace
+
+std::string Utf16ToAnsi(std::u16string_view Utf16) {
+  bool Exact = true;
+  return Utf16ToAnsi(Utf16, Exact);
+}
+
+bool TryUtf16ToAnsi(std::u16string_view Utf16, std::string& Ansi) {
+  bool Exact = true;
+  std::string Converted = Utf16ToAnsi(Utf16, Exact);
+  if (Exact) Ansi = std::move(Converted);
+  return Exact;
 }
 
 std::string Utf32ToUtf8(std::u32string_view Utf32) {

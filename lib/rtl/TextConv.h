@@ -30,6 +30,11 @@ std::string Utf8ToCodePage(std::string_view Utf8, TCodePage Page);
 // Code page 1250 text to UTF-16 and back (for the user-interface layer's Qt strings).
 std::u16string AnsiToUtf16(std::string_view Ansi);
 std::string Utf16ToAnsi(std::u16string_view Utf16);
+// Utf16 in code page 1250 only when the code page holds every character of
+// it: true and Ansi set; else false and Ansi untouched, so that a text the
+// user typed can be refused instead of kept with "?" in its letters' place
+// ("?" is also a wildcard, and the letters are lost).
+bool TryUtf16ToAnsi(std::u16string_view Utf16, std::string& Ansi);
 
 // Unicode between its encoding forms, for readers of streams that hold UTF-8
 // or UTF-16 text character by character. UTF-8: a bad byte becomes "?", as

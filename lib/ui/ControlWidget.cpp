@@ -151,8 +151,9 @@ char CharOf(const QKeyEvent* E) {
     if (U >= 'a' && U <= 'z') U -= 0x20;
     return U >= '@' && U <= '_' ? static_cast<char>(U & 0x1F) : 0;
   }
-  std::string A = FromQString(T);
-  return A.size() == 1 ? A[0] : 0;
+  // A character that code page 1250 lacks types nothing (never "?").
+  std::string A;
+  return TryFromQString(T, A) && A.size() == 1 ? A[0] : 0;
 }
 
 bool TBridgeCore::Paint(QWidget* W, TControl* C, QPaintEvent* E) {

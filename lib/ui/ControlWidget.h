@@ -41,7 +41,8 @@ void DeleteDoomedWidgets();
 // The window message of a Qt mouse event (press, release, double click or move).
 unsigned MouseMessageOf(const QMouseEvent* E);
 
-// The virtual key and the character (code page 1250, 0 for none) of a Qt key event.
+// The virtual key and the character (code page 1250; 0 for none, and for a
+// character the code page lacks) of a Qt key event.
 uint16_t VirtualKeyOf(const QKeyEvent* E);
 char CharOf(const QKeyEvent* E);
 TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons = Qt::NoButton);

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/PathMapper.h"
+#include "ui/CodePageInput.h"
 #include "ui/Consts.h"
 #include "ui/Forms.h"
 #include "ui/QtBridge.h"
@@ -155,6 +157,7 @@ class TQtDialogs : public IDialogFactory {
     Box.setWindowTitle(ToQString(Caption));
     Box.setLabelText(ToQString(Prompt));
     Box.setTextValue(ToQString(Value));
+    if (auto* Edit = Box.findChild<QLineEdit*>()) KeepToCodePage(Edit);
     Box.setOkButtonText(ToQString(SOKButton));
     Box.setCancelButtonText(ToQString(SCancelButton));
     if (Box.exec() != QDialog::Accepted) return false;

@@ -15,6 +15,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
+#include "ui/CodePageInput.h"
 #include "ui/DrawUtils.h"
 #include "ui/Forms.h"
 #include "ui/QtBridge.h"
@@ -785,6 +786,7 @@ class TComboWidget : public TWidgetBridge<QComboBox> {
     setItemDelegate(FDelegate);
     if (Editable) {
       lineEdit()->setFocusPolicy(Qt::NoFocus);
+      KeepToCodePage(lineEdit());
       setCompleter(nullptr);
       QObject::connect(lineEdit(), &QLineEdit::textEdited, [this](const QString& T) {
         if (FCombo) RunGuarded(FCombo, [&] { FCombo->WidgetEdited(FromQString(T)); });

@@ -1,14 +1,10 @@
 #include "ui/Mask.h"
 
-#include <QApplication>
-#include <QClipboard>
-
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Finally.h"
 #include "ui/Forms.h"
-#include "ui/QtBridge.h"
 
 namespace vx {
 
@@ -420,8 +416,8 @@ void TCustomMaskEdit::ArrowKey(uint16_t Key) {
 void TCustomMaskEdit::WMPaste(TMessage& Message) {
   if (!IsMasked()) return inherited::WMPaste(Message);
   if (!CanType()) return;
-  EnsureQtApplication();
-  std::string Value = FromQString(QApplication::clipboard()->text());
+  std::string Value;
+  if (!ClipboardText(Value)) return;
   // The clipboard's first line is typed through the mask from the caret: a
   // separator moves past the next literal when it is that literal, other
   // characters that do not fit are dropped (with one beep).

@@ -34,6 +34,12 @@ inline QString ToQString(std::string_view Ansi) {
 inline std::string FromQString(const QString& S) {
   return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())));
 }
+// A text from the user as program text only when code page 1250 holds all
+// of it (true and Ansi set); an editor refuses it otherwise.
+inline bool TryFromQString(const QString& S, std::string& Ansi) {
+  return TryUtf16ToAnsi(
+      std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())), Ansi);
+}
 
 // A colour as Qt draws it (system colours resolved; clNone transparent).
 inline QColor ToQColor(TColor Color) {

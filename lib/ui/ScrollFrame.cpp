@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "ui/CodePageInput.h"
 #include "ui/DrawUtils.h"
 #include "ui/QtBridge.h"
 
@@ -92,6 +93,7 @@ TLabelEditor::TLabelEditor(TControl* Control, QWidget* Parent, std::function<voi
     : QLineEdit(Parent), FControl(Control), FOnDone(std::move(OnDone)) {
   setFrame(false);
   setStyleSheet("QLineEdit { border: 1px solid black; padding: 0px; }");
+  KeepToCodePage(this);
 }
 
 TLabelEditor* TLabelEditor::Open(TControl* Control, QWidget* Parent, const TRect& Bounds, const std::string& Text,

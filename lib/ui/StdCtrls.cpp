@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Finally.h"
+#include "ui/CodePageInput.h"
 #include "ui/ControlWidget.h"
 #include "ui/DrawUtils.h"
 #include "ui/Forms.h"
@@ -265,8 +267,9 @@ class TEditWidget : public TWidgetBridge<QBase> {
   void keyReleaseEvent(QKeyEvent* E) override { Key(E, false); }
   void inputMethodEvent(QInputMethodEvent* E) override {
     if (!Edit()) return QBase::inputMethodEvent(E);
-    std::string Chars = FromQString(E->commitString());
     E->accept();
+    std::string Chars;
+    if (!TakeUserText(E->commitString(), Chars)) return;
     if (!Chars.empty()) RunGuarded(Edit(), [&] { Edit()->WidgetChars(Chars); });
   }
   // The control's popup menu (or none) instead of Qt's own.
@@ -286,10 +289,15 @@ class TEditWidget : public TWidgetBridge<QBase> {
       E->accept();
       return;
     }
-    // A character that code page 1250 cannot hold is not typed.
-    if (Down && Ch == 0 && !E->text().isEmpty() && E->text().at(0).isPrint()) {
-      E->accept();
-      return;
+    // A character that code page 1250 cannot hold is not typed (CharOf gave
+    // none); the user hears it refused.
+    if (Down && Ch == 0 && !E->text().isEmpty()) {
+      std::string Ansi;
+      const bool Refused = !TakeUserText(E->text(), Ansi);
+      if (Refused || E->text().at(0).isPrint()) {
+        E->accept();
+        return;
+      }
     }
     if (Down) QBase::keyPressEvent(E);
     else QBase::keyReleaseEvent(E);
@@ -301,6 +309,7 @@ class TLineEditWidget : public TEditWidget<QLineEdit>, public TEditView {
   TLineEditWidget(TCustomEdit* Edit, QWidget* Parent) : TEditWidget<QLineEdit>(Edit, Parent) {
     setFrame(false);
     setMaxLength(std::numeric_limits<int>::max());
+    KeepToCodePage(this);  // a text dropped from another program
     QObject::connect(this, &QLineEdit::textChanged, this, [this] {
       if (TCustomEdit* C = this->Edit()) RunGuarded(C, [C] { C->WidgetTextChanged(); });
     });
@@ -405,6 +414,13 @@ class TMemoWidget : public TEditWidget<QPlainTextEdit>, public TEditView {
     setViewportMargins(Left, Top, Right, Bottom);
   }
   void SetPasswordChar(char) override {}
+
+ protected:
+  // A text dropped from another program.
+  void insertFromMimeData(const QMimeData* Source) override {
+    std::string Ansi;
+    if (!Source->hasText() || TakeUserText(Source->text(), Ansi)) QPlainTextEdit::insertFromMimeData(Source);
+  }
 
  private:
   static std::string ToControl(const QString& S) {
@@ -819,16 +835,21 @@ void TCustomEdit::WMClear(TMessage&) {
   SetSelText("");
 }
 
+bool TCustomEdit::ClipboardText(std::string& Text) const {
+  EnsureQtApplication();
+  QString T = QApplication::clipboard()->text();
+  // A single line takes the clipboard's first line.
+  if (!MultiLine()) {
+    const auto End = std::find_if(T.cbegin(), T.cend(), [](QChar C) { return C == u'\r' || C == u'\n'; });
+    T.truncate(End - T.cbegin());
+  }
+  return TakeUserText(T, Text);
+}
+
 void TCustomEdit::WMPaste(TMessage&) {
   if (WindowReadOnly()) return;
-  EnsureQtApplication();
-  std::string T = FromQString(QApplication::clipboard()->text());
-  if (!MultiLine()) {
-    // A single line takes the clipboard's first line.
-    size_t End = T.find_first_of("\r\n");
-    if (End != std::string::npos) T.resize(End);
-  }
-  if (!T.empty()) TypeText(T);
+  std::string T;
+  if (ClipboardText(T) && !T.empty()) TypeText(T);
 }
 
 void TCustomEdit::WMUndo(TMessage& Message) {

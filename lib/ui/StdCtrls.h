@@ -204,6 +204,10 @@ class TCustomEdit : public TWinControl {
   virtual void WMPaste(TMessage& Message);
   virtual void WMClear(TMessage& Message);
   virtual void WMUndo(TMessage& Message);
+  // The clipboard's text as a paste takes it (a single-line edit: its first
+  // line): false, with a beep, when code page 1250 lacks a character of it,
+  // and nothing is pasted.
+  bool ClipboardText(std::string& Text) const;
   // Types Value at the selection as the user would: refused (with a beep)
   // when read-only, converted by CharCase, cut to MaxLength.
   virtual void TypeText(const std::string& Value);

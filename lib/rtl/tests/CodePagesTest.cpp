@@ -88,6 +88,29 @@ TEST(CodePages, MissingCharactersAndBadUtf8BecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToOem(U8(u8"€")), "?");                            // 852 lacks the euro sign
 }
 
+// What the user types is taken only as a whole: every character in code
+// page 1250, or nothing (the "?" form would lose the letters and act as a
+// wildcard).
+TEST(CodePages, ATextIsTakenExactlyOrNotAtAll) {
+  const struct {
+    std::u16string Typed;
+    bool Taken;
+    std::string Ansi;
+  } Cases[] = {
+      {u"C:\\src\\*.txt", true, "C:\\src\\*.txt"},     // wildcards typed as such
+      {u"\u0150r \u20AC\u2013", true, "\xD5r \x80\x96"},  // Őr €–
+      {u"", true, ""},
+      {u"C:\\src\\\u0395\u03BB", false, "keep"},          // Greek
+      {u"a\xD83D\xDE00", false, "keep"},                    // outside the basic plane
+      {u"a\xD800", false, "keep"},                          // a lone surrogate
+  };
+  for (const auto& C : Cases) {
+    std::string Ansi = "keep";
+    EXPECT_EQ(TryUtf16ToAnsi(C.Typed, Ansi), C.Taken) << C.Ansi;
+    EXPECT_EQ(Ansi, C.Ansi);
+  }
+}
+
 // Names of the disk that code page 1250 cannot hold are shown so that they
 // still read as what they are, never as another name's "?" form.
 TEST(CodePages, DiskNamesForDisplayAndTheFirstBadUtf8Byte) {
