@@ -4,9 +4,15 @@
 // duplicate names, read-only, the refused output folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <Qt>
 
 #include "UiTestSupport.h"
@@ -27,6 +33,7 @@
 #include "testing/TestSupport.h"
 #include "ui/CheckLst.h"
 #include "ui/ComCtrls.h"
+#include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/Snapshot.h"
@@ -371,6 +378,65 @@ TEST_F(TSetsFixture, PickedNamesThatCannotBeKeptAreRefused) {
   EXPECT_EQ(Messages, (std::vector<std::string>{Refused(Greek), Refused(GreekFile) + "\n" + Refused(Asked),
                                                 Refused(Slash) + "\n" + Refused(Greek)}));
   EXPECT_EQ(File().find('?', File().find("?>") + 2), std::string::npos) << File();
+}
+
+// A name typed or pasted into the set editor (its folder and name edits, the
+// entries' input boxes, an entry edited in place) keeps its letters: one
+// that code page 1250 lacks is refused where it is typed, so nothing is
+// stored with "?" in its place (which an entry takes for a wildcard), while
+// a typed wildcard, "?" included, is kept.
+TEST_F(TSetsFixture, TypedNamesAreKeptAsTypedAndLettersTheCodePageLacksNeverReachTheSet) {
+  // The user types Greek letters and pastes a folder named in Greek into
+  // Editor, then types Text at the end of what it holds.
+  auto Use = [](QWidget* Editor, const char* Text) {
+    for (const char16_t* Letter : {u"\u0395", u"\u03BB"})
+      QTest::sendKeyEvent(QTest::Click, Editor, Qt::Key_unknown, QString::fromUtf16(Letter), Qt::NoModifier);
+    QApplication::clipboard()->setText(QString::fromUtf16(u"C:\\src\\\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"));
+    QTest::keyClick(Editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Editor, Qt::Key_End);
+    QTest::keyClicks(Editor, Text);
+  };
+  // Ask opens an input box: Qt's own, in which the user types Text and confirms.
+  auto InInputBox = [&](const char* Text, const std::function<void()>& Ask) {
+    IDialogFactory* Scripted = SetDialogFactory(nullptr);
+    test::WhenModalShows([&Use, Text](QWidget* Box) {
+      if (auto* Editor = Box->findChild<QLineEdit*>()) Use(Editor, Text);
+      static_cast<QDialog*>(Box)->accept();
+    });
+    Ask();
+    SetDialogFactory(Scripted);
+  };
+  const struct {
+    const char* Element;
+    const char* Typed;
+    const char* Stored;
+  } Edits[] = {{"OutputFolder", "\\Napi", "C:\\Mentes\\Napi"}, {"Temp", "D:\\Munka", "D:\\Munka"},
+               {"FileName", "Napi", "Napi"}};
+  std::vector<std::string> Entry;  // the edited entry's text after each step
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    F->Pages->SetActivePage(F->GeneralPage);
+    for (const auto& E : Edits) {
+      static_cast<TWinControl*>(F->BoundControl(F->SavePage, E.Element))->SetFocus();
+      Use(F->Widget()->focusWidget(), E.Typed);
+    }
+    F->Pages->SetActivePage(F->FilesPage);
+    F->SourceList->SetFocus();
+    InInputBox("C:\\src", [&] { F->RunAction(F->SourceList, "Kézi"); });
+    Entry.push_back(F->SourceList->Selected()->Text());
+    InInputBox("\\*.txt", [&] { F->RunAction(F->SourceList, "Szerkeszt"); });
+    Entry.push_back(F->SourceList->Selected()->Text());
+    F->SourceList->Selected()->EditText();
+    auto* InPlace = F->SourceList->Widget()->findChild<QLineEdit*>();
+    ASSERT_TRUE(InPlace);
+    Use(InPlace, "?");
+    QTest::keyClick(InPlace, Qt::Key_Return);
+    Entry.push_back(F->SourceList->Selected()->Text());
+  });
+  EXPECT_EQ(Entry, (std::vector<std::string>{"C:\\src", "C:\\src\\*.txt", "C:\\src\\*.txt?"}));
+  for (const auto& E : Edits) EXPECT_EQ(Element(Set("Napi"), E.Element), E.Stored) << E.Element;
+  const std::string Saved = File();
+  EXPECT_NE(Saved.find("\"C:\\src\\*.txt?\""), std::string::npos) << Saved;
+  EXPECT_EQ(std::count(Saved.begin() + Saved.find("?>") + 2, Saved.end(), '?'), 1) << Saved;  // the typed one
 }
 
 TEST_F(TSetsFixture, AnOutputFolderAmongTheSourcesIsNotSaved) {
