@@ -764,7 +764,6 @@ class TCustomTreeView : public TScrollFrameControl {
   TCustomTreeView* FDragTarget = nullptr;
   bool FDragAccepted = false;
   TPoint FDragPos{};
-  uint64_t FEditTimerId = 0;
 };
 
 class TTreeView : public TCustomTreeView {
@@ -1048,7 +1047,6 @@ class TCustomListView : public TScrollFrameControl {
   bool FClearing = false;
   TListItem* FPressItem = nullptr;
   bool FPressWasSelected = false;
-  uint64_t FEditTimerId = 0;
 };
 
 class TListView : public TCustomListView {

@@ -1,7 +1,5 @@
 // The list view of ComCtrls.h: items and columns, the arrangement of the
 // views, painting, the user's mouse and keys, and editing captions in place.
-#include <QApplication>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -762,7 +760,7 @@ void TCustomListView::WMMouse(TMessage& Message) {
   switch (Message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      ++FEditTimerId;
+      CancelSlowClick();
       if (FEditor) EditorDone(false);
       const bool WasFocused = Focused();
       if (CanFocus() && !Focused()) SetFocus();
@@ -796,11 +794,9 @@ void TCustomListView::WMMouse(TMessage& Message) {
     case WM_LBUTTONUP:
       if (FPressItem && FPressWasSelected && GetItemAt(X, Y) == FPressItem) {
         // A second, slow click on the selected item edits its caption, unless a double click follows.
-        const uint64_t Id = ++FEditTimerId;
         TListItem* Item = FPressItem;
-        QTimer::singleShot(QApplication::doubleClickInterval(), Frame(), [this, Id, Item] {
-          if (Id == FEditTimerId && FItems->IndexOf(Item) >= 0 && Item->FSelected)
-            RunGuarded(this, [&] { StartEdit(Item); });
+        StartSlowClick([this, Item] {
+          if (FItems->IndexOf(Item) >= 0 && Item->FSelected) StartEdit(Item);
         });
       }
       FPressItem = nullptr;

@@ -1,11 +1,19 @@
 #include "ui/ScrollFrameControl.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "rtl/ClassBuilder.h"
+#include "ui/ControlWidget.h"
 #include "ui/ScrollFrame.h"
 
 namespace vx {
 
 VX_CLASS_IMPL(TScrollFrameControl) {}
+
+TScrollFrameControl::TScrollFrameControl(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+TScrollFrameControl::~TScrollFrameControl() = default;
 
 void TScrollFrameControl::SetBorderStyle(TBorderStyle Value) {
   if (FBorderStyle == Value) return;
@@ -62,6 +70,25 @@ void TScrollFrameControl::WMSetFocus(TMessage& Message) {
 void TScrollFrameControl::WMKillFocus(TMessage& Message) {
   inherited::WMKillFocus(Message);
   Invalidate();
+}
+
+void TScrollFrameControl::StartSlowClick(std::function<void()> Action) {
+  if (!FSlowClick) {
+    FSlowClick = std::make_unique<QTimer>();
+    FSlowClick->setSingleShot(true);
+    QObject::connect(FSlowClick.get(), &QTimer::timeout, [this] {
+      std::function<void()> Act = std::move(FSlowClickAction);
+      FSlowClickAction = nullptr;
+      if (Act) RunGuarded(this, Act);
+    });
+  }
+  FSlowClickAction = std::move(Action);
+  FSlowClick->start(QApplication::doubleClickInterval());
+}
+
+void TScrollFrameControl::CancelSlowClick() {
+  if (FSlowClick) FSlowClick->stop();
+  FSlowClickAction = nullptr;
 }
 
 }  // namespace vx

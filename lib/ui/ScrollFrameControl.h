@@ -8,7 +8,12 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "ui/Controls.h"
+
+class QTimer;
 
 namespace vx {
 
@@ -18,7 +23,8 @@ class TScrollFrameControl : public TCustomControl {
   VX_CLASS(TScrollFrameControl, TCustomControl)
 
  public:
-  explicit TScrollFrameControl(TComponent* AOwner) : TCustomControl(AOwner) {}
+  explicit TScrollFrameControl(TComponent* AOwner);
+  ~TScrollFrameControl() override;
 
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   // Makes the window again with the new border.
@@ -46,7 +52,16 @@ class TScrollFrameControl : public TCustomControl {
   void WMSetFocus(TMessage& Message) override;
   void WMKillFocus(TMessage& Message) override;
 
+  // A slow second click on a selected entry: Action runs once the
+  // double-click interval has passed, unless another press comes first
+  // (CancelSlowClick: a double click) or the control goes. The timer is the
+  // control's own, as the window is deleted later than the control.
+  void StartSlowClick(std::function<void()> Action);
+  void CancelSlowClick();
+
  private:
+  std::unique_ptr<QTimer> FSlowClick;
+  std::function<void()> FSlowClickAction;
   TScrollFrame* FFrame = nullptr;
   int FBorder = -1;  // of the window made (-1: none made yet)
   TBorderStyle FBorderStyle = bsSingle;

@@ -1,7 +1,5 @@
 // The tree view of ComCtrls.h: nodes, their rows, painting, the user's
 // mouse and keys, editing in place and dragging.
-#include <QApplication>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -857,7 +855,7 @@ void TCustomTreeView::WMMouse(TMessage& Message) {
   switch (Message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      ++FEditTimerId;  // a pending slow click is not one any more
+      CancelSlowClick();  // a pending slow click is not one any more
       if (FEditor) EditorDone(false);
       const bool WasFocused = Focused();
       if (CanFocus() && !Focused()) SetFocus();
@@ -901,11 +899,9 @@ void TCustomTreeView::WMMouse(TMessage& Message) {
         EndDrag(true);
       } else if (FPressNode && FPressWasSelected && GetNodeAt(X, Y) == FPressNode) {
         // A second, slow click on the selected node's text edits it, unless a double click follows.
-        const uint64_t Id = ++FEditTimerId;
         TTreeNode* Node = FPressNode;
-        QTimer::singleShot(QApplication::doubleClickInterval(), Frame(), [this, Id, Node] {
-          if (Id == FEditTimerId && FSelected == Node)
-            RunGuarded(this, [&] { StartEdit(Node); });
+        StartSlowClick([this, Node] {
+          if (FSelected == Node) StartEdit(Node);
         });
       }
       FPressNode = nullptr;

@@ -210,6 +210,18 @@ TEST(ListView, EditingCaptionsInPlace) {
   EXPECT_EQ(F->Log, (std::vector<std::string>{"edited Mentés to Zárás", "+Zárás", "edited Zárás to Napi"}));
 }
 
+TEST(ListView, ASlowClickPendingWhenTheViewGoesEditsNothing) {
+  auto F = MakeView(vsIcon, {"Napi"});
+  TListItem* I = F->View->Items()->Item(0);
+  bool Asked = false;
+  F->View->OnEditing = [&](TObject*, TListItem*, bool&) { Asked = true; };
+  F->View->SetFocus();
+  I->SetSelected(true);
+  Click(F->View, At(I, *F->View).X, At(I, *F->View).Y);  // the timer of a slow second click runs
+  F.reset();
+  EXPECT_FALSE(WaitUntil([&] { return Asked; }, 2 * QApplication::doubleClickInterval()));
+}
+
 TEST(ListView, Gallery) {
   auto Form = std::make_unique<TForm>(nullptr);
   Form->SetBorderStyle(bsNone);

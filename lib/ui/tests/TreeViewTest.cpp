@@ -281,6 +281,18 @@ TEST(TreeView, EditingInPlace) {
                                                "editing Körte"}));
 }
 
+TEST(TreeView, ASlowClickPendingWhenTheViewGoesEditsNothing) {
+  auto F = MakeTree({"Alma"});
+  TTreeNode* A = F->View->Items()->Item(0);
+  bool Asked = false;
+  F->View->OnEditing = [&](TObject*, TTreeNode*, bool&) { Asked = true; };
+  F->View->SetFocus();
+  F->View->SetSelected(A);
+  Click(F->View, At(A).X, At(A).Y);  // the timer of a slow second click runs
+  F.reset();
+  EXPECT_FALSE(WaitUntil([&] { return Asked; }, 2 * QApplication::doubleClickInterval()));
+}
+
 TEST(TreeView, DraggingANodeWithinTheViewAndRefusedBetweenViews) {
   auto F = MakeTree({"p", "q", "r", "s"});
   TTreeView* V = F->View;
