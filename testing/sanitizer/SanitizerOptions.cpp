@@ -4,9 +4,12 @@
 
 // Leaks that are not ours. fontconfig keeps its configuration cache for the
 // whole process (288 bytes that Qt's font database never hands back); it is
-// freed by nobody, by design of the library.
+// freed by nobody, by design of the library. libdbus keeps a read buffer of
+// the session bus connection that Qt's D-Bus thread opens for a program
+// under X (1,032 bytes, allocated and dropped inside libdbus).
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
 }
 
 // Undefined behaviour ends the run (-fno-sanitize-recover); the stack says
