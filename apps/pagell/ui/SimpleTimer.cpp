@@ -1,6 +1,7 @@
 #include "pagell/ui/SimpleTimer.h"
 
 #include "rtl/ClassBuilder.h"
+#include "rtl/Finally.h"
 #include "rtl/Thread.h"
 #include "ui/ExtCtrls.h"
 
@@ -11,6 +12,7 @@ namespace {
 TSimpleTimerHandler* GHandler = nullptr;
 unsigned GGenerations = 0;
 unsigned GLastId = 0;
+int GTicks = 0;  // ticks running: a timer, and the handler, may go from one
 
 }  // namespace
 
@@ -56,12 +58,13 @@ bool TSimpleTimerHandler::SetTimer(unsigned Id, unsigned Interval) {
 bool TSimpleTimerHandler::KillTimer(unsigned Id) {
   auto It = FSystemTimers.find(Id);
   if (It == FSystemTimers.end()) return false;
-  // A timer may be killed from its own tick: its system timer stops now and
-  // goes once the tick has returned.
-  TTimer* Retired = It->second.release();
+  std::unique_ptr<TTimer> Retired = std::move(It->second);
   FSystemTimers.erase(It);
   Retired->SetEnabled(false);
-  TThread::Queue([Retired] { delete Retired; });
+  // Killed from a tick, the system timer may be the one ticking: it stops now
+  // and goes once the tick has returned. Otherwise it goes now, so that none
+  // is left queued when the program ends.
+  if (GTicks > 0) TThread::Queue([T = Retired.release()] { delete T; });
   return true;
 }
 
@@ -70,6 +73,8 @@ bool TSimpleTimerHandler::TimerRunning(unsigned Id) const { return FSystemTimers
 void TSimpleTimerHandler::TimerMessage(unsigned Id) {
   auto It = FTimers.find(Id);
   if (It == FTimers.end()) return;
+  ++GTicks;
+  TFinally Done([] { --GTicks; });  // the handler may be gone after the tick
   It->second->Tick();
 }
 
