@@ -635,7 +635,7 @@ size_t OneStreamSize(const std::string& Data, int Level) {
 TEST_F(VxZipWrite, LargeEntriesAreDeflatedInBlocksThatReadAsOneStream) {
   const int64_t block = TZipCompressor::ReportBytes;
   std::string table;
-  for (int i = 0; table.size() < static_cast<size_t>(9 * block + block / 2); ++i)
+  for (int64_t i = 0; table.size() < static_cast<size_t>(9 * block + block / 2); ++i)
     table += std::to_string(i) + ";" + (i % 3 ? "Kovács" : "Szabó") + " " + std::to_string(i * 7919 % 100003) +
              ";2024." + std::to_string(1 + i % 12) + ";" + std::to_string(i * 31 % 9973) + "\r\n";
   // Matches that reach back across every cut.
