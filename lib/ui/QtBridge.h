@@ -31,15 +31,13 @@ inline QString ToQString(std::string_view Ansi) {
   std::u16string U = AnsiToUtf16(Ansi);
   return QString(reinterpret_cast<const QChar*>(U.data()), static_cast<qsizetype>(U.size()));
 }
-inline std::string FromQString(const QString& S) {
-  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())));
+inline std::u16string_view Utf16Of(const QString& S) {
+  return std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size()));
 }
+inline std::string FromQString(const QString& S) { return Utf16ToAnsi(Utf16Of(S)); }
 // A text from the user as program text only when code page 1250 holds all
 // of it (true and Ansi set); an editor refuses it otherwise.
-inline bool TryFromQString(const QString& S, std::string& Ansi) {
-  return TryUtf16ToAnsi(
-      std::u16string_view(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())), Ansi);
-}
+inline bool TryFromQString(const QString& S, std::string& Ansi) { return TryUtf16ToAnsi(Utf16Of(S), Ansi); }
 
 // A colour as Qt draws it (system colours resolved; clNone transparent).
 inline QColor ToQColor(TColor Color) {
