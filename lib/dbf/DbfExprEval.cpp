@@ -216,17 +216,17 @@ bool TVxDbfExprParser::RelationHolds(TDbfExprOperator Operator, TVariantRelation
 
 bool TVxDbfExprParser::PartialEqual(TDBFExprNode* Node, const Variant& L, const Variant& R) const {
   if (!(VarIsStr(L) && VarIsStr(R))) return VarCompareValue(L, R) == vrEqual;
-  std::string l = L.AsString(), r = R.AsString();
+  std::string_view l = L.StringView(), r = R.StringView();
   const bool caseless = FOptions.Contains(foCaseInsensitive);
   bool lStar = false, rStar = false;
   if (!l.empty() && !r.empty()) {
     if (l.back() == '*') {
       lStar = true;
-      l.pop_back();
+      l.remove_suffix(1);
     }
     if (r.back() == '*') {
       rStar = true;
-      r.pop_back();
+      r.remove_suffix(1);
     }
   }
   if (lStar || rStar || (Node->Partial && !l.empty() && !r.empty())) {
@@ -244,10 +244,8 @@ bool TVxDbfExprParser::PartialEqual(TDBFExprNode* Node, const Variant& L, const 
 bool TVxDbfExprParser::Compare(TDBFExprNode* Node, const Variant& Left, const Variant& Right) {
   if (FOptions.Contains(foCaseInsensitive) && !FOptions.Contains(foNoPartialCompare) &&
       (VarIsStr(Left) || VarIsStr(Right))) {
-    Variant l = Left, r = Right;
-    if (VarIsStr(l)) l = Variant(AnsiUpperCase(l.AsString()));
-    if (VarIsStr(r)) r = Variant(AnsiUpperCase(r.AsString()));
-    return CompareValues(Node, l, r);
+    auto Upper = [](const Variant& V) { return VarIsStr(V) ? Variant(AnsiUpperCase(V.StringView())) : V; };
+    return CompareValues(Node, Upper(Left), Upper(Right));
   }
   return CompareValues(Node, Left, Right);
 }

@@ -100,6 +100,9 @@ class Variant {
   Currency AsCurrency() const;
   TDateTime AsDateTime() const;
   std::string AsString() const;
+  // The text of a string Variant (VarIsStr) as it stands, without a copy;
+  // valid while the Variant lives unchanged. Empty for other types.
+  std::string_view StringView() const { return FType == varString ? std::string_view(FString) : std::string_view(); }
 
   // Elements of an array, by the index within its bounds. Reading gives a
   // copy; writing converts Value to the array's element type. Raise

@@ -189,6 +189,10 @@ TEST(Variant, AccessorsAndVarToStr) {
   EXPECT_EQ(VarToDateTime(VarFromDateTime(March5)), March5);
   EXPECT_TRUE(Variant(-3).AsBoolean());
   EXPECT_EQ(Variant(true).AsString(), "True");
+  // The text of a string as it stands (with its zero bytes); nothing of other types.
+  EXPECT_EQ(Variant(std::string("a\0b", 3)).StringView(), std::string_view("a\0b", 3));
+  EXPECT_EQ(Variant(12).StringView(), "");
+  EXPECT_EQ(Null().StringView(), "");
   EXPECT_THROW(Null().AsString(), EVariantTypeCastError);
   EXPECT_THROW(Null().AsBoolean(), EVariantTypeCastError);
   EXPECT_EQ(Variant().AsInteger(), 0);
