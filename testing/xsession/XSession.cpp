@@ -216,10 +216,18 @@ bool TXSession::WaitSettled(unsigned long W, int Ms) {
   }, Ms);
 }
 
+void TXSession::MoveMouse(int X, int Y) {
+  // "mousemove --sync" waits for the pointer to move, which it never does
+  // when it stands there already (xdotool gives up after some 15 seconds).
+  const std::string Point = "X=" + std::to_string(X) + "\nY=" + std::to_string(Y) + "\n";
+  if (Xdo("getmouselocation --shell").rfind(Point, 0) == 0) return;
+  Xdo("mousemove --sync " + std::to_string(X) + " " + std::to_string(Y));
+}
+
 void TXSession::Click(unsigned long W, int X, int Y, int Button, int Count) {
   TGeometry G = Geometry(W);
-  Xdo("mousemove --sync " + std::to_string(G.X + X) + " " + std::to_string(G.Y + Y) + " click --repeat " +
-      std::to_string(Count) + " --delay 80 " + std::to_string(Button));
+  MoveMouse(G.X + X, G.Y + Y);
+  Xdo("click --repeat " + std::to_string(Count) + " --delay 80 " + std::to_string(Button));
 }
 
 namespace {

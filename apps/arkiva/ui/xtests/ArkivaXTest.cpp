@@ -119,7 +119,7 @@ TEST(ArkivaX, ASetIsMadeInTheEditorRunToItsEndAndASecondRunIsStoppedMidway) {
       auto At = Text.rfind("action ");
       return At == std::string::npos ? std::string() : Text.substr(At + 7, Text.find('\n', At) - At - 7);
     };
-    auto Move = [&](int PX, int PY) { X.Xdo("mousemove --sync " + std::to_string(PX) + " " + std::to_string(PY)); };
+    auto Move = [&](int PX, int PY) { X.MoveMouse(PX, PY); };
     TGeometry S = X.Geometry(From), E = X.Geometry(Editor);
     const int SX = S.X + 100, SY = S.Y + 60, TX = E.X + 150, TY = E.Y + 200;  // TX, TY: the source list
     Move(SX, SY);
