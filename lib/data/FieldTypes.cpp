@@ -144,7 +144,7 @@ void TStringField::SetAsDateTime(TDateTime Value) { SetAsString(DateTimeToStr(Va
 
 Variant TStringField::GetAsVariant() const {
   std::string S;
-  return GetValue(S) ? Variant(S) : Null();
+  return GetValue(S) ? Variant(std::move(S)) : Null();
 }
 
 void TStringField::SetVarValue(const Variant& Value) { SetAsString(VarToStr(Value)); }

@@ -6,6 +6,7 @@
 #include "data/DataSet.h"
 #include "data/DbConsts.h"
 #include "data/Field.h"
+#include "data/FieldTypes.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfFieldDefs.h"
@@ -267,28 +268,14 @@ bool TVxDbfExprParser::CompareValues(TDBFExprNode* Node, const Variant& l, const
 Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
   switch (Node->Operator) {
     case coOr:
-      if (EvaluateNode(Node->Left).AsBoolean()) return Variant(true);
-      return Variant(EvaluateNode(Node->Right).AsBoolean());
     case coAnd:
-      if (!EvaluateNode(Node->Left).AsBoolean()) return Variant(false);
-      return Variant(EvaluateNode(Node->Right).AsBoolean());
-    case coNot: return Variant(!EvaluateNode(Node->Left).AsBoolean());
+    case coNot: return Variant(Holds(Node));
     case coEqual:
     case coNotEqual:
     case coGreater:
     case coLess:
     case coGreaterEqual:
-    case coLessEqual: {
-      // A literal's value needs no evaluation beside a number, and a
-      // constant on the right (the usual filter) is compared as it stands.
-      TVariantRelationship Relation;
-      Variant l = EvaluateNode(Node->Left);
-      if (LiteralRelation(l, Node->Right, false, Relation)) return Variant(RelationHolds(Node->Operator, Relation));
-      if (Node->Right->Kind == enConst) return Variant(Compare(Node, l, Node->Right->Data));
-      Variant r = EvaluateNode(Node->Right);
-      if (LiteralRelation(r, Node->Left, true, Relation)) return Variant(RelationHolds(Node->Operator, Relation));
-      return Variant(Compare(Node, l, r));
-    }
+    case coLessEqual: return Variant(ComparisonHolds(Node));
     case coLike: {
       Variant pattern = EvaluateNode(Node->Right);
       Variant value = EvaluateNode(Node->Left);
@@ -336,6 +323,76 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
       return target->Value();
     }
     default: return Unassigned();
+  }
+}
+
+bool TVxDbfExprParser::EvaluateCondition() { return FRoot != nullptr ? Holds(FRoot) : Null().AsBoolean(); }
+
+bool TVxDbfExprParser::Holds(TDBFExprNode* Node) {
+  if (Node->Kind == enOperator) {
+    switch (Node->Operator) {
+      case coOr: return Holds(Node->Left) || Holds(Node->Right);
+      case coAnd: return Holds(Node->Left) && Holds(Node->Right);
+      case coNot: return !Holds(Node->Left);
+      case coEqual:
+      case coNotEqual:
+      case coGreater:
+      case coLess:
+      case coGreaterEqual:
+      case coLessEqual: return ComparisonHolds(Node);
+      default: break;
+    }
+  }
+  return EvaluateNode(Node).AsBoolean();
+}
+
+bool TVxDbfExprParser::ComparisonHolds(TDBFExprNode* Node) {
+  TDBFExprNode* Left = Node->Left;
+  TDBFExprNode* Right = Node->Right;
+  // A numeric field beside a numeric literal is compared as the numbers the
+  // variant comparison would take them for, read without a Variant.
+  long double Number = 0;
+  if (Right->Kind == enConst && Right->HasNumber && Left->Kind == enField && FieldNumber(Left, Number))
+    return RelationHolds(Node->Operator, RealRelation(Number, Right->Number));
+  // A literal's value needs no evaluation beside a number, and a constant on
+  // the right (the usual filter) is compared as it stands.
+  TVariantRelationship Relation;
+  Variant l = EvaluateNode(Left);
+  if (LiteralRelation(l, Right, false, Relation)) return RelationHolds(Node->Operator, Relation);
+  if (Right->Kind == enConst) return Compare(Node, l, Right->Data);
+  Variant r = EvaluateNode(Right);
+  if (LiteralRelation(r, Left, true, Relation)) return RelationHolds(Node->Operator, Relation);
+  return Compare(Node, l, r);
+}
+
+bool TVxDbfExprParser::FieldNumber(const TDBFExprNode* Node, long double& Value) const {
+  if (FValuesMode || FKeyMode) return false;
+  // The field types whose Value is a plain number (the integer and real
+  // field classes), read as those classes read it.
+  TField* Field = Node->Field;
+  switch (Field->DataType()) {
+    case ftFloat: {
+      double V = 0;
+      if (!Field->GetData(&V)) return false;
+      Value = V;
+      return true;
+    }
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: {
+      int V = 0;
+      if (!static_cast<TIntegerField*>(Field)->GetValue(V)) return false;
+      Value = V;
+      return true;
+    }
+    case ftLargeint: {
+      int64_t V = 0;
+      if (!static_cast<TLargeintField*>(Field)->GetValue(V)) return false;
+      Value = static_cast<long double>(V);
+      return true;
+    }
+    default: return false;
   }
 }
 

@@ -148,6 +148,10 @@ class TVxDbfExprParser {
   // The value of the expression on the current record (Null without one).
   Variant Evaluate();
   Variant EvaluateNode(TDBFExprNode* Node);
+  // Whether the expression holds on the current record: the Boolean of
+  // Evaluate's value, reached without boxing each condition into a Variant
+  // (a filter's test on every record). LastValue is left as it was.
+  bool EvaluateCondition();
   // The key string of the current record.
   std::string KeyString();
   // The key string of Values for the fields named in FieldNames (";"
@@ -210,6 +214,14 @@ class TVxDbfExprParser {
   // Evaluation helpers.
   Variant FieldValue(TDBFExprNode* Node);
   Variant OperatorValue(TDBFExprNode* Node);
+  // The Boolean of Node's value; conditions (AND, OR, NOT, comparisons) are
+  // decided without a Variant.
+  bool Holds(TDBFExprNode* Node);
+  bool ComparisonHolds(TDBFExprNode* Node);
+  // A numeric field's value read from the record as its field reads it,
+  // without a Variant; false when the field is Null, is not an integer or
+  // real field, or the expression reads given key values.
+  bool FieldNumber(const TDBFExprNode* Node, long double& Value) const;
   Variant FunctionValue(TDBFExprNode* Node);
   Variant Argument(TDBFExprNode* Node, size_t Index);
   // A width argument of the function Name; raises EDatabaseError naming the

@@ -320,8 +320,15 @@ TGetResult TVxSmartDbf::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /
   auto accepts = [this] {
     if (!Filtered()) return !IsDeleted(FFilterBuffer);
     TDataSetState old = SetTempState(dsFilter);
-    TFinally restore([this, old] { RestoreState(old); });
-    return AcceptRecord();
+    bool accepted = false;
+    try {
+      accepted = AcceptRecord();
+    } catch (...) {
+      RestoreState(old);
+      throw;
+    }
+    RestoreState(old);
+    return accepted;
   };
   TGetResult result;
   bool accepted = false;
@@ -352,8 +359,10 @@ bool TVxSmartDbf::FilterAccepts() {
   // A filter text given while Filtered stayed on is compiled at the next
   // switch on: until then the compiled expression (if any) decides.
   if (!Filter().empty() && FFilterParser->Root() != nullptr) {
-    Variant v = FFilterParser->Evaluate();
-    accept = accept && v.AsBoolean();
+    // Evaluated also when the event refused the record, so that an error of
+    // the expression shows either way.
+    if (accept) accept = FFilterParser->EvaluateCondition();
+    else FFilterParser->Evaluate();
   }
   if (FSetDeleted) {
     TRecordBuffer rec = nullptr;

@@ -37,8 +37,11 @@ class DbfExpr : public ::testing::Test {
     TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
     p.SetFilterExpr(text, options, "", parser);
     std::string out;
-    for (table.First(); !table.Eof(); table.Next())
-      if (p.Evaluate().AsBoolean()) out += std::to_string(table.RecNo());
+    for (table.First(); !table.Eof(); table.Next()) {
+      const bool holds = p.EvaluateCondition();
+      EXPECT_EQ(p.Evaluate().AsBoolean(), holds) << text << " on record " << table.RecNo();
+      if (holds) out += std::to_string(table.RecNo());
+    }
     return out;
   }
 
@@ -171,6 +174,47 @@ TEST_F(DbfExpr, NumericLiteralsCompareAsTheirTextWould) {
   };
   for (const Case& c : cases) EXPECT_EQ(Accepted(c.text, c.options), c.records) << c.text;
   EXPECT_THROW(Accepted("QTY = 1-"), Exception);
+}
+
+// Integer and real fields of every width are read straight from the record
+// beside a literal; a blank one is Null and compares as the variants do.
+TEST_F(DbfExpr, NumbersOfEveryFieldClassBesideALiteral) {
+  const std::string other = dir.File("numbers.dbf");
+  testing::MakeDbf(other, {{"SMALL", 'N', 3}, {"BIG", 'N', 15}, {"REAL", 'N', 10, 3}},
+                   {{{"-5", "123456789012345", "-0.125"}}, {{"", "", ""}}, {{"7", "-2", "1000.5"}}});
+  TVxSmartDbf numbers(nullptr);
+  numbers.SetDBFFileName(other);
+  numbers.Open();
+  ASSERT_EQ(numbers.FieldByName("BIG")->DataType(), ftLargeint);
+  struct Case {
+    const char* text;
+    const char* records;
+  } cases[] = {
+      {"SMALL < 0", "1"},       {"SMALL >= -5", "13"},         {"BIG > 123456789012344", "1"},
+      {"BIG = -2", "3"},        {"REAL = -0.125", "1"},        {"REAL > 1000.4999", "3"},
+      {"SMALL <> 0", "13"},     {"SMALL > 0 .OR. BIG < 0", "3"}, {"NOT REAL < 0", "3"},
+  };
+  for (const Case& c : cases) {
+    TVxDbfExprParser p(&numbers, poExtSyntax, {}, "", "");
+    p.SetFilterExpr(c.text, {}, "", poExtSyntax);
+    std::string out;
+    for (numbers.First(); !numbers.Eof(); numbers.Next()) {
+      if (numbers.RecNo() == 2) {
+        // Null beside a number: what the variant comparison says, either way.
+        bool byVariant = false, byCondition = false;
+        std::string variantError, conditionError;
+        try { byVariant = p.Evaluate().AsBoolean(); } catch (const Exception& e) { variantError = e.Message(); }
+        try { byCondition = p.EvaluateCondition(); } catch (const Exception& e) { conditionError = e.Message(); }
+        EXPECT_EQ(byVariant, byCondition) << c.text;
+        EXPECT_EQ(variantError, conditionError) << c.text;
+        continue;
+      }
+      const bool holds = p.EvaluateCondition();
+      EXPECT_EQ(p.Evaluate().AsBoolean(), holds) << c.text << " on record " << numbers.RecNo();
+      if (holds) out += std::to_string(numbers.RecNo());
+    }
+    EXPECT_EQ(out, c.records) << c.text;
+  }
 }
 
 TEST_F(DbfExpr, ErrorsOfTheText) {
