@@ -129,6 +129,10 @@ function(vx_precompile_headers)
   add_library(vx_pch_qt_tests OBJECT EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/pch/Empty.cpp)
   target_link_libraries(vx_pch_qt_tests PRIVATE Qt6::Widgets Qt6::Test GTest::gtest)
   target_precompile_headers(vx_pch_qt_tests PRIVATE ${VX_PCH_STD} ${VX_PCH_QT_TESTS} ${VX_PCH_GTEST})
+  # QtTest's headers look at these two, which differ from folder to folder;
+  # the tests never ask for QFINDTESTDATA's folders.
+  set(no_testcase_dirs -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  target_compile_options(vx_pch_qt_tests PRIVATE ${no_testcase_dirs})
 
   _vx_all_targets(targets ${PROJECT_SOURCE_DIR})
   list(REMOVE_ITEM targets vx_pch_plain vx_pch_tests vx_pch_qt_tests)
@@ -143,10 +147,7 @@ function(vx_precompile_headers)
       target_precompile_headers(${target} REUSE_FROM vx_pch_${kind})
     endif()
     if(kind STREQUAL "qt_tests")
-      # QtTest's headers look at these two, which differ from folder to
-      # folder; the tests never ask for QFINDTESTDATA's folders.
-      target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+      target_compile_options(${target} PRIVATE ${no_testcase_dirs})
     endif()
   endforeach()
-  target_compile_options(vx_pch_qt_tests PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 endfunction()
