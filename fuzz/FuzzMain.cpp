@@ -67,10 +67,6 @@ extern "C" const char* __asan_default_options() {
   return "max_allocation_size_mb=2048:allocator_may_return_null=0:hard_rss_limit_mb=4096:detect_leaks=1";
 }
 
-// Leaks of the system's libraries are not the drivers' findings: fontconfig
-// keeps a few blocks of its pattern cache out of the leak checker's reach.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 std::string ArtifactPrefix;
