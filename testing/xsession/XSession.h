@@ -66,10 +66,10 @@ class TXSession {
   // Until W's pixels stay the same over a few looks (its painting done).
   bool WaitSettled(unsigned long W, int Ms = 60000);
 
-  // Clicks at a point of the window (Count clicks of Button).
   // Moves the pointer to the screen point X, Y and waits until it stands
   // there.
   void MoveMouse(int X, int Y);
+  // Clicks at a point of the window (Count clicks of Button).
   void Click(unsigned long W, int X, int Y, int Button = 1, int Count = 1);
   // Clicks as Click does, then waits until one more top-level window shows
   // (a menu, a drop-down list): that window, 0 when none showed.
