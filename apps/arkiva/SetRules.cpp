@@ -16,11 +16,15 @@ std::string Comparable(std::string Path) {
   return IncludeTrailingPathDelimiter(AnsiUpperCase(ExcludeTrailingPathDelimiter(Path)));
 }
 
-// The folder a source entry takes its files from.
+// The folder a source entry takes its files from: the folder of a mask or
+// of an existing file, else the entry itself. A name that does not exist
+// names a folder to come (a run that makes the output folder below it makes
+// it too), never its parent: it holds no files of the parent's, and the run
+// reports it missing.
 std::string SourceFolder(const std::string& Name) {
   std::string Last = Name.substr(Name.find_last_of("\\/") == std::string::npos ? 0 : Name.find_last_of("\\/") + 1);
   bool Mask = Last.find_first_of("*?") != std::string::npos;
-  if (!Mask && (Last.empty() || DirectoryExists(Name))) return Name;
+  if (!Mask && !FileExists(Name)) return Name;
   return ExtractFilePath(Name);
 }
 

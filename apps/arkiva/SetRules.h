@@ -16,9 +16,11 @@ struct TSourceEntry {
 
 // The source entry whose files would include the output folder (so that
 // every run would archive the earlier archives): the output folder is the
-// entry's folder, or lies below it when the entry descends. Paths are
-// compared in their Windows form without regard to case, "/" and "\" alike.
-// Empty when no entry does, or when the output folder is empty.
+// entry's folder, or lies below it when the entry descends. The folder of a
+// mask or of an existing file is the one that holds it; any other name is a
+// folder itself, also one that does not exist (the run reports it missing).
+// Paths are compared in their Windows form without regard to case, "/" and
+// "\" alike. Empty when no entry does, or when the output folder is empty.
 std::string SourceHoldingOutput(const std::string& OutputFolder, const std::vector<TSourceEntry>& Sources);
 
 // The message that refuses such a set.

@@ -1,7 +1,10 @@
 // The output folder of a set may not lie among the files the set saves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "arkiva/SetRules.h"
+#include "testing/TestSupport.h"
 
 namespace vx {
 namespace {
@@ -24,6 +27,30 @@ TEST(SetRules, AnOutputFolderAmongTheSourcesIsFound) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Output);
     EXPECT_EQ(SourceHoldingOutput(C.Output, {C.Source}), C.Inside ? C.Source.Name : "");
+  }
+}
+
+// On the disk: an existing file's entry takes its folder, while a name that
+// does not exist is a folder of its own (the run reports it missing), never
+// its parent, however close the output folder lies to it.
+TEST(SetRules, AMissingSourceIsAFolderOfItsOwn) {
+  vx::testing::TempDir Dir;
+  std::filesystem::create_directories(Dir.Path() / "adat" / "mentes");
+  vx::testing::WriteFileBytes(Dir.Path() / "adat" / "level.txt", "x");
+  const std::string Adat = Dir.File("adat"), Out = Dir.File("adat/mentes");
+  struct Case {
+    std::string Output, Source;
+    bool Inside;
+  } Cases[] = {
+      {Out, Adat + "/level.txt", true},    // an existing file: its folder
+      {Out, Adat + "/regi", false},        // missing beside the output folder
+      {Out, Adat + "/regi.txt", false},    // a missing file
+      {Adat + "/regi/ki", Adat + "/regi", true},  // the run would make it, output folder and all
+      {Out, Adat, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Source + " / " + C.Output);
+    EXPECT_EQ(SourceHoldingOutput(C.Output, {{C.Source, true}}), C.Inside ? C.Source : "");
   }
 }
 

@@ -39,7 +39,8 @@ struct TRunFixture : ::testing::Test {
   ~TRunFixture() override { delete Run; }
 
   // Writes the sets file: each set saves src (with sub-folders) into out/<name>.
-  // A set named in Missing saves a folder that does not exist.
+  // A set named in Missing saves a folder that does not exist, beside src
+  // (so its parent holds the output folder).
   std::string WriteSets(const std::vector<std::string>& Names, const std::string& BlankFolderOf = "",
                         const std::string& Missing = "") {
     TVxThreadSave Engine(nullptr);
@@ -50,7 +51,7 @@ struct TRunFixture : ::testing::Test {
       T->DefineOutput()->SetOutputFolder(Name == BlankFolderOf ? "" : Dir.File("out/" + Name));
       T->DefineOutput()->SetFileName(Name);
       TVxThreadSaveFile* F = T->AddFiles()->Add();
-      F->SetName(Dir.File(Name == Missing ? "nincs" : "src") + "/*.*");
+      F->SetName(Name == Missing ? Dir.File("nincs") : Dir.File("src") + "/*.*");
       F->SetSubDir(true);
     }
     std::string Path = Dir.File("prog/Arkiva.Xml");
@@ -123,9 +124,10 @@ TEST_F(TRunFixture, ASetWithoutFolderAsksForOneAndWaitsForIt) {
   EXPECT_TRUE(Run->SpeedButton2->Enabled());
 }
 
-// A set whose run ends "Stopped" (its source folder is gone): the other rows
-// still run, and before the window closes the user is told which set, its
-// first error and where the log is.
+// A set whose run ends "Stopped" (its source folder is gone, which is no
+// reason to refuse it before the run): the other rows still run, and before
+// the window closes the user is told which set, its first error (the
+// missing folder) and where the log is.
 TEST_F(TRunFixture, ARunThatEndsStoppedIsToldBeforeTheWindowCloses) {
   std::string Xml = WriteSets({"Egy", "Hibas"}, "", "Hibas");
   Open(Xml, {"Hibas", "Egy"});
@@ -136,8 +138,7 @@ TEST_F(TRunFixture, ARunThatEndsStoppedIsToldBeforeTheWindowCloses) {
   ASSERT_FALSE(Script.Requests().empty());
   const std::string Told = Script.Requests().back().Text;
   EXPECT_EQ(Told.find("A(z) Hibas mentése nem sikerült (Stopped)."), 0u) << Told;
-  EXPECT_NE(Told.find("Az első hiba: "), std::string::npos) << Told;
-  EXPECT_NE(Told.find("nincs"), std::string::npos) << Told;  // the error names the missing folder
+  EXPECT_NE(Told.find("Az első hiba: A(z) " + Dir.File("nincs") + " nem található."), std::string::npos) << Told;
   EXPECT_NE(Told.find("A napló: " + Dir.File("prog/Log.Txt")), std::string::npos) << Told;
   EXPECT_EQ(Told.find("Egy "), std::string::npos) << Told;  // the set that ran is not named
   EXPECT_EQ(Script.Requests().back().Message.DlgType, mtError);
