@@ -54,6 +54,14 @@ const char* const WeekDays[] = {"Hétfő", "Kedd", "Szerda", "Csütörtök", "P�
 const char* const Months[] = {"Január",    "Február", "Március",  "Április",  "Május",    "Június",
                               "Július",    "Augusztus", "Szeptember", "Október", "November", "December"};
 
+// Whether a date edit holds a date written in full, as the edit writes it
+// ("2027.02.03").
+bool DateInFull(TVxCustomDateEdit* Edit) {
+  TDateTime Typed;
+  return TryTextToDate(Edit->DateFormat(), Edit->Text(), Typed) &&
+         FormatDateTime(Edit->DateFormat(), Typed) == Edit->Text();
+}
+
 template <class T>
 T* Make(TWinControl* Parent, int L, int Top, int W, int H) {
   auto* C = new T(Parent);
@@ -271,8 +279,10 @@ void TVxSetBackupForm::BuildPages() {
   auto* DL = Make<TLabel>(TimerParamPage, 4, 68, 40, 13);
   DL->SetCaption("Dátum:");
   TimerDate = Make<TVxDateEdit>(TimerParamPage, 48, 64, 90, 21);
-  TimerDate->SetCheckOnExit(true);
+  // Checked when left by the window itself, which tells in Hungarian.
+  TimerDate->SetCheckOnExit(false);
   Bind(TimerDate, "Date");
+  TimerDate->OnExit = [this](TObject*) { CheckTimerDate(); };
   auto* TL = Make<TLabel>(TimerParamPage, 146, 68, 30, 13);
   TL->SetCaption("Idő:");
   TimerTime = Make<TDateTimePicker>(TimerParamPage, 176, 64, 64, 21);
@@ -546,12 +556,11 @@ void TVxSetBackupForm::DataChange(TObject* Sender) {
   if (!Control || !FLoadingFlag) return;
   std::string Name = HintToken(Control->Hint(), 1);
   if (Name.empty()) return;
-  // A typed date is written once it reads as a date: never the zero date
-  // for a text that is none (it is refused when the edit is left).
-  if (auto* D = dynamic_cast<TVxCustomDateEdit*>(Control); D && D->TextStored()) {
-    TDateTime Typed;
-    if (!TryTextToDate(D->DateFormat(), D->Text(), Typed)) return;
-  }
+  // A typed date is written once it stands in full: never the zero date for
+  // a text that is none, nor the day that a text half typed reads as
+  // ("2027.02.3" on the way to "2027.02.30"). A shorter date is written in
+  // full when the edit is left, a text that is none refused then.
+  if (auto* D = dynamic_cast<TVxCustomDateEdit*>(Control); D && D->TextStored() && !DateInFull(D)) return;
   TVxTreeDataNode* Element = OwningElement(Control);
   if (!Element) return;
   WriteDefaults(Control, Element);
@@ -944,21 +953,28 @@ void TVxSetBackupForm::DoShow() {
   TForm::DoShow();
 }
 
+void TVxSetBackupForm::CheckTimerDate() {
+  if (!TimerDate->Enabled() || !TimerDate->TextStored() || DateInFull(TimerDate)) return;
+  TDateTime Typed;
+  if (!TryTextToDate(TimerDate->DateFormat(), TimerDate->Text(), Typed))
+    throw EConvertError("A(z) \"" + Trim(TimerDate->Text()) + "\" nem érvényes dátum.");
+  TimerDate->SetDate(Typed);  // in full, and so written
+}
+
 bool TVxSetBackupForm::CloseQuery() {
   if (!TForm::CloseQuery()) return false;
   // A date typed that is no date keeps the window open: the user is told and
   // put back into the edit (the set holds the last date that was one).
-  if (!TimerDate->Enabled() || !TimerDate->TextStored()) return true;
-  TDateTime Typed;
-  if (TryTextToDate(TimerDate->DateFormat(), TimerDate->Text(), Typed)) return true;
-  Pages->SetActivePage(TimingPage);
-  TimerPages->SetActivePage(TimerParamPage);
   try {
-    TimerDate->CheckValidDate();
+    CheckTimerDate();
   } catch (const Exception& E) {
+    Pages->SetActivePage(TimingPage);
+    TimerPages->SetActivePage(TimerParamPage);
+    if (TimerDate->CanFocus()) TimerDate->SetFocus();
     Application()->ShowException(E);
+    return false;
   }
-  return false;
+  return true;
 }
 
 void TVxSetBackupForm::DoClose(TCloseAction& Action) {

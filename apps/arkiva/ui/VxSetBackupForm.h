@@ -14,8 +14,10 @@
 // element) only when the user changes something there. Changes are saved
 // together, one save per burst of changes (when the changes pause, and when
 // the window closes), each save replacing the file in one step. A date typed
-// into the timer's date edit is written once it reads as a date; a text that
-// is none is refused when the edit is left or the window closes. A set whose
+// into the timer's date edit is written once it stands in full
+// ("2027.02.03"); when the edit is left or the window closes, a shorter text
+// that reads as a date is written in full, and a text that is none is
+// refused, in Hungarian, keeping the user in the edit. A set whose
 // output folder lies among its sources is not saved: the user is told, and
 // the file keeps its last good state until the folder or the source changes.
 #pragma once
@@ -161,6 +163,9 @@ class TVxSetBackupForm : public TForm {
   void TimerTipusClick(TObject* Sender);
   void PackModeClick(TObject* Sender);
   void ExtendedClick(TObject* Sender);
+  // The timer's typed date as the edit is left: raises EConvertError for a
+  // text that is no date; writes a shorter one in full.
+  void CheckTimerDate();
   void ApplyPackMode(TRadioGroup* Group);
   void ApplyTimerType();
   void ScheduleSave();

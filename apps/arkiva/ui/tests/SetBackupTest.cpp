@@ -259,10 +259,13 @@ TEST_F(TSetsFixture, TimersRebindTheirListsAndRefuseDuplicateNames) {
 }
 
 // A one-off timer's date typed as users type it is stored as that day; a
-// text that is no date is never stored (as the zero date, it would keep the
-// timer from ever firing): leaving the edit or closing the window names it,
-// and the user stays in the edit.
+// text that is no date is never stored, neither as the zero date (which
+// would keep the timer from ever firing) nor as the day its first keys read
+// as ("2027.02.3" on the way to "2027.02.30"): leaving the edit or closing
+// the window names it in Hungarian, and the user stays in the edit. A date
+// typed short is written in full once the edit is left.
 TEST_F(TSetsFixture, ATypedDateIsStoredRightOrRefusedNeverAsTheZeroDate) {
+  const std::string Refused = "A(z) \"2027.02.30\" nem érvényes dátum.";
   Edit("Napi", [&](TVxSetBackupForm* F) {
     F->Pages->SetActivePage(F->TimingPage);
     F->TimerType->SetItemIndex(5);  // "Egyszeri"
@@ -274,21 +277,27 @@ TEST_F(TSetsFixture, ATypedDateIsStoredRightOrRefusedNeverAsTheZeroDate) {
     };
     TypeDate("2027.01.15");
     EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 1, 15)));
-    // No 31 February: no zero date is stored while it is typed; leaving the
-    // edit says why and keeps the user there.
-    TypeDate("2027.02.31");
-    EXPECT_NE(Element(Timer, "Date"), "0");
+    TypeDate("2027.02.30");
+    EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 1, 15)));
+    F->FlushSave();
+    EXPECT_NE(File().find("<Date>" + FloatToStr(EncodeDate(2027, 1, 15)) + "</Date>"), std::string::npos) << File();
     Script.Answer(mrOk);
     test::PressKey(F, Qt::Key_Tab);
     ASSERT_FALSE(Script.Requests().empty());
-    EXPECT_EQ(Script.Requests().back().Text, "''2027.02.31'' is not a valid date.");
+    EXPECT_EQ(Script.Requests().back().Text, Refused);
     EXPECT_EQ(F->ActiveControl(), F->TimerDate);
     // Closing the window is refused the same way.
     Script.Answer(mrOk);
     EXPECT_FALSE(F->CloseQuery());
-    EXPECT_EQ(Script.Requests().back().Text, "''2027.02.31'' is not a valid date.");
+    EXPECT_EQ(Script.Requests().back().Text, Refused);
     EXPECT_EQ(F->ActiveControl(), F->TimerDate);
-    EXPECT_NE(Element(Timer, "Date"), "0");
+    EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 1, 15)));
+    // Typed short, written in full as the edit is left.
+    TypeDate("2027.02.3");
+    EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 1, 15)));
+    test::PressKey(F, Qt::Key_Tab);
+    EXPECT_EQ(F->TimerDate->Text(), "2027.02.03");
+    EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 2, 3)));
     TypeDate("2027.02.28");
     EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 2, 28)));
     EXPECT_TRUE(F->CloseQuery());
