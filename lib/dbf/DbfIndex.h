@@ -156,6 +156,10 @@ class TIndex : public TCollectionItem {
   virtual void EndBulkLoad() {}
   virtual bool IsUnique() { return false; }
   virtual bool HasForExpression() { return false; }
+  // Whether the index holds an entry of record RecNo, the table's active
+  // record, under the key that record gives (a unique index holds one
+  // record of a key, a FOR condition leaves records out).
+  virtual bool HoldsRecord(int /*RecNo*/) { return false; }
   // Whether a search of the fields named in Fields through this index
   // finds what a scan of the table finds (Locate, Lookup): the index holds
   // every record under its key, and its key folds the searched texts as the

@@ -595,6 +595,13 @@ bool TVxNtxIndex::AcceptsRecord(uint32_t RecNo) {
   return T->AcceptRecordNo(static_cast<int>(RecNo));
 }
 
+bool TVxNtxIndex::HoldsRecord(int RecNo) {
+  if (!IsOpen() || RecNo <= 0) return false;
+  const uint32_t R = static_cast<uint32_t>(RecNo);
+  return FTree.SeekKey(FTree.FitKey(KeyToStored(EvaluateKey())), false, false, 0,
+                       [R](uint32_t Entry) { return Entry == R; }) == R;
+}
+
 int TVxNtxIndex::SeekKey(const std::string& Key, bool Partial, bool Soft, int RecNo) {
   TVxSmartDbf* T = Dbf();
   if (T == nullptr || !T->Active() || !IsOpen()) return 0;

@@ -574,9 +574,15 @@ int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyVa
       std::memcpy(FLookupBuffer, FSecondBuffer + static_cast<size_t>(i) * FRecordSize, FRecordSize);
       const uint32_t number = static_cast<uint32_t>(recNo);
       std::memcpy(FLookupBuffer + FRecordSize, &number, 4);
-      if (AcceptRecord() && RecordMatchesKey(fields, KeyValues, Options) == 0) return recNo;
+      if (AcceptRecord() && RecordMatchesKey(fields, KeyValues, Options) == 0 && OrderShows(recNo)) return recNo;
     }
   }
+}
+
+bool TVxSmartDbf::OrderShows(int RecNo) {
+  if (!ReadThroughIndex()) return true;
+  TIndex* index = ActiveIndex();
+  return (!index->IsUnique() && !index->HasForExpression()) || index->HoldsRecord(RecNo);
 }
 
 int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues,
@@ -655,7 +661,9 @@ bool TVxSmartDbf::Locate(const std::string& KeyFields, const Variant& KeyValues,
   int recNo = LocateRecord(KeyFields, KeyValues, Options, 1, false);
   if (recNo <= 0) return false;
   MoveToRecord(recNo);
-  return true;
+  // Another program may have changed the index meanwhile: True stands for
+  // the record found only.
+  return RecNo() == recNo;
 }
 
 bool TVxSmartDbf::ReadLookupRecord(int RecNo) {

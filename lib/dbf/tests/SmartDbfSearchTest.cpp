@@ -155,6 +155,54 @@ TEST_F(SmartDbfSearch, IndexesFindWhatTheScanFinds) {
   EXPECT_FALSE(x.Locate("NAME", Variant("kovacs"), {loPartialKey})) << "record 4 is not shown";
 }
 
+// An active index that leaves records out (a FOR condition, a unique key)
+// shows only the records it holds: a search by fields it does not cover
+// (a scan) finds no other, and Locate answers True only standing on the
+// record found.
+TEST_F(SmartDbfSearch, AnActiveIndexShowsOnlyTheRecordsItHolds) {
+  struct Case {
+    const char* key;
+    const char* condition;
+    bool unique;
+    const char* fields;
+    Variant values;
+    int recNo;
+  } cases[] = {
+      // NAME FOR FLAG holds records 1 and 3.
+      {"NAME", "FLAG", false, "QTY", Variant(9), 0},
+      {"NAME", "FLAG", false, "CITY", Variant("Erd"), 0},
+      {"NAME", "FLAG", false, "CITY", Variant("Pecs"), 1},
+      {"NAME", "FLAG", false, "QTY", Variant(5), 3},
+      // Unique CITY holds records 1, 2 and 4: record 3 repeats "Pecs".
+      {"CITY", "", true, "NAME", Variant("NAGY"), 0},
+      {"CITY", "", true, "QTY", Variant(5), 0},
+      {"CITY", "", true, "QTY", Variant(3), 1},
+      {"CITY", "", true, "QTY", Variant(9), 4},
+  };
+  const char* const names[] = {"", "KOVACS", "Kovacs", "NAGY", "kovacsne"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + (c.unique ? " unique, " : " FOR " + std::string(c.condition) + ", ") +
+                 c.fields + " = " + VarToStr(c.values));
+    TVxDbfNtx x(nullptr);
+    x.SetDBFFileName(name);
+    x.AccessMode()->SetAccessMode(0x12);
+    x.Open();
+    auto* ntx = static_cast<TVxNtxIndex*>(x.Indexes()->Add());
+    ntx->SetNTXFileName(dir.File("s.ntx"));
+    ntx->SetKeyExpresion(c.key);
+    ntx->SetForExpresion(c.condition);
+    ntx->SetUnique(c.unique);
+    ntx->CreateIndex(true);
+    x.Last();
+    const int before = x.RecNo();
+    const bool found = x.Locate(c.fields, c.values, {});
+    EXPECT_EQ(found, c.recNo != 0);
+    EXPECT_EQ(x.RecNo(), found ? c.recNo : before);
+    const Variant looked = x.Lookup(c.fields, c.values, "NAME");
+    EXPECT_EQ(VarIsEmpty(looked) ? std::string() : TrimRight(looked.AsString()), names[c.recNo]) << "Lookup";
+  }
+}
+
 TEST_F(SmartDbfSearch, LookupDoesNotMove) {
   t.Open();
   t.SetRecNo(4);
