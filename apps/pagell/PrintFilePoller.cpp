@@ -42,8 +42,17 @@ TPrintFile FailedName(const TPrintFile& File) {
 }  // namespace
 
 bool TPrintFilePoller::TakeStamp(const TPrintFile& File, TStamp& Stamp) {
+  const TFileIdentity Id = DiskFileIdentity(File.DiskPath);
+  if (Id.Kind != fkFile) return false;
+  Stamp.Device = Id.Device;
+  Stamp.Inode = Id.Inode;
   Stamp.Size = FileSizeOnDisk(File.DiskPath);
   return Stamp.Size >= 0 && FileAgeOnDisk(File.DiskPath, Stamp.Time);
+}
+
+bool TPrintFilePoller::ChangedSince(const TPrintFile& File, const TStamp& Stamp) {
+  TStamp Now;
+  return TakeStamp(File, Now) && !(Now == Stamp);
 }
 
 std::vector<TPrintFile> TPrintFilePoller::SlotFiles(int SlotIndex) {
@@ -126,14 +135,20 @@ TPollOutcome TPrintFilePoller::Tick() {
 }
 
 TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp) {
-  if (DiskFileIdentity(File.DiskPath).Kind != fkFile) return poNothing;
   TJobKind Done;
   try {
     Done = OnPrint(SlotIndex, File);
   } catch (const std::exception& E) {
     return JobFailed(File, Stamp, E.what());
   }
-  const char* What = Done == jkPreviewed ? "előnézetben megtekintve" : "kinyomtatva";
+  const std::string Line = std::to_string(SlotIndex + 1) + ".nyomtató: " +
+                           (Done == jkPreviewed ? "előnézetben megtekintve" : "kinyomtatva") + ": " + File.Name;
+  if (ChangedSince(File, Stamp)) {
+    // What is there now was not what the job read: it is kept for the next
+    // ticks, which take it as a new job.
+    Log(Line + " (a file azóta megváltozott: a helyén marad, új munkaként kerül sorra)");
+    return poPrinted;
+  }
   if (!DeleteFileOnDisk(File.DiskPath)) {
     // Done, so it must not be done again while it stays as it is.
     FPassOver[File.DiskPath] = Stamp;
@@ -141,14 +156,16 @@ TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, con
               " file nem törölhető: " + File.Name + " (" + SysErrorMessage(GetLastOSError()) + ")");
     return poPrinted;
   }
-  Log(std::to_string(SlotIndex + 1) + ".nyomtató: " + What + ": " + File.Name);
+  Log(Line);
   return poPrinted;
 }
 
 TPollOutcome TPrintFilePoller::JobFailed(const TPrintFile& File, const TStamp& Stamp, const std::string& Why) {
   const TPrintFile Kept = FailedName(File);
   std::string Where;
-  if (RenameFileOnDisk(File.DiskPath, Kept.DiskPath)) {
+  if (ChangedSince(File, Stamp)) {
+    Where = "A file azóta megváltozott: a helyén marad, új munkaként kerül sorra";
+  } else if (RenameFileOnDisk(File.DiskPath, Kept.DiskPath)) {
     Where = "A file új neve: " + Kept.Name;
   } else {
     FPassOver[File.DiskPath] = Stamp;

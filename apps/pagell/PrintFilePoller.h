@@ -14,10 +14,15 @@
 // its slot and of the slots behind go on. So a new file is printed at the
 // earliest on the second tick that sees it.
 //
-// Only a finished job (printed, or shown in the preview) deletes its file. A
-// job that fails (OnPrint raises) keeps its file: renamed with a ".failed"
-// suffix beside it, or, where that cannot be done, left in place and passed
-// over until it changes. Every job and every error (a failed job, a finished
+// Only a finished job (printed, or shown in the preview) deletes its file,
+// and only while the file is still the one that was read: the same file
+// (identity), size and time as when the job took it. A file that changed
+// meanwhile (a DOS program wrote its next job under the same name while the
+// preview showed the last one, or added to it while it printed) stays, and
+// is taken again as a new job. A job that fails (OnPrint raises) keeps its
+// file: renamed with a ".failed" suffix beside it, or, where that cannot be
+// done, left in place and passed over until it changes (a file that changed
+// meanwhile stays as it is, a new job). Every job and every error (a failed job, a finished
 // file that cannot be deleted, the settings) is logged (OnLog), each job as
 // what it did; errors are shown (OnError); while OnError is assigned,
 // polling then pauses until the error box is closed (ErrorClosed), so a
@@ -41,7 +46,7 @@ enum TPollOutcome {
   poPaused,   // an error box is shown: nothing was looked at
   poNothing,  // no print file anywhere
   poWaiting,  // print files that are not complete yet
-  poPrinted,  // a job finished (printed or previewed) and its file was deleted
+  poPrinted,  // a job finished (printed or previewed); its file was deleted unless it changed meanwhile
   poFailed,   // an error: a job failed, or the settings could not be read
 };
 
@@ -73,13 +78,18 @@ class TPrintFilePoller {
   void ErrorClosed() { FPaused = false; }
 
  private:
-  // What identifies one state of a file between ticks.
+  // What identifies one state of a file between ticks: the file itself (a
+  // file written anew under the same name is another one), its size and time.
   struct TStamp {
+    uint64_t Device = 0, Inode = 0;
     int64_t Size = -1;
     TDateTime Time = 0;
     bool operator==(const TStamp&) const = default;
   };
+  // False when no file is there (gone, or a folder or device in its place).
   static bool TakeStamp(const TPrintFile& File, TStamp& Stamp);
+  // Whether a file that a job took was written anew or added to since.
+  static bool ChangedSince(const TPrintFile& File, const TStamp& Stamp);
 
   // The print files a slot offers now, in order.
   std::vector<TPrintFile> SlotFiles(int SlotIndex);

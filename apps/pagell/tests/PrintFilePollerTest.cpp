@@ -9,7 +9,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "pagell/PagellSettings.h"
@@ -170,6 +173,58 @@ TEST_F(PollerTest, TheFirstSlotPollsItsDefaultFileAndOthersWithoutAPatternNothin
   EXPECT_EQ(Poller.Tick(), poPrinted);
   EXPECT_EQ(Poller.Tick(), poNothing);
   EXPECT_EQ(Printed, std::vector<std::string>{"1:lsttemp.lst:default"});
+}
+
+// A file is deleted after its job only while it is still the one the job
+// read. One that a DOS program wrote anew under the same name (the same
+// bytes, as its next job may be), rewrote or added a page to meanwhile stays
+// and is printed as a new job; also when the job failed (it is not renamed
+// as kept).
+TEST_F(PollerTest, AFileThatChangedDuringItsJobStaysAndIsPrintedAsANewJob) {
+  const fs::path File = C("spool/lsttemp.lst");
+  struct TCase {
+    const char* What;
+    std::function<void()> Change;
+    std::string Now;
+  };
+  const TCase Cases[] = {
+      {"written anew", [&] { fs::remove(File), testing::WriteFileBytes(File, "page 1\f"); }, "page 1\f"},
+      {"rewritten", [&] { testing::WriteFileBytes(File, "other\f"); }, "other\f"},
+      {"a page added", [&] { std::ofstream(File, std::ios::app) << "page 2\f"; }, "page 1\fpage 2\f"},
+  };
+  Slots({"c:\\spool\\lsttemp.lst"});
+  for (const TCase& Case : Cases) {
+    for (const bool Fails : {false, true}) {
+      SCOPED_TRACE(std::string(Case.What) + (Fails ? ", the job failed" : ""));
+      Printed.clear();
+      Errors.clear();
+      LogLines.clear();
+      testing::WriteFileBytes(File, "page 1\f");
+      // Written a while ago, as the last job was.
+      fs::last_write_time(File, fs::last_write_time(File) - std::chrono::minutes(1));
+      bool Changed = false;
+      Poller.OnPrint = [&](int, const TPrintFile& Taken) {
+        Printed.push_back(testing::ReadFileBytes(Taken.DiskPath));
+        if (!Changed) {
+          Changed = true;
+          Case.Change();
+          if (Fails) throw std::runtime_error("a printer error");
+        }
+        return jkPrinted;
+      };
+      EXPECT_EQ(Poller.Tick(), poWaiting);
+      EXPECT_EQ(Poller.Tick(), Fails ? poFailed : poPrinted);
+      EXPECT_EQ(testing::ReadFileBytes(File), Case.Now) << "kept";
+      EXPECT_FALSE(fs::exists(C("spool/lsttemp.lst.failed")));
+      const std::string Said = Fails ? (Errors.empty() ? "" : Errors.back()) : LogLines.back();
+      EXPECT_NE(Said.find("megváltozott"), std::string::npos) << Said;
+      if (Fails) Poller.ErrorClosed();
+      EXPECT_EQ(Poller.Tick(), poWaiting) << "a new job, taken once complete";
+      EXPECT_EQ(Poller.Tick(), poPrinted);
+      EXPECT_EQ(Printed, (std::vector<std::string>{"page 1\f", Case.Now}));
+      EXPECT_FALSE(fs::exists(File));
+    }
+  }
 }
 
 TEST_F(PollerTest, AFailedJobKeepsItsFileAndShowsOneErrorWhilePollingPauses) {
