@@ -40,12 +40,14 @@ bool Whole(qreal V) { return V == std::floor(V) && std::abs(V) < (1 << 24); }
 
 // Qt's own drawing of the glyph, black on white, in a box that leaves a
 // margin around the glyph's bounds; pixels on the box's edge would mean the
-// bounds were wrong, so the glyph is then left to Qt.
+// bounds were wrong, so the glyph is then left to Qt, as is one larger than
+// MaxMonoGlyphPixels.
 TGlyphPixels Take(const QRawFont& Font, quint32 Glyph) {
   TGlyphPixels G;
   const int Margin = std::max(4, static_cast<int>(Font.pixelSize() / 2));
   QRect Box = Font.boundingRect(Glyph).toAlignedRect();
   if (Box.isEmpty()) Box = QRect(0, -static_cast<int>(Font.ascent()), 1, 1);
+  if (Box.width() > MaxMonoGlyphPixels || Box.height() > MaxMonoGlyphPixels) return G;
   Box.adjust(-Margin, -Margin, Margin, Margin);
   QImage Scratch(Box.size(), QImage::Format_ARGB32_Premultiplied);
   Scratch.fill(Qt::white);
@@ -101,7 +103,9 @@ TFontGlyphs& GlyphsOf(const QRawFont& Font) {
 }  // namespace
 
 bool DrawMonoGlyphRun(QPainter* P, const QPointF& Origin, const QGlyphRun& Run, const QColor& Color) {
-  if (Color.alpha() != 255 || Run.underline() || Run.overline() || Run.strikeOut()) return false;
+  if (Color.alpha() != 255 || Run.underline() || Run.overline() || Run.strikeOut() ||
+      Run.rawFont().pixelSize() > MaxMonoGlyphPixels)
+    return false;
   QPaintEngine* Engine = P->paintEngine();
   if (!Engine || Engine->type() != QPaintEngine::Raster || !P->device() || P->device()->devType() != QInternal::Image)
     return false;

@@ -102,6 +102,30 @@ TEST(MonoGlyphs, DrawTheSamePixelsAsQt) {
   }
 }
 
+// Glyphs are taken up to the size where taking them gains; larger ones (a
+// print file can make a glyph thousands of pixels tall) are Qt's to draw, so
+// that no glyph's pixels are taken in a box larger than twice that size.
+TEST(MonoGlyphs, TakeGlyphsUpToTheirSizeAndLeaveLargerOnesToQt) {
+  QFont Stretched = FontOf("Liberation Mono", 40);
+  Stretched.setStretch(800);
+  const struct {
+    std::string Name;
+    QFont Font;
+    const char* Text;
+    qreal Step;
+    bool Taken;
+  } Cases[] = {
+      {"the largest font taken", FontOf("Liberation Mono", MaxMonoGlyphPixels), "Wg", 80, true},
+      {"a font one pixel larger", FontOf("Liberation Mono", MaxMonoGlyphPixels + 1), "Wg", 80, false},
+      {"a glyph stretched wider", Stretched, "W", 200, false},
+  };
+  for (const auto& C : Cases) {
+    const TBoth R = DrawBoth(RunOf(C.Font, C.Text, C.Step), {2, 70}, Qt::black, QImage::Format_ARGB32, {});
+    EXPECT_EQ(R.Taken, C.Taken) << C.Name;
+    EXPECT_TRUE(R.Qt == R.Ours) << C.Name;
+  }
+}
+
 TEST(MonoGlyphs, LeaveToQtWhatTheyCannotPromise) {
   const QFont Mono = FontOf("Liberation Mono", 13);
   const QGlyphRun Cells = RunOf(Mono, "AB", 9);
