@@ -186,7 +186,7 @@ void TVxDosPrintPage::Restore(TVxDosPrint* R) {
   R->FCurX = RoundInt(FCurX * ColScale);
   R->FColAccum = FColAccum * ColScale;
   R->FPageNo = FPageNo - 1;
-  if (R->FToPrinter || HavePrinter()) Printer()->SetOrientation(FOrientation);
+  if (R->FToPrinter) Printer()->SetOrientation(FOrientation);
   R->FStream->Seek(FOffset - 1, soBeginning);
 }
 
@@ -269,10 +269,13 @@ void TVxDosPrint::BindCanvas(TCanvas* Canvas, bool ToPrinter) {
   TextFontChanged();
 }
 
-// Output to the printer object's canvas at its resolution, the job named
-// after the file.
+// Output to the printer DefaultPrinter (the printers listed anew: a job
+// asks the print system once), on its canvas at its resolution, the job
+// named after the file.
 void TVxDosPrint::BindPrinter(const std::string& AFileName) {
   TPrinter* P = Printer();
+  P->Refresh();
+  P->SetPrinterIndex(P->Printers()->IndexOf(FDefaultPrinter));
   BindCanvas(P->Canvas(), true);
   P->SetTitle("(VOXAR) " + AFileName);
   SetResolution(GetDeviceCaps(P->Handle(), LOGPIXELSX), GetDeviceCaps(P->Handle(), LOGPIXELSY));
@@ -309,6 +312,7 @@ void TVxDosPrint::RenderToImage(const TPrintFile& File, TBitmap* Image, TControl
   FTargetControl = ImageControl;
   BindCanvas(Image->Canvas(), false);
   SetResolution(Image->Canvas()->PixelsPerInchX(), Image->Canvas()->PixelsPerInchY());
+  TakeSheet();
   BeginRender(File, Draw);
 }
 
@@ -353,10 +357,26 @@ void TVxDosPrint::PrintRange(int First, int Last) {
 
 int TVxDosPrint::Scaled(int LineUnits) const { return RoundInt(LineUnits * (FZoom / 100.0)); }
 
-// The printer's printable extent along the page's width or height (turned
-// when the printer's orientation is not the page's), in inches.
+// Pages drawn into an image have the sheet of the printer as it is when the
+// file is opened (the printers listed anew), or an A4 sheet where there is
+// none; every page after that is drawn without asking the print system.
+void TVxDosPrint::TakeSheet() {
+  TPrinter* P = Printer();
+  P->Refresh();
+  if (!HavePrinter()) {
+    FSheetInches = {A4WidthInches, A4HeightInches};
+    return;
+  }
+  const double Width = static_cast<double>(P->PageWidth()) / GetDeviceCaps(P->Handle(), LOGPIXELSX);
+  const double Height = static_cast<double>(P->PageHeight()) / GetDeviceCaps(P->Handle(), LOGPIXELSY);
+  FSheetInches = P->Orientation() == poPortrait ? std::pair(Width, Height) : std::pair(Height, Width);
+}
+
+// The printable extent along the page's width or height, in inches: on the
+// printer its page (turned when the printer's orientation is not the
+// page's), in an image the sheet taken for the file.
 double TVxDosPrint::PageInches(bool Height) {
-  if (!FToPrinter && !HavePrinter()) return Height == (FOrientation == poPortrait) ? A4HeightInches : A4WidthInches;
+  if (!FToPrinter) return Height == (FOrientation == poPortrait) ? FSheetInches.second : FSheetInches.first;
   TPrinter* P = Printer();
   const bool Turned = P->Orientation() != FOrientation;
   const int Pixels = Height != Turned ? P->PageHeight() : P->PageWidth();
@@ -400,7 +420,7 @@ void TVxDosPrint::BeginRender(const TPrintFile& File, bool Draw) {
   FTextFont->SetPitch(fpFixed);
   FTextFont->SetSize(10);
   TextFontChanged();
-  if (FToPrinter || HavePrinter()) Printer()->SetOrientation(poPortrait);
+  if (FToPrinter) Printer()->SetOrientation(poPortrait);
   SetCharsPerInch(10);
   UseTextFont();
   FStartLineHeight = std::max(1, RoundInt(FCanvas->TextHeight("W") * 100.0 / FZoom));
@@ -410,8 +430,6 @@ void TVxDosPrint::BeginRender(const TPrintFile& File, bool Draw) {
 
 void TVxDosPrint::RenderLoop(int LastPage) {
   TPrinter* P = Printer();
-  P->Refresh();
-  if (FToPrinter) P->SetPrinterIndex(P->Printers()->IndexOf(FDefaultPrinter));
   try {
     RunBytes(LastPage);
   } catch (const Exception& E) {

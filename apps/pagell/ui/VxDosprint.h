@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pagell/PrintFile.h"
@@ -187,7 +188,8 @@ class TVxDosPrint : public TComponent {
   TPrinterOrientation Orientation() const { return FOrientation; }
   // The font text is drawn in (fitted cells squeeze a copy of it).
   TFont* TextFont() const { return FTextFont.get(); }
-  // The printable size in target pixels (DpiX, DpiY), from the printer object.
+  // The printable size in target pixels (DpiX, DpiY), from the printer object
+  // (for an image, its sheet as it was when the file was opened).
   int PrintableWidth();
   int PrintableHeight();
 
@@ -227,6 +229,7 @@ class TVxDosPrint : public TComponent {
   int Scaled(int LineUnits) const;
   int LeftMarginPx() const;
   int TopMarginPx() const;
+  void TakeSheet();
   double PageInches(bool Height);
   int SheetLines();
 
@@ -249,6 +252,9 @@ class TVxDosPrint : public TComponent {
   TBitmap* FTarget = nullptr;
   TControl* FTargetControl = nullptr;
   int FBaseDpiX = 96, FBaseDpiY = 96;  // the target's resolution
+  // The printable extent of an image target's sheet, portrait, in inches
+  // (TakeSheet; A4 until then).
+  std::pair<double, double> FSheetInches{210 / 25.4, 297 / 25.4};
   double FDpiX = 96, FDpiY = 96;       // times Zoom / 100
   int FCurX = 0;
   double FColAccum = 0;

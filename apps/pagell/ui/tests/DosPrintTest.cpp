@@ -3,12 +3,21 @@
 // are pinned in golden files, and the renderer's paths around them.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 #include <functional>
+#include <thread>
 
 #include "pagell/ui/VxDosprint.h"
 #include "pagellsample/PrintFileWriter.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Files.h"
+#include "rtl/Finally.h"
+#include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
 
 namespace vx {
@@ -228,6 +237,68 @@ TEST(DosPrint, EscapeValuesBeyondTheLanguagesRangeCountAsItsEnd) {
   R.SetDefaultPrinter("Laser");
   R.Print(Written(Dir, Cases.back().Bytes), 100);
   EXPECT_NE(Printer->Text().find("ExtTextOut(30, 0, 0, nil, \"BC\", [30, 30])"), std::string::npos) << Printer->Text();
+}
+
+// A socket in the print system's place that counts the connections made to
+// it and closes each at once (the client then finds no printer).
+class TCupsConnections {
+ public:
+  explicit TCupsConnections(const std::string& Path) {
+    FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un A{};
+    A.sun_family = AF_UNIX;
+    std::strncpy(A.sun_path, Path.c_str(), sizeof(A.sun_path) - 1);
+    if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&A), sizeof(A)) != 0 || ::listen(FSocket, 64) != 0)
+      throw std::runtime_error("no socket at " + Path);
+    FAccepting = std::thread([this] {
+      for (;;) {
+        const int Connection = ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (Connection < 0) {
+          if (errno == EINTR) continue;
+          return;  // shut down
+        }
+        ++FCount;
+        ::close(Connection);
+      }
+    });
+  }
+  ~TCupsConnections() {
+    ::shutdown(FSocket, SHUT_RDWR);
+    FAccepting.join();
+    ::close(FSocket);
+  }
+  // A client learns that its connection ended only after it was counted.
+  int Count() const { return FCount; }
+
+ private:
+  int FSocket = -1;
+  std::atomic<int> FCount{0};
+  std::thread FAccepting;
+};
+
+// The printer object of the machine's printers: pages drawn into an image
+// take the printer's sheet once, when the file is opened; drawing them again
+// (the preview's pages and zoom) never asks the print system.
+TEST(DosPrint, PagesDrawnIntoAnImageAskThePrintSystemOnlyWhenTheFileIsOpened) {
+  testing::TempDir Dir;
+  TCupsConnections Cups(Dir.File("cups.sock"));
+  testing::CupsClientScope UseCups(Dir.File("cups.sock"));
+  TPrinter* Old = SetPrinter(new TPrinter());
+  TFinally Back([&] { delete SetPrinter(Old); });
+  std::string Bytes;
+  for (int Page = 1; Page <= 20; ++Page) Bytes += "\r\nPage " + std::to_string(Page) + "\f";
+  testing::WriteFileBytes(Dir.File("pages.lst"), Bytes);
+  TVxDosPrint R(nullptr);
+  TBitmap Image;
+  R.RenderToImage(Dir.File("pages.lst"), &Image, nullptr, true);
+  ASSERT_EQ(R.PageCount(), 20);
+  const int Opened = Cups.Count();
+  EXPECT_GT(Opened, 0) << "the printers are listed anew for the file";
+  for (int Page = 1; Page <= 20; ++Page) R.RenderPage(Page);
+  R.SetZoom(150);
+  R.RenderPage(3);
+  EXPECT_EQ(Cups.Count(), Opened) << "drawing pages again asked the print system";
+  EXPECT_EQ(Image.Width(), 1191) << "an A4 sheet at 150 % of 96 dpi, without a printer";
 }
 
 }  // namespace
