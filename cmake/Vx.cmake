@@ -26,8 +26,7 @@ function(vx_tests target)
     set(main_lib GTest::gtest_main)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} vx_testing GTest::gtest GTest::gmock ${main_lib})
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VX_SHARED_DIR=${VX_SHARED_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # vx_program(<name> [DEPENDS <targets>...]): the executable of a program, from

@@ -12,12 +12,7 @@ namespace vx::testing {
 
 namespace fs = std::filesystem;
 
-fs::path SharedDir() {
-  if (const char* env = std::getenv("VX_SHARED_DIR"); env && *env) return fs::path(env);
-  return fs::path(VX_SHARED_DIR_DEFAULT);
-}
-
-fs::path FixturePath(const std::string& relative) { return SharedDir() / "fixtures" / relative; }
+fs::path FixturePath(const std::string& relative) { return fs::path(VX_FIXTURES_DIR) / relative; }
 
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "vxtest-XXXXXX").string();

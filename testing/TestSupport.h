@@ -1,5 +1,5 @@
-// Small helpers shared by the test programs of every area: where the shared
-// fixtures are, temporary folders that clean up after themselves, and
+// Small helpers shared by the test programs of every area: where the
+// reference files are, temporary folders that clean up after themselves, and
 // environment variables set for the length of a scope.
 #pragma once
 
@@ -10,10 +10,9 @@
 
 namespace vx::testing {
 
-// The shared fixtures folder: $VX_SHARED_DIR, else the one configured at build time.
-std::filesystem::path SharedDir();
-
-// A file below the shared fixtures folder, e.g. FixturePath("clipper/people.dbf").
+// A reference file of the tests, below testing/fixtures/ of the checkout,
+// e.g. FixturePath("clipper/people.dbf"). Read-only: copy it (TempDir::CopyIn)
+// before anything opens it for writing.
 std::filesystem::path FixturePath(const std::string& relative);
 
 // A fresh, empty folder below the system's temporary folder, removed with

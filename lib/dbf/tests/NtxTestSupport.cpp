@@ -1,5 +1,6 @@
 #include "NtxTestSupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -16,7 +17,9 @@ const std::vector<std::string>& NtxFixtureNames() {
 }
 
 std::vector<uint32_t> ReadOrderFile(const std::string& Name) {
-  std::ifstream In(FixturePath("clipper/" + Name + ".order"));
+  const std::filesystem::path Path = FixturePath("clipper/" + Name + ".order");
+  std::ifstream In(Path);
+  if (!In) throw std::runtime_error("cannot read " + Path.string());
   std::vector<uint32_t> RecNos;
   uint32_t R;
   while (In >> R) RecNos.push_back(R);
