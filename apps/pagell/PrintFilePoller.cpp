@@ -97,41 +97,48 @@ std::vector<TPrintFile> TPrintFilePoller::SlotFiles(int SlotIndex) {
 }
 
 TPollOutcome TPrintFilePoller::Tick() {
-  if (FPaused) return poPaused;
+  TPollOutcome Outcome;
   try {
-    if (const auto Refresh = ReadRefresh()) FInterval = *Refresh;
-    const int Count = PollingSlotCount();
-    std::map<std::string, TStamp> Seen;
-    bool Waiting = false;
-    for (int Slot = 0; Slot < Count; ++Slot) {
-      for (const TPrintFile& File : SlotFiles(Slot)) {
-        TStamp Stamp;
-        if (!TakeStamp(File, Stamp)) continue;  // gone meanwhile
-        Seen[File.DiskPath] = Stamp;
-        if (auto Kept = FPassOver.find(File.DiskPath); Kept != FPassOver.end()) {
-          if (Kept->second == Stamp) continue;
-          FPassOver.erase(Kept);  // changed since: a new job
-        }
-        const auto Before = FSeen.find(File.DiskPath);
-        const bool Complete =
-            Before != FSeen.end() && Before->second == Stamp && !FileOpenForWritingOnDisk(File.DiskPath);
-        if (!Complete) {
-          FSeen[File.DiskPath] = Stamp;
-          Waiting = true;
-          continue;
-        }
-        FSeen.erase(Before);
-        return RunJob(Slot, File, Stamp);
-      }
-    }
-    // Only what this round saw counts at the next one.
-    FSeen = std::move(Seen);
-    std::erase_if(FPassOver, [&](const auto& Kept) { return !FSeen.count(Kept.first); });
-    return Waiting ? poWaiting : poNothing;
+    Outcome = Poll();
   } catch (const std::exception& E) {
-    ShowError(E.what());
+    if (FSettingsError != E.what()) ShowError(E.what());
+    FSettingsError = E.what();
     return poFailed;
   }
+  FSettingsError.clear();
+  return Outcome;
+}
+
+TPollOutcome TPrintFilePoller::Poll() {
+  if (const auto Refresh = ReadRefresh()) FInterval = *Refresh;
+  const int Count = PollingSlotCount();
+  std::map<std::string, TStamp> Seen;
+  bool Waiting = false;
+  for (int Slot = 0; Slot < Count; ++Slot) {
+    for (const TPrintFile& File : SlotFiles(Slot)) {
+      TStamp Stamp;
+      if (!TakeStamp(File, Stamp)) continue;  // gone meanwhile
+      Seen[File.DiskPath] = Stamp;
+      if (auto Kept = FPassOver.find(File.DiskPath); Kept != FPassOver.end()) {
+        if (Kept->second == Stamp) continue;
+        FPassOver.erase(Kept);  // changed since: a new job
+      }
+      const auto Before = FSeen.find(File.DiskPath);
+      const bool Complete =
+          Before != FSeen.end() && Before->second == Stamp && !FileOpenForWritingOnDisk(File.DiskPath);
+      if (!Complete) {
+        FSeen[File.DiskPath] = Stamp;
+        Waiting = true;
+        continue;
+      }
+      FSeen.erase(Before);
+      return RunJob(Slot, File, Stamp);
+    }
+  }
+  // Only what this round saw counts at the next one.
+  FSeen = std::move(Seen);
+  std::erase_if(FPassOver, [&](const auto& Kept) { return !FSeen.count(Kept.first); });
+  return Waiting ? poWaiting : poNothing;
 }
 
 TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp) {
@@ -150,10 +157,16 @@ TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, con
     return poPrinted;
   }
   if (!DeleteFileOnDisk(File.DiskPath)) {
+    const int Error = GetLastOSError();
+    if (Error == ENOENT) {
+      // Someone else deleted it meanwhile: it is gone, as it should be.
+      Log(Line + " (a file-t közben más törölte)");
+      return poPrinted;
+    }
     // Done, so it must not be done again while it stays as it is.
     FPassOver[File.DiskPath] = Stamp;
     ShowError(std::string(Done == jkPreviewed ? "A megtekintett" : "A kinyomtatott") +
-              " file nem törölhető: " + File.Name + " (" + SysErrorMessage(GetLastOSError()) + ")");
+              " file nem törölhető: " + File.Name + " (" + SysErrorMessage(Error) + ")");
     return poPrinted;
   }
   Log(Line);
@@ -167,9 +180,11 @@ TPollOutcome TPrintFilePoller::JobFailed(const TPrintFile& File, const TStamp& S
     Where = "A file azóta megváltozott: a helyén marad, új munkaként kerül sorra";
   } else if (RenameFileOnDisk(File.DiskPath, Kept.DiskPath)) {
     Where = "A file új neve: " + Kept.Name;
+  } else if (const int Error = GetLastOSError(); Error == ENOENT) {
+    Where = "A file-t közben más törölte";
   } else {
     FPassOver[File.DiskPath] = Stamp;
-    Where = "A file a helyén maradt (átnevezése nem sikerült: " + SysErrorMessage(GetLastOSError()) + ")";
+    Where = "A file a helyén maradt (átnevezése nem sikerült: " + SysErrorMessage(Error) + ")";
   }
   ShowError("Nem sikerült kinyomtatni: " + File.Name + "\n" + Why + "\n" + Where);
   return poFailed;
@@ -181,9 +196,7 @@ void TPrintFilePoller::Log(const std::string& Line) {
 
 void TPrintFilePoller::ShowError(const std::string& Message) {
   Log(Message);
-  if (!OnError) return;
-  FPaused = true;
-  OnError(Message);
+  if (OnError) OnError(Message);
 }
 
 }  // namespace vx

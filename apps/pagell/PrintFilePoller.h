@@ -19,14 +19,17 @@
 // (identity), size and time as when the job took it. A file that changed
 // meanwhile (a DOS program wrote its next job under the same name while the
 // preview showed the last one, or added to it while it printed) stays, and
-// is taken again as a new job. A job that fails (OnPrint raises) keeps its
-// file: renamed with a ".failed" suffix beside it, or, where that cannot be
-// done, left in place and passed over until it changes (a file that changed
-// meanwhile stays as it is, a new job). Every job and every error (a failed job, a finished
-// file that cannot be deleted, the settings) is logged (OnLog), each job as
-// what it did; errors are shown (OnError); while OnError is assigned,
-// polling then pauses until the error box is closed (ErrorClosed), so a
-// lasting error shows one box at a time, not one per tick.
+// is taken again as a new job; a file already gone counts as deleted. A job
+// that fails (OnPrint raises) keeps its file: renamed with a ".failed"
+// suffix beside it, or, where that cannot be done, left in place and passed
+// over until it changes (a file that changed meanwhile stays as it is, a
+// new job).
+//
+// Every job and every error (a failed job, a finished file that cannot be
+// deleted, the settings) is logged (OnLog), each job as what it did; errors
+// are also shown (OnError). No error holds up polling: the next tick goes
+// on as usual. An error of the settings that lasts is logged and shown
+// once, until it changes or a tick passes without it.
 //
 // Main thread only; Tick does not re-enter (OnPrint runs inside it).
 #pragma once
@@ -43,7 +46,6 @@ namespace vx {
 
 // What a tick did.
 enum TPollOutcome {
-  poPaused,   // an error box is shown: nothing was looked at
   poNothing,  // no print file anywhere
   poWaiting,  // print files that are not complete yet
   poPrinted,  // a job finished (printed or previewed); its file was deleted unless it changed meanwhile
@@ -61,7 +63,7 @@ class TPrintFilePoller {
   // Renders File with slot SlotIndex's settings (0-based) and says what it
   // did; raises when the job fails.
   Event<TJobKind(int SlotIndex, const TPrintFile& File)> OnPrint;
-  // Shows an error to the user; it must not wait for the box to close.
+  // Shows an error to the user; it must not wait for the user's answer.
   Event<void(const std::string& Message)> OnError;
   // A line for the program's log: jobs printed and failed, and why.
   Event<void(const std::string& Line)> OnLog;
@@ -72,10 +74,6 @@ class TPrintFilePoller {
   // The timer's interval in milliseconds: "Refresh" as the last tick read it
   // (3000 until a tick has read one).
   int Interval() const { return FInterval; }
-  // Whether polling waits for an error box to close.
-  bool Paused() const { return FPaused; }
-  // The error box was closed: polling goes on at the next tick.
-  void ErrorClosed() { FPaused = false; }
 
  private:
   // What identifies one state of a file between ticks: the file itself (a
@@ -91,6 +89,8 @@ class TPrintFilePoller {
   // Whether a file that a job took was written anew or added to since.
   static bool ChangedSince(const TPrintFile& File, const TStamp& Stamp);
 
+  // A tick's work; raises when the settings cannot be read.
+  TPollOutcome Poll();
   // The print files a slot offers now, in order.
   std::vector<TPrintFile> SlotFiles(int SlotIndex);
   TPollOutcome RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp);
@@ -99,7 +99,7 @@ class TPrintFilePoller {
   void ShowError(const std::string& Message);
 
   int FInterval = 3000;
-  bool FPaused = false;
+  std::string FSettingsError;  // shown at the last tick, which it ended
   // By disk path: each file as the previous ticks saw it, and the files kept
   // in place after an error, as they were then.
   std::map<std::string, TStamp> FSeen;

@@ -117,6 +117,8 @@ class TXProgram {
   bool Running();
   // Waits up to Ms for its end; true when it ended, with its wait status in WaitStatus.
   bool WaitEnd(int& WaitStatus, int Ms = 60000);
+  // Its process id (-1 when it could not be started).
+  pid_t Pid() const { return FPid; }
 
  private:
   pid_t FPid = -1;

@@ -1,7 +1,7 @@
 // Polling the printer slots: a print file is taken once complete (the same
 // size and time at two ticks, nobody writing it), in slot and name order, one
-// a tick; only a printed job deletes its file; a failed one keeps it and
-// shows one error, during which polling pauses.
+// a tick; only a printed job deletes its file, and only while it is what the
+// job read; a failed one keeps it and shows its error, and polling goes on.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -114,7 +114,6 @@ TEST_F(PollerTest, NamesOutsideTheCodePageArePrintedKeptAndDeletedAsTheDiskHolds
     Drop("spool/" + Case.DiskName, "again");
     Poller.Tick();
     ASSERT_EQ(Poller.Tick(), poFailed);
-    Poller.ErrorClosed();
     FailJobs = false;
     EXPECT_EQ(testing::ReadFileBytes(C("spool/" + Case.DiskName + ".failed")), "again");
     ASSERT_EQ(Errors.size(), 1u);
@@ -216,9 +215,9 @@ TEST_F(PollerTest, AFileThatChangedDuringItsJobStaysAndIsPrintedAsANewJob) {
       EXPECT_EQ(Poller.Tick(), Fails ? poFailed : poPrinted);
       EXPECT_EQ(testing::ReadFileBytes(File), Case.Now) << "kept";
       EXPECT_FALSE(fs::exists(C("spool/lsttemp.lst.failed")));
-      const std::string Said = Fails ? (Errors.empty() ? "" : Errors.back()) : LogLines.back();
+      const std::vector<std::string>& Told = Fails ? Errors : LogLines;
+      const std::string Said = Told.empty() ? "" : Told.back();
       EXPECT_NE(Said.find("megváltozott"), std::string::npos) << Said;
-      if (Fails) Poller.ErrorClosed();
       EXPECT_EQ(Poller.Tick(), poWaiting) << "a new job, taken once complete";
       EXPECT_EQ(Poller.Tick(), poPrinted);
       EXPECT_EQ(Printed, (std::vector<std::string>{"page 1\f", Case.Now}));
@@ -227,7 +226,9 @@ TEST_F(PollerTest, AFileThatChangedDuringItsJobStaysAndIsPrintedAsANewJob) {
   }
 }
 
-TEST_F(PollerTest, AFailedJobKeepsItsFileAndShowsOneErrorWhilePollingPauses) {
+// A failed job keeps its file and shows its error; the next ticks go on
+// without waiting for an answer.
+TEST_F(PollerTest, AFailedJobKeepsItsFileAndPollingGoesOn) {
   Slots({"c:\\spool\\*.lst"});
   Drop("spool/job.lst", "text");
   FailJobs = true;
@@ -241,22 +242,59 @@ TEST_F(PollerTest, AFailedJobKeepsItsFileAndShowsOneErrorWhilePollingPauses) {
   EXPECT_FALSE(LogLines.empty());
 
   Drop("spool/job.lst", "again");
-  EXPECT_EQ(Poller.Tick(), poPaused);
-  EXPECT_EQ(Poller.Tick(), poPaused);
-  EXPECT_EQ(Errors.size(), 1u) << "one box while it is shown";
-  Poller.ErrorClosed();
-  Poller.Tick();
+  Drop("spool/next.lst", "next");
+  EXPECT_EQ(Poller.Tick(), poWaiting);
   EXPECT_EQ(Poller.Tick(), poFailed);
   EXPECT_EQ(testing::ReadFileBytes(C("spool/job.lst.2.failed")), "again") << "a kept file is never replaced";
-  EXPECT_TRUE(Printed.empty());
+  FailJobs = false;
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Printed, std::vector<std::string>{"1:next.lst:next"});
+  EXPECT_EQ(Errors.size(), 2u);
 }
 
-TEST_F(PollerTest, ALastingSettingsErrorShowsOneBoxAtATime) {
+// A file that someone else deleted while its job ran counts as deleted: a
+// printed one is logged as printed, a failed one as gone; neither is an
+// error of its own, and the next file follows.
+TEST_F(PollerTest, AFileGoneDuringItsJobCountsAsDeleted) {
+  Slots({"c:\\spool\\*.lst"});
+  for (const bool Fails : {false, true}) {
+    SCOPED_TRACE(Fails ? "the job failed" : "printed");
+    Errors.clear();
+    LogLines.clear();
+    Drop("spool/a.lst", "a");
+    Drop("spool/b.lst", "b");
+    Poller.OnPrint = [&](int, const TPrintFile& Taken) {
+      const bool First = ExtractFileName(Taken.Name) == "a.lst";
+      if (First) fs::remove(Taken.DiskPath);
+      if (First && Fails) throw std::runtime_error("a printer error");
+      return jkPrinted;
+    };
+    Poller.Tick();
+    EXPECT_EQ(Poller.Tick(), Fails ? poFailed : poPrinted);
+    EXPECT_EQ(Poller.Tick(), poPrinted) << "the next file";
+    EXPECT_TRUE(fs::is_empty(C("spool")));
+    if (Fails) {
+      ASSERT_EQ(Errors.size(), 1u) << "the job's own error only";
+      EXPECT_NE(Errors[0].find("közben más törölte"), std::string::npos) << Errors[0];
+    } else {
+      EXPECT_TRUE(Errors.empty()) << Errors.front();
+      ASSERT_EQ(LogLines.size(), 2u);
+      EXPECT_EQ(LogLines[0], "1.nyomtató: kinyomtatva: c:\\spool\\a.lst (a file-t közben más törölte)");
+    }
+  }
+}
+
+// A lasting error of the settings is shown once, not at every tick; once it
+// went, its return is shown again.
+TEST_F(PollerTest, ALastingSettingsErrorIsShownOnceWhileItLasts) {
   OpenBaseKey()->WriteString("PrinterCount", "two");
   EXPECT_EQ(Poller.Tick(), poFailed);
-  EXPECT_EQ(Poller.Tick(), poPaused);
+  EXPECT_EQ(Poller.Tick(), poFailed);
   EXPECT_EQ(Errors.size(), 1u);
-  Poller.ErrorClosed();
+  EXPECT_EQ(LogLines.size(), 1u);
+  OpenBaseKey()->WriteInteger("PrinterCount", 1);
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  OpenBaseKey()->WriteString("PrinterCount", "two");
   EXPECT_EQ(Poller.Tick(), poFailed);
   EXPECT_EQ(Errors.size(), 2u);
 }
@@ -332,10 +370,8 @@ TEST_F(PollerTest, AFileThatCannotBeRenamedOrDeletedIsPassedOverUntilItChanges) 
   Poller.Tick();
   EXPECT_EQ(Poller.Tick(), poFailed);
   EXPECT_NE(Errors.back().find("a helyén maradt"), std::string::npos) << Errors.back();
-  Poller.ErrorClosed();
   EXPECT_EQ(Poller.Tick(), poPrinted);
   EXPECT_NE(Errors.back().find("nem törölhető"), std::string::npos) << Errors.back();
-  Poller.ErrorClosed();
   EXPECT_EQ(Poller.Tick(), poNothing);
   EXPECT_EQ(Poller.Tick(), poNothing);
   EXPECT_EQ(Printed, std::vector<std::string>{"good.lst"}) << "printed once";

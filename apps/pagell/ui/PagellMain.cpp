@@ -128,7 +128,7 @@ TPagellForm::TPagellForm(TComponent* AOwner) : TForm(AOwner) {
   }
 }
 
-TPagellForm::~TPagellForm() { *FAlive = false; }
+TPagellForm::~TPagellForm() = default;
 
 void TPagellForm::BuildMenus() {
   MainMenu1 = new TMainMenu(this);
@@ -304,15 +304,8 @@ void TPagellForm::TimerTimer(TObject*) {
 }
 
 void TPagellForm::ShowPollError(const std::string& Message) {
-  // The box shows from the message loop, so that the tick ends first; the
-  // poller waits until it is closed.
-  TThread::Queue([this, Alive = FAlive, Message] {
-    if (!*Alive) return;
-    TFinally Closed([this, Alive] {
-      if (*Alive) Poller.ErrorClosed();
-    });
-    Application()->MessageBox(Message, kTitle, MB_OK | MB_ICONERROR);
-  });
+  if (!ErrorWindow) ErrorWindow = NewForm<TPagellErrorWindow>(this);
+  ErrorWindow->Add(Message);
 }
 
 // --- The settings window ---
@@ -549,6 +542,53 @@ void TPagellTrayWindow::DoClose(TCloseAction& Action) {
   inherited::DoClose(Action);
   Action = caHide;
   TThread::Queue([Main = FMain] { Main->Close(); });
+}
+
+// --- TPagellErrorWindow ---
+
+VX_CLASS_IMPL(TPagellErrorWindow) {}
+
+TPagellErrorWindow::TPagellErrorWindow(TComponent* AOwner) : TForm(AOwner) {
+  SetCaption(kTitle);
+  SetPosition(poScreenCenter);
+  SetBorderStyle(bsSingle);
+  SetBorderIcons({biSystemMenu});
+  SetClientSize(460, 250);
+  auto* Why = new TLabel(this);
+  Why->SetParent(this);
+  Why->SetBounds(10, 8, 440, 16);
+  Why->SetCaption("Nyomtatási hibák (a figyelés közben tovább fut):");
+  Messages = new TMemo(this);
+  Messages->SetParent(this);
+  Messages->SetBounds(10, 28, 440, 176);
+  Messages->SetReadOnly(true);
+  Messages->SetScrollBars(ssVertical);
+  btnClose = new TButton(this);
+  btnClose->SetParent(this);
+  btnClose->SetCaption("Bezárás");
+  btnClose->SetBounds(180, 214, 100, 25);
+  btnClose->SetDefault(true);
+  btnClose->SetCancel(true);
+  btnClose->OnClick = [this](TObject*) { Close(); };
+  // Return closes it, as a message box's OK (the memo would take the key).
+  SetActiveControl(btnClose);
+}
+
+void TPagellErrorWindow::Add(const std::string& Message) {
+  // Below those shown, a blank line between two; the last one in sight.
+  const std::string Shown = Messages->GetText();
+  Messages->Lines()->SetText(Shown.empty() ? Message : Shown + "\r\n\r\n" + Message);
+  Messages->SetSelStart(static_cast<int>(Messages->GetText().size()));
+  Show();
+  BringToFront();
+}
+
+// Closing hides the window with the errors it showed; the next error shows
+// it again with that one alone.
+void TPagellErrorWindow::DoClose(TCloseAction& Action) {
+  inherited::DoClose(Action);
+  Action = caHide;
+  Messages->Lines()->Clear();
 }
 
 }  // namespace vx

@@ -8,12 +8,13 @@
 //
 // Where the desktop has no notification area the program shows a small
 // window of its own instead (TPagellTrayWindow), which offers the icon
-// menu's commands and says once, in its text, why it is there.
+// menu's commands and says once, in its text, why it is there. The errors
+// of the print slots show in a window that does not stop polling
+// (TPagellErrorWindow).
 //
 // Main thread only.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "pagell/PrintFilePoller.h"
@@ -44,6 +45,7 @@ class TSpinEdit;
 class TVxCalcEdit;
 
 class TPagellTrayWindow;
+class TPagellErrorWindow;
 
 class TPagellForm : public TForm {
   VX_CLASS(TPagellForm, TForm)
@@ -83,6 +85,8 @@ class TPagellForm : public TForm {
   // The window shown instead of the icon where the desktop has no
   // notification area (nullptr otherwise).
   TPagellTrayWindow* TrayWindow = nullptr;
+  // The print slots' errors (made at the first one).
+  TPagellErrorWindow* ErrorWindow = nullptr;
 
   TPrintFilePoller Poller;
   bool Loading = true;
@@ -115,8 +119,8 @@ class TPagellForm : public TForm {
   bool WriteSlotString(TControl* Control, const std::string& Value);
   bool WriteSlotInteger(TControl* Control, int Value);
   bool WriteSlotBool(TControl* Control, bool Value);
-  // Shows a job's or the settings' error in a message box, one at a time;
-  // polling waits meanwhile.
+  // Shows a job's or the settings' error in the error window; polling goes
+  // on meanwhile.
   void ShowPollError(const std::string& Message);
 
  protected:
@@ -131,7 +135,6 @@ class TPagellForm : public TForm {
   void PrinterChoiceRules();
   void ProportionalRule();
   void InputFileChange(TObject* Sender);
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   TImageList* FIcons = nullptr;
 };
 
@@ -154,6 +157,23 @@ class TPagellTrayWindow : public TForm {
  private:
   TPagellForm* FMain;
   bool FRefreshing = false;
+};
+
+// The print slots' errors, each added as it comes to one window that does
+// not stop the next job: polling goes on while it shows, whether or not
+// anyone answers it. "Bezárás" (also Return or Esc) hides it and empties it.
+class TPagellErrorWindow : public TForm {
+  VX_CLASS(TPagellErrorWindow, TForm)
+
+ public:
+  explicit TPagellErrorWindow(TComponent* AOwner);
+  TMemo* Messages = nullptr;
+  TButton* btnClose = nullptr;
+  // Adds the error below those shown and shows the window.
+  void Add(const std::string& Message);
+
+ protected:
+  void DoClose(TCloseAction& Action) override;
 };
 
 }  // namespace vx

@@ -1,8 +1,9 @@
 // Pagell's main form: the settings window over the slots in the registry
 // (tabs, values written only when changed, input patterns, slots added and
 // deleted, defaults, the polling interval), the polling timer printing a
-// complete print file and previewing one, a failing job shown once, and the
-// automatic start from the icon's menu or the window in its place.
+// complete print file and previewing one, failing jobs shown in a window
+// that does not stop polling, and the automatic start from the icon's menu
+// or the window in its place.
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -230,24 +231,43 @@ TEST_F(PagellMain, APrintFileIsPrintedOnceCompleteAndDeleted) {
   EXPECT_FALSE(fs::exists(Shown));
 }
 
-TEST_F(PagellMain, AFailedJobKeepsItsFileAndShowsOneBoxAtATime) {
+// A failed job keeps its file and shows its error in a window that does not
+// stop polling: the next files are taken while it shows, and their errors
+// are added to it. Closing it empties it.
+TEST_F(PagellMain, AFailedJobKeepsItsFileAndPollingGoesOnBesideTheErrorWindow) {
+  OpenBaseKey()->WriteInteger("PrinterCount", 2);
   Slot(0)->WriteString("InputFile", (FDir.Path() / "spool").string() + "/*.lst");
   Slot(0)->WriteString("Color", "piros");  // not a number: the job cannot load its settings
+  Slot(1)->WriteString("InputFile", (FDir.Path() / "jo").string() + "/*.lst");
+  Slot(1)->WriteString("OutputPrinter", "Matrix");
   Make();
   const std::string File = Spool("hibas.lst");
   Form->TimerTimer(nullptr);
   Form->TimerTimer(nullptr);
   EXPECT_TRUE(fs::exists(File + ".failed"));
-  EXPECT_TRUE(Form->Poller.Paused());
+  ASSERT_NE(Form->ErrorWindow, nullptr);
+  EXPECT_TRUE(Form->ErrorWindow->Visible());
+  EXPECT_NE(Form->ErrorWindow->Messages->GetText().find("hibas.lst"), std::string::npos);
+
   Spool("masik.lst");
+  fs::create_directories(FDir.Path() / "jo");
+  testing::WriteFileBytes((FDir.Path() / "jo" / "jo.lst").string(), "\r\nJo\r\n");
   Form->TimerTimer(nullptr);
   Form->TimerTimer(nullptr);
-  EXPECT_TRUE(fs::exists(FDir.Path() / "spool" / "masik.lst")) << "polling waits while the box shows";
-  Script.Answer(mrOk);
+  Form->TimerTimer(nullptr);
+  EXPECT_TRUE(fs::exists(FDir.Path() / "spool" / "masik.lst.failed")) << "polling goes on while the window shows";
+  EXPECT_EQ(FRecorder->Jobs().size(), 1u);
+  EXPECT_FALSE(fs::exists(FDir.Path() / "jo" / "jo.lst"));
+  const std::string Shown = Form->ErrorWindow->Messages->GetText();
+  EXPECT_NE(Shown.find("hibas.lst"), std::string::npos) << Shown;
+  EXPECT_NE(Shown.find("masik.lst"), std::string::npos) << Shown;
+  SaveBitmapAsPng(SnapshotControl(Form->ErrorWindow, true).get(), test::ShotFile("pagell-error-window.png"));
+
+  Form->ErrorWindow->btnClose->Click();
   Application()->ProcessMessages();
-  ASSERT_EQ(Script.Requests().size(), 1u);
-  EXPECT_NE(Script.Requests()[0].Text.find("hibas.lst"), std::string::npos);
-  EXPECT_FALSE(Form->Poller.Paused());
+  EXPECT_FALSE(Form->ErrorWindow->Visible());
+  EXPECT_EQ(Form->ErrorWindow->Messages->Lines()->Count(), 0);
+  EXPECT_TRUE(Script.Requests().empty()) << "no box waits for an answer";
 }
 
 TEST_F(PagellMain, TheAutomaticStartFromTheMenuOrTheWindowInTheIconsPlace) {

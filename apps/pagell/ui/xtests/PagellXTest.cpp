@@ -3,10 +3,13 @@
 // place), polling a spool folder and printing to a cups-pdf queue of a
 // private CUPS server. A print file dropped while it is still being written
 // is printed only once complete, comes back as PDF and is deleted; a file
-// whose job fails is kept and reported in one box; a second start ends at
+// that someone else deletes while it prints counts as deleted, and the next
+// job prints without any box to answer; a file whose job fails is kept and
+// reported in a window beside which polling goes on; a second start ends at
 // once; a file of a slot that goes to the preview shows in the preview
-// window, which steps through its pages and deletes the file when closed;
-// the settings window opens from the small window and shows its controls
+// window, which steps through its pages; the file, written anew under the
+// same name while the preview shows, stays when the preview closes and shows
+// as the next job, and goes when that preview closes; the settings window opens from the small window and shows its controls
 // (the colour list dropped down); "Kilépés" ends the program. Started on
 // damaged copies of its demo data, it shows message boxes and a window to
 // close, and ends normally.
@@ -130,38 +133,56 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(File); }));
   vx::testing::RenderPdfPage(Pdfs[0], 1, 60, fs::path(vx::testing::ShotFolder()) / "pagell-x-2-printed.png");
 
-  // A job that fails: the file is kept and one box says why, however many
-  // polls pass while it shows.
+  // A long job whose file someone else deletes while it prints: it prints
+  // whole and counts as deleted; the next job prints after it, and no box
+  // waits for an answer.
+  const fs::path Long = Spool / "hosszu.lst";
+  vx::testing::WriteFileBytes(Long.string(), vx::printfile::Listing(150));
+  const fs::path Fds = fs::path("/proc") / std::to_string(Program->Pid()) / "fd";
+  auto Reading = [&] {
+    std::error_code E;
+    for (const fs::directory_entry& Fd : fs::directory_iterator(Fds, E))
+      if (fs::read_symlink(Fd.path(), E) == Long) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitFor(Reading));
+  fs::remove(Long);
+  vx::testing::WriteFileBytes((Spool / "kovetkezo.lst").string(), "\r\nKovetkezo munka\r\n");
+  const std::vector<fs::path> Next = Cups.WaitForPdfs(Out, 5);
+  EXPECT_EQ(vx::testing::ReadPdfInfo(Next[3]).Pages, 150);
+  EXPECT_NE(vx::testing::PdfText(Next[4]).find("Kovetkezo munka"), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Spool / "kovetkezo.lst"); }));
+  EXPECT_EQ(PagellWindows(X).size(), 1u) << "no box";
+  X.Shot("pagell-x-2-no-box.png");
+  const std::string LogSoFar = vx::Utf8ToAnsi(vx::testing::ReadFileBytes(ErrorFile.string()));
+  EXPECT_NE(LogSoFar.find("hosszu.lst (a file-t közben más törölte)"), std::string::npos) << LogSoFar;
+  EXPECT_EQ(LogSoFar.find("nem törölhető"), std::string::npos) << LogSoFar;
+
+  // Jobs that fail: each file is kept and the error window says why; the
+  // next files are taken while it shows, their errors added to it.
   vx::testing::WriteFileBytes((Bad / "rossz.lst").string(), "\r\nRossz\r\n");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "rossz.lst.failed"); }));
-  ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 2; }));
+  unsigned long Errors = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long W : PagellWindows(X))
+      if (W != Small) Errors = W;
+    return Errors != 0;
+  }));
   vx::testing::WriteFileBytes((Bad / "masik.lst").string(), "\r\nMasik\r\n");
-  // Four polls' time, as above.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  EXPECT_EQ(PagellWindows(X).size(), 2u) << "one box at a time";
-  EXPECT_TRUE(fs::exists(Bad / "masik.lst")) << "polling waits while the box shows";
-  X.Shot("pagell-x-3-error.png");
-  // Closes the box once it shows; false when none showed.
-  auto AnswerTheBox = [&] {
-    unsigned long Box = 0;
-    if (!WaitFor([&] {
-          for (unsigned long W : PagellWindows(X))
-            if (W != Small) Box = W;
-          return Box != 0;
-        }))
-      return false;
-    X.Xdo("windowfocus --sync " + std::to_string(Box));
-    return X.KeysClosing(Box, "Return");
-  };
-  ASSERT_TRUE(AnswerTheBox());
-  // The next failed file's box comes once this one is closed.
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "masik.lst.failed"); }));
-  ASSERT_TRUE(AnswerTheBox());
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "masik.lst.failed"); })) << "polling goes on beside the window";
+  EXPECT_EQ(PagellWindows(X).size(), 2u) << "one window for both";
+  ASSERT_TRUE(X.WaitSettled(Errors));
+  X.Shot("pagell-x-3-errors.png");
+  X.Xdo("windowfocus --sync " + std::to_string(Errors));
+  ASSERT_TRUE(X.KeysClosing(Errors, "Return"));
   ASSERT_TRUE(WaitFor([&] { return PagellWindows(X).size() == 1; }));
 
   // A file of the preview slot shows in the preview window, page 1 of 5;
-  // the tool bar steps to page 2; "Kilépés" closes it and the file goes.
-  vx::testing::WriteFileBytes((Shown / "minta.lst").string(), Sample.Bytes);
+  // the tool bar steps to page 2. Meanwhile its program writes its next job
+  // under the same name: "Kilépés" closes the preview and the file stays;
+  // it shows as a new job, and goes when that preview closes.
+  const fs::path Job = Shown / "minta.lst";
+  vx::testing::WriteFileBytes(Job.string(), Sample.Bytes);
   unsigned long Preview = 0;
   ASSERT_TRUE(WaitFor([&] { return (Preview = X.Window("Preview")) != 0; }));
   ASSERT_TRUE(X.WaitSettled(Preview));
@@ -171,10 +192,19 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   ASSERT_TRUE(X.WaitChange(Preview, FirstPage));
   ASSERT_TRUE(X.WaitSettled(Preview));
   X.Shot("pagell-x-5-preview-page2.png");
-  EXPECT_TRUE(fs::exists(Shown / "minta.lst")) << "kept while the preview shows";
+  EXPECT_TRUE(fs::exists(Job)) << "kept while the preview shows";
+  fs::remove(Job);
+  vx::testing::WriteFileBytes(Job.string(), "\r\nA kovetkezo munka\r\n");
   X.Click(Preview, PreviewExitX, ToolBarY);
   ASSERT_TRUE(X.WaitGone(Preview));
-  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Shown / "minta.lst"); }));
+  ASSERT_TRUE(WaitFor([&] { return (Preview = X.Window("Preview")) != 0 || !fs::exists(Job); }));
+  ASSERT_NE(Preview, 0u) << "the new job was deleted unseen";
+  ASSERT_TRUE(X.WaitSettled(Preview));
+  X.Shot("pagell-x-5-preview-next-job.png");
+  EXPECT_EQ(vx::testing::ReadFileBytes(Job.string()), "\r\nA kovetkezo munka\r\n");
+  X.Click(Preview, PreviewExitX, ToolBarY);
+  ASSERT_TRUE(X.WaitGone(Preview));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(Job); }));
 
   // The settings window from the small window, with the colour list open.
   X.Click(Small, SettingsX, ButtonsY);
