@@ -1,5 +1,9 @@
 #include "arkiva/ui/BackupMain.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "arkiva/FileOperations.h"
 #include "arkiva/IniConversion.h"
 #include "arkiva/VxShutDownWin.h"
@@ -87,6 +91,22 @@ TBackupForm::TBackupForm(TComponent* AOwner) : TForm(AOwner) {
   DrawSetIcon(ImageList1);
   SetBackupDlg = new TVxSetBackupDlg(this);
   SetBackupDlg->SetOptions(TBackupOptions{bdShowTiming, bdShowService, bdShowFiles});
+  // Another program's sets brought in: the list shows them, with the same
+  // sets selected, once the action that met them is over (a rename is still
+  // editing its item).
+  SetBackupDlg->OnFileChanged = [this](TObject*) {
+    TThread::Queue(this, [this] {
+      std::vector<std::string> Selected;
+      for (int I = 0; I < ListView->Items()->Count(); ++I)
+        if (ListView->Items()->Item(I)->Selected()) Selected.push_back(ListView->Items()->Item(I)->Caption());
+      FillSetList();
+      for (int I = 0; I < ListView->Items()->Count(); ++I) {
+        TListItem* Item = ListView->Items()->Item(I);
+        Item->SetSelected(std::find(Selected.begin(), Selected.end(), Item->Caption()) != Selected.end());
+      }
+      UpdateMenus();
+    });
+  };
 
   using M = TBackupForm;
   auto Do = [this](void (M::*Handler)(TObject*)) { return TNotifyEvent::Method(this, Handler); };
@@ -134,6 +154,8 @@ TBackupForm::TBackupForm(TComponent* AOwner) : TForm(AOwner) {
   OnCreate = Do(&M::FormCreate);
   OnShow = Do(&M::FormShow);
 }
+
+TBackupForm::~TBackupForm() { TThread::RemoveQueuedEvents(this); }
 
 void TBackupForm::FormCreate(TObject*) {
   std::string Xml = GetXmlFileName(), Ini = GetIniFileName();
@@ -209,6 +231,8 @@ void TBackupForm::SelectSetByName(const std::string& Name) {
 }
 
 void TBackupForm::AddMenuClick(TObject*) {
+  // The new name must be free among the sets other programs added too.
+  SetBackupDlg->Refresh();
   SetBackupDlg->AddSet(SetBackupDlg->UniqueSetName("Mentés"));
   FillSetList();
   UpdateMenus();
@@ -291,10 +315,21 @@ void TBackupForm::Nvjegy1Click(TObject*) {
 }
 
 void TBackupForm::RunSelectedSets(bool AutoStart) {
+  std::vector<std::string> Names;
+  for (int I = ListView->Items()->Count() - 1; I >= 0; --I)
+    if (ListView->Items()->Item(I)->Selected()) Names.push_back(ListView->Items()->Item(I)->Caption());
+  // A set that another program removed from the file does not run: the
+  // list shows the file's sets again, and the message says why.
+  SetBackupDlg->Refresh();
+  for (const std::string& Name : Names)
+    if (SetBackupDlg->IndexOfSet(Name) < 0) {
+      FillSetList();
+      UpdateMenus();
+      throw Exception(SetNotInFileMessage(Name));
+    }
   std::unique_ptr<TBackupRun> Run(NewForm<TBackupRun>(this));
   Run->LoadSets(GetXmlFileName());
-  for (int I = ListView->Items()->Count() - 1; I >= 0; --I)
-    if (ListView->Items()->Item(I)->Selected()) Run->AddRow(ListView->Items()->Item(I)->Caption());
+  for (const std::string& Name : Names) Run->AddRow(Name);
   Run->AutoStart = AutoStart;
   if (OnRunWindow) OnRunWindow(Run.get());
   Run->ShowModal();

@@ -31,6 +31,7 @@ class TBackupForm : public TForm {
 
  public:
   explicit TBackupForm(TComponent* AOwner);
+  ~TBackupForm() override;
 
   // The sets and INI files beside the program.
   static std::string GetXmlFileName();
@@ -51,7 +52,9 @@ class TBackupForm : public TForm {
   // Selects the set of that name (ignoring case); raises "Nincs <Name> nevű mentés".
   void SelectSetByName(const std::string& Name);
   // Runs the selected sets in the run window; with AutoStart the run starts
-  // as soon as the window is ready, without a click.
+  // as soon as the window is ready, without a click. A selected set that the
+  // sets file no longer holds (another program removed it) runs nothing:
+  // the message names it and the list shows the file's sets again.
   void RunSelectedSets(bool AutoStart = false);
   // Called with the run window before it is shown (for tests).
   std::function<void(TBackupRun*)> OnRunWindow;

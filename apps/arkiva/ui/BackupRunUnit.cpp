@@ -211,9 +211,10 @@ void TBackupRun::LoadSets(const std::string& XmlPath) {
 
 void TBackupRun::AddRow(const std::string& SetName) {
   TVxThreadSaveTask* Task = Save->Saving()->FindTask(SetName);
+  if (!Task) throw Exception(SetNotInFileMessage(SetName));
   int Top = static_cast<int>(FRows.size()) * 22;
   TRow Row{SetName, new TVxLabel(this), new TVxFolderEdit(this), new TVxEdit(this), new TVxProgressBar(this),
-           Task && Task->DefineOutput()->PackMode() == tmCopy, false, {}};
+           Task->DefineOutput()->PackMode() == tmCopy, false, {}};
   Row.Label->SetParent(ScrollBox1);
   Row.Label->SetBounds(1, Top + 8, 110, 13);
   Row.Label->SetCaption(SetName);
@@ -392,6 +393,11 @@ void TBackupRun::ReportFailures() {
   if (Text.empty()) return;
   if (!Save->LogFilename().empty()) Text += "A napló: " + Save->LogFilename();
   MessageDlg(TrimRight(Text), mtError, TMsgDlgButtons{mbOK}, 0);
+}
+
+std::string SetNotInFileMessage(const std::string& SetName) {
+  return "A(z) " + SetName +
+         " mentés nincs a mentések fájljában (egy másik program közben törölte vagy átnevezte), ezért nem indítható.";
 }
 
 void RegisterBackupRunClasses() { RegisterClasses({TBackupRun::StaticClass()}); }

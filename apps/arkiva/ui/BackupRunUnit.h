@@ -56,7 +56,8 @@ class TBackupRun : public TForm {
 
   // Remembers the sets file and loads its sets into the worker.
   void LoadSets(const std::string& XmlPath);
-  // Adds the row of a set (the sets must be loaded).
+  // Adds the row of a set (the sets must be loaded); raises when the loaded
+  // sets have none of that name (another program removed it from the file).
   void AddRow(const std::string& SetName);
   // The state of the shut-down box once the window has closed.
   bool ShutDownRequested() const;
@@ -129,6 +130,9 @@ class TBackupRun : public TForm {
   bool FClosing = false;
   bool FDestroying = false;
 };
+
+// The message that refuses to run a set that the sets file does not hold.
+std::string SetNotInFileMessage(const std::string& SetName);
 
 void RegisterBackupRunClasses();
 

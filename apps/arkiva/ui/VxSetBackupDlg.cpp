@@ -1,5 +1,9 @@
 #include "arkiva/ui/VxSetBackupDlg.h"
 
+#include <exception>
+#include <optional>
+
+#include "arkiva/SetListMerge.h"
 #include "arkiva/VxTreeData.h"
 #include "arkiva/ui/VxSetBackupForm.h"
 #include "arkiva/ui/VxUtilVcl.h"
@@ -9,6 +13,9 @@
 #include "rtl/Files.h"
 #include "rtl/Finally.h"
 #include "rtl/MemoryStream.h"
+#include "rtl/OSErrors.h"
+#include "rtl/PathMapper.h"
+#include "rtl/SingleInstance.h"
 #include "rtl/StringStream.h"
 #include "rtl/StringList.h"
 #include "ui/Forms.h"
@@ -40,7 +47,10 @@ void CheckSetName(const std::string& Name) {
 }  // namespace
 
 TVxSetBackupDlg::TVxSetBackupDlg(TComponent* AOwner)
-    : TCommonDialog(AOwner), FTree(new TVxTreeData(this)), FScratch(new TVxTreeData(this)) {
+    : TCommonDialog(AOwner),
+      FTree(new TVxTreeData(this)),
+      FBase(new TVxTreeData(this)),
+      FScratch(new TVxTreeData(this)) {
   for (TVxTreeData* T : {FTree, FScratch}) {
     T->SetAutoAttribute(true);
     T->SetAutoNode(true);
@@ -71,7 +81,10 @@ void TVxSetBackupDlg::SetFileName(const std::string& Value) {
   if (!Value.empty() && !FileExists(Value)) throw EVxSetError("Nem létező file " + Value);
   FSelect.clear();
   FTree->SetFileName(Value);
-  if (!Value.empty()) FTree->LoadFromFile(Value);
+  if (!Value.empty()) {
+    FTree->LoadFromFile(Value);
+    FBase->Root()->Assign(FTree->Root());
+  }
   FFileName = Value;
   FTree->SetActive(true);
   if (FForm) FForm->LoadAll();
@@ -112,6 +125,7 @@ void TVxSetBackupDlg::GetSetNames(TStrings* List) {
 
 TVxTreeDataNode* TVxSetBackupDlg::AddSet(const std::string& Name) {
   CheckSetName(Name);
+  Refresh();
   if (IndexOfSet(Name) >= 0) throw EVxSetError("Már létező mentés (" + Name + ")");
   TVxTreeDataNode* Sets = SetList();
   if (!Sets) return nullptr;
@@ -123,6 +137,7 @@ TVxTreeDataNode* TVxSetBackupDlg::AddSet(const std::string& Name) {
 
 void TVxSetBackupDlg::RenameSet(const std::string& OldName, const std::string& NewName) {
   CheckSetName(NewName);
+  Refresh();
   int Other = IndexOfSet(NewName);
   if (Other >= 0 && Other != IndexOfSet(OldName)) throw EVxSetError("Már létező mentés (" + NewName + ")");
   if (!Loaded()) return;
@@ -133,6 +148,7 @@ void TVxSetBackupDlg::RenameSet(const std::string& OldName, const std::string& N
 }
 
 void TVxSetBackupDlg::DeleteSet(const std::string& Name) {
+  Refresh();
   if (Loaded()) SetList()->DeleteNode(GetSetNode(Name));
   if (Name == FSelect) {
     FSelect.clear();
@@ -217,6 +233,7 @@ void TVxSetBackupDlg::PasteSetsFromText(const std::string& Text) {
   }
   Question += "\n\nBeilleszti őket?";
   if (MessageDlg(Question, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes) return;
+  Refresh();
   // One save at the end, not one per pasted set.
   FTree->BeginUpdate();
   Bracket = true;
@@ -235,11 +252,58 @@ void TVxSetBackupDlg::PasteSetsFromText(const std::string& Text) {
 }
 
 void TVxSetBackupDlg::AutoSaveFile() {
-  if (!Loaded() || !FAutoSave || !FTree->Idle()) return;
-  FTree->SaveToFile(FFileName);
+  if (Loaded() && FAutoSave && FTree->Idle()) Synchronize(true);
+}
+
+void TVxSetBackupDlg::Refresh() {
+  if (Loaded() && FTree->Idle()) Synchronize(false);
+}
+
+void TVxSetBackupDlg::Synchronize(bool Write) {
+  TSetListMerge Merge;
+  std::exception_ptr WriteError;
+  {
+    // Writers take turns; a reader needs no lock, as the file is replaced in
+    // one step. The lock file lies beside a file that every user of the
+    // program writes.
+    std::optional<TLockFileHolder> Lock;
+    if (Write && !Lock.emplace(MapPath(FFileName) + ".lock", true, 0666).Acquired())
+      throw EFCreateError("Cannot lock file \"" + FFileName + "\". " + SysErrorMessage(Lock->Error()));
+    if (FileExists(FFileName)) {
+      TVxTreeData File(nullptr);
+      File.LoadFromFile(FFileName);
+      Merge = MergeSetLists(FBase->Root()->FindNode("Saving"), SetList(), File.Root()->FindNode("Saving"));
+      FBase->Root()->Assign(File.Root());
+    }
+    // A write that fails still leaves the merged tree, which the editor
+    // must show before the error is raised.
+    if (Write) {
+      try {
+        FTree->SaveToFile(FFileName);
+        FBase->Root()->Assign(FTree->Root());
+      } catch (...) {
+        WriteError = std::current_exception();
+      }
+    }
+  }
+  if (!Merge.Taken.empty()) {
+    bool EditorsSet = false;
+    for (const std::string& Name : Merge.Taken) EditorsSet = EditorsSet || AnsiSameText(Name, FSelect);
+    if (EditorsSet && IndexOfSet(FSelect) < 0) FSelect.clear();
+    if (EditorsSet && FForm) FForm->LoadAll();
+    if (OnFileChanged) OnFileChanged(this);
+    std::string Text;
+    for (const std::string& Name : Merge.Conflicts)
+      Text += "A(z) " + Name +
+              " mentést közben egy másik program is megváltoztatta: annak változata maradt meg, az itteni "
+              "változtatás nem került a fájlba.\n";
+    if (!Text.empty()) MessageDlg(TrimRight(Text), mtWarning, TMsgDlgButtons{mbOK}, 0);
+  }
+  if (WriteError) std::rethrow_exception(WriteError);
 }
 
 bool TVxSetBackupDlg::Execute() {
+  Refresh();
   auto* Form = new TVxSetBackupForm(nullptr);
   Form->AfterConstruction();
   FForm = Form;

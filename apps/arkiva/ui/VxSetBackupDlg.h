@@ -9,6 +9,12 @@
 // last to the first). Without a loaded file the operations do nothing and
 // answer -1, nullptr or an empty list.
 //
+// Other Arkiva programs may change the same sets file. The dialog keeps the
+// set list as it last read or wrote the file, and changes the file only over
+// its latest version (AutoSaveFile); the operations that look up names
+// (adding, renaming, deleting, pasting, opening the editor) read the file
+// again first (Refresh).
+//
 // Pasted text is outside input: a pasted set may carry actions that run
 // programs, so the paste lists what it would add and asks before anything
 // is added or saved.
@@ -72,9 +78,22 @@ class TVxSetBackupDlg : public TCommonDialog {
   void PasteSetsFromClipboard();
   // The same for a given text (the clipboard's, without its final zero byte).
   void PasteSetsFromText(const std::string& Text);
-  // Writes the whole tree to FileName (with a file loaded, AutoSave on and
-  // the tree outside an update bracket).
+  // Writes the tree to FileName over the file's latest version (with a file
+  // loaded, AutoSave on and the tree outside an update bracket). Under the
+  // file's lock ("<FileName>.lock" beside it) the file is read again, and
+  // what another program changed in it since this one last read or wrote it
+  // is brought into the tree first (MergeSetLists): this program's own
+  // changes go over the other's, and where both changed one set the other's
+  // version stays and the user is told. Raises what reading or writing the
+  // file raises; the file then stays as it was.
   void AutoSaveFile();
+  // The same without writing: brings in what other programs changed in the
+  // file (with a file loaded and outside an update bracket).
+  void Refresh();
+  // Raised when AutoSaveFile or Refresh brought in another program's
+  // changes (the set names may have changed). The open editor reloads by
+  // itself when its set was changed.
+  TNotifyEvent OnFileChanged;
 
   bool Loaded() const;
   TVxTreeData* Tree() const { return FTree; }
@@ -89,7 +108,12 @@ class TVxSetBackupDlg : public TCommonDialog {
   bool FReadOnly = false;
   std::string FFileName;
   std::string FSelect;
+  // Reads the file, brings its changes into FTree and, with Write, writes
+  // FTree, all under the file's lock. Tells of the merge once the lock is
+  // released.
+  void Synchronize(bool Write);
   TVxTreeData* FTree;
+  TVxTreeData* FBase;  // the file as this program last read or wrote it
   TVxTreeData* FScratch;
   TVxSetBackupForm* FForm = nullptr;
 };

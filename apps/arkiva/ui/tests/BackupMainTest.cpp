@@ -5,6 +5,7 @@
 
 #include "UiTestSupport.h"
 #include "arkiva/ui/BackupMain.h"
+#include "arkiva/ui/BackupRunUnit.h"
 #include "arkiva/ui/JpgImg.h"
 #include "arkiva/ui/VxSetBackupDlg.h"
 #include "testing/DialogScript.h"
@@ -12,6 +13,7 @@
 #include "ui/ComCtrls.h"
 #include "ui/Snapshot.h"
 #include "rtl/Files.h"
+#include "rtl/Thread.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 
@@ -70,6 +72,45 @@ TEST_F(TMainFixture, AnOlderInstallationsListIsConvertedOnce) {
   Open();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Heti", "Napi"}));  // sorted by caption
   EXPECT_NE(vx::testing::ReadFileBytes(TBackupForm::GetXmlFileName()).find("Arkiva"), std::string::npos);
+}
+
+// Another program changes the sets file while the window is open: a set it
+// added comes into the list with the next change made here, and a set it
+// removed does not run: the message names it, no run window opens, and the
+// list shows the file's sets again.
+TEST_F(TMainFixture, SetsOfAnotherProgramComeInAndASetItRemovedDoesNotRun) {
+  vx::testing::WriteFileBytes(TBackupForm::GetXmlFileName(),
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<Saving><Item Name=\"Napi\"/><Item Name=\"Heti\"/></Saving>\n");
+  Open();
+  TVxSetBackupDlg Other(nullptr);
+  Other.SetFileName(TBackupForm::GetXmlFileName());
+  Other.AddSet("Mentés");
+  Other.DeleteSet("Heti");
+  ASSERT_EQ(Captions(), (std::vector<std::string>{"Heti", "Napi"}));
+
+  bool Shown = false;
+  Main->OnRunWindow = [&](TBackupRun* Run) {
+    Shown = true;
+    TThread::Queue([Run] { Run->SpeedButton2Click(nullptr); });
+  };
+  Main->SelectSetByName("Heti");
+  try {
+    Main->RunSelectedSets();
+    ADD_FAILURE() << "the removed set ran";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(),
+              "A(z) Heti mentés nincs a mentések fájljában (egy másik program közben törölte vagy átnevezte), ezért "
+              "nem indítható.");
+  }
+  EXPECT_FALSE(Shown);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Mentés", "Napi"}));
+
+  Main->AddMenuClick(nullptr);  // the free name among the other's sets too
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Mentés", "Mentés (1)", "Napi"}));
+  TVxSetBackupDlg Reader(nullptr);
+  Reader.SetFileName(TBackupForm::GetXmlFileName());
+  EXPECT_GE(Reader.IndexOfSet("Mentés (1)"), 0);
 }
 
 TEST_F(TMainFixture, TheAboutBoxShowsTheVersionAndItsOwnPicture) {

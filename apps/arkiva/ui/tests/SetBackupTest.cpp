@@ -142,6 +142,109 @@ TEST_F(TSetsFixture, NamesStayUniqueAndSelectFollowsRenames) {
   EXPECT_EQ(File(), Before);
 }
 
+// Two programs on one sets file: the other program ("there") changes the
+// file, then this one ("here"), whose copy is older, saves a change of its
+// own. The file ends with both changes; where both changed one set, the
+// other's version stays and the user here is told which set.
+TEST_F(TSetsFixture, TwoProgramsOnOneFileWriteOverEachOthersChanges) {
+  using TStep = std::function<void(TVxSetBackupDlg&)>;
+  auto Put = [](const char* SetName, const char* Folder) -> TStep {
+    return [=](TVxSetBackupDlg& D) {
+      D.GetSetNode(SetName)->Node("OutputFolder")->SetValue(Folder);
+      D.AutoSaveFile();
+    };
+  };
+  auto Add = [](const char* SetName) -> TStep { return [=](TVxSetBackupDlg& D) { D.AddSet(SetName); }; };
+  auto Delete = [](const char* SetName) -> TStep { return [=](TVxSetBackupDlg& D) { D.DeleteSet(SetName); }; };
+  struct Case {
+    const char* What;
+    TStep There, Here;
+    const char* File;  // each set of the file afterwards, with its output folder
+    const char* Told;  // the set the user here is told of; nullptr for none
+  } Cases[] = {
+      {"a set added there, another changed here", Add("Uj"), Put("Heti", "D:\\Itt"),
+       "Napi:C:\\Mentes Heti:D:\\Itt Havi (2): Uj:", nullptr},
+      {"one set changed there, another here", Put("Napi", "D:\\Ott"), Put("Heti", "D:\\Itt"),
+       "Napi:D:\\Ott Heti:D:\\Itt Havi (2):", nullptr},
+      {"one set changed in both", Put("Napi", "D:\\Ott"), Put("Napi", "D:\\Itt"), "Napi:D:\\Ott Heti: Havi (2):",
+       "Napi"},
+      {"one set changed alike in both", Put("Napi", "D:\\Ott"), Put("Napi", "D:\\Ott"),
+       "Napi:D:\\Ott Heti: Havi (2):", nullptr},
+      {"a set removed there and changed here", Delete("Heti"), Put("Heti", "D:\\Itt"), "Napi:C:\\Mentes Havi (2):",
+       "Heti"},
+      {"a set removed there, another changed here", Delete("Heti"), Put("Napi", "D:\\Itt"),
+       "Napi:D:\\Itt Havi (2):", nullptr},
+      {"a set renamed there, one added here",
+       [](TVxSetBackupDlg& D) { D.RenameSet("Heti", "Hetente"); }, Add("Uj"),
+       "Napi:C:\\Mentes Havi (2): Hetente: Uj:", nullptr},
+      {"a set changed there and removed here", Put("Heti", "D:\\Ott"), Delete("Heti"), "Napi:C:\\Mentes Havi (2):",
+       nullptr},
+      // The editor adds the lists a set lacks when it shows the set: no change.
+      {"a set changed there and shown in the editor here", Put("Napi", "D:\\Ott"),
+       [&](TVxSetBackupDlg& D) {
+         for (const char* List : {"AddFiles", "ExtractFiles", "BeginFuncList"}) D.GetSetNode("Napi")->Node(List);
+         Put("Heti", "D:\\Itt")(D);
+       },
+       "Napi:D:\\Ott Heti:D:\\Itt Havi (2):", nullptr},
+  };
+  const std::string Start = File();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    vx::testing::WriteFileBytes(Xml, Start);
+    TVxSetBackupDlg There(nullptr), Here(nullptr);
+    There.SetFileName(Xml);
+    Here.SetFileName(Xml);
+    C.There(There);
+    size_t Asked = Script.Requests().size();
+    if (C.Told) Script.Answer(mrOk);
+    C.Here(Here);
+    // What each program then holds, and what the file holds.
+    auto Sets = [](TVxSetBackupDlg& D) {
+      TStringList Names;
+      D.GetSetNames(&Names);
+      std::string Text;
+      for (int I = 0; I < Names.Count(); ++I) {
+        if (I) Text += ' ';
+        Text += Names[I] + ":" + D.GetSetNode(Names[I])->NodeText("OutputFolder", "");
+      }
+      return Text;
+    };
+    TVxSetBackupDlg Reader(nullptr);
+    Reader.SetFileName(Xml);
+    EXPECT_EQ(Sets(Reader), C.File);
+    EXPECT_EQ(Sets(Here), C.File);
+    ASSERT_EQ(Script.Requests().size(), Asked + (C.Told ? 1 : 0));
+    if (C.Told) {
+      EXPECT_EQ(Script.Requests().back().Text,
+                std::string("A(z) ") + C.Told +
+                    " mentést közben egy másik program is megváltoztatta: annak változata maradt meg, az itteni "
+                    "változtatás nem került a fájlba.");
+    }
+  }
+}
+
+// The set open in the editor here, changed there meanwhile: the save of the
+// editor's change keeps the other's version, the user is told, and the
+// editor shows what the file holds.
+TEST_F(TSetsFixture, TheEditorShowsTheOtherProgramsVersionOfItsSet) {
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    TVxSetBackupDlg There(nullptr);
+    There.SetFileName(Xml);
+    There.GetSetNode("Napi")->Node("OutputFolder")->SetValue("D:\\Ott");
+    There.AutoSaveFile();
+    auto* Folder = static_cast<TCustomEdit*>(F->BoundControl(F->SavePage, "OutputFolder"));
+    ASSERT_EQ(Folder->Text(), "C:\\Mentes");
+    Folder->SetText("D:\\Itt");
+    Script.Answer(mrOk);
+    F->FlushSave();
+    ASSERT_FALSE(Script.Requests().empty());
+    EXPECT_NE(Script.Requests().back().Text.find("A(z) Napi mentést"), std::string::npos);
+    EXPECT_EQ(Folder->Text(), "D:\\Ott");
+  });
+  EXPECT_NE(File().find("D:\\Ott"), std::string::npos);
+  EXPECT_EQ(File().find("D:\\Itt"), std::string::npos);
+}
+
 TEST_F(TSetsFixture, CopiedSetsPasteBackUnderFreeNamesAfterTheUserAgrees) {
   TStringList Copy;
   Copy.Add("Napi");

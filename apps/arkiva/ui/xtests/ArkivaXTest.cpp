@@ -420,3 +420,119 @@ TEST(ArkivaX, DamagedFilesGiveAMessageAndAWindowThatCloses) {
     if (Mounted) ::umount2(Prog.c_str(), MNT_DETACH);
   }
 }
+
+// Whether a main window's list shows a set's icon around the point X, Y
+// (its box's brown, as an icon not selected shows it).
+bool IconAt(TXSession& X, unsigned long W, int PX, int PY) {
+  const TGeometry G = X.Geometry(W);
+  const std::string P = X.Pixels(W);
+  if (P.empty() || G.H <= 0) return false;
+  const size_t Line = P.size() / static_cast<size_t>(G.H);
+  for (int Y = PY - 24; Y < PY + 24; ++Y)
+    for (int Dx = PX - 24; Dx < PX + 24; ++Dx) {
+      const size_t At = static_cast<size_t>(Y) * Line + static_cast<size_t>(Dx) * 4;
+      if (Y < 0 || Dx < 0 || At + 3 > P.size()) continue;
+      const auto* Px = reinterpret_cast<const unsigned char*>(P.data() + At);  // blue, green, red
+      if (Px[2] == 200 && Px[1] == 160 && Px[0] == 90) return true;
+    }
+  return false;
+}
+
+// Two Arkiva programs on one sets file, side by side. B adds a set and fills
+// it in its editor; A, whose copy of the file is older, then edits another
+// set. The file holds both sets with both changes, A's list shows B's set,
+// and B runs its set to the end.
+TEST(ArkivaX, TwoProgramsOnOneSetsFileKeepEachOthersSets) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::testing::TempDir Dir;
+  fs::path Prog = Dir.Path() / "prog", Adat = Dir.Path() / "adat", Out = Dir.Path() / "ki";
+  fs::create_directories(Prog);
+  fs::create_directories(Adat);
+  vx::testing::WriteFileBytes((Adat / "level.txt").string(), "Tisztelt Partnerunk!\r\n");
+  const fs::path Xml = Prog / "arkiva.Xml";
+  WriteSets(Xml, {{"Napi", (Adat / "*.*").string(), (Out / "napi").string(), ""}});
+  const std::vector<std::pair<std::string, std::string>> Env = {{"VX_PROGRAM_DIR", Prog.string()}};
+
+  // Each program's window where it can be told apart from the other's.
+  TXProgram ProgramA(X, VX_ARKIVA, Env);
+  unsigned long A = 0, B = 0;
+  ASSERT_TRUE(WaitFor([&] { return (A = X.Window("Backup.*")) != 0; }));
+  X.Xdo("windowmove --sync " + std::to_string(A) + " 40 40");
+  TXProgram ProgramB(X, VX_ARKIVA, Env);
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long W : X.Windows("Backup.*"))
+      if (W != A) B = W;
+    return B != 0;
+  }));
+  X.Xdo("windowmove --sync " + std::to_string(B) + " 640 40");
+  ASSERT_TRUE(X.WaitSettled(A));
+  ASSERT_TRUE(X.WaitSettled(B));
+
+  // B: a new set from the pop-up menu, then its properties.
+  unsigned long Menu = X.ClickForPopup(B, 300, 250, 3);
+  ASSERT_NE(Menu, 0u);
+  ASSERT_TRUE(X.KeysInPopup(Menu, "Down Return"));  // "Új létrehozás"
+  ASSERT_TRUE(WaitFor([&] { return ReadAll(Xml).find("Name=\"Ment") != std::string::npos; }));
+  ASSERT_TRUE(X.WaitSettled(B));
+  X.Click(B, 46, 49);  // "Mentés", before "Napi"
+  Menu = X.ClickForPopup(B, 46, 49, 3);
+  ASSERT_NE(Menu, 0u);
+  ASSERT_TRUE(X.KeysInPopup(Menu, "Up Return"));  // "Tulajdonságok"
+  unsigned long Editor = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; }));
+  ASSERT_TRUE(X.Activate(Editor));
+  ASSERT_TRUE(X.WaitSettled(Editor));
+  X.Click(Editor, 40, 82);  // "Cél könyvtár"
+  X.Type((Out / "masik").string());
+  X.Click(Editor, 40, 166);  // "Archívum neve"
+  X.Type("Masik");
+  X.Click(Editor, 77, 10);  // "fájlok"
+  const unsigned long Box = X.ClickForWindow(Editor, 252, 60);  // "Kézi"
+  ASSERT_NE(Box, 0u);
+  X.Type((Adat / "*.*").string());
+  ASSERT_TRUE(X.KeysClosing(Box, "Return"));
+  X.CloseWindow(Editor);
+  ASSERT_TRUE(X.WaitGone(Editor));
+  ASSERT_TRUE(WaitFor([&] { return ReadAll(Xml).find("Masik") != std::string::npos; }));
+  X.Shot("x-30-two-programs-b-added.png");
+
+  // A, with only "Napi" in its list: the archive's name gains "Uj".
+  X.Click(A, 46, 49);
+  Menu = X.ClickForPopup(A, 46, 49, 3);
+  ASSERT_NE(Menu, 0u);
+  ASSERT_TRUE(X.KeysInPopup(Menu, "Up Return"));  // "Tulajdonságok"
+  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; }));
+  ASSERT_TRUE(X.Activate(Editor));
+  ASSERT_TRUE(X.WaitSettled(Editor));
+  X.Click(Editor, 40, 166);  // "Archívum neve"
+  X.Key("End");
+  X.Type("Uj");
+  X.CloseWindow(Editor);
+  ASSERT_TRUE(X.WaitGone(Editor));
+  ASSERT_TRUE(WaitFor([&] { return ReadAll(Xml).find("NapiUj") != std::string::npos; }));
+  std::string Sets = ReadAll(Xml);
+  EXPECT_NE(Sets.find("Name=\"Napi\""), std::string::npos) << Sets;
+  EXPECT_NE(Sets.find("<FileName>Masik</FileName>"), std::string::npos) << Sets;
+  EXPECT_NE(Sets.find((Out / "masik").string()), std::string::npos) << Sets;
+  // A's list shows B's set beside its own: a second icon (seen with nothing selected).
+  ASSERT_TRUE(X.WaitSettled(A));
+  X.Shot("x-31-two-programs-a-edited.png");
+  X.Click(A, 300, 250);
+  EXPECT_TRUE(WaitFor([&] { return IconAt(X, A, 46, 49) && IconAt(X, A, 137, 49); }, 10000));
+
+  // B runs its set: a double click, then "Mentés".
+  const unsigned long RunWin = X.ClickForWindow(B, 46, 49, 1, 2);
+  ASSERT_NE(RunWin, 0u);
+  ASSERT_TRUE(X.WaitSettled(RunWin));
+  X.Shot("x-32-two-programs-b-runs.png");
+  const TGeometry G = X.Geometry(RunWin);
+  X.Click(RunWin, 58, G.H - 67 + 48);  // "Mentés"
+  ASSERT_TRUE(X.WaitGone(RunWin, 120000));
+  const fs::path Zip = Out / "masik" / "Masik.Zip";
+  ASSERT_TRUE(fs::exists(Zip));
+  EXPECT_EQ(std::system(("unzip -tqq '" + Zip.string() + "'").c_str()), 0);
+  const std::string History = ReadAll(Prog / "arkiva.Ini");
+  EXPECT_NE(History.find("History=Ok;"), std::string::npos) << History;
+}
