@@ -84,6 +84,7 @@ VX_CLASS_IMPL(TVxThreadSave) {
   P.Prop("OnBeforeEndFunc", &T::OnBeforeEndFunc);
   P.Prop("OnBeforeSave", &T::OnBeforeSave);
   P.Prop("OnBeforeBackup", &T::OnBeforeBackup);
+  P.Prop("OnWaitBackup", &T::OnWaitBackup);
 }
 
 TVxThreadSave::TVxThreadSave(TComponent* AOwner)
@@ -191,6 +192,7 @@ void TVxThreadSave::DoBeforeDuplicate() { RaiseTaskEvent(OnBeforeDuplicate); }
 void TVxThreadSave::DoBeforeEndFunc() { RaiseTaskEvent(OnBeforeEndFunc); }
 void TVxThreadSave::DoBeforeSave() { RaiseTaskEvent(OnBeforeSave); }
 void TVxThreadSave::DoBeforeBackup() { RaiseTaskEvent(OnBeforeBackup); }
+void TVxThreadSave::DoWaitBackup() { RaiseTaskEvent(OnWaitBackup); }
 
 void TVxThreadSave::DoAfterBackup() {
   std::unique_ptr<TVxThreadActiveTask> task(FActiveTask.exchange(nullptr));
@@ -424,7 +426,10 @@ std::unique_ptr<TLockFileHolder> TVxThreadSave::LockSet(const std::string& Name)
       return nullptr;
     }
     if (StopRequested()) return nullptr;
-    if (!told) DoLog("- Waiting for the set's other run -");
+    if (!told) {
+      DoLog("- Waiting for the set's other run -");
+      DoWaitBackup();
+    }
     Sleep(FPauses.Busy);
   }
 }

@@ -22,8 +22,8 @@
 // once at a time: its run holds the set's lock, "<program>-<SET NAME>.lock"
 // beside the history, from before it reads the history until its line is
 // written; a second start of the set waits for it (logging "- Waiting for
-// the set's other run -" once) and then runs, or ends "Stopped" when it is
-// stopped while it waits.
+// the set's other run -" and raising OnWaitBackup once) and then runs, or
+// ends "Stopped" when it is stopped while it waits.
 //
 // Files a run saves are kept by their real paths on the disk (a name that
 // code page 1250 cannot hold, or two names that differ only in letter case,
@@ -104,6 +104,9 @@ class TVxThreadSave : public TVxCustomThread {
   TVxSaveEvent OnActionAddFile, OnActionCopy, OnActionDuplicate, OnActionSaving /* never raised */, OnAfterAddFile,
       OnAfterBeginFunc, OnAfterCopy, OnAfterDuplicate, OnAfterEndFunc, OnAfterSave, OnAfterBackup, OnBeforeAddFile,
       OnBeforeBeginFunc, OnBeforeCopy, OnBeforeDuplicate, OnBeforeEndFunc, OnBeforeSave, OnBeforeBackup;
+  // Raised once when a run's start waits for another run of the same set
+  // (in this program or another); OnBeforeBackup follows when it may go on.
+  TVxSaveEvent OnWaitBackup;
   TVxSaveFuncEvent OnActionBeginFunc, OnActionEndFunc;
 
   // --- State
@@ -156,6 +159,7 @@ class TVxThreadSave : public TVxCustomThread {
   virtual void DoBeforeEndFunc();
   virtual void DoBeforeSave();
   virtual void DoBeforeBackup();
+  virtual void DoWaitBackup();
 
   // Whether the current run is to end at its next check (stopped or terminated).
   bool StopRequested() const { return FStopping.load() || Terminated(); }

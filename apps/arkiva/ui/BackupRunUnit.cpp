@@ -134,6 +134,20 @@ TVxProgressBar* TBackupRun::RunningBar() {
 void TBackupRun::WireWorker() {
   // Each handler copies what it needs from the running set at once: the set
   // object is freed right after the run.
+  // A set that runs elsewhere: its run waits, and the bottom bar says so
+  // until the run begins.
+  Save->OnWaitBackup = [this](TObject*, TVxThreadActiveTask*) {
+    OnUi([this] {
+      FCurrentText = "Várakozás: ez a mentés már fut";
+      VxProgressBar1->Invalidate();
+    });
+  };
+  Save->OnBeforeBackup = [this](TObject*, TVxThreadActiveTask*) {
+    OnUi([this] {
+      FCurrentText.clear();
+      VxProgressBar1->Invalidate();
+    });
+  };
   Save->OnBeforeSave = [this](TObject*, TVxThreadActiveTask* T) {
     int64_t Max = T->Total.Max;
     OnUi([this, Max] {

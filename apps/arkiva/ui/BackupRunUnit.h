@@ -4,6 +4,10 @@
 // worker and runs the rows one after the other; "Mégsem" closes without
 // running anything; "Megszakítás" asks, then stops the run.
 //
+// A set that already runs elsewhere (in another window or program) waits
+// for that run: the bar along the bottom says "Várakozás: ez a mentés már
+// fut" until its own run begins.
+//
 // Closing: while a set runs, the window closes only as "Megszakítás" does
 // (asked first, the run stopped and recorded "Stopped"), whichever way it
 // is closed (the window manager's close, Alt+F4); "No" keeps it running.

@@ -12,6 +12,7 @@
 #include "controls/VxControls.h"
 #include "arkiva/ui/BackupRunUnit.h"
 #include "arkiva/ui/VxProgress.h"
+#include "rtl/SingleInstance.h"
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
@@ -122,6 +123,25 @@ TEST_F(TRunFixture, ASetWithoutFolderAsksForOneAndWaitsForIt) {
   Row.Folder->SetText(Dir.File("src/archivum"));
   EXPECT_THROW(Run->SpeedButton1->Click(), Exception);
   EXPECT_TRUE(Run->SpeedButton2->Enabled());
+}
+
+// A set that already runs elsewhere (another program holds the set's lock):
+// the window says that its run waits, and the run goes on once the other
+// ends.
+TEST_F(TRunFixture, ASetThatRunsElsewhereSaysItWaits) {
+  Open(WriteSets({"Egy"}), {"Egy"});
+  auto Other = std::make_unique<TLockFileHolder>(Dir.File("prog/arkiva_ui_tests-EGY.lock"));
+  ASSERT_TRUE(Other->Acquired());
+  Run->SpeedButton1->Click();
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return Run->VxProgressBar1->DisplayText() == "Várakozás: ez a mentés már fut"; }, 30000))
+      << Run->VxProgressBar1->DisplayText();
+  EXPECT_EQ(Run->Rows()[0].Bar->Position(), 0);
+  SaveBitmapAsPng(SnapshotControl(Run, true).get(), test::ShotFile("run-window-waits.png"));
+  Other.reset();
+  ASSERT_TRUE(test::WaitUntil([&] { return !Run->Visible(); }, 30000));
+  EXPECT_TRUE(fs::exists(Dir.File("out/Egy/Egy.Zip")));
+  EXPECT_NE(Run->VxProgressBar1->DisplayText(), "Várakozás: ez a mentés már fut");
 }
 
 // A set whose run ends "Stopped" (its source folder is gone, which is no
