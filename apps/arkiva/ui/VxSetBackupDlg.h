@@ -108,9 +108,9 @@ class TVxSetBackupDlg : public TCommonDialog {
   bool FReadOnly = false;
   std::string FFileName;
   std::string FSelect;
-  // Reads the file, brings its changes into FTree and, with Write, writes
-  // FTree, all under the file's lock. Tells of the merge once the lock is
-  // released.
+  // Reads the file and brings its changes into FTree; with Write, writes
+  // FTree too, the whole under the file's lock. Tells of the merge once the
+  // lock is released.
   void Synchronize(bool Write);
   TVxTreeData* FTree;
   TVxTreeData* FBase;  // the file as this program last read or wrote it
