@@ -1,6 +1,6 @@
 // Helpers of the fuzz drivers: a private scratch folder for readers that
 // take file names, and the one rule of every driver: the errors the
-// readers are designed to raise (the project's Exception family) are the
+// readers raise on bad input (the project's Exception family) are the
 // expected outcome of damaged input; anything else that escapes (a standard
 // library exception, std::bad_alloc) is a finding, and so is every
 // sanitizer report.
@@ -57,7 +57,7 @@ inline std::string_view AsText(const uint8_t* Data, size_t Size) {
   std::abort();
 }
 
-// Runs Body; the designed errors end it quietly.
+// Runs Body; the project's Exception family ends it quietly.
 template <typename F>
 void Expect(F&& Body) {
   try {

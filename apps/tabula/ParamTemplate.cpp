@@ -43,7 +43,7 @@ std::string BuildCommandLine(const std::string& Program, const TParamPieces& Pie
   try {
     Kind = FindCommandProgram(Program).Kind;
   } catch (const TCreateProcessError&) {
-    // Left to the start, which raises the designed error for the whole line.
+    // Left to the start, which raises TCreateProcessError for the whole line.
   }
   if (Kind == TProgramKind::pkDos) return Program + " " + Tail;
   std::vector<bool> Plain;

@@ -33,7 +33,7 @@ class TTabulaSettings {
 
   // The folder last chosen for an export copy ("XmlExportAs" or
   // "ImpExportAs"), or the user's home folder as the proposal when the value
-  // does not exist (the design's proposal was drive A:).
+  // does not exist.
   static std::string ExportAsFolder(const std::string& ValueName);
   static void SetExportAsFolder(const std::string& ValueName, const std::string& Folder);
 

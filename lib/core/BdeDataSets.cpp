@@ -132,8 +132,6 @@ void TVxBdeDataSet<Base>::DoBeforeOpen() {
   Forward(&TDataSet::BeforeOpen);
   TSystemCtrlItem* System = CurrentSystemOrNull();
   if (this->DatabaseName().empty() && System && System->GetKind() == ParadoxDictionaryKind) {
-    // (The design's designer dialog that picks DefaultDatabaseFolder has no
-    // place here: there is no design time.)
     FDatabaseSetByUs = true;
     if (SystemCtrl()->IsOpen() && SystemCtrl()->CurrentDatabase())
       UseSystemDatabase();
@@ -188,7 +186,7 @@ TVxBdeTable::~TVxBdeTable() { Close(); }
 void TVxBdeTable::DoAfterPost() {
   TVxBdeDataSet<TTable>::DoAfterPost();
   // The engine writes a posted record straight into the file: the flush
-  // (which the design asks for twice) has nothing left to write.
+  // has nothing left to write.
   if (FAutoCommit) FlushBuffers();
 }
 

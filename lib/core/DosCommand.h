@@ -38,8 +38,8 @@ class TStrings;
 class TDosThread;
 class TProcessTimer;
 
-// The show state of the command's console window. Kept for the design's
-// settings; Linux programs started without a terminal have no window.
+// The show state of the command's console window. Kept for the settings
+// that name it; Linux programs started without a terminal have no window.
 VX_ENUM(TVxDosWinState, DDW_Hide, DDW_Normal, DDW_Minimize, DDW_Maximize);
 
 // One complete output line, without its line end.

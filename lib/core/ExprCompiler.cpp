@@ -452,7 +452,7 @@ void TCompiler::ReadNumber() {
   if (!Digits) return Fail(2);
   const std::string_view Text = FText.substr(FPos, End - FPos);
   if (Dots == 0) {
-    const int Value = StrToInt(Text);  // EConvertError beyond 32 bits, as designed
+    const int Value = StrToInt(Text);  // EConvertError beyond 32 bits
     EmitOp(ocInteger);
     EmitInteger(Value);
   } else {

@@ -300,7 +300,7 @@ TComponent* TVxFuncPage::OpenFormOfClass(TComponent* Grid) {
   TComponent* Window = OpenFormClass(FindClass(FName), Grid, false);
   IFormOpener& Opener = FormOpener();
   if (!Opener.IsForm(Window)) {
-    // The design raised with the window still open; it is freed first.
+    // The window is freed before the error is raised, so none stays open.
     Opener.FreeWindow(Window);
     throw EInvalidCast("Invalid class typecast");
   }

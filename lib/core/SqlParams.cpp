@@ -134,9 +134,8 @@ void FillSqlParams(TDataSet* DataSet, const std::string& Names, const Variant& V
   for (int I = 0; I < Count; ++I) {
     const std::string Name = ExtractToken(Names, ";", I + 1);
     if (Name.empty()) continue;
-    // The design pasted the value's text in place of the placeholder; the
-    // placeholder becomes a parameter instead, so that no value changes
-    // what the statement does.
+    // The placeholder becomes a bound parameter, never the value's text, so
+    // that no value changes what the statement does.
     if (Sql->Text().find("%" + Name + "%") != std::string::npos) Sql->SetText(BindSqlPlaceholder(Sql->Text(), Name));
     TCollectionItem* Item = FindItemByProp(Params, "Name", Name);
     if (!Item && CreateMissing) {

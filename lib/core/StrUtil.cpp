@@ -343,7 +343,7 @@ bool FindInBufferBack(const void* Buf, std::string_view Sub, int Len, int& Offse
 void ParseCommandLine(std::string_view CmdLine, std::string& Prog, std::string& Params) {
   Prog.clear();
   Params.clear();
-  // A NUL byte ends the line, as it ended the text the design read.
+  // A NUL byte ends the line, as it ends a C string.
   CmdLine = CmdLine.substr(0, CmdLine.find('\0'));
   const size_t N = CmdLine.size();
   auto Above32 = [&](size_t I) { return I < N && static_cast<unsigned char>(CmdLine[I]) > 32; };

@@ -451,7 +451,7 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
   }
   if (name == "STRZERO") {
     if (Node->Args.size() > 2) return Unassigned();
-    // Truncated to 32 bits as the Integer conversion of the design does.
+    // The number is truncated and wrapped to a 32-bit integer.
     const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(Trunc(arg(0).AsDouble())));
     const int width = Node->Args.size() == 2 ? CheckedWidth(Trunc(arg(1).AsDouble()), name) : 10;
     std::string digits = std::to_string(v);

@@ -9,7 +9,8 @@
 // fixed-width key string an NTX index stores: numbers as zero-filled text
 // with negatives complemented, dates as yyyymmdd, logicals as T or F.
 //
-// Errors of the text are raised as EDatabaseError with the design's texts,
+// Errors of the text are raised as EDatabaseError with fixed English texts
+// ("Filter expression incorrectly terminated" and the like),
 // followed by the expression and the table; conversion errors while
 // evaluating are the Variant's. An expression nests at most
 // DbfMaxExprNesting levels (parentheses, arguments and chains of operators
@@ -33,7 +34,7 @@ namespace vx {
 class TDataSet;
 class TField;
 
-// Tokens, in the design's order.
+// Tokens of the expression text.
 enum TExprToken : uint8_t {
   etEnd, etSymbol, etName, etLiteral, etLParen, etRParen, etEQ, etNE, etGE, etLE, etGT, etLT,
   etADD, etSUB, etMUL, etDIV, etComma, etLIKE, etISNULL, etISNOTNULL, etIN

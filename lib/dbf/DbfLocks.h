@@ -11,8 +11,8 @@
 // A lock is tried up to WaitBusyRes times, one millisecond apart.
 //
 // Share modes bind only our own processes on Linux: a table opened
-// ShareExclusive or ShareDenyWrite takes no byte locks at all (as designed),
-// and on Linux it is then not protected against DOS programs writing it.
+// ShareExclusive or ShareDenyWrite takes no byte locks at all, and on Linux
+// it is then not protected against DOS programs writing it.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ bool DbfUnlockBytes(int Handle, int64_t Offset, int64_t Length);
 
 // Waits until Seconds have passed. The engine's lock loops pass 1 ms and no
 // message processing; the engine has no message loop of its own, so
-// ProcessMessages is accepted for the design's signature and otherwise ignored.
+// ProcessMessages is accepted and ignored.
 void DbfWaitSeconds(bool ProcessMessages, double Seconds);
 
 // Tries Lock up to Attempts times (at least once), waiting 1 ms after each

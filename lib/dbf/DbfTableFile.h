@@ -64,10 +64,10 @@ void DbfReadFieldDescriptors(const unsigned char* Header, int Size, TVxDbfFieldD
 
 // The header bytes CreateTable writes for Defs, from offset 0 through the
 // 0x0D and 0x1A that end it, with the date of creation given; the header
-// length counts all of them. Raises the Part's texts ("TVxSmartDbf.CreateTable:
-// You should define one field at least to create table!", "Field_type
-// incarect!", "Extend_type incarect!") and Exception for a record or header
-// longer than 65,535 bytes or an `N` width above 255.
+// length counts all of them. Raises Exception with the engine's texts
+// ("TVxSmartDbf.CreateTable: You should define one field at least to create
+// table!", "Field_type incarect!", "Extend_type incarect!"), and for a record
+// or header longer than 65,535 bytes or an `N` width above 255.
 std::string DbfBuildHeader(const TVxDbfFieldDefs& Defs, int Year, int Month, int Day);
 
 }  // namespace vx

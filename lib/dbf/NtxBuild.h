@@ -11,7 +11,7 @@
 // right edge that hold fewer than half items take half a page from their
 // left neighbour. The built file has change counter 0 and no free pages.
 //
-// Runs: the block size a caller gives is checked as the design's run block
+// Runs: the block size a caller gives is checked as a run block
 // (RunMax = ((B - A - 4) div (A + 2)) rounded down to an even number, for a
 // block of B bytes and entries of A = key size + 4 bytes); a run holds at
 // least RunMax entries, and as many as the table has records when the

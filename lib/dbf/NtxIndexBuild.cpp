@@ -29,10 +29,11 @@ constexpr char CompactPrefix[] = "TVxNtxIndex.CreateCompactIndex: ";
 
 std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
 
-// The counter a rewritten file gets: the designed value, moved on by one when
-// the old file had that value already, so that every reader drops its pages.
-uint16_t NewCounter(uint16_t Designed, int OldCounter) {
-  return static_cast<uint16_t>(OldCounter == Designed ? Designed + 1 : Designed);
+// The counter a rewritten file gets: the build's own value (0 for a compact
+// build, 1 for a build by insertion), moved on by one when the old file had
+// that value already, so that every reader drops its pages.
+uint16_t NewCounter(uint16_t Built, int OldCounter) {
+  return static_cast<uint16_t>(OldCounter == Built ? Built + 1 : Built);
 }
 
 // The run block of a build whose runs hold as many entries as the table has

@@ -77,7 +77,7 @@ class TFiler : public TObject {
   // The component whose owned components references are resolved in.
   TComponent* LookupRoot() const { return FLookupRoot; }
   // The ancestor's counterpart of what is being written: always nullptr here
-  // (forms are written whole), kept so that DefineProperties reads as designed.
+  // (forms are written whole), kept for the DefineProperties that ask it.
   TPersistent* Ancestor() const { return nullptr; }
 
  protected:

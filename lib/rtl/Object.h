@@ -1,6 +1,7 @@
-// TObject, the root of every class of the design, and the per-class metadata
-// hook. Each class declares itself with VX_CLASS inside its body and defines
-// its metadata once beside its code with VX_CLASS_IMPL (rtl/ClassBuilder.h):
+// TObject, the root of every class of the library and the programs, and the
+// per-class metadata hook. Each class declares itself with VX_CLASS inside
+// its body and defines its metadata once beside its code with VX_CLASS_IMPL
+// (rtl/ClassBuilder.h):
 //
 //   class TNyEdit : public TVxLabel {
 //     VX_CLASS(TNyEdit, TVxLabel)
@@ -32,7 +33,7 @@ class TClassBuilder;
 class TObject {
  public:
   TObject() = default;
-  // Objects have identity: they are not copied (use Assign where the design does).
+  // Objects have identity: they are not copied (Assign copies their values).
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
   virtual ~TObject() = default;

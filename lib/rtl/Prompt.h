@@ -47,7 +47,7 @@ struct TPromptRequest {
   std::string Caption;  // the box's title; empty for the program's title
   TMsgDlgType DlgType = mtInformation;
   TMsgDlgButtons Buttons{mbOK};
-  bool HasDefault = false;  // whether the design names a default button
+  bool HasDefault = false;  // whether DefaultButton is the box's default
   TMsgDlgBtn DefaultButton = mbOK;
 };
 

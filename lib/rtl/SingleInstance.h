@@ -44,8 +44,7 @@ class TSingleInstance {
   TSingleInstance& operator=(const TSingleInstance&) = delete;
 
   // True when this object holds the lock; false when another instance holds
-  // it or the lock file cannot be made (as the design ends the program on any
-  // error of the named mutex).
+  // it or the lock file cannot be made; a program that gets false ends.
   bool Acquired() const { return FLock && FLock->Acquired(); }
 
  private:

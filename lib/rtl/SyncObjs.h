@@ -1,7 +1,7 @@
 // Synchronisation objects of the class library: critical sections and events.
-// (Shared flags are std::atomic<bool>: the acquire and release the design asks
-// for are its load and store.) All are safe for concurrent use; none can be
-// copied.
+// (Shared flags are std::atomic<bool>: a flag is set with a release store
+// and read with an acquire load.) All are safe for concurrent use; none can
+// be copied.
 #pragma once
 
 #include <condition_variable>

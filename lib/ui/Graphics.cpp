@@ -138,7 +138,7 @@ struct TFontSubstitute {
   const char* Family;
 };
 
-// The fonts the design names, onto the fonts the setup installs.
+// The Windows fonts that forms name, onto the fonts the setup installs.
 constexpr TFontSubstitute FontSubstitutes[] = {
     {"MS Sans Serif", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
     {"MS Shell Dlg", "Liberation Sans"},  {"MS Shell Dlg 2", "Liberation Sans"},

@@ -161,7 +161,7 @@ constexpr TFontCharset SYMBOL_CHARSET = static_cast<TFontCharset>(2);
 constexpr TFontCharset EASTEUROPE_CHARSET = static_cast<TFontCharset>(238);
 constexpr TFontCharset OEM_CHARSET = static_cast<TFontCharset>(255);
 
-// The Linux font family that stands for a font name of the design ("MS Sans
+// The Linux font family that stands for a Windows font name ("MS Sans
 // Serif" and "Arial": Liberation Sans; "Courier New": Liberation Mono; "Times
 // New Roman": Liberation Serif; "Marlett", "Wingdings", "Symbol": DejaVu
 // Sans). Names compare without regard to case; an unknown name is replaced by

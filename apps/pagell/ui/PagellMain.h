@@ -91,7 +91,7 @@ class TPagellForm : public TForm {
   TPrintFilePoller Poller;
   bool Loading = true;
 
-  // --- Handlers (the design's names) ---
+  // --- Handlers (named as in the form file) ---
   void TimerTimer(TObject* Sender);
   void Belltsmegnits1Click(TObject* Sender);
   void BitBtn1Click(TObject* Sender);

@@ -258,7 +258,7 @@ TEST(GridModel, IdentifiersAndValues) {
     int Col, Row;
     const char* Ident;
   } Idents[] = {
-      {1, 1, "T0003CA"},   // the example of the design
+      {1, 1, "T0003CA"},   // block T, row 3, column C
       {0, 0, "T0000A"},    // no identifiers at all
       {2, 2, "T0000DéA"},  // a row identifier that is no number; capitals of a to z only
   };

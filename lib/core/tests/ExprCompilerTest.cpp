@@ -17,7 +17,7 @@ TEST_F(ExprCompiler, PinsTheCodeOfTheLanguage) {
     const char* Code;
   };
   const Case Cases[] = {
-      // The design's own examples.
+      // A sum, and IIF with a name, a string and NIL.
       {"1+2", R"(2 (1), 2 (2), 7 1)"},
       {"IIF(A>1,'x',NIL)", R"(6 "A", 2 (1), 7 9, 1 "x", 9, 4 7 3)"},
       // Precedence: left to right at equal levels, comparisons above sums.
@@ -145,7 +145,7 @@ TEST_F(ExprCompiler, ReportsTheErrorsOfTheTable) {
       {"x[1]", 2},
       {"{1}[]", 2},
       {"{1}[1,]", 2},
-      // Left open by the design: brackets still open at the end.
+      // Brackets still open at the end are errors.
       {"{1,2", 7},
       {"(x)[1", 8},
       {"{", 2},

@@ -1,7 +1,7 @@
 // Helpers shared by the expression language's tests: a fixture that starts
 // from a clean process-wide state, a runner that gives a result's tag, text
 // and run error, and a disassembler that writes byte code in the notation
-// the design's examples use (6 "A", 2 (1), 7 9, 1 "x", 9, 4 7 3).
+// of opcodes and their operands (6 "A", 2 (1), 7 9, 1 "x", 9, 4 7 3).
 #pragma once
 
 #include <gtest/gtest.h>

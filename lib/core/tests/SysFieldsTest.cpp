@@ -9,7 +9,7 @@ namespace {
 
 using SysFieldsTest = DictionaryTest;
 
-TEST_F(SysFieldsTest, NewFieldHasTheDesignDefaults) {
+TEST_F(SysFieldsTest, NewFieldHasItsDefaults) {
   TVxSysField* Field = System().Fields()->Add();
   EXPECT_TRUE(Field->EnableFilter());
   EXPECT_TRUE(Field->EnableSorting());

@@ -1,5 +1,6 @@
 // Building NTX files from tables: both builders on copies of the fixtures,
-// the designed edge cases, the cipher, and index files made with the table.
+// the errors and edge cases of a build, the cipher, and index files made
+// with the table.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -118,7 +119,7 @@ TEST(NtxIndexBuild, AnEmptyTableGivesAHeaderAndAnEmptyRoot) {
   }
 }
 
-TEST(NtxIndexBuild, TheDesignedErrors) {
+TEST(NtxIndexBuild, AClosedTableABlockTooLargeAndASmallBufferAreRefused) {
   TempDir Dir;
   std::string Table = Dir.File("t.dbf");
   testing::MakeDbf(Table, {{"NAME", 'C', 100}}, {{{"A"}}, {{"B"}}});

@@ -333,7 +333,7 @@ TEST(SmartDbfUpdate, ChangesToCopiesOfTheFixtures) {
   T.ExpectSound("a delete");
 }
 
-TEST(SmartDbfUpdate, LockFailuresRaiseTheDesignedTexts) {
+TEST(SmartDbfUpdate, LockFailuresRaiseTheirTexts) {
   TempDir Dir;
   std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, 5);
   TTable A(Dir.File("people.dbf"), Ntx), B(Dir.File("people.dbf"), Ntx);

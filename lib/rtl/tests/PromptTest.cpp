@@ -5,7 +5,7 @@
 namespace vx {
 namespace {
 
-TEST(Prompt, DefaultAnswersAsDesigned) {
+TEST(Prompt, DefaultAnswerOfEachButtonSet) {
   struct Case {
     TMsgDlgButtons Buttons;
     bool HasDefault;

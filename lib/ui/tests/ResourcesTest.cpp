@@ -15,7 +15,7 @@ using namespace vx::test;
 TEST(BuiltInPictures, NamedBitmapsHaveTheirSizesAndTransparentColours) {
   struct Case {
     const char* Name;
-    int Width, Height;  // 0: the design gives none
+    int Width, Height;  // 0: any size
     TColor Transparent;
   } Cases[] = {
       {"FEDITBMP", 14, 12, clOlive},     {"DEDITBMP", 28, 12, clOlive},     {"CEDITBMP", 28, 12, clOlive},

@@ -212,7 +212,7 @@ TEST_F(TabulaWindow, LayoutIsKeptInTheSettings) {
   EXPECT_EQ(Form->VxDbGrid1->Height(), 90);
   EXPECT_EQ(Form->GroupBox1->Height(), 120);
 
-  // Missing values leave the design's.
+  // Missing values leave the form's own sizes.
   Form.reset();
   Settings.DeleteValue("ViewPanelWidth");
   Settings.DeleteValue("ViewGrid1Height");
