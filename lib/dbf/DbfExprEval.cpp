@@ -163,43 +163,17 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
   return v;
 }
 
-namespace {
-
-// A value the variant comparison takes as a real number beside a text.
-bool PlainNumber(const Variant& V, long double& Value) {
-  switch (V.Type()) {
-    case varSingle:
-    case varDouble: Value = V.AsDouble(); return true;
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64: Value = static_cast<long double>(V.AsInt64()); return true;
-    default: return false;
-  }
-}
-
-// The variant comparison of two reals (a NaN sorts first).
-TVariantRelationship RealRelation(long double A, long double B) {
-  if (std::isnan(A) || std::isnan(B)) return std::isnan(A) ? (std::isnan(B) ? vrEqual : vrLessThan) : vrGreaterThan;
-  return A < B ? vrLessThan : B < A ? vrGreaterThan : vrEqual;
-}
-
-}  // namespace
-
 // A number compared with a numeric literal: the variant comparison would
-// read the literal's text as a real on every record; its value, read when
-// the expression was parsed, gives the same relation (a text case-folded
-// for the comparison reads as the same number). Value is the operand on
-// the literal's other side; LiteralFirst when the literal is the left one.
+// read the literal's text on every record; its value, read when the
+// expression was parsed, gives the same relation (a text case-folded for
+// the comparison reads as the same number). Value is the operand on the
+// literal's other side; LiteralFirst when the literal is the left one.
 // False when this does not apply: the operands are compared as variants.
 bool TVxDbfExprParser::LiteralRelation(const Variant& Value, const TDBFExprNode* Literal, bool LiteralFirst,
                                        TVariantRelationship& Relation) {
-  long double Number = 0;
-  if (Literal->Kind != enConst || !Literal->HasNumber || !PlainNumber(Value, Number)) return false;
-  Relation = LiteralFirst ? RealRelation(Literal->Number, Number) : RealRelation(Number, Literal->Number);
+  if (Literal->Kind != enConst || !Literal->HasNumber || !VarCompareNumberText(Value, Literal->Number, Relation))
+    return false;
+  if (LiteralFirst && Relation != vrEqual) Relation = Relation == vrLessThan ? vrGreaterThan : vrLessThan;
   return true;
 }
 
@@ -349,23 +323,27 @@ bool TVxDbfExprParser::Holds(TDBFExprNode* Node) {
 bool TVxDbfExprParser::ComparisonHolds(TDBFExprNode* Node) {
   TDBFExprNode* Left = Node->Left;
   TDBFExprNode* Right = Node->Right;
-  // A numeric field beside a numeric literal is compared as the numbers the
-  // variant comparison would take them for, read without a Variant.
-  long double Number = 0;
-  if (Right->Kind == enConst && Right->HasNumber && Left->Kind == enField && FieldNumber(Left, Number))
-    return RelationHolds(Node->Operator, RealRelation(Number, Right->Number));
-  // A literal's value needs no evaluation beside a number, and a constant on
-  // the right (the usual filter) is compared as it stands.
   TVariantRelationship Relation;
+  if (Right->Kind == enConst) {
+    // A constant on the right (the usual filter) is compared as it stands; a
+    // numeric literal needs no reading beside a number, and a numeric field
+    // beside one is compared as the variant comparison compares them, read
+    // without a Variant.
+    if (!Right->HasNumber) return Compare(Node, EvaluateNode(Left), Right->Data);
+    if (Left->Kind == enField && FieldRelation(Left, Right->Number, Relation))
+      return RelationHolds(Node->Operator, Relation);
+    Variant l = EvaluateNode(Left);
+    if (LiteralRelation(l, Right, false, Relation)) return RelationHolds(Node->Operator, Relation);
+    return Compare(Node, l, Right->Data);
+  }
   Variant l = EvaluateNode(Left);
-  if (LiteralRelation(l, Right, false, Relation)) return RelationHolds(Node->Operator, Relation);
-  if (Right->Kind == enConst) return Compare(Node, l, Right->Data);
   Variant r = EvaluateNode(Right);
   if (LiteralRelation(r, Left, true, Relation)) return RelationHolds(Node->Operator, Relation);
   return Compare(Node, l, r);
 }
 
-bool TVxDbfExprParser::FieldNumber(const TDBFExprNode* Node, long double& Value) const {
+bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, long double TextValue,
+                                     TVariantRelationship& Relation) const {
   if (FValuesMode || FKeyMode) return false;
   // The field types whose Value is a plain number (the integer and real
   // field classes), read as those classes read it.
@@ -374,7 +352,7 @@ bool TVxDbfExprParser::FieldNumber(const TDBFExprNode* Node, long double& Value)
     case ftFloat: {
       double V = 0;
       if (!Field->GetData(&V)) return false;
-      Value = V;
+      Relation = VarCompareNumberText(varDouble, V, TextValue);
       return true;
     }
     case ftSmallint:
@@ -383,13 +361,13 @@ bool TVxDbfExprParser::FieldNumber(const TDBFExprNode* Node, long double& Value)
     case ftAutoInc: {
       int V = 0;
       if (!static_cast<TIntegerField*>(Field)->GetValue(V)) return false;
-      Value = V;
+      Relation = VarCompareNumberText(varInteger, V, TextValue);
       return true;
     }
     case ftLargeint: {
       int64_t V = 0;
       if (!static_cast<TLargeintField*>(Field)->GetValue(V)) return false;
-      Value = static_cast<long double>(V);
+      Relation = VarCompareNumberText(varInt64, static_cast<long double>(V), TextValue);
       return true;
     }
     default: return false;

@@ -219,10 +219,11 @@ class TVxDbfExprParser {
   // decided without a Variant.
   bool Holds(TDBFExprNode* Node);
   bool ComparisonHolds(TDBFExprNode* Node);
-  // A numeric field's value read from the record as its field reads it,
-  // without a Variant; false when the field is Null, is not an integer or
-  // real field, or the expression reads given key values.
-  bool FieldNumber(const TDBFExprNode* Node, long double& Value) const;
+  // The relation of a numeric field's value and a text read as TextValue,
+  // as the variant comparison gives it, the value read from the record as
+  // its field reads it, without a Variant; false when the field is Null, is
+  // not an integer or real field, or the expression reads given key values.
+  bool FieldRelation(const TDBFExprNode* Node, long double TextValue, TVariantRelationship& Relation) const;
   Variant FunctionValue(TDBFExprNode* Node);
   Variant Argument(TDBFExprNode* Node, size_t Index);
   // A width argument of the function Name; raises EDatabaseError naming the

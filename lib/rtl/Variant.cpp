@@ -269,9 +269,9 @@ TVariantRelationship Relation(T a, T b) {
   return a < b ? vrLessThan : (b < a ? vrGreaterThan : vrEqual);
 }
 
-TVariantRelationship RealRelation(long double a, long double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) ? (std::isnan(b) ? vrEqual : vrLessThan) : vrGreaterThan;
-  return Relation(a, b);
+// The relation of B and A, given that of A and B.
+TVariantRelationship Reversed(TVariantRelationship r) {
+  return r == vrLessThan ? vrGreaterThan : r == vrGreaterThan ? vrLessThan : vrEqual;
 }
 
 // Null and Empty propagate or are refused before the operation proper.
@@ -593,11 +593,26 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
   }
   if ((ta == varBoolean && (tb == varBoolean || tb == varString)) || (tb == varBoolean && ta == varString))
     return Relation(ToBoolean(A), ToBoolean(B));
-  if (ta == varDate || tb == varDate) return RealRelation(ToDate(A), ToDate(B));
+  if (ta == varDate || tb == varDate) return VarCompareReal(ToDate(A), ToDate(B));
   if (ta == varCurrency || tb == varCurrency) return Relation(ToCurrency(A), ToCurrency(B));
+  TVariantRelationship r = vrEqual;
+  if (tb == varString && VarCompareNumberText(A, ToReal(B, varDouble), r)) return r;
+  if (ta == varString && VarCompareNumberText(B, ToReal(A, varDouble), r)) return Reversed(r);
   if (IsRealType(ta) || IsRealType(tb) || ta == varString || tb == varString)
-    return RealRelation(ToReal(A, varDouble), ToReal(B, varDouble));
+    return VarCompareReal(ToReal(A, varDouble), ToReal(B, varDouble));
   return Relation(ToInt64(A, varInt64), ToInt64(B, varInt64));
+}
+
+bool VarCompareNumberText(const Variant& Number, long double TextValue, TVariantRelationship& Relation) {
+  const TVarType t = Number.Type();
+  if (IsRealType(t)) {
+    Relation = VarCompareNumberText(t, VA::FloatOf(Number), TextValue);
+  } else if (IsIntegerType(t)) {
+    Relation = VarCompareNumberText(t, static_cast<long double>(VA::IntOf(Number)), TextValue);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool operator==(const Variant& A, const Variant& B) { return VarCompareValue(A, B) == vrEqual; }

@@ -11,6 +11,7 @@
 // beside each operation below.
 #pragma once
 
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <initializer_list>
@@ -188,10 +189,39 @@ enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan };
 // - A Boolean against a Boolean or a string compares as Booleans (False < True).
 // - Otherwise the operands compare as dates when one is a date, as Currency
 //   when one is Currency, as reals when one is a real or a string, else as
-//   64-bit integers (a Boolean counts -1 or 0).
+//   64-bit integers (a Boolean counts -1 or 0). Reals compare as they are (a
+//   NaN lies below every number and equals a NaN).
+// - A string beside an integer or real is read as a number
+//   (VarCompareNumberText): in the real's own type beside a Single or a
+//   Double, so that a number and the text it is written as are equal (0.1
+//   and "0,1"; the text read wider would be another number), and as it is
+//   beside an integer, which compares exactly.
 // - A string that must become a number or date and cannot raises
 //   EVariantTypeCastError; arrays raise EVariantInvalidOpError.
 TVariantRelationship VarCompareValue(const Variant& A, const Variant& B);
+// The order of two reals in the variant comparison: a NaN lies below every
+// number and equals a NaN.
+inline TVariantRelationship VarCompareReal(long double A, long double B) {
+  if (A < B) return vrLessThan;
+  if (B < A) return vrGreaterThan;
+  if (A == B) return vrEqual;
+  return std::isnan(A) ? (std::isnan(B) ? vrEqual : vrLessThan) : vrGreaterThan;
+}
+// The relation VarCompareValue gives a number and a text, the text read
+// beforehand (TextValue: its value by StrToFloat), for a caller that
+// compares many numbers with one text: Number is the value of a number of
+// the type NumberType (an integer or real type). Inline: a filter calls it
+// on every record.
+inline TVariantRelationship VarCompareNumberText(TVarType NumberType, long double Number, long double TextValue) {
+  switch (NumberType) {
+    case varSingle: return VarCompareReal(Number, static_cast<float>(TextValue));
+    case varDouble: return VarCompareReal(Number, static_cast<double>(TextValue));
+    default: return VarCompareReal(Number, TextValue);
+  }
+}
+// The same for a Variant Number: false (Relation untouched) when it is not
+// of an integer or real type.
+bool VarCompareNumberText(const Variant& Number, long double TextValue, TVariantRelationship& Relation);
 // Empty is the same as Empty only, Null as Null only; otherwise A == B.
 bool VarSameValue(const Variant& A, const Variant& B);
 

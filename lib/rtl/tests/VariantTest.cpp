@@ -226,6 +226,19 @@ TEST(Variant, ComparisonRules) {
       {uint8_t{200}, int8_t{-1}, ">"},
       {"10", 9, ">"},  // a string beside a number compares as a number
       {"1,5", 1.5, "="},
+      // A text beside a real is read as that real's type: a number and the
+      // text it is written as are equal, whatever its decimals.
+      {0.1, "0,1", "="},
+      {"0,3", 0.3, "="},
+      {-0.1, "-0,10", "="},
+      {0.3, "0,30000000000000001", "="},  // the same Double
+      {0.1, "0,1000000000000001", "<"},
+      {0.1f, "0,1", "="},
+      {0.1, 0.1f, "<"},  // two reals compare as they are
+      // Beside an integer the text is read exactly.
+      {int64_t{9007199254740993}, "9007199254740993", "="},
+      {int64_t{9007199254740993}, "9007199254740992", ">"},
+      {int64_t{4294967296}, "4294967295,5", ">"},
       {"abc", 1, "EVariantTypeCastError"},
       {true, "True", "="},
       {false, true, "<"},
