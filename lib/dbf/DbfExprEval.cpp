@@ -42,6 +42,18 @@ std::string StrText(double value, int width, int decimals) {
   return text;
 }
 
+// What a blank field counts as in the expression language, as the DOS
+// programs read it: 0 for a number, false for a logical; Null for others.
+Variant BlankFieldValue(TFieldType Type) {
+  switch (Type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftFloat: case ftCurrency: case ftBCD:
+    case ftLargeint:
+      return Variant(0);
+    case ftBoolean: return Variant(false);
+    default: return Null();
+  }
+}
+
 // Width and decimals of an arithmetic node in key mode: at most 14 digits,
 // and room for a point and a digit before it.
 void CapDigits(TDBFExprNode* node) {
@@ -101,7 +113,9 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
   TField* field = Node->Field;
   Variant v;
   if (!FValuesMode) {
+    // The field's own value stays Null (IS NULL asks the field).
     v = field->Value();
+    if (v.Type() == varNull) v = BlankFieldValue(field->DataType());
   } else {
     // The field is matched as the object the name found, so that a key
     // written in lower case finds its values too.
@@ -144,13 +158,10 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
     Node->Width = def ? def->len : field->Size();
     Node->Decimals = def && (field->DataType() == ftFloat || field->DataType() == ftCurrency) ? def->dec : 0;
     if (VarIsNull(v)) {
-      switch (Node->DataType) {
-        case ftString: case ftWideString: v = Variant(std::string(std::max(Node->DataSize, 0), FPadChar)); break;
-        case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftLargeint:
-          v = Variant(0);
-          break;
-        case ftBoolean: v = Variant(false); break;
-        default: break;
+      if (Node->DataType == ftString || Node->DataType == ftWideString) {
+        v = Variant(std::string(std::max(Node->DataSize, 0), FPadChar));
+      } else {
+        v = BlankFieldValue(Node->DataType);
       }
     } else if ((Node->DataType == ftString || Node->DataType == ftWideString) && VarIsStr(v)) {
       std::string s = v.AsString();

@@ -9,6 +9,12 @@
 // fixed-width key string an NTX index stores: numbers as zero-filled text
 // with negatives complemented, dates as yyyymmdd, logicals as T or F.
 //
+// Numbers are read as the DOS programs read them. A blank N field counts as
+// 0 and a blank L field as false (the field's own value stays Null: IS NULL
+// asks the field). A field's number and the same number written as a
+// literal are equal: the variant comparison reads a text in the number's own
+// type (VarCompareNumberText).
+//
 // Errors of the text are raised as EDatabaseError with fixed English texts
 // ("Filter expression incorrectly terminated" and the like),
 // followed by the expression and the table; conversion errors while

@@ -222,6 +222,38 @@ TEST_F(BdeTable, FiltersInTheEnginesLanguageAndByHandler) {
   EXPECT_THROW(T->FindFirst(), EDatabaseError);
 }
 
+// The engine's language reads numbers as the DOS programs do: a field's
+// 0.30 is the literal 0.3, and a blank N and L count as 0 and false.
+TEST_F(BdeTable, FiltersReadNumbersAsTheDosPrograms) {
+  auto T = Table("C:\\BER", "SZAMOK.DBF");
+  T->FieldDefs()->Add("AR", ftFloat)->SetPrecision(2);
+  T->FieldDefs()->Add("DB", ftInteger);
+  T->FieldDefs()->Add("JO", ftBoolean);
+  T->CreateTable();
+  T->Open();
+  T->AppendRecord({0.1, 3, true});
+  T->AppendRecord({0.3, -2, false});
+  T->AppendRecord({Null(), Null(), Null()});
+  struct Case {
+    const char* Filter;
+    const char* Rows;
+  } Cases[] = {
+      {"AR = 0.1", "0,1|3|True\n"},
+      {"AR >= 0.3", "0,3|-2|False\n"},
+      {"AR + 0.2 = 0.5", "0,3|-2|False\n"},
+      {"DB < 0", "0,3|-2|False\n"},
+      {"DB = 0 .AND. AR = 0", "||\n"},
+      {"JO = .F.", "0,3|-2|False\n||\n"},
+      {"JO", "0,1|3|True\n"},
+  };
+  T->SetFiltered(true);
+  for (const Case& C : Cases) {
+    T->SetFilter(C.Filter);
+    T->First();
+    EXPECT_EQ(Rows(*T), C.Rows) << C.Filter;
+  }
+}
+
 TEST_F(BdeTable, CreatesATableFromFieldDefinitions) {
   auto T = Table("C:\\BER", "UJ.DBF");
   EXPECT_FALSE(T->Exists());

@@ -34,13 +34,25 @@ class DbfExpr : public ::testing::Test {
 
   // The records (1..3) for which the filter holds.
   std::string Accepted(const std::string& text, TFilterOptions options = {}, uint8_t parser = poExtSyntax) {
-    TVxDbfExprParser p(&table, poExtSyntax, {}, "", "");
+    return AcceptedBy(table, text, options, parser);
+  }
+
+  // The records of On for which the filter holds; its value as a Variant
+  // agrees, and so does an index's FOR condition of the same text.
+  static std::string AcceptedBy(TVxSmartDbf& On, const std::string& text, TFilterOptions options = {},
+                                uint8_t parser = poExtSyntax) {
+    TVxDbfExprParser p(&On, poExtSyntax, {}, "", "");
     p.SetFilterExpr(text, options, "", parser);
+    TVxDbfExprParser For(&On, poExtSyntax, {}, "", "");
+    For.SetKeyMode(true);
+    For.SetKeyExpr(text, options, "", parser);
     std::string out;
-    for (table.First(); !table.Eof(); table.Next()) {
+    for (On.First(); !On.Eof(); On.Next()) {
       const bool holds = p.EvaluateCondition();
-      EXPECT_EQ(p.Evaluate().AsBoolean(), holds) << text << " on record " << table.RecNo();
-      if (holds) out += std::to_string(table.RecNo());
+      EXPECT_EQ(p.Evaluate().AsBoolean(), holds) << text << " on record " << On.RecNo();
+      const Variant forValue = For.Evaluate();
+      EXPECT_EQ(!VarIsNull(forValue) && forValue.AsBoolean(), holds) << text << " as FOR on record " << On.RecNo();
+      if (holds) out += std::to_string(On.RecNo());
     }
     return out;
   }
@@ -177,7 +189,7 @@ TEST_F(DbfExpr, NumericLiteralsCompareAsTheirTextWould) {
 }
 
 // Integer and real fields of every width are read straight from the record
-// beside a literal; a blank one is Null and compares as the variants do.
+// beside a literal; a blank one counts as 0.
 TEST_F(DbfExpr, NumbersOfEveryFieldClassBesideALiteral) {
   const std::string other = dir.File("numbers.dbf");
   testing::MakeDbf(other, {{"SMALL", 'N', 3}, {"BIG", 'N', 15}, {"REAL", 'N', 10, 3}},
@@ -190,31 +202,91 @@ TEST_F(DbfExpr, NumbersOfEveryFieldClassBesideALiteral) {
     const char* text;
     const char* records;
   } cases[] = {
-      {"SMALL < 0", "1"},       {"SMALL >= -5", "13"},         {"BIG > 123456789012344", "1"},
+      {"SMALL < 0", "1"},       {"SMALL >= -5", "123"},        {"BIG > 123456789012344", "1"},
       {"BIG = -2", "3"},        {"REAL = -0.125", "1"},        {"REAL > 1000.4999", "3"},
-      {"SMALL <> 0", "13"},     {"SMALL > 0 .OR. BIG < 0", "3"}, {"NOT REAL < 0", "3"},
+      {"SMALL <> 0", "13"},     {"SMALL > 0 .OR. BIG < 0", "3"}, {"NOT REAL < 0", "23"},
   };
-  for (const Case& c : cases) {
-    TVxDbfExprParser p(&numbers, poExtSyntax, {}, "", "");
-    p.SetFilterExpr(c.text, {}, "", poExtSyntax);
-    std::string out;
-    for (numbers.First(); !numbers.Eof(); numbers.Next()) {
-      if (numbers.RecNo() == 2) {
-        // Null beside a number: what the variant comparison says, either way.
-        bool byVariant = false, byCondition = false;
-        std::string variantError, conditionError;
-        try { byVariant = p.Evaluate().AsBoolean(); } catch (const Exception& e) { variantError = e.Message(); }
-        try { byCondition = p.EvaluateCondition(); } catch (const Exception& e) { conditionError = e.Message(); }
-        EXPECT_EQ(byVariant, byCondition) << c.text;
-        EXPECT_EQ(variantError, conditionError) << c.text;
-        continue;
-      }
-      const bool holds = p.EvaluateCondition();
-      EXPECT_EQ(p.Evaluate().AsBoolean(), holds) << c.text << " on record " << numbers.RecNo();
-      if (holds) out += std::to_string(numbers.RecNo());
-    }
-    EXPECT_EQ(out, c.records) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(AcceptedBy(numbers, c.text), c.records) << c.text;
+}
+
+// Numbers in a condition are read as the DOS programs read them: a number
+// of a field and the same number written as a literal are equal, whatever
+// its decimals and sign; a blank N counts as 0 and a blank L as false,
+// while the field's own value stays Null. The filter, its value as a
+// Variant and a FOR condition of the same text agree on every record.
+TEST_F(DbfExpr, NumbersAndBlanksAsTheDosProgramsReadThem) {
+  const std::string other = dir.File("amounts.dbf");
+  testing::MakeDbf(other,
+                   {{"AMT", 'N', 12, 2}, {"NEG", 'N', 8, 3}, {"QTY", 'N', 5}, {"BIG", 'N', 12}, {"ONE", 'N', 1},
+                    {"OK", 'L', 1}},
+                   {{{"0.10", "1.100", "3", "4294967297", "9", "T"}},
+                    {{"0.30", "-0.100", "-2", "-4294967297", "0", "F"}},
+                    {{"0.40", "0.200", "0", "4294967296", "1", "T"}},
+                    {{"", "", "", "", "", " "}},
+                    {{"0.01", "0.010", "1", "2147483648", "5", "F"}},
+                    {{"-0.10", "0.700", "-1", "1", "0", "T"}},
+                    {{"999999999.10", "0.000", "2", "-1", "2", "F"}}});
+  TVxSmartDbf amounts(nullptr);
+  amounts.SetDBFFileName(other);
+  amounts.Open();
+  ASSERT_EQ(amounts.FieldByName("BIG")->DataType(), ftLargeint);
+  struct Case {
+    const char* text;
+    const char* records;
+  } cases[] = {
+      // Decimals, on either side, negatives.
+      {"AMT = 0.1", "1"},
+      {"AMT = 0.10", "1"},
+      {"0.3 = AMT", "2"},
+      {"AMT <> 0.3", "134567"},
+      {"AMT >= 0.3", "237"},
+      {"AMT < 0.3", "1456"},
+      {"AMT <= 0.01", "456"},
+      {"AMT >= -0.1", "1234567"},
+      {"AMT > -0.1", "123457"},
+      {"AMT IN (0.1, 0.4)", "13"},
+      {"NEG = 1.1", "1"},
+      {"NEG = -0.1", "2"},
+      {"NEG <= 0.01", "2457"},
+      // Blank numbers count as 0; the field itself stays blank.
+      {"QTY < 0", "26"},
+      {"QTY = 0", "34"},
+      {"QTY <= 0", "2346"},
+      {"QTY + 1 = 1", "34"},
+      {"AMT = 0", "4"},
+      {"AMT IS NULL", "4"},
+      {"QTY IS NOT NULL", "123567"},
+      // N(12): past 32 bits, compared exactly.
+      {"BIG > 4294967296", "1"},
+      {"BIG = 4294967296", "3"},
+      {"BIG = -4294967297", "2"},
+      {"BIG < 0", "27"},
+      {"BIG = 0", "4"},
+      {"BIG = 2147483648", "5"},
+      {"BIG > 2147483647.5", "135"},
+      {"BIG - 4294967296 = 1", "1"},
+      // N(1).
+      {"ONE = 0", "246"},
+      {"ONE > 4", "15"},
+      {"ONE = 9", "1"},
+      // L: a blank one is false.
+      {"OK", "136"},
+      {"NOT OK", "2457"},
+      {"OK = .T.", "136"},
+      {"OK = .F.", "2457"},
+      {"OK = .F. .AND. QTY = 0", "4"},
+      {"OK .AND. QTY > 0", "1"},
+      {"IIF(OK, 'Y', 'N') = 'N'", "2457"},
+      {"OK IS NULL", "4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AcceptedBy(amounts, c.text), c.records) << c.text;
+
+  // The table's own filter.
+  amounts.SetFilter("AMT >= 0.3 .OR. OK");
+  amounts.SetFiltered(true);
+  std::string shown;
+  for (amounts.First(); !amounts.Eof(); amounts.Next()) shown += std::to_string(amounts.RecNo());
+  EXPECT_EQ(shown, "12367");
 }
 
 TEST_F(DbfExpr, ErrorsOfTheText) {
