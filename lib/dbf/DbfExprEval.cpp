@@ -54,6 +54,21 @@ Variant BlankFieldValue(TFieldType Type) {
   }
 }
 
+// The decimal number X stands for, given its Decimals: the Double that
+// the text of X rounded to Decimals places reads as (the quotient of its
+// digits by a power of ten, as the readers of N fields and of literals
+// take it). A sum of two such Doubles is off that number by a rounding
+// (0.4 + 0.2 is not the Double of 0.6), which this takes back. X stays as
+// it is where a Double holds no digit at that place.
+double DecimalNumber(double X, int Decimals) {
+  static const long double Tens[DbfMaxExactDecimals + 1] = {
+      1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+      1e16L, 1e17L, 1e18L};
+  const long double Scaled = X * Tens[Decimals];
+  if (!(std::fabs(Scaled) < 0x1p53L)) return X;
+  return static_cast<double>(std::nearbyint(Scaled) / Tens[Decimals]);
+}
+
 // Width and decimals of an arithmetic node in key mode: at most 14 digits,
 // and room for a point and a digit before it.
 void CapDigits(TDBFExprNode* node) {
@@ -295,12 +310,16 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
         }
         if (Node->Operator != coAdd) CapDigits(Node);
       }
+      Variant result;
       switch (Node->Operator) {
-        case coAdd: return l + r;
-        case coSubtract: return l - r;
-        case coMultiply: return l * r;
+        case coAdd: result = l + r; break;
+        case coSubtract: result = l - r; break;
+        case coMultiply: result = l * r; break;
         default: return l / r;
       }
+      if (Node->ExactDecimals >= 0 && VarType(result) == varDouble)
+        result = Variant(DecimalNumber(result.AsDouble(), Node->ExactDecimals));
+      return result;
     }
     case coAssign: {
       TField* target = Node->Right->Field;

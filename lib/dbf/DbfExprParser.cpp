@@ -8,6 +8,7 @@
 #include "data/DataSet.h"
 #include "data/DbConsts.h"
 #include "data/Field.h"
+#include "data/FieldDefs.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"
@@ -35,6 +36,29 @@ bool IsNotComparable(TFieldType t) {
     case ftTypedBinary: case ftOraBlob: case ftOraClob: return true;
     default: return false;
   }
+}
+
+// The decimals an N field holds exactly: none for an integer field, the
+// definition's (its precision) for a real one; -1 for a real field without
+// them (a binary real) and other types.
+int FieldExactDecimals(const TField* Field) {
+  switch (Field->DataType()) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: return 0;
+    case ftFloat: {
+      const TFieldDef* def = Field->DataSet() ? Field->DataSet()->FieldDefs()->Find(Field->FieldName()) : nullptr;
+      return def && def->Precision() > 0 && def->Precision() <= DbfMaxExactDecimals ? def->Precision() : -1;
+    }
+    default: return -1;
+  }
+}
+
+// The decimals a numeric literal is written with ("1.50": 2); -1 for one
+// with an exponent.
+int LiteralExactDecimals(const std::string& Text) {
+  if (Text.find_first_of("Ee") != std::string::npos) return -1;
+  const size_t point = Text.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(Text.size() - point - 1);
+  return decimals <= DbfMaxExactDecimals ? decimals : -1;
 }
 
 bool IsBlobRange(TFieldType t) { return (t >= ftBlob && t <= ftTypedBinary) || t == ftOraBlob || t == ftOraClob; }
@@ -83,6 +107,7 @@ TDBFExprNode* TVxDbfFilterExpr::NewNode(TExprNodeKind Kind, TDbfExprOperator Ope
     node->Field = field;
     node->DataType = field->DataType();
     node->DataSize = field->Size();
+    node->ExactDecimals = FieldExactDecimals(field);
   }
   FNodes.push_back(std::move(node));
   return FNodes.back().get();
@@ -541,6 +566,7 @@ TDBFExprNode* TVxDbfExprParser::ParsePrimary() {
         node = FBuilder->NewNode(enConst, coNone, Variant(text), nullptr, nullptr);
         node->DataType = ftFloat;
         node->HasNumber = TryStrToFloat(text, node->Number);
+        if (node->HasNumber) node->ExactDecimals = LiteralExactDecimals(FTokenString);
       } else {
         node = FBuilder->NewNode(enConst, coNone, Variant(FTokenString), nullptr, nullptr);
         node->DataType = ftString;
@@ -592,6 +618,11 @@ void TVxDbfExprParser::CheckArithmetic(TDBFExprNode* Node) {
   const TDbfExprOperator op = Node->Operator;
   if (IsNumericType(lt) && IsNumericType(rt)) {
     Node->DataType = ftFloat;
+    if (l->ExactDecimals >= 0 && r->ExactDecimals >= 0 && op != coDivide) {
+      const int decimals =
+          op == coMultiply ? l->ExactDecimals + r->ExactDecimals : std::max(l->ExactDecimals, r->ExactDecimals);
+      if (decimals <= DbfMaxExactDecimals) Node->ExactDecimals = decimals;
+    }
   } else if (IsTextType(lt) && IsTextType(rt) && op == coAdd) {
     Node->DataType = ftString;
   } else if (IsTemporalType(lt) && IsNumericType(rt) && op == coAdd) {

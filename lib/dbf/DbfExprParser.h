@@ -13,7 +13,11 @@
 // 0 and a blank L field as false (the field's own value stays Null: IS NULL
 // asks the field). A field's number and the same number written as a
 // literal are equal: the variant comparison reads a text in the number's own
-// type (VarCompareNumberText).
+// type (VarCompareNumberText). A sum, difference or product of numbers whose
+// decimals are known (N fields, literals) is the decimal number exact
+// arithmetic makes of them, held as the Double its text reads as
+// (TDBFExprNode::ExactDecimals), so that AMT + NEG = 0.6 holds where the two
+// fields hold 0.40 and 0.200; a quotient is the Double division gives.
 //
 // Errors of the text are raised as EDatabaseError with fixed English texts
 // ("Filter expression incorrectly terminated" and the like),
@@ -102,7 +106,16 @@ struct TDBFExprNode {
   // reading the text again on every record.
   bool HasNumber = false;
   long double Number = 0;
+  // A number that holds its decimal digits exactly has this many decimals:
+  // an N field its defined ones, a numeric literal those it is written
+  // with, a sum or difference of such numbers the larger count of the two
+  // and a product their sum (what exact decimal arithmetic gives them);
+  // DbfMaxExactDecimals at most. -1 for any other value (a quotient, a
+  // function's value, a binary real).
+  int ExactDecimals = -1;
 };
+
+constexpr int DbfMaxExactDecimals = 18;
 
 // The node builder: makes the nodes of one expression and owns them.
 class TVxDbfFilterExpr {

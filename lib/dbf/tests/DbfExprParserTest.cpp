@@ -211,7 +211,8 @@ TEST_F(DbfExpr, NumbersOfEveryFieldClassBesideALiteral) {
 
 // Numbers in a condition are read as the DOS programs read them: a number
 // of a field and the same number written as a literal are equal, whatever
-// its decimals and sign; a blank N counts as 0 and a blank L as false,
+// its decimals and sign; a sum, difference or product of such numbers is the
+// decimal number it makes; a blank N counts as 0 and a blank L as false,
 // while the field's own value stays Null. The filter, its value as a
 // Variant and a FOR condition of the same text agree on every record.
 TEST_F(DbfExpr, NumbersAndBlanksAsTheDosProgramsReadThem) {
@@ -248,6 +249,15 @@ TEST_F(DbfExpr, NumbersAndBlanksAsTheDosProgramsReadThem) {
       {"NEG = 1.1", "1"},
       {"NEG = -0.1", "2"},
       {"NEG <= 0.01", "2457"},
+      // Sums, differences and products of decimal numbers.
+      {"AMT + NEG = 0.6", "36"},
+      {"0.6 = AMT + NEG", "36"},
+      {"AMT + NEG = 0.2", "2"},
+      {"AMT + NEG >= 0.6", "1367"},
+      {"AMT - 999999999 = 0.1", "7"},
+      {"AMT * 3 = 0.3", "1"},
+      {"AMT * NEG = -0.03", "2"},
+      {"AMT / 2 = 0.05", "1"},
       // Blank numbers count as 0; the field itself stays blank.
       {"QTY < 0", "26"},
       {"QTY = 0", "34"},

@@ -215,6 +215,24 @@ TEST(NtxIndexBuild, UniqueKeepsTheFirstRecordOfAKey) {
   EXPECT_EQ(Walk(Plain).size(), 12u);
 }
 
+// A FOR condition reads numbers as the DOS programs do: a field's 0.30 is
+// the literal 0.3, 0.40 + 0.200 is 0.6, and a blank N and L are 0 and false.
+TEST(NtxIndexBuild, AForConditionReadsNumbersAsTheDosPrograms) {
+  TempDir Dir;
+  std::string Table = Dir.File("t.dbf");
+  testing::MakeDbf(Table, {{"AMT", 'N', 12, 2}, {"NEG", 'N', 8, 3}, {"QTY", 'N', 5}, {"OK", 'L', 1}},
+                   {{{"0.10", "1.100", "3", "T"}},
+                    {{"0.30", "-0.100", "-2", "F"}},
+                    {{"0.40", "0.200", "0", "T"}},
+                    {{"", "", "", " "}}});
+  TBuiltTable B(Table);
+  const char* For = "AMT >= 0.3 .OR. AMT + NEG = 0.6 .OR. (QTY = 0 .AND. .NOT. OK)";
+  TVxNtxIndex* Plain = B.Build(Dir.File("a.ntx"), "AMT", For, false, false, 0);
+  TVxNtxIndex* Compact = B.Build(Dir.File("b.ntx"), "AMT", For, false, false, 8192);
+  EXPECT_EQ(Walk(Plain), (std::vector<uint32_t>{4, 2, 3}));
+  EXPECT_EQ(Walk(Compact), (std::vector<uint32_t>{4, 2, 3}));
+}
+
 // Rebuilding keeps the key, size and flags of the file and rewrites its tree.
 TEST(NtxIndexBuild, RebuildKeepsTheHeader) {
   TempDir Dir;
