@@ -10,6 +10,8 @@ namespace vx {
 
 bool DbfLockBytes(int Handle, int64_t Offset, int64_t Length) { return LockFile(Handle, Offset, Length); }
 
+bool DbfHoldBytes(int Handle, int64_t Offset, int64_t Length) { return LockFileShared(Handle, Offset, Length); }
+
 bool DbfUnlockBytes(int Handle, int64_t Offset, int64_t Length) { return UnlockFile(Handle, Offset, Length); }
 
 void DbfWaitSeconds(bool /*ProcessMessages*/, double Seconds) {

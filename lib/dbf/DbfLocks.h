@@ -10,9 +10,20 @@
 // a read-only handle only a read lock, and two read locks do not collide.
 // A lock is tried up to WaitBusyRes times, one millisecond apart.
 //
-// Share modes bind only our own processes on Linux: a table opened
-// ShareExclusive or ShareDenyWrite takes no byte locks at all, and on Linux
-// it is then not protected against DOS programs writing it.
+// Share modes bind only our own processes on Linux, so a table opened
+// ShareExclusive or ShareDenyWrite keeps DOS programs out with locks of its
+// own: it holds the table's header lock and the lock of each of its indexes
+// for as long as the file is open, as shared locks (DbfHoldBytes). A DOS
+// program that opens the table shared for writing then fails its header
+// lock before an append and its index lock (a write lock) whatever it takes
+// it for, as it would beside an exclusive open under DOS; one that opens
+// the files read-only takes read locks and still gets them, and so do our
+// own processes, which the share modes allow only reading beside such an
+// open. The open itself takes no other byte lock (its records, its
+// updates): its own writes never meet the locks it holds. What the
+// protocol does not cover stays open to DOS programs: a record rewritten in
+// place under its record lock with no index key changed, or a file written
+// by a program that takes no lock at all.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +37,9 @@ constexpr int64_t DbfLockBase = 1000000000;
 // LockFile on the handle's range; false at once when any part of it is locked
 // through another open of the file.
 bool DbfLockBytes(int Handle, int64_t Offset, int64_t Length);
+// LockFileShared on the handle's range: the locks an exclusive or deny-write
+// open holds (above). Released by DbfUnlockBytes or with the handle.
+bool DbfHoldBytes(int Handle, int64_t Offset, int64_t Length);
 // UnlockFile on the same range; true when it was released.
 bool DbfUnlockBytes(int Handle, int64_t Offset, int64_t Length);
 

@@ -113,10 +113,15 @@ bool TVxNtxBag::Open() {
   Stream()->Open();
   if (!Stream()->IsOpen()) throw Exception("TVxNtxBag.Open: Open error " + Quoted(IndexFileName()));
   // Another program may be rewriting the file (a rebuild empties it first):
-  // the header is read under the index lock, like every other read of the tree.
+  // the header is read under the index lock, like every other read of the
+  // tree. An exclusive or deny-write table holds the lock until the file
+  // closes.
   TVxSmartDbf* T = Dbf();
   const bool LockBytes = T && !T->SharingLocksNothing();
-  if (LockBytes && !DbfLockWithRetry([this] { return Stream()->Lock(DbfLockBase, 1); }, T->WaitBusyRes())) {
+  const bool Locked =
+      LockBytes ? DbfLockWithRetry([this] { return Stream()->Lock(DbfLockBase, 1); }, T->WaitBusyRes())
+                : T == nullptr || T->HoldWhileOpen(Stream());
+  if (!Locked) {
     Stream()->Close();
     throw Exception("TVxNtxBag.Open: Can not lock index file " + Quoted(IndexFileName()));
   }

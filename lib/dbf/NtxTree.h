@@ -9,7 +9,8 @@
 // Sharing with other programs:
 // - The index lock is byte 1,000,000,000 of the index file (DbfLocks.h),
 //   counted so that only the outermost Lock/Unlock pair touches the byte;
-//   tables opened ShareExclusive or ShareDenyWrite lock no byte (NoLockBytes).
+//   tables opened ShareExclusive or ShareDenyWrite lock no byte here
+//   (NoLockBytes): their bag holds it while the file is open (DbfLocks.h).
 // - Pages change only in the cache between BeginUpdate and EndUpdate;
 //   EndUpdate writes them and then the first 12 header bytes with the change
 //   counter moved on. Every search first re-reads those 12 bytes

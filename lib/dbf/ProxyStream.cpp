@@ -194,6 +194,10 @@ bool TProxyStream::Lock(int64_t Offset, int64_t Length) {
   return false;
 }
 
+bool TProxyStream::Hold(int64_t Offset, int64_t Length) {
+  return FProxyStreamType != pstFile || DbfHoldBytes(FHandle, Offset, Length);
+}
+
 bool TProxyStream::Unlock(int64_t Offset, int64_t Length) {
   switch (FProxyStreamType) {
     case pstFile: return DbfUnlockBytes(FHandle, Offset, Length);

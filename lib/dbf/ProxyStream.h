@@ -3,8 +3,8 @@
 // bytes live in a file of the system, in a memory stream the facade owns, or
 // in a stream the application hands in. The facade carries the open and share
 // flags (TAccessMode) and the one-byte locks of the lock protocol
-// (DbfLocks.h). Share modes bind only our own processes on Linux, not DOS
-// programs (see DbfLocks.h).
+// (DbfLocks.h). Share modes bind only our own processes on Linux; the locks
+// that keep DOS programs away from an exclusive open are in DbfLocks.h.
 #pragma once
 
 #include <cstdint>
@@ -110,6 +110,10 @@ class TProxyStream : public TPersistent {
   // inner stream: always true. The outer stream: OnLockEvent decides
   // (LockSuccess preset to false), true without a handler.
   bool Lock(int64_t Offset, int64_t Length);
+  // pstFile: the shared byte lock an exclusive or deny-write open holds
+  // (DbfHoldBytes), released by Unlock or Close. The streams: true, no other
+  // program reaches them.
+  bool Hold(int64_t Offset, int64_t Length);
   bool Unlock(int64_t Offset, int64_t Length);
   // Replaces the content with the file FileName (opened read-only, others may
   // read); positions at 0. Raises EFOpenError when the file does not open.

@@ -301,6 +301,8 @@ void TVxSmartDbf::InternalOpen() {
   FTableStream->Open();
   if (!FTableStream->IsOpen()) throw Exception("TVxSmartDbf.InternalOpen: Open error " + Quoted(FDBFFileName));
   try {
+    if (!HoldWhileOpen(FTableStream.get()))
+      throw Exception("TVxSmartDbf.InternalOpen: Can not lock DBF header " + Quoted(FDBFFileName));
     FTableStream->Seek(0, 0);
     if (FTableStream->Read(FHeader.Bytes, DbfHeaderSize) != DbfHeaderSize || !DbfVersionAccepted(FHeader.Version()))
       throw Exception("TVxSmartDbf.InternalOpen: File " + Quoted(FDBFFileName) + " is not DBF file");
@@ -824,6 +826,10 @@ int TVxSmartDbf::TranslateBuffer(const char* Src, char* Dest, int Length, bool T
 // --- Locks ---------------------------------------------------------------------------------
 
 bool TVxSmartDbf::SharingLocksNothing() const { return (FAccessMode->Mode() & 0x30) != 0; }
+
+bool TVxSmartDbf::HoldWhileOpen(TProxyStream* Stream) {
+  return !SharingLocksNothing() || DbfLockWithRetry([Stream] { return Stream->Hold(DbfLockBase, 1); }, FWaitBusyRes);
+}
 
 bool TVxSmartDbf::LockByte(int64_t Offset) {
   return DbfLockWithRetry([&] { return FTableStream->Lock(Offset, 1); }, FWaitBusyRes);

@@ -22,8 +22,9 @@
 // has to act on, a post refused because another program changed the record
 // meanwhile, carries the message table's Hungarian text (VxErr_RecordChanged).
 //
-// Share modes bind only our own processes on Linux (DbfLocks.h). Main thread
-// only.
+// Share modes bind only our own processes on Linux; an exclusive or
+// deny-write open holds lock bytes against DOS programs (DbfLocks.h).
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -92,7 +93,8 @@ class TVxSmartDbf : public TDataSet {
   // Attempts of a lock, one millisecond apart (below 1: one attempt).
   int WaitBusyRes() const { return FWaitBusyRes; }
   // True when the table is opened ShareExclusive or ShareDenyWrite: it then
-  // takes no lock bytes on its files (nobody else can write them).
+  // takes no lock bytes on its files for its reads and writes (nobody else
+  // may write them), and holds the header and index locks instead.
   bool SharingLocksNothing() const;
   void SetWaitBusyRes(int Value) { FWaitBusyRes = Value; }
   // Text fields are in the DOS code page on disk and converted on every read and write.
@@ -157,6 +159,12 @@ class TVxSmartDbf : public TDataSet {
   bool UnlockRecord(int RecNo);
   bool LockHeader();
   bool UnlockHeader();
+  // With SharingLocksNothing: holds the lock byte of Stream, the table's or
+  // an index's, while the file stays open, so that DOS programs following
+  // the lock protocol do not write it (DbfLocks.h). True at once for a
+  // shared open; false when the byte stays locked elsewhere after
+  // WaitBusyRes attempts.
+  bool HoldWhileOpen(TProxyStream* Stream);
   // The record buffer the field codecs work on now; false when there is none.
   bool GetActiveRecBuf(TRecordBuffer& Buffer) {
     if (BrowsingActiveBuffer()) {

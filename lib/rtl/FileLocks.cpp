@@ -41,9 +41,8 @@ bool SetLock(int Handle, short Type, int64_t Offset, int64_t Length) {
   return ::fcntl(Handle, F_OFD_SETLK, &lock) == 0;
 }
 
-}  // namespace
-
-bool LockFile(int Handle, int64_t Offset, int64_t Length) {
+// LockFile with the lock kind of the handle's access, or a read lock when Shared.
+bool LockRange(int Handle, int64_t Offset, int64_t Length, bool Shared) {
   if (Offset < 0 || Length < 1 || Length - 1 > INT64_MAX - Offset) {
     errno = EINVAL;
     return false;
@@ -61,13 +60,19 @@ bool LockFile(int Handle, int64_t Offset, int64_t Length) {
     errno = EDEADLK;
     return false;
   }
-  if (!SetLock(Handle, entry->second.Type, Offset, Length)) {
+  if (!SetLock(Handle, Shared ? F_RDLCK : entry->second.Type, Offset, Length)) {
     if (errno == EACCES) errno = EAGAIN;
     return false;
   }
   held.push_back({Offset, Length});
   return true;
 }
+
+}  // namespace
+
+bool LockFile(int Handle, int64_t Offset, int64_t Length) { return LockRange(Handle, Offset, Length, false); }
+
+bool LockFileShared(int Handle, int64_t Offset, int64_t Length) { return LockRange(Handle, Offset, Length, true); }
 
 bool UnlockFile(int Handle, int64_t Offset, int64_t Length) {
   std::lock_guard<std::mutex> guard(LockTableMutex);

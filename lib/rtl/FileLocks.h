@@ -28,7 +28,13 @@ namespace vx {
 // a negative offset, or a range past the largest offset).
 bool LockFile(int Handle, int64_t Offset, int64_t Length);
 
-// Releases a range that LockFile took on this handle. False (errno ENOLCK)
+// Locks Length bytes from Offset with a shared lock whatever the handle's
+// access, the place of LockFileEx without LOCKFILE_EXCLUSIVE_LOCK: it keeps
+// out every write lock of another handle, and read or shared locks of other
+// handles do not collide with it. False as LockFile.
+bool LockFileShared(int Handle, int64_t Offset, int64_t Length);
+
+// Releases a range that LockFile or LockFileShared took on this handle. False (errno ENOLCK)
 // when the handle holds no lock with exactly this offset and length.
 bool UnlockFile(int Handle, int64_t Offset, int64_t Length);
 

@@ -1,14 +1,18 @@
 // Record and header locks against another process that holds the bytes, as
-// a DOS program would.
+// a DOS program would; the locks an exclusive open holds against DOS writers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 
 #include "DbfTestTables.h"
+#include "data/Field.h"
 #include "dbf/DbfLocks.h"
+#include "dbf/DbfNtx.h"
+#include "dbf/NtxIndex.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/FileHandles.h"
 #include "rtl/FileLocks.h"
@@ -131,6 +135,81 @@ TEST_F(SmartDbfLocks, LockingTwiceTakesTheByteOnce) {
   FileClose(h);
   t.SetWaitBusyRes(0);
   EXPECT_TRUE(t.LockRecord(3)) << "one attempt, free now";
+}
+
+// Whether a DOS program under an emulator gets the lock byte of the file:
+// it opens the file past our share modes, for writing (a write lock) or for
+// reading (a read lock), and takes an open-file-description lock.
+bool DosProgramLocks(const std::string& FileName, bool Write) {
+  int h = open(FileName.c_str(), Write ? O_RDWR : O_RDONLY);
+  if (h < 0) throw std::runtime_error("open " + FileName);
+  struct flock lock {};
+  lock.l_type = Write ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = DbfLockBase;
+  lock.l_len = 1;
+  const bool got = fcntl(h, F_OFD_SETLK, &lock) == 0;
+  close(h);
+  return got;
+}
+
+// An exclusive or deny-write open holds the header lock of its table and the
+// lock of its index while they are open: a DOS program that shares the table
+// cannot append to it nor update the index beneath it, while the table's own
+// appends and edits go on, and readers (a DOS program's read lock, our own
+// read-only opens beside a deny-write open) are not kept out.
+TEST_F(SmartDbfLocks, ExclusiveAndDenyWriteKeepDosWritersOut) {
+  const std::string ntx = dir.File("lock.ntx");
+  {
+    TVxDbfNtx t(nullptr);
+    OpenWith(t, 0x12);
+    auto* index = static_cast<TVxNtxIndex*>(t.Indexes()->Add());
+    index->SetNTXFileName(ntx);
+    index->SetKeyExpresion("N");
+    index->CreateIndex(false);
+  }
+  int appended = 0;
+  for (unsigned mode : {0x12u, 0x22u, 0x10u, 0x20u}) {
+    SCOPED_TRACE(mode);
+    {
+      TVxDbfNtx t(nullptr);
+      static_cast<TVxNtxIndex*>(t.Indexes()->Add())->SetNTXFileName(ntx);
+      OpenWith(t, mode);
+      for (const std::string& file : {name, ntx}) {
+        EXPECT_FALSE(DosProgramLocks(file, true)) << file;
+        EXPECT_TRUE(DosProgramLocks(file, false)) << file;
+      }
+      if (mode & 0x02) {
+        t.Append();
+        t.FieldByName("N")->SetAsString(std::to_string(100 + ++appended));
+        t.Post();
+        t.SetRecNo(1);
+        t.Edit();
+        t.FieldByName("N")->SetAsString(std::to_string(200 + appended));
+        t.Post();
+      }
+      if (mode == 0x22u || mode == 0x20u) {
+        TVxDbfNtx reader(nullptr);
+        auto* index = static_cast<TVxNtxIndex*>(reader.Indexes()->Add());
+        index->SetNTXFileName(ntx);
+        index->SetActive(true);
+        OpenWith(reader, 0x40);
+        EXPECT_EQ(reader.RecordCount(), 10 + appended);
+        EXPECT_GT(index->SeekKey("5", true, false, 0), 0);
+        // Read under the index lock (the writer's own keys reach the file
+        // when it closes).
+        int shown = 0;
+        for (reader.First(); !reader.Eof(); reader.Next()) ++shown;
+        EXPECT_GE(shown, 10);
+      }
+      auto* index = static_cast<TVxNtxIndex*>(t.Indexes()->GetItem(0));
+      TNtxCheckResult check = index->Check();
+      EXPECT_TRUE(check.Ok()) << check.Text();
+    }
+    EXPECT_TRUE(DosProgramLocks(name, true)) << "the locks go with the table";
+    EXPECT_TRUE(DosProgramLocks(ntx, true));
+  }
+  EXPECT_EQ(appended, 2);
 }
 
 }  // namespace

@@ -63,6 +63,20 @@ TEST_F(FileLocksTest, ReadOnlyHandlesTakeReadLocks) {
   FileClose(r);
 }
 
+TEST_F(FileLocksTest, ASharedLockKeepsWritersOutAndLetsReadersIn) {
+  int h = FileOpen(name, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_TRUE(LockFileShared(h, LockBase, 1));
+  EXPECT_EQ(OtherProcessLocks(DenyNoneWrite, LockBase), 1);
+  EXPECT_EQ(OtherProcessLocks(DenyNoneRead, LockBase), 0);
+  int r = FileOpen(name, fmOpenRead | fmShareDenyNone);
+  EXPECT_TRUE(LockFileShared(r, LockBase, 1)) << "shared locks of two handles do not collide";
+  FileClose(r);
+  EXPECT_FALSE(LockFile(h, LockBase, 1)) << "the handle holds the range already";
+  EXPECT_TRUE(UnlockFile(h, LockBase, 1));
+  EXPECT_EQ(OtherProcessLocks(DenyNoneWrite, LockBase), 0);
+  FileClose(h);
+}
+
 TEST_F(FileLocksTest, WindowsRulesWithinOneHandle) {
   int h = FileOpen(name, fmOpenReadWrite | fmShareDenyNone);
   ASSERT_TRUE(LockFile(h, LockBase, 10));
