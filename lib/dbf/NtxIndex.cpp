@@ -428,7 +428,7 @@ bool TVxNtxIndex::SetToCurrentRecord() {
 bool TVxNtxIndex::SetToRecNo(int RecNo) {
   if (IsOpen() && !FDeliveredRecNos.empty()) {
     FTree.RefreshHeader();
-    if (FTree.Counter() == FDeliveredCounter)
+    if (FTree.Changes() == FDeliveredChanges)
       for (size_t i = 0; i < FDeliveredRecNos.size(); ++i)
         if (FDeliveredRecNos[i] == static_cast<uint32_t>(RecNo)) {
           const size_t K = static_cast<size_t>(FTree.KeySize());
@@ -443,7 +443,7 @@ bool TVxNtxIndex::SetToRecNo(int RecNo) {
 void TVxNtxIndex::StartDelivery() {
   if (FReadDepth == 0) {
     ForgetDelivered();
-    FDeliveredCounter = FTree.Counter();
+    FDeliveredChanges = FTree.Changes();
   }
 }
 

@@ -297,14 +297,14 @@ class TVxNtxIndex : public TIndex {
   // The cursor, in stored form, and its key in the program's code page.
   TNtxEntry FCursor;
   std::string FCursorText;
-  // The entries of the last block read, with the change counter they were
-  // read under: the table puts the cursor back on one of them by record
+  // The entries of the last block read, with the tree's count of changes by
+  // other programs they were read under (TVxNtxTree::Changes): the table puts the cursor back on one of them by record
   // number, and the stored key finds it even where the key the engine
   // computes differs from the one its writer stored. The keys stand one
   // after another, key size bytes each.
   std::string FDeliveredKeys;
   std::vector<uint32_t> FDeliveredRecNos;
-  uint16_t FDeliveredCounter = 0;
+  uint32_t FDeliveredChanges = 0;
   int FReadDepth = 0;
   void StartDelivery();
   void Deliver(const char* Key, uint32_t RecNo);

@@ -98,6 +98,7 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
   FStream = Stream;
   FHeader = Header;
   FPages.Setup(Stream, &FLayout, FileName, Crypt);
+  FStamp = Stream->Stamp();
   SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
   FLockCount = 0;
   InUpdate = false;
@@ -172,8 +173,11 @@ void TVxNtxTree::RefreshHeader() {
   std::memcpy(Old, FHeader, NtxHdrVolatileSize);
   if (FStream->ReadAt(0, FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) Damaged("the header cannot be read");
   // The counter tells of every update; a file rewritten whole (a build,
-  // Zap) may come back with the same counter but not with the same root.
-  if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0) {
+  // Zap, a DOS program's REINDEX) may come back with the same counter and
+  // root, but not with the same stamp.
+  const TFileStamp Stamp = FStream->Stamp();
+  if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0 || Stamp != FStamp) {
+    ++FChanges;
     FPages.Clear();
     FPages.RefreshFileSize();
     // A file rebuilt for another key has pages of another size: take its
@@ -187,6 +191,9 @@ void TVxNtxTree::RefreshHeader() {
       std::memcpy(FHeader, Page, NtxPageSize);
       FLayout = Layout;
     }
+    // Taken once the new state is read: a header found damaged is read
+    // again next time.
+    FStamp = Stamp;
   }
   CheckRootAndFreeList();
 }
@@ -217,9 +224,14 @@ void TVxNtxTree::EndUpdate() {
     NtxSetU16(FHeader + NtxHdrCounter, static_cast<uint16_t>(Counter <= 0xFFFA ? Counter + 1 : 0));
     NtxWriteAt(FStream, 0, FHeader, NtxHdrVolatileSize, FFileName);
   }
+  // The file as this tree wrote it (no other program writes it meanwhile).
+  FStamp = FStream->Stamp();
 }
 
-void TVxNtxTree::WriteHeader() { NtxWriteAt(FStream, 0, FHeader, NtxPageSize, FFileName); }
+void TVxNtxTree::WriteHeader() {
+  NtxWriteAt(FStream, 0, FHeader, NtxPageSize, FFileName);
+  FStamp = FStream->Stamp();
+}
 
 void TVxNtxTree::HeaderChanged() {
   std::string Why;
@@ -881,6 +893,7 @@ void TVxNtxTree::Zap() {
   AllocatePage();
   // Outside an update nothing else would write the new root.
   if (!InUpdate) FPages.Flush();
+  FStamp = FStream->Stamp();
 }
 
 int TVxNtxTree::InsertPosition(const TNtxPage& P, const unsigned char* Item) const {

@@ -13,10 +13,12 @@
 //   (NoLockBytes): their bag holds it while the file is open (DbfLocks.h).
 // - Pages change only in the cache between BeginUpdate and EndUpdate;
 //   EndUpdate writes them and then the first 12 header bytes with the change
-//   counter moved on. Every search first re-reads those 12 bytes
-//   (RefreshHeader) and drops the cached pages when the counter moved;
-//   with NoLockBytes nobody else writes the file, and the header is not
-//   read again.
+//   counter moved on. Every search and update first re-reads those 12 bytes
+//   and the file's stamp, its size and change time (RefreshHeader), and
+//   drops the cached pages when either moved: the counter tells of every
+//   update, the stamp also of a file rewritten whole that came back with the
+//   same counter and root (a DOS program's REINDEX). With NoLockBytes
+//   nobody else writes the file, and neither is read again.
 //
 // Keys: entries are ordered by key, compared byte by byte as unsigned
 // characters over at most a given length (a shorter key ends as if followed
@@ -38,6 +40,7 @@
 
 #include "dbf/NtxFormat.h"
 #include "dbf/NtxPageCache.h"
+#include "rtl/FileHandles.h"
 
 namespace vx {
 
@@ -92,10 +95,14 @@ class TVxNtxTree {
   // Releases one level; the outermost release unlocks the byte.
   bool Unlock();
   int LockCount() const { return FLockCount; }
-  // Re-reads header bytes 0-11 (not during an update or a bulk load, nor
-  // with NoLockBytes) and drops the cache when they changed (the change
-  // counter moved, or the file was rewritten).
+  // Re-reads header bytes 0-11 and the file's stamp (not during an update
+  // or a bulk load, nor with NoLockBytes) and drops the cache when either
+  // changed since this tree last read or wrote the file: another program
+  // updated or rewrote it.
   void RefreshHeader();
+  // Moves on each time RefreshHeader drops the cache: what was read from
+  // the index before it moved may be stale.
+  uint32_t Changes() const { return FChanges; }
   // Starts an update under the lock (nothing when one is running or the
   // lock cannot be had); with UnlockAfter the lock is released again.
   void BeginUpdate(bool UnlockAfter);
@@ -238,6 +245,9 @@ class TVxNtxTree {
   TNtxLayout FLayout;
   TVxNtxBuffers FPages;
   int FLockCount = 0;
+  // The file's stamp when this tree last read or wrote it.
+  TFileStamp FStamp;
+  uint32_t FChanges = 0;
   uint32_t FNextPageOffset = 0;
   bool FFound = false;
   TNtxEntry FFoundEntry;

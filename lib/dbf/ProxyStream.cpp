@@ -212,6 +212,10 @@ bool TProxyStream::Unlock(int64_t Offset, int64_t Length) {
   return false;
 }
 
+TFileStamp TProxyStream::Stamp() const {
+  return FProxyStreamType == pstFile ? FileGetStamp(FHandle) : TFileStamp{0, 0, 0};
+}
+
 void TProxyStream::LoadFromFile(const std::string& FileName) {
   int source = FileOpen(FileName, fmOpenRead | fmShareDenyWrite);
   if (source < 0) throw EFOpenError("Cannot open file \"" + FileName + "\"");

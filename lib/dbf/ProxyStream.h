@@ -13,6 +13,7 @@
 
 #include "rtl/EnumType.h"
 #include "rtl/Event.h"
+#include "rtl/FileHandles.h"
 #include "rtl/Persistent.h"
 
 namespace vx {
@@ -115,6 +116,9 @@ class TProxyStream : public TPersistent {
   // program reaches them.
   bool Hold(int64_t Offset, int64_t Length);
   bool Unlock(int64_t Offset, int64_t Length);
+  // pstFile: the file's stamp (size and change time, rtl/FileHandles.h).
+  // The streams: always the same empty stamp, no other program writes them.
+  TFileStamp Stamp() const;
   // Replaces the content with the file FileName (opened read-only, others may
   // read); positions at 0. Raises EFOpenError when the file does not open.
   void LoadFromFile(const std::string& FileName);

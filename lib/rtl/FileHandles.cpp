@@ -144,4 +144,10 @@ int64_t FileGetSize(int Handle) {
   return st.st_size;
 }
 
+TFileStamp FileGetStamp(int Handle) {
+  struct stat st;
+  if (::fstat(Handle, &st) != 0) return {};
+  return {st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
 }  // namespace vx

@@ -76,4 +76,20 @@ void FileClose(int Handle);
 // The size of the open file; -1 on error.
 int64_t FileGetSize(int Handle);
 
+// What tells one state of an open file from another: its size and the time
+// of its last change (the system's change time, which every write and
+// truncation moves on and no program can set back). Equal stamps taken at
+// two moments: nothing was written in between, as finely as the file
+// system keeps change times (Linux's local file systems give a write that
+// follows a reading of the time a later time from 6.13 on; before, two
+// writes within one clock tick may share it).
+struct TFileStamp {
+  int64_t Size = -1;
+  int64_t ChangeSeconds = 0;
+  int64_t ChangeNanoseconds = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of the open file; one of size -1 on error.
+TFileStamp FileGetStamp(int Handle);
+
 }  // namespace vx

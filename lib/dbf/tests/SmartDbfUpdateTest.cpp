@@ -13,6 +13,7 @@
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxCheck.h"
+#include "dbf/NtxFormat.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
@@ -452,6 +453,42 @@ TEST(SmartDbfUpdate, ACloseThatCannotWriteAnIndexStillLetsTheFilesGo) {
 // Two processes append to one table and edit records of their own, with
 // three indexes open, under the lock protocol: every record and every
 // entry is there once.
+// A DOS program appends to the table without the index, then rebuilds the
+// index in place (REINDEX): the file's first 12 bytes come back as they
+// were (counter 1, root 1024, one page of the same size). The table opened
+// beside it finds the new keys, and its own append keeps every entry.
+TEST(SmartDbfUpdate, AnIndexRebuiltBeneathASharedOpenIsReadAgain) {
+  TempDir Dir;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, 3);
+  const std::string Table = Dir.File("people.dbf");
+  TTable A(Table, Ntx);
+  ASSERT_GT(A.Index(0)->SeekKey("N\xC9V1", true, false, 0), 0);
+
+  testing::AppendRows(Table, {{{"DOS1", "X", "1.00", "1", "19600101", "T"}}, {{"DOS2", "X", "2.00", "2", "19600101", "T"}}});
+  {
+    TTable Dos(Table, {});
+    auto* I = static_cast<TVxNtxIndex*>(Dos.T.Indexes()->Add());
+    I->SetNTXFileName(Dir.File("rebuilt.ntx"));
+    I->SetKeyExpresion("NAME");
+    I->CreateIndex(false);
+  }
+  const std::string Before = testing::ReadFileBytes(Ntx[0]);
+  std::string Rebuilt = testing::ReadFileBytes(Dir.File("rebuilt.ntx"));
+  ASSERT_EQ(Rebuilt.size(), Before.size());
+  ASSERT_EQ(Rebuilt.compare(NtxHdrRoot, 8, Before, NtxHdrRoot, 8), 0) << "the same root and free list";
+  Rebuilt.replace(0, NtxHdrVolatileSize, Before, 0, NtxHdrVolatileSize);
+  testing::WriteFileBytes(Ntx[0], Rebuilt);
+
+  EXPECT_EQ(A.Index(0)->SeekKey("DOS1", true, false, 0), 4);
+  EXPECT_EQ(A.Index(0)->SeekKey("DOS2", true, false, 0), 5);
+  A.Append("NEW", "Y", 3, true);
+  A.ExpectSound("an append after the rebuild");
+  int Shown = 0;
+  A.Index(0)->SetActive(true);
+  for (A.T.First(); !A.T.Eof(); A.T.Next()) ++Shown;
+  EXPECT_EQ(Shown, 6);
+}
+
 TEST(SmartDbfUpdate, TwoProcessesAppendAndEditOneTable) {
   TempDir Dir;
   std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 10);
