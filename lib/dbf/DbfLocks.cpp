@@ -20,14 +20,6 @@ void DbfWaitSeconds(bool /*ProcessMessages*/, double Seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
 }
 
-bool DbfLockWithRetry(const std::function<bool()>& Lock, int Attempts) {
-  for (int attempt = 1;; ++attempt) {
-    if (Lock()) return true;
-    if (attempt >= Attempts) return false;
-    DbfWaitSeconds(false, 0.001);
-  }
-}
-
 std::string DbfTempFileName() { return GetTempFileName(GetTempPath(), "ZTF"); }
 
 }  // namespace vx

@@ -27,7 +27,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace vx {
@@ -48,9 +47,17 @@ bool DbfUnlockBytes(int Handle, int64_t Offset, int64_t Length);
 // ProcessMessages is accepted and ignored.
 void DbfWaitSeconds(bool ProcessMessages, double Seconds);
 
-// Tries Lock up to Attempts times (at least once), waiting 1 ms after each
-// failure; true as soon as one try succeeds.
-bool DbfLockWithRetry(const std::function<bool()>& Lock, int Attempts);
+// Tries Lock (a callable answering true when it locked) up to Attempts
+// times (at least once), waiting 1 ms after each failure; true as soon as
+// one try succeeds.
+template <typename TTryLock>
+bool DbfLockWithRetry(const TTryLock& Lock, int Attempts) {
+  for (int attempt = 1;; ++attempt) {
+    if (Lock()) return true;
+    if (attempt >= Attempts) return false;
+    DbfWaitSeconds(false, 0.001);
+  }
+}
 
 // The full path of a new, empty, uniquely named file ("ZTF" prefix, ".TMP")
 // in the temporary folder; empty when none can be made.

@@ -136,13 +136,8 @@ TNtxPage TVxNtxTree::Page(uint32_t Offset) { return TNtxPage(FPages.GetPage(Offs
 
 // --- Sharing ---------------------------------------------------------------------
 
-bool TVxNtxTree::Lock() {
-  if (FLockCount > 0) {
-    ++FLockCount;
-    return true;
-  }
-  if (!NoLockBytes && !DbfLockWithRetry([this] { return FStream->Lock(DbfLockBase, 1); }, WaitBusyRes))
-    return false;
+bool TVxNtxTree::LockByte() {
+  if (!DbfLockWithRetry([this] { return FStream->Lock(DbfLockBase, 1); }, WaitBusyRes)) return false;
   FLockCount = 1;
   return true;
 }
@@ -155,20 +150,16 @@ auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed) -> decltype(Body()) {
   return Body();
 }
 
-bool TVxNtxTree::Unlock() {
-  if (FLockCount > 1) {
-    --FLockCount;
-    return true;
-  }
+bool TVxNtxTree::UnlockByte() {
   if (FLockCount == 0) return false;
   FLockCount = 0;
-  return NoLockBytes || FStream->Unlock(DbfLockBase, 1);
+  return FStream->Unlock(DbfLockBase, 1);
 }
 
-void TVxNtxTree::RefreshHeader() {
-  // Opened ShareExclusive or ShareDenyWrite, no other program writes the
-  // file: the header image changes only through this tree.
-  if (InUpdate || BulkLoading || NoLockBytes) return;
+// Not with NoLockBytes (opened ShareExclusive or ShareDenyWrite, no other
+// program writes the file: the header image changes only through this
+// tree), nor during an update or a bulk load.
+void TVxNtxTree::RereadHeader() {
   unsigned char Old[NtxHdrVolatileSize];
   std::memcpy(Old, FHeader, NtxHdrVolatileSize);
   if (FStream->ReadAt(0, FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) Damaged("the header cannot be read");
@@ -191,11 +182,11 @@ void TVxNtxTree::RefreshHeader() {
       std::memcpy(FHeader, Page, NtxPageSize);
       FLayout = Layout;
     }
-    // Taken once the new state is read: a header found damaged is read
-    // again next time.
+    CheckRootAndFreeList();
+    // Taken once the new state is read and found sound: a header found
+    // damaged is read and refused again next time.
     FStamp = Stamp;
   }
-  CheckRootAndFreeList();
 }
 
 void TVxNtxTree::BeginUpdate(bool UnlockAfter) {

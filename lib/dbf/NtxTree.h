@@ -91,15 +91,29 @@ class TVxNtxTree {
   // --- Sharing ---------------------------------------------------------------
   // Takes the index lock (nested locks are counted); false when the byte
   // stays locked by another program after WaitBusyRes attempts.
-  bool Lock();
+  bool Lock() {
+    if (FLockCount > 0 || NoLockBytes) {
+      ++FLockCount;
+      return true;
+    }
+    return LockByte();
+  }
   // Releases one level; the outermost release unlocks the byte.
-  bool Unlock();
+  bool Unlock() {
+    if (FLockCount > 1 || (FLockCount == 1 && NoLockBytes)) {
+      --FLockCount;
+      return true;
+    }
+    return UnlockByte();
+  }
   int LockCount() const { return FLockCount; }
   // Re-reads header bytes 0-11 and the file's stamp (not during an update
   // or a bulk load, nor with NoLockBytes) and drops the cache when either
   // changed since this tree last read or wrote the file: another program
   // updated or rewrote it.
-  void RefreshHeader();
+  void RefreshHeader() {
+    if (!InUpdate && !BulkLoading && !NoLockBytes) RereadHeader();
+  }
   // Moves on each time RefreshHeader drops the cache: what was read from
   // the index before it moved may be stale.
   uint32_t Changes() const { return FChanges; }
@@ -199,6 +213,11 @@ class TVxNtxTree {
  private:
   struct TWalk;
   struct TUp;
+  // The outermost Lock and Unlock, which take and release the byte.
+  bool LockByte();
+  bool UnlockByte();
+  // RefreshHeader's reading and comparing.
+  void RereadHeader();
   // Body's result under the lock (the header re-read first); Failed when
   // the lock cannot be had.
   template <typename F>

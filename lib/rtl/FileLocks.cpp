@@ -42,7 +42,7 @@ bool SetLock(int Handle, short Type, int64_t Offset, int64_t Length) {
 }
 
 // LockFile with the lock kind of the handle's access, or a read lock when Shared.
-bool LockRange(int Handle, int64_t Offset, int64_t Length, bool Shared) {
+[[gnu::always_inline]] inline bool LockRange(int Handle, int64_t Offset, int64_t Length, bool Shared) {
   if (Offset < 0 || Length < 1 || Length - 1 > INT64_MAX - Offset) {
     errno = EINVAL;
     return false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 #include "DbfTestTables.h"
 #include "data/Field.h"
