@@ -273,8 +273,9 @@ void TVxNtxIndex::TakeFile(const char* Operation, bool WasOpen, const std::strin
   }
   if (!FBag->CreateBag()) throw Exception(CreateError);
   TProxyStream* S = FBag->Stream();
-  const bool Locked = TableLocksNothing() ? Dbf()->HoldWhileOpen(S)
-                                          : DbfLockWithRetry([S] { return S->Lock(DbfLockBase, 1); }, Dbf()->WaitBusyRes());
+  const bool Locked =
+      TableLocksNothing() ? Dbf()->HoldWhileOpen(S)
+                          : DbfLockWithRetry([S] { return S->Lock(DbfLockBase, 1); }, Dbf()->WaitBusyRes());
   if (!Locked)
     throw Exception(std::string(Operation) + "Can not lock index file " + Quoted(FNTXFileName));
 }

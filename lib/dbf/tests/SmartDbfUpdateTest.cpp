@@ -464,7 +464,8 @@ TEST(SmartDbfUpdate, AnIndexRebuiltBeneathASharedOpenIsReadAgain) {
   TTable A(Table, Ntx);
   ASSERT_GT(A.Index(0)->SeekKey("N\xC9V1", true, false, 0), 0);
 
-  testing::AppendRows(Table, {{{"DOS1", "X", "1.00", "1", "19600101", "T"}}, {{"DOS2", "X", "2.00", "2", "19600101", "T"}}});
+  testing::AppendRows(Table, {{{"DOS1", "X", "1.00", "1", "19600101", "T"}},
+                              {{"DOS2", "X", "2.00", "2", "19600101", "T"}}});
   {
     TTable Dos(Table, {});
     auto* I = static_cast<TVxNtxIndex*>(Dos.T.Indexes()->Add());
