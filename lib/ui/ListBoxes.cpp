@@ -696,9 +696,16 @@ namespace {
 class TComboModel : public QAbstractListModel {
  public:
   explicit TComboModel(TListControlStrings* Items, QObject* Parent) : QAbstractListModel(Parent), FItems(Items) {}
-  int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : FItems->Count(); }
+  // The items are going away with their control: the list, which Qt may
+  // still ask until the widget is deleted, is empty from now on.
+  void Detach() {
+    beginResetModel();
+    FItems = nullptr;
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() || !FItems ? 0 : FItems->Count(); }
   QVariant data(const QModelIndex& Index, int Role) const override {
-    if (!Index.isValid() || Index.row() >= FItems->Count()) return {};
+    if (!FItems || !Index.isValid() || Index.row() >= FItems->Count()) return {};
     if (Role == Qt::DisplayRole || Role == Qt::EditRole) return ToQString(FItems->Strings(Index.row()));
     return {};
   }
@@ -799,6 +806,7 @@ class TComboWidget : public TWidgetBridge<QComboBox> {
   void Detach() override {
     FCombo = nullptr;
     FDelegate->Detach();
+    FModel->Detach();
     TWidgetBridge<QComboBox>::Detach();
   }
   TComboModel* Model() const { return FModel; }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPixmap>
+#include <QPointer>
 
 #include "ListsTestSupport.h"
 #include "UiTestSupport.h"
@@ -323,6 +324,21 @@ TEST(ComboBox, DropDownListChoicesFireClickAndChange) {
   EXPECT_GE(Q->view()->viewport()->height(), 5 * Row);
   EXPECT_LT(Q->view()->viewport()->height(), 6 * Row);
   C->SetDroppedDown(false);
+}
+
+// A widget that its control let go (the window made anew, or the control
+// freed) lives until the program is idle, and Qt may still ask its list
+// (the timers of a list just clicked): the list no longer reads the items.
+TEST(ComboBox, TheListOfAWidgetLetGoIsEmpty) {
+  auto F = MakeCombo(csDropDownList);
+  ShowForm(F->Form.get());
+  QPointer<QComboBox> Old = dynamic_cast<QComboBox*>(F->Combo->Widget());
+  ASSERT_TRUE(Old);
+  F->Combo->SetStyle(csDropDown);
+  ASSERT_TRUE(Old);
+  ASSERT_NE(F->Combo->Widget(), Old.data());
+  EXPECT_EQ(Old->model()->rowCount(), 0);
+  EXPECT_EQ(F->Combo->Items()->Count(), 3);
 }
 
 TEST(ComboBox, TypingInTheEditFiresChange) {
