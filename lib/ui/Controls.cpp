@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
@@ -98,6 +99,32 @@ std::string GetLongHint(const std::string& Hint) {
 }
 
 TControl* GetCaptureControl() { return GCaptureControl; }
+
+namespace {
+
+// A window of Qt's own that takes the mouse as it shows (a combo box's list,
+// a menu, a calendar) gets the release of the press that opened it, and
+// every click until it closes: the control that took the capture with that
+// press never sees its button come up. So the capture ends when such a
+// window shows, as a window that takes the mouse ends another's capture;
+// left behind, it would take the next click of the program, wherever it is
+// aimed.
+class TPopupCaptureRelease : public QObject {
+ protected:
+  bool eventFilter(QObject* Object, QEvent* E) override {
+    if (E->type() == QEvent::Show && GCaptureControl && Object->isWidgetType() &&
+        static_cast<QWidget*>(Object)->windowType() == Qt::Popup)
+      SetCaptureControl(nullptr);
+    return false;
+  }
+};
+
+}  // namespace
+
+void ReleaseCaptureForPopups() {
+  static TPopupCaptureRelease* Watch = new TPopupCaptureRelease;  // lives as long as the program
+  qApp->installEventFilter(Watch);
+}
 
 void SetCaptureControl(TControl* Control) {
   if (GCaptureControl == Control) return;

@@ -134,6 +134,7 @@ void EnsureQtApplication(int* argc, char** argv) {
   new QApplication(argc ? *argc : DefaultArgc, argc ? argv : DefaultArgv);  // lives as long as the program
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   InstallHungarianQtTexts();
+  ReleaseCaptureForPopups();
   QApplication::setPalette(ClassicPalette());
   TFont DefaultFont;
   QApplication::setFont(DefaultFont.QtFont());

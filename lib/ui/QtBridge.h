@@ -22,6 +22,10 @@ namespace vx {
 // long as the program.
 void EnsureQtApplication(int* argc = nullptr, char** argv = nullptr);
 
+// Ends the controls' mouse capture whenever a window of Qt's own that takes
+// the mouse shows (once, when the application is made).
+void ReleaseCaptureForPopups();
+
 // Installs the Hungarian texts of Qt's own file dialog and of the standard
 // buttons of Qt's own boxes (once, when the application is made).
 void InstallHungarianQtTexts();

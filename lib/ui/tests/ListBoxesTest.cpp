@@ -9,10 +9,14 @@
 #include <QComboBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QTest>
+
+#include <functional>
 
 #include "ListsTestSupport.h"
 #include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
+#include "ui/Buttons.h"
 #include "ui/CheckLst.h"
 #include "ui/ListBoxes.h"
 #include "ui/Snapshot.h"
@@ -324,6 +328,51 @@ TEST(ComboBox, DropDownListChoicesFireClickAndChange) {
   EXPECT_GE(Q->view()->viewport()->height(), 5 * Row);
   EXPECT_LT(Q->view()->viewport()->height(), 6 * Row);
   C->SetDroppedDown(false);
+}
+
+// The list that a press on the box drops down takes that press's release
+// and every click until it closes; however it closes, the next click goes
+// to the control clicked, the first time.
+TEST(ComboBox, TheFirstClickAfterTheListClosedReachesItsControl) {
+  struct Case {
+    const char* Name;
+    std::function<void(QAbstractItemView* List)> Close;
+  } Cases[] = {
+      {"Down Return",
+       [](QAbstractItemView* L) {
+         QTest::keyClick(L, Qt::Key_Down);
+         QTest::keyClick(L, Qt::Key_Return);
+       }},
+      {"Escape", [](QAbstractItemView* L) { QTest::keyClick(L, Qt::Key_Escape); }},
+      {"a click on an item",
+       [](QAbstractItemView* L) {
+         // The pointer goes to the item first, as a hand moves it.
+         const QPoint Item = L->visualRect(L->model()->index(1, 0)).center();
+         QTest::mouseMove(L->viewport(), Item);
+         QTest::mouseClick(L->viewport(), Qt::LeftButton, Qt::NoModifier, Item);
+       }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto F = MakeCombo(csDropDownList);
+    auto* Button = new TSpeedButton(F->Form.get());
+    Button->SetParent(F->Form.get());
+    Button->SetBounds(200, 10, 80, 21);
+    int Clicks = 0;
+    Button->OnClick = [&](TObject*) { ++Clicks; };
+    ShowForm(F->Form.get());
+    auto* Q = dynamic_cast<QComboBox*>(F->Combo->Widget());
+    ASSERT_TRUE(Q);
+    MouseDown(F->Combo, 170, 10);
+    ASSERT_TRUE(WaitUntil([&] { return Q->view()->isVisible(); }));
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    MouseUp(F->Combo, 170, 10);
+    C.Close(Q->view());
+    ASSERT_TRUE(WaitUntil([&] { return !F->Combo->DroppedDown() && !QApplication::activePopupWidget(); }));
+    Click(Button, 40, 10);
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+  }
 }
 
 // A widget that its control let go (the window made anew, or the control

@@ -219,6 +219,34 @@ TEST(PopupMenus, RightClickShowsTheItemsAndTheChoiceRunsAfterTheMenuClosed) {
   EXPECT_EQ(F.Log.size(), 4u);  // only "popup"
 }
 
+// A menu that a press drops down (a tool button's menu) takes that press's
+// release; once it has closed, the next press goes where it is aimed.
+TEST(PopupMenus, ThePressAfterAMenuDroppedByAPressReachesItsControl) {
+  TMenuForm F;
+  auto* Menu = new TPopupMenu(F.Form.get());
+  F.Item(Menu->Items(), "Első");
+  F.Panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    F.Log.push_back("panel");
+    if (F.Log.size() == 1) Menu->Popup(150, 150);
+  };
+  F.Edit->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { F.Log.push_back("edit"); };
+  F.Show();
+  QWindow* Window = F.Form->Widget()->windowHandle();
+  const QPoint OnPanel = F.Panel->Widget()->mapTo(F.Form->Widget()->window(), QPoint(150, 80));
+  const QPoint OnEdit = F.Edit->Widget()->mapTo(F.Form->Widget()->window(), QPoint(5, 5));
+  // The menu holds the mouse: the release comes to its window.
+  WhenPopupShows([&](QWidget* Popup) {
+    const QPoint Release = Popup->mapFromGlobal(F.Form->Widget()->window()->mapToGlobal(OnPanel));
+    QTest::mouseRelease(Popup->windowHandle(), Qt::LeftButton, Qt::NoModifier, Release);
+    QTest::keyClick(Popup, Qt::Key_Escape);
+  });
+  QTest::mousePress(Window, Qt::LeftButton, Qt::NoModifier, OnPanel);
+  ASSERT_TRUE(WaitUntil([] { return !QApplication::activePopupWidget(); }));
+  QTest::mouseClick(Window, Qt::LeftButton, Qt::NoModifier, OnEdit);
+  EXPECT_EQ(F.Log, (std::vector<std::string>{"panel", "edit"}));
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+}
+
 TEST(PopupMenus, ASubMenuClicksItsItemFirstWhichMaySetItUp) {
   TMenuForm F;
   TPopupMenu Menu(nullptr);

@@ -32,7 +32,7 @@ using vx::testing::WaitFor;
 // The main window's toolbar (see TTabulaForm): the kind and company lists,
 // Generálás, the printer, ABEVJava, the export menu's arrow, Törlés.
 constexpr int ToolbarY = 12, KindListX = 80, CompanyListX = 268, GenerateX = 401, PrinterX = 524, AbevJavaX = 612,
-              ExportArrowX = 716, DeleteX = 756, EmptyToolbarX = 800;
+              ExportArrowX = 716, DeleteX = 756;
 // The generation dialog: the two period lists, Indítás.
 constexpr int FromListX = 137, ToListX = 287, PeriodListY = 123, StartX = 325, StartY = 12;
 // The print dialog: the pages' "Egy sem", the second page entry's check box
@@ -92,15 +92,12 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
                     ErrorFile.string());
   auto Errors = [&] { return "its errors: " + Slurp(ErrorFile); };
   unsigned long Main = 0;
-  // A toolbar button's dialog: the button is clicked until the dialog shows
-  // (a click the toolbar lost is given again; one given while the dialog
-  // shows is not for the window the dialog blocks), then painted.
+  // A toolbar button's dialog: one click on the button, then the dialog
+  // shows and is painted.
   auto Dialog = [&](int ButtonX, const std::string& Title) {
     unsigned long W = 0;
-    for (int Round = 0; Round < 3 && W == 0; ++Round) {
-      X.Click(Main, ButtonX, ToolbarY);
-      WaitFor([&] { return (W = X.Window(Title)) != 0; }, 20000);
-    }
+    X.Click(Main, ButtonX, ToolbarY);
+    WaitFor([&] { return (W = X.Window(Title)) != 0; });
     if (W != 0 && !X.WaitSettled(W)) W = 0;
     EXPECT_NE(W, 0u) << Title << "; " << Errors();
     return W;
@@ -126,9 +123,6 @@ TEST(TabulaX, GenerateSeeExportHandOverPrintAndDeleteAnInstance) {
   // The fourth kind (2458) and the third company (nothing generated yet).
   ASSERT_TRUE(Choose(Main, KindListX, ToolbarY, "Down Down Down Return"));
   ASSERT_TRUE(Choose(Main, CompanyListX, ToolbarY, "Down Down Return"));
-  // Without a window manager the first click after Qt's drop-down has
-  // closed is lost: it goes to the toolbar's empty end.
-  X.Click(Main, EmptyToolbarX, ToolbarY);
   ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-xrun-1-chosen.png");
 

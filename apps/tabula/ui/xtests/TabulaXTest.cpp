@@ -25,8 +25,12 @@ using vx::testing::TXProgram;
 using vx::testing::TXSession;
 using vx::testing::WaitFor;
 
-// The toolbar's lists: the form kinds, then the companies.
-constexpr int KindListX = 80, CompanyListX = 268, ToolbarY = 12;
+// The toolbar's lists (the form kinds, then the companies) and Generálás.
+constexpr int KindListX = 80, CompanyListX = 268, GenerateX = 401, ToolbarY = 12;
+// The generation dialog's Bezárás.
+constexpr int CloseX = 325, CloseY = 44;
+// The generation dialog's title as xdotool's pattern, in plain ASCII.
+const std::string GenerationTitle = "Nyomtatv.{1,2}ny gener.{1,2}l.{1,2}s";
 
 std::string SettingsText(const fs::path& Folder) {
   std::string All;
@@ -63,9 +67,7 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   ASSERT_TRUE(X.WaitChange(Main, Before));
   ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-2-kind.png");
-  // The second company the same way. (The company list's drop-down is
-  // Qt's own; under Xvfb without a window manager the first click after
-  // it closes is lost, so it comes last.)
+  // The second company the same way.
   Before = X.Pixels(Main);
   List = X.ClickForPopup(Main, CompanyListX, ToolbarY);
   ASSERT_NE(List, 0u);
@@ -81,6 +83,63 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   ASSERT_TRUE(Program.WaitEnd(Status));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   EXPECT_NE(SettingsText(fs::path(Demo.Root()) / "settings").find("ViewPanelWidth"), std::string::npos);
+}
+
+// The company list closed by keys, by Esc and by a click on a company: each
+// time the first click on Generálás opens its dialog (the list had taken
+// the release of the press that opened it).
+TEST(TabulaX, TheFirstClickAfterTheCompanyListClosedReachesGeneralas) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::demo::testing::TDemoFolder Demo;
+  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
+  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
+  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
+  unsigned long Main = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Main));
+  // The fourth kind (2458), whose instances are generated.
+  unsigned long List = X.ClickForPopup(Main, KindListX, ToolbarY);
+  ASSERT_NE(List, 0u) << Errors();
+  ASSERT_TRUE(X.KeysInPopup(List, "Down Down Down Return"));
+  ASSERT_TRUE(X.WaitSettled(Main));
+
+  struct Case {
+    const char* Name;  // of the screenshots
+    std::function<bool(unsigned long List)> Close;
+  } Cases[] = {
+      {"keys", [&](unsigned long L) { return X.KeysInPopup(L, "Down Return"); }},
+      {"escape", [&](unsigned long L) { return X.KeysInPopup(L, "Escape"); }},
+      {"click",
+       [&](unsigned long L) {
+         // The first company, in the list's first row.
+         X.Click(L, X.Geometry(L).W / 2, 8);
+         return X.WaitGone(L);
+       }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    List = X.ClickForPopup(Main, CompanyListX, ToolbarY);
+    ASSERT_NE(List, 0u) << Errors();
+    ASSERT_TRUE(X.WaitSettled(List));
+    X.Shot(std::string("tabula-x-company-") + C.Name + "-1-list.png");
+    ASSERT_TRUE(C.Close(List));
+    ASSERT_TRUE(X.WaitSettled(Main));
+    // One click.
+    X.Click(Main, GenerateX, ToolbarY);
+    unsigned long Dialog = 0;
+    ASSERT_TRUE(WaitFor([&] { return (Dialog = X.Window(GenerationTitle)) != 0; }, 20000)) << Errors();
+    ASSERT_TRUE(X.WaitSettled(Dialog));
+    X.Shot(std::string("tabula-x-company-") + C.Name + "-2-generation.png");
+    X.Click(Dialog, CloseX, CloseY);
+    ASSERT_TRUE(X.WaitGone(Dialog)) << Errors();
+    ASSERT_TRUE(X.WaitSettled(Main));
+  }
+  X.CloseWindow(Main);
+  int Status = -1;
+  ASSERT_TRUE(Program.WaitEnd(Status));
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
 }
 
 // Started on damaged copies of the demo data, Tabula shows the error in a
