@@ -1,5 +1,7 @@
 #include "tabula/TabulaTables.h"
 
+#include <cstdio>
+
 #include "core/PathUtil.h"
 #include "core/StrUtil.h"
 #include "core/SystemCtrl.h"
@@ -9,7 +11,9 @@
 #include "dbf/NtxIndex.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
 #include "rtl/FilePaths.h"
+#include "rtl/Files.h"
 #include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
 #include "rtl/TextConv.h"
@@ -45,6 +49,57 @@ bool StartsWithValues(TDataSet& Table, const std::string& Fields, const std::vec
   return true;
 }
 
+// A table set up as Tabula opens every table, with these index files; not
+// opened yet.
+std::unique_ptr<TVxDbfNtx> NewTabulaTable(const std::string& File, const std::vector<std::string>& IndexFiles) {
+  auto Table = std::make_unique<TVxDbfNtx>(nullptr);
+  Table->SetDBFFileName(File);
+  Table->SetOEM(true);
+  Table->SetSetDeleted(true);
+  Table->SetDosUpperFold(Session()->DosUpperAscii() ? ufAscii : ufLocale);
+  Table->SetBufferSize(4096);
+  Table->SetWaitBusyRes(3000);
+  Table->AccessMode()->SetAccessMode(ReadDenyNone);
+  for (const std::string& Name : IndexFiles) {
+    auto* Index = static_cast<TVxNtxIndex*>(Table->Indexes()->Add());
+    Index->SetNTXFileName(Name);
+  }
+  return Table;
+}
+
+// What keeps a file from being read, as the end of a sentence about it
+// ("nem található"); empty when it opens for reading.
+std::string FileProblem(const std::string& Path) {
+  if (!FileExists(Path)) return "nem található";
+  const int Handle = FileOpen(Path, ReadDenyNone);
+  if (Handle < 0) return "nem nyitható meg olvasásra";
+  FileClose(Handle);
+  return {};
+}
+
+bool Opens(const std::string& File, const std::vector<std::string>& IndexFiles) {
+  try {
+    NewTabulaTable(File, IndexFiles)->Open();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// Why the engine refused the table, found by looking at its files one by one.
+std::string WhyUnreadable(const std::string& File, const std::vector<std::string>& IndexFiles) {
+  if (const std::string Problem = FileProblem(File); !Problem.empty()) return "A fájl " + Problem + ".";
+  for (const std::string& Index : IndexFiles)
+    if (const std::string Problem = FileProblem(Index); !Problem.empty())
+      return "Az indexfájlja (" + Index + ") " + Problem + ".";
+  if (!Opens(File, {})) return "A fájl sérült, vagy nem dBASE tábla.";
+  for (const std::string& Index : IndexFiles)
+    if (!Opens(File, {Index})) return "Az indexfájlja (" + Index + ") sérült.";
+  // Every file opens on a second look: a lock that another program held, or
+  // a file it was writing.
+  return "Egy másik program zárolta vagy írta; próbálja újra később.";
+}
+
 }  // namespace
 
 void NameTabulaIndexFiles() {
@@ -62,20 +117,19 @@ void NameTabulaIndexFiles() {
 std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std::vector<std::string>& Indexes,
                                            bool ActivateFirst) {
   TSystemCtrl& Dictionary = RunningSystemCtrl();
-  auto Table = std::make_unique<TVxDbfNtx>(nullptr);
-  Table->SetDBFFileName(Dictionary.GetTableFileName(Logical));
-  Table->SetOEM(true);
-  Table->SetSetDeleted(true);
-  Table->SetDosUpperFold(Session()->DosUpperAscii() ? ufAscii : ufLocale);
-  Table->SetBufferSize(4096);
-  Table->SetWaitBusyRes(3000);
-  Table->AccessMode()->SetAccessMode(ReadDenyNone);
-  for (const std::string& Name : Indexes) {
-    auto* Index = static_cast<TVxNtxIndex*>(Table->Indexes()->Add());
-    Index->SetNTXFileName(Dictionary.GetIndexFileName(Logical, Name));
+  const std::string File = Dictionary.GetTableFileName(Logical);
+  std::vector<std::string> IndexFiles;
+  for (const std::string& Name : Indexes) IndexFiles.push_back(Dictionary.GetIndexFileName(Logical, Name));
+  auto Table = NewTabulaTable(File, IndexFiles);
+  try {
+    Table->Open();
+    if (ActivateFirst && !IndexFiles.empty()) Table->Indexes()->GetItem(0)->SetActive(true);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& E) {
+    std::fprintf(stderr, "Tabula: %s\n", AnsiToUtf8(E.Message()).c_str());
+    throw ETabulaTableError("A tábla nem olvasható: " + File + "\n" + WhyUnreadable(File, IndexFiles));
   }
-  Table->Open();
-  if (ActivateFirst && !Indexes.empty()) Table->Indexes()->GetItem(0)->SetActive(true);
   return Table;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Exceptions.h"
 #include "rtl/Variant.h"
 
 namespace vx {
@@ -17,12 +18,18 @@ namespace vx {
 class TDataSet;
 class TVxDbfNtx;
 
+// A table that cannot be read: the text names it by its path in the
+// program (the dictionary's) and says why, in Hungarian.
+VX_DECLARE_EXCEPTION(ETabulaTableError, Exception);
+
 // A table of the current system by logical name with one NTX index per
 // logical index name, in that order (files from GetTableFileName and
 // GetIndexFileName), opened read-only deny-none, OEM, deleted records hidden,
 // buffer 4096, 3000 lock attempts. With ActivateFirst the first index orders
-// the table. Raises the dictionary's error for a name it does not list and the
-// engine's for a missing or damaged file.
+// the table. Raises the dictionary's error for a name it does not list. When
+// the engine refuses the table (a missing, unreadable or damaged table or
+// index file), its text goes to the log (the error output) and
+// ETabulaTableError is raised.
 std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std::vector<std::string>& Indexes,
                                            bool ActivateFirst);
 

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   InstallBdeEngine();
   SetupBdeSession("");
   Application()->Initialize(argc, argv);
+  Application()->SetTitle("Tabula");
   RegisterUiClasses();
   RegisterControlsClasses();
   InstallCoreUi();

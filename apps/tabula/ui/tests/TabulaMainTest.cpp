@@ -306,7 +306,8 @@ TEST_F(TabulaWindow, ACompanyWhoseTablesCannotOpenShowsNoValuesAndOffersNoAction
 
 // At start: a damaged table (the form kinds, or the first company's values),
 // or a first form file that names a foreign class, is shown in a message
-// box, and the window shows, offering what its data allows.
+// box (a table by its path and the reason, in Hungarian), and the window
+// shows, offering what its data allows.
 TEST_F(TabulaWindow, AStartOnDamagedDataShowsTheErrorAndAWindowThatWorks) {
   const fs::path Data = fs::path(Demo.Drive()) / "BER" / "DATA";
   const fs::path Company = fs::path(Demo.Drive()) / "BER" / "CEGEK" / "ALFA";
@@ -319,16 +320,17 @@ TEST_F(TabulaWindow, AStartOnDamagedDataShowsTheErrorAndAWindowThatWorks) {
     bool HasKinds, HasData;
   } Cases[] = {
       {"the kinds' table cut short", Data / "NYVANY.DBF", [](const std::string& B) { return B.substr(0, 40); },
-       "NYVANY.DBF", false, false},
+       "A tábla nem olvasható: C:\\BER\\DATA\\NYVANY.DBF\nA fájl sérült, vagy nem dBASE tábla.", false, false},
       {"the kinds' table with a wrong record length", Data / "NYVANY.DBF",
        [](std::string B) {
          B[10] = '\x05';  // the header's record length
          B[11] = '\0';
          return B;
        },
-       "NYVANY.DBF", false, false},
+       "A tábla nem olvasható: C:\\BER\\DATA\\NYVANY.DBF\nA fájl sérült, vagy nem dBASE tábla.", false, false},
       {"the first company's values cut short", Company / "TULDAT.DBF",
-       [](const std::string& B) { return B.substr(0, 20); }, "TULDAT.DBF", true, false},
+       [](const std::string& B) { return B.substr(0, 20); },
+       "A tábla nem olvasható: C:\\BER\\CEGEK\\ALFA\\TULDAT.DBF\nA fájl sérült, vagy nem dBASE tábla.", true, false},
       {"the first form file names a foreign class", Data / "M30.FRM",
        [&](const std::string&) { return ForeignClass; }, "TButton", true, true},
   };
@@ -341,8 +343,9 @@ TEST_F(TabulaWindow, AStartOnDamagedDataShowsTheErrorAndAWindowThatWorks) {
       Dialogs.Answer(mrOk);
       EXPECT_NO_THROW(Start());
       ASSERT_EQ(Dialogs.Requests().size(), 1u);
-      EXPECT_NE(UpperCase(Dialogs.Requests()[0].Text).find(UpperCase(C.Error)), std::string::npos)
-          << Dialogs.Requests()[0].Text;
+      const std::string Text = Dialogs.Requests()[0].Text;
+      if (C.HasData) EXPECT_NE(Text.find(C.Error), std::string::npos) << Text;
+      else EXPECT_EQ(AnsiToUtf8(Text), AnsiToUtf8(C.Error));
     }
     EXPECT_TRUE(Form->Visible());
     EXPECT_EQ(M().NyVany() != nullptr, C.HasKinds);

@@ -143,9 +143,11 @@ TEST(TabulaX, TheFirstClickAfterTheCompanyListClosedReachesGeneralas) {
 }
 
 // Started on damaged copies of the demo data, Tabula shows the error in a
-// message box, and after it the main window, which the user can close: it
-// ends normally, never on a signal. (A read-only data folder is the
-// exports' matter: their errors name the reason, see the engine's tests.)
+// message box titled with the program's title (a table's in Hungarian, see
+// the main window's tests; the engine's own text goes to the error output),
+// and after it the main window, which the user can close: it ends normally,
+// never on a signal. (A read-only data folder is the exports' matter: their
+// errors name the reason, see the engine's tests.)
 TEST(TabulaX, AStartOnDamagedDataShowsAMessageBoxAndAWindowToClose) {
   if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
   TXSession X(VX_XSHOT);
@@ -185,6 +187,9 @@ TEST(TabulaX, AStartOnDamagedDataShowsAMessageBoxAndAWindowToClose) {
     ASSERT_NE(Box, 0u) << "no window; program alive: " << Program.Running() << "; " << Errors();
     ASSERT_TRUE(X.WaitSettled(Box));
     X.Shot(std::string("tabula-x-damaged-") + C.Name + "-1-message.png");
+    EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
+    const bool TableDamaged = std::string(C.File).find(".DBF") != std::string::npos;
+    EXPECT_EQ(Errors().find("Tabula: TVxSmartDbf.InternalOpen: ") != std::string::npos, TableDamaged) << Errors();
     ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
     unsigned long Main = 0;
     ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
