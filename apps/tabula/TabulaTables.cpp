@@ -1,5 +1,6 @@
 #include "tabula/TabulaTables.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "core/PathUtil.h"
@@ -48,6 +49,9 @@ bool StartsWithValues(TDataSet& Table, const std::string& Fields, const std::vec
   }
   return true;
 }
+
+// A line of the program's log: its error output.
+void Log(const std::string& Line) { std::fprintf(stderr, "Tabula: %s\n", AnsiToUtf8(Line).c_str()); }
 
 // A table set up as Tabula opens every table, with these index files; not
 // opened yet.
@@ -127,7 +131,7 @@ std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& E) {
-    std::fprintf(stderr, "Tabula: %s\n", AnsiToUtf8(E.Message()).c_str());
+    Log(E.Message());
     throw ETabulaTableError("A tábla nem olvasható: " + File + "\n" + WhyUnreadable(File, IndexFiles));
   }
   return Table;
@@ -203,8 +207,20 @@ std::string SafeFileComponent(const std::string& Text) {
 void CreateFoldersOf(const std::string& Path) {
   if (CreateFolderPath(Path, true)) return;
   const int Error = GetLastOSError();
-  throw EInOutError("Cannot create folder \"" + DiskPathText(ExtractFileDir(Path)) + "\". " + SysErrorMessage(Error),
-                    Error);
+  const std::string Folder = ExtractFileDir(Path);
+  Log("Cannot create folder \"" + DiskPathText(Folder) + "\": " + SysErrorMessage(Error));
+  std::string Why;
+  switch (Error) {
+    case EACCES:
+    case EPERM: Why = "Nincs jog ott mappát létrehozni."; break;
+    case EROFS: Why = "A lemez csak olvasható."; break;
+    case ENOSPC:
+    case EDQUOT: Why = "Nincs elég hely a lemezen."; break;
+    case ENOTDIR:
+    case EEXIST: Why = "Az útvonal egyik eleme fájl, nem mappa."; break;
+    default: Why = "A rendszer hibát jelzett (" + std::to_string(Error) + ")."; break;
+  }
+  throw EInOutError("A mappa nem hozható létre: " + Folder + "\n" + Why, Error);
 }
 
 std::string DiskPathText(const std::string& Path) { return FileNameFromDisk(MapPath(Path)); }

@@ -64,9 +64,10 @@ Variant TypedValue(const std::string& TulAdat);
 // appended after it (a name from data may end in a dot).
 std::string SafeFileComponent(const std::string& Text);
 
-// Makes the folders on the way to the file Path (CreateFolderPath); raises
-// EInOutError with the system's reason (a read-only file system, no
-// permission) when one cannot be made.
+// Makes the folders on the way to the file Path (CreateFolderPath). When one
+// cannot be made, the system's text goes to the log and EInOutError is
+// raised naming the folder by its path in the program, with the reason (no
+// permission, a read-only disk ...) in Hungarian.
 void CreateFoldersOf(const std::string& Path);
 
 // A program path as the Linux programs Tabula hands files to must name it:

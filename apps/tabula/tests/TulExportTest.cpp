@@ -289,8 +289,9 @@ TEST(TulXmlExport, ARefusedValueOfALaterItemLeavesNoFile) {
 }
 
 // An output folder that cannot be made (here for want of permission; a
-// read-only file system alike) is named with the system's reason, not
-// with the "no such file" of the file that could not follow it.
+// read-only file system alike) is named with the reason, in Hungarian, not
+// with the "no such file" of the file that could not follow it; the
+// system's own text goes to the log.
 TEST(TulExports, AnOutputFolderThatCannotBeMadeSaysWhy) {
   for (const bool Xml : {true, false}) {
     SCOPED_TRACE(Xml ? "XML" : "IMP");
@@ -304,6 +305,7 @@ TEST(TulExports, AnOutputFolderThatCannotBeMadeSaysWhy) {
     fs::permissions(F.File("ro"), fs::perms::owner_read | fs::perms::owner_exec);
     auto E = Prepared("X", "2401-2412", F.File("ro") + "\\out");
     std::string Message;
+    ::testing::internal::CaptureStderr();
     {
       testing::ObeyFilePermissions AsAUser;
       try {
@@ -314,9 +316,12 @@ TEST(TulExports, AnOutputFolderThatCannotBeMadeSaysWhy) {
         Message = Error.Message();
       }
     }
+    const std::string Log = ::testing::internal::GetCapturedStderr();
     fs::permissions(F.File("ro"), fs::perms::owner_all);
-    EXPECT_NE(Message.find(SysErrorMessage(EACCES)), std::string::npos) << Message;
-    EXPECT_NE(Message.find("out"), std::string::npos) << Message;
+    const std::string Folder = "A mappa nem hozható létre: " + F.File("ro") + "\\out";
+    EXPECT_EQ(Message.rfind(Folder, 0), 0u) << AnsiToUtf8(Message);
+    EXPECT_NE(Message.find("\nNincs jog ott mappát létrehozni."), std::string::npos) << AnsiToUtf8(Message);
+    EXPECT_NE(Log.find(SysErrorMessage(EACCES)), std::string::npos) << Log;
   }
 }
 
