@@ -221,16 +221,9 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   ASSERT_TRUE(X.WaitSettled(Colours));
   X.Shot("pagell-x-7-colours.png");
   ASSERT_TRUE(X.KeysInPopup(Colours, "Escape"));
-  // Under Xvfb without a window manager the first click after a drop-down
-  // closed is lost: it goes to an empty place of the settings window.
-  X.Click(Settings_, 400, 300);
 
-  // "Kilépés" ends the program. (Should a click still be lost, it is given
-  // again: a second "Kilépés" changes nothing.)
-  for (int Round = 0; Round < 3 && Program->Running(); ++Round) {
-    if (X.Shown(Small)) X.Click(Small, ExitX, ButtonsY);
-    Program->WaitEnd(Status, 20000);
-  }
+  // "Kilépés", the first click after the list closed, ends the program.
+  X.Click(Small, ExitX, ButtonsY);
   ASSERT_TRUE(Program->WaitEnd(Status));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   const std::string Log = vx::testing::ReadFileBytes(ErrorFile.string());
