@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rtl/Collection.h"
 #include "rtl/EnumType.h"
@@ -342,6 +343,9 @@ class TVxThreadActiveTask : public TVxThreadSaveTask {
   TVx_FileProgress Current;  // the current action or file
   TVx_FileProgress Total;    // the target, the size of all files and the bytes done
   std::string Status;        // "Ok" or "Stopped" as the history records the run, once it is written
+  // What each after-action that failed reported, as logged (the restart or
+  // shutdown among them), in order; the run's outcome does not depend on them.
+  std::vector<std::string> AfterActionErrors;
 
   // The fired entry's DefineOutput when it has ExtendedSaving, else the set's.
   TVxThreadDefineOutput* GetEffectiveOutput() const;

@@ -13,7 +13,7 @@ class TNoPowerManager final : public TPowerManager {
     Error = "No session manager is available to this program.";
     return prFailed;
   }
-  void ExitWindows(unsigned) override {}
+  bool ExitWindows(unsigned, std::string&) override { return true; }
 };
 
 TNoPowerManager NoPowerManager;
@@ -34,9 +34,16 @@ TPowerManager::TPrivilege TFakePowerManager::EnableShutdownPrivilege(unsigned, s
   return FPrivilege;
 }
 
-void TFakePowerManager::ExitWindows(unsigned Flags) {
+bool TFakePowerManager::ExitWindows(unsigned Flags, std::string& Error) {
   std::lock_guard lock(FMutex);
   FCalls.push_back(Flags);
+  Error = FExitError;
+  return FExitError.empty();
+}
+
+void TFakePowerManager::SetExitError(const std::string& Error) {
+  std::lock_guard lock(FMutex);
+  FExitError = Error;
 }
 
 void TFakePowerManager::SetPrivilege(TPrivilege Value, const std::string& Error) {

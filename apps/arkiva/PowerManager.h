@@ -30,9 +30,10 @@ class TPowerManager {
   // system refuses it to this user; prFailed (with the system's message in
   // Error) when the answer could not be had.
   virtual TPrivilege EnableShutdownPrivilege(unsigned Flags, std::string& Error) = 0;
-  // Starts the log-off, restart or power-off; returns at once. Its answer is
-  // not examined, as ExitWindowsEx's is not.
-  virtual void ExitWindows(unsigned Flags) = 0;
+  // Starts the log-off, restart or power-off and returns at once: true once
+  // the request is taken; false (with the system's message in Error) when it
+  // is refused or cannot be made.
+  virtual bool ExitWindows(unsigned Flags, std::string& Error) = 0;
 };
 
 // Installs the process-wide power manager (nullptr: none) and returns the one
@@ -45,10 +46,13 @@ TPowerManager* PowerManager();
 class TFakePowerManager : public TPowerManager {
  public:
   TPrivilege EnableShutdownPrivilege(unsigned Flags, std::string& Error) override;
-  void ExitWindows(unsigned Flags) override;
+  bool ExitWindows(unsigned Flags, std::string& Error) override;
 
   // The answer EnableShutdownPrivilege gives (and its message for prFailed).
   void SetPrivilege(TPrivilege Value, const std::string& Error = {});
+  // The message with which ExitWindows refuses every request (after
+  // recording it); empty: none is refused.
+  void SetExitError(const std::string& Error);
   // The flags of every ExitWindows call, in order.
   std::vector<unsigned> Calls() const;
 
@@ -56,6 +60,7 @@ class TFakePowerManager : public TPowerManager {
   mutable std::mutex FMutex;
   TPrivilege FPrivilege = prGranted;
   std::string FError;
+  std::string FExitError;
   std::vector<unsigned> FCalls;
 };
 

@@ -31,7 +31,16 @@ void ShutDownWindows(TShutDownType ShutDownType, bool Force, bool ForceIfHung) {
     case TPowerManager::prNotHeld: throw Exception("Hibás hatókör beállítás.");
     case TPowerManager::prFailed: throw Exception(error);
   }
-  manager->ExitWindows(flags);
+  if (!manager->ExitWindows(flags, error)) throw Exception(error);
+}
+
+std::string ShutDownFailureText(TShutDownType ShutDownType, const std::string& Reason) {
+  switch (ShutDownType) {
+    case sdtPowerOff:
+    case sdtShutDown: return "A számítógép nem kapcsolható ki: " + Reason;
+    case sdtReboot: return "A számítógép nem indítható újra: " + Reason;
+    default: return "A kijelentkezés nem sikerült: " + Reason;
+  }
 }
 
 void ShutDownForced(bool Force, bool ForceIfHung) { ShutDownWindows(sdtShutDown, Force, ForceIfHung); }

@@ -5,7 +5,8 @@
 //
 // Requests go to the installed TPowerManager (arkiva/PowerManager.h): first
 // the right to shut down is checked, then the request is started and the
-// routine returns; the program carries on until the session closes it.
+// routine returns; the program carries on until the session closes it. A
+// request that the session refuses raises, as a missing right does.
 //
 // The routines keep no state: the worker calls them on its own thread.
 #pragma once
@@ -23,9 +24,14 @@ VX_ENUM(TShutDownType, sdtLogOff, sdtPowerOff, sdtReboot, sdtShutDown);
 unsigned ShutDownFlags(TShutDownType ShutDownType, bool Force, bool ForceIfHung);
 
 // Checks the right, then starts the request. Raises Exception with the
-// system's message when the right cannot be checked, and "Hibás hatókör
-// beállítás." when the user does not hold it; nothing is ended then.
+// system's message when the right cannot be checked or the request is
+// refused, and "Hibás hatókör beállítás." when the user does not hold the
+// right; nothing is ended then.
 void ShutDownWindows(TShutDownType ShutDownType, bool Force, bool ForceIfHung);
+// How a failed request is told and logged: "A számítógép nem kapcsolható
+// ki: " (power off, shut down), "A számítógép nem indítható újra: "
+// (restart) or "A kijelentkezés nem sikerült: " (log off), then Reason.
+std::string ShutDownFailureText(TShutDownType ShutDownType, const std::string& Reason);
 void ShutDownForced(bool Force, bool ForceIfHung);  // sdtShutDown
 void RebootForced(bool Force, bool ForceIfHung);    // sdtReboot
 

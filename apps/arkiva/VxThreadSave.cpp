@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "arkiva/FileOperations.h"
+#include "arkiva/VxShutDownWin.h"
 #include "arkiva/VxTreeData.h"
 #include "arkiva/WorkFiles.h"
 #include "core/IniFile.h"
@@ -273,6 +274,7 @@ void TVxThreadSave::RunActions(TVxThreadSaveFuncs* List, bool Before) {
       func->Execute();
     } catch (const std::exception& E) {
       DoError(E.what());
+      if (!Before) task->AfterActionErrors.push_back(E.what());
     }
   }
   Before ? DoAfterBeginFunc() : DoAfterEndFunc();
@@ -403,7 +405,9 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
     try {
       func->Execute();
     } catch (const std::exception& E) {
-      DoError(E.what());
+      const std::string text = ShutDownFailureText(FDeferredPower == seRestart ? sdtReboot : sdtShutDown, E.what());
+      DoError(text);
+      task->AfterActionErrors.push_back(text);
     }
   }
   FPhase.store(0);

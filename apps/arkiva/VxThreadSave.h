@@ -43,7 +43,10 @@
 // be written (a full disk): it ends at once, and the archive stays as it was
 // before. A stopped run removes only the archives it wrote itself. A restart
 // or shutdown action is carried out after the history line is written, and
-// not at all when the run was stopped.
+// not at all when the run was stopped; when it fails, it is logged as "A
+// számítógép nem kapcsolható ki: " (or "… nem indítható újra: ") and the
+// reason. Every after-action that fails is named to OnAfterBackup
+// (AfterActionErrors of the running set), whatever the run's outcome.
 //
 // Threads: the user-interface thread owns the component, loads the sets,
 // calls Resume, RunNow (on a set), Stop and Terminate. Stopping, the

@@ -27,37 +27,43 @@ QDBusMessage Call(const QString& Path, const QString& Interface, const QString& 
 
 unsigned Kind(unsigned Flags) { return Flags & (EWX_SHUTDOWN | EWX_REBOOT | EWX_POWEROFF); }
 
+// True for a reply (that holds a value, when one is asked for); else false
+// with the error's message (no bus, no logind, a refusal).
+bool Answered(const QDBusMessage& Reply, std::string& Error, bool WithValue = false) {
+  if (Reply.type() == QDBusMessage::ReplyMessage) {
+    if (!WithValue || !Reply.arguments().isEmpty()) return true;
+    Error = "The session manager gave no answer.";
+    return false;
+  }
+  Error = FromQt(Reply.errorMessage().isEmpty() ? QDBusConnection::systemBus().lastError().message()
+                                                : Reply.errorMessage());
+  return false;
+}
+
 }  // namespace
 
 TPowerManager::TPrivilege TLogindPowerManager::EnableShutdownPrivilege(unsigned Flags, std::string& Error) {
   if (Kind(Flags) == EWX_LOGOFF) return prGranted;  // one's own session may always end
   const QDBusMessage reply =
       Call(ManagerPath, ManagerInterface, Kind(Flags) == EWX_REBOOT ? "CanReboot" : "CanPowerOff", {});
-  if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) {
-    Error = FromQt(reply.errorMessage().isEmpty() ? QDBusConnection::systemBus().lastError().message()
-                                                  : reply.errorMessage());
-    return prFailed;
-  }
+  if (!Answered(reply, Error, true)) return prFailed;
   const QString answer = reply.arguments().first().toString();
   return answer == "yes" || answer == "challenge" ? prGranted : prNotHeld;
 }
 
-void TLogindPowerManager::ExitWindows(unsigned Flags) {
+bool TLogindPowerManager::ExitWindows(unsigned Flags, std::string& Error) {
   switch (Kind(Flags)) {
-    case EWX_REBOOT:
-      Call(ManagerPath, ManagerInterface, "Reboot", {true});
-      break;
+    case EWX_REBOOT: return Answered(Call(ManagerPath, ManagerInterface, "Reboot", {true}), Error);
     case EWX_LOGOFF: {
       const QDBusMessage session =
           Call(ManagerPath, ManagerInterface, "GetSessionByPID", {static_cast<unsigned>(::getpid())});
-      if (session.type() == QDBusMessage::ReplyMessage && !session.arguments().isEmpty())
-        Call(qvariant_cast<QDBusObjectPath>(session.arguments().first()).path(), "org.freedesktop.login1.Session",
-             "Terminate", {});
-      break;
+      if (!Answered(session, Error, true)) return false;
+      return Answered(Call(qvariant_cast<QDBusObjectPath>(session.arguments().first()).path(),
+                           "org.freedesktop.login1.Session", "Terminate", {}),
+                      Error);
     }
     default:  // shut down and power off
-      Call(ManagerPath, ManagerInterface, "PowerOff", {true});
-      break;
+      return Answered(Call(ManagerPath, ManagerInterface, "PowerOff", {true}), Error);
   }
 }
 

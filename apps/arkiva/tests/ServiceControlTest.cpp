@@ -189,6 +189,16 @@ TEST(ShutDownTest, RequestsGoToThePowerManagerOnlyWithTheRight) {
       },
       Exception);
   EXPECT_EQ(fake.Calls().size(), 3u);
+  // A request that the session refuses raises with its reason.
+  fake.SetPrivilege(TPowerManager::prGranted);
+  fake.SetExitError("Interactive authentication required.");
+  EXPECT_THROW(
+      try { ShutDownForced(true, false); } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), "Interactive authentication required.");
+        throw;
+      },
+      Exception);
+  EXPECT_EQ(fake.Calls().size(), 4u);
   SetPowerManager(previous);
 }
 

@@ -63,9 +63,9 @@ class TPowerWatch : public TFakePowerManager {
  public:
   std::string HistoryFile;
   std::string HistoryAtExit;
-  void ExitWindows(unsigned Flags) override {
+  bool ExitWindows(unsigned Flags, std::string& Error) override {
     HistoryAtExit = ReadFileBytes(HistoryFile);
-    TFakePowerManager::ExitWindows(Flags);
+    return TFakePowerManager::ExitWindows(Flags, Error);
   }
 };
 
@@ -475,6 +475,35 @@ TEST_F(WorkerTest, FailingActionsAreReportedOnceAndTheRunGoesOn) {
   EXPECT_EQ(ended, (std::vector<std::string>{"Close;Nothing"}));
   EXPECT_TRUE(fs::exists(Disk("mentes/Napi.Zip")));
   EXPECT_NE(History().find("History=Ok;"), std::string::npos);
+}
+
+// After-actions that fail, the shutdown among them (the session cannot be
+// reached): the run stays "Ok", each failure is logged (the shutdown in
+// Hungarian with the session's reason) and named to the run's end, which
+// tells the user.
+TEST_F(WorkerTest, FailedAfterActionsAreLoggedAndNamedToTheRunsEnd) {
+  Put("adat/a.txt", "alpha");
+  Power.SetPrivilege(TPowerManager::prFailed, "Not connected to D-Bus server");
+  TVxThreadSaveTask* set = AddSet("Napi");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  set->EndFuncList()->Add()->SetName("Shutdown");
+  set->EndFuncList()->Add()->SetName("Stop_Service;Nincs");
+  std::vector<std::string> told;
+  auto finished = Engine->OnAfterBackup;
+  Engine->OnAfterBackup = [&](TObject* Sender, TVxThreadActiveTask* Task) {
+    told = Task->AfterActionErrors;
+    finished(Sender, Task);
+  };
+  set->RunNow();
+  RunUntil(1);
+  const std::string shutdown = "A számítógép nem kapcsolható ki: Not connected to D-Bus server";
+  const std::string service = "Nincs ServiseName failed (The specified service does not exist as an installed service.) ";
+  EXPECT_EQ(told, (std::vector<std::string>{service, shutdown}));
+  EXPECT_EQ(Errors, told);
+  for (const char* file : {"Error.Txt", "Log.Txt"})
+    EXPECT_NE(ReadFileBytes(Disk(file)).find(" " + shutdown + "\r\n"), std::string::npos) << file;
+  EXPECT_TRUE(Power.Calls().empty());
+  EXPECT_NE(History().find("History=Ok;"), std::string::npos) << History();
 }
 
 // Destroying terminates the thread first: the pass takes the due set and

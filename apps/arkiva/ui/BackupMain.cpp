@@ -6,7 +6,6 @@
 
 #include "arkiva/FileOperations.h"
 #include "arkiva/IniConversion.h"
-#include "arkiva/VxShutDownWin.h"
 #include "arkiva/VxThreadSave.h"
 #include "arkiva/VxUtil.h"
 #include "arkiva/ui/BackupRunUnit.h"
@@ -333,7 +332,7 @@ void TBackupForm::RunSelectedSets(bool AutoStart) {
   Run->AutoStart = AutoStart;
   if (OnRunWindow) OnRunWindow(Run.get());
   Run->ShowModal();
-  if (Run->ShutDownRequested()) Run->VxShutDownWin1->Execute();
+  if (Run->ShutDownRequested()) Run->ShutDownAfterRun();
 }
 
 // --- The about box ---------------------------------------------------------------------------

@@ -210,8 +210,11 @@ void TBackupRun::WireWorker() {
   };
   Save->OnAfterBackup = [this](TObject*, TVxThreadActiveTask* T) {
     bool Stopped = T->Status != "Ok";
-    OnUi([this, Stopped] {
-      if (TRow* R = RunningRow(); R && Stopped && !FClosing) R->Failed = true;
+    OnUi([this, Stopped, Errors = T->AfterActionErrors] {
+      if (TRow* R = RunningRow()) {
+        if (Stopped && !FClosing) R->Failed = true;
+        R->AfterActionErrors = Errors;
+      }
       NextRow();
     });
   };
@@ -228,7 +231,7 @@ void TBackupRun::AddRow(const std::string& SetName) {
   if (!Task) throw Exception(SetNotInFileMessage(SetName));
   int Top = static_cast<int>(FRows.size()) * 22;
   TRow Row{SetName, new TVxLabel(this), new TVxFolderEdit(this), new TVxEdit(this), new TVxProgressBar(this),
-           Task->DefineOutput()->PackMode() == tmCopy, false, {}};
+           Task->DefineOutput()->PackMode() == tmCopy, false, {}, {}};
   Row.Label->SetParent(ScrollBox1);
   Row.Label->SetBounds(1, Top + 8, 110, 13);
   Row.Label->SetCaption(SetName);
@@ -400,13 +403,31 @@ void TBackupRun::StopRun() {
 void TBackupRun::ReportFailures() {
   std::string Text;
   for (const TRow& R : FRows) {
-    if (!R.Failed) continue;
-    Text += "A(z) " + R.SetName + " mentése nem sikerült (Stopped).\n";
-    if (!R.FirstError.empty()) Text += "Az első hiba: " + R.FirstError + "\n";
+    if (R.Failed) {
+      Text += "A(z) " + R.SetName + " mentése nem sikerült (Stopped).\n";
+      if (!R.FirstError.empty()) Text += "Az első hiba: " + R.FirstError + "\n";
+    }
+    if (!R.AfterActionErrors.empty()) Text += "A(z) " + R.SetName + " mentése utáni feladat nem sikerült:\n";
+    for (const std::string& Error : R.AfterActionErrors) Text += Error + "\n";
   }
-  if (Text.empty()) return;
-  if (!Save->LogFilename().empty()) Text += "A napló: " + Save->LogFilename();
-  MessageDlg(TrimRight(Text), mtError, TMsgDlgButtons{mbOK}, 0);
+  if (!Text.empty()) TellFailure(Text);
+}
+
+void TBackupRun::TellFailure(const std::string& Text) {
+  std::string Told = TrimRight(Text);
+  if (!Save->LogFilename().empty()) Told += "\nA napló: " + Save->LogFilename();
+  MessageDlg(Told, mtError, TMsgDlgButtons{mbOK}, 0);
+}
+
+void TBackupRun::ShutDownAfterRun() {
+  try {
+    VxShutDownWin1->Execute();
+  } catch (const Exception& E) {
+    const std::string Text = ShutDownFailureText(VxShutDownWin1->ShutDownType(), E.Message());
+    TVxThreadSave::WriteLogLine(Save->ErrorFilename(), Text);
+    TVxThreadSave::WriteLogLine(Save->LogFilename(), Text);
+    TellFailure(Text);
+  }
 }
 
 std::string SetNotInFileMessage(const std::string& SetName) {

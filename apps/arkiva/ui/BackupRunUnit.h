@@ -12,7 +12,9 @@
 // (asked first, the run stopped and recorded "Stopped"), whichever way it
 // is closed (the window manager's close, Alt+F4); "No" keeps it running.
 // When the last row has run and a run ended "Stopped", the user is told
-// which set, its first error and where the log is, before the window closes.
+// which set, its first error and where the log is, before the window closes;
+// so are the after-actions that failed (a shutdown that the session refused),
+// also after a run that ended "Ok".
 //
 // Threads: the worker raises its events on its own thread; each handler
 // copies the counters it needs at once and hands the update to the
@@ -65,6 +67,9 @@ class TBackupRun : public TForm {
   void AddRow(const std::string& SetName);
   // The state of the shut-down box once the window has closed.
   bool ShutDownRequested() const;
+  // Switches the computer off as the shut-down box asked, once the window
+  // has closed; a refusal is logged and told as a failed after-action is.
+  void ShutDownAfterRun();
 
   // The controls, for the program and its tests.
   TScrollBox* ScrollBox1 = nullptr;
@@ -86,6 +91,7 @@ class TBackupRun : public TForm {
     bool Copies;             // a set in copy mode: no archive name
     bool Failed = false;     // its run ended "Stopped" without the user's abort
     std::string FirstError;  // the first error its run reported
+    std::vector<std::string> AfterActionErrors;  // what its failed after-actions reported
   };
   const std::vector<TRow>& Rows() const { return FRows; }
   int RowIndex() const { return FRowIndex; }
@@ -116,8 +122,11 @@ class TBackupRun : public TForm {
   // Stops and terminates the worker and waits for its end with the message
   // loop running.
   void StopRun();
-  // Tells the user of the rows whose run ended "Stopped".
+  // Tells the user of the rows whose run ended "Stopped" or whose
+  // after-actions failed.
   void ReportFailures();
+  // Shows Text as an error with the log's path.
+  void TellFailure(const std::string& Text);
   // Hands an update to the user-interface thread on behalf of the window;
   // it does nothing once the window is being destroyed.
   void OnUi(std::function<void()> Update);

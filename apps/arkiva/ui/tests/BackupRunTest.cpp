@@ -6,12 +6,14 @@
 #include <filesystem>
 
 #include "UiTestSupport.h"
+#include "arkiva/PowerManager.h"
 #include "arkiva/VxThreadSave.h"
 #include "controls/VxStdCtrls.h"
 #include "controls/VxToolEdit.h"
 #include "controls/VxControls.h"
 #include "arkiva/ui/BackupRunUnit.h"
 #include "arkiva/ui/VxProgress.h"
+#include "rtl/Finally.h"
 #include "rtl/SingleInstance.h"
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
@@ -162,6 +164,49 @@ TEST_F(TRunFixture, ARunThatEndsStoppedIsToldBeforeTheWindowCloses) {
   EXPECT_NE(Told.find("A napló: " + Dir.File("prog/Log.Txt")), std::string::npos) << Told;
   EXPECT_EQ(Told.find("Egy "), std::string::npos) << Told;  // the set that ran is not named
   EXPECT_EQ(Script.Requests().back().Message.DlgType, mtError);
+}
+
+// A shutdown that the session refuses, as the set's after-action or as the
+// window's box asks it once the window has closed: the run stays "Ok", and
+// the user is told in Hungarian, with the session's reason and the log,
+// where the failure is noted.
+TEST_F(TRunFixture, AShutdownThatFailsIsToldAndLogged) {
+  TFakePowerManager Power;
+  Power.SetPrivilege(TPowerManager::prFailed, "Not connected to D-Bus server");
+  TPowerManager* Previous = SetPowerManager(&Power);
+  TFinally Restore([&] { SetPowerManager(Previous); });
+  std::string Xml = WriteSets({"Egy"});
+  {
+    TVxThreadSave Engine(nullptr);
+    Engine.SetPauses({10, 0, 0, 0});
+    Engine.LoadFromFile(Xml);
+    Engine.Saving()->Items(0)->EndFuncList()->Add()->SetName("Shutdown");
+    Engine.SaveToFile(Xml);
+  }
+  Open(Xml, {"Egy"});
+  Run->VxCheckBox1->SetChecked(true);
+  Script.Answer(mrOk);
+  Run->SpeedButton1->Click();
+  ASSERT_TRUE(test::WaitUntil([&] { return !Run->Visible(); }, 30000));
+  const std::string Failed = "A számítógép nem kapcsolható ki: Not connected to D-Bus server";
+  const std::string Log = "A napló: " + Dir.File("prog/Log.Txt");
+  ASSERT_EQ(Script.Requests().size(), 1u);
+  EXPECT_EQ(Script.Requests()[0].Text, "A(z) Egy mentése utáni feladat nem sikerült:\n" + Failed + "\n" + Log);
+  EXPECT_EQ(Script.Requests()[0].Message.DlgType, mtError);
+  ASSERT_TRUE(Run->ShutDownRequested());
+  Script.Answer(mrOk);
+  Run->ShutDownAfterRun();
+  ASSERT_EQ(Script.Requests().size(), 2u);
+  EXPECT_EQ(Script.Requests()[1].Text, Failed + "\n" + Log);
+  for (const char* File : {"prog/Log.Txt", "prog/Error.Txt"}) {
+    const std::string Lines = vx::testing::ReadFileBytes(Dir.File(File));
+    size_t Count = 0;
+    for (size_t At = Lines.find(Failed); At != std::string::npos; At = Lines.find(Failed, At + 1)) ++Count;
+    EXPECT_EQ(Count, 2u) << File << ":\n" << Lines;
+  }
+  EXPECT_TRUE(Power.Calls().empty());
+  const std::string History = vx::testing::ReadFileBytes(Dir.File("prog/arkiva_ui_tests.Ini"));
+  EXPECT_NE(History.find("History=Ok;"), std::string::npos) << History;
 }
 
 // Closed by the window manager (Alt+F4, the close box) while a set runs:
