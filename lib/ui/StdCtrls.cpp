@@ -269,11 +269,17 @@ class TEditWidget : public TWidgetBridge<QBase> {
     if (!Edit()) return QBase::inputMethodEvent(E);
     E->accept();
     std::string Chars;
-    if (!TakeUserText(E->commitString(), Chars)) return;
+    if (!TakeUserText(E->commitString(), Chars, RefusedAtSelection())) return;
     if (!Chars.empty()) RunGuarded(Edit(), [&] { Edit()->WidgetChars(Chars); });
   }
   // The control's popup menu (or none) instead of Qt's own.
   void contextMenuEvent(QContextMenuEvent* E) override { E->accept(); }
+  // Refused input that was to go in at the selection: the control tells it.
+  TTextRefusal RefusedAtSelection() {
+    return [this](const std::string& Text) {
+      if (TCustomEdit* C = Edit()) RunGuarded(C, [&] { C->WidgetTextRefused(Text, false); });
+    };
+  }
 
  private:
   void Key(QKeyEvent* E, bool Down) {
@@ -293,7 +299,7 @@ class TEditWidget : public TWidgetBridge<QBase> {
     // none); the user hears it refused.
     if (Down && Ch == 0 && !E->text().isEmpty()) {
       std::string Ansi;
-      const bool Refused = !TakeUserText(E->text(), Ansi);
+      const bool Refused = !TakeUserText(E->text(), Ansi, RefusedAtSelection());
       if (Refused || E->text().at(0).isPrint()) {
         E->accept();
         return;
@@ -309,7 +315,10 @@ class TLineEditWidget : public TEditWidget<QLineEdit>, public TEditView {
   TLineEditWidget(TCustomEdit* Edit, QWidget* Parent) : TEditWidget<QLineEdit>(Edit, Parent) {
     setFrame(false);
     setMaxLength(std::numeric_limits<int>::max());
-    KeepToCodePage(this);  // a text dropped from another program
+    // A text dropped from another program; the control tells a refusal.
+    KeepToCodePage(this, [this](const std::string& Text) {
+      if (TCustomEdit* C = this->Edit()) RunGuarded(C, [&] { C->WidgetTextRefused(Text, true); });
+    });
     QObject::connect(this, &QLineEdit::textChanged, this, [this] {
       if (TCustomEdit* C = this->Edit()) RunGuarded(C, [C] { C->WidgetTextChanged(); });
     });
@@ -419,7 +428,8 @@ class TMemoWidget : public TEditWidget<QPlainTextEdit>, public TEditView {
   // A text dropped from another program.
   void insertFromMimeData(const QMimeData* Source) override {
     std::string Ansi;
-    if (!Source->hasText() || TakeUserText(Source->text(), Ansi)) QPlainTextEdit::insertFromMimeData(Source);
+    if (!Source->hasText() || TakeUserText(Source->text(), Ansi, RefusedAtSelection()))
+      QPlainTextEdit::insertFromMimeData(Source);
   }
 
  private:
@@ -835,7 +845,16 @@ void TCustomEdit::WMClear(TMessage&) {
   SetSelText("");
 }
 
-bool TCustomEdit::ClipboardText(std::string& Text) const {
+void TCustomEdit::WidgetTextRefused(const std::string& Text, bool WholeText) {
+  if (WholeText) return TextRefused(Text);
+  const int Start = std::min(SelStart(), static_cast<int>(FEditText.size()));
+  std::string Shown = FEditText;
+  TextRefused(Shown.replace(Start, std::min(SelLength(), static_cast<int>(Shown.size()) - Start), Text));
+}
+
+void TCustomEdit::TextRefused(const std::string&) { MessageBeep(); }
+
+bool TCustomEdit::ClipboardText(std::string& Text) {
   EnsureQtApplication();
   QString T = QApplication::clipboard()->text();
   // A single line takes the clipboard's first line.
@@ -843,7 +862,7 @@ bool TCustomEdit::ClipboardText(std::string& Text) const {
     const auto End = std::find_if(T.cbegin(), T.cend(), [](QChar C) { return C == u'\r' || C == u'\n'; });
     T.truncate(End - T.cbegin());
   }
-  return TakeUserText(T, Text);
+  return TakeUserText(T, Text, [this](const std::string& Refused) { WidgetTextRefused(Refused, false); });
 }
 
 void TCustomEdit::WMPaste(TMessage&) {

@@ -180,6 +180,11 @@ class TCustomEdit : public TWinControl {
   // does with what is left (typing, clipboard keys, the Enter beep).
   bool WidgetKey(uint16_t Key, char Char, TShiftState Shift, bool Down);
   void WidgetChars(const std::string& Chars);
+  // Input that the user typed, pasted or dropped, refused because code page
+  // 1250 lacks a character of it (Text has those written out as "<U+0395>"):
+  // with WholeText, Text is what the edit would have held; else what was to
+  // go in at the selection. The edit keeps its text; TextRefused tells.
+  void WidgetTextRefused(const std::string& Text, bool WholeText);
 
  protected:
   // Fires OnChange.
@@ -205,9 +210,12 @@ class TCustomEdit : public TWinControl {
   virtual void WMClear(TMessage& Message);
   virtual void WMUndo(TMessage& Message);
   // The clipboard's text as a paste takes it (a single-line edit: its first
-  // line): false, with a beep, when code page 1250 lacks a character of it,
-  // and nothing is pasted.
-  bool ClipboardText(std::string& Text) const;
+  // line): false, refused as WidgetTextRefused says, when code page 1250
+  // lacks a character of it, and nothing is pasted.
+  bool ClipboardText(std::string& Text);
+  // Tells the user of refused input (WidgetTextRefused): Shown is the text
+  // the edit would have held with it. A beep; an edit may say more.
+  virtual void TextRefused(const std::string& Shown);
   // Types Value at the selection as the user would: refused (with a beep)
   // when read-only, converted by CharCase, cut to MaxLength.
   virtual void TypeText(const std::string& Value);

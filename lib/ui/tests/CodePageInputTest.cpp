@@ -127,5 +127,31 @@ TEST(CodePageInput, EveryTextEditorRefusesWhatTheCodePageLacksAndTakesTheRest) {
   for (const auto& E : Editors) EXPECT_EQ(E.Use(), Kept) << E.Editor;
 }
 
+// An edit may tell more than the beep: it is told the text it would have
+// held, the refused characters written out, and keeps its own.
+struct TTellingEdit : TEdit {
+  using TEdit::TEdit;
+  std::vector<std::string> Told;
+  void TextRefused(const std::string& Shown) override { Told.push_back(Shown); }
+};
+
+TEST(CodePageInput, AnEditIsToldWhatItWouldHaveHeld) {
+  auto Form = ShownForm();
+  auto* Edit = Place<TTellingEdit>(Form.get(), 10, 10, 200, 24);
+  Edit->SetText("C:\\src");
+  Edit->SetFocus();
+  QWidget* W = Form->Widget()->focusWidget();
+  ASSERT_TRUE(W);
+  Edit->SetSelStart(6);
+  QTest::sendKeyEvent(QTest::Click, W, Qt::Key_unknown, QString::fromUtf16(u"\u0395"), Qt::NoModifier);
+  Edit->SetSelStart(3);
+  Edit->SetSelLength(3);
+  QApplication::clipboard()->setText(QString::fromUtf16(u"\u03BB"));
+  QTest::keyClick(W, Qt::Key_V, Qt::ControlModifier);
+  Drop(W, QString::fromUtf16(u"\u03A9"));
+  EXPECT_EQ(Edit->Told, (std::vector<std::string>{"C:\\src<U+0395>", "C:\\<U+03BB>", "<U+03A9>C:\\src"}));
+  EXPECT_EQ(Edit->Text(), "C:\\src");
+}
+
 }  // namespace
 }  // namespace vx
