@@ -1,6 +1,7 @@
 #include "arkiva/SetRules.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/FilePaths.h"
@@ -49,8 +50,23 @@ std::string OutputInsideSourceMessage(const std::string& SetName, const std::str
 
 std::string PickedEntryRefusal(const std::string& Name) {
   if (Name.find_first_of("*?") == std::string::npos && (FileExists(Name) || DirectoryExists(Name))) return {};
+  return UnkeptNameMessage(Name);
+}
+
+std::string UnkeptNameMessage(const std::string& Name) {
   return "A(z) \"" + Name + "\" nem vehető fel: a nevében olyan jel van (az 1250-es kódlapon kívüli betű, "
          "\"?\", \"*\" vagy \"\\\"), amelyet a mentés nem tud pontosan megőrizni.";
+}
+
+std::string TargetFolderRefusal(const std::string& Folder) {
+  // "<U+" and four to six hexadecimal digits and ">".
+  for (size_t At = Folder.find("<U+"); At != std::string::npos; At = Folder.find("<U+", At + 1)) {
+    size_t End = At + 3;
+    while (End < Folder.size() && std::isxdigit(static_cast<unsigned char>(Folder[End]))) ++End;
+    if (End - At - 3 >= 4 && End - At - 3 <= 6 && End < Folder.size() && Folder[End] == '>')
+      return UnkeptNameMessage(Folder);
+  }
+  return {};
 }
 
 }  // namespace vx

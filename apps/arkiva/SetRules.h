@@ -33,7 +33,18 @@ std::string OutputInsideSourceMessage(const std::string& SetName, const std::str
 // which the entry would take for a wildcard and so match other names; "?"
 // and "*" in a name itself do the same; and a Linux name that holds "\"
 // cannot be reached. Empty when the name can be kept; else the message that
-// refuses it.
+// refuses it (UnkeptNameMessage).
 std::string PickedEntryRefusal(const std::string& Name);
+
+// The message that refuses a name that a set cannot keep exactly.
+std::string UnkeptNameMessage(const std::string& Name);
+
+// Whether a folder that a run writes into (the output, work or duplicate
+// folder), as the set holds it, is the folder the user chose: a name read
+// from the settings file with letters that code page 1250 lacks has them
+// written out ("<U+0395>", as the settings tree shows them), and a run
+// would make a new folder of that spelling. Empty when the folder can be
+// kept; else the message that refuses it.
+std::string TargetFolderRefusal(const std::string& Folder);
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "arkiva/FileOperations.h"
+#include "arkiva/SetRules.h"
 #include "arkiva/VxShutDownWin.h"
 #include "arkiva/VxTreeData.h"
 #include "arkiva/WorkFiles.h"
@@ -304,6 +305,12 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
     task->StartTime = now - task->StartDate;
     task->ArchiveName = task->GetWorkArchivePath();
     const TVxThreadDefineOutput* output = task->GetEffectiveOutput();
+    // A folder to write into that the settings file names with letters the
+    // program cannot hold: its written-out name would be a new folder, not
+    // the one chosen. The run writes nothing.
+    for (const std::string& folder : {output->OutputFolder(), task->UsesTemp() ? output->Temp() : std::string(),
+                                      task->UsesDuplicate() ? output->DuplicateFolder() : std::string()})
+      if (const std::string refusal = TargetFolderRefusal(folder); !refusal.empty()) throw Exception(refusal);
     if (output->CreateLogFile()) task->LogName = ChangeFileExt(task->ArchiveName, ".Log");
     if (output->CreateErrorFile()) task->ErrorName = ChangeFileExt(task->ArchiveName, ".Err");
     task->Folder = ExtractFilePath(task->ArchiveName);

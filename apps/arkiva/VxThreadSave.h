@@ -34,6 +34,11 @@
 // failed or killed run leaves every earlier archive and copy whole; the next
 // run of the set removes the work files that earlier runs left behind.
 //
+// A run writes only into the folders the user chose: an output, work or
+// duplicate folder that the settings file names with letters code page 1250
+// cannot hold (written out, "<U+0395>") is refused, and the run ends
+// "Stopped" before anything is written (TargetFolderRefusal).
+//
 // Outcomes: a run is recorded "Ok" only when it finished unstopped, this run
 // wrote its archive (zip mode) or went through all its files (copy mode),
 // and nothing it was asked to save was lost on the way: a source that names

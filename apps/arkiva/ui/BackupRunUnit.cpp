@@ -7,6 +7,7 @@
 #include "arkiva/VxThreadSave.h"
 #include "arkiva/ui/VxEdit.h"
 #include "arkiva/ui/VxProgress.h"
+#include "arkiva/ui/VxTargetFolderEdit.h"
 #include "controls/VxControls.h"
 #include "controls/VxStdCtrls.h"
 #include "controls/VxToolEdit.h"
@@ -230,7 +231,7 @@ void TBackupRun::AddRow(const std::string& SetName) {
   TVxThreadSaveTask* Task = Save->Saving()->FindTask(SetName);
   if (!Task) throw Exception(SetNotInFileMessage(SetName));
   int Top = static_cast<int>(FRows.size()) * 22;
-  TRow Row{SetName, new TVxLabel(this), new TVxFolderEdit(this), new TVxEdit(this), new TVxProgressBar(this),
+  TRow Row{SetName, new TVxLabel(this), new TVxTargetFolderEdit(this), new TVxEdit(this), new TVxProgressBar(this),
            Task->DefineOutput()->PackMode() == tmCopy, false, {}, {}};
   Row.Label->SetParent(ScrollBox1);
   Row.Label->SetBounds(1, Top + 8, 110, 13);

@@ -46,7 +46,7 @@ class TScrollBox;
 class TVxEdit;
 class TVxSpeedButton;
 class TVxCheckBox;
-class TVxFolderEdit;
+class TVxTargetFolderEdit;
 class TVxLabel;
 class TVxProgressBar;
 class TVxShutDownWin;
@@ -85,7 +85,7 @@ class TBackupRun : public TForm {
   struct TRow {
     std::string SetName;
     TVxLabel* Label;
-    TVxFolderEdit* Folder;
+    TVxTargetFolderEdit* Folder;
     TVxEdit* FileName;
     TVxProgressBar* Bar;
     bool Copies;             // a set in copy mode: no archive name

@@ -7,6 +7,7 @@
 #include "arkiva/VxTreeData.h"
 #include "arkiva/ui/VxServiceDlg.h"
 #include "arkiva/ui/VxSetBackupDlg.h"
+#include "arkiva/ui/VxTargetFolderEdit.h"
 #include "arkiva/ui/VxTreeView.h"
 #include "controls/VxToolEdit.h"
 #include "controls/VxUtilDate.h"
@@ -184,7 +185,7 @@ void TVxSetBackupForm::BuildOutputPages(TPageControl* P, TTabSheet*& Save, TTabS
   };
   // "Mentés": the output folder, the archive name and their suffixes.
   Label(Save, "Cél könyvtár", 8, 8);
-  auto* Out = Make<TVxFolderEdit>(Save, 8, 24, 300, 21);
+  auto* Out = Make<TVxTargetFolderEdit>(Save, 8, 24, 300, 21);
   Bind(Out, "OutputFolder");
   Out->SetAcceptDropFiles(true);
   if (!Timer) Check(Save, "Tiltás", "disable", 330, 26);
@@ -212,12 +213,12 @@ void TVxSetBackupForm::BuildOutputPages(TPageControl* P, TTabSheet*& Save, TTabS
   Check(Save, "Hibalista készítése", "CreateErrorFile", 220, 204);
   if (!Timer) {
     Label(Save, "Munka könyvtár", 8, 244);
-    auto* Temp = Make<TVxFolderEdit>(Save, 8, 260, 300, 21);
+    auto* Temp = Make<TVxTargetFolderEdit>(Save, 8, 260, 300, 21);
     Bind(Temp, "Temp");
   }
   // "Másolat": the duplicate's folder and name.
   Label(Duplicate, "Másolat könyvtár", 8, 8);
-  Bind(Make<TVxFolderEdit>(Duplicate, 8, 24, 300, 21), "DuplicateFolder");
+  Bind(Make<TVxTargetFolderEdit>(Duplicate, 8, 24, 300, 21), "DuplicateFolder");
   Check(Duplicate, "Idővel kiegészítve", "DuplicateFolderTime", 8, 50);
   Check(Duplicate, "Dátummal kiegészítve", "DuplicateFolderDate", 8, 68);
   Check(Duplicate, "Hét napjával kiegészítve", "DuplicateFolderWeekDay", 220, 50);

@@ -13,6 +13,7 @@
 #include "controls/VxControls.h"
 #include "arkiva/ui/BackupRunUnit.h"
 #include "arkiva/ui/VxProgress.h"
+#include "arkiva/ui/VxTargetFolderEdit.h"
 #include "rtl/Finally.h"
 #include "rtl/SingleInstance.h"
 #include "rtl/Thread.h"

@@ -448,7 +448,8 @@ TEST_F(TSetsFixture, DraggedEntriesKeepTheElementOrderAndReadOnlyAddsNothing) {
 // entries only when their names can be kept: a name that code page 1250
 // cannot hold (it comes with "?" in place of its letters), one that holds a
 // wildcard itself, or a Linux name with "\\" in it is refused, naming it,
-// while the others of the same pick are added.
+// while the others of the same pick are added. So is a folder to write into,
+// chosen with its edit's button or dropped on it: the edit keeps its folder.
 TEST_F(TSetsFixture, PickedNamesThatCannotBeKeptAreRefused) {
   auto Make = [&](const std::string& Utf8, bool Folder) {
     const std::string Path = Dir.File("disk/" + Utf8);
@@ -458,6 +459,8 @@ TEST_F(TSetsFixture, PickedNamesThatCannotBeKeptAreRefused) {
   };
   const std::string Greek = Make(reinterpret_cast<const char*>(u8"Ελληνικά"), true);
   const std::string Plain = Make(reinterpret_cast<const char*>(u8"Levelek ő"), true);
+  std::filesystem::create_directories(Dir.File(reinterpret_cast<const char*>(u8"Mentések")));
+  const std::string Saves = FileNameFromDisk(Dir.File(reinterpret_cast<const char*>(u8"Mentések")));
   const std::string Good = Make("jo.txt", false);
   const std::string Asked = Make("mi?.txt", false);
   const std::string Slash = Make("a\\b.txt", false);
@@ -466,7 +469,7 @@ TEST_F(TSetsFixture, PickedNamesThatCannotBeKeptAreRefused) {
     return "A(z) \"" + Name + "\" nem vehető fel: a nevében olyan jel van (az 1250-es kódlapon kívüli betű, "
            "\"?\", \"*\" vagy \"\\\"), amelyet a mentés nem tud pontosan megőrizni.";
   };
-  std::vector<std::string> Entries, Messages;
+  std::vector<std::string> Entries, Messages, Folders;
   Edit("Napi", [&](TVxSetBackupForm* F) {
     F->Pages->SetActivePage(F->FilesPage);
     auto Try = [&](const std::function<void()>& Step) {
@@ -485,10 +488,22 @@ TEST_F(TSetsFixture, PickedNamesThatCannotBeKeptAreRefused) {
     Try([&] { F->SourceList->DispatchDrop({{Slash, Good, Greek}, {}}); });
     for (TVxTreeView* List : {F->SourceList, F->ExtractList})
       for (TTreeNode* N = List->Items()->GetFirstNode(); N; N = N->GetNextSibling()) Entries.push_back(N->Text());
+    F->Pages->SetActivePage(F->GeneralPage);
+    auto* Out = static_cast<TVxFolderEdit*>(F->BoundControl(F->SavePage, "OutputFolder"));
+    Script.Folder(Greek);
+    Try([&] { Out->EditButtonClick(); });
+    Try([&] { Out->DispatchDrop({{Greek}, {}}); });
+    Folders.push_back(Out->Text());
+    Script.Folder(Saves);
+    Out->EditButtonClick();
+    Folders.push_back(Out->Text());
   });
   EXPECT_EQ(Entries, (std::vector<std::string>{"C:\\Adat\\*.*", JoinPath(Plain, "*.*"), Good, Good}));
   EXPECT_EQ(Messages, (std::vector<std::string>{Refused(Greek), Refused(GreekFile) + "\n" + Refused(Asked),
-                                                Refused(Slash) + "\n" + Refused(Greek)}));
+                                                Refused(Slash) + "\n" + Refused(Greek), Refused(Greek),
+                                                Refused(Greek)}));
+  EXPECT_EQ(Folders, (std::vector<std::string>{"C:\\Mentes", Saves}));
+  EXPECT_EQ(Element(Set("Napi"), "OutputFolder"), Saves);
   EXPECT_EQ(File().find('?', File().find("?>") + 2), std::string::npos) << File();
 }
 
@@ -496,7 +511,8 @@ TEST_F(TSetsFixture, PickedNamesThatCannotBeKeptAreRefused) {
 // entries' input boxes, an entry edited in place) keeps its letters: one
 // that code page 1250 lacks is refused where it is typed, so nothing is
 // stored with "?" in its place (which an entry takes for a wildcard), while
-// a typed wildcard, "?" included, is kept.
+// a typed wildcard, "?" included, is kept. The folders a run writes into
+// say why, naming the folder as it would have read.
 TEST_F(TSetsFixture, TypedNamesAreKeptAsTypedAndLettersTheCodePageLacksNeverReachTheSet) {
   // The user types Greek letters and pastes a folder named in Greek into
   // Editor, then types Text at the end of what it holds.
@@ -522,15 +538,29 @@ TEST_F(TSetsFixture, TypedNamesAreKeptAsTypedAndLettersTheCodePageLacksNeverReac
     const char* Element;
     const char* Typed;
     const char* Stored;
-  } Edits[] = {{"OutputFolder", "\\Napi", "C:\\Mentes\\Napi"}, {"Temp", "D:\\Munka", "D:\\Munka"},
-               {"FileName", "Napi", "Napi"}};
+    bool Told;
+  } Edits[] = {{"OutputFolder", "\\Napi", "C:\\Mentes\\Napi", true},
+               {"Temp", "D:\\Munka", "D:\\Munka", true},
+               {"FileName", "Napi", "Napi", false}};
+  std::vector<std::string> Told;  // each folder edit's three refusals (the whole text selected)
+  for (const auto& E : Edits)
+    if (E.Told)
+      for (const char* Shown : {"<U+0395>", "<U+03BB>",
+                                "C:\\src\\<U+0395><U+03BB><U+03BB><U+03B7><U+03BD><U+03B9><U+03BA><U+03AC>"})
+        Told.push_back("A(z) \"" + std::string(Shown) +
+                       "\" nem vehető fel: a nevében olyan jel van (az 1250-es kódlapon kívüli betű, "
+                       "\"?\", \"*\" vagy \"\\\"), amelyet a mentés nem tud pontosan megőrizni.");
   std::vector<std::string> Entry;  // the edited entry's text after each step
   Edit("Napi", [&](TVxSetBackupForm* F) {
     F->Pages->SetActivePage(F->GeneralPage);
     for (const auto& E : Edits) {
       static_cast<TWinControl*>(F->BoundControl(F->SavePage, E.Element))->SetFocus();
+      if (E.Told) Script.Answer(mrOk).Answer(mrOk).Answer(mrOk);
       Use(F->Widget()->focusWidget(), E.Typed);
     }
+    std::vector<std::string> Shown;
+    for (const auto& R : Script.Requests()) Shown.push_back(R.Text);
+    EXPECT_EQ(Shown, Told);
     F->Pages->SetActivePage(F->FilesPage);
     F->SourceList->SetFocus();
     InInputBox("C:\\src", [&] { F->RunAction(F->SourceList, "Kézi"); });
