@@ -312,7 +312,11 @@ void TXSession::Shot(const std::string& Name) {
 }
 
 TXProgram::TXProgram(const TXSession& X, const std::string& Path,
-                     const std::vector<std::pair<std::string, std::string>>& Env, const std::string& ErrorFile) {
+                     const std::vector<std::pair<std::string, std::string>>& Env, const std::string& ErrorFile,
+                     const std::vector<std::string>& Args) {
+  std::vector<char*> Argv{const_cast<char*>(Path.c_str())};
+  for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+  Argv.push_back(nullptr);
   FPid = fork();
   if (FPid == 0) {
     if (!ErrorFile.empty())
@@ -320,7 +324,7 @@ TXProgram::TXProgram(const TXSession& X, const std::string& Path,
     setenv("DISPLAY", X.Display.c_str(), 1);
     for (const auto& [Name, Value] : Env) setenv(Name.c_str(), Value.c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
-    execl(Path.c_str(), Path.c_str(), static_cast<char*>(nullptr));
+    execv(Path.c_str(), Argv.data());
     _exit(127);
   }
 }

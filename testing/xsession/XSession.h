@@ -102,13 +102,14 @@ class TXSession {
 };
 
 // A program started on the session's display as a user starts it (without
-// QT_QPA_PLATFORM, so it opens real windows), with Env set for it and its
-// error output appended to ErrorFile (when one is named). One still running
-// when this ends is ended (SIGTERM) and waited for.
+// QT_QPA_PLATFORM, so it opens real windows), with its arguments Args, Env
+// set for it and its error output appended to ErrorFile (when one is named).
+// One still running when this ends is ended (SIGTERM) and waited for.
 class TXProgram {
  public:
   TXProgram(const TXSession& X, const std::string& Path,
-            const std::vector<std::pair<std::string, std::string>>& Env = {}, const std::string& ErrorFile = {});
+            const std::vector<std::pair<std::string, std::string>>& Env = {}, const std::string& ErrorFile = {},
+            const std::vector<std::string>& Args = {});
   ~TXProgram();
   TXProgram(const TXProgram&) = delete;
   TXProgram& operator=(const TXProgram&) = delete;

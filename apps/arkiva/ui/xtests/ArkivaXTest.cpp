@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "testing/TestSupport.h"
@@ -535,4 +536,85 @@ TEST(ArkivaX, TwoProgramsOnOneSetsFileKeepEachOthersSets) {
   EXPECT_EQ(std::system(("unzip -tqq '" + Zip.string() + "'").c_str()), 0);
   const std::string History = ReadAll(Prog / "arkiva.Ini");
   EXPECT_NE(History.find("History=Ok;"), std::string::npos) << History;
+}
+
+namespace {
+
+// A private system bus for the program, with a session manager on it that
+// refuses every shutdown (RefusingLogind.cpp), so that the machine's own is
+// never reached. Address is the bus for DBUS_SYSTEM_BUS_ADDRESS (empty when
+// it did not come up); Asked() what the manager was asked, a line each.
+class TRefusingSession {
+ public:
+  TRefusingSession(TXSession& X, const fs::path& Folder) : FLog(Folder / "login.log") {
+    const fs::path Socket = Folder / "bus", Config = Folder / "bus.conf";
+    vx::testing::WriteFileBytes(Config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
+                                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                        "<busconfig><listen>unix:path=" + Socket.string() + "</listen>"
+                                        "<auth>EXTERNAL</auth><policy context=\"default\">"
+                                        "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
+                                        "</policy></busconfig>\n");
+    FBus = std::make_unique<TXProgram>(X, VX_DBUS_DAEMON, std::vector<std::pair<std::string, std::string>>{},
+                                       (Folder / "bus.log").string(),
+                                       std::vector<std::string>{"--config-file=" + Config.string(), "--nofork",
+                                                                "--nopidfile"});
+    if (!WaitFor([&] { return fs::exists(Socket); }, 10000)) return;
+    const std::string Bus = "unix:path=" + Socket.string();
+    FLogin = std::make_unique<TXProgram>(X, VX_REFUSING_LOGIND,
+                                         std::vector<std::pair<std::string, std::string>>{{"DBUS_SYSTEM_BUS_ADDRESS", Bus}},
+                                         FLog.string());
+    if (WaitFor([&] { return Asked().rfind("ready\n", 0) == 0; }, 10000)) Address = Bus;
+  }
+  std::string Address;
+  std::string Asked() const { return ReadAll(FLog); }
+
+ private:
+  fs::path FLog;
+  std::unique_ptr<TXProgram> FBus, FLogin;
+};
+
+}  // namespace
+
+// Started from the command line (/GroupNapi /start) with a shutdown after the
+// run that the session refuses: the run ends "Ok", and before its window
+// closes the user is told, in Hungarian with the session's reason and the
+// log; the failure is in the logs. The program then ends normally.
+TEST(ArkivaX, AShutdownAfterAStartedRunThatTheSessionRefusesIsTold) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::testing::TempDir Dir;
+  fs::path Prog = Dir.Path() / "prog", Adat = Dir.Path() / "adat";
+  fs::create_directories(Prog);
+  fs::create_directories(Adat);
+  vx::testing::WriteFileBytes((Adat / "level.txt").string(), "Tisztelt Partnerunk!\r\n");
+  WriteSets(Prog / "arkiva.Xml", {{"Napi", (Adat / "*.*").string(), (Dir.Path() / "ki").string(),
+                                   "<EndFuncList><Item Name=\"Shutdown\"/></EndFuncList>"}});
+  TRefusingSession Session(X, Dir.Path());
+  ASSERT_FALSE(Session.Address.empty()) << Session.Asked() << ReadAll(Dir.Path() / "bus.log");
+  TXProgram Program(X, VX_ARKIVA, {{"VX_PROGRAM_DIR", Prog.string()}, {"DBUS_SYSTEM_BUS_ADDRESS", Session.Address}},
+                    {}, {"/GroupNapi", "/start"});
+  unsigned long Main = 0, RunWin = 0, Told = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0 && (RunWin = X.Window("Ment.*s")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long W : X.TopWindowIds())
+      if (W != Main && W != RunWin) Told = W;
+    return Told != 0;
+  })) << "the run window closed without a word";
+  EXPECT_TRUE(X.Shown(RunWin));  // the window waits for the user
+  ASSERT_TRUE(X.Activate(Told));
+  ASSERT_TRUE(X.WaitSettled(Told));
+  X.Shot("x-40-refused-shutdown-told.png");
+  ASSERT_TRUE(X.KeysClosing(Told, "Return"));
+  ASSERT_TRUE(X.WaitGone(RunWin));
+
+  const std::string Failed = "A számítógép nem kapcsolható ki: Interactive authentication required.";
+  for (const char* File : {"Error.Txt", "Log.Txt"})
+    EXPECT_NE(ReadAll(Prog / File).find(Failed), std::string::npos) << File << ": " << ReadAll(Prog / File);
+  EXPECT_EQ(Session.Asked(), "ready\nCanPowerOff\nPowerOff\n");
+  EXPECT_NE(ReadAll(Prog / "arkiva.Ini").find("History=Ok;"), std::string::npos);
+  X.CloseWindow(Main);
+  int Status = -1;
+  ASSERT_TRUE(Program.WaitEnd(Status));
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
 }
