@@ -256,7 +256,8 @@ void WriteSets(const fs::path& Xml, const std::vector<std::array<std::string, 4>
 
 // The set editor with the keyboard: a one-off timer's date typed with dots
 // after a click amid the empty date edit, its time typed into the hour part
-// and stepped with Down; then a rename to a blank name, which is refused.
+// and stepped with Down, a day that does not exist typed over the date and
+// refused; then a rename to a blank name, which is refused.
 TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
   if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
   TXSession X(VX_XSHOT);
@@ -285,6 +286,19 @@ TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
   X.Type("1830");             // the hour, then on to the minutes
   X.Click(Editor, 364, 150);
   X.Key("Down");
+  // A day that does not exist, typed over it: refused in Hungarian when the
+  // edit is left (the screenshot shows the message), then typed right.
+  X.Click(Editor, 262, 150);
+  X.Key("ctrl+a");
+  X.Type("2027.02.30");
+  const unsigned long Refused = WindowAfter(X, [&] { X.Key("Tab"); });
+  ASSERT_NE(Refused, 0u) << "an impossible date left without a word";
+  ASSERT_TRUE(X.WaitSettled(Refused));
+  X.Shot("x-20a-impossible-date-refused.png");
+  ASSERT_TRUE(X.KeysClosing(Refused, "Return"));
+  X.Click(Editor, 262, 150);
+  X.Key("ctrl+a");
+  X.Type("2027.01.15");
   ASSERT_TRUE(X.WaitSettled(Editor));
   X.Shot("x-20-editor-typed-date-and-time.png");
   X.CloseWindow(Editor);
@@ -617,4 +631,50 @@ TEST(ArkivaX, AShutdownAfterAStartedRunThatTheSessionRefusesIsTold) {
   int Status = -1;
   ASSERT_TRUE(Program.WaitEnd(Status));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+}
+
+// A folder named in Greek, chosen for a set's output folder in the dialog of
+// the edit's button: refused with a message that names it, while the edit
+// and the sets file keep the folder they had, so no run writes into a folder
+// that the user did not choose.
+TEST(ArkivaX, AGreekOutputFolderChosenInTheDialogIsRefused) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::testing::TempDir Dir;
+  fs::path Prog = Dir.Path() / "prog", Choose = Dir.Path() / "valaszt";
+  fs::create_directories(Prog);
+  fs::create_directories(Choose / reinterpret_cast<const char*>(u8"Ελληνικά"));
+  WriteSets(Prog / "arkiva.Xml", {{"Napi", (Dir.Path() / "adat" / "*.*").string(), Choose.string(), ""}});
+  const std::string Before = ReadAll(Prog / "arkiva.Xml");
+  TXProgram Program(X, VX_ARKIVA, {{"VX_PROGRAM_DIR", Prog.string()}});
+  unsigned long Main = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }));
+  ASSERT_TRUE(X.WaitSettled(Main));
+  X.Click(Main, 46, 49);
+  unsigned long Menu = X.ClickForPopup(Main, 46, 49, 3);
+  ASSERT_NE(Menu, 0u);
+  unsigned long Editor = 0;
+  ASSERT_TRUE(X.KeysInPopup(Menu, "Up Return"));  // "Tulajdonságok"
+  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; }));
+  ASSERT_TRUE(X.Activate(Editor));
+  ASSERT_TRUE(X.WaitSettled(Editor));
+  unsigned long Dialog = X.ClickForWindow(Editor, 307, 82);  // the output folder edit's button
+  ASSERT_NE(Dialog, 0u);
+  ASSERT_TRUE(X.WaitSettled(Dialog));
+  X.Click(Dialog, 148, 71);  // the folder named in Greek
+  ASSERT_TRUE(X.WaitSettled(Dialog));
+  X.Shot("x-41-folder-dialog-greek-chosen.png");
+  const unsigned long Told = WindowAfter(X, [&] { X.Click(Dialog, 566, 358); });  // "Kiválasztás"
+  ASSERT_NE(Told, 0u) << "taken without a word";
+  EXPECT_FALSE(X.Shown(Dialog));
+  ASSERT_TRUE(X.WaitSettled(Told));
+  X.Shot("x-42-greek-folder-refused.png");
+  ASSERT_TRUE(X.KeysClosing(Told, "Return"));
+  ASSERT_TRUE(X.WaitSettled(Editor));
+  X.Shot("x-43-editor-keeps-its-folder.png");
+  X.CloseWindow(Editor);
+  ASSERT_TRUE(X.WaitGone(Editor));
+  EXPECT_EQ(ReadAll(Prog / "arkiva.Xml"), Before);
+  EXPECT_TRUE(Program.Running());
 }
