@@ -252,6 +252,26 @@ void WriteSets(const fs::path& Xml, const std::vector<std::array<std::string, 4>
   vx::testing::WriteFileBytes(Xml.string(), Text + "</Saving>\n");
 }
 
+// The set editor of the first set in the main window's list (its icon's
+// pop-up menu, "Tulajdonságok"), shown and settled: its window, 0 when it
+// did not come.
+unsigned long OpenFirstSet(TXSession& X, unsigned long Main) {
+  X.Click(Main, 46, 49);
+  const unsigned long Menu = X.ClickForPopup(Main, 46, 49, 3);
+  if (Menu == 0 || !X.KeysInPopup(Menu, "Up Return")) return 0;
+  unsigned long Editor = 0;
+  if (!WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; })) return 0;
+  return X.Activate(Editor) && X.WaitSettled(Editor) ? Editor : 0;
+}
+
+// The main window closed as the window manager closes it: the program ends normally.
+void ExpectNormalEnd(TXSession& X, unsigned long Main, TXProgram& Program) {
+  X.CloseWindow(Main);
+  int Status = -1;
+  ASSERT_TRUE(Program.WaitEnd(Status));
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+}
+
 }  // namespace
 
 // The set editor with the keyboard: a one-off timer's date typed with dots
@@ -271,13 +291,8 @@ TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
   unsigned long Main = 0;
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }));
   ASSERT_TRUE(X.WaitSettled(Main));
-  X.Click(Main, 46, 49);
-  unsigned long Menu = X.ClickForPopup(Main, 46, 49, 3);
-  ASSERT_NE(Menu, 0u);
-  unsigned long Editor = 0;
-  ASSERT_TRUE(X.KeysInPopup(Menu, "Up Return"));  // "Tulajdonságok"
-  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; }));
-  ASSERT_TRUE(X.Activate(Editor));
+  const unsigned long Editor = OpenFirstSet(X, Main);
+  ASSERT_NE(Editor, 0u);
   X.Click(Editor, 125, 10);  // "Ütemezés", its one timer selected
   ASSERT_TRUE(X.WaitSettled(Editor));
   X.Click(Editor, 262, 150);  // amid the blanks of "Dátum:"
@@ -309,7 +324,7 @@ TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
 
   // "Átnevezés" from the pop-up menu, the name cleared: refused with a message.
   X.Click(Main, 46, 49);
-  Menu = X.ClickForPopup(Main, 46, 49, 3);
+  const unsigned long Menu = X.ClickForPopup(Main, 46, 49, 3);
   ASSERT_NE(Menu, 0u);
   ASSERT_TRUE(X.KeysInPopup(Menu, "Down Down Return"));
   ASSERT_TRUE(X.WaitSettled(Main));
@@ -376,10 +391,7 @@ TEST(ArkivaX, ARunClosedByTheWindowManagerAsksFirstAndAFailedRunSaysWhy) {
   ASSERT_TRUE(X.KeysClosing(Told, "Return"));
   ASSERT_TRUE(X.WaitGone(RunWin));
 
-  X.CloseWindow(Main);
-  int Status = -1;
-  ASSERT_TRUE(Program.WaitEnd(Status));
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  ExpectNormalEnd(X, Main, Program);
 }
 
 // Started on damaged copies of its files, Arkiva shows a message box, then
@@ -627,10 +639,7 @@ TEST(ArkivaX, AShutdownAfterAStartedRunThatTheSessionRefusesIsTold) {
     EXPECT_NE(ReadAll(Prog / File).find(Failed), std::string::npos) << File << ": " << ReadAll(Prog / File);
   EXPECT_EQ(Session.Asked(), "ready\nCanPowerOff\nPowerOff\n");
   EXPECT_NE(ReadAll(Prog / "arkiva.Ini").find("History=Ok;"), std::string::npos);
-  X.CloseWindow(Main);
-  int Status = -1;
-  ASSERT_TRUE(Program.WaitEnd(Status));
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  ExpectNormalEnd(X, Main, Program);
 }
 
 // A folder named in Greek, chosen for a set's output folder in the dialog of
@@ -651,15 +660,9 @@ TEST(ArkivaX, AGreekOutputFolderChosenInTheDialogIsRefused) {
   unsigned long Main = 0;
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }));
   ASSERT_TRUE(X.WaitSettled(Main));
-  X.Click(Main, 46, 49);
-  unsigned long Menu = X.ClickForPopup(Main, 46, 49, 3);
-  ASSERT_NE(Menu, 0u);
-  unsigned long Editor = 0;
-  ASSERT_TRUE(X.KeysInPopup(Menu, "Up Return"));  // "Tulajdonságok"
-  ASSERT_TRUE(WaitFor([&] { return (Editor = X.Window("Vornel backup")) != 0; }));
-  ASSERT_TRUE(X.Activate(Editor));
-  ASSERT_TRUE(X.WaitSettled(Editor));
-  unsigned long Dialog = X.ClickForWindow(Editor, 307, 82);  // the output folder edit's button
+  const unsigned long Editor = OpenFirstSet(X, Main);
+  ASSERT_NE(Editor, 0u);
+  const unsigned long Dialog = X.ClickForWindow(Editor, 307, 82);  // the output folder edit's button
   ASSERT_NE(Dialog, 0u);
   ASSERT_TRUE(X.WaitSettled(Dialog));
   X.Click(Dialog, 148, 71);  // the folder named in Greek
