@@ -59,6 +59,7 @@ std::string UnkeptNameMessage(const std::string& Name) {
 }
 
 std::string TargetFolderRefusal(const std::string& Folder) {
+  if (Folder.find_first_of("*?") != std::string::npos) return UnkeptNameMessage(Folder);
   // "<U+" and four to six hexadecimal digits and ">".
   for (size_t At = Folder.find("<U+"); At != std::string::npos; At = Folder.find("<U+", At + 1)) {
     size_t End = At + 3;

@@ -42,9 +42,11 @@ std::string UnkeptNameMessage(const std::string& Name);
 // Whether a folder that a run writes into (the output, work or duplicate
 // folder), as the set holds it, is the folder the user chose: a name read
 // from the settings file with letters that code page 1250 lacks has them
-// written out ("<U+0395>", as the settings tree shows them), and a run
-// would make a new folder of that spelling. Empty when the folder can be
-// kept; else the message that refuses it.
+// written out ("<U+0395>", as the settings tree shows them), and one that a
+// folder dialog handed over in code page 1250 has "?" in their place (no
+// folder of Windows holds "?" or "*"); a run would make a new folder of that
+// spelling. Empty when the folder can be kept; else the message that
+// refuses it.
 std::string TargetFolderRefusal(const std::string& Folder);
 
 }  // namespace vx

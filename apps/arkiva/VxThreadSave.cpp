@@ -306,8 +306,8 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
     task->ArchiveName = task->GetWorkArchivePath();
     const TVxThreadDefineOutput* output = task->GetEffectiveOutput();
     // A folder to write into that the settings file names with letters the
-    // program cannot hold: its written-out name would be a new folder, not
-    // the one chosen. The run writes nothing.
+    // program cannot hold, written out or as "?": that name would be a new
+    // folder, not the one chosen. The run writes nothing.
     for (const std::string& folder : {output->OutputFolder(), task->UsesTemp() ? output->Temp() : std::string(),
                                       task->UsesDuplicate() ? output->DuplicateFolder() : std::string()})
       if (const std::string refusal = TargetFolderRefusal(folder); !refusal.empty()) throw Exception(refusal);

@@ -36,8 +36,9 @@
 //
 // A run writes only into the folders the user chose: an output, work or
 // duplicate folder that the settings file names with letters code page 1250
-// cannot hold (written out, "<U+0395>") is refused, and the run ends
-// "Stopped" before anything is written (TargetFolderRefusal).
+// cannot hold (written out, "<U+0395>", or stored as "?" by a folder
+// dialog) is refused, and the run ends "Stopped" before anything is written
+// (TargetFolderRefusal).
 //
 // Outcomes: a run is recorded "Ok" only when it finished unstopped, this run
 // wrote its archive (zip mode) or went through all its files (copy mode),

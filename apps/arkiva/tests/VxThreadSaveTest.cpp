@@ -795,33 +795,48 @@ TEST_F(WorkerTest, ASourceNamedOutsideTheCodePageIsNotTakenForAMask) {
 
 // A settings file whose output, work or duplicate folder is named in letters
 // that code page 1250 cannot hold: the program reads the name with them
-// written out, a new folder of that spelling. Each run refuses its folder,
-// naming it so, writes nothing anywhere and is not "Ok".
+// written out, a new folder of that spelling; a folder dialog's name stored
+// with "?" in their place is another. Each run refuses its folder, naming it
+// so, writes nothing anywhere and is not "Ok".
 TEST_F(WorkerTest, AFolderToWriteIntoNamedOutsideTheCodePageIsRefused) {
   const std::string greek = U8(u8"Ελληνικά");
   const std::string shown = "C:\\<U+0395><U+03BB><U+03BB><U+03B7><U+03BD><U+03B9><U+03BA><U+03AC>";
   Put("adat/a.txt", "alpha");
   fs::create_directories(Disk(greek));
+  const struct {
+    const char* Element;
+    std::string Folder;  // as the settings file holds it
+    std::string Shown;   // as the refusal names it
+  } Sets[] = {{"OutputFolder", "C:\\" + greek, shown},
+              {"Temp", "C:\\" + greek, shown},
+              {"DuplicateFolder", "C:\\" + greek, shown},
+              {"OutputFolder", "C:\\????????", "C:\\????????"}};
   std::string sets = "<Saving>";
-  for (const char* element : {"OutputFolder", "Temp", "DuplicateFolder"})
-    sets += std::string("<Item Name=\"") + element + "\"><" + element + ">C:\\" + greek + "</" + element +
-            "><AddFiles><Item Name=\"C:\\adat\"/></AddFiles></Item>";
+  std::vector<std::string> refused;
+  for (const auto& set : Sets) {
+    sets += "<Item Name=\"" + std::to_string(refused.size()) + "\"><" + set.Element + ">" + set.Folder + "</" +
+            set.Element + "><AddFiles><Item Name=\"C:\\adat\"/></AddFiles></Item>";
+    refused.push_back("A(z) \"" + set.Shown + "\" nem vehető fel: a nevében olyan jel van (az 1250-es kódlapon "
+                      "kívüli betű, \"?\", \"*\" vagy \"\\\"), amelyet a mentés nem tud pontosan megőrizni.");
+  }
   WriteFileBytes(Disk("sets.xml"), sets + "</Saving>");
   Engine->LoadFromFile("c:\\sets.xml");
-  ASSERT_EQ(Engine->Saving()->Count(), 3);
-  for (int i = 0; i < 3; ++i) Engine->Saving()->Items(i)->RunNow();
-  RunUntil(3);
-  const std::string refused = "A(z) \"" + shown + "\" nem vehető fel: a nevében olyan jel van (az 1250-es kódlapon "
-                              "kívüli betű, \"?\", \"*\" vagy \"\\\"), amelyet a mentés nem tud pontosan megőrizni.";
-  EXPECT_EQ(Errors, std::vector<std::string>(3, refused));
+  ASSERT_EQ(Engine->Saving()->Count(), 4);
+  for (int i = 0; i < 4; ++i) Engine->Saving()->Items(i)->RunNow();
+  RunUntil(4);
+  std::vector<std::string> told = Errors;  // in the order the sets ran
+  std::sort(told.begin(), told.end());
+  std::sort(refused.begin(), refused.end());
+  EXPECT_EQ(told, refused);
   std::set<std::string> written;
   for (const auto& entry : fs::recursive_directory_iterator(Disk(""))) written.insert(entry.path().filename());
   EXPECT_EQ(written, (std::set<std::string>{"adat", "a.txt", greek, "sets.xml", "Error.Txt", "Log.Txt"}));
   const std::string history = History();
   size_t stopped = 0;
-  for (size_t at = history.find("History=Stopped;"); at != std::string::npos; at = history.find("History=Stopped;", at + 1))
+  for (size_t at = history.find("History=Stopped;"); at != std::string::npos;
+       at = history.find("History=Stopped;", at + 1))
     ++stopped;
-  EXPECT_EQ(stopped, 3u) << history;
+  EXPECT_EQ(stopped, 4u) << history;
 }
 
 // A folder that the run may not open, a source entry naming such a folder,
