@@ -2,6 +2,7 @@
 // the machine's services or power.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -174,30 +175,24 @@ TEST(ShutDownTest, RequestsGoToThePowerManagerOnlyWithTheRight) {
   win.Execute();
   EXPECT_EQ(fake.Calls(), (std::vector<unsigned>{EWX_REBOOT | EWX_FORCE, EWX_SHUTDOWN | EWX_FORCE, EWX_POWEROFF}));
 
+  // The message that a request raises ("" when none).
+  const auto Raised = [](const std::function<void()>& Request) -> std::string {
+    try {
+      Request();
+    } catch (const Exception& E) {
+      return E.Message();
+    }
+    return {};
+  };
   fake.SetPrivilege(TPowerManager::prNotHeld);
-  EXPECT_THROW(
-      try { win.Execute(); } catch (const Exception& E) {
-        EXPECT_EQ(E.Message(), "Hibás hatókör beállítás.");
-        throw;
-      },
-      Exception);
+  EXPECT_EQ(Raised([&] { win.Execute(); }), "Hibás hatókör beállítás.");
   fake.SetPrivilege(TPowerManager::prFailed, "Access denied");
-  EXPECT_THROW(
-      try { RebootForced(true, false); } catch (const Exception& E) {
-        EXPECT_EQ(E.Message(), "Access denied");
-        throw;
-      },
-      Exception);
+  EXPECT_EQ(Raised([] { RebootForced(true, false); }), "Access denied");
   EXPECT_EQ(fake.Calls().size(), 3u);
   // A request that the session refuses raises with its reason.
   fake.SetPrivilege(TPowerManager::prGranted);
   fake.SetExitError("Interactive authentication required.");
-  EXPECT_THROW(
-      try { ShutDownForced(true, false); } catch (const Exception& E) {
-        EXPECT_EQ(E.Message(), "Interactive authentication required.");
-        throw;
-      },
-      Exception);
+  EXPECT_EQ(Raised([] { ShutDownForced(true, false); }), "Interactive authentication required.");
   EXPECT_EQ(fake.Calls().size(), 4u);
   SetPowerManager(previous);
 }

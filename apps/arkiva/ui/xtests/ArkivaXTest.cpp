@@ -264,6 +264,18 @@ unsigned long OpenFirstSet(TXSession& X, unsigned long Main) {
   return X.Activate(Editor) && X.WaitSettled(Editor) ? Editor : 0;
 }
 
+// The message that a run window shows before it closes (Told), while the
+// window waits for the user: shot as Shot, then Return closes it and the
+// run window.
+void AnswerTheRunWindowsMessage(TXSession& X, unsigned long RunWin, unsigned long Told, const std::string& Shot) {
+  EXPECT_TRUE(X.Shown(RunWin));
+  ASSERT_TRUE(X.Activate(Told));
+  ASSERT_TRUE(X.WaitSettled(Told));
+  X.Shot(Shot);
+  ASSERT_TRUE(X.KeysClosing(Told, "Return"));
+  ASSERT_TRUE(X.WaitGone(RunWin));
+}
+
 // The main window closed as the window manager closes it: the program ends normally.
 void ExpectNormalEnd(TXSession& X, unsigned long Main, TXProgram& Program) {
   X.CloseWindow(Main);
@@ -385,11 +397,7 @@ TEST(ArkivaX, ARunClosedByTheWindowManagerAsksFirstAndAFailedRunSaysWhy) {
   G = X.Geometry(RunWin);
   const unsigned long Told = WindowAfter(X, [&] { X.Click(RunWin, 58, G.H - 67 + 48); });
   ASSERT_NE(Told, 0u) << "a failed run closed without a word";
-  EXPECT_TRUE(X.Shown(RunWin));  // the window waits for the user
-  ASSERT_TRUE(X.WaitSettled(Told));
-  X.Shot("x-23-failed-run-told.png");
-  ASSERT_TRUE(X.KeysClosing(Told, "Return"));
-  ASSERT_TRUE(X.WaitGone(RunWin));
+  ASSERT_NO_FATAL_FAILURE(AnswerTheRunWindowsMessage(X, RunWin, Told, "x-23-failed-run-told.png"));
 
   ExpectNormalEnd(X, Main, Program);
 }
@@ -627,12 +635,7 @@ TEST(ArkivaX, AShutdownAfterAStartedRunThatTheSessionRefusesIsTold) {
       if (W != Main && W != RunWin) Told = W;
     return Told != 0;
   })) << "the run window closed without a word";
-  EXPECT_TRUE(X.Shown(RunWin));  // the window waits for the user
-  ASSERT_TRUE(X.Activate(Told));
-  ASSERT_TRUE(X.WaitSettled(Told));
-  X.Shot("x-40-refused-shutdown-told.png");
-  ASSERT_TRUE(X.KeysClosing(Told, "Return"));
-  ASSERT_TRUE(X.WaitGone(RunWin));
+  ASSERT_NO_FATAL_FAILURE(AnswerTheRunWindowsMessage(X, RunWin, Told, "x-40-refused-shutdown-told.png"));
 
   const std::string Failed = "A számítógép nem kapcsolható ki: Interactive authentication required.";
   for (const char* File : {"Error.Txt", "Log.Txt"})
