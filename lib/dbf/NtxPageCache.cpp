@@ -97,6 +97,7 @@ TVxNtxBuffer* TVxNtxBuffers::GetPage(uint32_t Offset, bool Read, bool Free) {
 }
 
 void TVxNtxBuffers::MarkDirty(uint32_t Offset) {
+  ++FGeneration;
   size_t Number = Offset / NtxPageSize;
   if (Number >= FPages.size() || !FPages[Number]) return;
   TVxNtxBuffer* Buffer = FPages[Number];
@@ -126,6 +127,7 @@ void TVxNtxBuffers::Flush() {
 }
 
 void TVxNtxBuffers::Clear() {
+  ++FGeneration;
   FPages.clear();
   FDirty.clear();
   FCount = 0;

@@ -63,6 +63,9 @@ class TVxNtxBuffers {
   void Clear();
   int Count() const { return FCount; }
   bool HasDirtyPages() const { return !FDirty.empty(); }
+  // Moves on whenever the cached pages may change (a page marked dirty, the
+  // cache cleared): what was read under one generation holds while it stands.
+  uint64_t Generation() const { return FGeneration; }
 
  private:
   [[noreturn]] void Damaged(uint32_t Offset, const std::string& Why) const;
@@ -89,6 +92,7 @@ class TVxNtxBuffers {
   std::vector<TVxNtxBuffer*> FPages;
   std::vector<uint32_t> FDirty;
   int FCount = 0;
+  uint64_t FGeneration = 1;
 };
 
 // Raises the engine's error for a damaged index file:

@@ -37,6 +37,10 @@ const unsigned char RusWeights[256] = {
     0x72, 0x95, 0xb0, 0xb1, 0x8d, 0xb2, 0x8e, 0xb3, 0xf9, 0xfa, 0xfb, 0xfc, 0xfd, 0xfe, 0x30, 0xff,
 };
 
+inline std::string_view KeyOf(const TNtxPage& P, int Slot, int KeySize) {
+  return std::string_view(P.Key(Slot), static_cast<size_t>(KeySize));
+}
+
 inline unsigned char ByteAt(std::string_view S, int i) {
   return i < static_cast<int>(S.size()) ? static_cast<unsigned char>(S[static_cast<size_t>(i)]) : 0;
 }
@@ -58,20 +62,47 @@ enum { rNotFound, rFound, rStop };
 
 }  // namespace
 
-// The state of one walk: its guard against damaged trees and what the
+// The state of one walk: its guards against damaged trees and what the
 // walk kinds carry along.
 struct TVxNtxTree::TWalk {
-  explicit TWalk(const TVxNtxTree& Tree) : Budget(static_cast<int64_t>(Tree.FPages.Limit() / NtxPageSize) + 1) {}
+  explicit TWalk(const TVxNtxTree& Tree)
+      : Budget(static_cast<int64_t>(Tree.FPages.Limit() / NtxPageSize) + 1),
+        Bytewise(!Tree.CompareKeys && !Tree.RusOrder),
+        Descending(Tree.Desc()) {}
+  // Enters a page Depth levels down (the root is level 1).
   void Enter(const TVxNtxTree& Tree, int Depth) {
-    if (++Visits > Budget) Tree.Damaged("its pages form a loop");
+    if (++Visits > Budget || Depth > MaxDepth) Refuse(Tree, Depth);
+  }
+  // Enter for the walks from entry to entry, each step of which starts
+  // anew from the root: the page at Offset must not be on the way down to
+  // it already (a loop that no one walk would exhaust its budget on).
+  void EnterOnPath(const TVxNtxTree& Tree, int Depth, uint32_t Offset) {
+    Enter(Tree, Depth);
+    for (int Above = 1; Above < Depth; ++Above)
+      if (Path[Above] == Offset) Refuse(Tree, Depth);
+    Path[Depth] = Offset;
+  }
+  [[noreturn]] static void Refuse(const TVxNtxTree& Tree, int Depth) {
     if (Depth > MaxDepth) Tree.Damaged(Format("the tree is deeper than %d levels", {MaxDepth}));
+    Tree.Damaged("its pages form a loop");
   }
   int64_t Visits = 0;
   int64_t Budget;
   int Depth = 0;
+  // The pages on the way down: Path[d] is the page entered at level d.
+  uint32_t Path[MaxDepth + 1];
   // Searches.
   bool Exact = false;
   bool Successor = false;
+  // Walks through entries: the key passed last (key size bytes; none while
+  // null) and the direction; the first and the last item read.
+  const char* Last = nullptr;
+  bool Backward = false;
+  // How the tree compares keys: bytes as they are, descending.
+  bool Bytewise;
+  bool Descending;
+  const unsigned char* FirstItem = nullptr;
+  const unsigned char* LastItem = nullptr;
   // Ordered reads.
   bool Passed = false;
   int Count = 0;
@@ -90,6 +121,60 @@ struct TVxNtxTree::TUp {
 };
 
 void TVxNtxTree::Damaged(const std::string& What) const { NtxRaiseDamaged(FFileName, What); }
+
+void TVxNtxTree::OutOfOrder() const { Damaged("keys out of order"); }
+
+void TVxNtxTree::CheckOrder(const char* Before, const char* After) const {
+  const size_t K = static_cast<size_t>(FLayout.KeySize);
+  if (Compare({Before, K}, {After, K}, FLayout.KeySize) > 0) OutOfOrder();
+}
+
+// Inline: ordered reads pass every entry they read. Keys in byte order
+// (the common case) compare at once.
+inline void TVxNtxTree::Pass(TWalk& W, const char* Key) const {
+  if (W.Last) {
+    const char* Before = W.Backward ? Key : W.Last;
+    const char* After = W.Backward ? W.Last : Key;
+    const size_t K = static_cast<size_t>(FLayout.KeySize);
+    const int c = W.Bytewise ? std::memcmp(Before, After, K) : CompareRaw({Before, K}, {After, K}, FLayout.KeySize);
+    if (W.Descending ? c < 0 : c > 0) OutOfOrder();
+  }
+  W.Last = Key;
+}
+
+void TVxNtxTree::Give(std::string_view FirstKey, uint32_t FirstRecNo, std::string_view LastKey, uint32_t LastRecNo) {
+  FGiven[0].Key.assign(FirstKey);
+  FGiven[0].RecNo = FirstRecNo;
+  FGiven[1].Key.assign(LastKey);
+  FGiven[1].RecNo = LastRecNo;
+  FGivenGeneration = FPages.Generation();
+}
+
+void TVxNtxTree::Missed(const TNtxEntry& Cursor) {
+  if (FGivenGeneration == FPages.Generation())
+    for (const TNtxEntry& Given : FGiven)
+      if (Given.RecNo == Cursor.RecNo && Given.Key == Cursor.Key) OutOfOrder();
+  CheckPath(Cursor.Key, FLayout.KeySize);
+}
+
+void TVxNtxTree::CheckPath(std::string_view Key, int Len) {
+  TWalk W(*this);
+  // The keys of the separators around the page entered (none while null).
+  const char *Lo = nullptr, *Hi = nullptr;
+  for (uint32_t Offset = Root(); Offset != 0;) {
+    W.Enter(*this, ++W.Depth);
+    TNtxPage P = Page(Offset);
+    const int n = P.Count();
+    if (n == 0) break;
+    if (Lo) CheckOrder(Lo, P.Key(0));
+    for (int i = 1; i < n; ++i) CheckOrder(P.Key(i - 1), P.Key(i));
+    if (Hi) CheckOrder(P.Key(n - 1), Hi);
+    const int i = FirstNotBefore(P, Key, Len);
+    if (i > 0) Lo = P.Key(i - 1);
+    if (i < n) Hi = P.Key(i);
+    Offset = P.Child(i);
+  }
+}
 
 void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::string& FileName) {
   FFileName = FileName;
@@ -264,12 +349,6 @@ std::string TVxNtxTree::FitKey(std::string_view Key) const {
 
 // --- Searches ----------------------------------------------------------------------
 
-namespace {
-inline std::string_view KeyOf(const TNtxPage& P, int Slot, int KeySize) {
-  return std::string_view(P.Key(Slot), static_cast<size_t>(KeySize));
-}
-}  // namespace
-
 void TVxNtxTree::SetFound(const TNtxPage& P, int Slot) {
   FFound = true;
   Take(P, Slot, FFoundEntry);
@@ -283,9 +362,21 @@ void TVxNtxTree::Take(const TNtxPage& P, int Slot, TNtxEntry& Entry) const {
 // The first slot whose key does not sort before Key over Len bytes (the
 // count when none): a page holds its items in key order, so halving finds
 // it in a handful of comparisons where a walk from slot 0 needs a page's
-// worth.
+// worth. In byte order over at most the key size (the common case) the
+// comparison's tests are made once for the page, not at each halving.
 int TVxNtxTree::FirstNotBefore(const TNtxPage& P, std::string_view Key, int Len) const {
   int Lo = 0, Hi = P.Count();
+  if (!CompareKeys && !RusOrder && Len >= 0 && Len <= FLayout.KeySize && Key.size() >= static_cast<size_t>(Len)) {
+    const size_t L = static_cast<size_t>(Len);
+    const bool Descending = Desc();
+    while (Lo < Hi) {
+      const int Mid = (Lo + Hi) / 2;
+      const int c = std::memcmp(Key.data(), P.Key(Mid), L);
+      if (Descending ? c < 0 : c > 0) Lo = Mid + 1;
+      else Hi = Mid;
+    }
+    return Lo;
+  }
   while (Lo < Hi) {
     const int Mid = (Lo + Hi) / 2;
     if (Compare(Key, KeyOf(P, Mid, FLayout.KeySize), Len) > 0) Lo = Mid + 1;
@@ -300,6 +391,7 @@ bool TVxNtxTree::LocateKey(std::string_view Key, bool Soft) {
       [&] {
         TWalk W(*this);
         LocateWalk(Root(), Key, Soft, W);
+        if (!W.Exact) CheckPath(Key, FLayout.KeySize);
         return W.Exact;
       },
       false);
@@ -346,6 +438,7 @@ bool TVxNtxTree::LocateLast(std::string_view Key, bool Soft) {
       [&] {
         TWalk W(*this);
         LocateLastWalk(Root(), Key, Soft, W);
+        if (!W.Exact) CheckPath(Key, static_cast<int>(Key.size()));
         return W.Exact;
       },
       false);
@@ -384,6 +477,7 @@ uint32_t TVxNtxTree::SeekKey(std::string_view Key, bool Partial, bool Soft, uint
         if (Partial || Soft || L >= FLayout.KeySize) {
           TWalk W(*this);
           SeekWalk(Root(), Key, L, Soft, RecNo, Accept, Result, W);
+          if (!W.Exact) CheckPath(Key, L);
         }
         return Result;
       },
@@ -400,20 +494,27 @@ bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Sof
   // they are walked from the first equal key on.
   for (int i = FirstNotBefore(P, Key, L); i < n && !Stop; ++i) {
     std::string_view ItemKey = KeyOf(P, i, FLayout.KeySize);
-    int c = Compare(Key, ItemKey, L);
+    const int KeyOrder = Compare(Key, ItemKey, L);
+    int c = KeyOrder;
     if (RecNo > 0 && c == 0) {
       uint32_t ItemRecNo = P.RecNo(i);
       c = RecNo > ItemRecNo ? 1 : RecNo == ItemRecNo ? 0 : -1;
     }
     if (c > 0) continue;
     uint32_t Child = P.Child(i);
-    if (Child && SeekWalk(Child, Key, L, Soft, RecNo, Accept, Result, W)) Stop = true;
-    else if (!Soft && Compare(Key, ItemKey, L) < 0) {
+    if (Child && SeekWalk(Child, Key, L, Soft, RecNo, Accept, Result, W)) {
+      Stop = true;
+    } else if (!Soft && KeyOrder < 0) {
       Result = 0;
       Stop = true;
-    } else if (!Accept || Accept(P.RecNo(i))) {
-      Result = P.RecNo(i);
-      Stop = true;
+    } else {
+      if (W.Last) CheckOrder(W.Last, ItemKey.data());
+      W.Last = ItemKey.data();
+      if (!Accept || Accept(P.RecNo(i))) {
+        Result = P.RecNo(i);
+        W.Exact = KeyOrder == 0;
+        Stop = true;
+      }
     }
   }
   if (!Stop)
@@ -440,7 +541,7 @@ int TVxNtxTree::EntryCompare(std::string_view Key, uint32_t RecNo, const TNtxPag
 
 void TVxNtxTree::DescendFirst(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
   for (int Depth = W.Depth + 1;; ++Depth) {
-    W.Enter(*this, Depth);
+    W.EnterOnPath(*this, Depth, Offset);
     TNtxPage P = Page(Offset);
     if (uint32_t Child = P.Child(0)) {
       Offset = Child;
@@ -458,7 +559,7 @@ void TVxNtxTree::DescendFirst(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Resu
 
 void TVxNtxTree::DescendLast(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
   for (int Depth = W.Depth + 1;; ++Depth) {
-    W.Enter(*this, Depth);
+    W.EnterOnPath(*this, Depth, Offset);
     TNtxPage P = Page(Offset);
     int n = P.Count();
     if (uint32_t Child = P.Child(n)) {
@@ -485,6 +586,7 @@ TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) {
         TWalk W(*this);
         TNtxStep Result;
         DescendFirst(this->Root(), Cursor, Result, W);
+        if (Result == TNtxStep::Ok) Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
         return Result;
       },
       TNtxStep::Error);
@@ -498,6 +600,7 @@ TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) {
         TWalk W(*this);
         TNtxStep Result;
         DescendLast(this->Root(), Cursor, Result, W);
+        if (Result == TNtxStep::Ok) Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
         return Result;
       },
       TNtxStep::Error);
@@ -508,6 +611,7 @@ bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) { return Last(Entry) == TNtxStep
 TNtxStep TVxNtxTree::StepFrom(TNtxEntry& Cursor, TStepWalk Walk, TNtxStep End) {
   return Locked(
       [&] {
+        const std::string From = FitKey(Cursor.Key);
         TNtxStep Result = End;
         int State = wNotFound;
         for (bool ByRecNo : {true, false}) {
@@ -516,7 +620,14 @@ TNtxStep TVxNtxTree::StepFrom(TNtxEntry& Cursor, TStepWalk Walk, TNtxStep End) {
           State = (this->*Walk)(Root(), Cursor, Result, W);
           if (State != wNotFound) break;
         }
-        return State == wDone ? Result : End;
+        if (State == wNotFound) Missed(Cursor);
+        if (State != wDone) return End;
+        if (Result == TNtxStep::Ok) {
+          End == TNtxStep::Eof ? CheckOrder(From.data(), Cursor.Key.data())
+                               : CheckOrder(Cursor.Key.data(), From.data());
+          Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
+        }
+        return Result;
       },
       TNtxStep::Error);
 }
@@ -526,7 +637,7 @@ TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) { return StepFrom(Cursor, &TVxNtxTr
 // Finds the cursor's entry and steps forward from it. wUp: the entry was the
 // last of the subtree walked, the parent supplies the next one.
 int TVxNtxTree::NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
-  W.Enter(*this, ++W.Depth);
+  W.EnterOnPath(*this, ++W.Depth, Offset);
   TNtxPage P = Page(Offset);
   int n = P.Count(), State = wNotFound;
   for (int i = 0; i < n; ++i) {
@@ -573,7 +684,7 @@ int TVxNtxTree::NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, T
 TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) { return StepFrom(Cursor, &TVxNtxTree::PriorWalk, TNtxStep::Bof); }
 
 int TVxNtxTree::PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
-  W.Enter(*this, ++W.Depth);
+  W.EnterOnPath(*this, ++W.Depth, Offset);
   TNtxPage P = Page(Offset);
   int n = P.Count(), State = wNotFound;
   for (int i = 0; i < n; ++i) {
@@ -636,8 +747,20 @@ bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
   std::string_view Key = KeyOf(P, Slot, FLayout.KeySize);
   if (W.UseHiKey && Compare(W.HiKey, Key, static_cast<int>(W.HiKey.size())) < 0) return true;
   if (W.UseLoKey && Compare(W.LoKey, Key, FLayout.KeySize) > 0) return true;
-  (*W.Sink)(P.Key(Slot), P.RecNo(Slot));
+  Pass(W, Key.data());
+  const unsigned char* Item = P.Item(Slot);
+  if (!W.FirstItem) W.FirstItem = Item;
+  W.LastItem = Item;
+  (*W.Sink)(Key.data(), NtxGetU32(Item + 4));
   return ++W.Count >= W.MaxCount;
+}
+
+int TVxNtxTree::Read(TWalk& W) {
+  const size_t K = static_cast<size_t>(FLayout.KeySize);
+  if (W.Count > 0)
+    Give({reinterpret_cast<const char*>(W.FirstItem + 8), K}, NtxGetU32(W.FirstItem + 4),
+         {reinterpret_cast<const char*>(W.LastItem + 8), K}, NtxGetU32(W.LastItem + 4));
+  return W.Count;
 }
 
 int TVxNtxTree::ReadFirst(int MaxCount, const TEntrySink& Sink) {
@@ -647,11 +770,11 @@ int TVxNtxTree::ReadFirst(int MaxCount, const TEntrySink& Sink) {
   W.MaxCount = MaxCount;
   W.Sink = &Sink;
   ForwardWalk(Root(), W);
-  return W.Count;
+  return Read(W);
 }
 
 bool TVxNtxTree::ForwardWalk(uint32_t Offset, TWalk& W) {
-  W.Enter(*this, ++W.Depth);
+  W.EnterOnPath(*this, ++W.Depth, Offset);
   TNtxPage P = Page(Offset);
   int n = P.Count();
   bool Stop = false;
@@ -671,12 +794,13 @@ int TVxNtxTree::ReadLast(int MaxCount, const TEntrySink& Sink) {
   TWalk W(*this);
   W.MaxCount = MaxCount;
   W.Sink = &Sink;
+  W.Backward = true;
   BackwardWalk(Root(), W);
-  return W.Count;
+  return Read(W);
 }
 
 bool TVxNtxTree::BackwardWalk(uint32_t Offset, TWalk& W) {
-  W.Enter(*this, ++W.Depth);
+  W.EnterOnPath(*this, ++W.Depth, Offset);
   TNtxPage P = Page(Offset);
   int n = P.Count();
   bool Stop = false;
@@ -701,6 +825,7 @@ bool TVxNtxTree::BackwardItems(uint32_t Offset, int From, TWalk& W) {
 int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
+  const std::string From = FitKey(Cursor.Key);
   for (bool ByRecNo : {true, false}) {
     TWalk W(*this);
     TByRecNo Scope(FByRecNo, ByRecNo);
@@ -708,14 +833,16 @@ int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view
     W.Sink = &Sink;
     W.UseHiKey = !HiKey.empty();
     W.HiKey = HiKey;
+    W.Last = From.data();
     NextReadWalk(Root(), Cursor, W);
-    if (W.Passed) return W.Count;
+    if (W.Passed) return Read(W);
   }
+  Missed(Cursor);
   return 0;
 }
 
 bool TVxNtxTree::NextReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
-  W.Enter(*this, ++W.Depth);
+  W.EnterOnPath(*this, ++W.Depth, Offset);
   TNtxPage P = Page(Offset);
   int n = P.Count();
   bool Stop = false;
@@ -739,6 +866,7 @@ int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, 
                           const TEntrySink& Sink) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
+  const std::string From = FitKey(Cursor.Key);
   for (bool ByRecNo : {true, false}) {
     TWalk W(*this);
     TByRecNo Scope(FByRecNo, ByRecNo);
@@ -746,8 +874,11 @@ int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, 
     W.Sink = &Sink;
     W.UseLoKey = UseLoKey;
     W.LoKey = LoKey;
-    if (PriorReadWalk(Root(), Cursor, W) != rNotFound) return W.Count;
+    W.Backward = true;
+    W.Last = From.data();
+    if (PriorReadWalk(Root(), Cursor, W) != rNotFound) return Read(W);
   }
+  Missed(Cursor);
   return 0;
 }
 
@@ -755,7 +886,7 @@ int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, 
 // before it is read backwards, this page's earlier items and subtrees first,
 // then the parent's. rFound: the entry was found and reading goes on upwards.
 int TVxNtxTree::PriorReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
-  W.Enter(*this, ++W.Depth);
+  W.EnterOnPath(*this, ++W.Depth, Offset);
   TNtxPage P = Page(Offset);
   int n = P.Count(), State = rNotFound;
   bool Done = false;
@@ -816,7 +947,7 @@ bool TVxNtxTree::FindEntry(const std::function<bool(const char* Key, uint32_t Re
 }
 
 bool TVxNtxTree::ScanWalk(uint32_t Offset, std::string_view Lo, int LL, std::string_view Hi, int LH, TWalk& W) {
-  W.Enter(*this, ++W.Depth);
+  W.EnterOnPath(*this, ++W.Depth, Offset);
   TNtxPage P = Page(Offset);
   int n = P.Count();
   bool Stop = false;
@@ -824,9 +955,14 @@ bool TVxNtxTree::ScanWalk(uint32_t Offset, std::string_view Lo, int LL, std::str
     std::string_view Key = KeyOf(P, i, FLayout.KeySize);
     if (Compare(Lo, Key, LL) > 0) continue;
     uint32_t Child = P.Child(i);
-    if (Child && ScanWalk(Child, Lo, LL, Hi, LH, W)) Stop = true;
-    else if (Compare(Hi, Key, LH) < 0) Stop = true;
-    else (*W.Sink)(P.Key(i), P.RecNo(i));
+    if (Child && ScanWalk(Child, Lo, LL, Hi, LH, W)) {
+      Stop = true;
+    } else if (Compare(Hi, Key, LH) < 0) {
+      Stop = true;
+    } else {
+      Pass(W, Key.data());
+      (*W.Sink)(P.Key(i), P.RecNo(i));
+    }
   }
   if (!Stop)
     if (uint32_t Child = P.Child(n)) Stop = ScanWalk(Child, Lo, LL, Hi, LH, W);

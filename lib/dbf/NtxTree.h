@@ -27,9 +27,17 @@
 // byte order when set.
 //
 // Damaged files: every page is checked when read, walks refuse trees deeper
-// than 32 levels or visiting more pages than the file holds, and all of it
-// ends in the clear Exception of NtxRaiseDamaged, never a crash or a hang.
-// Main thread only.
+// than 32 levels or visiting more pages than the file holds. Walks through
+// entries (cursor steps, ordered reads, range scans, a seek passing refused
+// entries) check each key against the one before it; steps, reads and
+// scans also refuse a page met again on their way down from the root (each
+// step starts anew: no one walk would exceed the page count). A search that
+// misses its key checks the pages on its way down: their keys in order,
+// within the separators above them. A step or read that cannot find its
+// cursor's entry, when the tree gave that entry (the first or last of the
+// latest read or step) with its pages unchanged since, met keys out of
+// order. All of it ends in the clear Exception of NtxRaiseDamaged, never a
+// crash, a hang or a walk that ends early. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -171,7 +179,8 @@ class TVxNtxTree {
   TNtxStep First(TNtxEntry& Cursor);
   TNtxStep Last(TNtxEntry& Cursor);
   // The entry after / before Cursor; Eof / Bof when there is none or when
-  // Cursor's entry is not in the index.
+  // Cursor's entry is not in the index (raises when the tree gave it and
+  // cannot find it again: see Damaged files above).
   TNtxStep Next(TNtxEntry& Cursor);
   TNtxStep Prior(TNtxEntry& Cursor);
   // The last entry; false for an empty index or no lock.
@@ -184,7 +193,7 @@ class TVxNtxTree {
   int ReadLast(int MaxCount, const TEntrySink& Sink);
   // Up to MaxCount entries after Cursor's entry, stopping before the first
   // whose first |HiKey| bytes sort after HiKey (no bound when HiKey is
-  // empty); 0 when Cursor's entry is not in the index.
+  // empty); 0 when Cursor's entry is not in the index (raises as Next does).
   int ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink);
   // Up to MaxCount entries before Cursor's entry, nearest first, stopping at
   // the first that sorts before LoKey over the key size (UseLoKey).
@@ -257,6 +266,25 @@ class TVxNtxTree {
   void SetRoot(uint32_t Offset);
   int EntryCompare(std::string_view Key, uint32_t RecNo, const TNtxPage& P, int Slot) const;
   [[noreturn]] void Damaged(const std::string& What) const;
+  // Raises "keys out of order" when the key at Before sorts after the one
+  // at After (key size bytes each).
+  void CheckOrder(const char* Before, const char* After) const;
+  [[noreturn, gnu::cold]] void OutOfOrder() const;
+  // The walk passes the key at Key next: it must not sort before (walking
+  // backwards: after) the key passed before it.
+  void Pass(TWalk& W, const char* Key) const;
+  // The count an ordered read gives; its first and last entries are given.
+  int Read(TWalk& W);
+  // Remembers the entries given last: the first and the last of an ordered
+  // read (one entry for a step), with the pages' generation.
+  void Give(std::string_view FirstKey, uint32_t FirstRecNo, std::string_view LastKey, uint32_t LastRecNo);
+  // A step or read that did not find its cursor's entry: raises for an
+  // entry given under the pages as they are, else checks the path to it.
+  void Missed(const TNtxEntry& Cursor);
+  // A search for Key (compared over Len bytes) that missed: raises when a
+  // page on its way down holds keys out of order or outside the separators
+  // above it (a key may have been passed by).
+  void CheckPath(std::string_view Key, int Len);
 
   TProxyStream* FStream = nullptr;
   unsigned char* FHeader = nullptr;
@@ -272,6 +300,10 @@ class TVxNtxTree {
   TNtxEntry FFoundEntry;
   // Entries are searched by key and record number (see EntryCompare).
   bool FByRecNo = false;
+  // Give's entries and the page cache's generation they were read under
+  // (0: none).
+  TNtxEntry FGiven[2];
+  uint64_t FGivenGeneration = 0;
 };
 
 }  // namespace vx

@@ -486,6 +486,103 @@ TEST(NtxIndex, ADamagedIndexReadThroughItsTableNeverCrashes) {
   EXPECT_GT(Refused, 0) << "the damage was seen";
 }
 
+// The key of record RecNo in the damaged-index test: K001 .. K090, in no
+// order of the records.
+std::string KeyOfRecord(int RecNo) {
+  char Key[8];
+  std::snprintf(Key, sizeof Key, "K%03d", RecNo * 37 % 91);
+  return Key;
+}
+
+// A damage done to a sound index of 90 records, whose key (NAME, 100
+// characters: eight entries a page) makes a tree of three levels:
+//   root  [A] K045 [B]
+//   B     [L1] K054 [L2] K063 [L3] K072 [L4] K081 [L5] K086 [L6]
+struct TDamageCase {
+  const char* What;
+  bool EqualKeys;  // every record has the same NAME
+  std::function<void(unsigned char* File, const TNtxLayout& L, uint32_t Root, uint32_t B)> Damage;
+};
+
+// Every walk through the damaged index (the table's, in blocks of three
+// records, both ways; the tree's own steps; an ordered read of it all)
+// raises "is damaged", and the seek of each record's key finds that record
+// or raises: none ends early, none hangs, none misses in silence.
+TEST(NtxIndex, AWalkOrSeekThatMeetsDamageRaises) {
+  const TDamageCase Cases[] = {
+      {"a separator key zeroed", false,
+       [](unsigned char* F, const TNtxLayout& L, uint32_t, uint32_t B) {
+         std::memset(TNtxPage(F + B, L).Item(1) + 8, 0, 100);
+       }},
+      {"a loop of pages off the leftmost path", false,
+       [](unsigned char* F, const TNtxLayout& L, uint32_t Root, uint32_t B) { TNtxPage(F + B, L).SetChild(2, Root); }},
+      {"a loop of pages among equal keys", true,
+       [](unsigned char* F, const TNtxLayout& L, uint32_t Root, uint32_t B) { TNtxPage(F + B, L).SetChild(2, Root); }},
+  };
+  for (const TDamageCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    testing::TempDir Dir;
+    const std::string Table = Dir.File("t.dbf"), Ntx = Dir.File("t.ntx");
+    std::vector<testing::TRow> Rows;
+    for (int r = 1; r <= 90; ++r) Rows.push_back({{C.EqualKeys ? std::string("K") : KeyOfRecord(r)}});
+    testing::MakeDbf(Table, {{"NAME", 'C', 100}}, Rows);
+    {
+      TVxDbfNtx T(nullptr);
+      T.SetDBFFileName(Table);
+      T.AccessMode()->SetAccessMode(0x12);
+      T.Open();
+      auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+      I->SetNTXFileName(Ntx);
+      I->SetKeyExpresion("NAME");
+      I->CreateIndex(false);
+    }
+    std::string Bytes = testing::ReadFileBytes(Ntx);
+    auto* F = reinterpret_cast<unsigned char*>(Bytes.data());
+    const TNtxLayout L = NtxLayoutForKeySize(100);
+    const uint32_t Root = NtxGetU32(F + NtxHdrRoot), B = TNtxPage(F + Root, L).Child(1);
+    ASSERT_EQ(TNtxPage(F + B, L).Count(), 5) << "the tree has the shape the damage expects";
+    C.Damage(F, L, Root, B);
+    testing::WriteFileBytes(Ntx, Bytes);
+
+    auto ExpectDamaged = [](const char* Walk, const std::function<void()>& Body) {
+      try {
+        Body();
+        ADD_FAILURE() << Walk << " raised nothing";
+      } catch (const Exception& E) {
+        EXPECT_NE(E.Message().find("is damaged"), std::string::npos) << Walk << ": " << E.Message();
+      }
+    };
+    testing::TNtxTestFile Tree(Bytes, 0);
+    ExpectDamaged("the steps forward", [&] { Tree.WalkForward(1000); });
+    ExpectDamaged("the steps backward", [&] { Tree.WalkBackward(1000); });
+    ExpectDamaged("the ordered read", [&] { Tree.Tree().ReadFirst(1000, [](const char*, uint32_t) {}); });
+    for (unsigned Mode : {0x40u, 0x10u}) {
+      SCOPED_TRACE(Mode);
+      TVxDbfNtx T(nullptr);
+      T.SetDBFFileName(Table);
+      T.AccessMode()->SetAccessMode(Mode);
+      T.SetBufferSize(3 * 101);
+      auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+      I->SetNTXFileName(Ntx);
+      I->SetActive(true);
+      T.Open();
+      ExpectDamaged("the table forward", [&] {
+        for (int n = 0; !T.Eof() && n < 1000; ++n) T.Next();
+      });
+      ExpectDamaged("the table backward", [&] {
+        T.Last();
+        for (int n = 0; !T.Bof() && n < 1000; ++n) T.Prior();
+      });
+      if (C.EqualKeys) continue;
+      for (int r = 1; r <= 90; ++r) try {
+          EXPECT_EQ(I->SeekKey(KeyOfRecord(r), true, false, 0), r);
+        } catch (const Exception& E) {
+          EXPECT_NE(E.Message().find("is damaged"), std::string::npos) << E.Message();
+        }
+    }
+  }
+}
+
 // Opened ShareExclusive or ShareDenyWrite, the index is written by nobody
 // else: a seek reads its header no more (nor locks it). A DOS program that
 // writes the header anyway (here: a root beyond the end of the file) is not
