@@ -46,6 +46,20 @@ class SmartDbfSearch : public ::testing::Test {
     t.First();
     return t.Locate(fields, values, options) ? t.RecNo() : 0;
   }
+  // Opens the table as x and builds an index of it into file (active with
+  // Activate).
+  void OpenIndexed(TVxDbfNtx& x, const char* key, const char* condition, bool unique, bool activate,
+                   const char* file = "s.ntx") {
+    x.SetDBFFileName(name);
+    x.AccessMode()->SetAccessMode(0x12);
+    x.Open();
+    auto* ntx = static_cast<TVxNtxIndex*>(x.Indexes()->Add());
+    ntx->SetNTXFileName(dir.File(file));
+    ntx->SetKeyExpresion(key);
+    ntx->SetForExpresion(condition);
+    ntx->SetUnique(unique);
+    ntx->CreateIndex(activate);
+  }
   testing::TempDir dir;
   std::string name;
   TVxSmartDbf t{nullptr};
@@ -115,15 +129,7 @@ TEST_F(SmartDbfSearch, IndexesFindWhatTheScanFinds) {
   for (const Index& index : indexes) {
     SCOPED_TRACE(std::string(index.key) + " FOR " + index.condition + (index.unique ? " unique" : ""));
     TVxDbfNtx x(nullptr);
-    x.SetDBFFileName(name);
-    x.AccessMode()->SetAccessMode(0x12);
-    x.Open();
-    auto* ntx = static_cast<TVxNtxIndex*>(x.Indexes()->Add());
-    ntx->SetNTXFileName(dir.File("s.ntx"));
-    ntx->SetKeyExpresion(index.key);
-    ntx->SetForExpresion(index.condition);
-    ntx->SetUnique(index.unique);
-    ntx->CreateIndex(false);
+    OpenIndexed(x, index.key, index.condition, index.unique, false);
     auto found = [&](const SearchCase& c) {
       x.First();
       const int recNo = x.Locate(c.fields, c.values, c.options) ? x.RecNo() : 0;
@@ -142,14 +148,7 @@ TEST_F(SmartDbfSearch, IndexesFindWhatTheScanFinds) {
   // The active conditional index shows only the records it holds: a search
   // through it finds no other.
   TVxDbfNtx x(nullptr);
-  x.SetDBFFileName(name);
-  x.AccessMode()->SetAccessMode(0x12);
-  x.Open();
-  auto* ntx = static_cast<TVxNtxIndex*>(x.Indexes()->Add());
-  ntx->SetNTXFileName(dir.File("for.ntx"));
-  ntx->SetKeyExpresion("NAME");
-  ntx->SetForExpresion("FLAG");
-  ntx->CreateIndex(true);
+  OpenIndexed(x, "NAME", "FLAG", false, true, "for.ntx");
   EXPECT_TRUE(x.Locate("NAME", Variant("NAGY"), {}));
   EXPECT_EQ(x.RecNo(), 3);
   EXPECT_FALSE(x.Locate("NAME", Variant("kovacs"), {loPartialKey})) << "record 4 is not shown";
@@ -184,15 +183,7 @@ TEST_F(SmartDbfSearch, AnActiveIndexShowsOnlyTheRecordsItHolds) {
     SCOPED_TRACE(std::string(c.key) + (c.unique ? " unique, " : " FOR " + std::string(c.condition) + ", ") +
                  c.fields + " = " + VarToStr(c.values));
     TVxDbfNtx x(nullptr);
-    x.SetDBFFileName(name);
-    x.AccessMode()->SetAccessMode(0x12);
-    x.Open();
-    auto* ntx = static_cast<TVxNtxIndex*>(x.Indexes()->Add());
-    ntx->SetNTXFileName(dir.File("s.ntx"));
-    ntx->SetKeyExpresion(c.key);
-    ntx->SetForExpresion(c.condition);
-    ntx->SetUnique(c.unique);
-    ntx->CreateIndex(true);
+    OpenIndexed(x, c.key, c.condition, c.unique, true);
     x.Last();
     const int before = x.RecNo();
     const bool found = x.Locate(c.fields, c.values, {});
