@@ -150,6 +150,18 @@ void TVxNtxTree::Give(std::string_view FirstKey, uint32_t FirstRecNo, std::strin
   FGivenGeneration = FPages.Generation();
 }
 
+bool TVxNtxTree::GoesOn(const TNtxEntry& Cursor, bool Backward) const {
+  return FGivenGeneration == FPages.Generation() && FGivenBackward == Backward && FGiven[1].RecNo == Cursor.RecNo &&
+         FGiven[1].Key == Cursor.Key;
+}
+
+void TVxNtxTree::Walked(bool GoesOn, bool Backward, int Count) {
+  FGivenBackward = Backward;
+  FWalked = (GoesOn ? FWalked : 0) + Count;
+  if (FWalked > static_cast<int64_t>(FPages.Limit() / NtxPageSize) * FLayout.MaxItems)
+    Damaged("a walk meets its entries again");
+}
+
 void TVxNtxTree::Missed(const TNtxEntry& Cursor) {
   if (FGivenGeneration == FPages.Generation())
     for (const TNtxEntry& Given : FGiven)
@@ -586,7 +598,10 @@ TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) {
         TWalk W(*this);
         TNtxStep Result;
         DescendFirst(this->Root(), Cursor, Result, W);
-        if (Result == TNtxStep::Ok) Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
+        if (Result == TNtxStep::Ok) {
+          Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
+          Walked(false, false, 1);
+        }
         return Result;
       },
       TNtxStep::Error);
@@ -600,7 +615,10 @@ TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) {
         TWalk W(*this);
         TNtxStep Result;
         DescendLast(this->Root(), Cursor, Result, W);
-        if (Result == TNtxStep::Ok) Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
+        if (Result == TNtxStep::Ok) {
+          Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
+          Walked(false, true, 1);
+        }
         return Result;
       },
       TNtxStep::Error);
@@ -612,6 +630,7 @@ TNtxStep TVxNtxTree::StepFrom(TNtxEntry& Cursor, TStepWalk Walk, TNtxStep End) {
   return Locked(
       [&] {
         const std::string From = FitKey(Cursor.Key);
+        const bool Backward = End == TNtxStep::Bof, On = GoesOn(Cursor, Backward);
         TNtxStep Result = End;
         int State = wNotFound;
         for (bool ByRecNo : {true, false}) {
@@ -623,9 +642,9 @@ TNtxStep TVxNtxTree::StepFrom(TNtxEntry& Cursor, TStepWalk Walk, TNtxStep End) {
         if (State == wNotFound) Missed(Cursor);
         if (State != wDone) return End;
         if (Result == TNtxStep::Ok) {
-          End == TNtxStep::Eof ? CheckOrder(From.data(), Cursor.Key.data())
-                               : CheckOrder(Cursor.Key.data(), From.data());
+          Backward ? CheckOrder(Cursor.Key.data(), From.data()) : CheckOrder(From.data(), Cursor.Key.data());
           Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
+          Walked(On, Backward, 1);
         }
         return Result;
       },
@@ -755,11 +774,13 @@ bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
   return ++W.Count >= W.MaxCount;
 }
 
-int TVxNtxTree::Read(TWalk& W) {
+int TVxNtxTree::Read(TWalk& W, bool GoesOn) {
   const size_t K = static_cast<size_t>(FLayout.KeySize);
-  if (W.Count > 0)
+  if (W.Count > 0) {
     Give({reinterpret_cast<const char*>(W.FirstItem + 8), K}, NtxGetU32(W.FirstItem + 4),
          {reinterpret_cast<const char*>(W.LastItem + 8), K}, NtxGetU32(W.LastItem + 4));
+    Walked(GoesOn, W.Backward, W.Count);
+  }
   return W.Count;
 }
 
@@ -770,7 +791,7 @@ int TVxNtxTree::ReadFirst(int MaxCount, const TEntrySink& Sink) {
   W.MaxCount = MaxCount;
   W.Sink = &Sink;
   ForwardWalk(Root(), W);
-  return Read(W);
+  return Read(W, false);
 }
 
 bool TVxNtxTree::ForwardWalk(uint32_t Offset, TWalk& W) {
@@ -796,7 +817,7 @@ int TVxNtxTree::ReadLast(int MaxCount, const TEntrySink& Sink) {
   W.Sink = &Sink;
   W.Backward = true;
   BackwardWalk(Root(), W);
-  return Read(W);
+  return Read(W, false);
 }
 
 bool TVxNtxTree::BackwardWalk(uint32_t Offset, TWalk& W) {
@@ -826,6 +847,7 @@ int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view
   if (MaxCount <= 0) return 0;
   RefreshHeader();
   const std::string From = FitKey(Cursor.Key);
+  const bool On = GoesOn(Cursor, false);
   for (bool ByRecNo : {true, false}) {
     TWalk W(*this);
     TByRecNo Scope(FByRecNo, ByRecNo);
@@ -835,7 +857,7 @@ int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view
     W.HiKey = HiKey;
     W.Last = From.data();
     NextReadWalk(Root(), Cursor, W);
-    if (W.Passed) return Read(W);
+    if (W.Passed) return Read(W, On);
   }
   Missed(Cursor);
   return 0;
@@ -867,6 +889,7 @@ int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, 
   if (MaxCount <= 0) return 0;
   RefreshHeader();
   const std::string From = FitKey(Cursor.Key);
+  const bool On = GoesOn(Cursor, true);
   for (bool ByRecNo : {true, false}) {
     TWalk W(*this);
     TByRecNo Scope(FByRecNo, ByRecNo);
@@ -876,7 +899,7 @@ int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, 
     W.LoKey = LoKey;
     W.Backward = true;
     W.Last = From.data();
-    if (PriorReadWalk(Root(), Cursor, W) != rNotFound) return Read(W);
+    if (PriorReadWalk(Root(), Cursor, W) != rNotFound) return Read(W, On);
   }
   Missed(Cursor);
   return 0;

@@ -36,8 +36,10 @@
 // within the separators above them. A step or read that cannot find its
 // cursor's entry, when the tree gave that entry (the first or last of the
 // latest read or step) with its pages unchanged since, met keys out of
-// order. All of it ends in the clear Exception of NtxRaiseDamaged, never a
-// crash, a hang or a walk that ends early. Main thread only.
+// order. A walk that goes on from entry to entry in one direction and
+// gives more entries than the file's pages hold meets them again. All of
+// it ends in the clear Exception of NtxRaiseDamaged, never a crash, a hang
+// or a walk that ends early. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -273,11 +275,20 @@ class TVxNtxTree {
   // The walk passes the key at Key next: it must not sort before (walking
   // backwards: after) the key passed before it.
   void Pass(TWalk& W, const char* Key) const;
-  // The count an ordered read gives; its first and last entries are given.
-  int Read(TWalk& W);
+  // The count an ordered read gives; its first and last entries are given,
+  // the read going on (GoesOn) from the entries given before or not.
+  int Read(TWalk& W, bool GoesOn);
   // Remembers the entries given last: the first and the last of an ordered
   // read (one entry for a step), with the pages' generation.
   void Give(std::string_view FirstKey, uint32_t FirstRecNo, std::string_view LastKey, uint32_t LastRecNo);
+  // Whether Cursor is the last entry given, by a walk in the same direction
+  // under the pages as they are: a walk from it goes on from there.
+  bool GoesOn(const TNtxEntry& Cursor, bool Backward) const;
+  // Counts the Count entries a step or read gave: a walk going on in one
+  // direction gives each entry once, so one that gives more entries than
+  // the file's pages hold meets them again (an entry in the index twice)
+  // and raises.
+  void Walked(bool GoesOn, bool Backward, int Count);
   // A step or read that did not find its cursor's entry: raises for an
   // entry given under the pages as they are, else checks the path to it.
   void Missed(const TNtxEntry& Cursor);
@@ -304,6 +315,10 @@ class TVxNtxTree {
   // (0: none).
   TNtxEntry FGiven[2];
   uint64_t FGivenGeneration = 0;
+  // The direction of the walk that gave them and the entries it has given
+  // since it started.
+  bool FGivenBackward = false;
+  int64_t FWalked = 0;
 };
 
 }  // namespace vx

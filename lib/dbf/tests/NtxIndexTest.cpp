@@ -494,6 +494,36 @@ std::string KeyOfRecord(int RecNo) {
   return Key;
 }
 
+// Builds the index t.ntx of table t.dbf, both made in Dir, over the table's
+// one field NAME (C, Width) holding Names in record order; the index
+// file's bytes.
+std::string BuildNameIndex(const testing::TempDir& Dir, const std::vector<std::string>& Names, int Width) {
+  const std::string Table = Dir.File("t.dbf"), Ntx = Dir.File("t.ntx");
+  std::vector<testing::TRow> Rows;
+  for (const std::string& Name : Names) Rows.push_back({{Name}});
+  testing::MakeDbf(Table, {{"NAME", 'C', Width}}, Rows);
+  TVxDbfNtx T(nullptr);
+  T.SetDBFFileName(Table);
+  T.AccessMode()->SetAccessMode(0x12);
+  T.Open();
+  auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+  I->SetNTXFileName(Ntx);
+  I->SetKeyExpresion("NAME");
+  I->CreateIndex(false);
+  T.Close();
+  return testing::ReadFileBytes(Ntx);
+}
+
+// Body raises the engine's error for a damaged index; Walk names it.
+void ExpectDamaged(const char* Walk, const std::function<void()>& Body) {
+  try {
+    Body();
+    ADD_FAILURE() << Walk << " raised nothing";
+  } catch (const Exception& E) {
+    EXPECT_NE(E.Message().find("is damaged"), std::string::npos) << Walk << ": " << E.Message();
+  }
+}
+
 // A damage done to a sound index of 90 records, whose key (NAME, 100
 // characters: eight entries a page) makes a tree of three levels:
 //   root  [A] K045 [B]
@@ -523,20 +553,9 @@ TEST(NtxIndex, AWalkOrSeekThatMeetsDamageRaises) {
     SCOPED_TRACE(C.What);
     testing::TempDir Dir;
     const std::string Table = Dir.File("t.dbf"), Ntx = Dir.File("t.ntx");
-    std::vector<testing::TRow> Rows;
-    for (int r = 1; r <= 90; ++r) Rows.push_back({{C.EqualKeys ? std::string("K") : KeyOfRecord(r)}});
-    testing::MakeDbf(Table, {{"NAME", 'C', 100}}, Rows);
-    {
-      TVxDbfNtx T(nullptr);
-      T.SetDBFFileName(Table);
-      T.AccessMode()->SetAccessMode(0x12);
-      T.Open();
-      auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
-      I->SetNTXFileName(Ntx);
-      I->SetKeyExpresion("NAME");
-      I->CreateIndex(false);
-    }
-    std::string Bytes = testing::ReadFileBytes(Ntx);
+    std::vector<std::string> Names;
+    for (int r = 1; r <= 90; ++r) Names.push_back(C.EqualKeys ? std::string("K") : KeyOfRecord(r));
+    std::string Bytes = BuildNameIndex(Dir, Names, 100);
     auto* F = reinterpret_cast<unsigned char*>(Bytes.data());
     const TNtxLayout L = NtxLayoutForKeySize(100);
     const uint32_t Root = NtxGetU32(F + NtxHdrRoot), B = TNtxPage(F + Root, L).Child(1);
@@ -544,14 +563,6 @@ TEST(NtxIndex, AWalkOrSeekThatMeetsDamageRaises) {
     C.Damage(F, L, Root, B);
     testing::WriteFileBytes(Ntx, Bytes);
 
-    auto ExpectDamaged = [](const char* Walk, const std::function<void()>& Body) {
-      try {
-        Body();
-        ADD_FAILURE() << Walk << " raised nothing";
-      } catch (const Exception& E) {
-        EXPECT_NE(E.Message().find("is damaged"), std::string::npos) << Walk << ": " << E.Message();
-      }
-    };
     testing::TNtxTestFile Tree(Bytes, 0);
     ExpectDamaged("the steps forward", [&] { Tree.WalkForward(1000); });
     ExpectDamaged("the steps backward", [&] { Tree.WalkBackward(1000); });
@@ -581,6 +592,19 @@ TEST(NtxIndex, AWalkOrSeekThatMeetsDamageRaises) {
         }
     }
   }
+}
+
+// The same entry twice in a page: each step forward finds the first and
+// gives the second again. The walk raises instead of going round.
+TEST(NtxIndex, AWalkThatMeetsItsEntriesAgainRaises) {
+  testing::TempDir Dir;
+  std::string Bytes = BuildNameIndex(Dir, {"A", "B", "C"}, 10);
+  auto* F = reinterpret_cast<unsigned char*>(Bytes.data());
+  const TNtxLayout L = NtxLayoutForKeySize(10);
+  TNtxPage Root(F + NtxGetU32(F + NtxHdrRoot), L);
+  Root.SetKeyAndRecNo(1, Root.Item(0));
+  testing::TNtxTestFile Tree(Bytes, 0);
+  ExpectDamaged("the steps forward", [&] { Tree.WalkForward(1000); });
 }
 
 // Opened ShareExclusive or ShareDenyWrite, the index is written by nobody
