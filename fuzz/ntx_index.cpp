@@ -76,11 +76,15 @@ void ReadTree(const uint8_t* Data, size_t Size) {
     Tree.SeekKey(First.front().Key.substr(0, 3), true, true, 0, [](uint32_t) { return true; });
   }
   Tree.Unlock();
+  // A walk ends within the entries the file's pages can hold, or raises.
+  const long Most = static_cast<long>((Size + NtxPageSize - 1) / NtxPageSize) * Tree.Layout().MaxItems;
   TNtxEntry Cursor;
-  int Steps = 0;
-  for (TNtxStep S = Tree.First(Cursor); S == TNtxStep::Ok && Steps < 200; S = Tree.Next(Cursor)) ++Steps;
+  long Steps = 0;
+  for (TNtxStep S = Tree.First(Cursor); S == TNtxStep::Ok; S = Tree.Next(Cursor))
+    if (++Steps > Most) fuzz::Finding("the walk forward goes round");
   Steps = 0;
-  for (TNtxStep S = Tree.Last(Cursor); S == TNtxStep::Ok && Steps < 200; S = Tree.Prior(Cursor)) ++Steps;
+  for (TNtxStep S = Tree.Last(Cursor); S == TNtxStep::Ok; S = Tree.Prior(Cursor))
+    if (++Steps > Most) fuzz::Finding("the walk backward goes round");
   Tree.Detach();
 }
 
@@ -93,8 +97,11 @@ void ReadWithTable(const std::string& Table, const uint8_t* Data, size_t Size) {
   I->SetNTXFileName(Ntx);
   I->SetActive(true);
   T.Open();
-  int Records = 0;
-  for (T.First(); !T.Eof() && Records < 100; T.Next()) ++Records;
+  // A walk ends within the entries the file can hold (9 bytes or more
+  // each), or raises.
+  size_t Records = 0;
+  for (T.First(); !T.Eof(); T.Next())
+    if (++Records > Size / 9) fuzz::Finding("the table's walk goes round");
   fuzz::Expect([&] { T.FindKey({Variant("NAGY")}); });
   fuzz::Expect([&] { T.FindKey({Variant(5)}); });
   fuzz::Expect([&] { I->EvaluateKey(); });
