@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "../lib/rtl/tests/TaxFormStandIns.h"
 #include "FuzzSupport.h"
 #include "rtl/ObjectText.h"
 #include "rtl/Reader.h"
 #include "rtl/StringStream.h"
+#include "testing/rtl/TaxFormStandIns.h"
 
 using namespace vx;
 

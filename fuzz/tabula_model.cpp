@@ -17,11 +17,11 @@
 
 #include "FuzzSupport.h"
 #include "FuzzXml.h"
-#include "TabulaFixture.h"
 #include "rtl/Files.h"
 #include "rtl/PathMapper.h"
 #include "rtl/Variant.h"
 #include "tabula/TabulaModel.h"
+#include "testing/tabula/TabulaFixture.h"
 
 using namespace vx;
 namespace fs = std::filesystem;

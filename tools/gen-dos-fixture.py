@@ -16,14 +16,14 @@ the keys in the order the DOS programs keep them.
 
 Run from the repository root: tools/gen-dos-fixture.py
 The installation is drive C: of the tests (VX_DRIVE_C), in
-lib/core/tests/fixtures/dos.
+testing/fixtures/dos.
 """
 import datetime
 import os
 import shutil
 import struct
 
-ROOT = os.path.join('lib', 'core', 'tests', 'fixtures', 'dos')
+ROOT = os.path.join('testing', 'fixtures', 'dos')
 
 INI = {
     # Tabula's system file. Paths are DOS paths: absolute ones through the

@@ -13,7 +13,6 @@
 #include "rtl/DateTime.h"
 #include "rtl/Files.h"
 #include "rtl/Prompt.h"
-#include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
 namespace vx {

@@ -35,7 +35,6 @@
 #include "rtl/Files.h"
 #include "rtl/OSErrors.h"
 #include "rtl/SingleInstance.h"
-#include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
 namespace vx {

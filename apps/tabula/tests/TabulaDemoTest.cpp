@@ -8,7 +8,6 @@
 #include <fstream>
 #include <thread>
 
-#include "DemoTestSupport.h"
 #include "core/SystemCtrl.h"
 #include "core/SystemIni.h"
 #include "core/StrUtil.h"
@@ -25,6 +24,7 @@
 #include "tabula/TabulaSettings.h"
 #include "tabula/TabulaTables.h"
 #include "tabula/TulGeneralasEngine.h"
+#include "testing/tabula/DemoTestSupport.h"
 
 namespace vx {
 namespace {

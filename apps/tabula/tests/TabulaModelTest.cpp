@@ -3,11 +3,11 @@
 // function menu's parameters and programs.
 #include <gtest/gtest.h>
 
-#include "TabulaFixture.h"
 #include "dbf/DbfNtx.h"
 #include "rtl/Variant.h"
 #include "tabula/TabulaModel.h"
 #include "tabula/TabulaTables.h"
+#include "testing/tabula/TabulaFixture.h"
 
 namespace vx {
 namespace {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "DemoTestSupport.h"
 #include "core/SystemCtrl.h"
 #include "core/SystemIni.h"
 #include "dbf/DbfNtx.h"
@@ -14,6 +13,7 @@
 #include "rtl/TextConv.h"
 #include "tabula/TabulaModel.h"
 #include "tabula/TabulaTables.h"
+#include "testing/tabula/DemoTestSupport.h"
 
 namespace vx {
 namespace {

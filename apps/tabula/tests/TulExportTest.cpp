@@ -6,7 +6,6 @@
 #include <sstream>
 #include <thread>
 
-#include "TabulaFixture.h"
 #include "core/StrUtil.h"
 #include "dbf/DbfNtx.h"
 #include "rtl/AnsiStrings.h"
@@ -19,6 +18,7 @@
 #include "tabula/TabulaTables.h"
 #include "tabula/TulGeneralasEngine.h"
 #include "tabula/XmlTree.h"
+#include "testing/tabula/TabulaFixture.h"
 
 namespace vx {
 namespace {

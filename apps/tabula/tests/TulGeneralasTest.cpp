@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "TabulaFixture.h"
 #include "core/StrUtil.h"
 #include "data/Field.h"
 #include "datasets/MemoryDataSet.h"
@@ -18,6 +17,7 @@
 #include "rtl/TextConv.h"
 #include "tabula/TabulaTables.h"
 #include "tabula/TulGeneralasEngine.h"
+#include "testing/tabula/TabulaFixture.h"
 
 namespace vx {
 namespace {

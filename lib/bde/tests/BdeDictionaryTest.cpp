@@ -4,7 +4,6 @@
 // ExecuteSql and CopyTable, TVxBdeTable's event forwarding, error texts and
 // auto-commit, the table copy's choices and restorations, and the system
 // table of a Paradox-dictionary system.
-#include "BdeTestSupport.h"
 #include "core/Bde.h"
 #include "core/SysEntries.h"
 #include "core/SystemCtrl.h"
@@ -15,6 +14,7 @@
 #include "rtl/Files.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Prompt.h"
+#include "testing/bde/BdeTestSupport.h"
 
 namespace vx::testing {
 

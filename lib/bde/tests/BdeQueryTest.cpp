@@ -2,10 +2,10 @@
 // folders with bound parameters, the fields of the result, changes through
 // INSERT, UPDATE and DELETE with the index files kept sound, parameter
 // values that look like SQL stored as data, and the statements refused.
-#include "BdeTestSupport.h"
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
 #include "rtl/DateTime.h"
+#include "testing/bde/BdeTestSupport.h"
 
 namespace vx::testing {
 namespace {

@@ -4,12 +4,12 @@
 // refusal to write a table whose index files are not named, and new tables.
 #include <functional>
 
-#include "BdeTestSupport.h"
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
 #include "rtl/DateTime.h"
 #include "rtl/FileHandles.h"
 #include "rtl/Files.h"
+#include "testing/bde/BdeTestSupport.h"
 
 namespace vx::testing {
 namespace {

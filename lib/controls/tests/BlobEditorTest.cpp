@@ -8,13 +8,13 @@
 #include <QTest>
 
 #include "ControlsTestSupport.h"
-#include "TestDataSet.h"
-#include "UiTestSupport.h"
 #include "controls/VxDbCtrls.h"
 #include "data/BlobField.h"
 #include "rtl/MemoryStream.h"
 #include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
+#include "testing/data/TestDataSet.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Clipbrd.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Snapshot.h"

@@ -7,10 +7,10 @@
 #include <QApplication>
 
 #include "ControlsTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxPickDate.h"
 #include "rtl/Exceptions.h"
 #include "rtl/StringList.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Snapshot.h"
 

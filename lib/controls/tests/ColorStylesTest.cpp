@@ -2,10 +2,10 @@
 // screen and the print styles' colours in the paint-copy state.
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
 #include "controls/VxColors.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Finally.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 
 namespace vx {

@@ -4,12 +4,11 @@
 
 #include <QWidget>
 
-#include "UiTestSupport.h"
-
 #include "controls/VxControls.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/ObjectText.h"
 #include "rtl/Reader.h"
+#include "testing/ui/UiTestSupport.h"
 
 namespace vx::test {
 

@@ -12,7 +12,6 @@
 #include <QWindow>
 
 #include "ControlsTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxDbComboBox.h"
 #include "controls/VxPickDate.h"
 #include "controls/VxToolEdit.h"
@@ -23,6 +22,7 @@
 #include "datasets/MemoryDataSet.h"
 #include "rtl/DateTime.h"
 #include "testing/DialogScript.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/StdCtrls.h"
 
 namespace vx {

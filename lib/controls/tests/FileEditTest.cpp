@@ -11,12 +11,12 @@
 #include <fstream>
 
 #include "ControlsTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxToolEdit.h"
 #include "rtl/FilePaths.h"
 #include "rtl/TextConv.h"
 #include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 
 namespace vx {
 namespace {

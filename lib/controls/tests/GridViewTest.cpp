@@ -13,9 +13,9 @@
 
 #include "ControlsTestSupport.h"
 #include "GridTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxColors.h"
 #include "controls/VxDesignEvents.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 
 namespace vx {

@@ -9,8 +9,8 @@
 #include <QWindow>
 
 #include "ControlsTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxSpeedBtns.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Menus.h"
 #include "ui/Snapshot.h"
 

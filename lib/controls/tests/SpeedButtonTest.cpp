@@ -10,8 +10,8 @@
 #include <QWindow>
 
 #include "ControlsTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxControls.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Menus.h"
 #include "ui/Snapshot.h"
 

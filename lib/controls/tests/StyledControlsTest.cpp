@@ -16,7 +16,6 @@
 #include <functional>
 
 #include "ControlsTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxDesignEvents.h"
 #include "controls/VxForms.h"
 #include "controls/VxStdCtrls.h"
@@ -29,6 +28,7 @@
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/TextConv.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 
 namespace vx {

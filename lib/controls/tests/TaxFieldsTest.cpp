@@ -9,11 +9,11 @@
 #include <QWidget>
 
 #include "ControlsTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxDorodadudud.h"
 #include "rtl/Finally.h"
 #include "rtl/Registry.h"
 #include "rtl/StringList.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 
 namespace vx {

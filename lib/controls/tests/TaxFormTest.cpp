@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "ControlsTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxControls.h"
 #include "controls/VxDorodadudud.h"
 #include "core/StrUtil.h"
@@ -19,6 +18,7 @@
 #include "rtl/Registry.h"
 #include "rtl/Strings.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 
 namespace vx {

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "ControlsTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxDorodadudud.h"
 #include "controls/VxPrintCtrls.h"
 #include "rtl/Finally.h"
 #include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 
 namespace vx {

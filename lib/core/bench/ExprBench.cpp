@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "TestDataSet.h"
 #include "core/ExprState.h"
 #include "core/Expression.h"
 #include "data/Field.h"
 #include "data/FieldDefs.h"
 #include "rtl/DateTime.h"
 #include "rtl/Variant.h"
+#include "testing/data/TestDataSet.h"
 
 using namespace vx;
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const int Rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
   static const char* const Cities[] = {"Budapest", "Debrecen", "Szeged", "Pécs", "Győr"};
 
-  testing::TTestDataSet DataSet;
+  vx::testing::TTestDataSet DataSet;
   DataSet.FieldDefs()->Add("NAME", ftString, 30);
   DataSet.FieldDefs()->Add("CITY", ftString, 20);
   DataSet.FieldDefs()->Add("AMOUNT", ftInteger);

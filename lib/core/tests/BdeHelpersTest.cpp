@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "DictionaryTestSupport.h"
 #include "core/Bde.h"
 #include "core/FieldDictionary.h"
 #include "core/SqlParams.h"
@@ -13,6 +12,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/TypInfo.h"
 #include "testing/TestSupport.h"
+#include "testing/core/DictionaryTestSupport.h"
 
 namespace vx::testing {
 namespace {

@@ -13,7 +13,6 @@
 #include "rtl/Process.h"
 #include "rtl/StringList.h"
 #include "rtl/Thread.h"
-#include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
 namespace vx {

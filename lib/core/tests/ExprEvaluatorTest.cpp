@@ -3,7 +3,6 @@
 #include <string>
 
 #include "ExprTestSupport.h"
-#include "TestDataSet.h"
 #include "core/ExprCode.h"
 #include "data/Field.h"
 #include "data/FieldDefs.h"
@@ -11,6 +10,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Prompt.h"
 #include "rtl/Variant.h"
+#include "testing/data/TestDataSet.h"
 
 namespace vx::testing {
 namespace {

@@ -8,7 +8,6 @@
 #include "rtl/Prompt.h"
 #include "rtl/Registry.h"
 #include "rtl/StringList.h"
-#include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
 namespace vx {

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "DictionaryTestSupport.h"
 #include "core/MessageTable.h"
 #include "rtl/TextConv.h"
+#include "testing/core/DictionaryTestSupport.h"
 
 namespace vx::testing {
 namespace {

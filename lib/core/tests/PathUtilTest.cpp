@@ -7,7 +7,6 @@
 #include "core/PathUtil.h"
 #include "rtl/FilePaths.h"
 #include "rtl/OSErrors.h"
-#include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
 namespace vx {

@@ -1,8 +1,8 @@
 // Field attributes: stored and evaluated values, the re-entry guard, the table
 // context of the evaluation, and the lookups by field and by table and field.
 
-#include "DictionaryTestSupport.h"
 #include "rtl/StringList.h"
+#include "testing/core/DictionaryTestSupport.h"
 
 namespace vx::testing {
 namespace {

@@ -1,12 +1,12 @@
 // The dictionary's lists and entries: searching, loading on demand, not-found
 // texts, change notification and the caption texts with their re-entry guard.
 
-#include "DictionaryTestSupport.h"
 #include "core/FormOpener.h"
 #include "core/SysErrors.h"
 #include "core/VxStringList.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/StringList.h"
+#include "testing/core/DictionaryTestSupport.h"
 
 namespace vx::testing {
 namespace {

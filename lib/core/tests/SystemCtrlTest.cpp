@@ -2,11 +2,11 @@
 // change protocol of selections, reloads, login and close, database error
 // texts, and the services of the core that the start-up connects.
 
-#include "DictionaryTestSupport.h"
 #include "core/Expression.h"
 #include "core/MessageTable.h"
 #include "core/Picture.h"
 #include "core/SysErrors.h"
+#include "testing/core/DictionaryTestSupport.h"
 
 namespace vx::testing {
 namespace {

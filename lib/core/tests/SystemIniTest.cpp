@@ -1,17 +1,18 @@
 // The dictionary loader over the small DOS suite installation of
-// fixtures/dos (drive C:): companies, years and modules, the files of
+// testing/fixtures/dos (drive C:): companies, years and modules, the files of
 // logical names, the reactions to a change of company and year, the table
 // dictionary and the fields loaded on demand.
 
 #include <cstdlib>
 
-#include "DictionaryTestSupport.h"
 #include "core/Bde.h"
 #include "core/SystemIni.h"
 #include "core/VxStringList.h"
 #include "data/DataSet.h"
 #include "rtl/Files.h"
 #include "rtl/StringList.h"
+#include "testing/TestSupport.h"
+#include "testing/core/DictionaryTestSupport.h"
 
 namespace vx::testing {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 class SystemIniTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("VX_DRIVE_C", VX_DOS_FIXTURE, 1);
+    setenv("VX_DRIVE_C", FixturePath("dos").c_str(), 1);
     StartSystemCtrl();
     SystemCtrl()->Clear();
     Ini = new TVxSystemIni;

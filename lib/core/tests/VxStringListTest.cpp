@@ -7,7 +7,6 @@
 #include "core/StrUtil.h"
 #include "core/VxStringList.h"
 #include "rtl/Files.h"
-#include "rtl/tests/RtlTestSupport.h"
 #include "testing/TestSupport.h"
 
 namespace vx {

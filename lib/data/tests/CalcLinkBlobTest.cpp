@@ -2,13 +2,13 @@
 // blob streams.
 #include <gtest/gtest.h>
 
-#include "TestDataSet.h"
 #include "data/BlobField.h"
 #include "data/DataSetField.h"
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
 #include "data/FieldTypes.h"
 #include "rtl/MemoryStream.h"
+#include "testing/data/TestDataSet.h"
 
 namespace vx::testing {
 namespace {

@@ -4,11 +4,11 @@
 // field data link; locating and looking up; the BDE classes without a driver.
 #include <gtest/gtest.h>
 
-#include "TestDataSet.h"
 #include "data/DBTables.h"
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
 #include "testing/TestSupport.h"
+#include "testing/data/TestDataSet.h"
 
 namespace vx::testing {
 namespace {

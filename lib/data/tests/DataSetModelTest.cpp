@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "DataSetModel.h"
-#include "TestDataSet.h"
+#include "testing/data/DataSetModel.h"
+#include "testing/data/TestDataSet.h"
 
 namespace vx::testing {
 namespace {

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "TestDataSet.h"
 #include "data/Bcd.h"
 #include "data/BlobField.h"
 #include "data/DbConsts.h"
@@ -17,6 +16,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/MetaClass.h"
+#include "testing/data/TestDataSet.h"
 
 namespace vx::testing {
 namespace {

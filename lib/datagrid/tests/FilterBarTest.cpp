@@ -5,9 +5,6 @@
 
 #include <functional>
 
-#include "DbfTestTables.h"
-#include "ListsTestSupport.h"
-#include "UiTestSupport.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
 #include "data/FieldDefs.h"
@@ -21,6 +18,9 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/TextConv.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Messages.h"
 #include "ui/Snapshot.h"

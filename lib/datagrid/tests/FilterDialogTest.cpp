@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 
-#include "UiTestSupport.h"
 #include "data/Field.h"
 #include "data/FieldDefs.h"
 #include "datagrid/VxDBFltr.h"
@@ -19,6 +18,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/PathMapper.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/ListBoxes.h"
@@ -27,8 +27,6 @@
 
 namespace vx {
 namespace {
-
-
 
 struct TFilterFixture {
   TVxMemoryDataSet Data{nullptr};

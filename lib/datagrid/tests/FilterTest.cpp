@@ -7,7 +7,6 @@
 #include <random>
 #include <sstream>
 
-#include "DbfTestTables.h"
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "data/FieldDefs.h"
@@ -17,6 +16,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/StringList.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

@@ -10,7 +10,6 @@
 #include <random>
 #include <set>
 
-#include "DbfTestTables.h"
 #include "GridTestSupport.h"
 #include "GroupModelSupport.h"
 #include "data/Field.h"
@@ -19,6 +18,7 @@
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxIndex.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "ListsTestSupport.h"
-#include "UiTestSupport.h"
 #include "data/DataSource.h"
 #include "datagrid/VxDBGrid.h"
 #include "datasets/MemoryDataSet.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 
 namespace vx::test {
 

@@ -2,7 +2,6 @@
 // marks, the ORDER BY list of a query's SQL text, and only plain names in it.
 #include <gtest/gtest.h>
 
-#include "DbfTestTables.h"
 #include "GridTestSupport.h"
 #include "data/DBTables.h"
 #include "datagrid/VxDBGridSort.h"
@@ -12,6 +11,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/StringList.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

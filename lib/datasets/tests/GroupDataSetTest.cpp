@@ -7,8 +7,6 @@
 
 #include <random>
 
-#include "DataSetModel.h"
-#include "TestDataSet.h"
 #include "core/ExprState.h"
 #include "core/MessageTable.h"
 #include "core/SystemCtrl.h"
@@ -19,6 +17,8 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/NumConv.h"
 #include "rtl/Prompt.h"
+#include "testing/data/DataSetModel.h"
+#include "testing/data/TestDataSet.h"
 
 namespace vx {
 namespace {

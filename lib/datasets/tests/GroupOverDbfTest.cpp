@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <random>
 
-#include "DbfTestTables.h"
 #include "core/SystemCtrl.h"
 #include "datasets/GroupDataSet.h"
 #include "dbf/DbfNtx.h"
@@ -17,6 +16,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/NumConv.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <random>
 
-#include "DataSetModel.h"
-#include "TestDataSet.h"
 #include "data/BlobField.h"
 #include "data/DataSource.h"
 #include "data/FieldDefs.h"
 #include "datasets/MemoryDataSet.h"
 #include "rtl/AppException.h"
 #include "rtl/Prompt.h"
+#include "testing/data/DataSetModel.h"
+#include "testing/data/TestDataSet.h"
 
 namespace vx {
 namespace {

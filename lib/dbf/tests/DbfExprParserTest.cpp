@@ -4,12 +4,12 @@
 
 #include <functional>
 
-#include "DbfTestTables.h"
 #include "data/Field.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "DbfTestTables.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
 #include "dbf/DbfCdx.h"
@@ -19,6 +18,7 @@
 #include "rtl/MemoryStream.h"
 #include "rtl/ObjectText.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "DbfTestTables.h"
 #include "NtxTestSupport.h"
 #include "data/Field.h"
 #include "dbf/DbfIndexDefs.h"
@@ -18,6 +17,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/OSErrors.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

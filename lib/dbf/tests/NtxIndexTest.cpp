@@ -12,7 +12,6 @@
 #include <map>
 #include <random>
 
-#include "DbfTestTables.h"
 #include "NtxTestSupport.h"
 #include "data/Field.h"
 #include "dbf/DbfLocks.h"
@@ -23,6 +22,7 @@
 #include "rtl/FileHandles.h"
 #include "rtl/FileLocks.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

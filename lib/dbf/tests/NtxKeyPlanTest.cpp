@@ -4,11 +4,11 @@
 // field writes them and otherwise, dates that are and are not dates.
 #include <gtest/gtest.h>
 
-#include "DbfTestTables.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxIndex.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

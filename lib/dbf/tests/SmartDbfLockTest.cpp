@@ -9,7 +9,6 @@
 #include <chrono>
 #include <functional>
 
-#include "DbfTestTables.h"
 #include "data/Field.h"
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfNtx.h"
@@ -18,6 +17,7 @@
 #include "rtl/FileHandles.h"
 #include "rtl/FileLocks.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

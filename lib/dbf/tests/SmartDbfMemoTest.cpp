@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "DbfTestTables.h"
 #include "data/DataSetField.h"
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
@@ -15,6 +14,7 @@
 #include "dbf/NestedDbf.h"
 #include "rtl/Exceptions.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <random>
 
-#include "DbfTestTables.h"
 #include "data/Field.h"
 #include "dbf/SmartDbf.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

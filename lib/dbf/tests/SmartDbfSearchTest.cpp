@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "DbfTestTables.h"
 #include "core/CalcFields.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
@@ -22,6 +21,7 @@
 #include "rtl/TypInfo.h"
 #include "rtl/Writer.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "DbfTestTables.h"
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxIndex.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

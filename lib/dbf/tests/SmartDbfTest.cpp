@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 
-#include "DbfTestTables.h"
 #include "dbf/DbfTableFile.h"
 #include "rtl/Exceptions.h"
 #include "rtl/MemoryStream.h"
@@ -20,6 +19,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/TextConv.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <random>
 
-#include "DbfTestTables.h"
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxCheck.h"
@@ -18,6 +17,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "TaxFormStandIns.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/ObjectText.h"
 #include "rtl/Reader.h"
 #include "rtl/StringStream.h"
 #include "testing/TestSupport.h"
+#include "testing/rtl/TaxFormStandIns.h"
 
 namespace vx::standin {
 namespace {

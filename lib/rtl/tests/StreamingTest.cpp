@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "TaxFormStandIns.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Collection.h"
@@ -19,6 +18,7 @@
 #include "rtl/StringStream.h"
 #include "rtl/Writer.h"
 #include "testing/TestSupport.h"
+#include "testing/rtl/TaxFormStandIns.h"
 
 namespace vx {
 namespace {

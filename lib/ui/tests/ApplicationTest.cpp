@@ -8,9 +8,9 @@
 
 #include <atomic>
 
-#include "UiTestSupport.h"
 #include "rtl/Prompt.h"
 #include "rtl/Thread.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 

@@ -4,8 +4,6 @@
 // buttons' clicks; and the gallery picture of the bars.
 #include <gtest/gtest.h>
 
-#include "ListsTestSupport.h"
-#include "UiTestSupport.h"
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -13,6 +11,8 @@
 
 #include "rtl/DateTime.h"
 #include "rtl/TypInfo.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/ImgList.h"
 #include "ui/Snapshot.h"

@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "UiTestSupport.h"
 #include "rtl/MemoryStream.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/ExtCtrls.h"
 #include "ui/QtBridge.h"

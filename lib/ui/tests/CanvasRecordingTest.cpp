@@ -2,7 +2,7 @@
 // golden tests read them.
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/CanvasRecording.h"
 
 namespace vx {

@@ -18,7 +18,7 @@
 
 #include <functional>
 
-#include "UiTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/ListBoxes.h"

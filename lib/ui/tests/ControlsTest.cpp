@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Menus.h"
 
 namespace vx {

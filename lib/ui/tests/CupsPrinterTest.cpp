@@ -6,8 +6,8 @@
 #include "rtl/StringList.h"
 #include "rtl/TextConv.h"
 #include "testing/CupsServer.h"
-#include "UiTestSupport.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Printers.h"
 
 namespace vx {

@@ -7,11 +7,11 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include "ListsTestSupport.h"
-#include "TestDataSet.h"
-#include "UiTestSupport.h"
 #include "data/DataSource.h"
 #include "data/FieldTypes.h"
+#include "testing/data/TestDataSet.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/DBCtrls.h"
 #include "ui/Snapshot.h"
 

@@ -9,15 +9,15 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include "ListsTestSupport.h"
-#include "TestDataSet.h"
-#include "UiTestSupport.h"
 #include "data/DataSource.h"
 #include "data/FieldTypes.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/ObjectText.h"
 #include "testing/DialogScript.h"
+#include "testing/data/TestDataSet.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/DBGrids.h"
 #include "ui/ListBoxes.h"
 #include "ui/Snapshot.h"

@@ -22,9 +22,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "UiTestSupport.h"
 #include "rtl/Files.h"
 #include "testing/DialogScript.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Printers.h"
 #include "testing/TestSupport.h"
 #include "ui/Dialogs.h"

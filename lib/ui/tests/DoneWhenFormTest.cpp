@@ -5,11 +5,11 @@
 
 #include <QImage>
 
-#include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Rounding.h"
 #include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/DrawUtils.h"
 #include "ui/Printers.h"
 #include "ui/Snapshot.h"

@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "UiTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Snapshot.h"
 

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <QWindow>
 
-#include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/ObjectText.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ExtCtrls.h"
 
 namespace vx {

@@ -9,10 +9,10 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include "ListsTestSupport.h"
-#include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/StringList.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Grids.h"
 #include "ui/Snapshot.h"
 

@@ -13,9 +13,9 @@
 
 #include <functional>
 
-#include "ListsTestSupport.h"
-#include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/CheckLst.h"
 #include "ui/ListBoxes.h"

@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 
-#include "ListsTestSupport.h"
-#include "UiTestSupport.h"
 #include "rtl/Finally.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/ImgList.h"
 #include "ui/Snapshot.h"

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QWindow>
 
-#include "UiTestSupport.h"
 #include "rtl/Prompt.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Mask.h"
 #include "ui/QtBridge.h"
 

@@ -12,9 +12,9 @@
 #include <QTest>
 #include <QWindow>
 
-#include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/MemoryStream.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ImgList.h"
 #include "ui/Menus.h"
 #include "ui/QtBridge.h"

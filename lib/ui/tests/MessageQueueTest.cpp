@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Prompt.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/MessageQueue.h"
 
 namespace vx {

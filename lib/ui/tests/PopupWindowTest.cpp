@@ -12,7 +12,7 @@
 
 #include <optional>
 
-#include "UiTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/PopupWindow.h"
 #include "ui/QtBridge.h"
 

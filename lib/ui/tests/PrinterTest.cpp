@@ -2,12 +2,12 @@
 // device measures, the printers' list and settings, the stored set-up.
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
 #include "rtl/Rounding.h"
 #include "rtl/StringList.h"
 #include "rtl/TextConv.h"
 #include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Printers.h"
 #include "ui/Snapshot.h"
 

@@ -2,8 +2,8 @@
 // predefined ones and the cursors, drawn by the layer.
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
 #include "rtl/AnsiStrings.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Resources.h"
 #include "ui/Snapshot.h"
 

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QWindow>
 
-#include "UiTestSupport.h"
 #include "rtl/Finally.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 #include "ui/Spin.h"
 

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QWindow>
 
-#include "UiTestSupport.h"
 #include "rtl/Prompt.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Snapshot.h"
 #include "ui/QtBridge.h"

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "UiTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Mask.h"
 #include "ui/QtBridge.h"

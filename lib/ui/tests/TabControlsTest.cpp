@@ -6,10 +6,10 @@
 
 #include <QApplication>
 
-#include "ListsTestSupport.h"
-#include "UiTestSupport.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/Snapshot.h"
 

@@ -9,8 +9,8 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "ListsTestSupport.h"
-#include "UiTestSupport.h"
+#include "testing/ui/ListsTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/ImgList.h"
 #include "ui/Snapshot.h"

@@ -10,7 +10,6 @@
 
 #include "DemoData.h"
 #include "DemoSchema.h"
-#include "DemoTestSupport.h"
 #include "InstanceGenerator.h"
 #include "core/StrUtil.h"
 #include "core/SysEntries.h"
@@ -27,6 +26,7 @@
 #include "rtl/StringList.h"
 #include "rtl/TextConv.h"
 #include "tabula/TabulaSettings.h"
+#include "testing/tabula/DemoTestSupport.h"
 
 namespace vx::demo {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "DemoTestSupport.h"
 #include "rtl/CodePages.h"
+#include "testing/tabula/DemoTestSupport.h"
 
 namespace vx::demo {
 namespace {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "DemoSchema.h"
-#include "DemoTestSupport.h"
 #include "InstanceGenerator.h"
 #include "core/StrUtil.h"
 #include "core/SystemCtrl.h"
@@ -15,6 +14,7 @@
 #include "dbf/NtxCheck.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/CodePages.h"
+#include "testing/tabula/DemoTestSupport.h"
 
 namespace vx::demo {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "arkiva/system/SystemdServiceManager.h"
 #include "arkiva/system/X11WindowSystem.h"
-#include "rtl/tests/RtlTestSupport.h"
+#include "testing/TestSupport.h"
 
 namespace vx {
 namespace {

@@ -3,13 +3,13 @@
 // a delete that asks first, selection by name, and the about box.
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
 #include "arkiva/ui/BackupMain.h"
 #include "arkiva/ui/BackupRunUnit.h"
 #include "arkiva/ui/JpgImg.h"
 #include "arkiva/ui/VxSetBackupDlg.h"
 #include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/Snapshot.h"
 #include "rtl/Files.h"

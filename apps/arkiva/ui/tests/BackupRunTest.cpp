@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "UiTestSupport.h"
 #include "arkiva/PowerManager.h"
 #include "arkiva/VxThreadSave.h"
 #include "controls/VxStdCtrls.h"
@@ -19,6 +18,7 @@
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 #include "ui/StdCtrls.h"
 

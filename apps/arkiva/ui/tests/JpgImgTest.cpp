@@ -8,9 +8,9 @@
 
 #include <jpeglib.h>
 
-#include "UiTestSupport.h"
 #include "arkiva/ui/JpgImg.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 
 namespace vx {

@@ -15,7 +15,6 @@
 #include <QTest>
 #include <Qt>
 
-#include "UiTestSupport.h"
 #include "arkiva/VxThreadSave.h"
 #include "arkiva/VxTreeData.h"
 #include "arkiva/ui/VxSetBackupDlg.h"
@@ -31,6 +30,7 @@
 #include "rtl/Thread.h"
 #include "testing/DialogScript.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/CheckLst.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"

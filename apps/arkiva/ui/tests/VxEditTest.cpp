@@ -4,9 +4,9 @@
 
 #include <QtTest/QTest>
 
-#include "UiTestSupport.h"
 #include "arkiva/ui/VxEdit.h"
 #include "rtl/ClassBuilder.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Forms.h"
 #include "ui/Messages.h"
 #include "ui/Snapshot.h"

@@ -2,8 +2,8 @@
 // its parts, text and frames (painted offscreen, pictures kept for looking).
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
 #include "arkiva/ui/VxProgress.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Forms.h"
 #include "ui/Snapshot.h"
 

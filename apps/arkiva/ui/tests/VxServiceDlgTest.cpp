@@ -3,10 +3,10 @@
 // control menu that only the control mode offers.
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
 #include "arkiva/FakeServiceManager.h"
 #include "arkiva/ui/VxServiceDlg.h"
 #include "rtl/Thread.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/Menus.h"
 #include "ui/Snapshot.h"

@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "UiTestSupport.h"
 #include "arkiva/ui/VxTreeView.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Forms.h"
 
 namespace vx {

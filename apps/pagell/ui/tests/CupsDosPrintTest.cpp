@@ -3,7 +3,6 @@
 // text, and their pages are rendered to PNG to be looked at.
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
 #include "pagell/ui/VxDosprint.h"
 #include "pagellsample/PrintFileWriter.h"
 #include "rtl/Finally.h"
@@ -11,6 +10,7 @@
 #include "rtl/TextConv.h"
 #include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 
 namespace vx {
 namespace {

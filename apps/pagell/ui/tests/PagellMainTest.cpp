@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QTest>
 
-#include "UiTestSupport.h"
 #include "controls/VxStdCtrls.h"
 #include "controls/VxToolEdit.h"
 #include "pagell/PagellSettings.h"
@@ -25,6 +24,7 @@
 #include "testing/DialogScript.h"
 #include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/Menus.h"
 #include "ui/Printers.h"

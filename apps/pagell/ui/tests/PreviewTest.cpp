@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "UiTestSupport.h"
 #include "pagell/ui/VxDosprintPreview.h"
 #include "pagellsample/PrintFileWriter.h"
 #include "rtl/FilePaths.h"
@@ -15,6 +14,7 @@
 #include "testing/DialogScript.h"
 #include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"

@@ -3,9 +3,9 @@
 // tooltip's room, the icon list's bounds and the popup menu's default item.
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
 #include "pagell/ui/SimpleTimer.h"
 #include "pagell/ui/VxCoolTrayIcon.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ImgList.h"
 #include "ui/Menus.h"
 #include "ui/Messages.h"

@@ -3,11 +3,11 @@
 // names chosen without regard to case, and the change events.
 #include <gtest/gtest.h>
 
-#include "UiTestSupport.h"
 #include "pagell/ui/VxCombos.h"
 #include "pagell/ui/VxUtilVcl.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/StringList.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/FontFamilies.h"
 #include "ui/Snapshot.h"
 

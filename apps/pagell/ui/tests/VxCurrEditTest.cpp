@@ -5,9 +5,9 @@
 
 #include <QTest>
 
-#include "UiTestSupport.h"
 #include "pagell/ui/VxCurrEdit.h"
 #include "pagell/ui/VxPickCalc.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 
 namespace vx {

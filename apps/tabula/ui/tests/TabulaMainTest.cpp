@@ -8,12 +8,12 @@
 #include <functional>
 #include <fstream>
 
-#include "DemoTestSupport.h"
-#include "UiTestSupport.h"
 #include "TabulaUiTestSupport.h"
 #include "core/StrUtil.h"
 #include "data/DataSource.h"
 #include "rtl/AnsiStrings.h"
+#include "testing/tabula/DemoTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/DBCtrls.h"
 #include "ui/DBGrids.h"
 #include "ui/ExtCtrls.h"

@@ -7,8 +7,6 @@
 
 #include <filesystem>
 
-#include "DemoTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxDbComboBox.h"
 #include "core/StrUtil.h"
 #include "core/SystemCtrl.h"
@@ -25,6 +23,8 @@
 #include "tabula/ui/TabulaMain.h"
 #include "tabula/ui/TulGeneralasUnit.h"
 #include "testing/DialogScript.h"
+#include "testing/tabula/DemoTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/DBCtrls.h"
 #include "ui/ExtCtrls.h"

@@ -4,9 +4,7 @@
 // the copies of a dynamic page, the number of copies, a blank print.
 #include <gtest/gtest.h>
 
-#include "DemoTestSupport.h"
 #include "TabulaUiTestSupport.h"
-#include "UiTestSupport.h"
 #include "controls/VxCheckLst.h"
 #include "controls/VxDorodadudud.h"
 #include "controls/VxStdCtrls.h"
@@ -21,6 +19,8 @@
 #include "tabula/ui/TabulaMain.h"
 #include "tabula/ui/TulPrint.h"
 #include "testing/DialogScript.h"
+#include "testing/tabula/DemoTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/DBCtrls.h"
 #include "ui/ListBoxes.h"

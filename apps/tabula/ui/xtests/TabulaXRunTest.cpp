@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DemoTestSupport.h"
 #include "rtl/Registry.h"
 #include "testing/CupsServer.h"
 #include "testing/TestSupport.h"
+#include "testing/tabula/DemoTestSupport.h"
 #include "testing/xsession/XSession.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <functional>
 
-#include "DemoTestSupport.h"
 #include "rtl/ObjectText.h"
 #include "testing/TestSupport.h"
+#include "testing/tabula/DemoTestSupport.h"
 #include "testing/xsession/XSession.h"
 
 namespace {

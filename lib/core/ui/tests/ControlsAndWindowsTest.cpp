@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "UiTestSupport.h"
 #include "core/Bde.h"
 #include "core/ui/VclUtil.h"
 #include "rtl/ClassBuilder.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/MessageQueue.h"
 #include "ui/Snapshot.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "UiTestSupport.h"
 #include "core/ui/VclUtil.h"
 #include "rtl/Rounding.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Snapshot.h"
 
 namespace vx {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "BdeTestSupport.h"
-#include "DictionaryTestSupport.h"
-#include "UiTestSupport.h"
 #include "core/Bde.h"
 #include "core/FuncPages.h"
 #include "core/VxStringList.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/TextConv.h"
+#include "testing/bde/BdeTestSupport.h"
+#include "testing/core/DictionaryTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/Forms.h"
 
 namespace vx::testing {

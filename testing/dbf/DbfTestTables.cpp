@@ -1,4 +1,4 @@
-#include "DbfTestTables.h"
+#include "testing/dbf/DbfTestTables.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "DemoTestSupport.h"
+#include "testing/tabula/DemoTestSupport.h"
 
 #include <gtest/gtest.h>
 

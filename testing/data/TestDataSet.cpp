@@ -1,4 +1,4 @@
-#include "TestDataSet.h"
+#include "testing/data/TestDataSet.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The BDE engine's tests work on a copy of the small DOS suite installation
-// of lib/core/tests/fixtures/dos, made drive C: for the test, with the engine
+// of testing/fixtures/dos, made drive C: for the test, with the engine
 // installed. The index files of the tables are named to the session as the
 // DOS programs keep them.
 #pragma once
@@ -21,7 +21,7 @@ namespace vx::testing {
 class DosSuiteTest : public ::testing::Test {
  protected:
   DosSuiteTest() : Drive("VX_DRIVE_C", Dir.Path().string()) {
-    std::filesystem::copy(VX_DOS_FIXTURE, Dir.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(FixturePath("dos"), Dir.Path(), std::filesystem::copy_options::recursive);
     InstallBdeEngine();
   }
 

@@ -1,4 +1,4 @@
-#include "TaxFormStandIns.h"
+#include "testing/rtl/TaxFormStandIns.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-// Small controls and helpers for the visual layer's tests: a panel, a
+// Small controls and helpers for the tests of the visual areas: a panel, a
 // label, an edit and a button of our own (the standard controls come with
 // their own area), where pictures go, and real input through Qt's test
 // functions on the form's window.

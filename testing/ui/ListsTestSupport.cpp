@@ -1,11 +1,11 @@
-#include "ListsTestSupport.h"
+#include "testing/ui/ListsTestSupport.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
-#include "UiTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 #include "ui/QtBridge.h"
 
 namespace vx::test {

@@ -1,4 +1,4 @@
-#include "TabulaFixture.h"
+#include "testing/tabula/TabulaFixture.h"
 
 #include <filesystem>
 

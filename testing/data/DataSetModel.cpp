@@ -1,4 +1,4 @@
-#include "DataSetModel.h"
+#include "testing/data/DataSetModel.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "TestDataSet.h"
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
+#include "testing/data/TestDataSet.h"
 
 namespace vx::testing {
 namespace {

@@ -1,8 +1,9 @@
-// A small in-memory dataset written on the framework, for the framework's
-// own tests: rows in a vector, a cursor that stands before, on or after a
-// row, bookmarks that are row ids, a filter (OnFilterRecord or a test
-// predicate), master/detail through a TMasterDataLink, calculated fields in
-// the buffer's calculated-field area and blobs through a committing stream.
+// A small in-memory dataset written on the framework, for the tests of the
+// framework and of what shows or reads datasets: rows in a vector, a cursor
+// that stands before, on or after a row, bookmarks that are row ids, a filter
+// (OnFilterRecord or a test predicate), master/detail through a
+// TMasterDataLink, calculated fields in the buffer's calculated-field area
+// and blobs through a committing stream.
 // It drives the record-buffer protocol the way the real engines do.
 #pragma once
 

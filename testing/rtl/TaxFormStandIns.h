@@ -1,7 +1,7 @@
 // Stand-ins for the classes of the tax-form files, with the published
-// properties that the reference form holds, so that the run-time's tests can
-// read and write it before the visual classes exist. They keep a parent and
-// children like controls do.
+// properties that the reference form holds, so that the run-time's tests and
+// the fuzz drivers can read and write it without the visual classes. They
+// keep a parent and children like controls do.
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
-// A small installation of the DOS suite's tax-form tables for the engine's
-// tests: the seven tables of the demo's schema with their NTX indexes, empty,
-// in a temporary folder,
-// reached by logical name through a dictionary system of the test's own,
-// with Tabula's settings and program folder redirected into the same folder.
+// A small installation of the DOS suite's tax-form tables for the tests of
+// Tabula's engine: the seven tables of the demo's schema with their NTX
+// indexes, empty, in a temporary folder, reached by logical name through a
+// dictionary system of the test's own, with Tabula's settings and program
+// folder redirected into the same folder.
 #pragma once
 
 #include <initializer_list>

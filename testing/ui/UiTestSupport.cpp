@@ -1,4 +1,4 @@
-#include "UiTestSupport.h"
+#include "testing/ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
