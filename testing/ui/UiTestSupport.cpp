@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -21,6 +22,22 @@ std::string ShotFile(const std::string& Name) {
   std::filesystem::path P = Dir && *Dir ? Dir : "ui-shots";
   std::filesystem::create_directories(P);
   return (P / Name).string();
+}
+
+int CountPixels(TBitmap* Picture, const TRect& R, TColor Color) {
+  const int32_t Wanted = ColorToRGB(Color);
+  int N = 0;
+  for (int Y = std::max(R.Top, 0); Y < std::min(R.Bottom, Picture->Height()); ++Y) {
+    for (int X = std::max(R.Left, 0); X < std::min(R.Right, Picture->Width()); ++X)
+      N += Picture->Canvas()->Pixels(X, Y) == Wanted;
+  }
+  return N;
+}
+
+TRect InForm(const TControl* Control, const TCustomForm* Form, const TRect& R) {
+  const TPoint Origin = Control->ClientOrigin(), FormOrigin = Form->ClientOrigin();
+  const int DX = Origin.X - FormOrigin.X, DY = Origin.Y - FormOrigin.Y;
+  return Rect(R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY);
 }
 
 VX_CLASS_IMPL(TTestPanel) { P.Prop("Caption", &TTestPanel::Caption, &TTestPanel::SetCaption); }

@@ -9,6 +9,7 @@
 
 #include "ui/Controls.h"
 #include "ui/Forms.h"
+#include "ui/Graphics.h"
 
 class QWidget;
 
@@ -17,6 +18,14 @@ namespace vx::test {
 // The folder the tests' PNG pictures go to ($VX_SHOT_DIR, else
 // "ui-shots" in the working folder); the full name of one picture.
 std::string ShotFile(const std::string& Name);
+
+// How many pixels of Picture inside R (cut to the picture) have the colour
+// (a system colour as the fixed palette gives it).
+int CountPixels(TBitmap* Picture, const TRect& R, TColor Color);
+
+// R, given in Control's client coordinates, in the client coordinates of
+// Form, the form that holds it (where a snapshot of the form shows it).
+TRect InForm(const TControl* Control, const TCustomForm* Form, const TRect& R);
 
 // A panel: background in Color, a raised one-pixel bevel, the caption centred.
 class TTestPanel : public TCustomControl {

@@ -242,12 +242,27 @@ TEST(VxBlobEditor, ADamagedPictureIsReportedAndNoFieldIsAnError) {
   EXPECT_THROW(Empty.Execute(), EInvalidOperation);
 }
 
+// Both looks in vx-blobeditor-*.png: the memo's lines written in the white
+// memo; the 8 x 8 red picture at its own size in the middle of the image.
 TEST(Gallery, BlobEditorWindows) {
   TBlobFixture F;
   for (const char* Field : {"Megjegyzes", "Kep"}) {
+    SCOPED_TRACE(Field);
     F.Run(Field, [&] {
       auto Shot = SnapshotControl(F.Dlg.Window(), true);
       SaveBitmapAsPng(Shot.get(), ShotFile(std::string("vx-blobeditor-") + Field + ".png"));
+      auto Client = SnapshotControl(F.Dlg.Window());
+      TForm* W = F.Dlg.Window();
+      if (F.Dlg.Memo()->Visible()) {
+        const TRect Lines = InForm(F.Dlg.Memo(), W, Rect(0, 0, 100, 30));
+        EXPECT_GT(CountPixels(Client.get(), Lines, clBlack), 100);
+        EXPECT_GT(CountPixels(Client.get(), Lines, clWhite), 1000);
+      } else {
+        EXPECT_EQ(CountPixels(Client.get(), W->ClientRect(), clRed), 64);
+        const TRect Image = InForm(F.Dlg.Image(), W, F.Dlg.Image()->ClientRect());
+        const int X = (Image.Left + Image.Right) / 2, Y = (Image.Top + Image.Bottom) / 2;
+        EXPECT_EQ(CountPixels(Client.get(), Rect(X - 4, Y - 4, X + 4, Y + 4), clRed), 64);
+      }
       F.Cancel();
     });
   }

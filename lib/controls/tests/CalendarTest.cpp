@@ -6,6 +6,9 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <vector>
+
 #include "ControlsTestSupport.h"
 #include "controls/VxPickDate.h"
 #include "rtl/Exceptions.h"
@@ -463,6 +466,30 @@ TEST_F(CalendarTest, SelectDateAnswersWithTheChosenDate) {
 
 // --- Pictures ------------------------------------------------------------------------------------------
 
+// What a calendar shows: the red weekend columns, day names included, and
+// the chosen day on the highlight (cells as Col, Row).
+struct TCalendarLook {
+  std::vector<int> Weekend;
+  int DayCol, DayRow;
+};
+
+void ExpectTheLook(TVxCalendar* Cal, const TCalendarLook& Look) {
+  auto Shot = SnapshotControl(Cal);
+  const TRect In = Cal->ClientAreaInWindow();
+  auto Count = [&](int ACol, int ARow, TColor Color) {
+    const TRect R = Cal->CellRect(ACol, ARow);
+    return CountPixels(Shot.get(), Rect(In.Left + R.Left, In.Top + R.Top, In.Left + R.Right, In.Top + R.Bottom),
+                       Color);
+  };
+  for (int Col = 0; Col < 7; ++Col) {
+    const bool Weekend = std::find(Look.Weekend.begin(), Look.Weekend.end(), Col) != Look.Weekend.end();
+    for (int Row : {0, 2}) EXPECT_EQ(Count(Col, Row, clRed) > 0, Weekend) << Col << ", " << Row;
+  }
+  const TRect Day = Cal->CellRect(Look.DayCol, Look.DayRow);
+  EXPECT_GT(Count(Look.DayCol, Look.DayRow, clHighlight), Day.Width() * Day.Height() / 2);
+  EXPECT_GT(Count(Look.DayCol, Look.DayRow, clHighlightText), 10);
+}
+
 TEST_F(CalendarTest, Gallery) {
   {
     TCalendarForm F;
@@ -470,17 +497,24 @@ TEST_F(CalendarTest, Gallery) {
     F.Cal->SetWeekends(TDaysOfWeek{Sat, Sun});
     F.Cal->SetCalendarDate(D(2024, 2, 29));
     SaveBitmapAsPng(SnapshotControl(F.Cal).get(), ShotFile("calendar-sunday-first.png"));
+    ExpectTheLook(F.Cal, {{0, 6}, 4, 5});  // Thursday of the fifth week
   }
   {
     TPopupForm F;
     F.Show();
     F.Popup->SetValue(Variant("2024.06.03"));
     SaveBitmapAsPng(SnapshotControl(F.Popup).get(), ShotFile("calendar-popup.png"));
+    ExpectTheLook(F.Popup->Calendar(), {{6}, 0, 2});  // Monday of the second week; Sundays only
   }
   {
     std::unique_ptr<TVxSelectDateDlg> Dialog(CreateSelectDateDlg(""));
     Dialog->SetDate(D(2024, 9, 30));
     SaveBitmapAsPng(SnapshotControl(Dialog.get(), true).get(), ShotFile("calendar-dialog.png"));
+    ExpectTheLook(Dialog->Calendar, {{6}, 0, 6});  // Monday of the sixth week; Sundays only
+    // The month and year above it in blue.
+    auto Client = SnapshotControl(Dialog.get());
+    const TRect Title = InForm(Dialog->TitleLabel, Dialog.get(), Dialog->TitleLabel->ClientRect());
+    EXPECT_GT(CountPixels(Client.get(), Title, clBlue), 50);
   }
 }
 

@@ -175,7 +175,8 @@ TEST(GridView, SelectionIsBlueOnTheScreenAndNotInPrint) {
   DesignMode = 0;
 }
 
-// A gallery of the cell styles, looked at in grid-gallery.png.
+// A gallery of the cell styles, in grid-gallery.png: where each cell puts
+// its text and its edit box.
 TEST(GridView, Gallery) {
   auto Form = NewTestForm(520, 200);
   TVxGridEdit* G = NewGrid(Form.get(), {40, 200, 120, 120}, {24, 26, 26, 40});
@@ -210,6 +211,31 @@ TEST(GridView, Gallery) {
   G->CommitSelection(gsCells);
   auto Shot = SnapshotControl(Form.get());
   SaveBitmapAsPng(Shot.get(), ShotFile("grid-gallery.png"));
+  // The part of a cell's inner rectangle given in its quarters (0 to 4 across, 0 to 2 down).
+  auto Part = [&](int ACol, int ARow, int Left, int Right, int Top = 0, int Bottom = 2) {
+    const TRect R = G->CellInnerRect(ACol, ARow);
+    const int W = R.Width(), H = R.Height();
+    return InForm(G, Form.get(),
+                  Rect(R.Left + W * Left / 4, R.Top + H * Top / 2, R.Left + W * Right / 4, R.Top + H * Bottom / 2));
+  };
+  auto Ink = [&](const TRect& R) { return CountPixels(Shot.get(), R, clBlack); };
+  // The amount's edit box fills its cell in the edit colour, the number at the right.
+  EXPECT_EQ(CountPixels(Shot.get(), Part(2, 1, 0, 4), clSilver), 0);
+  EXPECT_EQ(Ink(Part(2, 1, 0, 2)), 0);
+  EXPECT_GT(Ink(Part(2, 1, 3, 4)), 20);
+  // The centred value leaves both edges blank.
+  EXPECT_EQ(Ink(Part(2, 2, 0, 1)) + Ink(Part(2, 2, 3, 4)), 0);
+  EXPECT_GT(Ink(Part(2, 2, 1, 3)), 20);
+  // The text-and-value cell: its text on the grid's colour at the left, the
+  // value's white box at the right.
+  EXPECT_GT(Ink(Part(1, 2, 0, 2)), 20);
+  EXPECT_EQ(CountPixels(Shot.get(), Part(1, 2, 0, 2), clWhite), 0);
+  EXPECT_GT(CountPixels(Shot.get(), Part(1, 2, 3, 4), clWhite), 100);
+  // The long text breaks into two lines; the bottom-right text sits in its corner.
+  EXPECT_GT(Ink(Part(1, 1, 0, 4, 0, 1)), 20);
+  EXPECT_GT(Ink(Part(1, 1, 0, 4, 1, 2)), 20);
+  EXPECT_EQ(Ink(Part(3, 3, 0, 4, 0, 1)) + Ink(Part(3, 3, 0, 1, 1, 2)), 0);
+  EXPECT_GT(Ink(Part(3, 3, 2, 4, 1, 2)), 20);
 }
 
 TEST(GridView, MouseSelectsCellsRowsAndColumns) {

@@ -179,25 +179,30 @@ TEST(Gallery, PopupButtons) {
   Form->SetColor(clBtnFace);
   auto* Menu = new TPopupMenu(Form.get());
   auto G = Strip(1, clNavy);
+  // Enabled buttons show their navy picture, disabled ones its grey copy;
+  // the faces are raised (a highlight along the top) but for the one held
+  // down and the flat one away from the mouse.
   struct {
     const char* Caption;
     TVxPopupButtonStyle Style;
     bool Flat;
     std::function<void(TVxPopupButton*)> Set;
+    bool Navy, Raised;
+    TVxPopupButton* Button = nullptr;
   } Specs[] = {
-      {"Normál", sbsNormal, false, [](TVxPopupButton*) {}},
-      {"Lent", sbsNormal, false, [](TVxPopupButton* B) { B->SetGroupIndex(1); B->SetDown(true); }},
-      {"Tiltva", sbsNormal, false, [](TVxPopupButton* B) { B->SetEnabled(false); }},
-      {"Kombó", sbsComboButton, false, [](TVxPopupButton*) {}},
-      {"Beállítás", sbsMenu, true, [](TVxPopupButton*) {}},
-      {"Export File", sbsMenu, true, [](TVxPopupButton*) {}},
-      {"Menü", sbsMenu, false, [](TVxPopupButton*) {}},
-      {"Menü tiltva", sbsMenu, false, [](TVxPopupButton* B) { B->SetEnabled(false); }},
+      {"Normál", sbsNormal, false, [](TVxPopupButton*) {}, true, true},
+      {"Lent", sbsNormal, false, [](TVxPopupButton* B) { B->SetGroupIndex(1); B->SetDown(true); }, true, false},
+      {"Tiltva", sbsNormal, false, [](TVxPopupButton* B) { B->SetEnabled(false); }, false, true},
+      {"Kombó", sbsComboButton, false, [](TVxPopupButton*) {}, true, true},
+      {"Beállítás", sbsMenu, true, [](TVxPopupButton*) {}, true, false},
+      {"Export File", sbsMenu, true, [](TVxPopupButton*) {}, true, true},
+      {"Menü", sbsMenu, false, [](TVxPopupButton*) {}, true, true},
+      {"Menü tiltva", sbsMenu, false, [](TVxPopupButton* B) { B->SetEnabled(false); }, false, true},
   };
   int X = 8, Y = 8;
   TVxPopupButton* Hovered = nullptr;
-  for (const auto& S : Specs) {
-    auto* B = Place<TVxPopupButton>(Form.get(), X, Y, 76, 26);
+  for (auto& S : Specs) {
+    auto* B = S.Button = Place<TVxPopupButton>(Form.get(), X, Y, 76, 26);
     B->SetStyle(S.Style);
     B->SetFlat(S.Flat);
     B->SetCaption(S.Caption);
@@ -216,6 +221,13 @@ TEST(Gallery, PopupButtons) {
   ASSERT_TRUE(WaitUntil([&] { return Hovered->MouseInControl(); }));
   auto Shot = SnapshotControl(Form.get());
   SaveBitmapAsPng(Shot.get(), ShotFile("vx-popupbuttons.png"));
+  for (const auto& S : Specs) {
+    SCOPED_TRACE(S.Caption);
+    const TRect Face = S.Button->BoundsRect();
+    EXPECT_EQ(CountPixels(Shot.get(), Face, clNavy), S.Navy ? 36 : 0);
+    const TRect Top = Rect(Face.Left, Face.Top, Face.Right, Face.Top + 2);
+    EXPECT_EQ(CountPixels(Shot.get(), Top, clBtnHighlight) > 0, S.Raised);
+  }
 }
 
 }  // namespace

@@ -609,25 +609,31 @@ TEST(Gallery, SpeedButtonsInEveryState) {
   TGalleryButton* Hovered = nullptr;
   auto G = Strip({clRed, clGreen, clBlue, clYellow});
   auto* Menu = new TPopupMenu(Form.get());
+  // Each button shows the picture of its state (the grey one while flat and
+  // away from the mouse) and the top-left edge of its face.
+  const TColor Grey = RGB(76, 76, 76);
   struct {
     const char* Caption;
     std::function<void(TGalleryButton*)> Set;
+    TColor Ink, Edge;
+    TGalleryButton* Button = nullptr;
   } Buttons[] = {
-      {"Fel", [](TGalleryButton*) {}},
-      {"Lent", [](TGalleryButton* B) { B->SetState(vbsDown); }},
-      {"Csoport", [](TGalleryButton* B) { B->SetGroupIndex(1); B->SetDown(true); }},
-      {"Tiltva", [](TGalleryButton* B) { B->SetEnabled(false); }},
-      {"Lapos", [](TGalleryButton* B) { B->SetFlat(true); }},
-      {"Lapos fent", [&](TGalleryButton* B) { B->SetFlat(true); Hovered = B; }},
-      {"Menü", [&](TGalleryButton* B) { B->SetDropDownMenu(Menu); }},
-      {"Balra", [&](TGalleryButton* B) { B->SetLayout(blGlyphLeft); B->SetDropDownMenu(Menu); }},
-      {"Win31", [](TGalleryButton* B) { B->SetStyle(bsWin31); }},
-      {"Hosszú felirat levágva", [](TGalleryButton*) {}},
-      {"Két sorba\ntörve", [](TGalleryButton* B) { B->SetWordWrap(true); }},
+      {"Fel", [](TGalleryButton*) {}, clRed, clBtnHighlight},
+      {"Lent", [](TGalleryButton* B) { B->SetState(vbsDown); }, clBlue, clWindowFrame},
+      {"Csoport", [](TGalleryButton* B) { B->SetGroupIndex(1); B->SetDown(true); }, clYellow, clWindowFrame},
+      {"Tiltva", [](TGalleryButton* B) { B->SetEnabled(false); }, clGreen, clBtnHighlight},
+      {"Lapos", [](TGalleryButton* B) { B->SetFlat(true); }, Grey, clBtnFace},
+      {"Lapos fent", [&](TGalleryButton* B) { B->SetFlat(true); Hovered = B; }, clRed, clBtnHighlight},
+      {"Menü", [&](TGalleryButton* B) { B->SetDropDownMenu(Menu); }, clRed, clBtnHighlight},
+      {"Balra", [&](TGalleryButton* B) { B->SetLayout(blGlyphLeft); B->SetDropDownMenu(Menu); }, clRed,
+       clBtnHighlight},
+      {"Win31", [](TGalleryButton* B) { B->SetStyle(bsWin31); }, clRed, clWindowFrame},
+      {"Hosszú felirat levágva", [](TGalleryButton*) {}, clRed, clBtnHighlight},
+      {"Két sorba\ntörve", [](TGalleryButton* B) { B->SetWordWrap(true); }, clRed, clBtnHighlight},
   };
   int X = 8, Y = 8;
-  for (const auto& Spec : Buttons) {
-    auto* B = new TGalleryButton(Form.get());
+  for (auto& Spec : Buttons) {
+    auto* B = Spec.Button = new TGalleryButton(Form.get());
     B->SetParent(Form.get());
     B->SetBounds(X, Y, 70, 40);
     B->SetGlyph(G.get());
@@ -647,6 +653,13 @@ TEST(Gallery, SpeedButtonsInEveryState) {
   ASSERT_TRUE(WaitUntil([&] { return Hovered->MouseInControl(); }));
   auto Shot = SnapshotControl(Form.get());
   SaveBitmapAsPng(Shot.get(), ShotFile("vx-speedbuttons.png"));
+  for (const auto& Spec : Buttons) {
+    SCOPED_TRACE(Spec.Caption);
+    const TRect Face = Spec.Button->BoundsRect();
+    for (TColor Ink : {clRed, clGreen, clBlue, clYellow, Grey})
+      EXPECT_EQ(CountPixels(Shot.get(), Face, Ink) >= 36, Ink == Spec.Ink) << Ink;
+    EXPECT_EQ(Shot->Canvas()->Pixels(Face.Left, Face.Top), ColorToRGB(Spec.Edge));
+  }
 }
 
 }  // namespace

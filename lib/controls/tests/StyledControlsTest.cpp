@@ -11,9 +11,11 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "ControlsTestSupport.h"
 #include "controls/VxDesignEvents.h"
@@ -443,8 +445,10 @@ TEST(StyledControls, Gallery) {
     return C;
   };
   int X = 10;
+  std::vector<TVxLabel*> Turned;
   for (int Angle : {0, 450, 900, 2700}) {
     auto* L = Add(new TVxLabel(Form.get()), X, 10, 80, 80);
+    Turned.push_back(L);
     L->SetCaption("Szög " + std::to_string(Angle / 10));
     L->SetAngle(Angle);
     L->SetBevelOuter(bvRaised);
@@ -481,6 +485,54 @@ TEST(StyledControls, Gallery) {
   Screen.save(QString::fromStdString(ShotFile("vx-styled.png")));
   auto Print = SnapshotControl(Form.get());
   SaveBitmapAsPng(Print.get(), ShotFile("vx-styled-print.png"));
+  // One paint routine serves the screen and print: the pictures agree.
+  ASSERT_EQ(Screen.width(), Print->Width());
+  ASSERT_EQ(Screen.height(), Print->Height());
+  int Differ = 0;
+  for (int Y = 0; Y < Screen.height(); ++Y) {
+    for (int X = 0; X < Screen.width(); ++X) {
+      const QRgb P = Screen.pixel(X, Y);
+      Differ += RGB(qRed(P), qGreen(P), qBlue(P)) != Print->Canvas()->Pixels(X, Y);
+    }
+  }
+  EXPECT_EQ(Differ, 0);
+  // The turned captions: centred in their labels, lying along their angle
+  // (at 45 degrees rising to the right).
+  for (TVxLabel* L : Turned) {
+    SCOPED_TRACE(L->Caption());
+    int Left = L->Left() + L->Width(), Right = 0, Top = L->Top() + L->Height(), Bottom = 0;
+    long LeftY = 0, RightY = 0, LeftN = 0, RightN = 0;
+    for (int Y = L->Top(); Y < L->Top() + L->Height(); ++Y) {
+      for (int X = L->Left(); X < L->Left() + L->Width(); ++X) {
+        if (Print->Canvas()->Pixels(X, Y) != clBlack) continue;
+        Left = std::min(Left, X);
+        Right = std::max(Right, X + 1);
+        Top = std::min(Top, Y);
+        Bottom = std::max(Bottom, Y + 1);
+        if (X < L->Left() + L->Width() / 3) LeftY += Y, ++LeftN;
+        if (X >= L->Left() + 2 * L->Width() / 3) RightY += Y, ++RightN;
+      }
+    }
+    EXPECT_NEAR(Left + Right, 2 * L->Left() + L->Width(), 6);
+    EXPECT_NEAR(Top + Bottom, 2 * L->Top() + L->Height(), 6);
+    const int W = Right - Left, H = Bottom - Top;
+    switch (L->Angle()) {
+      case 0: EXPECT_GT(W, 3 * H); break;
+      case 900:
+      case 2700: EXPECT_GT(H, 3 * W); break;
+      default:
+        EXPECT_GT(std::min(W, H), 25);
+        ASSERT_GT(LeftN * RightN, 0);
+        EXPECT_GT(LeftY / LeftN, RightY / RightN + 10);
+    }
+  }
+  // A tick in the checked box; the disabled caption embossed, without black.
+  const TRect Tick = Rect(Box->Left(), Box->Top(), Box->Left() + 16, Box->Top() + Box->Height());
+  EXPECT_GT(CountPixels(Print.get(), Tick, clBlack), 5);
+  const TRect Off = Disabled->BoundsRect();
+  EXPECT_EQ(CountPixels(Print.get(), Off, clBlack), 0);
+  EXPECT_GT(CountPixels(Print.get(), Off, clBtnShadow), 20);
+  EXPECT_GT(CountPixels(Print.get(), Off, clBtnHighlight), 20);
 }
 
 }  // namespace

@@ -270,6 +270,25 @@ TEST(ListView, Gallery) {
   R->Items()->Item(1)->SetSelected(true);
   auto Shot = SnapshotControl(Form.get());
   SaveBitmapAsPng(Shot.get(), ShotFile("gallery-listview.png"));
+  // Every icon is drawn whole through its mask: its yellow box in each
+  // item's area and no fuchsia anywhere. The selection shows without the
+  // focus, on the face colour: in the labels of the selected icons only, and
+  // across both columns of the selected report row.
+  EXPECT_EQ(CountPixels(Shot.get(), Form->ClientRect(), clFuchsia), 0);
+  for (int I = 0; I < V->Items()->Count(); ++I) {
+    SCOPED_TRACE(I);
+    const TRect Area = InForm(V, Form.get(), V->Items()->Item(I)->DisplayRect());
+    EXPECT_EQ(CountPixels(Shot.get(), Area, clYellow), 24 * 19);
+    EXPECT_EQ(CountPixels(Shot.get(), Area, clBtnFace) > 0, I == 1 || I == 3);
+  }
+  for (int I = 0; I < R->Items()->Count(); ++I) {
+    SCOPED_TRACE(I);
+    const TRect Row = InForm(R, Form.get(), R->Items()->Item(I)->DisplayRect());
+    const TRect First = Rect(Row.Left, Row.Top, Row.Left + 110, Row.Bottom);
+    const TRect Second = Rect(Row.Left + 110, Row.Top, Row.Left + 190, Row.Bottom);
+    EXPECT_EQ(CountPixels(Shot.get(), First, clBtnFace) > 0, I == 1);
+    EXPECT_EQ(CountPixels(Shot.get(), Second, clBtnFace) > 0, I == 1);
+  }
 }
 
 }  // namespace

@@ -386,6 +386,25 @@ TEST(TreeView, Gallery) {
   Flat->SetDropTarget(Flat->Items()->Item(2));
   auto Shot = SnapshotControl(Form.get());
   SaveBitmapAsPng(Shot.get(), ShotFile("gallery-tree.png"));
+  auto Count = [&](TCustomTreeView* View, const TRect& R, TColor Color) {
+    return CountPixels(Shot.get(), InForm(View, Form.get(), R), Color);
+  };
+  // The pictures are drawn through their mask, each child of the root with
+  // its blue one; the selection shows without the focus, on the face colour.
+  EXPECT_EQ(CountPixels(Shot.get(), Form->ClientRect(), clFuchsia), 0);
+  for (int I = 0; I < 3; ++I) EXPECT_EQ(Count(T, Root->Item(I)->DisplayRect(false), clBlue), 10 * 8) << I;
+  const TRect Selected = Root->Item(1)->Item(0)->DisplayRect(true);
+  EXPECT_EQ(Count(T, Selected, clBtnFace), Selected.Width() * Selected.Height() - Count(T, Selected, clBlack));
+  EXPECT_EQ(Count(T, Root->Item(0)->DisplayRect(true), clBtnFace), 0);
+  // Dotted lines in the first view, none in the second; there the drop
+  // target is highlighted and hides the selection.
+  EXPECT_GT(Count(T, T->ClientRect(), clBtnShadow), 40);
+  EXPECT_EQ(Count(Flat, Flat->ClientRect(), clBtnShadow), 0);
+  const TRect Target = Flat->Items()->Item(2)->DisplayRect(true);
+  EXPECT_EQ(Count(Flat, Target, clHighlight),
+            Target.Width() * Target.Height() - Count(Flat, Target, clHighlightText));
+  EXPECT_EQ(Count(Flat, Flat->Items()->Item(1)->DisplayRect(false), clBtnFace), 0);
+  EXPECT_EQ(Count(Flat, Flat->Items()->Item(1)->DisplayRect(false), clHighlight), 0);
 }
 
 }  // namespace
