@@ -5,7 +5,6 @@
 #include "rtl/AnsiStrings.h"
 #include "testing/ui/UiTestSupport.h"
 #include "ui/Resources.h"
-#include "ui/Snapshot.h"
 
 namespace vx {
 namespace {
@@ -90,44 +89,6 @@ TEST(BuiltInPictures, SystemBitmapsAndCursors) {
   LoadCursorResource(MakeCursor(1), "RowSelect");
   EXPECT_TRUE(Screen()->HasCursor(MakeCursor(1)));
   EXPECT_THROW(LoadCursorResource(MakeCursor(2), "NOSUCHCURSOR"), EResNotFound);
-}
-
-TEST(BuiltInPictures, Gallery) {
-  // Every picture four times its size on the face colour, to look at: the
-  // named ones and the cursors without their transparent colour.
-  std::vector<std::unique_ptr<TBitmap>> All;
-  for (const std::string& Name : BuiltInBitmapNames()) {
-    All.push_back(std::make_unique<TBitmap>());
-    All.back()->LoadFromResourceName(Name);
-    All.back()->SetTransparent(true);
-  }
-  for (int Id : {OBM_CHECKBOXES, OBM_COMBO}) {
-    All.push_back(std::make_unique<TBitmap>());
-    LoadSystemBitmap(All.back().get(), Id);
-  }
-  for (const char* Name : {"ROWSELECT", "COLSELECT", "HSPLIT", "VSPLIT"}) {
-    All.push_back(std::make_unique<TBitmap>());
-    TPoint Hot;
-    DrawBuiltInCursor(Name, All.back().get(), Hot);
-    All.back()->SetTransparent(true);
-  }
-  TBitmap Sheet;
-  Sheet.SetSize(8 * 4 * 30, 5 * 4 * 40);
-  TCanvas* C = Sheet.Canvas();
-  C->Brush()->SetColor(clBtnFace);
-  C->FillRect(Rect(0, 0, Sheet.Width(), Sheet.Height()));
-  int X = 8, Y = 8, RowHeight = 0;
-  for (const auto& B : All) {
-    if (X + 4 * B->Width() > Sheet.Width()) {
-      X = 8;
-      Y += RowHeight + 12;
-      RowHeight = 0;
-    }
-    C->StretchDraw(Bounds(X, Y, 4 * B->Width(), 4 * B->Height()), B.get());
-    X += 4 * B->Width() + 16;
-    RowHeight = std::max(RowHeight, 4 * B->Height());
-  }
-  SaveBitmapAsPng(&Sheet, ShotFile("built-in-pictures.png"));
 }
 
 }  // namespace
