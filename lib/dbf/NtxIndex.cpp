@@ -428,8 +428,10 @@ bool TVxNtxIndex::SetToCurrentRecord() {
 bool TVxNtxIndex::SetToRecNo(int RecNo) {
   if (IsOpen() && !FDeliveredRecNos.empty()) {
     FTree.RefreshHeader();
+    // The latest delivery first: where a damaged index names one record
+    // twice, the block's last entry is the one its next block follows.
     if (FTree.Changes() == FDeliveredChanges)
-      for (size_t i = 0; i < FDeliveredRecNos.size(); ++i)
+      for (size_t i = FDeliveredRecNos.size(); i-- > 0;)
         if (FDeliveredRecNos[i] == static_cast<uint32_t>(RecNo)) {
           const size_t K = static_cast<size_t>(FTree.KeySize());
           FCursor = {FDeliveredKeys.substr(i * K, K), FDeliveredRecNos[i]};

@@ -594,17 +594,31 @@ TEST(NtxIndex, AWalkOrSeekThatMeetsDamageRaises) {
   }
 }
 
-// The same entry twice in a page: each step forward finds the first and
-// gives the second again. The walk raises instead of going round.
-TEST(NtxIndex, AWalkThatMeetsItsEntriesAgainRaises) {
+// The same entry twice in a page, and record 1 named a third time: each
+// step forward finds the first entry and gives the second again, and each
+// block the table reads went on from the first entry of record 1. The
+// steps raise instead of going round; the table's walk ends.
+TEST(NtxIndex, AWalkThatMeetsItsEntriesAgainRaisesOrEnds) {
   testing::TempDir Dir;
   std::string Bytes = BuildNameIndex(Dir, {"A", "B", "C"}, 10);
   auto* F = reinterpret_cast<unsigned char*>(Bytes.data());
   const TNtxLayout L = NtxLayoutForKeySize(10);
   TNtxPage Root(F + NtxGetU32(F + NtxHdrRoot), L);
   Root.SetKeyAndRecNo(1, Root.Item(0));
+  NtxSetU32(Root.Item(2) + 4, 1);
+  testing::WriteFileBytes(Dir.File("t.ntx"), Bytes);
   testing::TNtxTestFile Tree(Bytes, 0);
   ExpectDamaged("the steps forward", [&] { Tree.WalkForward(1000); });
+  TVxDbfNtx T(nullptr);
+  T.SetDBFFileName(Dir.File("t.dbf"));
+  T.AccessMode()->SetAccessMode(0x40);
+  auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+  I->SetNTXFileName(Dir.File("t.ntx"));
+  I->SetActive(true);
+  T.Open();
+  int n = 0;
+  for (; !T.Eof() && n < 1000; ++n) T.Next();
+  EXPECT_LT(n, 1000) << "the table's walk ends";
 }
 
 // Opened ShareExclusive or ShareDenyWrite, the index is written by nobody
