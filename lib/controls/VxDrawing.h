@@ -45,12 +45,6 @@ void SetRoundWindowRegion(TWinControl* Control, bool Round, int RoundWidth, int 
 void EraseInRoundRect(TWinControl* Control, TCanvas* DC, int RoundWidth, int RoundHeight,
                       const std::function<void()>& Erase);
 
-// The grey level (0 to 255) of an RGB colour value, as the buttons' disabled
-// and inactive glyphs weigh it: (77 R + 150 G + 29 B) / 256.
-inline int GrayLevel(int32_t Rgb) {
-  return (77 * GetRValue(Rgb) + 150 * GetGValue(Rgb) + 29 * GetBValue(Rgb)) >> 8;
-}
-
 // The identifiers' look: Arial 7 points bold red on a white brush.
 void SetIdentFont(TCanvas* C);
 

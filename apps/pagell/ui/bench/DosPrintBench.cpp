@@ -23,6 +23,7 @@
 #include "pagell/ui/VxDosprint.h"
 #include "pagellsample/PrintFileWriter.h"
 #include "ui/Forms.h"
+#include "ui/Graphics.h"
 
 using namespace vx;
 
@@ -64,10 +65,10 @@ void Listing(int Pages, const std::filesystem::path& File) {
               R.PageCount() / T);
 }
 
-// A row of 32-bit pixels as 8-bit grey (the luminance of red, green and blue).
+// A row of 32-bit pixels (0xAARRGGBB) as 8-bit grey.
 void ToGrey(const uint32_t* __restrict In, uint8_t* __restrict Out, int Count) {
   for (int X = 0; X < Count; ++X)
-    Out[X] = static_cast<uint8_t>((((In[X] >> 16) & 0xFF) * 77 + ((In[X] >> 8) & 0xFF) * 150 + (In[X] & 0xFF) * 29) >> 8);
+    Out[X] = static_cast<uint8_t>(GrayLevel((In[X] >> 16) & 0xFF, (In[X] >> 8) & 0xFF, In[X] & 0xFF));
 }
 
 // The framed listing to a raster of 300 dots an inch: the pages recorded,
