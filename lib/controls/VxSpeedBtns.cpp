@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "controls/VxDrawing.h"
 #include "core/ui/VclUtil.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/Finally.h"
 #include "ui/DrawUtils.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -16,104 +16,62 @@ namespace vx {
 
 // --- The glyph painter -------------------------------------------------------------------------------
 
-class TVxCustomPopupButton::TButtonGlyph {
+// The library's glyph painter, but disabled in the popup button's own manner:
+// the embossed picture stays inside its cell, and the disabled picture of a
+// longer strip is recoloured to the face colours (white to clBtnHighlight,
+// grey to clBtnShadow, the transparent colour to clBtnFace) and drawn
+// without its face-coloured pixels.
+class TVxCustomPopupButton::TButtonGlyph : public vx::TButtonGlyph {
  public:
-  explicit TButtonGlyph(std::function<void()> Changed) : FChanged(std::move(Changed)) {
-    FOriginal.OnChange = [this](TObject*) { GlyphChanged(); };
-  }
-  TBitmap* Glyph() { return &FOriginal; }
-  void SetGlyph(TBitmap* Value) {
-    TBitmap Empty;
-    FOriginal.Assign(Value ? Value : &Empty);
-  }
-  int NumGlyphs() const { return FNumGlyphs; }
-  void SetNumGlyphs(int Value) {
-    Value = std::clamp(Value, 1, 4);
-    if (Value == FNumGlyphs) return;
-    FNumGlyphs = Value;
-    FChanged();
-  }
-  // Glyph and caption laid out in Client and painted, shifted by Offset.
-  void Draw(TCanvas* C, const TRect& Client, TPoint Offset, const std::string& Caption, TButtonLayout Layout,
-            int Margin, int Spacing, TVxPopupButtonState State);
+  using vx::TButtonGlyph::TButtonGlyph;
 
- private:
-  void GlyphChanged() {
-    int W = FOriginal.Width(), H = FOriginal.Height();
-    if (H > 0 && W % H == 0) FNumGlyphs = W / H > 4 ? 1 : std::max(W / H, 1);
-    FChanged();
-  }
-  void PaintImage(TCanvas* C, TPoint At, TVxPopupButtonState State);
-
-  TBitmap FOriginal;
-  int FNumGlyphs = 1;
-  std::function<void()> FChanged;
+ protected:
+  void PaintImage(TCanvas* C, TBitmap* Strip, int Count, TPoint At, TButtonState State) override;
 };
+
+void TVxCustomPopupButton::TButtonGlyph::PaintImage(TCanvas* C, TBitmap* Strip, int Count, TPoint At,
+                                                    TButtonState State) {
+  if (State != bsDisabled) {
+    vx::TButtonGlyph::PaintImage(C, Strip, Count, At, State);
+    return;
+  }
+  int W = Strip->Width() / Count, H = Strip->Height();
+  TBrushStyle Old = C->Brush()->Style();
+  C->Brush()->SetStyle(bsClear);  // the key colour's pixels stay out
+  TFinally Restore([&] { C->Brush()->SetStyle(Old); });
+  if (Count < 2) {
+    std::unique_ptr<TBitmap> Mark = EmbossedGlyph(Strip, Rect(0, 0, W, H));
+    C->BrushCopy(Rect(At.X, At.Y, At.X + W, At.Y + H), Mark.get(), Rect(0, 0, W, H), clBlack);
+    return;
+  }
+  int32_t Key = ColorToRGB(Strip->TransparentColor());
+  TBitmap Cell;
+  Cell.SetSize(W, H);
+  TCanvas* CC = Cell.Canvas();
+  CC->CopyRect(Rect(0, 0, W, H), Strip->Canvas(), Rect(W, 0, 2 * W, H));
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      int32_t P = CC->Pixels(X, Y);
+      if (P == Key) CC->SetPixels(X, Y, clBtnFace);
+      else if (P == ColorToRGB(clWhite)) CC->SetPixels(X, Y, clBtnHighlight);
+      else if (P == ColorToRGB(clGray)) CC->SetPixels(X, Y, clBtnShadow);
+    }
+  C->BrushCopy(Rect(At.X, At.Y, At.X + W, At.Y + H), &Cell, Rect(0, 0, W, H), clBtnFace);
+}
 
 namespace {
 
-bool IsDark(int32_t Rgb) { return GrayLevel(Rgb) < 128; }
+// The glyph's look of a state (the arrow part held down shows the main part up).
+TButtonState GlyphState(TVxPopupButtonState State) {
+  switch (State) {
+    case pbsDisabled: return bsDisabled;
+    case pbsDown: return bsDown;
+    case pbsExclusive: return bsExclusive;
+    default: return bsUp;
+  }
+}
 
 }  // namespace
-
-void TVxCustomPopupButton::TButtonGlyph::PaintImage(TCanvas* C, TPoint At, TVxPopupButtonState State) {
-  int W = FOriginal.Width() / FNumGlyphs, H = FOriginal.Height();
-  int32_t Key = ColorToRGB(FOriginal.TransparentColor());
-  TBitmap Cell;
-  Cell.SetSize(W, H);
-  TColor CellKey = static_cast<TColor>(Key);
-  int Index = 0;
-  switch (State) {
-    case pbsDisabled: Index = FNumGlyphs >= 2 ? 1 : -1; break;
-    case pbsDown: Index = FNumGlyphs >= 3 ? 2 : 0; break;
-    case pbsExclusive: Index = FNumGlyphs >= 4 ? 3 : 0; break;
-    default: break;
-  }
-  TCanvas* CC = Cell.Canvas();
-  if (Index < 0) {
-    // Embossed from the up picture's dark pixels: highlight one right and down, shadow in place.
-    CellKey = clFuchsia;
-    CC->Brush()->SetColor(CellKey);
-    CC->FillRect(Rect(0, 0, W, H));
-    for (int Pass = 0; Pass < 2; ++Pass)
-      for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) {
-          int32_t P = FOriginal.Canvas()->Pixels(X, Y);
-          int D = Pass == 0 ? 1 : 0;
-          if (P != Key && IsDark(P) && X + D < W && Y + D < H)
-            CC->SetPixels(X + D, Y + D, Pass == 0 ? clBtnHighlight : clBtnShadow);
-        }
-  } else {
-    CC->CopyRect(Rect(0, 0, W, H), FOriginal.Canvas(), Rect(Index * W, 0, Index * W + W, H));
-    if (State == pbsDisabled) {
-      // The strip's own disabled picture in the face colours.
-      for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X) {
-          int32_t P = CC->Pixels(X, Y);
-          if (P == Key) CC->SetPixels(X, Y, clBtnFace);
-          else if (P == ColorToRGB(clWhite)) CC->SetPixels(X, Y, clBtnHighlight);
-          else if (P == ColorToRGB(clGray)) CC->SetPixels(X, Y, clBtnShadow);
-        }
-      CellKey = clBtnFace;
-    }
-  }
-  C->Brush()->SetStyle(bsClear);  // the key colour's pixels stay out
-  C->BrushCopy(Rect(At.X, At.Y, At.X + W, At.Y + H), &Cell, Rect(0, 0, W, H), CellKey);
-}
-
-void TVxCustomPopupButton::TButtonGlyph::Draw(TCanvas* C, const TRect& Client, TPoint Offset,
-                                              const std::string& Caption, TButtonLayout Layout, int Margin,
-                                              int Spacing, TVxPopupButtonState State) {
-  bool HasGlyph = FOriginal.Width() > 0 && FOriginal.Height() > 0;
-  TSize Glyph{HasGlyph ? FOriginal.Width() / FNumGlyphs : 0, HasGlyph ? FOriginal.Height() : 0};
-  TButtonContentPlace At = PlaceButtonContent(C, Client, Offset, Glyph, Caption, Layout, Margin, Spacing);
-  if (HasGlyph) PaintImage(C, At.Glyph, State);
-  if (Caption.empty()) return;
-  TRect R = At.Text;
-  C->Brush()->SetStyle(bsClear);
-  if (State == pbsDisabled) DrawTextInRect(C, Caption, R, DT_CENTER | DT_VCENTER);
-  else DrawText(C, Caption, R, DT_CENTER | DT_VCENTER);
-}
 
 // --- TVxCustomPopupButton ----------------------------------------------------------------------------------
 
@@ -309,7 +267,7 @@ void TVxCustomPopupButton::Paint() {
   if (Pressed) Offset = FStyle == sbsNormal ? TPoint{1, 1} : TPoint{0, 0};
   else if (FStyle == sbsComboButton) Offset = {-1, -1};
   if (FState == pbsExclusive && (!FFlat || !FMouseInControl)) FillExclusiveFace(C, R);
-  FGlyph->Draw(C, R, Offset, Caption(), FLayout, FMargin, FSpacing, FState);
+  FGlyph->Draw(C, R, Offset, Caption(), FLayout, FMargin, FSpacing, GlyphState(FState));
 }
 
 void TVxCustomPopupButton::PaintMenu(TCanvas* C) {
@@ -349,7 +307,7 @@ void TVxCustomPopupButton::PaintMenu(TCanvas* C) {
     Content.Canvas()->SetFont(Font());
     TPoint Offset = MainDown ? TPoint{1, 1} : TPoint{0, 0};
     FGlyph->Draw(Content.Canvas(), Rect(0, 0, W, H), Offset, Caption(), FLayout, FMargin, FSpacing,
-                 FState == pbsMenuDown ? pbsUp : FState);
+                 GlyphState(FState));
     C->Brush()->SetStyle(bsClear);
     C->BrushCopy(Rect(1, 1, 1 + W, 1 + H), &Content, Rect(0, 0, W, H), Key);
   }

@@ -17,72 +17,49 @@ namespace vx {
 
 // --- The glyph painter ------------------------------------------------------------------------------
 
-// Keeps a button's glyph strip and paints glyph and caption laid out in a
-// rectangle. A button without a glyph of its own may name a default one
-// (its kind's), used while its own is empty.
-class TButtonGlyph {
- public:
-  explicit TButtonGlyph(std::function<void()> Changed) : FChanged(std::move(Changed)) {
-    FGlyph.OnChange = [this](TObject*) { GlyphChanged(); };
+TButtonGlyph::TButtonGlyph(std::function<void()> Changed) : FChanged(std::move(Changed)) {
+  FGlyph.OnChange = [this](TObject*) { GlyphChanged(); };
+}
+
+TButtonGlyph::~TButtonGlyph() = default;
+
+void TButtonGlyph::SetGlyph(TBitmap* Value) {
+  TBitmap Empty;
+  FGlyph.Assign(Value ? Value : &Empty);
+}
+
+void TButtonGlyph::SetNumGlyphs(int Value) {
+  Value = std::clamp(Value, 1, 4);
+  if (Value == FNumGlyphs) return;
+  FNumGlyphs = Value;
+  FChanged();
+}
+
+void TButtonGlyph::GlyphChanged() {
+  int W = FGlyph.Width(), H = FGlyph.Height();
+  if (H > 0 && W % H == 0) {
+    int N = W / H;
+    FNumGlyphs = N > 4 ? 1 : std::max(N, 1);
   }
+  FChanged();
+}
 
-  TBitmap* Glyph() { return &FGlyph; }
-  void SetGlyph(TBitmap* Value) {
-    TBitmap Empty;
-    FGlyph.Assign(Value ? Value : &Empty);
+TBitmap* TButtonGlyph::Source(int& Count) {
+  if (!FGlyph.Empty()) {
+    Count = FNumGlyphs;
+    return &FGlyph;
   }
-  int NumGlyphs() const { return FNumGlyphs; }
-  void SetNumGlyphs(int Value) {
-    Value = std::clamp(Value, 1, 4);
-    if (Value == FNumGlyphs) return;
-    FNumGlyphs = Value;
-    FChanged();
-  }
-  void SetDefault(TBitmap* Value) { FDefault = Value; }
+  Count = 1;
+  return FDefault && !FDefault->Empty() ? FDefault : nullptr;
+}
 
-  void Draw(TCanvas* C, const TRect& Client, TPoint Offset, const std::string& Caption, TButtonLayout Layout,
-            int Margin, int Spacing, TButtonState State);
-
- private:
-  void GlyphChanged() {
-    int W = FGlyph.Width(), H = FGlyph.Height();
-    if (H > 0 && W % H == 0) {
-      int N = W / H;
-      FNumGlyphs = N > 4 ? 1 : std::max(N, 1);
-    }
-    FChanged();
-  }
-  // The strip drawn and its count of pictures; nullptr when there is none.
-  TBitmap* Source(int& Count) {
-    if (!FGlyph.Empty()) {
-      Count = FNumGlyphs;
-      return &FGlyph;
-    }
-    Count = 1;
-    return FDefault && !FDefault->Empty() ? FDefault : nullptr;
-  }
-  void PaintImage(TCanvas* C, TBitmap* Strip, int Count, TPoint At, TButtonState State);
-
-  TBitmap FGlyph;
-  TBitmap* FDefault = nullptr;
-  int FNumGlyphs = 1;
-  std::function<void()> FChanged;
-};
-
-namespace {
-
-int GrayLevel(QRgb P) { return (77 * qRed(P) + 150 * qGreen(P) + 29 * qBlue(P)) >> 8; }
-
-// The disabled look of a picture that has none of its own: its dark pixels
-// (the transparent colour aside) in the highlight colour one pixel right and
-// down, then in the shadow colour in place.
-void PaintEmbossed(TCanvas* C, TBitmap* Strip, const TRect& Cell, TPoint At) {
+std::unique_ptr<TBitmap> EmbossedGlyph(TBitmap* Strip, const TRect& Cell) {
   const QImage& Src = Strip->Image();
   QRgb Key = ToQRgb(Strip->TransparentColor());
-  TBitmap Mark;
-  Mark.SetSize(Cell.Width() + 1, Cell.Height() + 1);
-  QImage& Img = Mark.Image();
-  Img.fill(ToQColor(clBlack));  // neither of the two inks: left out below
+  auto Mark = std::make_unique<TBitmap>();
+  Mark->SetSize(Cell.Width() + 1, Cell.Height() + 1);
+  QImage& Img = Mark->Image();
+  Img.fill(ToQColor(clBlack));
   QRgb Light = ToQRgb(clBtnHighlight);
   QRgb Shadow = ToQRgb(clBtnShadow);
   for (int Pass = 0; Pass < 2; ++Pass) {
@@ -90,25 +67,25 @@ void PaintEmbossed(TCanvas* C, TBitmap* Strip, const TRect& Cell, TPoint At) {
     for (int Y = 0; Y < Cell.Height(); ++Y)
       for (int X = 0; X < Cell.Width(); ++X) {
         QRgb P = Src.pixel(Cell.Left + X, Cell.Top + Y) | 0xFF000000u;
-        if (P != Key && GrayLevel(P) < 128) Img.setPixel(X + D, Y + D, Pass == 0 ? Light : Shadow);
+        if (P != Key && GrayLevel(qRed(P), qGreen(P), qBlue(P)) < 128)
+          Img.setPixel(X + D, Y + D, Pass == 0 ? Light : Shadow);
       }
   }
-  TBrushStyle Old = C->Brush()->Style();
-  C->Brush()->SetStyle(bsClear);
-  C->BrushCopy(Rect(At.X, At.Y, At.X + Mark.Width(), At.Y + Mark.Height()), &Mark,
-               Rect(0, 0, Mark.Width(), Mark.Height()), clBlack);
-  C->Brush()->SetStyle(Old);
+  return Mark;
 }
-
-}  // namespace
 
 void TButtonGlyph::PaintImage(TCanvas* C, TBitmap* Strip, int Count, TPoint At, TButtonState State) {
   int W = Strip->Width() / Count, H = Strip->Height();
+  TBrushStyle Old = C->Brush()->Style();
+  C->Brush()->SetStyle(bsClear);
+  TFinally Restore([&] { C->Brush()->SetStyle(Old); });
   int Index = 0;
   switch (State) {
     case bsDisabled:
       if (Count < 2) {
-        PaintEmbossed(C, Strip, Rect(0, 0, W, H), At);
+        std::unique_ptr<TBitmap> Mark = EmbossedGlyph(Strip, Rect(0, 0, W, H));
+        C->BrushCopy(Rect(At.X, At.Y, At.X + Mark->Width(), At.Y + Mark->Height()), Mark.get(),
+                     Rect(0, 0, Mark->Width(), Mark->Height()), clBlack);
         return;
       }
       Index = 1;
@@ -117,11 +94,8 @@ void TButtonGlyph::PaintImage(TCanvas* C, TBitmap* Strip, int Count, TPoint At, 
     case bsExclusive: Index = Count >= 4 ? 3 : 0; break;
     default: break;
   }
-  TBrushStyle Old = C->Brush()->Style();
-  C->Brush()->SetStyle(bsClear);
   C->BrushCopy(Rect(At.X, At.Y, At.X + W, At.Y + H), Strip, Rect(Index * W, 0, Index * W + W, H),
                Strip->TransparentColor());
-  C->Brush()->SetStyle(Old);
 }
 
 TButtonContentPlace PlaceButtonContent(TCanvas* Canvas, const TRect& Client, TPoint Offset, TSize Glyph,

@@ -18,6 +18,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,8 +33,6 @@ VX_ENUM(TButtonState, bsUp, bsDisabled, bsDown, bsExclusive);
 VX_ENUM(TBitBtnKind, bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll);
 using TNumGlyphs = int;  // 1 .. 4
 
-class TButtonGlyph;
-
 // Where a button's glyph (of size Glyph; (0, 0) for none) and Caption
 // (measured in Canvas's font) go in Client by Layout, Margin and Spacing,
 // shifted by Offset: the glyph's top-left corner and the caption's rectangle.
@@ -46,6 +45,57 @@ TButtonContentPlace PlaceButtonContent(TCanvas* Canvas, const TRect& Client, TPo
 
 // Fills R with the dithered face of a button held down in its group.
 void FillExclusiveFace(TCanvas* Canvas, const TRect& R);
+
+// The disabled look of the picture in Cell of Strip when the strip has no
+// disabled picture: its dark pixels (grey level below 128), the strip's
+// transparent colour aside, in clBtnHighlight one pixel right and down, then
+// in clBtnShadow in place. The result is one pixel wider and higher than Cell
+// (the highlight's overhang), clBlack wherever neither colour went.
+std::unique_ptr<TBitmap> EmbossedGlyph(TBitmap* Strip, const TRect& Cell);
+
+// Keeps a button's glyph strip and paints glyph and caption laid out in a
+// rectangle (PlaceButtonContent). A button without a glyph of its own may
+// name a default one (its kind's), used while its own is empty. Changed is
+// called when the glyph or NumGlyphs changes.
+class TButtonGlyph {
+ public:
+  explicit TButtonGlyph(std::function<void()> Changed);
+  virtual ~TButtonGlyph();
+  TButtonGlyph(const TButtonGlyph&) = delete;
+  TButtonGlyph& operator=(const TButtonGlyph&) = delete;
+
+  TBitmap* Glyph() { return &FGlyph; }
+  // Takes a copy; nullptr empties the glyph.
+  void SetGlyph(TBitmap* Value);
+  int NumGlyphs() const { return FNumGlyphs; }
+  // Values outside 1 .. 4 become the nearest of them.
+  void SetNumGlyphs(int Value);
+  // Not owned; nullptr for none.
+  void SetDefault(TBitmap* Value) { FDefault = Value; }
+
+  // Lays out glyph and caption in Client, shifted by Offset, and paints them
+  // in State's look (the caption embossed when disabled). The canvas keeps
+  // its brush style.
+  void Draw(TCanvas* C, const TRect& Client, TPoint Offset, const std::string& Caption, TButtonLayout Layout,
+            int Margin, int Spacing, TButtonState State);
+
+ protected:
+  // Paints State's picture of Strip (Count pictures) at At, its transparent
+  // colour left out: the state's own picture, the up one where the strip has
+  // none; a strip of one picture is disabled embossed (EmbossedGlyph, with
+  // its overhang). The canvas keeps its brush style.
+  virtual void PaintImage(TCanvas* C, TBitmap* Strip, int Count, TPoint At, TButtonState State);
+
+ private:
+  void GlyphChanged();
+  // The strip drawn and its count of pictures; nullptr when there is none.
+  TBitmap* Source(int& Count);
+
+  TBitmap FGlyph;
+  TBitmap* FDefault = nullptr;
+  int FNumGlyphs = 1;
+  std::function<void()> FChanged;
+};
 
 // A push button with a glyph. Setting Kind takes the kind's caption and
 // modal result unless the button was given its own (by code or a form file,
