@@ -316,17 +316,7 @@ void TToolBar::SetIndent(int Value) {
 }
 
 void TToolBar::SetImages(TCustomImageList* Value) {
-  if (FImages == Value) return;
-  if (FImages) {
-    FImages->UnRegisterChanges(FImageLink.get());
-    FImages->RemoveFreeNotification(this);
-  }
-  FImages = Value;
-  if (FImages) {
-    FImages->RegisterChanges(FImageLink.get());
-    FImages->FreeNotification(this);
-  }
-  Arrange();
+  if (LinkImageList(this, FImages, Value, FImageLink.get())) Arrange();
 }
 
 void TToolBar::Notification(TComponent* AComponent, TOperation Operation) {

@@ -282,6 +282,20 @@ void TCustomImageList::UnRegisterChanges(TChangeLink* Value) {
   if (Value->FSender == this) Value->FSender = nullptr;
 }
 
+bool LinkImageList(TComponent* Owner, TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link) {
+  if (Field == Value) return false;
+  if (Field) {
+    Field->UnRegisterChanges(Link);
+    Field->RemoveFreeNotification(Owner);
+  }
+  Field = Value;
+  if (Field) {
+    Field->RegisterChanges(Link);
+    Field->FreeNotification(Owner);
+  }
+  return true;
+}
+
 void TCustomImageList::BeginUpdate() { ++FUpdateCount; }
 
 void TCustomImageList::EndUpdate() {

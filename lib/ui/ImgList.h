@@ -122,6 +122,11 @@ class TCustomImageList : public TComponent {
   bool FChanged = false;
 };
 
+// Points Owner's image-list property Field at Value: Link's change notices
+// and Owner's notice of the list's destruction move from the old list to
+// the new one. False (nothing done) when Field already is Value.
+bool LinkImageList(TComponent* Owner, TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link);
+
 class TImageList : public TCustomImageList {
   VX_CLASS(TImageList, TCustomImageList)
 

@@ -391,31 +391,11 @@ void TCustomListView::SetViewStyle(TViewStyle Value) {
 }
 
 void TCustomListView::SetLargeImages(TCustomImageList* Value) {
-  if (FLargeImages == Value) return;
-  if (FLargeImages) {
-    FLargeImages->UnRegisterChanges(FImageLink.get());
-    FLargeImages->RemoveFreeNotification(this);
-  }
-  FLargeImages = Value;
-  if (FLargeImages) {
-    FLargeImages->RegisterChanges(FImageLink.get());
-    FLargeImages->FreeNotification(this);
-  }
-  LayoutChanged();
+  if (LinkImageList(this, FLargeImages, Value, FImageLink.get())) LayoutChanged();
 }
 
 void TCustomListView::SetSmallImages(TCustomImageList* Value) {
-  if (FSmallImages == Value) return;
-  if (FSmallImages) {
-    FSmallImages->UnRegisterChanges(FSmallLink.get());
-    FSmallImages->RemoveFreeNotification(this);
-  }
-  FSmallImages = Value;
-  if (FSmallImages) {
-    FSmallImages->RegisterChanges(FSmallLink.get());
-    FSmallImages->FreeNotification(this);
-  }
-  LayoutChanged();
+  if (LinkImageList(this, FSmallImages, Value, FSmallLink.get())) LayoutChanged();
 }
 
 void TCustomListView::ImagesChanged(TObject*) { LayoutChanged(); }

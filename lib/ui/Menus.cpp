@@ -327,17 +327,7 @@ TMenu::~TMenu() {
 }
 
 void TMenu::SetImages(TCustomImageList* Value) {
-  if (FImages == Value) return;
-  if (FImages) {
-    FImages->UnRegisterChanges(FImageLink.get());
-    FImages->RemoveFreeNotification(this);
-  }
-  FImages = Value;
-  if (FImages) {
-    FImages->RegisterChanges(FImageLink.get());
-    FImages->FreeNotification(this);
-  }
-  if (FItems) ItemChanged(FItems.get());
+  if (LinkImageList(this, FImages, Value, FImageLink.get()) && FItems) ItemChanged(FItems.get());
 }
 
 void TMenu::Notification(TComponent* AComponent, TOperation Operation) {

@@ -603,17 +603,7 @@ void TCustomTreeView::FullCollapse() {
 // --- Properties ----------------------------------------------------------------------------------------
 
 void TCustomTreeView::SetImages(TCustomImageList* Value) {
-  if (FImages == Value) return;
-  if (FImages) {
-    FImages->UnRegisterChanges(FImageLink.get());
-    FImages->RemoveFreeNotification(this);
-  }
-  FImages = Value;
-  if (FImages) {
-    FImages->RegisterChanges(FImageLink.get());
-    FImages->FreeNotification(this);
-  }
-  TreeChanged();
+  if (LinkImageList(this, FImages, Value, FImageLink.get())) TreeChanged();
 }
 
 void TCustomTreeView::ImagesChanged(TObject*) { TreeChanged(); }

@@ -1,7 +1,11 @@
 // Image lists: strips cut into pictures, transparency from a mask or a
-// mask colour, disabled pictures, index errors and change notices.
+// mask colour, disabled pictures, index errors and change notices, and an
+// image-list property that follows its list.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "rtl/ClassBuilder.h"
 #include "ui/ImgList.h"
 
 namespace vx {
@@ -104,6 +108,47 @@ TEST(ImageList, ChangeLinksHearEachChangeOnce) {
   EXPECT_EQ(B, 2);
   L.reset();
   EXPECT_EQ(LinkA.Sender(), nullptr);
+}
+
+// A component with one image-list property, set as the controls set theirs.
+class TImagesOwner : public TComponent {
+  VX_CLASS(TImagesOwner, TComponent)
+
+ public:
+  TImagesOwner() : TComponent(nullptr) { Link.OnChange = [this](TObject*) { ++Changes; }; }
+  bool SetImages(TCustomImageList* Value) { return LinkImageList(this, Images, Value, &Link); }
+  TCustomImageList* Images = nullptr;
+  TChangeLink Link;
+  int Changes = 0;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Images) Images = nullptr;
+  }
+};
+
+VX_CLASS_IMPL(TImagesOwner) {}
+
+TEST(ImageList, APropertyHearsOnlyItsCurrentListAndForgetsItWhenFreed) {
+  TImagesOwner Owner;
+  auto A = std::make_unique<TImageList>(nullptr);
+  auto B = std::make_unique<TImageList>(nullptr);
+  auto S = Strip({clRed});
+  EXPECT_TRUE(Owner.SetImages(A.get()));
+  EXPECT_FALSE(Owner.SetImages(A.get()));
+  A->AddMasked(S.get(), clFuchsia);
+  EXPECT_EQ(Owner.Changes, 1);
+  EXPECT_TRUE(Owner.SetImages(B.get()));
+  A->AddMasked(S.get(), clFuchsia);  // the old list is no longer heard
+  B->AddMasked(S.get(), clFuchsia);
+  EXPECT_EQ(Owner.Changes, 2);
+  A.reset();  // nor watched
+  EXPECT_EQ(Owner.Images, B.get());
+  B.reset();
+  EXPECT_EQ(Owner.Images, nullptr);
+  EXPECT_EQ(Owner.Link.Sender(), nullptr);
+  EXPECT_FALSE(Owner.SetImages(nullptr));
 }
 
 }  // namespace
