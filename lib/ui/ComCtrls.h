@@ -23,6 +23,7 @@
 #include "rtl/Collection.h"
 #include "rtl/StringList.h"
 #include "ui/Controls.h"
+#include "ui/ListSelection.h"
 #include "ui/ScrollFrameControl.h"
 
 namespace vx {
@@ -1015,7 +1016,9 @@ class TCustomListView : public TScrollFrameControl {
   // Selection changes with their events.
   void SetItemSelected(TListItem* Item, bool Value);
   void SelectOnly(TListItem* Item);
-  void ChooseItem(TListItem* Item, TShiftState Shift);
+  // The user's choice: selects as Choice says (the item alone without
+  // MultiSelect) and moves the focus to Item.
+  void ChooseItem(TListItem* Item, TListChoice Choice);
   void ItemRemoving(TListItem* Item);
   void PlaceSorted(TListItem* Item);
   void StartEdit(TListItem* Item);

@@ -18,6 +18,7 @@
 #include "ui/CodePageInput.h"
 #include "ui/DrawUtils.h"
 #include "ui/Forms.h"
+#include "ui/ListSelection.h"
 #include "ui/QtBridge.h"
 #include "ui/ScrollFrame.h"
 
@@ -545,26 +546,31 @@ void TCustomListBox::Paint() {
 
 void TCustomListBox::ItemClicked(int, int, int) {}
 
-void TCustomListBox::ChooseItem(int Index, TShiftState Shift, bool Toggle) {
+void TCustomListBox::ChooseItem(int Index, TListChoice Choice) {
   if (Index < 0 || Index >= Count()) return;
-  if (!FMultiSelect) {
-    FItemIndex = Index;
-    FAnchor = Index;
-  } else if (Toggle || (FExtendedSelect && Shift.Contains(ssCtrl) && !Shift.Contains(ssShift))) {
-    FItems->Item(Index).Selected = !FItems->Item(Index).Selected;
-    FItemIndex = FAnchor = Index;
-  } else if (FExtendedSelect && Shift.Contains(ssShift) && FAnchor >= 0) {
-    if (!Shift.Contains(ssCtrl)) SetSelectedRange(0, Count() - 1, false);
-    SetSelectedRange(FAnchor, Index, true);
-    FItemIndex = Index;
-  } else {
-    SetSelectedRange(0, Count() - 1, false);
-    FItems->Item(Index).Selected = true;
-    FItemIndex = FAnchor = Index;
+  if (!FMultiSelect) Choice = TListChoice::Only;
+  switch (Choice) {
+    case TListChoice::Only:
+      if (FMultiSelect) {
+        SetSelectedRange(0, Count() - 1, false);
+        FItems->Item(Index).Selected = true;
+      }
+      FAnchor = Index;
+      break;
+    case TListChoice::Toggle:
+      FItems->Item(Index).Selected = !FItems->Item(Index).Selected;
+      FAnchor = Index;
+      break;
+    case TListChoice::Range:
+      SetSelectedRange(0, Count() - 1, false);
+      [[fallthrough]];
+    case TListChoice::AddRange: SetSelectedRange(FAnchor, Index, true); break;
+    case TListChoice::Focus: break;
   }
+  FItemIndex = Index;
   MakeVisible(Index);
   Invalidate();
-  Click();
+  if (Choice != TListChoice::Focus) Click();
 }
 
 void TCustomListBox::WMMouse(TMessage& Message) {
@@ -577,7 +583,7 @@ void TCustomListBox::WMMouse(TMessage& Message) {
       int I = ItemAtPos({X, Y}, true);
       if (I >= 0) {
         ItemClicked(I, X, Y);
-        ChooseItem(I, Shift, FMultiSelect && !FExtendedSelect);
+        ChooseItem(I, FExtendedSelect ? ClickChoice(Shift, FAnchor >= 0) : TListChoice::Toggle);
       }
       FTracking = true;
       inherited::WMMouse(Message);
@@ -591,7 +597,7 @@ void TCustomListBox::WMMouse(TMessage& Message) {
         else if (Y >= G.ClientH && G.PerColumn == 0) SetTopIndex(FTopIndex + 1);
         TPoint P{std::clamp(X, 0, std::max(0, G.ClientW - 1)), std::clamp(Y, 0, std::max(0, G.ClientH - 1))};
         int I = ItemAtPos(P, true);
-        if (I >= 0 && I != FItemIndex) ChooseItem(I, FMultiSelect ? TShiftState{ssShift} : TShiftState{}, false);
+        if (I >= 0 && I != FItemIndex) ChooseItem(I, ClickChoice(TShiftState{ssShift}, FAnchor >= 0));
       }
       break;
     case WM_LBUTTONUP: FTracking = false; break;
@@ -618,7 +624,7 @@ void TCustomListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
     case VK_END: To = N - 1; break;
     case VK_SPACE:
       if (FMultiSelect && FItemIndex >= 0 && (!FExtendedSelect || Shift.Contains(ssCtrl))) {
-        ChooseItem(FItemIndex, {}, true);
+        ChooseItem(FItemIndex, TListChoice::Toggle);
         Key = 0;
       }
       return;
@@ -628,13 +634,7 @@ void TCustomListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
   if (From < 0) To = 0;
   To = std::clamp(To, 0, N - 1);
   if (To == FItemIndex && (!FMultiSelect || Selected(To))) return;
-  if (FMultiSelect && FExtendedSelect && Shift.Contains(ssCtrl) && !Shift.Contains(ssShift)) {
-    FItemIndex = To;  // the focus moves, the selection stays
-    MakeVisible(To);
-    Invalidate();
-    return;
-  }
-  ChooseItem(To, Shift.Contains(ssShift) ? TShiftState{ssShift} : TShiftState{}, false);
+  ChooseItem(To, FExtendedSelect ? KeyChoice(Shift, FAnchor >= 0) : TListChoice::Only);
 }
 
 void TCustomListBox::KeyPress(char& Key) {
@@ -647,7 +647,7 @@ void TCustomListBox::KeyPress(char& Key) {
     int I = (std::max(FItemIndex, -1) + Step + N) % N;
     const std::string& S = FItems->Item(I).Text;
     if (!S.empty() && AnsiUpperCase(S.substr(0, 1)) == Typed) {
-      ChooseItem(I, {}, false);
+      ChooseItem(I, TListChoice::Only);
       break;
     }
   }

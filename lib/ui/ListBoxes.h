@@ -29,6 +29,7 @@
 
 #include "rtl/Strings.h"
 #include "ui/Controls.h"
+#include "ui/ListSelection.h"
 #include "ui/ScrollFrameControl.h"
 
 class QComboBox;
@@ -196,8 +197,9 @@ class TCustomListBox : public TScrollFrameControl {
   TGeometry Geometry() const;
   int HeightOf(int Index) const;
   int MaxTopIndex(const TGeometry& G) const;
-  // The user's choice: moves the focus item, selects as the keys say, fires OnClick.
-  void ChooseItem(int Index, TShiftState Shift, bool Toggle);
+  // The user's choice: moves the focus item, selects as Choice says (the item
+  // alone without MultiSelect), fires OnClick unless only the focus moved.
+  void ChooseItem(int Index, TListChoice Choice);
   void SetSelectedRange(int From, int To, bool Value);
   void ApplyIntegralHeight();
 

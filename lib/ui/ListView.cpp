@@ -11,6 +11,7 @@
 #include "ui/DrawUtils.h"
 #include "ui/Forms.h"
 #include "ui/ImgList.h"
+#include "ui/ListSelection.h"
 #include "ui/QtBridge.h"
 #include "ui/ScrollFrame.h"
 
@@ -713,22 +714,27 @@ void TCustomListView::ColClick(TListColumn* Column) {
   if (OnColumnClick) OnColumnClick(this, Column);
 }
 
-void TCustomListView::ChooseItem(TListItem* Item, TShiftState Shift) {
+void TCustomListView::ChooseItem(TListItem* Item, TListChoice Choice) {
   if (!Item) return;
-  if (!FMultiSelect || (!Shift.Contains(ssCtrl) && !Shift.Contains(ssShift))) {
-    SelectOnly(Item);
-  } else if (Shift.Contains(ssShift) && FAnchor) {
-    int A = FAnchor->Index(), B = Item->Index();
-    if (A > B) std::swap(A, B);
-    for (TListItem* I : std::vector<TListItem*>(FItems->FItems)) {
-      const int Pos = FItems->IndexOf(I);
-      if (Pos >= A && Pos <= B) SetItemSelected(I, true);
-      else if (!Shift.Contains(ssCtrl)) SetItemSelected(I, false);
+  switch (FMultiSelect ? Choice : TListChoice::Only) {
+    case TListChoice::Only: SelectOnly(Item); break;
+    case TListChoice::Toggle:
+      SetItemSelected(Item, !Item->FSelected);
+      FFocused = FAnchor = Item;
+      break;
+    case TListChoice::Range:
+    case TListChoice::AddRange: {
+      int A = FAnchor->Index(), B = Item->Index();
+      if (A > B) std::swap(A, B);
+      for (TListItem* I : std::vector<TListItem*>(FItems->FItems)) {
+        const int Pos = FItems->IndexOf(I);
+        if (Pos >= A && Pos <= B) SetItemSelected(I, true);
+        else if (Choice == TListChoice::Range) SetItemSelected(I, false);
+      }
+      FFocused = Item;
+      break;
     }
-    FFocused = Item;
-  } else {
-    SetItemSelected(Item, !Item->FSelected);
-    FFocused = FAnchor = Item;
+    case TListChoice::Focus: FFocused = Item; break;
   }
   ScrollIntoView(Item->Index());
   Invalidate();
@@ -764,7 +770,7 @@ void TCustomListView::WMMouse(TMessage& Message) {
         FPressWasSelected = WasFocused && Item->FSelected && SelCount() == 1 && !Shift.Contains(ssShift) &&
                             !Shift.Contains(ssCtrl);
         FPressItem = Item;
-        ChooseItem(Item, Shift);
+        ChooseItem(Item, ClickChoice(Shift, FAnchor != nullptr));
       }
       break;
     }
@@ -803,8 +809,7 @@ void TCustomListView::KeyDown(uint16_t& Key, TShiftState Shift) {
     case VK_PRIOR: To = From - std::max(Per, Page - Per); break;
     case VK_NEXT: To = From + std::max(Per, Page - Per); break;
     case VK_SPACE:
-      if (FFocused && FMultiSelect && Shift.Contains(ssCtrl)) ChooseItem(FFocused, TShiftState{ssCtrl});
-      else if (FFocused) ChooseItem(FFocused, {});
+      ChooseItem(FFocused, Shift.Contains(ssCtrl) ? TListChoice::Toggle : TListChoice::Only);
       Key = 0;
       return;
     case VK_F2:
@@ -815,14 +820,7 @@ void TCustomListView::KeyDown(uint16_t& Key, TShiftState Shift) {
   }
   Key = 0;
   To = std::clamp(To, 0, N - 1);
-  TListItem* Item = FItems->FItems[To];
-  if (FMultiSelect && Shift.Contains(ssCtrl) && !Shift.Contains(ssShift)) {
-    FFocused = Item;  // the focus moves, the selection stays
-    ScrollIntoView(To);
-    Invalidate();
-    return;
-  }
-  ChooseItem(Item, Shift.Contains(ssShift) ? TShiftState{ssShift} : TShiftState{});
+  ChooseItem(FItems->FItems[To], KeyChoice(Shift, FAnchor != nullptr));
 }
 
 void TCustomListView::WMGetDlgCode(TMessage& Message) { Message.Result = DLGC_WANTARROWS; }

@@ -1,6 +1,7 @@
 // List views: items kept sorted by caption, selection events from code and
 // from the user (single and multiple selection, keys through the icon
-// grid, a click on empty space, the right button), the report view's
+// grid, a click on empty space, the right button, Shift and Ctrl clicks
+// taken as a list box takes them), the report view's
 // columns and header clicks, editing captions in place (an error in
 // OnEdited keeps the caption), and the gallery pictures.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/ImgList.h"
+#include "ui/ListBoxes.h"
 #include "ui/Snapshot.h"
 
 namespace vx {
@@ -135,6 +137,47 @@ TEST(ListView, IconsChosenWithTheMouseAndKeys) {
   Click(V, At(I0, *V).X, At(I0, *V).Y, 2);  // the right button selects the item under it
   DoubleClick(V, At(I0, *V).X, At(I0, *V).Y);
   EXPECT_EQ(F->Log, (std::vector<std::string>{"-Napi", "-Teszt", "+Éves", "dblclick"}));
+}
+
+TEST(ListView, TakesShiftAndCtrlClicksAsTheListBoxDoes) {
+  // Six items in a list view with MultiSelect and in a list box with
+  // extended selection, items 1 and 3 selected by code (no anchor yet).
+  auto F = MakeView(vsIcon, {"a", "b", "c", "d", "e", "f"});
+  TListView* V = F->View;
+  V->SetMultiSelect(true);
+  auto BoxForm = ShownForm(150, 120);
+  auto* L = new TListBox(BoxForm.get());
+  L->SetParent(BoxForm.get());
+  L->SetBounds(10, 10, 121, 97);
+  for (const char* C : {"a", "b", "c", "d", "e", "f"}) L->Items()->Add(C);
+  L->SetMultiSelect(true);
+  ShowForm(BoxForm.get());
+  for (int I : {1, 3}) {
+    V->Items()->Item(I)->SetSelected(true);
+    L->SetSelected(I, true);
+  }
+  struct {
+    int Item;
+    TMods Mods;
+    const char* Selected;
+  } Steps[] = {
+      {4, TMods::Shift, "000010"},                // no anchor: the item alone, now the anchor
+      {2, TMods::Shift, "001110"},                // the range from the anchor
+      {3, TMods::Ctrl, "001010"},                 // toggled, and the anchor
+      {0, TMods::Ctrl | TMods::Shift, "111110"},  // the range added
+      {5, TMods::None, "000001"},
+  };
+  for (const auto& S : Steps) {
+    Click(V, At(V->Items()->Item(S.Item), *V).X, At(V->Items()->Item(S.Item), *V).Y, 1, S.Mods);
+    Click(L, 20, S.Item * 13 + 3, 1, S.Mods);
+    std::string InView, InBox;
+    for (int I = 0; I < 6; ++I) {
+      InView += V->Items()->Item(I)->Selected() ? '1' : '0';
+      InBox += L->Selected(I) ? '1' : '0';
+    }
+    EXPECT_EQ(InView, S.Selected) << "list view, item " << S.Item;
+    EXPECT_EQ(InBox, S.Selected) << "list box, item " << S.Item;
+  }
 }
 
 TEST(ListView, ReportRowsColumnsAndHeaderClicks) {
