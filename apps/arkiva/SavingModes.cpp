@@ -151,40 +151,60 @@ void TVxThreadSave::ZipFiles(const std::vector<TVxBackupFile>& FileList, bool& U
                       : "- Zip Created -" + task->ArchiveName);
     }
 
+    // What the run does with each file, decided once, when the run first
+    // looks at the file (a few files ahead of its add): an update run passes
+    // over a file whose last write is the one its copy in the reference
+    // archive has; a file to add may be read and deflated ahead, on the
+    // other cores, while the files before it are added.
+    struct TPlan {
+      bool Decided = false;
+      bool Skip = false;
+      const TVxZipEntriesEntry* Before = nullptr;  // its copy in the reference archive
+      TZipReadAhead Ahead;
+    };
+    std::vector<TPlan> plans(FileList.size());
+    auto planOf = [&](size_t I) -> TPlan& {
+      TPlan& plan = plans[I];
+      if (!plan.Decided) {
+        plan.Decided = true;
+        plan.Before = UpdateRun ? reference->FindEntry(ZipNameOf(FileList[I])) : nullptr;
+        plan.Skip = plan.Before && plan.Before->DosDateTime() == DiskFileAge(FileList[I].DiskPath);
+      }
+      return plan;
+    };
+
     // One file into the archive. A failed add leaves the archive as it was.
-    auto addFile = [&](const TVxBackupFile& File, std::unique_ptr<TVxSourceStream>& Source) {
+    auto addFile = [&](const TVxBackupFile& File, const TPlan& Plan, const TZipReadAhead& Ahead,
+                       std::unique_ptr<TVxSourceStream>& Source) {
       task->DoneBefore = task->Total.Position;
       Source = std::make_unique<TVxSourceStream>(File.DiskPath, File.Name);
       SetCurrentFile(File.Name, Source->Size());
+      if (Plan.Skip) return;
       const std::string name = ZipNameOf(File);
-      const TVxZipEntriesEntry* before = UpdateRun ? reference->FindEntry(name) : nullptr;
-      if (before && before->DosDateTime() == Source->Time()) return;
       const TVxZipEntriesEntry* held = zip.FindEntry(name);
       if (held && held->DosDateTime() != Source->Time())
         DoLog("- Zip Update -" + File.Name);
       else if (UpdateRun)
-        DoLog((before ? "- Zip Add Modified File -" : "- Zip Add New File -") + File.Name);
+        DoLog((Plan.Before ? "- Zip Add Modified File -" : "- Zip Add New File -") + File.Name);
       else
         DoLog("- Zip Add -" + File.Name);
       DoBeforeAddFile();
       zip.AddItemUtf8(name, Source->Attributes(), Source.get(),
-                      Source->Time() == -1 ? Now() : FileDateToDateTime(Source->Time()));
-    };
-    // While one file is added, the next ones are read and deflated on the
-    // other cores; a file that the update run will pass over is not asked for.
-    auto willAdd = [&](const TVxBackupFile& File) {
-      const TVxZipEntriesEntry* before = UpdateRun ? reference->FindEntry(ZipNameOf(File)) : nullptr;
-      return !before || before->DosDateTime() != DiskFileAge(File.DiskPath);
+                      Source->Time() == -1 ? Now() : FileDateToDateTime(Source->Time()), Ahead);
     };
     size_t ahead = 0;
     for (size_t i = 0; i < FileList.size(); ++i) {
       const TVxBackupFile& file = FileList[i];
       if (StopRequested()) break;
-      for (ahead = std::max(ahead, i); ahead < FileList.size(); ++ahead)
-        if (willAdd(FileList[ahead]) && !zip.ReadAhead(FileList[ahead].DiskPath)) break;
+      for (ahead = std::max(ahead, i); ahead < FileList.size(); ++ahead) {
+        TPlan& plan = planOf(ahead);
+        if (!plan.Skip && !zip.ReadAhead(FileList[ahead].DiskPath, plan.Ahead)) break;
+      }
+      TPlan& plan = plans[i];
+      const TZipReadAhead readAhead = std::move(plan.Ahead);  // kept for this file's add only
       std::unique_ptr<TVxSourceStream> source;
       try {
-        ReadAgainOnce(*this, file, [&] { addFile(file, source); });
+        ReadAgainOnce(*this, file, [&] { addFile(file, plan, readAhead, source); });
         task->Total.Position = task->DoneBefore + task->Current.Max;
         DoAfterAddFile();
         Sleep(FPauses.File);

@@ -483,44 +483,46 @@ void TVxZip::BeginChange() {
 
 TVxZipEntriesEntry* TVxZip::AddFile(const std::string& Path) { return AddFileAs(Path, Path); }
 
-TVxZipEntriesEntry* TVxZip::AddFileAs(const std::string& Path, const std::string& StoredAs) {
+TVxZipEntriesEntry* TVxZip::AddFileAs(const std::string& Path, const std::string& StoredAs,
+                                      const TZipReadAhead& Ahead) {
   const int attrs = FileGetAttr(Path);
   if (attrs == -1) return nullptr;
   TFileStream source(Path, fmOpenRead | fmShareDenyNone);
   const int age = FileGetDate(source.Handle());
-  return AddItem(StoredAs, attrs, &source, age == -1 ? Now() : FileDateToDateTime(age));
+  return AddItem(StoredAs, attrs, &source, age == -1 ? Now() : FileDateToDateTime(age), Ahead);
 }
 
-TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime) {
+TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime,
+                                    const TZipReadAhead& Ahead) {
   const std::string stored = StoredNameOf(Name);
   if (stored.empty()) throw EInvalidOperation("No name to store for \"" + Name + "\"");
   if (OnNewItem) OnNewItem(this, Name, Stream->Size() - Stream->Position());
-  TVxZipEntriesEntry* entry = AddNamed(AnsiToUtf8(stored), Attributes, Stream, DateTime);
+  TVxZipEntriesEntry* entry = AddNamed(AnsiToUtf8(stored), Attributes, Stream, DateTime, Ahead);
   if (OnAddItem) OnAddItem(this, Name);
   return entry;
 }
 
 TVxZipEntriesEntry* TVxZip::AddItemUtf8(const std::string& StoredName, int Attributes, TStream* Stream,
-                                        TDateTime DateTime) {
+                                        TDateTime DateTime, const TZipReadAhead& Ahead) {
   const size_t folder = StoredName.rfind('/');
   const std::string name =
       RelativeName(FStoreRelativePath || folder == std::string::npos ? StoredName : StoredName.substr(folder + 1));
   const std::string shown = FileNameForDisplay(name);
   if (name.empty()) throw EInvalidOperation("No name to store for \"" + FileNameForDisplay(StoredName) + "\"");
   if (OnNewItem) OnNewItem(this, shown, Stream->Size() - Stream->Position());
-  TVxZipEntriesEntry* entry = AddNamed(name, Attributes, Stream, DateTime);
+  TVxZipEntriesEntry* entry = AddNamed(name, Attributes, Stream, DateTime, Ahead);
   if (OnAddItem) OnAddItem(this, shown);
   return entry;
 }
 
 TVxZipEntriesEntry* TVxZip::AddNamed(const std::string& StoredName, int Attributes, TStream* Stream,
-                                     TDateTime DateTime) {
+                                     TDateTime DateTime, const TZipReadAhead& Ahead) {
   BeginChange();
   const int count = FEntries.Count();
   const uint64_t end = FEnd.DirectoryOffset;
   try {
     if (FStoreFolders && FStoreRelativePath) AddFolders(StoredName);
-    return AddStream(StoredName, Attributes, Stream, DateTime);
+    return AddStream(StoredName, Attributes, Stream, DateTime, Ahead);
   } catch (...) {
     while (FEntries.Count() > count) FEntries.Delete(FEntries.Count() - 1);
     FEnd.DirectoryOffset = end;
@@ -547,7 +549,7 @@ void TVxZip::AddFolders(const std::string& StoredName) {
 }
 
 TVxZipEntriesEntry* TVxZip::AddStream(const std::string& StoredName, int Attributes, TStream* Stream,
-                                      TDateTime DateTime) {
+                                      TDateTime DateTime, const TZipReadAhead& Ahead) {
   BeginChange();
   TZipRecord r;
   TLocalFile& local = r.Local;
@@ -555,10 +557,12 @@ TVxZipEntriesEntry* TVxZip::AddStream(const std::string& StoredName, int Attribu
   DosOfDateTime(DateTime, local.Date, local.Time);
   const uint64_t pos = FEnd.DirectoryOffset;
   FCurrentSize = Stream->Size() - Stream->Position();
-  const uint64_t size = FCompressor->WriteEntry(*FStream, pos, local, *Stream, FCurrentSize, Level(),
-                                                [this](int64_t Current, int64_t Total) {
-                                                  if (OnCompressFile) OnCompressFile(this, Current, Total);
-                                                });
+  const uint64_t size = FCompressor->WriteEntry(
+      *FStream, pos, local, *Stream, FCurrentSize, Level(),
+      [this](int64_t Current, int64_t Total) {
+        if (OnCompressFile) OnCompressFile(this, Current, Total);
+      },
+      Ahead);
 
   TCentralDirectoryFile& c = r.Central;
   c.VersionMadeBy = ZipVersion;
@@ -598,7 +602,10 @@ void TVxZip::DeleteEntry(int Index) {
   if (!FUpdating) ZipChange(this, zcDeleted);
 }
 
-bool TVxZip::ReadAhead(const std::string& DiskPath) { return FIsZipFile && FCompressor->ReadAhead(DiskPath, Level()); }
+bool TVxZip::ReadAhead(const std::string& DiskPath, TZipReadAhead& Ahead) {
+  Ahead = {};
+  return FIsZipFile && FCompressor->ReadAhead(DiskPath, Level(), Ahead);
+}
 
 // --- Queries ------------------------------------------------------------------
 

@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "arkiva/ZipCompressor.h"
 #include "arkiva/ZipFormat.h"
 #include "rtl/Collection.h"
 #include "rtl/Component.h"
@@ -44,7 +45,6 @@ class THandleStream;
 class TStream;
 class TStringList;
 class TStrings;
-class TZipCompressor;
 
 VX_ENUM(TZipSaveMethod, FastSave, RebuildAll);
 VX_ENUM(TZipCompressionType, ctNormal, ctMaximum, ctFast, ctSuperFast, ctNone, ctUnknown);
@@ -226,28 +226,32 @@ class TVxZip : public TComponent {
   TVxZipEntriesEntry* AddFile(const std::string& Path);
   // Adds the file at Path under the stored name of StoredAs, with its
   // attributes and last-write time; nullptr when there is no such file.
-  // Raises EFOpenError when it cannot be opened.
-  TVxZipEntriesEntry* AddFileAs(const std::string& Path, const std::string& StoredAs);
+  // Raises EFOpenError when it cannot be opened. Ahead as for AddItem.
+  TVxZipEntriesEntry* AddFileAs(const std::string& Path, const std::string& StoredAs,
+                                const TZipReadAhead& Ahead = {});
   // Adds the rest of Stream (from its position) as Name with the Windows
   // Attributes and the date-time given, after the folder entries its path
   // needs (StoreFolders with StoreRelativePath); an entry of the same stored
-  // name is replaced. Raises EInvalidOperation when no archive is open, and
-  // what writing or a handler raises; the archive is then as it was before
-  // the call.
-  TVxZipEntriesEntry* AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime);
+  // name is replaced. Ahead is what ReadAhead gave for the file that Stream
+  // reads, if anything: the add takes that data while the file is still as
+  // it was read. Raises EInvalidOperation when no archive is open, and what
+  // writing or a handler raises; the archive is then as it was before the
+  // call.
+  TVxZipEntriesEntry* AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime,
+                              const TZipReadAhead& Ahead = {});
   // The same with the stored name given in UTF-8 ("/" between folders,
   // relative), for names that code page 1250 cannot hold; a Linux name that
   // is not UTF-8 is given as its bytes and stored as they are.
   TVxZipEntriesEntry* AddItemUtf8(const std::string& StoredName, int Attributes, TStream* Stream,
-                                  TDateTime DateTime);
+                                  TDateTime DateTime, const TZipReadAhead& Ahead = {});
   // Starts reading and deflating the file at DiskPath (a Linux path) on the
-  // deflating threads, ahead of its add by AddItem or AddItemUtf8 with a
-  // file stream on it: who adds many files asks for the next ones while
-  // adding one, so that reading and deflating them overlaps the adds. The
-  // add takes that data only when the file is still as it was read; its
-  // entry is written by the add as always. False when no more is taken for
-  // now (ask again after the next add).
-  bool ReadAhead(const std::string& DiskPath);
+  // deflating threads, ahead of its add, and gives Ahead the handle that the
+  // add takes (AddItem, AddItemUtf8, AddFileAs): who adds many files asks for
+  // the next ones while adding one, so that reading and deflating them
+  // overlaps the adds. False when no more is taken for now (ask again after
+  // the next add); true with an empty handle for a file that is not read
+  // ahead. Read-aheads asked for before the one an add takes are dropped.
+  bool ReadAhead(const std::string& DiskPath, TZipReadAhead& Ahead);
   // The entry of a stored name given as to AddItemUtf8; nullptr when none.
   TVxZipEntriesEntry* FindEntry(const std::string& StoredName) const;
   // No entry has the stored name of Path.
@@ -278,8 +282,10 @@ class TVxZip : public TComponent {
   void BeginChange();
   void CommentChanged();
   // Both adds, with the stored name in UTF-8 (or the bytes of a name that is not).
-  TVxZipEntriesEntry* AddNamed(const std::string& StoredName, int Attributes, TStream* Stream, TDateTime DateTime);
-  TVxZipEntriesEntry* AddStream(const std::string& StoredName, int Attributes, TStream* Stream, TDateTime DateTime);
+  TVxZipEntriesEntry* AddNamed(const std::string& StoredName, int Attributes, TStream* Stream, TDateTime DateTime,
+                               const TZipReadAhead& Ahead);
+  TVxZipEntriesEntry* AddStream(const std::string& StoredName, int Attributes, TStream* Stream, TDateTime DateTime,
+                                const TZipReadAhead& Ahead = {});
   void AddFolders(const std::string& StoredName);
   // The stored name in code page 1250 (what ZipStoredName converts to 852).
   std::string StoredNameOf(const std::string& Path) const;

@@ -7,7 +7,6 @@
 
 #include "arkiva/DeflateWorkers.h"
 #include "rtl/FileHandles.h"
-#include "rtl/FileStream.h"
 #include "rtl/Stream.h"
 
 namespace vx {
@@ -89,11 +88,24 @@ uint64_t TZipCompressor::WriteWhole(TDeflateJob& Job, TStream& Out, uint64_t Pos
 }
 
 uint64_t TZipCompressor::WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source,
-                                    int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress) {
-  uint64_t size = 0;
+                                    int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress,
+                                    const TZipReadAhead& Ahead) {
   int64_t reported = 0;
-  if (!FAhead.empty() && WriteAhead(Out, Pos, Local, Source, ExpectedSize, Level, Progress, size, reported))
-    return size;
+  if (const std::shared_ptr<TDeflateJob> ahead = Ahead ? TakeAhead(Ahead, Source, ExpectedSize, Level) : nullptr) {
+    // The reports that reading the file would have given, in their order;
+    // a file that changes meanwhile is read after all, as it would have been.
+    bool unchanged = true;
+    for (int64_t done = ReportBytes; unchanged && done < ExpectedSize; done += ReportBytes) {
+      if (Progress) Progress(done, ExpectedSize);
+      reported = done;
+      unchanged = StillAsRead(*Ahead.FFile);
+    }
+    if (unchanged) {
+      const uint64_t size = WriteWhole(*ahead, Out, Pos, Local);
+      Source.Seek(ExpectedSize, soBeginning);
+      return size;
+    }
+  }
   // Progress already reported from what was read ahead is not reported again.
   const TZipCompressProgress progress =
       reported == 0 || !Progress ? Progress : [&](int64_t Current, int64_t Total) {
@@ -117,6 +129,14 @@ struct TZipFileStamp {
   struct stat Stat {};
 };
 
+// A file asked for ahead of its add.
+struct TZipAheadFile {
+  std::string DiskPath;
+  int64_t Bytes = 0;                     // its size when asked for
+  std::shared_ptr<TZipFileStamp> Stamp;  // filled by the worker that reads the file
+  std::shared_ptr<TDeflateJob> Job;
+};
+
 namespace {
 
 bool SameFile(const struct stat& A, const struct stat& B) {
@@ -129,7 +149,8 @@ bool LoadFile(const std::string& DiskPath, std::string& Input, TZipFileStamp& St
 
 }  // namespace
 
-bool TZipCompressor::ReadAhead(const std::string& DiskPath, int Level) {
+bool TZipCompressor::ReadAhead(const std::string& DiskPath, int Level, TZipReadAhead& Ahead) {
+  Ahead = {};
   if (FThreads <= 1) return false;
   struct stat st {};
   if (::stat(DiskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > SplitBytes) return true;
@@ -138,52 +159,46 @@ bool TZipCompressor::ReadAhead(const std::string& DiskPath, int Level) {
   if (!FAhead.empty() && (FAhead.size() >= 4 * static_cast<size_t>(FThreads) ||
                           FAheadBytes + st.st_size > 2 * SplitBytes * FThreads))
     return false;
-  auto stamp = std::make_shared<TZipFileStamp>();
-  auto job = std::make_shared<TDeflateJob>();
-  job->Level = Level;
-  job->Load = [DiskPath, stamp](std::string& Input) { return LoadFile(DiskPath, Input, *stamp); };
-  Workers().Submit(job);
-  FAhead.push_back({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size, stamp, job});
+  auto file = std::make_shared<TZipAheadFile>();
+  file->DiskPath = DiskPath;
+  file->Bytes = st.st_size;
+  file->Stamp = std::make_shared<TZipFileStamp>();
+  file->Job = std::make_shared<TDeflateJob>();
+  file->Job->Level = Level;
+  file->Job->Load = [DiskPath, stamp = file->Stamp](std::string& Input) { return LoadFile(DiskPath, Input, *stamp); };
+  Workers().Submit(file->Job);
+  FAhead.push_back(file);
   FAheadBytes += st.st_size;
+  Ahead.FFile = std::move(file);
   return true;
 }
 
 void TZipCompressor::DropReadAhead() {
-  for (const TAhead& a : FAhead) Cancel(a.Job);
+  for (const std::shared_ptr<TZipAheadFile>& a : FAhead) Cancel(a->Job);
   FAhead.clear();
   FAheadBytes = 0;
 }
 
-bool TZipCompressor::WriteAhead(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
-                                int Level, const TZipCompressProgress& Progress, uint64_t& Size, int64_t& Reported) {
-  auto* handle = dynamic_cast<THandleStream*>(&Source);
-  struct stat now {};
-  if (!handle || ::fstat(handle->Handle(), &now) != 0) return false;
-  const auto it = std::find_if(FAhead.begin(), FAhead.end(), [&](const TAhead& A) {
-    return A.Device == static_cast<uint64_t>(now.st_dev) && A.Inode == static_cast<uint64_t>(now.st_ino);
-  });
-  if (it == FAhead.end()) return false;
+std::shared_ptr<TDeflateJob> TZipCompressor::TakeAhead(const TZipReadAhead& Ahead, TStream& Source,
+                                                       int64_t ExpectedSize, int Level) {
+  const auto it = std::find(FAhead.begin(), FAhead.end(), Ahead.FFile);
+  if (it == FAhead.end()) return nullptr;  // dropped already
   // Files asked for before this one were not added after all.
-  const TAhead ahead = *it;
-  for (auto p = FAhead.begin(); p != it; ++p) Cancel(p->Job);
-  for (auto p = FAhead.begin(); p != it + 1; ++p) FAheadBytes -= p->Bytes;
+  for (auto p = FAhead.begin(); p != it; ++p) Cancel((*p)->Job);
+  for (auto p = FAhead.begin(); p != it + 1; ++p) FAheadBytes -= (*p)->Bytes;
   FAhead.erase(FAhead.begin(), it + 1);
 
-  Workers().Wait(*ahead.Job);
-  const TZipFileStamp& stamp = *ahead.Stamp;
-  auto unchanged = [&] { return ::fstat(handle->Handle(), &now) == 0 && SameFile(now, stamp.Stat); };
-  if (ahead.Job->Error || !stamp.Read || ahead.Job->Level != Level || Source.Position() != 0 ||
-      ExpectedSize != stamp.Stat.st_size || !unchanged())
-    return false;
-  // The reports that reading the file would have given, in their order.
-  for (int64_t done = ReportBytes; done < ExpectedSize; done += ReportBytes) {
-    if (Progress) Progress(done, ExpectedSize);
-    Reported = done;
-    if (!unchanged()) return false;
-  }
-  Size = WriteWhole(*ahead.Job, Out, Pos, Local);
-  Source.Seek(ExpectedSize, soBeginning);
-  return true;
+  const TZipAheadFile& file = *Ahead.FFile;
+  Workers().Wait(*file.Job);
+  if (file.Job->Error || !file.Stamp->Read || file.Job->Level != Level || Source.Position() != 0 ||
+      ExpectedSize != file.Stamp->Stat.st_size || !StillAsRead(file))
+    return nullptr;
+  return file.Job;
+}
+
+bool TZipCompressor::StillAsRead(const TZipAheadFile& File) {
+  struct stat now {};
+  return ::stat(File.DiskPath.c_str(), &now) == 0 && SameFile(now, File.Stamp->Stat);
 }
 
 namespace {

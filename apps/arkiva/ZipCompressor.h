@@ -9,8 +9,10 @@
 // so no large entry is ever held whole in memory. Files can be read and
 // deflated ahead of their adds (ReadAhead), so that reading and deflating the
 // next small files overlaps the adds before them, while every add still
-// writes its entry before it returns. The bytes written depend on the data
-// and the level only, never on the number of threads.
+// writes its entry before it returns: the add is given the handle of its
+// file's read-ahead and takes that data while the file is as it was read.
+// The bytes written depend on the data and the level only, never on the
+// number of threads.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,18 @@ class TStream;
 struct TDeflateJob;
 class TDeflateState;
 class TDeflateWorkers;
-struct TZipFileStamp;
+struct TZipAheadFile;
+
+// The handle of a file read and deflated ahead of its add: what the add is
+// given so that it takes that data. Empty when the file is not read ahead.
+class TZipReadAhead {
+ public:
+  explicit operator bool() const { return FFile != nullptr; }
+
+ private:
+  friend class TZipCompressor;
+  std::shared_ptr<TZipAheadFile> FFile;
+};
 
 // Progress of compressing: input bytes consumed so far and the size expected.
 // A handler may raise to abort the entry.
@@ -60,36 +73,39 @@ class TZipCompressor {
   // sizes and version, and returns the record's size. Progress is called in
   // the calling thread, in order. Raises what Source, Out or Progress raise;
   // the bytes written from Pos on are then garbage that the caller cuts off.
+  //
+  // Ahead, when given, is the read-ahead of the file that Source reads: its
+  // data is taken instead of Source's when Source stands at its start, the
+  // file at the read-ahead's path is still the one read, unchanged, with
+  // ExpectedSize bytes, and the level is the same. Progress then gets the
+  // reports that reading would have given, and while the file stays as it
+  // was read through them, the entry is written from that data and Source
+  // is left at its end. Otherwise Source is read as without Ahead (the
+  // reports already given are not given again).
   uint64_t WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
-                      int Level, const TZipCompressProgress& Progress);
+                      int Level, const TZipCompressProgress& Progress, const TZipReadAhead& Ahead = {});
 
   // Starts reading the file at DiskPath (a Linux path) and deflating it at
-  // Level on the workers, ahead of its add: WriteEntry takes that data when
-  // its Source is a handle on the same file, at its start, with the size and
-  // last write the file had when it was read ahead (else WriteEntry reads the
-  // file itself, and finds what changed). False when nothing more is taken
-  // for now (one thread, or as many files and bytes ahead as are kept);
-  // true also for a file that is not read ahead (a large or missing one).
-  // Files asked for but not added are dropped by the next add of a later one.
-  bool ReadAhead(const std::string& DiskPath, int Level);
+  // Level on the workers, ahead of its add, and gives Ahead the handle that
+  // the add takes (WriteEntry). False when nothing more is taken for now
+  // (one thread, or as many files and bytes ahead as are kept); true with an
+  // empty handle for a file that is not read ahead (a large or missing one).
+  // The read-aheads asked for before the one an add takes are dropped by
+  // that add: their files were not added after all.
+  bool ReadAhead(const std::string& DiskPath, int Level, TZipReadAhead& Ahead);
   // Drops whatever was read ahead.
   void DropReadAhead();
 
  private:
-  struct TAhead {
-    uint64_t Device, Inode;
-    int64_t Bytes;
-    std::shared_ptr<TZipFileStamp> Stamp;  // filled by the worker that reads the file
-    std::shared_ptr<TDeflateJob> Job;
-  };
-
   TDeflateWorkers& Workers();
   void Cancel(const std::shared_ptr<TDeflateJob>& Job);
-  // Writes the entry from what was read ahead of Source's file, as
-  // WriteEntry; false when there is none or the file is no longer as it was
-  // read (Reported then holds the progress already reported).
-  bool WriteAhead(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize, int Level,
-                  const TZipCompressProgress& Progress, uint64_t& Size, int64_t& Reported);
+  // Takes Ahead out of the read-aheads (with the ones asked for before it)
+  // and waits for it; its job when Source may take its data (see
+  // WriteEntry), else nullptr.
+  std::shared_ptr<TDeflateJob> TakeAhead(const TZipReadAhead& Ahead, TStream& Source, int64_t ExpectedSize,
+                                         int Level);
+  // The file at File's path is still the one read ahead, unchanged.
+  static bool StillAsRead(const TZipAheadFile& File);
   std::shared_ptr<TDeflateJob> ReadWhole(TStream& Source, int64_t ExpectedSize, int Level,
                                          const TZipCompressProgress& Progress);
   uint64_t WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
@@ -97,9 +113,9 @@ class TZipCompressor {
   uint64_t WriteWhole(TDeflateJob& Job, TStream& Out, uint64_t Pos, TLocalFile& Local);
 
   int FThreads;
-  std::unique_ptr<TDeflateState> FDeflate;    // for the calling thread
-  std::unique_ptr<TDeflateWorkers> FWorkers;  // started when first needed
-  std::deque<TAhead> FAhead;                  // in the order asked for
+  std::unique_ptr<TDeflateState> FDeflate;            // for the calling thread
+  std::unique_ptr<TDeflateWorkers> FWorkers;          // started when first needed
+  std::deque<std::shared_ptr<TZipAheadFile>> FAhead;  // in the order asked for
   int64_t FAheadBytes = 0;
   std::string FOutput;
 };

@@ -130,11 +130,15 @@ double WithVxZip(const Files& F, vx::TZipCompressionType Type, int Threads, cons
   zip.SetCompressionType(Type);
   zip.SetSaveDriveName(true);
   zip.CreateArchive(Archive);
+  std::vector<vx::TZipReadAhead> handles(F.Paths.size());
   size_t ahead = 0;
   for (size_t i = 0; i < F.Paths.size(); ++i) {
-    for (ahead = std::max(ahead, i); ahead < F.Paths.size() && zip.ReadAhead(F.Paths[ahead]); ++ahead) {
+    for (ahead = std::max(ahead, i); ahead < F.Paths.size() && zip.ReadAhead(F.Paths[ahead], handles[ahead]);
+         ++ahead) {
     }
-    zip.AddFile(vx::FileNameFromDisk(F.Paths[i]));
+    const vx::TZipReadAhead handle = std::move(handles[i]);
+    const std::string name = vx::FileNameFromDisk(F.Paths[i]);
+    zip.AddFileAs(name, name, handle);
   }
   zip.Close();
   const double seconds = Seconds(start);

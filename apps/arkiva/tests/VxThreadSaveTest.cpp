@@ -387,6 +387,53 @@ TEST_F(WorkerTest, AnUpdateZipRunAddsWhatChangedToTheSameArchive) {
                                                       "C/adat/c.txt", "C/adat/d.txt"}));
 }
 
+TEST_F(WorkerTest, AnUpdateRunDecidesOnceWhetherToPassAFileOver) {
+  // The run looks at every file before it adds the first: a file written
+  // after that look is passed over as the look decided, and its change is
+  // the next run's.
+  Put("adat/a.txt", "alpha");
+  Put("adat/b.txt", "beta");
+  TVxThreadSaveTask* set = AddSet("Heti");
+  set->DefineOutput()->SetFileName("Heti");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  TVxThreadSaveTimering* entry = set->TimerList()->Add();
+  entry->SetTime(EncodeTime(15, 0, 0, 0));
+  entry->SetUpdateSaving(true);
+  Clock.Set(At(2024, 3, 5, 15, 1));
+  RunUntil(1);
+
+  std::string touched;  // the file written while the run adds the other
+  Engine->OnAfterAddFile = [&](TObject*, TVxThreadActiveTask* Task) {
+    if (!touched.empty()) return;
+    touched = Task->Current.Name == "C:\\adat\\a.txt" ? "b.txt" : "a.txt";
+    Put("adat/" + touched, "changed", At(2024, 3, 6, 9, 0));
+  };
+  // The size each file has in the archive and the lines a run logs on adds.
+  const std::string archive = Disk("mentes/Heti.Zip");
+  auto sizes = [&] {
+    std::map<std::string, uint64_t> found;
+    for (const auto& e : PythonZipListing(archive).Entries) found[e.Name] = e.Size;
+    return std::make_pair(found["C/adat/a.txt"], found["C/adat/b.txt"]);
+  };
+  auto run = [&](std::size_t Runs, TDateTime When) {
+    const std::size_t mark = LogSize();
+    Clock.Set(When);
+    RunUntil(Runs);
+    std::vector<std::string> adds;
+    for (const std::string& line : LogSince(mark))
+      if (line.rfind("- Zip Add", 0) == 0 || line.rfind("- Zip Update", 0) == 0) adds.push_back(line);
+    return adds;
+  };
+  EXPECT_EQ(run(2, At(2024, 3, 6, 15, 1)), std::vector<std::string>{});
+  ASSERT_FALSE(touched.empty());
+  EXPECT_EQ(sizes(), std::make_pair(uint64_t{5}, uint64_t{4}));
+
+  Engine->OnAfterAddFile = nullptr;
+  EXPECT_EQ(run(3, At(2024, 3, 7, 15, 1)), std::vector<std::string>{"- Zip Update -C:\\adat\\" + touched});
+  EXPECT_EQ(sizes(), touched == "a.txt" ? std::make_pair(uint64_t{7}, uint64_t{4})
+                                        : std::make_pair(uint64_t{5}, uint64_t{7}));
+}
+
 TEST_F(WorkerTest, AWorkFolderThatIsTheOutputFolderKeepsTheArchiveAndItsLog) {
   // The work archive is then the final archive itself (written in the
   // other letter case too): copying it out has nothing to do, and removing

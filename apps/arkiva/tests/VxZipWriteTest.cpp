@@ -743,13 +743,15 @@ TEST_F(VxZipWrite, FilesReadAheadAreTakenOnlyAsTheyWereRead) {
     zip.SetStoreFolders(false);
     zip.OnCompressFile = [&](TObject*, int64_t Current, int64_t) { Seen.back().push_back(Current); };
     zip.CreateArchive(Archive);
+    std::vector<TZipReadAhead> handles(paths.size());
     size_t ahead = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
-      for (ahead = std::max(ahead, i); Ahead && ahead < paths.size() && zip.ReadAhead(paths[ahead]); ++ahead) {
+      for (ahead = std::max(ahead, i); Ahead && ahead < paths.size() && zip.ReadAhead(paths[ahead], handles[ahead]);
+           ++ahead) {
       }
       BeforeAdd(i);
       Seen.emplace_back();
-      zip.AddFileAs(paths[i], name(i));
+      zip.AddFileAs(paths[i], name(i), handles[i]);
     }
     zip.Close();
     return ReadFileBytes(Archive);
@@ -761,7 +763,8 @@ TEST_F(VxZipWrite, FilesReadAheadAreTakenOnlyAsTheyWereRead) {
   EXPECT_EQ(plainReports[5], std::vector<int64_t>{block});
 
   // Files that change after they were read ahead, or while their add reports,
-  // are read again by the add.
+  // are read again by the add; a read-ahead dropped by the add of a later
+  // file leaves its own add to read the file.
   std::map<std::string, std::string> expected;
   for (size_t i = 0; i < paths.size(); ++i) expected[name(i)] = ReadFileBytes(paths[i]);
   Reports reports;
@@ -786,14 +789,22 @@ TEST_F(VxZipWrite, FilesReadAheadAreTakenOnlyAsTheyWereRead) {
       reports.back().push_back(Current);
       if (reports.size() == 6 && reports.back().size() == 1) change(5, RandomBytes(expected["f5"].size(), 99));
     };
+    std::vector<TZipReadAhead> handles(paths.size());
     size_t ahead = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
-      for (ahead = std::max(ahead, i); ahead < paths.size() && zip.ReadAhead(paths[ahead]); ++ahead) {
+      for (ahead = std::max(ahead, i); ahead < paths.size() && zip.ReadAhead(paths[ahead], handles[ahead]); ++ahead) {
       }
       beforeAdd(i);
       reports.emplace_back();
       if (i % 5 == 4) continue;  // asked for, never added
-      zip.AddFileAs(paths[i], name(i));
+      if (i == 10) {  // added after the file behind it (small files: no reports)
+        zip.AddFileAs(paths[11], name(11), handles[11]);
+        zip.AddFileAs(paths[10], name(10), handles[10]);
+        reports.emplace_back();
+        ++i;
+        continue;
+      }
+      zip.AddFileAs(paths[i], name(i), handles[i]);
     }
     zip.Close();
   }
