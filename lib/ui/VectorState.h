@@ -1,9 +1,10 @@
 // Private to lib/ui: the processor's wide vector state after Qt has drawn.
-// Qt's AVX2 fills can return with the upper halves of the 256-bit registers
-// still in use. Until something clears them, every SSE instruction that
-// follows, in our code or in the caller's (a printer's raster stage taking a
-// page image apart), runs several times slower on processors that track that
-// state: a 300 dpi page image took four times as long to turn into grey.
+// Qt's AVX2 fills return with the upper halves of the 256-bit registers
+// still in use. Until something clears them, the packed SSE instructions
+// that follow, in Qt's next drawing operation, in ours and in the caller's,
+// run several times slower on processors that track that state. Cleared
+// after each drawing operation, the preview's page images are drawn about a
+// fifth faster, and pages of 300 dots an inch a little faster.
 #pragma once
 
 namespace vx {
