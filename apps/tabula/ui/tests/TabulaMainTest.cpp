@@ -170,10 +170,12 @@ TEST_F(TabulaWindow, EnteringTheJoinedItemsShowsTheJoinedKindsPages) {
 
 TEST_F(TabulaWindow, ChangingTheCompanyOpensItsTables) {
   Start();
-  TVxDbfNtx* Before = M().InstanceTable();
+  // The table of the company chosen before: a new table may take the freed
+  // one's address, so the file tells them apart.
+  const std::string Before = M().InstanceTable()->DBFFileName();
   Form->CegCombo->SetItemIndex(2);  // Őszirózsa Zrt.: nothing generated yet
   Form->CegComboChange(Form->CegCombo);
-  EXPECT_NE(M().InstanceTable(), Before);
+  EXPECT_NE(M().InstanceTable()->DBFFileName(), Before);
   EXPECT_TRUE(M().InstanceTable()->IsEmpty());
   EXPECT_EQ(Field(Name), "");
   EXPECT_FALSE(Form->SendClick->Enabled());
