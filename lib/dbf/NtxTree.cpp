@@ -1,6 +1,7 @@
 #include "dbf/NtxTree.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "dbf/DbfLocks.h"
 #include "dbf/ProxyStream.h"
@@ -195,7 +196,8 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
   FStream = Stream;
   FHeader = Header;
   FPages.Setup(Stream, &FLayout, FileName, Crypt);
-  FStamp = Stream->Stamp();
+  FLocalStamps = Stream->StampsAreLocal();
+  TakeStamp();
   SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
   FLockCount = 0;
   InUpdate = false;
@@ -257,13 +259,22 @@ bool TVxNtxTree::UnlockByte() {
 // program writes the file: the header image changes only through this
 // tree), nor during an update or a bulk load.
 void TVxNtxTree::RereadHeader() {
+  // The clock before the stamp: a write after this reading gets a later
+  // change time than a settled stamp (FileStampIsSettled). The writers
+  // take the index lock this tree holds, so none is half done meanwhile.
+  const int64_t Now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const TFileStamp Stamp = FStream->Stamp();
+  // The file as it was when its header was last read, and nothing written
+  // since: the header need not be read again.
+  if (FLocalStamps && Stamp == FStamp && FHeaderReadAt != 0 && FileStampIsSettled(FStamp, FHeaderReadAt)) return;
   unsigned char Old[NtxHdrVolatileSize];
   std::memcpy(Old, FHeader, NtxHdrVolatileSize);
   if (FStream->ReadAt(0, FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) Damaged("the header cannot be read");
   // The counter tells of every update; a file rewritten whole (a build,
   // Zap, a DOS program's REINDEX) may come back with the same counter and
   // root, but not with the same stamp.
-  const TFileStamp Stamp = FStream->Stamp();
   if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0 || Stamp != FStamp) {
     ++FChanges;
     FPages.Clear();
@@ -284,6 +295,12 @@ void TVxNtxTree::RereadHeader() {
     // damaged is read and refused again next time.
     FStamp = Stamp;
   }
+  FHeaderReadAt = Now;
+}
+
+void TVxNtxTree::TakeStamp() {
+  FStamp = FStream->Stamp();
+  FHeaderReadAt = 0;
 }
 
 void TVxNtxTree::BeginUpdate(bool UnlockAfter) {
@@ -313,12 +330,12 @@ void TVxNtxTree::EndUpdate() {
     NtxWriteAt(FStream, 0, FHeader, NtxHdrVolatileSize, FFileName);
   }
   // The file as this tree wrote it (no other program writes it meanwhile).
-  FStamp = FStream->Stamp();
+  TakeStamp();
 }
 
 void TVxNtxTree::WriteHeader() {
   NtxWriteAt(FStream, 0, FHeader, NtxPageSize, FFileName);
-  FStamp = FStream->Stamp();
+  TakeStamp();
 }
 
 void TVxNtxTree::HeaderChanged() {
@@ -1043,7 +1060,7 @@ void TVxNtxTree::Zap() {
   AllocatePage();
   // Outside an update nothing else would write the new root.
   if (!InUpdate) FPages.Flush();
-  FStamp = FStream->Stamp();
+  TakeStamp();
 }
 
 int TVxNtxTree::InsertPosition(const TNtxPage& P, const unsigned char* Item) const {

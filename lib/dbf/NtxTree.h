@@ -17,7 +17,10 @@
 //   and the file's stamp, its size and change time (RefreshHeader), and
 //   drops the cached pages when either moved: the counter tells of every
 //   update, the stamp also of a file rewritten whole that came back with the
-//   same counter and root (a DOS program's REINDEX). With NoLockBytes
+//   same counter and root (a DOS program's REINDEX). On a local disk the
+//   header is not read while the stamp stays as it was when the header was
+//   last read and that reading came well after the file's last change (a
+//   later write would have moved the change time). With NoLockBytes
 //   nobody else writes the file, and neither is read again.
 //
 // Keys: entries are ordered by key, compared byte by byte as unsigned
@@ -117,10 +120,11 @@ class TVxNtxTree {
     return UnlockByte();
   }
   int LockCount() const { return FLockCount; }
-  // Re-reads header bytes 0-11 and the file's stamp (not during an update
-  // or a bulk load, nor with NoLockBytes) and drops the cache when either
-  // changed since this tree last read or wrote the file: another program
-  // updated or rewrote it.
+  // Re-reads the file's stamp and header bytes 0-11 (not during an update
+  // or a bulk load, nor with NoLockBytes; the header not when the stamp
+  // shows that nothing was written since it was read) and drops the cache
+  // when either changed since this tree last read or wrote the file:
+  // another program updated or rewrote it.
   void RefreshHeader() {
     if (!InUpdate && !BulkLoading && !NoLockBytes) RereadHeader();
   }
@@ -227,6 +231,9 @@ class TVxNtxTree {
   // The outermost Lock and Unlock, which take and release the byte.
   bool LockByte();
   bool UnlockByte();
+  // The file's stamp after this tree read or wrote it whole; the header
+  // is read again at the next RefreshHeader.
+  void TakeStamp();
   // RefreshHeader's reading and comparing.
   void RereadHeader();
   // Body's result under the lock (the header re-read first); Failed when
@@ -305,6 +312,11 @@ class TVxNtxTree {
   int FLockCount = 0;
   // The file's stamp when this tree last read or wrote it.
   TFileStamp FStamp;
+  // Whether FStamp can stand for the header: the file is on a local disk,
+  // and the time (system clock, ns) the header was last read under FStamp,
+  // 0 when it was not read since the stamp was taken.
+  bool FLocalStamps = false;
+  int64_t FHeaderReadAt = 0;
   uint32_t FChanges = 0;
   uint32_t FNextPageOffset = 0;
   bool FFound = false;

@@ -216,6 +216,8 @@ TFileStamp TProxyStream::Stamp() const {
   return FProxyStreamType == pstFile ? FileGetStamp(FHandle) : TFileStamp{0, 0, 0};
 }
 
+bool TProxyStream::StampsAreLocal() const { return FProxyStreamType == pstFile && FileStampsAreLocal(FHandle); }
+
 void TProxyStream::LoadFromFile(const std::string& FileName) {
   int source = FileOpen(FileName, fmOpenRead | fmShareDenyWrite);
   if (source < 0) throw EFOpenError("Cannot open file \"" + FileName + "\"");

@@ -119,6 +119,8 @@ class TProxyStream : public TPersistent {
   // pstFile: the file's stamp (size and change time, rtl/FileHandles.h).
   // The streams: always the same empty stamp, no other program writes them.
   TFileStamp Stamp() const;
+  // FileStampsAreLocal of the file; false for other kinds of stream.
+  bool StampsAreLocal() const;
   // Replaces the content with the file FileName (opened read-only, others may
   // read); positions at 0. Raises EFOpenError when the file does not open.
   void LoadFromFile(const std::string& FileName);

@@ -91,5 +91,18 @@ struct TFileStamp {
 };
 // The stamp of the open file; one of size -1 on error.
 TFileStamp FileGetStamp(int Handle);
+// Whether the open file lies on a local disk (ext2-4, XFS, Btrfs, tmpfs),
+// whose change times are this machine's clock at each write. A network
+// file system's client may show a stamp it keeps from before another
+// machine's write.
+bool FileStampsAreLocal(int Handle);
+// Whether a stamp read at ReadAt (the system clock, nanoseconds since
+// 1970, taken before the stamp was read) holds a change time so far
+// before it that any later write gives a later one (the clock file
+// systems take times from moves in ticks of up to 10 ms).
+inline bool FileStampIsSettled(const TFileStamp& Stamp, int64_t ReadAt) {
+  constexpr int64_t Margin = 50'000'000;
+  return Stamp.ChangeSeconds * 1'000'000'000 + Stamp.ChangeNanoseconds + Margin < ReadAt;
+}
 
 }  // namespace vx
