@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QValidator>
 
-#include "rtl/TextConv.h"
 #include "ui/Controls.h"
 #include "ui/QtBridge.h"
 
@@ -30,7 +29,7 @@ class TCodePageValidator : public QValidator {
 };
 
 void Refuse(const QString& Text, const TTextRefusal& Refused) {
-  if (Refused) Refused(FileNameForDisplay(Text.toStdString()));
+  if (Refused) Refused(DisplayFromQString(Text));
   else MessageBeep();
 }
 

@@ -42,6 +42,9 @@ inline std::string FromQString(const QString& S) { return Utf16ToAnsi(Utf16Of(S)
 // A text from the user as program text only when code page 1250 holds all
 // of it (true and Ansi set); an editor refuses it otherwise.
 inline bool TryFromQString(const QString& S, std::string& Ansi) { return TryUtf16ToAnsi(Utf16Of(S), Ansi); }
+// A text from the user as messages show it (FileNameForDisplay): what code
+// page 1250 lacks written out as "<U+XXXX>".
+inline std::string DisplayFromQString(const QString& S) { return FileNameForDisplay(S.toStdString()); }
 
 // A colour as Qt draws it (system colours resolved; clNone transparent).
 inline QColor ToQColor(TColor Color) {
