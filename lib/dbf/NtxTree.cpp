@@ -393,7 +393,13 @@ void TVxNtxTree::Take(const TNtxPage& P, int Slot, TNtxEntry& Entry) const {
 // it in a handful of comparisons where a walk from slot 0 needs a page's
 // worth. In byte order over at most the key size (the common case) the
 // comparison's tests are made once for the page, not at each halving.
+// Each halving reads where the one before points it: the page's cache
+// lines are asked for at once, so that they arrive together rather than
+// one after the other (a seek meets pages no longer in the processor's
+// cache).
 int TVxNtxTree::FirstNotBefore(const TNtxPage& P, std::string_view Key, int Len) const {
+  for (int Line = 0; Line < NtxPageSize; Line += 64) __builtin_prefetch(P.Data() + Line);
+  __builtin_prefetch(P.Data() + NtxPageSize - 1);
   int Lo = 0, Hi = P.Count();
   if (!CompareKeys && !RusOrder && Len >= 0 && Len <= FLayout.KeySize && Key.size() >= static_cast<size_t>(Len)) {
     const size_t L = static_cast<size_t>(Len);
