@@ -28,11 +28,14 @@ TVxCustomThread::TVxCustomThread(TComponent* AOwner)
 TVxCustomThread::~TVxCustomThread() { EndThread(); }
 
 void TVxCustomThread::Resume() { FThread->Start(); }
-void TVxCustomThread::Terminate() { FThread->Terminate(); }
+void TVxCustomThread::Terminate() {
+  FThread->Terminate();
+  FEnding.SetEvent();
+}
 bool TVxCustomThread::Terminated() const { return FThread->Terminated(); }
 
 void TVxCustomThread::EndThread() {
-  FThread->Terminate();
+  Terminate();
   FThread->Start();
   FThread->WaitFor();
 }

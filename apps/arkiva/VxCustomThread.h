@@ -14,6 +14,7 @@
 
 #include "rtl/Component.h"
 #include "rtl/Event.h"
+#include "rtl/SyncObjs.h"
 
 namespace vx {
 
@@ -26,7 +27,8 @@ class TVxCustomThread : public TComponent {
 
   // Starts the thread, or nothing when it runs or has run.
   void Resume();
-  // Sets the flag that Execute tests to end early; safe from any thread.
+  // Sets the flag that Execute tests to end early and ends a Pause; safe
+  // from any thread.
   void Terminate();
   bool Terminated() const;
   // Terminates the thread, starts it when it never ran and waits for its
@@ -40,10 +42,15 @@ class TVxCustomThread : public TComponent {
  protected:
   // The thread's body; empty here.
   virtual void Execute() {}
+  // Sleeps for Milliseconds, or less when the thread is terminated
+  // meanwhile: a long pause does not hold up the end of the thread.
+  void Pause(unsigned Milliseconds) { FEnding.WaitFor(Milliseconds); }
 
  private:
   class TVxThreadPub;
   std::unique_ptr<TVxThreadPub> FThread;
+  // Signalled by Terminate.
+  TSimpleEvent FEnding;
 };
 
 }  // namespace vx

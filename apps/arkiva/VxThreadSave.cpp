@@ -211,7 +211,7 @@ void TVxThreadSave::Execute() {
     if (due)
       RunTask(due);
     else
-      Sleep(FPauses.Poll);
+      Pause(FPauses.Poll);
     FStopping.store(false);
   } while (!Terminated());
 }

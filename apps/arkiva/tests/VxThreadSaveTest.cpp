@@ -568,6 +568,21 @@ TEST_F(WorkerTest, AnEngineDestroyedUnstartedMakesOnePass) {
   EXPECT_NE(History().find("History=Stopped;"), std::string::npos);
 }
 
+// The pause between polls (3 s in the program) ends when the worker is
+// told to end: a window closed meanwhile does not wait for it.
+TEST_F(WorkerTest, AWorkerBetweenPollsEndsAtOnce) {
+  Put("adat/a.txt", "alpha");
+  TVxSavePauses pauses = Engine->Pauses();
+  pauses.Poll = 60000;
+  Engine->SetPauses(pauses);
+  AddSet("Napi")->AddFiles()->Add()->SetName("C:\\adat");
+  Engine->Saving()->FindTask("Napi")->RunNow();
+  RunUntil(1);
+  const auto start = std::chrono::steady_clock::now();
+  Engine.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 TEST_F(WorkerTest, TheSetListRoundTripsThroughTheSettingsFile) {
   TVxThreadSaveTask* set = AddSet("Napi");
   set->AddFiles()->Add()->SetName("C:\\adat");
