@@ -1,6 +1,7 @@
 #include "dbf/DbfNtx.h"
 
 #include "data/DataSource.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfIndexDefs.h"
 #include "dbf/NtxBag.h"
 #include "dbf/NtxIndex.h"
@@ -108,8 +109,9 @@ void TVxDbfNtx::OpenIndexes() {
     auto* Index = static_cast<TIndex*>(FIndexList->Add());
     Index->SetBagName(Bag->Name);
     if (!Index->Open())
-      throw Exception("TVxSmartDbf.InternalOpen: Can not open index \"" + Bag->IndexFileName() + "\" of table \"" +
-                      DBFFileName() + "\"");
+      throw EDbfFileError(dffUnreadable, Bag->IndexFileName(),
+                          "TVxSmartDbf.InternalOpen: Can not open index \"" + Bag->IndexFileName() + "\" of table \"" +
+                              DBFFileName() + "\"");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "dbf/NtxBag.h"
 
 #include "dbf/DbfExprParser.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfLocks.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/ClassBuilder.h"
@@ -111,7 +112,9 @@ bool TVxNtxBag::Open() {
   CheckOuterStream("Open");
   PrepareStream();
   Stream()->Open();
-  if (!Stream()->IsOpen()) throw Exception("TVxNtxBag.Open: Open error " + Quoted(IndexFileName()));
+  if (!Stream()->IsOpen())
+    throw EDbfFileError(DbfOpenFault(Stream()->OpenError()), IndexFileName(),
+                        "TVxNtxBag.Open: Open error " + Quoted(IndexFileName()));
   // Another program may be rewriting the file (a rebuild empties it first):
   // the header is read under the index lock, like every other read of the
   // tree. An exclusive or deny-write table holds the lock until the file
@@ -123,7 +126,7 @@ bool TVxNtxBag::Open() {
                 : T == nullptr || T->HoldWhileOpen(Stream());
   if (!Locked) {
     Stream()->Close();
-    throw Exception("TVxNtxBag.Open: Can not lock index file " + Quoted(IndexFileName()));
+    throw EDbfFileError(dffHeld, IndexFileName(), "TVxNtxBag.Open: Can not lock index file " + Quoted(IndexFileName()));
   }
   TFinally Release([&] {
     if (LockBytes) Stream()->Unlock(DbfLockBase, 1);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dbf/DbfExprParser.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfIndexDefs.h"
 #include "dbf/NtxBag.h"
 #include "dbf/SmartDbf.h"
@@ -321,11 +322,11 @@ void TVxNtxIndex::ReadHeaderExpressions() {
 bool TVxNtxIndex::Open() {
   DefineBagAndOrder();
   FTree.Detach();
+  const std::string File = FNTXFileName.empty() ? FBag->IndexFileName() : FNTXFileName;
   uint16_t Signature = NtxGetU16(FOrder->Header + NtxHdrSignature);
   if (Signature != 6 && Signature != 7) {
     FBag->Close();
-    std::string File = FNTXFileName.empty() ? FBag->IndexFileName() : FNTXFileName;
-    throw Exception("TVxNtxIndex.Open: File " + Quoted(File) + " is not NTX file");
+    throw EDbfFileError(dffDamaged, File, "TVxNtxIndex.Open: File " + Quoted(File) + " is not NTX file");
   }
   if (!FBag->IsOpen()) return false;
   try {
@@ -334,8 +335,14 @@ bool TVxNtxIndex::Open() {
     // closes; one that cannot write has nothing to update.
     if (TableLocksNothing() && (Dbf()->AccessMode()->Mode() & 0x03) != 0) BeginUpdate(true);
     First();
-    ReadHeaderExpressions();
-    CheckOpenedKey();
+    try {
+      ReadHeaderExpressions();
+      CheckOpenedKey();
+    } catch (const Exception& E) {
+      // A key this table cannot evaluate, or no index can hold: the index
+      // is damaged, or another table's.
+      throw EDbfFileError(dffDamaged, File, E.Message());
+    }
     FFoundFold = ufAuto;
   } catch (...) {
     FTree.Detach();

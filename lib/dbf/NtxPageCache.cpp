@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dbf/DbfCrypt.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/ProxyStream.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
@@ -13,7 +14,7 @@
 namespace vx {
 
 void NtxRaiseDamaged(const std::string& FileName, const std::string& What) {
-  throw Exception("TVxNtxIndex: File \"" + FileName + "\" is damaged: " + What);
+  throw EDbfFileError(dffDamaged, FileName, "TVxNtxIndex: File \"" + FileName + "\" is damaged: " + What);
 }
 
 void NtxWriteAt(TProxyStream* Stream, uint32_t Offset, const void* Data, int Size, const std::string& FileName) {

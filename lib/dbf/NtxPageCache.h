@@ -95,7 +95,8 @@ class TVxNtxBuffers {
   uint64_t FGeneration = 1;
 };
 
-// Raises the engine's error for a damaged index file:
+// Raises the engine's error for a damaged index file (EDbfFileError,
+// dffDamaged):
 // "TVxNtxIndex: File "<name>" is damaged: <what>".
 [[noreturn]] void NtxRaiseDamaged(const std::string& FileName, const std::string& What);
 

@@ -95,6 +95,9 @@ class TProxyStream : public TPersistent {
   // Why the last Open or CreateFile left the facade closed: the system's
   // text for a file, else what was missing.
   std::string OpenFailure() const;
+  // The system's error number of the last failed Open or CreateFile of the
+  // file (0 after one that succeeded, and for the streams).
+  int OpenError() const { return FOpenError; }
 
   // Bytes done, -1 on error (or for an unknown type).
   int Read(void* Buffer, int Count);

@@ -13,6 +13,7 @@
 #include "data/FieldDefs.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfIndex.h"
 #include "dbf/NestedDbf.h"
 #include "dbf/DbfLocks.h"
@@ -299,15 +300,20 @@ void TVxSmartDbf::InternalOpen() {
   CloseMemoFile();
   SetupTableStream();
   FTableStream->Open();
-  if (!FTableStream->IsOpen()) throw Exception("TVxSmartDbf.InternalOpen: Open error " + Quoted(FDBFFileName));
+  if (!FTableStream->IsOpen())
+    throw EDbfFileError(DbfOpenFault(FTableStream->OpenError()), FDBFFileName,
+                        "TVxSmartDbf.InternalOpen: Open error " + Quoted(FDBFFileName));
   try {
     if (!HoldWhileOpen(FTableStream.get()))
-      throw Exception("TVxSmartDbf.InternalOpen: Can not lock DBF header " + Quoted(FDBFFileName));
+      throw EDbfFileError(dffHeld, FDBFFileName,
+                          "TVxSmartDbf.InternalOpen: Can not lock DBF header " + Quoted(FDBFFileName));
     FTableStream->Seek(0, 0);
     if (FTableStream->Read(FHeader.Bytes, DbfHeaderSize) != DbfHeaderSize || !DbfVersionAccepted(FHeader.Version()))
-      throw Exception("TVxSmartDbf.InternalOpen: File " + Quoted(FDBFFileName) + " is not DBF file");
+      throw EDbfFileError(dffDamaged, FDBFFileName,
+                          "TVxSmartDbf.InternalOpen: File " + Quoted(FDBFFileName) + " is not DBF file");
     auto damaged = [this](const std::string& why) {
-      return Exception("TVxSmartDbf.InternalOpen: File " + Quoted(FDBFFileName) + " is damaged: " + why);
+      return EDbfFileError(dffDamaged, FDBFFileName,
+                           "TVxSmartDbf.InternalOpen: File " + Quoted(FDBFFileName) + " is damaged: " + why);
     };
     if (FHeader.RecordLength() < 1) throw damaged("the record length is 0");
     if (FHeader.HeaderLength() <= DbfHeaderSize) throw damaged("the header length is " + std::to_string(FHeader.HeaderLength()));

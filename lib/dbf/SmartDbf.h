@@ -18,9 +18,12 @@
 // Indexes, memo files and record updates are the descendants' and the next
 // layers' work: the hooks they fill are the virtual operations marked so
 // below. Errors are plain Exceptions with English texts that start with the
-// class and the operation ("TVxSmartDbf.InternalOpen: ..."); the one a user
-// has to act on, a post refused because another program changed the record
-// meanwhile, carries the message table's Hungarian text (VxErr_RecordChanged).
+// class and the operation ("TVxSmartDbf.InternalOpen: ..."); an open that
+// fails on one of the table's files (missing, held by another program,
+// unreadable, damaged) raises EDbfFileError, which names the file and the
+// fault under the same text (DbfFileError.h). The one a user has to act
+// on, a post refused because another program changed the record meanwhile,
+// carries the message table's Hungarian text (VxErr_RecordChanged).
 //
 // Share modes bind only our own processes on Linux; an exclusive or
 // deny-write open holds lock bytes against DOS programs (DbfLocks.h).

@@ -9,6 +9,7 @@
 
 #include "data/Field.h"
 #include "dbf/DbfFieldCodec.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/DbtFile.h"
 #include "dbf/DbtStream.h"
 #include "dbf/SmartDbf.h"
@@ -141,7 +142,9 @@ void TVxSmartDbf::OpenMemoFile(uint8_t Version) {
   FMemoStream->Open();
   // A table whose memo file is missing does not open: its memos would read
   // as empty and writes to them would be lost.
-  if (!FMemoStream->IsOpen()) throw Exception("TVxSmartDbf.InternalOpen: Open error \"" + MemoFileName() + "\"");
+  if (!FMemoStream->IsOpen())
+    throw EDbfFileError(DbfOpenFault(FMemoStream->OpenError()), MemoFileName(),
+                        "TVxSmartDbf.InternalOpen: Open error \"" + MemoFileName() + "\"");
 }
 
 void TVxSmartDbf::CreatePackMemoFile(const std::string& FileName) {
