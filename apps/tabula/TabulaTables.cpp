@@ -1,5 +1,6 @@
 #include "tabula/TabulaTables.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -8,11 +9,11 @@
 #include "core/SystemCtrl.h"
 #include "data/DBTables.h"
 #include "data/Field.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
-#include "rtl/FileHandles.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/OSErrors.h"
@@ -71,37 +72,27 @@ std::unique_ptr<TVxDbfNtx> NewTabulaTable(const std::string& File, const std::ve
   return Table;
 }
 
-// What keeps a file from being read, as the end of a sentence about it
-// ("nem található"); empty when it opens for reading.
-std::string FileProblem(const std::string& Path) {
-  if (!FileExists(Path)) return "nem található";
-  const int Handle = FileOpen(Path, ReadDenyNone);
-  if (Handle < 0) return "nem nyitható meg olvasásra";
-  FileClose(Handle);
-  return {};
-}
-
-bool Opens(const std::string& File, const std::vector<std::string>& IndexFiles) {
-  try {
-    NewTabulaTable(File, IndexFiles)->Open();
-    return true;
-  } catch (const Exception&) {
-    return false;
+// Why the engine refused the table, as its error tells: which of the
+// table's files stopped the open (the table, one of its indexes, its memo
+// file) and what is wrong with it.
+std::string WhyUnreadable(const EDbfFileError& E, const std::string& File, const std::vector<std::string>& Indexes) {
+  const std::string& Name = E.FileName();
+  const bool OfTable = SameText(Name, File);
+  // The file as the subject of the sentence and as its object.
+  std::string Subject = "A fájl", Object = "a fájlt";
+  if (!OfTable) {
+    const bool Index =
+        std::any_of(Indexes.begin(), Indexes.end(), [&](const std::string& I) { return SameText(I, Name); });
+    Subject = (Index ? "Az indexfájlja (" : "A memófájlja (") + Name + ")";
+    Object = (Index ? "az indexfájlját (" : "a memófájlját (") + Name + ")";
   }
-}
-
-// Why the engine refused the table, found by looking at its files one by one.
-std::string WhyUnreadable(const std::string& File, const std::vector<std::string>& IndexFiles) {
-  if (const std::string Problem = FileProblem(File); !Problem.empty()) return "A fájl " + Problem + ".";
-  for (const std::string& Index : IndexFiles)
-    if (const std::string Problem = FileProblem(Index); !Problem.empty())
-      return "Az indexfájlja (" + Index + ") " + Problem + ".";
-  if (!Opens(File, {})) return "A fájl sérült, vagy nem dBASE tábla.";
-  for (const std::string& Index : IndexFiles)
-    if (!Opens(File, {Index})) return "Az indexfájlja (" + Index + ") sérült.";
-  // Every file opens on a second look: a lock that another program held, or
-  // a file it was writing.
-  return "Egy másik program zárolta vagy írta; próbálja újra később.";
+  switch (E.Fault()) {
+    case dffMissing: return Subject + " nem található.";
+    case dffHeld: return "Egy másik program használja " + Object + "; próbálja újra később.";
+    case dffUnreadable: return Subject + " nem nyitható meg olvasásra.";
+    case dffDamaged: break;
+  }
+  return OfTable ? "A fájl sérült, vagy nem dBASE tábla." : Subject + " sérült.";
 }
 
 }  // namespace
@@ -128,11 +119,9 @@ std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std
   try {
     Table->Open();
     if (ActivateFirst && !IndexFiles.empty()) Table->Indexes()->GetItem(0)->SetActive(true);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& E) {
+  } catch (const EDbfFileError& E) {
     Log(E.Message());
-    throw ETabulaTableError("A tábla nem olvasható: " + File + "\n" + WhyUnreadable(File, IndexFiles));
+    throw ETabulaTableError("A tábla nem olvasható: " + File + "\n" + WhyUnreadable(E, File, IndexFiles));
   }
   return Table;
 }

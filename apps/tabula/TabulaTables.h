@@ -27,9 +27,11 @@ VX_DECLARE_EXCEPTION(ETabulaTableError, Exception);
 // GetIndexFileName), opened read-only deny-none, OEM, deleted records hidden,
 // buffer 4096, 3000 lock attempts. With ActivateFirst the first index orders
 // the table. Raises the dictionary's error for a name it does not list. When
-// the engine refuses the table (a missing, unreadable or damaged table or
-// index file), its text goes to the log (the error output) and
-// ETabulaTableError is raised.
+// one of the table's files stops the open (the table, its memo file or an
+// index is missing, held by another program, unreadable or damaged:
+// EDbfFileError), the engine's text goes to the log (the error output) and
+// ETabulaTableError is raised, saying which file and why; other errors go
+// on as they are.
 std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std::vector<std::string>& Indexes,
                                            bool ActivateFirst);
 

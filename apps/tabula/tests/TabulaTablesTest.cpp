@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/SystemCtrl.h"
 #include "core/SystemIni.h"
+#include "dbf/DbfLocks.h"
 #include "dbf/DbfNtx.h"
 #include "rtl/FileHandles.h"
 #include "rtl/TextConv.h"
@@ -44,6 +46,10 @@ TEST(TabulaTables, ATableThatCannotBeReadIsNamedWithTheReason) {
        "Az indexfájlja (" + ValueIndex + ") sérült."},
       {"the values' index empty", "TulDat", {"TulDatX"}, "BER/CEGEK/ALFA/TULDATX.NTX", Cut(0), Values,
        "Az indexfájlja (" + ValueIndex + ") sérült."},
+      // A table with memos (its version byte says so) whose memo file is gone.
+      {"the kinds' memo file missing", "NyVany", {}, "BER/DATA/NYVANY.DBF",
+       [](const fs::path& P) { std::fstream(P, std::ios::in | std::ios::out | std::ios::binary).put('\x83'); },
+       Kinds, "A memófájlja (C:\\BER\\DATA\\NYVANY.DBT) nem található."},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -66,26 +72,50 @@ TEST(TabulaTables, ATableThatCannotBeReadIsNamedWithTheReason) {
   }
 }
 
-// A table that another program holds for itself (an exclusive open).
-TEST(TabulaTables, ATableHeldByAnotherProgramCannotBeOpenedForReading) {
-  demo::testing::TDemoFolder Demo;
-  SystemCtrl()->Clear();
-  SystemCtrl()->AddSystem(new TVxSystemIni());
-  TTabulaModel M;
-  M.OpenSystem();
-  const int Held = FileOpen("C:\\BER\\DATA\\NYVANY.DBF", fmOpenReadWrite | fmShareExclusive);
-  ASSERT_GE(Held, 0);
-  ::testing::internal::CaptureStderr();
-  try {
-    OpenTabulaTable("NyVany", {}, false);
-    ADD_FAILURE() << "opened";
-  } catch (const ETabulaTableError& E) {
-    EXPECT_EQ(AnsiToUtf8(E.Message()),
-              AnsiToUtf8("A tábla nem olvasható: C:\\BER\\DATA\\NYVANY.DBF\nA fájl nem nyitható meg olvasásra."));
+// A table or index that another program holds, opened for itself or with
+// its index lock kept past the tries, is said to be held, with a "try again
+// later": not unreadable, nor damaged.
+TEST(TabulaTables, AFileHeldByAnotherProgramIsSaidToBeHeld) {
+  const std::string Kinds = "C:\\BER\\DATA\\NYVANY.DBF", Values = "C:\\BER\\CEGEK\\ALFA\\TULDAT.DBF",
+                    ValueIndex = "C:\\BER\\CEGEK\\ALFA\\TULDATX.NTX";
+  const std::string HeldIndex =
+      "Egy másik program használja az indexfájlját (" + ValueIndex + "); próbálja újra később.";
+  struct Case {
+    const char* What;
+    const char* Logical;
+    std::vector<std::string> Indexes;
+    std::string Table, Held;
+    bool LockOnly;  // the index lock, not the whole file
+    std::string Why;
+  } Cases[] = {
+      {"the kinds opened exclusively", "NyVany", {}, Kinds, Kinds, false,
+       "Egy másik program használja a fájlt; próbálja újra később."},
+      {"the values' index opened exclusively", "TulDat", {"TulDatX"}, Values, ValueIndex, false, HeldIndex},
+      {"the values' index locked", "TulDat", {"TulDatX"}, Values, ValueIndex, true, HeldIndex},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    demo::testing::TDemoFolder Demo;
+    SystemCtrl()->Clear();
+    SystemCtrl()->AddSystem(new TVxSystemIni());
+    TTabulaModel M;
+    M.OpenSystem();
+    const int Held = FileOpen(C.Held, fmOpenReadWrite | (C.LockOnly ? fmShareDenyNone : fmShareExclusive));
+    ASSERT_GE(Held, 0);
+    if (C.LockOnly) {
+      ASSERT_TRUE(DbfLockBytes(Held, DbfLockBase, 1));
+    }
+    ::testing::internal::CaptureStderr();
+    try {
+      OpenTabulaTable(C.Logical, C.Indexes, false);
+      ADD_FAILURE() << "opened";
+    } catch (const ETabulaTableError& E) {
+      EXPECT_EQ(AnsiToUtf8(E.Message()), AnsiToUtf8("A tábla nem olvasható: " + C.Table + "\n" + C.Why));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("Tabula: TVx", 0), 0u);
+    FileClose(Held);
+    EXPECT_NO_THROW(OpenTabulaTable(C.Logical, C.Indexes, false));
   }
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Open error"), std::string::npos);
-  FileClose(Held);
-  EXPECT_NO_THROW(OpenTabulaTable("NyVany", {}, false));
 }
 
 }  // namespace
