@@ -14,27 +14,49 @@
 
 namespace vx {
 
-void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data) {
+TAtomicDiskFile::~TAtomicDiskFile() { Discard(); }
+
+TAtomicDiskFile::TAtomicDiskFile(TAtomicDiskFile&& Other) noexcept
+    : FDiskPath(std::move(Other.FDiskPath)),
+      FTemp(std::exchange(Other.FTemp, std::string())),
+      FHandle(std::exchange(Other.FHandle, -1)) {}
+
+void TAtomicDiskFile::Discard() {
+  const int Error = errno;
+  if (FHandle >= 0) ::close(FHandle);
+  if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  FHandle = -1;
+  FTemp.clear();
+  errno = Error;
+}
+
+bool TAtomicDiskFile::Create() {
   static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
+  Discard();
   // The temporary name is unique to this process and call; O_EXCL guards
   // against a leftover of a writer that died.
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = DiskPath + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  for (int attempt = 0; FHandle < 0 && attempt < 100; ++attempt) {
+    std::string temp = FDiskPath + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    FHandle = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FHandle >= 0) FTemp = std::move(temp);
+    else if (errno != EEXIST) break;
   }
-  if (fd < 0) {
-    throw EFCreateError("Cannot create file \"" + FileNameFromDisk(DiskPath) + "\". " + SysErrorMessage(errno));
-  }
+  if (FHandle < 0) return false;
   struct stat st;
-  if (::stat(DiskPath.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  if (::stat(FDiskPath.c_str(), &st) == 0) ::fchmod(FHandle, st.st_mode & 07777);
+  return true;
+}
+
+bool TAtomicDiskFile::Write(std::string_view Data) {
+  if (FHandle < 0) {
+    errno = EBADF;
+    return false;
+  }
   const char* p = Data.data();
   std::size_t left = Data.size();
   int error = 0;
   while (left > 0 && !error) {
-    ssize_t done = ::write(fd, p, left);
+    ssize_t done = ::write(FHandle, p, left);
     if (done < 0) {
       if (errno != EINTR) error = errno;
       continue;
@@ -42,11 +64,36 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
     p += done;
     left -= static_cast<std::size_t>(done);
   }
-  if (!error && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && ::rename(temp.c_str(), DiskPath.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(temp.c_str());
+  if (!error && ::fsync(FHandle) != 0) error = errno;
+  if (::close(FHandle) != 0 && !error) error = errno;
+  FHandle = -1;
+  if (!error) return true;
+  Discard();
+  errno = error;
+  return false;
+}
+
+bool TAtomicDiskFile::Commit() {
+  if (FTemp.empty() || FHandle >= 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (::rename(FTemp.c_str(), FDiskPath.c_str()) != 0) {
+    Discard();
+    return false;
+  }
+  FTemp.clear();
+  return true;
+}
+
+void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data) {
+  TAtomicDiskFile file(DiskPath);
+  if (!file.Create()) {
+    const int error = errno;
+    throw EFCreateError("Cannot create file \"" + FileNameFromDisk(DiskPath) + "\". " + SysErrorMessage(error));
+  }
+  if (!file.Write(Data) || !file.Commit()) {
+    const int error = errno;
     throw EWriteError("Cannot write file \"" + FileNameFromDisk(DiskPath) + "\". " + SysErrorMessage(error));
   }
 }

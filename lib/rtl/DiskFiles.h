@@ -6,13 +6,44 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vx {
 
-// Writes a whole file atomically: the data go to a temporary file beside it,
-// are flushed to the disk and renamed over DiskPath; the old file's
-// permissions stay. Raises EFCreateError or EWriteError (naming the file and
-// the system's reason) on failure, and then leaves the old file as it was.
+// A whole file on its way to DiskPath, in steps, so that a caller can write
+// several files before any of them replaces its old one: Create makes a new
+// temporary file beside DiskPath (with the old file's permissions), Write
+// puts the data into it, flushes them to the disk and closes it, Commit
+// renames it over DiskPath. A step that fails answers false with the
+// system's reason in errno; the temporary file then goes, and so does one
+// that was never committed when the object goes: the old file stays as it
+// was until Commit.
+class TAtomicDiskFile {
+ public:
+  explicit TAtomicDiskFile(std::string DiskPath) : FDiskPath(std::move(DiskPath)) {}
+  ~TAtomicDiskFile();
+  TAtomicDiskFile(TAtomicDiskFile&& Other) noexcept;
+  TAtomicDiskFile(const TAtomicDiskFile&) = delete;
+  TAtomicDiskFile& operator=(const TAtomicDiskFile&) = delete;
+  TAtomicDiskFile& operator=(TAtomicDiskFile&&) = delete;
+
+  bool Create();
+  bool Write(std::string_view Data);
+  bool Commit();
+  const std::string& DiskPath() const { return FDiskPath; }
+
+ private:
+  void Discard();
+
+  std::string FDiskPath, FTemp;
+  int FHandle = -1;
+};
+
+// Writes a whole file atomically (TAtomicDiskFile): the data go to a
+// temporary file beside it, are flushed to the disk and renamed over
+// DiskPath; the old file's permissions stay. Raises EFCreateError or
+// EWriteError (naming the file and the system's reason) on failure, and
+// then leaves the old file as it was.
 void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data);
 
 // Reads a whole file; false when it cannot be opened or read.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
 #include "rtl/FileStream.h"
@@ -67,6 +68,12 @@ TEST(Files, RenameRefusesAnExistingTargetReplaceDoesNot) {
   EXPECT_FALSE(FileExists(tmp.File("c.txt")));
 
   WriteFileAtomically(b, "new content");
+  EXPECT_EQ(testing::ReadFileBytes(b), "new content");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1) << "no temporary left";
+  {
+    TAtomicDiskFile pending(b);  // a path on the disk
+    ASSERT_TRUE(pending.Create() && pending.Write("never put in place"));
+  }
   EXPECT_EQ(testing::ReadFileBytes(b), "new content");
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1) << "no temporary left";
   EXPECT_THROW(WriteFileAtomically(tmp.File("none/x.txt"), "x"), EFCreateError);
