@@ -1,10 +1,12 @@
 #include "testing/TestSupport.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -49,6 +51,13 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::map<std::string, std::string> ReadFilesBelow(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files[e.path().string()] = ReadFileBytes(e.path());
+  return files;
+}
+
 // The capability calls act on the calling thread alone, which is what is
 // wanted here; glibc has no wrapper for them.
 ObeyFilePermissions::ObeyFilePermissions() {
@@ -69,5 +78,31 @@ ObeyFilePermissions::~ObeyFilePermissions() {
   data[1].effective = FSaved[1];
   ::syscall(SYS_capset, &header, data);
 }
+
+TSmallDisk::TSmallDisk(const std::string& Folder, std::size_t Bytes) : FFolder(Folder) {
+  const std::string options = "size=" + std::to_string(Bytes) + ",mode=0755";
+  FMounted =
+      ::geteuid() == 0 && ::mount("tmpfs", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  if (FMounted) return;
+  ::getrlimit(RLIMIT_FSIZE, &FOldLimit);
+  FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = FOldLimit;
+  limit.rlim_cur = Bytes;
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    ::signal(SIGXFSZ, FOldHandler);
+    throw std::runtime_error("cannot limit the file size");
+  }
+}
+
+TSmallDisk::~TSmallDisk() {
+  if (FMounted) {
+    ::umount2(FFolder.c_str(), MNT_DETACH);
+  } else {
+    ::setrlimit(RLIMIT_FSIZE, &FOldLimit);
+    ::signal(SIGXFSZ, FOldHandler);
+  }
+}
+
+int TSmallDisk::FullError() const { return FMounted ? ENOSPC : EFBIG; }
 
 }  // namespace vx::testing

@@ -1,10 +1,15 @@
 // Small helpers shared by the test programs of every area: where the
-// reference files are, temporary folders that clean up after themselves, and
-// environment variables set for the length of a scope.
+// reference files are, temporary folders that clean up after themselves,
+// environment variables set for the length of a scope, and a full disk.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -38,6 +43,8 @@ class TempDir {
 std::string ReadFileBytes(const std::filesystem::path& path);
 // Writes bytes to a file, replacing it.
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// Every file in a folder and below it (its path, as a string) with its bytes.
+std::map<std::string, std::string> ReadFilesBelow(const std::filesystem::path& folder);
 
 // Sets (or with nullopt removes) an environment variable until the scope ends.
 class ScopedEnv {
@@ -79,6 +86,29 @@ class ObeyFilePermissions {
 
  private:
   unsigned FSaved[2] = {0, 0};
+};
+
+// A folder where writing stops early, as on a full disk. When the tests run
+// as root and may mount, a tmpfs of that size is mounted on the folder (and
+// taken away again); otherwise no file that this process, or a program it
+// starts meanwhile, writes may grow past that size (RLIMIT_FSIZE for the
+// object's life, with SIGXFSZ ignored so that the write fails with EFBIG
+// instead of ending the process).
+class TSmallDisk {
+ public:
+  TSmallDisk(const std::string& Folder, std::size_t Bytes);
+  ~TSmallDisk();
+  TSmallDisk(const TSmallDisk&) = delete;
+  TSmallDisk& operator=(const TSmallDisk&) = delete;
+
+  // The system's error for a write that does not fit: ENOSPC or EFBIG.
+  int FullError() const;
+
+ private:
+  std::string FFolder;
+  bool FMounted = false;
+  rlimit FOldLimit{};
+  sighandler_t FOldHandler = SIG_DFL;
 };
 
 }  // namespace vx::testing

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +46,7 @@ using vx::testing::RandomBytes;
 using vx::testing::ReadFileBytes;
 using vx::testing::ScopedEnv;
 using vx::testing::TempDir;
+using vx::testing::TSmallDisk;
 using vx::testing::UnzipTest;
 using vx::testing::WriteFileBytes;
 
@@ -175,42 +174,6 @@ std::vector<std::string> WorkFilesBelow(const std::string& Folder) {
     if (e.path().filename().string().rfind("~Arkiva-", 0) == 0) found.push_back(e.path().string());
   return found;
 }
-
-// A folder where writing stops early, as on a full disk. When the tests run
-// as root and may mount, a tmpfs of that size is mounted on the folder (and
-// taken away again); otherwise no file that this process writes may grow
-// past that size (RLIMIT_FSIZE for the length of the test, with SIGXFSZ
-// ignored so that the write fails with EFBIG instead of ending the process).
-class TSmallDisk {
- public:
-  TSmallDisk(const std::string& Folder, size_t Bytes) : FFolder(Folder) {
-    const std::string options = "size=" + std::to_string(Bytes) + ",mode=0755";
-    FMounted =
-        ::geteuid() == 0 && ::mount("tmpfs", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    if (FMounted) return;
-    ::getrlimit(RLIMIT_FSIZE, &FOldLimit);
-    FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = FOldLimit;
-    limit.rlim_cur = Bytes;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~TSmallDisk() {
-    if (FMounted) {
-      ::umount2(FFolder.c_str(), MNT_DETACH);
-    } else {
-      ::setrlimit(RLIMIT_FSIZE, &FOldLimit);
-      ::signal(SIGXFSZ, FOldHandler);
-    }
-  }
-  // The system's error for a write that does not fit.
-  int FullError() const { return FMounted ? ENOSPC : EFBIG; }
-
- private:
-  std::string FFolder;
-  bool FMounted = false;
-  rlimit FOldLimit{};
-  sighandler_t FOldHandler = SIG_DFL;
-};
 
 // A chain of folders below Folder whose path grows longer than the system
 // takes (PATH_MAX), built one folder at a time.
