@@ -63,7 +63,9 @@ void StartAbev(const std::string& AbevPath, const std::string& ListFile) {
     Lines.LoadFromFile(ListFile);
     for (int i = 0; i < Lines.Count(); ++i)
       if (!Lines.Strings(i).empty()) Lines.SetStrings(i, WindowsPathText(Lines.Strings(i)));
-    Lines.SaveToFile(ListFile);
+    TExportFiles Written;
+    Written.Add(ListFile, Lines.Text());
+    Written.Commit();
     List = WindowsPathText(List);
   }
   for (const std::string& Word : SplitArguments(Abev.Tail)) Words.push_back(Word);

@@ -95,6 +95,28 @@ std::string WhyUnreadable(const EDbfFileError& E, const std::string& File, const
   return OfTable ? "A fájl sérült, vagy nem dBASE tábla." : Subject + " sérült.";
 }
 
+// Why a file or folder could not be made or written, from the system's
+// error number, in Hungarian; Doing says what was not allowed ("fájlt írni").
+std::string DiskErrorReason(int Error, const std::string& Doing) {
+  switch (Error) {
+    case EACCES:
+    case EPERM: return "Nincs jog ott " + Doing + ".";
+    case EROFS: return "A lemez csak olvasható.";
+    case ENOSPC:
+    case EDQUOT: return "Nincs elég hely a lemezen.";
+    case EFBIG: return "A fájl túl nagy ehhez a lemezhez.";
+    case ENOTDIR:
+    case EEXIST: return "Az útvonal egyik eleme fájl, nem mappa.";
+    case EISDIR: return "Ezen a néven mappa áll ott.";
+    default: return "A rendszer hibát jelzett (" + std::to_string(Error) + ").";
+  }
+}
+
+[[noreturn]] void FileNotWritten(const std::string& Path, const std::string& DiskPath, int Error) {
+  Log("Cannot write file \"" + FileNameFromDisk(DiskPath) + "\": " + SysErrorMessage(Error));
+  throw EInOutError("A fájl nem írható: " + Path + "\n" + DiskErrorReason(Error, "fájlt írni"), Error);
+}
+
 }  // namespace
 
 void NameTabulaIndexFiles() {
@@ -198,18 +220,21 @@ void CreateFoldersOf(const std::string& Path) {
   const int Error = GetLastOSError();
   const std::string Folder = ExtractFileDir(Path);
   Log("Cannot create folder \"" + DiskPathText(Folder) + "\": " + SysErrorMessage(Error));
-  std::string Why;
-  switch (Error) {
-    case EACCES:
-    case EPERM: Why = "Nincs jog ott mappát létrehozni."; break;
-    case EROFS: Why = "A lemez csak olvasható."; break;
-    case ENOSPC:
-    case EDQUOT: Why = "Nincs elég hely a lemezen."; break;
-    case ENOTDIR:
-    case EEXIST: Why = "Az útvonal egyik eleme fájl, nem mappa."; break;
-    default: Why = "A rendszer hibát jelzett (" + std::to_string(Error) + ")."; break;
-  }
-  throw EInOutError("A mappa nem hozható létre: " + Folder + "\n" + Why, Error);
+  throw EInOutError("A mappa nem hozható létre: " + Folder + "\n" + DiskErrorReason(Error, "mappát létrehozni"),
+                    Error);
+}
+
+void TExportFiles::Add(const std::string& Path, std::string_view Bytes) {
+  CreateFoldersOf(Path);
+  TAtomicDiskFile File(MapPath(Path));
+  if (!File.Create() || !File.Write(Bytes)) FileNotWritten(Path, File.DiskPath(), errno);
+  FFiles.emplace_back(Path, std::move(File));
+}
+
+void TExportFiles::Commit() {
+  for (auto& [Path, File] : FFiles)
+    if (!File.Commit()) FileNotWritten(Path, File.DiskPath(), errno);
+  FFiles.clear();
 }
 
 std::string DiskPathText(const std::string& Path) { return FileNameFromDisk(MapPath(Path)); }

@@ -8,8 +8,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variant.h"
 
@@ -71,6 +74,24 @@ std::string SafeFileComponent(const std::string& Text);
 // raised naming the folder by its path in the program, with the reason (no
 // permission, a read-only disk ...) in Hungarian.
 void CreateFoldersOf(const std::string& Path);
+
+// The files of one export (the XML or IMP files and their list), written
+// whole or not at all: Add writes a file's bytes under a temporary name in
+// its folder (making the folders on the way, CreateFoldersOf); Commit puts
+// every file in place under its name, in the order added (a later file of
+// the same name replaces an earlier one). A file that cannot be written
+// raises EInOutError naming it by its path in the program, with the reason
+// in Hungarian (the system's text goes to the log); its temporary file
+// goes, and so do the others when the object goes without Commit: every
+// earlier file stays as it was.
+class TExportFiles {
+ public:
+  void Add(const std::string& Path, std::string_view Bytes);
+  void Commit();
+
+ private:
+  std::vector<std::pair<std::string, TAtomicDiskFile>> FFiles;  // path in the program, file on its way
+};
 
 // A program path as the Linux programs Tabula hands files to must name it:
 // the file's path on disk (as program text). Raises the path mapping's error.

@@ -18,7 +18,8 @@
 //
 // Errors are not caught here: a failure to open the tables (Start is then
 // refused), to start a program, or of an export ends the operation with the
-// exception; files written before an export error stay.
+// exception; an export that fails leaves the files of the one before it as
+// they were.
 //
 // Main thread only.
 #pragma once
@@ -135,8 +136,11 @@ class TTulGeneralasEngine {
 
   // --- Exports ------------------------------------------------------------------
   // Both exports are whole or nothing: every file is made in memory first,
-  // and a value the format cannot carry (EXmlExport, EImpExport), or any
-  // other error on the way, leaves no file written.
+  // then written beside its place and put there once all are written
+  // (TExportFiles). A value the format cannot carry (EXmlExport,
+  // EImpExport), a file that cannot be written (EInOutError, naming it and
+  // why: a full disk ...), or any other error on the way leaves every file
+  // of the earlier export as it was.
   // The XML files of the key's instance of the dialog's kind; the list
   // file's path, empty when nothing was written.
   std::string XmlExport();

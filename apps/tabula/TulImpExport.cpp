@@ -92,18 +92,19 @@ std::string TTulGeneralasEngine::ImpExport() {
     FCurTetel = SavedTetel;
   }
   if (Files.empty()) return {};
+  // Put in place with the list once every file is written.
+  TExportFiles Written;
   TStringList List;
   for (const auto& [Path, File] : Files) {
-    CreateFoldersOf(Path);
-    File->SaveToFile(Path);
+    Written.Add(Path, File->Text());
     List.Add(DiskPathText(Path));
   }
   SelectKind(FItems.back().KindId);
   const std::string LastName = FNyVany ? RTrimStr(FieldText(*FNyVany, "Nyomt_Neve")) : std::string();
   const std::string ListPath =
       JoinPath(ListFolder, SafeFileComponent(LastName + "-" + ListComment + "-" + FCompanyIdent) + ".lst");
-  CreateFoldersOf(ListPath);
-  List.SaveToFile(ListPath);
+  Written.Add(ListPath, List.Text());
+  Written.Commit();
   return ListPath;
 }
 

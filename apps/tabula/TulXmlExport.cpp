@@ -6,8 +6,6 @@
 #include "dbf/DbfNtx.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/FilePaths.h"
-#include "rtl/FileHandles.h"
-#include "rtl/FileStream.h"
 #include "rtl/Files.h"
 #include "rtl/StringList.h"
 #include "tabula/TabulaTables.h"
@@ -116,12 +114,12 @@ std::string TTulGeneralasEngine::XmlExport() {
   }
   if (Documents.empty()) return {};
   // Every document was made: now they are written, in order (a later one
-  // of the same name replaces an earlier one).
+  // of the same name replaces an earlier one), and put in place with the
+  // list once all are written.
+  TExportFiles Files;
   TStringList List;
   for (const auto& [Path, Bytes] : Documents) {
-    CreateFoldersOf(Path);
-    TFileStream File(Path, fmCreate);
-    File.WriteBuffer(Bytes.data(), static_cast<int>(Bytes.size()));
+    Files.Add(Path, Bytes);
     List.Add(DiskPathText(Path));
   }
   SelectKind(FItems.back().KindId);
@@ -129,8 +127,8 @@ std::string TTulGeneralasEngine::XmlExport() {
   const std::string ListName =
       SafeFileComponent(LastName + "-" + RTrimStr(ListComment) + "-" + FCompanyIdent) + ".txt";
   const std::string ListPath = JoinPath(FXmlFolder, ListName);
-  CreateFoldersOf(ListPath);
-  List.SaveToFile(ListPath);
+  Files.Add(ListPath, List.Text());
+  Files.Commit();
   return ListPath;
 }
 

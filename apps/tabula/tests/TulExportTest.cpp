@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -325,6 +326,77 @@ TEST(TulExports, AnOutputFolderThatCannotBeMadeSaysWhy) {
   }
 }
 
+// An export onto a disk that fills up on the way (the folder the tax
+// authority's program imports from) writes nothing over the earlier export,
+// not even the file of an item that still fitted: every file stays as it
+// was, byte for byte, with no temporary file beside it; without an earlier
+// export no file is left. The error names the file that could not be
+// written and says why, in Hungarian; the system's text goes to the log.
+TEST(TulExports, AnExportOntoAFullDiskLeavesTheEarlierOneAsItWas) {
+  const std::string XmlTemplate =
+      "FileName='x'||$EAZONVALUE(A00001C001)\r\n<Main>='%ROOT%'\r\n"
+      "<MezoData>=\r\n<Mezo>='m';$EAZONVALUE(*)\r\n<EndMezoData>=\r\n";
+  for (const bool Xml : {true, false})
+    for (const bool Earlier : {true, false}) {
+      SCOPED_TRACE(std::string(Xml ? "XML" : "IMP") + (Earlier ? " over an earlier export" : " alone"));
+      TTabulaFixture F(true);
+      F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"XMLEXPORT", "X.XML"}, {"IMPEXPORT", "X.IMP"},
+                 {"INPUT", "$Idoszak_tolig"}});
+      std::vector<testing::TFixtureRow> Definitions, LongValues;
+      std::string ImpFields;
+      for (int i = 1; i <= 100; ++i) {
+        const std::string Eazon = "A00001C" + ZeroPadInt(i, 3), Code = "0A0001C" + ZeroPadInt(i, 3) + "A";
+        Definitions.push_back(
+            {{"NYOMT_ID", "X"}, {"EAZON", Eazon}, {"IMP_KOD", Code}, {"NYOMT_LAP", "A"}, {"DINAMIKUS", "F"}});
+        ImpFields += Code + "=\r\n";
+        if (i > 1)
+          LongValues.push_back({{"TULD_SORSZ", "00001"},
+                                {"TULD_TETEL", "00002"},
+                                {"EAZON", Eazon},
+                                {"TUL_ADAT", "C " + std::string(200, 'x')}});
+      }
+      F.Append("TulDef", Definitions);
+      F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", "Nagy Béla"}},
+                    {{"00001", "A00001C001", "C 1"}, {"00002", "A00001C001", "C 2"}});
+      const std::string Out = F.File("out");
+      fs::create_directories(Out);
+      testing::TSmallDisk Disk(Out, 16 << 10);
+      auto Export = [&] {
+        auto E = Prepared("X", "2401-2412", Out);
+        if (Xml) E->XmlExport();
+        else E->ImpExport();
+      };
+      if (Earlier) {
+        F.WriteText("X.XML", ReplaceAllStr(XmlTemplate, "%ROOT%", "regi"));
+        F.WriteText("X.IMP", "$nyomtatvany=X\r\n" + ImpFields);
+        Export();
+      }
+      const auto Before = testing::ReadFilesBelow(Out);
+      ASSERT_EQ(Before.size(), Earlier ? 3u : 0u);  // two items' files and the list
+
+      // The new export differs in every file; the second item's outgrows the disk.
+      F.WriteText("X.XML", ReplaceAllStr(XmlTemplate, "%ROOT%", "uj"));
+      F.WriteText("X.IMP", "$nyomtatvany=X\r\n$valtozat=2\r\n" + ImpFields);
+      F.Append("TulDat", LongValues);
+      std::string Message;
+      ::testing::internal::CaptureStderr();
+      try {
+        Export();
+        ADD_FAILURE() << "no error";
+      } catch (const EInOutError& Error) {
+        Message = Error.Message();
+      }
+      const std::string Log = ::testing::internal::GetCapturedStderr();
+      const std::string Why =
+          Disk.FullError() == ENOSPC ? "Nincs elég hely a lemezen." : "A fájl túl nagy ehhez a lemezhez.";
+      EXPECT_EQ(Message.rfind("A fájl nem írható: ", 0), 0u) << AnsiToUtf8(Message);
+      EXPECT_NE(Message.find((Xml ? "x2.xml" : "X Nagy Béla.imp") + std::string("\n") + Why), std::string::npos)
+          << AnsiToUtf8(Message);
+      EXPECT_NE(Log.find(SysErrorMessage(Disk.FullError())), std::string::npos) << Log;
+      EXPECT_EQ(testing::ReadFilesBelow(Out), Before);
+    }
+}
+
 // Names: the letters of code page 1250 are name characters, its signs are not.
 TEST(XmlTree, NamesHoldLettersButNotSigns) {
   const std::pair<const char*, bool> Names[] = {
@@ -423,6 +495,30 @@ TEST(TulHandOver, AbevAndAbevJavaGetTheListAsOneArgument) {
   EXPECT_EQ(AwaitRecord(Record), (std::vector<std::string>{"arg=-jar", "arg=" + Disk + "/abevjava/abevjava.jar",
                                                            "arg=cmd:file.import " + Disk + "/lista 1.lst",
                                                            "cwd=" + Disk + "/abevjava", "CLIPPER=", "end"}));
+}
+
+// ABEV under the Windows runner reads the list with wine's paths, so the
+// list is written again in that form: on a full disk the list stays as the
+// export wrote it, and ABEV is not started.
+TEST(TulHandOver, AListThatCannotBeWrittenAgainStaysAsItWas) {
+  TTabulaFixture F;
+  testing::ScopedEnv DriveC("VX_DRIVE_C", F.Folder());
+  fs::create_symlink(VX_ARG_RECORDER, F.File("tabrec"));
+  testing::ScopedEnv Path("PATH", F.Folder() + ":" + GetEnvironmentVariable("PATH"));
+  fs::create_directories(F.File("Program files/Abev 2006"));
+  testing::WriteFileBytes(F.File("Program files/Abev 2006/Abev.exe"), "MZ");
+  fs::create_directories(F.File("bev"));
+  testing::TSmallDisk Disk(F.File("bev"), 4096);
+  // 4032 bytes; with "Z:" before each line, 4144.
+  std::string Text;
+  for (int i = 0; i < 56; ++i) Text += "/srv/bev/" + ZeroPadInt(i, 4) + std::string(53, 'x') + ".imp\r\n";
+  const std::string List = F.WriteText("bev/lista.lst", Text);
+  const std::string Record = F.File("abev.txt");
+  testing::ScopedEnv R("VX_ARG_RECORD", Record);
+  testing::ScopedEnv Runner("VX_WINDOWS_RUNNER", "tabrec --win");
+  EXPECT_THROW(StartAbev("C:\\Program files\\Abev 2006\\Abev.exe", List), EInOutError);
+  EXPECT_EQ(testing::ReadFilesBelow(F.File("bev")), (std::map<std::string, std::string>{{List, Text}}));
+  EXPECT_FALSE(fs::exists(Record));
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 // Positions are the main window's own layout (client coordinates).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "rtl/ObjectText.h"
 #include "testing/TestSupport.h"
@@ -25,8 +28,9 @@ using vx::testing::TXProgram;
 using vx::testing::TXSession;
 using vx::testing::WaitFor;
 
-// The toolbar's lists (the form kinds, then the companies) and Generálás.
-constexpr int KindListX = 80, CompanyListX = 268, GenerateX = 401, ToolbarY = 12;
+// The toolbar's lists (the form kinds, then the companies), Generálás and
+// the export menu's arrow.
+constexpr int KindListX = 80, CompanyListX = 268, GenerateX = 401, ExportArrowX = 716, ToolbarY = 12;
 // The generation dialog's Bezárás.
 constexpr int CloseX = 325, CloseY = 44;
 // The generation dialog's title as xdotool's pattern, in plain ASCII.
@@ -201,6 +205,69 @@ TEST(TabulaX, AStartOnDamagedDataShowsAMessageBoxAndAWindowToClose) {
     ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
   }
+}
+
+// The XML export from the menu onto a full disk (the export folder is a
+// small disk, filled after a first export): a message box titled Tabula
+// names the file that could not be written and why, in Hungarian (see its
+// screenshot), the log has the system's text, and the first export stays as
+// it was, with no temporary file beside it.
+TEST(TabulaX, AnExportOntoAFullDiskSaysWhyAndKeepsTheEarlierOne) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::demo::testing::TDemoFolder Demo;
+  const fs::path Export = fs::path(Demo.TabulaFolder()) / "Export";
+  fs::create_directories(Export);
+  vx::testing::TSmallDisk Disk(Export.string(), 256 << 10);
+  if (Disk.FullError() != ENOSPC) GTEST_SKIP() << "no disk to fill: a tmpfs needs root";
+  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
+  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
+  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
+  unsigned long Main = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Main));
+  // "XML export file létrehozás" of the first kind and company, whose
+  // instance is generated.
+  auto ExportXml = [&] {
+    const unsigned long Menu = X.ClickForPopup(Main, ExportArrowX, ToolbarY);
+    return Menu != 0 && X.KeysInPopup(Menu, "Down Return");
+  };
+  ASSERT_TRUE(ExportXml()) << Errors();
+  // The list is put in place last.
+  std::map<std::string, std::string> Earlier;
+  ASSERT_TRUE(WaitFor([&] {
+    Earlier = vx::testing::ReadFilesBelow(Export);
+    return std::any_of(Earlier.begin(), Earlier.end(), [](const auto& F) { return F.first.ends_with(".txt"); });
+  })) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Main));
+  X.Shot("tabula-x-full-disk-1-exported.png");
+  // The disk fills.
+  {
+    std::ofstream Filler(Export / "filler", std::ios::binary);
+    const std::string Block(4096, 'x');
+    while (Filler.write(Block.data(), Block.size()) && Filler.flush()) {
+    }
+  }
+  ASSERT_TRUE(ExportXml()) << Errors();
+  unsigned long Box = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long W : X.TopWindowIds())
+      if (W != Main) Box = W;
+    return Box != 0;
+  })) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Box));
+  X.Shot("tabula-x-full-disk-2-message.png");
+  EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
+  EXPECT_NE(Errors().find("Tabula: Cannot write file"), std::string::npos) << Errors();
+  ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
+  fs::remove(Export / "filler");
+  EXPECT_EQ(vx::testing::ReadFilesBelow(Export), Earlier);
+  ASSERT_TRUE(Program.Running()) << Errors();
+  X.CloseWindow(Main);
+  int Status = -1;
+  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
 }
 
 }  // namespace
