@@ -53,10 +53,6 @@ TTulGeneralasEngine::TTulGeneralasEngine()
   FDos->SetMaxTimeAfterBeginning(0);
   FDos->SetMaxTimeAfterLastOutput(0);
   FDos->Environment()->Add("Set Clipper=f80");
-  FDos->OnNewLine = [this](TObject*, const std::string& Line) {
-    std::lock_guard<std::mutex> Lock(FOutputMutex);
-    FRunOutput.push_back(Line);
-  };
 }
 
 TTulGeneralasEngine::~TTulGeneralasEngine() = default;
@@ -317,10 +313,6 @@ bool TTulGeneralasEngine::Start() {
 }
 
 void TTulGeneralasEngine::RunChain(bool Delete) {
-  {
-    std::lock_guard<std::mutex> Lock(FOutputMutex);
-    FRunOutput.clear();
-  }
   const std::string Key = BuildKey();
   FCurSorsz.clear();
   FCurTetel.clear();
@@ -346,10 +338,5 @@ void TTulGeneralasEngine::RunChain(bool Delete) {
 }
 
 void TTulGeneralasEngine::Stop() { FDos->Stop(); }
-
-std::vector<std::string> TTulGeneralasEngine::RunOutput() const {
-  std::lock_guard<std::mutex> Lock(FOutputMutex);
-  return FRunOutput;
-}
 
 }  // namespace vx

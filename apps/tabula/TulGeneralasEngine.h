@@ -25,7 +25,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,8 +130,6 @@ class TTulGeneralasEngine {
   bool Start();
   // "Bezárás": ends the watch of a running program (nothing when none runs).
   void Stop();
-  // The output lines of the programs of the last Start.
-  std::vector<std::string> RunOutput() const;
 
   // --- Exports ------------------------------------------------------------------
   // Both exports are whole or nothing: every file is made in memory first,
@@ -193,8 +190,6 @@ class TTulGeneralasEngine {
   std::optional<std::string> FInstanceComment;
   std::string FTemplateFolder;
   bool FStartEnabled = true;
-  mutable std::mutex FOutputMutex;
-  std::vector<std::string> FRunOutput;
 };
 
 }  // namespace vx
