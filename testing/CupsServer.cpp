@@ -46,6 +46,9 @@ const fs::path kGhostscript = "/usr/bin/gs";
 // private configuration folder stands there.
 const char* const kCupsPdfConfigFolder = "/etc/cups";
 const char* const kSetupHint = " (scripts/setup installs cups, printer-driver-cups-pdf and poppler-utils)";
+// A wait for PDF files gives up after this long in all, however busy the
+// server is (a job that never ends).
+constexpr std::chrono::minutes kLongestWait{30};
 
 struct ToolResult {
   int Status = -1;  // the exit status; -1 when it did not end normally
@@ -221,7 +224,11 @@ struct CupsServer::State {
   void Prepare();
   void Spawn();
   void WaitUntilReady();
+  // Ends the scheduler; Stop also removes everything of the server.
+  void EndScheduler();
   void Stop();
+  // Whether the server holds a job that is not done yet.
+  bool Busy() const;
   std::string Fail(const std::string& Why) const;
 };
 
@@ -305,6 +312,8 @@ void CupsServer::State::Prepare() {
                 "\n"
                 "LogLevel info\n"
                 "MaxLogSize 0\n"
+                // Queues are written down at once, so that a restart keeps them.
+                "DirtyCleanInterval 0\n"
                 "Browsing No\n"
                 "BrowseLocalProtocols none\n"
                 "WebInterface No\n"
@@ -372,7 +381,7 @@ void CupsServer::State::WaitUntilReady() {
   }
 }
 
-void CupsServer::State::Stop() {
+void CupsServer::State::EndScheduler() {
   if (Pid > 0) {
     kill(Pid, SIGTERM);
     pollfd p{PidFd, POLLIN, 0};
@@ -384,10 +393,25 @@ void CupsServer::State::Stop() {
   }
   if (PidFd >= 0) close(PidFd);
   PidFd = -1;
+}
+
+void CupsServer::State::Stop() {
+  EndScheduler();
   if (!Base.empty()) {
     std::error_code ec;
     fs::remove_all(Base, ec);
   }
+}
+
+bool CupsServer::State::Busy() const {
+  http_t* http =
+      httpConnect2(Socket.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+  if (!http) return false;
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+  cupsFreeJobs(count, jobs);
+  httpClose(http);
+  return count > 0;
 }
 
 CupsServer::CupsServer() : CupsServer(Options{}) {}
@@ -422,6 +446,24 @@ CupsServer& CupsServer::Shared() {
 }
 
 std::string CupsServer::ServerName() const { return FState->Socket.string(); }
+
+void CupsServer::Stop() { FState->EndScheduler(); }
+
+void CupsServer::Start() {
+  if (FState->Pid > 0) return;
+  try {
+    FState->Spawn();
+    FState->WaitUntilReady();
+  } catch (...) {
+    FState->EndScheduler();
+    throw;
+  }
+}
+
+void CupsServer::Admin(const std::vector<std::string>& Argv) {
+  const ToolResult r = RunTool(Argv, ServerName());
+  if (r.Status != 0) throw CupsServerError(Describe(Argv, r) + "\n" + LogTail());
+}
 
 CupsClientScope::CupsClientScope(const std::string& Server) {
   if (const char* Old = std::getenv("CUPS_SERVER")) FOld = Old;
@@ -474,7 +516,9 @@ int CupsServer::PrintFile(const std::string& Queue, const fs::path& File, const 
 }
 
 std::vector<fs::path> CupsServer::WaitForPdfs(const fs::path& Folder, size_t Count, std::chrono::milliseconds Timeout) {
-  const auto deadline = Clock::now() + Timeout;
+  const auto cap = Clock::now() + std::max<std::chrono::milliseconds>(Timeout, kLongestWait);
+  auto idleSince = Clock::now();
+  size_t before = 0;
   fs::create_directories(Folder);
   const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd < 0) throw CupsServerError("inotify_init1: " + std::string(std::strerror(errno)));
@@ -492,16 +536,24 @@ std::vector<fs::path> CupsServer::WaitForPdfs(const fs::path& Folder, size_t Cou
       for (const auto& [id, path] : found) paths.push_back(path);
       return paths;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
+    // The queues' work, however long it takes, holds the clock back.
+    const auto now = Clock::now();
+    const bool working = found.size() > before || FState->Busy();
+    if (working) idleSince = now;
+    before = found.size();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::min(idleSince + Timeout, cap) - now).count();
+    if (left <= 0 && (!working || now >= cap)) {
+      if (FinishedPdfs(Folder).size() >= Count) continue;  // a last look: the job may have ended meanwhile
       std::string there;
       std::error_code ec;
       for (const auto& entry : fs::directory_iterator(Folder, ec)) there += " " + entry.path().filename().string();
       throw CupsServerError("waited in vain for " + std::to_string(Count) + " PDF file(s) in " + Folder.string() +
                             "; there:" + (there.empty() ? " nothing" : there) + "\n" + LogTail());
     }
+    // A look at the server's jobs at least every second.
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000))) > 0) {
+    if (poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 10, 1000))) > 0) {
       char events[4096];
       while (read(fd, events, sizeof events) > 0) {
       }

@@ -72,6 +72,15 @@ class CupsServer {
   // The value for CUPS_SERVER: the path of the server's socket.
   std::string ServerName() const;
 
+  // Stops the scheduler as an outage does: clients reach no server. Its
+  // folder and queues stay, and Start brings it back on the same socket.
+  void Stop();
+  // Starts a stopped server again; raises CupsServerError when it cannot.
+  void Start();
+  // Runs a CUPS administration command on this server (lpadmin -x NAME,
+  // cupsreject NAME ...); raises CupsServerError when it fails.
+  void Admin(const std::vector<std::string>& Argv);
+
   // Adds (or redirects) the cups-pdf queue Name, whose jobs are written as PDF
   // files into Folder (created when missing). Name: letters, digits, "_" and
   // "-". Raises CupsServerError when lpadmin refuses.
@@ -85,8 +94,11 @@ class CupsServer {
 
   // Waits until Folder holds Count finished PDF files (written and closed)
   // and gives them in the order of their job ids. Waits on file-system events
-  // up to Timeout; then raises CupsServerError naming what is there and the
-  // end of the logs. Tests give each queue a folder of its own.
+  // for as long as the server works on jobs (a job of many pages on a busy
+  // machine takes minutes), and Timeout beyond that: when for Timeout no PDF
+  // came and the server held no unfinished job (or after half an hour in
+  // all), it raises CupsServerError naming what is there and the end of the
+  // logs. Tests give each queue a folder of its own.
   std::vector<std::filesystem::path> WaitForPdfs(const std::filesystem::path& Folder, size_t Count,
                                                  std::chrono::milliseconds Timeout = std::chrono::seconds(60));
   std::filesystem::path WaitForPdf(const std::filesystem::path& Folder,

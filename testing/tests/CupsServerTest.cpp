@@ -1,6 +1,7 @@
 // The private CUPS server: its queues write the PDF of each job into the
-// folder the test names, with pages, copies and text as printed; a server
-// that cannot start says why.
+// folder the test names, with pages, copies and text as printed; a wait for
+// them lasts while the server works; a server stopped and started again
+// keeps its queues; a server that cannot start says why.
 #include "testing/CupsServer.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,32 @@ TEST(CupsServer, APrintedTextFileComesBackAsAPdfInItsQueuesFolder) {
   EXPECT_EQ(PdfTextLines(Pdf, 1, 1), std::vector<std::string>{reinterpret_cast<const char*>(u8"First page: árvíztükör")});
   EXPECT_EQ(PdfTextLines(Pdf, 2, 2), std::vector<std::string>{"Second page"});
   EXPECT_EQ(ReadPdfInfo(CopiesPdf).Pages, 4) << "two copies of two pages";
+}
+
+// A wait for a PDF lasts as long as the server works on the job, however
+// short its idle time: a job of many pages on a busy machine takes long.
+TEST(CupsServer, AWaitLastsWhileTheServerWorksOnTheJob) {
+  CupsServer& Server = CupsServer::Shared();
+  TempDir Dir;
+  Server.AddPdfQueue("slow", Dir.Path() / "out");
+  WriteFileBytes(Dir.Path() / "job.pdf", TwoPagePdf("One", "Two"));
+  Server.PrintFile("slow", Dir.Path() / "job.pdf", {}, 20);
+  EXPECT_EQ(ReadPdfInfo(Server.WaitForPdf(Dir.Path() / "out", std::chrono::milliseconds(1))).Pages, 40);
+}
+
+// A server stopped as in an outage reaches no client; started again, it has
+// its queues.
+TEST(CupsServer, AStoppedServerComesBackWithItsQueues) {
+  CupsServer Server;
+  TempDir Dir;
+  Server.AddPdfQueue("again", Dir.Path() / "out");
+  WriteFileBytes(Dir.Path() / "job.pdf", TwoPagePdf("Again", "Two"));
+  Server.Stop();
+  EXPECT_THROW(Server.PrintFile("again", Dir.Path() / "job.pdf"), CupsServerError);
+  Server.Start();
+  EXPECT_EQ(PdfTextLines(Server.WaitForJobPdf(Dir.Path() / "out", Server.PrintFile("again", Dir.Path() / "job.pdf")),
+                         1, 1),
+            std::vector<std::string>{"Again"});
 }
 
 TEST(CupsServer, RendersAPageOfAPdfToPng) {
