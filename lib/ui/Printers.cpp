@@ -213,6 +213,8 @@ class TPrinterDriver {
   virtual void EndJob() = 0;
   // Drops the job; never raises.
   virtual void AbortJob() = 0;
+  // Whether the printers' server answers (asked when it lists none).
+  virtual bool Reachable() { return true; }
   // The recorder of the page being drawn, for the recording target.
   virtual TCanvasRecorder* PageRecorder() { return nullptr; }
 };
@@ -320,6 +322,13 @@ class TCupsDriver : public TQtPrinterDriver {
   std::string DriverName() const override { return "CUPS"; }
   std::string Port() const override { return "CUPS:"; }
 
+  bool Reachable() override {
+    http_t* Http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!Http) return false;
+    httpClose(Http);
+    return true;
+  }
+
   std::vector<std::string> Papers(const std::string& Printer) override {
     std::vector<std::string> Keys;
     for (const QPageSize& S : QPrinterInfo::printerInfo(ToQString(Printer)).supportedPageSizes())
@@ -382,9 +391,17 @@ class TCupsDriver : public TQtPrinterDriver {
     int Job = cupsPrintFile(AnsiToUtf8(FMode.Printer).c_str(), File->fileName().toLocal8Bit().constData(),
                             AnsiToUtf8(FTitle).c_str(), Count, Options);
     cupsFreeOptions(Count, Options);
-    if (Job == 0)
-      throw EPrinter("The printer " + FMode.Printer + " did not take the print job: " +
-                     Utf8ToAnsi(cupsLastErrorString()));
+    if (Job != 0) return;
+    // Which way, as the server stands now (libcups's status does not tell
+    // a server or queue that went from other failures).
+    const std::string Why = Utf8ToAnsi(cupsLastErrorString());
+    TPrintSystemFault Fault = pfUnreachable;
+    if (Reachable()) {
+      const std::vector<std::string> Queues = List();
+      Fault = std::find(Queues.begin(), Queues.end(), FMode.Printer) == Queues.end() ? pfQueueMissing : pfRefused;
+    }
+    throw EPrintSystem(Fault, FMode.Printer, Why,
+                       "The printer " + FMode.Printer + " did not take the print job: " + Why);
   }
 
   void OutputDropped() override { FFile.reset(); }
@@ -618,7 +635,7 @@ void TPrinter::SetPrinterIndex(int Value) {
   NeedPrinters();
   if (Value == -1) {
     Value = FDriver->DefaultIndex(Names());
-    if (Value < 0 || Value >= FPrinters->Count()) throw EPrinter(SNoDefaultPrinter);
+    if (Value < 0 || Value >= FPrinters->Count()) NoPrinter();
   }
   if (Value < 0 || Value >= FPrinters->Count()) throw EPrinter(SPrinterIndexError);
   if (Value != FIndex) Select(Value, nullptr);
@@ -646,12 +663,16 @@ void TPrinter::Select(int Index, const std::string* DeviceMode) {
 
 TPrinterSettings& TPrinter::Selected() {
   NeedPrinters();
-  if (FIndex < 0 || !FSettings) throw EPrinter(SNoDefaultPrinter);
+  if (FIndex < 0 || !FSettings) NoPrinter();
   return *FSettings;
 }
 
 void TPrinter::CheckNotPrinting() const {
   if (FPrinting) throw EPrinter(SPrinting);
+}
+
+void TPrinter::NoPrinter() const {
+  throw EPrintSystem(FDriver->Reachable() ? pfNoPrinter : pfUnreachable, "", "", SNoDefaultPrinter);
 }
 
 void TPrinter::SettingsChanged() { FCanvas->SetGeometry(FDriver->Geometry(*FSettings)); }
@@ -786,7 +807,7 @@ void TPrinter::SetPrinter(const std::string& Device, const std::string&, const s
       if (SameText(FPrinters->Strings(i), Name)) Index = i;
   }
   if (Index < 0) Index = FDriver->DefaultIndex(Names());
-  if (Index < 0 || Index >= FPrinters->Count()) throw EPrinter(SNoDefaultPrinter);
+  if (Index < 0 || Index >= FPrinters->Count()) NoPrinter();
   Select(Index, &DeviceMode);
 }
 

@@ -57,6 +57,31 @@ VX_ENUM(TPrinterDuplex, pdNone, pdLongEdge, pdShortEdge);
 // selected", "Printer index out of range") or a clear one of ours.
 VX_DECLARE_EXCEPTION(EPrinter, Exception);
 
+// What kept the print system from taking a job, as against a fault of what
+// was drawn: no printer is listed (the server has none), the server cannot
+// be reached, the queue the job went to is not there (any more), or the
+// server refused the job (a queue that takes no jobs, a server error).
+enum TPrintSystemFault { pfNoPrinter, pfUnreachable, pfQueueMissing, pfRefused };
+
+// The print system could not take a job (TPrintSystemFault): the same job
+// may print once it is back. The message is the class library's "There is
+// no default printer currently selected" where no printer is listed, else
+// ours with the server's words (Detail).
+class EPrintSystem : public EPrinter {
+ public:
+  EPrintSystem(TPrintSystemFault Fault, std::string Printer, std::string Detail, std::string Message)
+      : EPrinter(std::move(Message)), FFault(Fault), FPrinter(std::move(Printer)), FDetail(std::move(Detail)) {}
+  TPrintSystemFault Fault() const noexcept { return FFault; }
+  // The queue the job went to (empty where none was listed).
+  const std::string& PrinterName() const noexcept { return FPrinter; }
+  // The server's own account, code page 1250 (empty where it gave none).
+  const std::string& Detail() const noexcept { return FDetail; }
+
+ private:
+  TPrintSystemFault FFault;
+  std::string FPrinter, FDetail;
+};
+
 // A printer of the PDF and recording targets: its name, resolution, paper
 // (Qt's page size key: "A4", "A5", "Letter" ...) and the unprintable edges of
 // its sheet in millimetres. The targets offer the paper sizes A3, A4, A5,
@@ -98,15 +123,16 @@ class TPrinter : public TObject {
   void Refresh();
   // The selected printer's place in Printers (-1 when there is none).
   // Setting -1 selects the default printer (CUPS's default, else the first
-  // listed). Selecting another printer takes its default settings; an index
-  // outside the list raises EPrinter "Printer index out of range".
+  // listed; EPrintSystem when none is listed). Selecting another printer
+  // takes its default settings; an index outside the list raises EPrinter
+  // "Printer index out of range".
   int PrinterIndex();
   void SetPrinterIndex(int Value);
 
   // --- Settings of the selected printer ---
-  // These raise EPrinter "There is no default printer currently selected"
-  // when no printer is listed; the setters raise "Printing in progress"
-  // during a job.
+  // These raise EPrintSystem "There is no default printer currently
+  // selected" when no printer is listed; the setters raise EPrinter
+  // "Printing in progress" during a job.
   TPrinterOrientation Orientation();
   void SetOrientation(TPrinterOrientation Value);
   // 1 to 9999; other values raise EPrinter.
@@ -128,7 +154,8 @@ class TPrinter : public TObject {
   // --- Jobs ---
   // BeginDoc starts a job on the selected printer with its settings (page 1);
   // NewPage ends the page and starts the next; EndDoc ends the job and hands
-  // it to the printer, raising EPrinter when that fails; Abort drops the job.
+  // it to the printer, raising EPrinter when that fails (EPrintSystem when
+  // the print system did not take it); Abort drops the job.
   // BeginDoc during a job raises "Printing in progress"; NewPage and EndDoc
   // outside one "Printer is not currently printing". Abort outside a job does
   // nothing.
@@ -159,7 +186,8 @@ class TPrinter : public TObject {
   // empty or names none); a printer that is not listed gives the default
   // printer. Then its settings: those of DeviceMode that it takes (a paper
   // it does not have keeps its default), or its defaults when DeviceMode is
-  // empty. A damaged block raises EPrinter and changes nothing.
+  // empty. A damaged block raises EPrinter and changes nothing; with no
+  // printer listed, EPrintSystem.
   void SetPrinter(const std::string& Device, const std::string& Driver, const std::string& Port,
                   const std::string& DeviceMode);
 
@@ -173,6 +201,7 @@ class TPrinter : public TObject {
   TPrinterSettings& Selected();
   void Select(int Index, const std::string* DeviceMode);
   void CheckNotPrinting() const;
+  [[noreturn]] void NoPrinter() const;
   void SettingsChanged();
   void AttachPage(QPainter* Painter);
 

@@ -2,6 +2,9 @@
 // cups-pdf queue, whose jobs come back as PDF files.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "rtl/Finally.h"
 #include "rtl/StringList.h"
 #include "rtl/TextConv.h"
@@ -104,6 +107,47 @@ TEST_F(CupsPrinter, StoredSetUpNamesTheQueue) {
   EXPECT_EQ(Printer()->Printers()->Strings(Printer()->PrinterIndex()), "vxsetup");
   EXPECT_EQ(Printer()->Orientation(), poLandscape);
   EXPECT_EQ(Printer()->PaperName(), "A5");
+}
+
+// A print system that cannot take a job says which way, so that a program
+// can keep the job for later: a queue that takes no jobs, a queue that went,
+// a server that went; listed anew, no printer at all, from a server that is
+// not there or has no queue. Once it is back, jobs print again.
+TEST_F(CupsPrinter, APrintSystemThatCannotTakeAJobSaysWhichWay) {
+  testing::TempDir Dir;
+  auto FaultOf = [](const std::function<void()>& Call, const std::string& Queue = {}) {
+    try {
+      Call();
+    } catch (const EPrintSystem& E) {
+      EXPECT_EQ(E.PrinterName(), Queue);
+      return std::optional(E.Fault());
+    }
+    return std::optional<TPrintSystemFault>();
+  };
+  auto JobEnd = [&](const std::string& Queue, const std::function<void()>& Meanwhile) {
+    auto P = QueuePrinter(Queue, Dir.Path() / "failed");
+    P->BeginDoc();
+    P->Canvas()->TextOut(100, 100, "nem jut el");
+    Meanwhile();
+    return FaultOf([&] { P->EndDoc(); }, Queue);
+  };
+  EXPECT_EQ(JobEnd("vxrefuse", [&] { Cups.Admin({"cupsreject", "vxrefuse"}); }), pfRefused);
+  EXPECT_EQ(JobEnd("vxgone", [&] { Cups.Admin({"lpadmin", "-x", "vxgone"}); }), pfQueueMissing);
+  EXPECT_EQ(JobEnd("vxdown", [&] { Cups.Stop(); }), pfUnreachable);
+  TPrinter P;
+  EXPECT_EQ(FaultOf([&] { P.SetPrinterIndex(-1); }), pfUnreachable);
+  Cups.Start();
+  for (const char* Queue : {"vxrefuse", "vxdown"}) Cups.Admin({"lpadmin", "-x", Queue});
+  P.Refresh();
+  EXPECT_EQ(FaultOf([&] { P.SetPrinterIndex(-1); }), pfNoPrinter);
+  EXPECT_EQ(FaultOf([&] { P.BeginDoc(); }), pfNoPrinter);
+
+  auto Back = QueuePrinter("vxback", Dir.Path() / "back");
+  Back->BeginDoc();
+  Back->Canvas()->TextOut(100, 100, "újra megy");
+  Back->EndDoc();
+  EXPECT_NE(testing::PdfText(Cups.WaitForPdf(Dir.Path() / "back")).find(AnsiToUtf8("újra megy")), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(Dir.Path() / "failed")) << "none of the jobs that failed came";
 }
 
 }  // namespace
