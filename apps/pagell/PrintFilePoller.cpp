@@ -113,9 +113,12 @@ TPollOutcome TPrintFilePoller::Poll() {
   if (const auto Refresh = ReadRefresh()) FInterval = *Refresh;
   const int Count = PollingSlotCount();
   std::map<std::string, TStamp> Seen;
-  bool Waiting = false;
+  bool Waiting = false, Held = false;
   for (int Slot = 0; Slot < Count; ++Slot) {
-    for (const TPrintFile& File : SlotFiles(Slot)) {
+    const std::vector<TPrintFile> Files = SlotFiles(Slot);
+    if (Files.empty()) FDown.erase(Slot);  // nothing waits for the print system
+    bool SlotHeld = false;
+    for (const TPrintFile& File : Files) {
       TStamp Stamp;
       if (!TakeStamp(File, Stamp)) continue;  // gone meanwhile
       Seen[File.DiskPath] = Stamp;
@@ -131,23 +134,33 @@ TPollOutcome TPrintFilePoller::Poll() {
         Waiting = true;
         continue;
       }
+      if (SlotHeld) continue;  // behind the file that waits for the print system
       FSeen.erase(Before);
-      return RunJob(Slot, File, Stamp);
+      if (const TPollOutcome Outcome = RunJob(Slot, File, Stamp); Outcome != poHeld) return Outcome;
+      // Not the file's fault: it stays complete for the next tick, and the
+      // slots after this one go on.
+      FSeen[File.DiskPath] = Stamp;
+      SlotHeld = Held = true;
     }
   }
   // Only what this round saw counts at the next one.
   FSeen = std::move(Seen);
   std::erase_if(FPassOver, [&](const auto& Kept) { return !FSeen.count(Kept.first); });
-  return Waiting ? poWaiting : poNothing;
+  return Held ? poHeld : Waiting ? poWaiting : poNothing;
 }
 
 TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp) {
   TJobKind Done;
   try {
     Done = OnPrint(SlotIndex, File);
+  } catch (const EPrintSystemDown& E) {
+    PrintSystemDown(SlotIndex, File, E.Message());
+    return poHeld;
   } catch (const std::exception& E) {
+    FDown.erase(SlotIndex);
     return JobFailed(File, Stamp, E.what());
   }
+  FDown.erase(SlotIndex);
   const std::string Line = std::to_string(SlotIndex + 1) + ".nyomtató: " +
                            (Done == jkPreviewed ? "előnézetben megtekintve" : "kinyomtatva") + ": " + File.Name;
   if (ChangedSince(File, Stamp)) {
@@ -188,6 +201,15 @@ TPollOutcome TPrintFilePoller::JobFailed(const TPrintFile& File, const TStamp& S
   }
   ShowError("Nem sikerült kinyomtatni: " + File.Name + "\n" + Why + "\n" + Where);
   return poFailed;
+}
+
+// Told once while it lasts, whichever slots wait for it.
+void TPrintFilePoller::PrintSystemDown(int SlotIndex, const TPrintFile& File, const std::string& Why) {
+  const bool Told = std::any_of(FDown.begin(), FDown.end(), [&](const auto& Down) { return Down.second == Why; });
+  FDown[SlotIndex] = Why;
+  if (!Told)
+    ShowError("Most nem lehet nyomtatni: " + Why + "\nA file-ok a helyükön várnak (elsőként " + File.Name +
+              "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.");
 }
 
 void TPrintFilePoller::Log(const std::string& Line) {

@@ -25,6 +25,15 @@
 // over until it changes (a file that changed meanwhile stays as it is, a
 // new job).
 //
+// A job that fails because the print system cannot take it (OnPrint raises
+// EPrintSystemDown: no printer, the print server or the queue gone) is no
+// fault of its file, which stays under its name. The slot's files wait
+// behind it in their order, and the tick goes on with the slots after it;
+// each tick tries the slot's first file again, and once the print system is
+// back the files print in order. Such a failure is told once (logged and
+// shown) while it lasts: until a job of a slot it held ends otherwise, or
+// the slot has no file left; a failure of another kind is told anew.
+//
 // Every job and every error (a failed job, a finished file that cannot be
 // deleted, the settings) is logged (OnLog), each job as what it did; errors
 // are also shown (OnError). No error holds up polling: the next tick goes
@@ -40,9 +49,14 @@
 
 #include "pagell/PrintFile.h"
 #include "rtl/Event.h"
+#include "rtl/Exceptions.h"
 #include "rtl/Types.h"
 
 namespace vx {
+
+// Raised by a job when the print system, not the file, failed; the message
+// says what is wrong (code page 1250, Hungarian).
+VX_DECLARE_EXCEPTION(EPrintSystemDown, Exception);
 
 // What a tick did.
 enum TPollOutcome {
@@ -50,6 +64,7 @@ enum TPollOutcome {
   poWaiting,  // print files that are not complete yet
   poPrinted,  // a job finished (printed or previewed); its file was deleted unless it changed meanwhile
   poFailed,   // an error: a job failed, or the settings could not be read
+  poHeld,     // the print system failed: the files wait under their names
 };
 
 // What a finished job did with its file.
@@ -61,7 +76,8 @@ enum TJobKind {
 class TPrintFilePoller {
  public:
   // Renders File with slot SlotIndex's settings (0-based) and says what it
-  // did; raises when the job fails.
+  // did; raises when the job fails (EPrintSystemDown when the print system
+  // failed).
   Event<TJobKind(int SlotIndex, const TPrintFile& File)> OnPrint;
   // Shows an error to the user; it must not wait for the user's answer.
   Event<void(const std::string& Message)> OnError;
@@ -95,6 +111,7 @@ class TPrintFilePoller {
   std::vector<TPrintFile> SlotFiles(int SlotIndex);
   TPollOutcome RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp);
   TPollOutcome JobFailed(const TPrintFile& File, const TStamp& Stamp, const std::string& Why);
+  void PrintSystemDown(int SlotIndex, const TPrintFile& File, const std::string& Why);
   void Log(const std::string& Line);
   void ShowError(const std::string& Message);
 
@@ -105,6 +122,7 @@ class TPrintFilePoller {
   std::map<std::string, TStamp> FSeen;
   std::map<std::string, TStamp> FPassOver;
   std::map<std::string, std::string> FReported;  // the problem of each slot's pattern logged last, by slot key
+  std::map<int, std::string> FDown;              // by slot: the print system's failure its files wait for
 };
 
 }  // namespace vx

@@ -252,6 +252,48 @@ TEST_F(PollerTest, AFailedJobKeepsItsFileAndPollingGoesOn) {
   EXPECT_EQ(Errors.size(), 2u);
 }
 
+// While the print system cannot take jobs, a slot's files stay under their
+// names, in their order, and the slots after it go on; the failure is told
+// once while it lasts. Once the print system is back the files print in
+// order; a later failure is told again.
+TEST_F(PollerTest, APrintSystemFailureKeepsTheFilesInOrderUntilItIsBack) {
+  Slots({"c:\\spool\\*.lst", "c:\\other\\*.lst"});
+  bool Down = true;
+  Poller.OnPrint = [&](int Slot, const TPrintFile& File) {
+    if (Slot == 0 && Down) throw EPrintSystemDown("a nyomtatási rendszer (CUPS) nem érhető el.");
+    Printed.push_back(ExtractFileName(File.Name));
+    return jkPrinted;
+  };
+  Drop("spool/a.lst", "a");
+  Drop("spool/b.lst", "b");
+  Drop("other/c.lst", "c");
+  EXPECT_EQ(Poller.Tick(), poWaiting);
+  EXPECT_EQ(Poller.Tick(), poPrinted) << "the next slot's file, in the same tick";
+  for (int I = 0; I < 3; ++I) EXPECT_EQ(Poller.Tick(), poHeld);
+  EXPECT_EQ(Printed, std::vector<std::string>{"c.lst"});
+  EXPECT_EQ(testing::ReadFileBytes(C("spool/a.lst")), "a");
+  EXPECT_EQ(testing::ReadFileBytes(C("spool/b.lst")), "b");
+  EXPECT_FALSE(fs::exists(C("spool/a.lst.failed")));
+  ASSERT_EQ(Errors.size(), 1u) << "told once";
+  EXPECT_EQ(Errors[0],
+            "Most nem lehet nyomtatni: a nyomtatási rendszer (CUPS) nem érhető el.\nA file-ok a helyükön várnak "
+            "(elsőként c:\\spool\\a.lst), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.");
+  EXPECT_EQ(LogLines.size(), 2u) << "the failure and c.lst";
+
+  Down = false;
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  EXPECT_EQ(Printed, (std::vector<std::string>{"c.lst", "a.lst", "b.lst"}));
+  EXPECT_TRUE(fs::is_empty(C("spool")));
+
+  Down = true;
+  Drop("spool/d.lst", "d");
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poHeld);
+  EXPECT_EQ(Errors.size(), 2u) << "a new failure is told again";
+}
+
 // A file that someone else deleted while its job ran counts as deleted: a
 // printed one is logged as printed, a failed one as gone; neither is an
 // error of its own, and the next file follows.

@@ -70,6 +70,17 @@ void Reported(TObject* Sender, F&& Call) {
   }
 }
 
+// What keeps the print system from printing, as the user is told.
+std::string PrintSystemText(const EPrintSystem& E) {
+  switch (E.Fault()) {
+    case pfUnreachable: return "a nyomtatási rendszer (CUPS) nem érhető el.";
+    case pfNoPrinter: return "nincs egyetlen nyomtató sem.";
+    case pfQueueMissing: return "a(z) " + E.PrinterName() + " nyomtató nem létezik.";
+    case pfRefused: break;
+  }
+  return "a(z) " + E.PrinterName() + " nyomtató nem fogadta el a munkát (" + E.Detail() + ").";
+}
+
 // The log of jobs printed and failed goes to the error output (the session's
 // journal when the program starts with the session).
 void WriteLog(const std::string& Line) {
@@ -97,14 +108,18 @@ TPagellForm::TPagellForm(TComponent* AOwner) : TForm(AOwner) {
   Timer->SetInterval(DefaultRefresh);
   Timer->OnTimer = TNotifyEvent::Method(this, &TPagellForm::TimerTimer);
   Poller.OnPrint = [](int Slot, const TPrintFile& File) {
-    TVxDosPrint Renderer(nullptr);
-    Renderer.LoadSettings(SlotKeyName(Slot));
-    if (Renderer.DefaultPrinter() == PrinterChoicePreview) {
-      Renderer.Preview(File);
-      return jkPreviewed;
+    try {
+      TVxDosPrint Renderer(nullptr);
+      Renderer.LoadSettings(SlotKeyName(Slot));
+      if (Renderer.DefaultPrinter() == PrinterChoicePreview) {
+        Renderer.Preview(File);
+        return jkPreviewed;
+      }
+      Renderer.Print(File, Renderer.Zoom());
+      return jkPrinted;
+    } catch (const EPrintSystem& E) {
+      throw EPrintSystemDown(PrintSystemText(E));
     }
-    Renderer.Print(File, Renderer.Zoom());
-    return jkPrinted;
   };
   Poller.OnError = [this](const std::string& Message) { ShowPollError(Message); };
   Poller.OnLog = WriteLog;

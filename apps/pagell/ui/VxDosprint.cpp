@@ -432,6 +432,10 @@ void TVxDosPrint::RenderLoop(int LastPage) {
   TPrinter* P = Printer();
   try {
     RunBytes(LastPage);
+  } catch (const EPrintSystem&) {
+    // Not the file's fault: the same job may print later.
+    if (FToPrinter && P->Printing()) P->Abort();
+    throw;
   } catch (const Exception& E) {
     if (FToPrinter && P->Printing()) P->Abort();
     const int64_t Offset = std::max<int64_t>(0, FStream->Position() - 1);

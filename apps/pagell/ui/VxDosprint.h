@@ -145,7 +145,8 @@ class TVxDosPrint : public TComponent {
   // SlotKey (created when missing), each where present; then the slot's
   // printer by name (SelectPrinterByName) and, when "DefaultSetup" is false,
   // its stored set-up "PrinterSetup". Raises ERegistryException and, for a
-  // damaged stored set-up, EPrinterSetupError (nothing of it restored).
+  // damaged stored set-up, EPrinterSetupError (nothing of it restored);
+  // EPrintSystem when a stored set-up finds no printer listed.
   void LoadSettings(const std::string& SlotKey);
 
   // Renders the whole file (found by its disk path, or a program path:
@@ -154,7 +155,9 @@ class TVxDosPrint : public TComponent {
   // the name the file is shown by. An orientation change starts a new job.
   // Raises the stream's error when the file cannot be opened (nothing
   // printed) and EVxDosPrint when rendering fails on the way (the job is
-  // aborted).
+  // aborted); EPrintSystem, not the file's fault, when the print system
+  // cannot take the job (no printer, the server or queue gone, the job
+  // refused).
   void Print(const TPrintFile& File, int AZoom);
   // The modal preview window over this renderer: the window shows while the
   // file's pages are recorded (page 1 drawn), then waits for the user and is

@@ -270,6 +270,37 @@ TEST_F(PagellMain, AFailedJobKeepsItsFileAndPollingGoesOnBesideTheErrorWindow) {
   EXPECT_TRUE(Script.Requests().empty()) << "no box waits for an answer";
 }
 
+// While the print system cannot be reached the print files stay under
+// their names and the error window says so once, in Hungarian; once it is
+// back they print in order.
+TEST_F(PagellMain, FilesWaitForThePrintSystemAndPrintInOrderWhenItIsBack) {
+  testing::CupsClientScope NoCups{(FDir.Path() / "nincs-cups.sock").string()};
+  delete SetPrinter(new TPrinter());
+  Slot(0)->WriteString("InputFile", (FDir.Path() / "spool").string() + "/*.lst");
+  Slot(0)->WriteString("OutputPrinter", "Matrix");
+  Make();
+  const std::string A = Spool("a.lst", "\r\nElso\r\n"), B = Spool("b.lst", "\r\nMasodik\r\n");
+  for (int I = 0; I < 4; ++I) Form->TimerTimer(nullptr);
+  EXPECT_TRUE(fs::exists(A));
+  EXPECT_TRUE(fs::exists(B));
+  EXPECT_FALSE(fs::exists(A + ".failed"));
+  ASSERT_NE(Form->ErrorWindow, nullptr);
+  EXPECT_EQ(Form->ErrorWindow->Messages->GetText(),
+            "Most nem lehet nyomtatni: a nyomtatási rendszer (CUPS) nem érhető el.\r\nA file-ok a helyükön várnak "
+            "(elsőként " + A + "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.");
+  SaveBitmapAsPng(SnapshotControl(Form->ErrorWindow, true).get(), test::ShotFile("pagell-print-system-down.png"));
+
+  delete SetPrinter(FRecorder = new TRecordingPrinter({TPrinterSpec{"Matrix"}}));
+  Form->TimerTimer(nullptr);
+  Form->TimerTimer(nullptr);
+  const auto& Jobs = FRecorder->Jobs();
+  ASSERT_EQ(Jobs.size(), 2u);
+  EXPECT_EQ(Jobs[0].Title, "(VOXAR) " + A);
+  EXPECT_EQ(Jobs[1].Title, "(VOXAR) " + B);
+  EXPECT_FALSE(fs::exists(A));
+  EXPECT_FALSE(fs::exists(B));
+}
+
 TEST_F(PagellMain, TheAutomaticStartFromTheMenuOrTheWindowInTheIconsPlace) {
   Make();
   EXPECT_FALSE(Form->Visible()) << "the program starts behind its icon";
