@@ -316,8 +316,22 @@ void TVxDosPrint::RenderToImage(const TPrintFile& File, TBitmap* Image, TControl
   BeginRender(File, Draw);
 }
 
+bool TVxDosPrint::FileChanged() const {
+  if (!FStream) return false;
+  const TFileStamp Now = FileGetStamp(FStream->Handle());
+  return Now.Size < 0 || !(Now == FFileStamp);
+}
+
+// The recorded pages are offsets into the file as it was rendered: another
+// content under them is no page of it.
+void TVxDosPrint::CheckFileUnchanged() const {
+  if (FileChanged())
+    throw EVxDosPrint("A nyomtatási fájl megváltozott, mióta megnyílt: " + FFileName);
+}
+
 void TVxDosPrint::RenderPage(int N) {
   if (!FStream || FToPrinter || !FTarget || N < 1 || N > PageCount()) return;
+  CheckFileUnchanged();
   SetResolution(FBaseDpiX, FBaseDpiY);
   FDrawPages = true;
   FRecordPages = false;
@@ -343,6 +357,7 @@ void TVxDosPrint::PrintRange(int First, int Last) {
   });
   const int Index = std::max(0, First - 1);
   if (Index >= PageCount()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  CheckFileUnchanged();
   FTarget = nullptr;
   FTargetControl = nullptr;
   FZoom = 100;
@@ -413,6 +428,7 @@ void TVxDosPrint::BeginRender(const TPrintFile& File, bool Draw) {
   FPagePending = true;
   FPages.clear();
   FStream = File.Open();
+  FFileStamp = FileGetStamp(FStream->Handle());
   FFileName = File.Name;
   FTextFont->SetName(FFontName);
   FTextFont->SetColor(FFontColor);

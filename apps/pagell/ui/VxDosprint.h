@@ -54,6 +54,7 @@
 #include "rtl/Component.h"
 #include "rtl/Event.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
 #include "ui/Graphics.h"
 #include "ui/Printers.h"
 
@@ -170,13 +171,19 @@ class TVxDosPrint : public TComponent {
   void RenderToImage(const TPrintFile& File, TBitmap* Image, TControl* ImageControl, bool Draw);
   // Draws recorded page N (from 1) into the image again at the current Zoom.
   // Nothing without an open file, while the output goes to the printer, or
-  // for an N outside the recorded pages.
+  // for an N outside the recorded pages; EVxDosPrint when the file changed
+  // since it was opened (FileChanged).
   void RenderPage(int N);
   // Prints the recorded pages First to Last at Zoom 100 (-1, -1: from the
   // first page to the end of the file), then draws into the image again as
   // before. Nothing without an open file; EListError for a First beyond the
-  // recorded pages.
+  // recorded pages, EVxDosPrint when the file changed since it was opened.
   void PrintRange(int First, int Last);
+  // Whether the open file was written since it was opened (a program wrote
+  // its next job into it in place): its recorded pages no longer hold. A
+  // file replaced by another under its name is not this one and stays as
+  // it was read.
+  bool FileChanged() const;
 
   // --- State, for the preview window and tests ---
   bool HasFile() const { return FStream != nullptr; }
@@ -204,6 +211,7 @@ class TVxDosPrint : public TComponent {
   void BindPrinter(const std::string& AFileName);
   void SetResolution(int BaseDpiX, int BaseDpiY);
   void BeginRender(const TPrintFile& File, bool Draw);
+  void CheckFileUnchanged() const;
   void RenderLoop(int LastPage);
   void RunBytes(int LastPage);
   bool StartPageAt(int LastPage);
@@ -249,6 +257,7 @@ class TVxDosPrint : public TComponent {
 
   // Run-time state.
   std::unique_ptr<TVxFileStreamBuff> FStream;
+  TFileStamp FFileStamp;  // the open file as it was when opened
   std::string FFileName;
   TCanvas* FCanvas = nullptr;
   bool FToPrinter = false;

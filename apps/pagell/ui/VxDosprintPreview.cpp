@@ -37,6 +37,7 @@ TVxDosPrintPreview::~TVxDosPrintPreview() {
 
 void TVxDosPrintPreview::OpenFile(const TPrintFile& File) {
   FCurrentPage = 1;
+  FFile = File;
   try {
     FRenderer->RenderToImage(File, FImage, FImageControl, true);
   } catch (...) {
@@ -46,8 +47,19 @@ void TVxDosPrintPreview::OpenFile(const TPrintFile& File) {
   Changed();
 }
 
+bool TVxDosPrintPreview::FollowFile() {
+  if (!FRenderer->FileChanged()) return false;
+  if (OnFileChanged) {
+    OnFileChanged(this);
+  } else {
+    OpenFile(TPrintFile(FFile));
+  }
+  return true;
+}
+
 void TVxDosPrintPreview::ShowPage(int Page) {
   if (Page < 1 || Page > FRenderer->PageCount()) return;  // the buttons do not offer it
+  if (FollowFile()) return;
   FCurrentPage = Page;
   FRenderer->RenderPage(FCurrentPage);
   Changed();
@@ -59,20 +71,21 @@ void TVxDosPrintPreview::Next() { ShowPage(FCurrentPage + 1); }
 void TVxDosPrintPreview::Last() { ShowPage(FRenderer->PageCount()); }
 
 void TVxDosPrintPreview::ZoomIn() {
-  if (!Buttons().ZoomIn) return;
+  if (!Buttons().ZoomIn || FollowFile()) return;
   FRenderer->SetZoom(FRenderer->Zoom() + ZoomStep);
   FRenderer->RenderPage(FCurrentPage);
   Changed();
 }
 
 void TVxDosPrintPreview::ZoomOut() {
-  if (!Buttons().ZoomOut) return;
+  if (!Buttons().ZoomOut || FollowFile()) return;
   FRenderer->SetZoom(FRenderer->Zoom() - ZoomStep);
   FRenderer->RenderPage(FCurrentPage);
   Changed();
 }
 
 void TVxDosPrintPreview::PrintWith(int Copies, int First, int Last) {
+  if (FollowFile()) return;
   TPrinter* P = Printer();
   // None selected: the default printer, or the printer object's error when
   // the machine has none.
@@ -294,6 +307,9 @@ void TVxDosPrintPreviewForm::Attach(TVxDosPrint* Renderer) {
   FPreview = std::make_unique<TVxDosPrintPreview>(Renderer, Image->Picture()->Bitmap(), Image);
   FPreview->OnChange = [this](TObject*) { ShowPageNo(); };
   FPreview->OnResize = [this](TObject*) { PageResized(); };
+  // A job's file written anew in place is the next job, which the polling
+  // shows once it is complete; this window's job is over.
+  if (Renderer) FPreview->OnFileChanged = [this](TObject*) { Close(); };
 }
 
 void TVxDosPrintPreviewForm::DoShow() {
@@ -358,6 +374,10 @@ void TVxDosPrintPreviewForm::PlacePanel() {
 
 void TVxDosPrintPreviewForm::PrintClick() {
   if (!FPreview) return;
+  if (FPreview->FollowFile()) {
+    UpdateButtons();
+    return;
+  }
   const int Count = FPreview->Renderer()->PageCount();
   PrintDialog->SetMinPage(1);
   PrintDialog->SetMaxPage(Count);

@@ -57,7 +57,14 @@ class TVxDosPrintPreview : public TObject {
   // The stream's error when it cannot be opened; then no file is open and
   // nothing can be shown or printed until another one is.
   void OpenFile(const TPrintFile& File);
-  // The tool bar's steps; each draws the new current page.
+  // Before a step: when the file was written in place since it was
+  // rendered (its pages are not what was recorded), OnFileChanged when it
+  // is set (a job's window closes: the new content is the next job), else
+  // the file is rendered anew (page 1 shown). True then, and the step is
+  // not taken: the picture and the status always show the same page.
+  bool FollowFile();
+  // The tool bar's steps (each after FollowFile); each draws the new
+  // current page.
   void First();
   void Prior();
   void Next();
@@ -94,6 +101,8 @@ class TVxDosPrintPreview : public TObject {
   TNotifyEvent OnChange;
   // The page image changed size (a page of another size or zoom).
   TNotifyEvent OnResize;
+  // See FollowFile.
+  TNotifyEvent OnFileChanged;
 
  private:
   void ShowPage(int Page);
@@ -105,6 +114,7 @@ class TVxDosPrintPreview : public TObject {
   std::unique_ptr<TBitmap> FOwnImage;
   TBitmap* FImage;
   TControl* FImageControl;
+  TPrintFile FFile{""};  // the file opened last
   int FCurrentPage = 1;
 };
 

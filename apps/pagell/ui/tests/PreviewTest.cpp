@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <cstring>
+#include <fstream>
 
 #include "pagell/ui/VxDosprintPreview.h"
 #include "pagellsample/PrintFileWriter.h"
@@ -206,6 +207,43 @@ TEST_F(Preview, PrintsTheCurrentPageARangeOrAllAtFullSize) {
   // The preview draws its page again as before.
   P.First();
   EXPECT_EQ(P.PageImage()->Width(), 711) << "A4 at 90 %";
+}
+
+// A file written anew in place while it shows (a DOS program's next job
+// under the same name): the picture shows the page the status names. A
+// preview of its own renders the file anew from page 1; a job's preview is
+// told (its window closes: the new content is the next job), and its
+// recorded pages are neither drawn nor printed.
+TEST_F(Preview, AFileWrittenAnewInPlaceIsRenderedAnewOrEndsTheJob) {
+  const std::string NewJob = Dos("\r\nÚj munka 1\f\r\nÚj munka 2\f");
+  testing::WriteFileBytes(FDir.File("uj.lst"), NewJob);
+  TVxDosPrintPreview Expected;
+  Expected.OpenFile(FDir.File("uj.lst"));
+  for (const bool Job : {false, true}) {
+    SCOPED_TRACE(Job ? "a job's preview" : "a preview of its own");
+    const std::string File = Sheets(5);
+    TVxDosPrint R(nullptr);
+    TVxDosPrintPreview P(&R);
+    int Told = 0;
+    if (Job) P.OnFileChanged = [&](TObject*) { ++Told; };
+    P.OpenFile(File);
+    P.Next();
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << NewJob;  // the same file, emptied and written
+    P.Last();
+    if (Job) {
+      EXPECT_EQ(Told, 1);
+      EXPECT_EQ(P.PageText(), "Lap : 2/5") << "the step is not taken";
+      P.PrintAll(1);
+      EXPECT_THROW(R.RenderPage(3), EVxDosPrint);
+      EXPECT_THROW(R.PrintRange(1, 1), EVxDosPrint);
+      EXPECT_TRUE(FRecorder->Jobs().empty());
+    } else {
+      EXPECT_EQ(P.PageText(), "Lap : 1/2");
+      EXPECT_TRUE(P.PageImage()->Image() == Expected.PageImage()->Image()) << "the new page 1";
+      P.Last();
+      EXPECT_EQ(P.PageText(), "Lap : 2/2");
+    }
+  }
 }
 
 TEST_F(Preview, PicturesOfTheFeatureSample) {
