@@ -9,26 +9,32 @@
 // once; a file of a slot that goes to the preview shows in the preview
 // window, which steps through its pages; the file, written anew under the
 // same name while the preview shows, stays when the preview closes and shows
-// as the next job, and goes when that preview closes; the settings window opens from the small window and shows its controls
-// (the colour list dropped down); "Kilépés" ends the program. Started on
-// damaged copies of its demo data, it shows message boxes and a window to
-// close, and ends normally.
+// as the next job, and goes when that preview closes; written anew in place,
+// its window closes at the next step and it shows as the next job; the
+// settings window opens from the small window and shows its controls (the
+// colour list dropped down); "Kilépés" ends the program. Files that come
+// while the CUPS server is stopped wait under their names, one message says
+// why, and they print in order once it is back. Started on damaged copies of
+// its demo data, it shows message boxes and a window to close, and ends
+// normally.
 // Screenshots of every step go to $VX_SHOT_DIR (xshot).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,14 +64,87 @@ constexpr int ColorArrowX = 320, ColorArrowY = 139;
 // The visible windows titled "Vornel Printer".
 std::vector<unsigned long> PagellWindows(TXSession& X) { return X.Windows("Vornel Printer"); }
 
-// Pagell with its own runtime and configuration folders below Root.
-std::unique_ptr<TXProgram> Start(const TXSession& X, const fs::path& Root, const fs::path& ErrorFile) {
-  return std::make_unique<TXProgram>(
-      X, VX_PAGELL,
-      std::vector<std::pair<std::string, std::string>>{{"XDG_RUNTIME_DIR", (Root / "run").string()},
-                                                       {"XDG_CONFIG_HOME", (Root / "config").string()}},
-      ErrorFile.string());
+// Waits for a window of Pagell's beside the small one (the error window, the
+// settings window); 0 when none came.
+unsigned long OtherWindow(TXSession& X, unsigned long Small) {
+  unsigned long Other = 0;
+  WaitFor([&] {
+    for (unsigned long W : PagellWindows(X))
+      if (W != Small) Other = W;
+    return Other != 0;
+  });
+  return Other;
 }
+
+// Pagell with its own runtime and configuration folders below Root (and,
+// when named, the CUPS server it prints to).
+std::unique_ptr<TXProgram> Start(const TXSession& X, const fs::path& Root, const fs::path& ErrorFile,
+                                 const std::string& CupsServer = {}) {
+  std::vector<std::pair<std::string, std::string>> Env{{"XDG_RUNTIME_DIR", (Root / "run").string()},
+                                                       {"XDG_CONFIG_HOME", (Root / "config").string()}};
+  if (!CupsServer.empty()) Env.emplace_back("CUPS_SERVER", CupsServer);
+  return std::make_unique<TXProgram>(X, VX_PAGELL, Env, ErrorFile.string());
+}
+
+// The opens of a file, as inotify tells them: each poll that finds a print
+// file unchanged since the last one opens it to see whether it is still
+// being written.
+class TOpens {
+ public:
+  explicit TOpens(const fs::path& File) : FFd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (FFd < 0 || inotify_add_watch(FFd, File.c_str(), IN_OPEN) < 0) ADD_FAILURE() << "inotify: " << File;
+  }
+  ~TOpens() { close(FFd); }
+  // Waits until Count more opens came; false when they did not within Ms.
+  bool Wait(int Count, int Ms = 60000) {
+    return WaitFor([&] {
+      alignas(inotify_event) char Events[4096];
+      for (ssize_t N; (N = read(FFd, Events, sizeof Events)) > 0;)
+        for (char* E = Events; E < Events + N; E += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(E)->len)
+          --Count;
+      return Count <= 0;
+    }, Ms);
+  }
+
+ private:
+  int FFd;
+};
+
+// Holds the first read of a file until the test lets it go on (fanotify's
+// permission events, which need root, as the private CUPS server does): what
+// the test does meanwhile happens while the reader is inside the file.
+class TReadGate {
+ public:
+  explicit TReadGate(const fs::path& File) : FFd(fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY)) {
+    if (FFd < 0 || fanotify_mark(FFd, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, File.c_str()) != 0)
+      ADD_FAILURE() << "fanotify: " << File << ": " << std::strerror(errno);
+  }
+  // Lets every read go on.
+  ~TReadGate() { Open(); }
+  // Waits for the first read (up to Ms), which then waits for Open.
+  bool WaitRead(int Ms = 60000) {
+    pollfd P{FFd, POLLIN, 0};
+    if (FFd < 0 || poll(&P, 1, Ms) <= 0) return false;
+    fanotify_event_metadata Event{};
+    if (read(FFd, &Event, sizeof Event) < static_cast<ssize_t>(sizeof Event)) return false;
+    FHeld = Event.fd;
+    return true;
+  }
+  void Open() {
+    if (FHeld >= 0) {
+      fanotify_response Allow{FHeld, FAN_ALLOW};
+      (void)!write(FFd, &Allow, sizeof Allow);
+      close(FHeld);
+      FHeld = -1;
+    }
+    if (FFd >= 0) close(FFd);  // the mark goes with it
+    FFd = -1;
+  }
+
+ private:
+  int FFd;
+  int FHeld = -1;
+};
 
 TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
@@ -114,8 +193,9 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
     std::ofstream Writing(File, std::ios::binary);
     Writing.write(Sample.Bytes.data(), static_cast<std::streamsize>(Sample.Bytes.size() / 2));
     Writing.flush();
-    // Five polls' time: there is nothing to wait for when nothing is to happen.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // Three polls that found it unchanged and looked whether it is written.
+    TOpens Opens(File);
+    ASSERT_TRUE(Opens.Wait(3));
     EXPECT_TRUE(fs::exists(File));
     EXPECT_TRUE(!fs::exists(Out) || fs::is_empty(Out)) << "nothing printed while it is written";
     Writing.write(Sample.Bytes.data() + Sample.Bytes.size() / 2,
@@ -133,41 +213,33 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(File); }));
   vx::testing::RenderPdfPage(Pdfs[0], 1, 60, fs::path(vx::testing::ShotFolder()) / "pagell-x-2-printed.png");
 
-  // A long job whose file someone else deletes while it prints: it prints
-  // whole and counts as deleted; the next job prints after it, and no box
-  // waits for an answer.
-  const fs::path Long = Spool / "hosszu.lst";
-  vx::testing::WriteFileBytes(Long.string(), vx::printfile::Listing(150));
-  const fs::path Fds = fs::path("/proc") / std::to_string(Program->Pid()) / "fd";
-  auto Reading = [&] {
-    std::error_code E;
-    for (const fs::directory_entry& Fd : fs::directory_iterator(Fds, E))
-      if (fs::read_symlink(Fd.path(), E) == Long) return true;
-    return false;
-  };
-  ASSERT_TRUE(WaitFor(Reading));
-  fs::remove(Long);
+  // A job whose file someone else deletes while it prints (while its first
+  // read waits): it prints whole and counts as deleted; the next job prints
+  // after it, and no box waits for an answer.
+  const fs::path Taken = Spool / "torolt.lst";
+  vx::testing::WriteFileBytes(Taken.string(), vx::printfile::Listing(3));
+  {
+    TReadGate Reading(Taken);
+    ASSERT_TRUE(Reading.WaitRead());
+    fs::remove(Taken);
+  }
   vx::testing::WriteFileBytes((Spool / "kovetkezo.lst").string(), "\r\nKovetkezo munka\r\n");
   const std::vector<fs::path> Next = Cups.WaitForPdfs(Out, 5);
-  EXPECT_EQ(vx::testing::ReadPdfInfo(Next[3]).Pages, 150);
+  EXPECT_EQ(vx::testing::ReadPdfInfo(Next[3]).Pages, 3);
   EXPECT_NE(vx::testing::PdfText(Next[4]).find("Kovetkezo munka"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(Spool / "kovetkezo.lst"); }));
   EXPECT_EQ(PagellWindows(X).size(), 1u) << "no box";
   X.Shot("pagell-x-2-no-box.png");
   const std::string LogSoFar = vx::Utf8ToAnsi(vx::testing::ReadFileBytes(ErrorFile.string()));
-  EXPECT_NE(LogSoFar.find("hosszu.lst (a file-t közben más törölte)"), std::string::npos) << LogSoFar;
+  EXPECT_NE(LogSoFar.find("torolt.lst (a file-t közben más törölte)"), std::string::npos) << LogSoFar;
   EXPECT_EQ(LogSoFar.find("nem törölhető"), std::string::npos) << LogSoFar;
 
   // Jobs that fail: each file is kept and the error window says why; the
   // next files are taken while it shows, their errors added to it.
   vx::testing::WriteFileBytes((Bad / "rossz.lst").string(), "\r\nRossz\r\n");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "rossz.lst.failed"); }));
-  unsigned long Errors = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    for (unsigned long W : PagellWindows(X))
-      if (W != Small) Errors = W;
-    return Errors != 0;
-  }));
+  const unsigned long Errors = OtherWindow(X, Small);
+  ASSERT_NE(Errors, 0u);
   vx::testing::WriteFileBytes((Bad / "masik.lst").string(), "\r\nMasik\r\n");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(Bad / "masik.lst.failed"); })) << "polling goes on beside the window";
   EXPECT_EQ(PagellWindows(X).size(), 2u) << "one window for both";
@@ -180,7 +252,9 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   // A file of the preview slot shows in the preview window, page 1 of 5;
   // the tool bar steps to page 2. Meanwhile its program writes its next job
   // under the same name: "Kilépés" closes the preview and the file stays;
-  // it shows as a new job, and goes when that preview closes.
+  // it shows as a new job. That one is written anew in place while it
+  // shows: the next step closes its window (its pages are gone) and the
+  // file shows as a third job, and goes when that preview closes.
   const fs::path Job = Shown / "minta.lst";
   vx::testing::WriteFileBytes(Job.string(), Sample.Bytes);
   unsigned long Preview = 0;
@@ -194,26 +268,30 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   X.Shot("pagell-x-5-preview-page2.png");
   EXPECT_TRUE(fs::exists(Job)) << "kept while the preview shows";
   fs::remove(Job);
-  vx::testing::WriteFileBytes(Job.string(), "\r\nA kovetkezo munka\r\n");
+  const std::string SecondJob = "\r\nA kovetkezo munka\f\r\nMasodik lapja\f", ThirdJob = "\r\nHarmadik munka\r\n";
+  vx::testing::WriteFileBytes(Job.string(), SecondJob);
+  auto NextJob = [&](const std::string& Shot) {
+    ASSERT_TRUE(X.WaitGone(Preview));
+    ASSERT_TRUE(WaitFor([&] { return (Preview = X.Window("Preview")) != 0 || !fs::exists(Job); }));
+    ASSERT_NE(Preview, 0u) << "the new job was deleted unseen";
+    ASSERT_TRUE(X.WaitSettled(Preview));
+    X.Shot(Shot);
+  };
   X.Click(Preview, PreviewExitX, ToolBarY);
-  ASSERT_TRUE(X.WaitGone(Preview));
-  ASSERT_TRUE(WaitFor([&] { return (Preview = X.Window("Preview")) != 0 || !fs::exists(Job); }));
-  ASSERT_NE(Preview, 0u) << "the new job was deleted unseen";
-  ASSERT_TRUE(X.WaitSettled(Preview));
-  X.Shot("pagell-x-5-preview-next-job.png");
-  EXPECT_EQ(vx::testing::ReadFileBytes(Job.string()), "\r\nA kovetkezo munka\r\n");
+  ASSERT_NO_FATAL_FAILURE(NextJob("pagell-x-5-preview-next-job.png"));
+  EXPECT_EQ(vx::testing::ReadFileBytes(Job.string()), SecondJob);
+  std::ofstream(Job, std::ios::binary | std::ios::trunc) << ThirdJob;  // the same file, emptied and written
+  X.Click(Preview, NextX, ToolBarY);
+  ASSERT_NO_FATAL_FAILURE(NextJob("pagell-x-5-preview-rewritten-job.png"));
+  EXPECT_EQ(vx::testing::ReadFileBytes(Job.string()), ThirdJob);
   X.Click(Preview, PreviewExitX, ToolBarY);
   ASSERT_TRUE(X.WaitGone(Preview));
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(Job); }));
 
   // The settings window from the small window, with the colour list open.
   X.Click(Small, SettingsX, ButtonsY);
-  unsigned long Settings_ = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    for (unsigned long W : PagellWindows(X))
-      if (W != Small) Settings_ = W;
-    return Settings_ != 0;
-  }));
+  const unsigned long Settings_ = OtherWindow(X, Small);
+  ASSERT_NE(Settings_, 0u);
   ASSERT_TRUE(X.WaitSettled(Settings_));
   X.Shot("pagell-x-6-settings.png");
   const unsigned long Colours = X.ClickForPopup(Settings_, ColorArrowX, ColorArrowY);
@@ -228,6 +306,72 @@ TEST(PagellX, AFileIsPrintedOnceCompleteAFailedOneIsKeptAndASecondStartEnds) {
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   const std::string Log = vx::testing::ReadFileBytes(ErrorFile.string());
   EXPECT_NE(Log.find("kinyomtatva"), std::string::npos) << Log;
+}
+
+// The print system goes away while print files arrive (its CUPS server
+// stops): the files stay under their names, one message in Hungarian says
+// why, in the log and the error window, and once the server is back the
+// jobs print in the order of their names.
+TEST(PagellX, FilesThatComeWhileThePrintSystemIsDownPrintInOrderOnceItIsBack) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  CupsServer Cups;
+  vx::testing::TempDir Dir;
+  const fs::path Root = Dir.Path(), Spool = Root / "spool", Out = Root / "pdf";
+  for (const fs::path& P : {Spool, Root / "run", Root / "config"}) fs::create_directories(P);
+  fs::permissions(Root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  Cups.AddPdfQueue("vxkiesik", Out);
+  vx::testing::ScopedEnv Settings{"VX_SETTINGS_DIR", (Root / "settings").string()};
+  vx::OpenBaseKey()->WriteInteger(vx::PagellValues::PrinterCount, 1);
+  vx::WriteRefresh(500);
+  vx::WriteSlotString(0, vx::PagellValues::InputFile, vx::Utf8ToAnsi((Spool / "*.lst").string()));
+  vx::WriteSlotString(0, vx::PagellValues::Outputprinter, "vxkiesik");
+
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  const fs::path ErrorFile = Root / "pagell.err";
+  std::unique_ptr<TXProgram> Program = Start(X, Root, ErrorFile, Cups.ServerName());
+  auto Log = [&] { return vx::Utf8ToAnsi(vx::testing::ReadFileBytes(ErrorFile.string())); };
+  unsigned long Small = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Small = X.Window("Vornel Printer")) != 0; })) << Log();
+
+  Cups.Stop();
+  const std::vector<std::pair<std::string, std::string>> Jobs = {
+      {"a.lst", "Elso munka"}, {"b.lst", "Masodik munka"}, {"c.lst", "Harmadik munka"}};
+  vx::testing::WriteFileBytes((Spool / Jobs[0].first).string(), "\r\n" + Jobs[0].second + "\r\n");
+  const unsigned long Errors = OtherWindow(X, Small);
+  ASSERT_NE(Errors, 0u) << Log();
+  for (size_t I = 1; I < Jobs.size(); ++I)
+    vx::testing::WriteFileBytes((Spool / Jobs[I].first).string(), "\r\n" + Jobs[I].second + "\r\n");
+  {
+    // Polls that found the last one ready behind the first.
+    TOpens Opens(Spool / Jobs.back().first);
+    ASSERT_TRUE(Opens.Wait(3));
+  }
+  ASSERT_TRUE(X.WaitSettled(Errors));
+  X.Shot("pagell-x-8-print-system-down.png");
+  for (const auto& [Name, Text] : Jobs) EXPECT_TRUE(fs::exists(Spool / Name)) << Name;
+  EXPECT_EQ(std::distance(fs::directory_iterator(Spool), fs::directory_iterator()), 3) << "nothing but them";
+  const std::string Told = "Most nem lehet nyomtatni: a nyomtatási rendszer (CUPS) nem érhető el.";
+  const std::string Down = Log();
+  EXPECT_NE(Down.find(Told), std::string::npos) << Down;
+  EXPECT_EQ(Down.find(Told), Down.rfind(Told)) << "told once: " << Down;
+  EXPECT_EQ(PagellWindows(X).size(), 2u);
+
+  Cups.Start();
+  const std::vector<fs::path> Pdfs = Cups.WaitForPdfs(Out, Jobs.size());
+  for (size_t I = 0; I < Jobs.size(); ++I)
+    EXPECT_NE(vx::testing::PdfText(Pdfs[I]).find(Jobs[I].second), std::string::npos) << "job " << I;
+  EXPECT_TRUE(WaitFor([&] { return fs::is_empty(Spool); }));
+  X.Shot("pagell-x-9-print-system-back.png");
+
+  X.Xdo("windowfocus --sync " + std::to_string(Errors));
+  ASSERT_TRUE(X.KeysClosing(Errors, "Return"));
+  X.Click(Small, ExitX, ButtonsY);
+  int Status = -1;
+  ASSERT_TRUE(Program->WaitEnd(Status));
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  const std::string After = Log();
+  EXPECT_EQ(After.find(Told), After.rfind(Told)) << After;
 }
 
 // Started on damaged copies of its demo data (a damaged settings file, slot
