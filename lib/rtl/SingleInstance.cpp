@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 #include "rtl/TextConv.h"
 
@@ -26,21 +27,62 @@ std::string UserRuntimeFolder() {
   return folder;
 }
 
+bool TLockFileHolder::Open(const std::string& DiskPath, unsigned Mode) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
+  for (;;) {
+    int fd = ::open(DiskPath.c_str(), flags | O_CREAT | O_EXCL, static_cast<mode_t>(Mode));
+    if (fd >= 0) {
+      // The umask narrows the mode of a new file: a lock file that other
+      // users take too would shut them out. A file system that keeps no
+      // modes refuses the change, and its lock file serves as it is.
+      ::fchmod(fd, static_cast<mode_t>(Mode));
+      FFd = fd;
+      return true;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EEXIST) break;
+    fd = ::open(DiskPath.c_str(), flags);
+    if (fd >= 0) {
+      FFd = fd;
+      return true;
+    }
+    // Removed between the two opens: made again.
+    if (errno != EINTR && errno != ENOENT) break;
+  }
+  FError = errno;
+  return false;
+}
+
+void TLockFileHolder::Refused(int Error) {
+  FError = Error;
+  ::close(FFd);
+  FFd = -1;
+}
+
 TLockFileHolder::TLockFileHolder(const std::string& DiskPath, bool Wait, unsigned Mode) {
-  int fd = ::open(DiskPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(Mode));
-  if (fd < 0) {
-    FError = errno;
-    return;
-  }
+  if (!Open(DiskPath, Mode)) return;
   int locked;
-  do locked = ::flock(fd, Wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+  do locked = ::flock(FFd, Wait ? LOCK_EX : LOCK_EX | LOCK_NB);
   while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    FError = errno;
-    ::close(fd);
-    return;
+  if (locked != 0) Refused(errno);
+}
+
+TLockFileHolder::TLockFileHolder(const std::string& DiskPath, std::chrono::milliseconds WaitAtMost, unsigned Mode) {
+  if (!Open(DiskPath, Mode)) return;
+  // flock has no time limit of its own: it is tried again in short steps.
+  const auto until = std::chrono::steady_clock::now() + WaitAtMost;
+  const std::chrono::milliseconds step(20);
+  for (;;) {
+    if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) return;
+    const int error = errno;
+    if (error == EINTR) continue;
+    const auto left = until - std::chrono::steady_clock::now();
+    if (error != EWOULDBLOCK || left <= left.zero()) {
+      Refused(error);
+      return;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, left));
   }
-  FFd = fd;
 }
 
 TLockFileHolder::~TLockFileHolder() {

@@ -5,13 +5,14 @@
 // the system drops the lock when the program ends, however it ends.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 namespace vx {
 
-// An exclusive flock on a file (created with Mode, less the umask, when
-// missing; a symbolic link is not followed), held for the object's life.
+// An exclusive flock on a file (created with Mode when missing, whatever the
+// umask; a symbolic link is not followed), held for the object's life.
 // Other processes, and other holders in this process, cannot take it
 // meanwhile. The file is only read, so a lock file that another user made
 // can be held by whoever may read it.
@@ -21,6 +22,9 @@ class TLockFileHolder {
   // holder keeps it, however long that is). Mode 0600 keeps a lock file to
   // its user; a lock beside files that several users share takes 0666.
   explicit TLockFileHolder(const std::string& DiskPath, bool Wait = false, unsigned Mode = 0600);
+  // Waits for the lock at most WaitAtMost; when another holder keeps it
+  // that long, Error() is EWOULDBLOCK.
+  TLockFileHolder(const std::string& DiskPath, std::chrono::milliseconds WaitAtMost, unsigned Mode);
   ~TLockFileHolder();
   TLockFileHolder(const TLockFileHolder&) = delete;
   TLockFileHolder& operator=(const TLockFileHolder&) = delete;
@@ -30,6 +34,10 @@ class TLockFileHolder {
   int Error() const { return FError; }
 
  private:
+  // Opens (or makes) the lock file; false with FError set when it cannot.
+  bool Open(const std::string& DiskPath, unsigned Mode);
+  // The lock was not had: the file is let go, and Error is why.
+  void Refused(int Error);
   int FFd = -1;
   int FError = 0;
 };

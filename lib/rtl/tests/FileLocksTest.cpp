@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "rtl/FileHandles.h"
 #include "rtl/FileLocks.h"
@@ -113,30 +116,40 @@ TEST(SingleInstance, SecondInstanceIsRefusedUntilTheFirstEnds) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-// A lock file held by one holder: a second try is refused and says why; a
-// waiting holder gets it once the first lets go, not before; a lock file
-// that cannot be made gives the system's reason.
+// A lock file held by one holder: a second try is refused and says why, as
+// is a wait with a bound that passes while the first holds it; a waiting
+// holder (with or without a bound) gets it once the first lets go, not
+// before; a lock file that cannot be made gives the system's reason.
 TEST(LockFileHolder, WaitsForTheHolderAndTellsWhyItIsRefused) {
   TempDir tmp;
   const std::string path = tmp.File("set.lock");
-  auto first = std::make_unique<TLockFileHolder>(path);
-  ASSERT_TRUE(first->Acquired());
-  EXPECT_EQ(first->Error(), 0);
-  TLockFileHolder refused(path);
-  EXPECT_FALSE(refused.Acquired());
-  EXPECT_EQ(refused.Error(), EWOULDBLOCK);
+  using TWait = std::function<std::unique_ptr<TLockFileHolder>()>;
+  const std::pair<const char*, TWait> waits[] = {
+      {"without a bound", [&] { return std::make_unique<TLockFileHolder>(path, true); }},
+      {"with a bound", [&] { return std::make_unique<TLockFileHolder>(path, std::chrono::minutes(10), 0600); }}};
+  for (const auto& [what, wait] : waits) {
+    SCOPED_TRACE(what);
+    auto first = std::make_unique<TLockFileHolder>(path);
+    ASSERT_TRUE(first->Acquired());
+    EXPECT_EQ(first->Error(), 0);
+    for (const TLockFileHolder& refused :
+         {TLockFileHolder(path), TLockFileHolder(path, std::chrono::milliseconds(50), 0600)}) {
+      EXPECT_FALSE(refused.Acquired());
+      EXPECT_EQ(refused.Error(), EWOULDBLOCK);
+    }
 
-  std::atomic<bool> released{false}, takenAfterRelease{false}, taken{false};
-  std::thread waiter([&] {
-    TLockFileHolder second(path, true);
-    taken = second.Acquired();
-    takenAfterRelease = released.load();
-  });
-  released = true;
-  first.reset();
-  waiter.join();
-  EXPECT_TRUE(taken);
-  EXPECT_TRUE(takenAfterRelease);
+    std::atomic<bool> released{false}, takenAfterRelease{false}, taken{false};
+    std::thread waiter([&] {
+      const auto second = wait();
+      taken = second->Acquired();
+      takenAfterRelease = released.load();
+    });
+    released = true;
+    first.reset();
+    waiter.join();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(takenAfterRelease);
+  }
 
   TLockFileHolder nowhere(tmp.File("no/such/folder.lock"), true);
   EXPECT_FALSE(nowhere.Acquired());
@@ -144,20 +157,24 @@ TEST(LockFileHolder, WaitsForTheHolderAndTellsWhyItIsRefused) {
 }
 
 // A lock file beside files that several users share: made with the mode
-// asked for, and held by a user who may only read it (as one that another
-// user made).
+// asked for, whatever the umask of the program that makes it, and held by a
+// user who may only read it (as one that another user made).
 TEST(LockFileHolder, ASharedLockFileIsHeldByWhoeverMayReadIt) {
   TempDir tmp;
   const std::string path = tmp.File("shared.lock");
-  const mode_t mask = ::umask(022);
+  const mode_t mask = ::umask(077);
   {
     TLockFileHolder maker(path, false, 0666);
     EXPECT_TRUE(maker.Acquired());
+    TLockFileHolder waiter(tmp.File("waited.lock"), std::chrono::milliseconds(0), 0666);
+    EXPECT_TRUE(waiter.Acquired());
   }
   ::umask(mask);
   struct stat st;
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  for (const char* name : {"shared.lock", "waited.lock"}) {
+    ASSERT_EQ(::stat(tmp.File(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u) << name;
+  }
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   testing::ObeyFilePermissions asAUser;
   TLockFileHolder reader(path, true);
