@@ -1,18 +1,49 @@
 #include "rtl/DiskFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include "rtl/Exceptions.h"
 #include "rtl/OSErrors.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
+
+namespace {
+
+// The temporary file of a whole-file write: "<file>.~<process id>-<count>",
+// unique to the writing process and call.
+const char* const TemporaryMark = ".~";
+
+std::string TemporaryName(const std::string& DiskPath, unsigned Count) {
+  return DiskPath + TemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(Count);
+}
+
+// The process id in a temporary file's name (without folder) for the file
+// Name; 0 when it is no such name.
+pid_t WriterOf(const std::string& TempName, const std::string& Name) {
+  const std::string prefix = Name + TemporaryMark;
+  if (TempName.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::string rest = TempName.substr(prefix.size());
+  const std::size_t dash = rest.find('-');
+  auto digits = [](const std::string& Text) {
+    return !Text.empty() && Text.size() <= 10 && Text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
+  const long long pid = std::stoll(rest.substr(0, dash));
+  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+}  // namespace
 
 TAtomicDiskFile::~TAtomicDiskFile() { Discard(); }
 
@@ -36,7 +67,7 @@ bool TAtomicDiskFile::Create() {
   // The temporary name is unique to this process and call; O_EXCL guards
   // against a leftover of a writer that died.
   for (int attempt = 0; FHandle < 0 && attempt < 100; ++attempt) {
-    std::string temp = FDiskPath + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    std::string temp = TemporaryName(FDiskPath, counter++);
     FHandle = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (FHandle >= 0) FTemp = std::move(temp);
     else if (errno != EEXIST) break;
@@ -95,6 +126,25 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
   if (!file.Write(Data) || !file.Commit()) {
     const int error = errno;
     throw EWriteError("Cannot write file \"" + FileNameFromDisk(DiskPath) + "\". " + SysErrorMessage(error));
+  }
+}
+
+void RemoveDeadWritersTemporaries(const std::string& DiskPath) {
+  const std::size_t slash = DiskPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : DiskPath.substr(0, slash);
+  const std::string name = slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> dead;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t writer = WriterOf(entry->d_name, name);
+    // A process that runs, whoever's it is (EPERM), may still be writing.
+    if (writer != 0 && ::kill(writer, 0) != 0 && errno == ESRCH) dead.push_back(JoinDiskPath(folder, entry->d_name));
+  }
+  ::closedir(dir);
+  for (const std::string& path : dead) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
   }
 }
 

@@ -46,6 +46,12 @@ class TAtomicDiskFile {
 // then leaves the old file as it was.
 void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data);
 
+// Removes the temporary files that whole-file writes of DiskPath left beside
+// it in processes that ended midway (killed before they could rename or
+// remove them): those whose process no longer runs on this machine. Those
+// of a process that runs stay, as it may be writing them now.
+void RemoveDeadWritersTemporaries(const std::string& DiskPath);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadDiskFile(const std::string& DiskPath, std::string& Data);
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -77,6 +80,40 @@ TEST(Files, RenameRefusesAnExistingTargetReplaceDoesNot) {
   EXPECT_EQ(testing::ReadFileBytes(b), "new content");
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1) << "no temporary left";
   EXPECT_THROW(WriteFileAtomically(tmp.File("none/x.txt"), "x"), EFCreateError);
+}
+
+// A whole-file write killed midway leaves its temporary file beside the
+// file: the next cleanup removes those of processes that have ended, and
+// keeps those of processes that run (they may be writing them now), and
+// every other name.
+TEST(Files, TemporariesOfWritersThatEndedMidwayAreRemoved) {
+  TempDir tmp;
+  const std::string file = tmp.File("arkiva.Xml");
+  testing::WriteFileBytes(file, "<Saving/>");
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const pid_t running = ::fork();
+  if (running == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(running, 0);
+  const std::string dead = ".~" + std::to_string(ended) + "-0", alive = ".~" + std::to_string(running) + "-3",
+                    own = ".~" + std::to_string(::getpid()) + "-7";
+  struct {
+    std::string Name;
+    bool Stays;
+  } cases[] = {{"arkiva.Xml" + dead, false}, {"arkiva.Xml" + alive, true}, {"arkiva.Xml" + own, true},
+               {"other.Xml" + dead, true},   {"arkiva.Xml" + dead + ".bak", true},
+               {"arkiva.Xml.~x-1", true}};
+  for (const auto& c : cases) testing::WriteFileBytes(tmp.File(c.Name), "half");
+  RemoveDeadWritersTemporaries(file);
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(tmp.File(c.Name)), c.Stays) << c.Name;
+  EXPECT_EQ(testing::ReadFileBytes(file), "<Saving/>");
 }
 
 TEST(Files, DatesInLocalTime) {
