@@ -1,11 +1,11 @@
 #include "arkiva/SetRules.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "rtl/AnsiStrings.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
+#include "rtl/TextConv.h"
 
 namespace vx {
 
@@ -60,13 +60,7 @@ std::string UnkeptNameMessage(const std::string& Name) {
 
 std::string TargetFolderRefusal(const std::string& Folder) {
   if (Folder.find_first_of("*?") != std::string::npos) return UnkeptNameMessage(Folder);
-  // "<U+" and four to six hexadecimal digits and ">".
-  for (size_t At = Folder.find("<U+"); At != std::string::npos; At = Folder.find("<U+", At + 1)) {
-    size_t End = At + 3;
-    while (End < Folder.size() && std::isxdigit(static_cast<unsigned char>(Folder[End]))) ++End;
-    if (End - At - 3 >= 4 && End - At - 3 <= 6 && End < Folder.size() && Folder[End] == '>')
-      return UnkeptNameMessage(Folder);
-  }
+  if (HoldsWrittenOutCharacter(Folder)) return UnkeptNameMessage(Folder);
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "rtl/TextConv.h"
 
+#include <cctype>
+
 namespace vx {
 namespace {
 
@@ -140,6 +142,16 @@ std::string FileNameForDisplay(std::string_view DiskName) {
     }
   }
   return out;
+}
+
+bool HoldsWrittenOutCharacter(std::string_view Text) {
+  for (std::size_t at = Text.find("<U+"); at != std::string_view::npos; at = Text.find("<U+", at + 1)) {
+    std::size_t end = at + 3;
+    while (end < Text.size() && std::isxdigit(static_cast<unsigned char>(Text[end]))) ++end;
+    const std::size_t digits = end - at - 3;
+    if (digits >= 4 && digits <= 6 && end < Text.size() && Text[end] == '>') return true;
+  }
+  return false;
 }
 
 std::string AnsiToUtf8(std::string_view Ansi) { return CodePageToUtf8(Ansi, TCodePage::cp1250); }

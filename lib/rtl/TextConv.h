@@ -59,5 +59,8 @@ inline std::string FileNameFromDisk(std::string_view DiskName) { return Utf8ToAn
 // and a byte that is not UTF-8 as "<xNN>" (hexadecimal), so that a name that
 // FileNameFromDisk would give as "??.txt" still reads as what it is.
 std::string FileNameForDisplay(std::string_view DiskName);
+// Whether Text holds a character written out as FileNameForDisplay writes
+// those that code page 1250 lacks: "<U+", four to six hexadecimal digits, ">".
+bool HoldsWrittenOutCharacter(std::string_view Text);
 
 }  // namespace vx

@@ -112,23 +112,27 @@ TEST(CodePages, ATextIsTakenExactlyOrNotAtAll) {
 }
 
 // Names of the disk that code page 1250 cannot hold are shown so that they
-// still read as what they are, never as another name's "?" form.
+// still read as what they are, never as another name's "?" form; a letter
+// so written out is recognised as one.
 TEST(CodePages, DiskNamesForDisplayAndTheFirstBadUtf8Byte) {
   struct Case {
     std::string Disk, Shown;
     size_t BadAt;
+    bool WrittenOut;
   } cases[] = {
-      {U8(u8"árvíztűrő.txt"), "árvíztűrő.txt", std::string::npos},  // the literal is code page 1250
-      {U8(u8"Отчет.txt"), "<U+041E><U+0442><U+0447><U+0435><U+0442>.txt", std::string::npos},
-      {U8(u8"a😀"), "a<U+1F600>", std::string::npos},
-      {"caf\xE9.txt", "caf<xE9>.txt", 3},              // Latin-1, not UTF-8
-      {"a\xC3", "a<xC3>", 1},                           // cut sequence
-      {"ok\xC0\xAF", "ok<xC0><xAF>", 2},               // overlong "/"
-      {"\xED\xA0\x80", "<xED><xA0><x80>", 0},          // surrogate
-      {"??.txt", "??.txt", std::string::npos},
+      {U8(u8"árvíztűrő.txt"), "árvíztűrő.txt", std::string::npos, false},  // the literal is code page 1250
+      {U8(u8"Отчет.txt"), "<U+041E><U+0442><U+0447><U+0435><U+0442>.txt", std::string::npos, true},
+      {U8(u8"a😀"), "a<U+1F600>", std::string::npos, true},
+      {"caf\xE9.txt", "caf<xE9>.txt", 3, false},              // Latin-1, not UTF-8
+      {"a\xC3", "a<xC3>", 1, false},                           // cut sequence
+      {"ok\xC0\xAF", "ok<xC0><xAF>", 2, false},               // overlong "/"
+      {"\xED\xA0\x80", "<xED><xA0><x80>", 0, false},          // surrogate
+      {"??.txt", "??.txt", std::string::npos, false},
+      {"<U+41>.txt", "<U+41>.txt", std::string::npos, false},  // too few digits to be written out
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileNameForDisplay(c.Disk), c.Shown) << c.Shown;
+    EXPECT_EQ(HoldsWrittenOutCharacter(c.Shown), c.WrittenOut) << c.Shown;
     EXPECT_EQ(InvalidUtf8Offset(c.Disk), c.BadAt) << c.Shown;
   }
 }
