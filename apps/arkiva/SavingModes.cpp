@@ -110,150 +110,165 @@ bool TVxThreadSave::CopyArchiveOut(const std::string& Target, const std::string&
 
 void TVxThreadSave::ZipFiles(const std::vector<TVxBackupFile>& FileList, bool& UpdateRun,
                              const std::string& LastArchive) {
-  TVxThreadActiveTask* task = FActiveTask.load();
-  TVxThreadProcess progress(this, nullptr, nullptr);
-  std::unique_ptr<TVxZip> reference;
-  if (UpdateRun) {
-    if (!FileExists(LastArchive) || (task->UsesTemp() && LastArchive == task->GetFinalArchivePath())) {
-      UpdateRun = false;
-    } else {
-      try {
-        reference = std::make_unique<TVxZip>(nullptr);
-        // Names are compared as the archives store them: with the drive.
-        reference->SetSaveDriveName(true);
-        reference->SetFileName(LastArchive);
-        reference->Open(LastArchive);
-        if (!reference->IsZipFile()) UpdateRun = false;
-      } catch (const Exception&) {
-        UpdateRun = false;
-      }
-    }
-    if (!UpdateRun) reference.reset();
-  }
-
+  const std::unique_ptr<TVxZip> reference = OpenReference(UpdateRun, LastArchive);
   TVxZip zip(nullptr);
   zip.OnCompressFile = [this](TObject*, int64_t Current, int64_t Total) { ZipProgress(Current, Total); };
   zip.SetSaveDriveName(true);
   zip.SetWorkFilePrefix(FWorkPrefix);
   try {
-    task->Total.Name = ChangeFileExt(task->ArchiveName, ".Zip");
-    task->Total.Position = 0;
-    task->ArchiveName = task->Total.Name;
-    // An archive of the same name is extended in an update run; in a work
-    // folder such a file can only be one a broken run left, so it is rebuilt.
-    if (UpdateRun && !task->UsesTemp() && FileExists(task->ArchiveName)) {
-      DoLog("- Zip open by updated -");
-      zip.Open(task->ArchiveName);
-    } else {
-      DoLog("- Zip Create -");
-      zip.CreateArchive(task->ArchiveName);
-      DoLog(UpdateRun ? "- Zip Created - (" + task->ArchiveName + ") From Update (" + LastArchive
-                      : "- Zip Created -" + task->ArchiveName);
-    }
-
-    // What the run does with each file, decided once, when the run first
-    // looks at the file (a few files ahead of its add): an update run passes
-    // over a file whose last write is the one its copy in the reference
-    // archive has; a file to add may be read and deflated ahead, on the
-    // other cores, while the files before it are added.
-    struct TPlan {
-      bool Decided = false;
-      bool Skip = false;
-      const TVxZipEntriesEntry* Before = nullptr;  // its copy in the reference archive
-      TZipReadAhead Ahead;
-    };
-    std::vector<TPlan> plans(FileList.size());
-    auto planOf = [&](size_t I) -> TPlan& {
-      TPlan& plan = plans[I];
-      if (!plan.Decided) {
-        plan.Decided = true;
-        plan.Before = UpdateRun ? reference->FindEntry(ZipNameOf(FileList[I])) : nullptr;
-        plan.Skip = plan.Before && plan.Before->DosDateTime() == DiskFileAge(FileList[I].DiskPath);
-      }
-      return plan;
-    };
-
-    // One file into the archive. A failed add leaves the archive as it was.
-    auto addFile = [&](const TVxBackupFile& File, const TPlan& Plan, const TZipReadAhead& Ahead,
-                       std::unique_ptr<TVxSourceStream>& Source) {
-      task->DoneBefore = task->Total.Position;
-      Source = std::make_unique<TVxSourceStream>(File.DiskPath, File.Name);
-      SetCurrentFile(File.Name, Source->Size());
-      if (Plan.Skip) return;
-      const std::string name = ZipNameOf(File);
-      const TVxZipEntriesEntry* held = zip.FindEntry(name);
-      if (held && held->DosDateTime() != Source->Time())
-        DoLog("- Zip Update -" + File.Name);
-      else if (UpdateRun)
-        DoLog((Plan.Before ? "- Zip Add Modified File -" : "- Zip Add New File -") + File.Name);
-      else
-        DoLog("- Zip Add -" + File.Name);
-      DoBeforeAddFile();
-      zip.AddItemUtf8(name, Source->Attributes(), Source.get(),
-                      Source->Time() == -1 ? Now() : FileDateToDateTime(Source->Time()), Ahead);
-    };
-    size_t ahead = 0;
-    for (size_t i = 0; i < FileList.size(); ++i) {
-      const TVxBackupFile& file = FileList[i];
-      if (StopRequested()) break;
-      for (ahead = std::max(ahead, i); ahead < FileList.size(); ++ahead) {
-        TPlan& plan = planOf(ahead);
-        if (!plan.Skip && !zip.ReadAhead(FileList[ahead].DiskPath, plan.Ahead)) break;
-      }
-      TPlan& plan = plans[i];
-      const TZipReadAhead readAhead = std::move(plan.Ahead);  // kept for this file's add only
-      std::unique_ptr<TVxSourceStream> source;
-      try {
-        ReadAgainOnce(*this, file, [&] { addFile(file, plan, readAhead, source); });
-        task->Total.Position = task->DoneBefore + task->Current.Max;
-        DoAfterAddFile();
-        Sleep(FPauses.File);
-      } catch (const std::exception& E) {
-        // A file that cannot be opened or read, or that changed again while
-        // it was read again, is this file's loss, and a stop ends the file it
-        // meets; the run goes on to its next check. Any other failure is the
-        // archive's own (a full disk): the run ends.
-        if (source && !source->Failed() && !StopRequested()) throw;
-        SaveError(E.what());
-      }
-    }
-
-    // A stopped run leaves the archive on disk as it was: a new one is never
-    // written, an extended one keeps what it held.
-    const bool written = !StopRequested();
-    if (written) {
-      zip.Close();
-    } else {
-      zip.Discard();
-    }
-    task->Total.Position = 0;
-    zip.SetFileName("");
-
-    // A work folder that is the output folder builds the archive in its
-    // final place: there is nothing to copy out, and nothing to remove.
-    const bool inTemp = task->UsesTemp() && !SameDiskPath(task->ArchiveName, task->GetFinalArchivePath());
-    if (written && !inTemp) FWroteFinal = true;
-    bool copiedOut = !inTemp;
-    if (written && !StopRequested() && inTemp) {
-      copiedOut = CopyArchiveOut(task->GetFinalArchivePath(), "- Zip copy in temp -", 4, progress,
-                                 &TVxThreadSave::DoBeforeCopy, &TVxThreadSave::DoActionCopy,
-                                 &TVxThreadSave::DoAfterCopy);
-      FWroteFinal = copiedOut;
-    }
-    if (written && !StopRequested() && task->UsesDuplicate())
-      FWroteDuplicate = CopyArchiveOut(task->BuildDuplicatePath(), "- Duplicate -", 5, progress,
-                                       &TVxThreadSave::DoBeforeDuplicate, &TVxThreadSave::DoActionDuplicate,
-                                       &TVxThreadSave::DoAfterDuplicate);
-    // The work archive goes once it is safe at its final place; when the
-    // copy failed it stays, the only copy of this run's backup.
-    if (inTemp && written && copiedOut) DeleteFile(task->ArchiveName);
-    FRunOk = FWroteFinal;
-    DoLog("- Zip Close -");
+    OpenArchive(zip, UpdateRun, LastArchive);
+    AddToArchive(zip, FileList, reference.get());
+    FinishArchive(zip);
   } catch (const std::exception& E) {
     // The archive could not be written: the one on disk stays as it was.
     zip.Discard();
     SaveError(E.what());
   }
+}
+
+std::unique_ptr<TVxZip> TVxThreadSave::OpenReference(bool& UpdateRun, const std::string& LastArchive) {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  if (!UpdateRun) return nullptr;
+  if (!FileExists(LastArchive) || (task->UsesTemp() && LastArchive == task->GetFinalArchivePath())) {
+    UpdateRun = false;
+    return nullptr;
+  }
+  try {
+    auto reference = std::make_unique<TVxZip>(nullptr);
+    // Names are compared as the archives store them: with the drive.
+    reference->SetSaveDriveName(true);
+    reference->SetFileName(LastArchive);
+    reference->Open(LastArchive);
+    if (reference->IsZipFile()) return reference;
+  } catch (const Exception&) {
+  }
+  UpdateRun = false;
+  return nullptr;
+}
+
+void TVxThreadSave::OpenArchive(TVxZip& Zip, bool UpdateRun, const std::string& LastArchive) {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  task->Total.Name = ChangeFileExt(task->ArchiveName, ".Zip");
+  task->Total.Position = 0;
+  task->ArchiveName = task->Total.Name;
+  // An archive of the same name is extended in an update run; in a work
+  // folder such a file can only be one a broken run left, so it is rebuilt.
+  if (UpdateRun && !task->UsesTemp() && FileExists(task->ArchiveName)) {
+    DoLog("- Zip open by updated -");
+    Zip.Open(task->ArchiveName);
+  } else {
+    DoLog("- Zip Create -");
+    Zip.CreateArchive(task->ArchiveName);
+    DoLog(UpdateRun ? "- Zip Created - (" + task->ArchiveName + ") From Update (" + LastArchive
+                    : "- Zip Created -" + task->ArchiveName);
+  }
+}
+
+void TVxThreadSave::AddToArchive(TVxZip& Zip, const std::vector<TVxBackupFile>& FileList, const TVxZip* Reference) {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  const bool updateRun = Reference != nullptr;
+  // What the run does with each file, decided once, when the run first
+  // looks at the file (a few files ahead of its add): an update run passes
+  // over a file whose last write is the one its copy in the reference
+  // archive has; a file to add may be read and deflated ahead, on the
+  // other cores, while the files before it are added.
+  struct TPlan {
+    bool Decided = false;
+    bool Skip = false;
+    const TVxZipEntriesEntry* Before = nullptr;  // its copy in the reference archive
+    TZipReadAhead Ahead;
+  };
+  std::vector<TPlan> plans(FileList.size());
+  auto planOf = [&](size_t I) -> TPlan& {
+    TPlan& plan = plans[I];
+    if (!plan.Decided) {
+      plan.Decided = true;
+      plan.Before = updateRun ? Reference->FindEntry(ZipNameOf(FileList[I])) : nullptr;
+      plan.Skip = plan.Before && plan.Before->DosDateTime() == DiskFileAge(FileList[I].DiskPath);
+    }
+    return plan;
+  };
+
+  // One file into the archive. A failed add leaves the archive as it was.
+  auto addFile = [&](const TVxBackupFile& File, const TPlan& Plan, const TZipReadAhead& Ahead,
+                     std::unique_ptr<TVxSourceStream>& Source) {
+    task->DoneBefore = task->Total.Position;
+    Source = std::make_unique<TVxSourceStream>(File.DiskPath, File.Name);
+    SetCurrentFile(File.Name, Source->Size());
+    if (Plan.Skip) return;
+    const std::string name = ZipNameOf(File);
+    const TVxZipEntriesEntry* held = Zip.FindEntry(name);
+    if (held && held->DosDateTime() != Source->Time())
+      DoLog("- Zip Update -" + File.Name);
+    else if (updateRun)
+      DoLog((Plan.Before ? "- Zip Add Modified File -" : "- Zip Add New File -") + File.Name);
+    else
+      DoLog("- Zip Add -" + File.Name);
+    DoBeforeAddFile();
+    Zip.AddItemUtf8(name, Source->Attributes(), Source.get(),
+                    Source->Time() == -1 ? Now() : FileDateToDateTime(Source->Time()), Ahead);
+  };
+  size_t ahead = 0;
+  for (size_t i = 0; i < FileList.size(); ++i) {
+    const TVxBackupFile& file = FileList[i];
+    if (StopRequested()) break;
+    for (ahead = std::max(ahead, i); ahead < FileList.size(); ++ahead) {
+      TPlan& plan = planOf(ahead);
+      if (!plan.Skip && !Zip.ReadAhead(FileList[ahead].DiskPath, plan.Ahead)) break;
+    }
+    TPlan& plan = plans[i];
+    const TZipReadAhead readAhead = std::move(plan.Ahead);  // kept for this file's add only
+    std::unique_ptr<TVxSourceStream> source;
+    try {
+      ReadAgainOnce(*this, file, [&] { addFile(file, plan, readAhead, source); });
+      task->Total.Position = task->DoneBefore + task->Current.Max;
+      DoAfterAddFile();
+      Sleep(FPauses.File);
+    } catch (const std::exception& E) {
+      // A file that cannot be opened or read, or that changed again while
+      // it was read again, is this file's loss, and a stop ends the file it
+      // meets; the run goes on to its next check. Any other failure is the
+      // archive's own (a full disk): the run ends.
+      if (source && !source->Failed() && !StopRequested()) throw;
+      SaveError(E.what());
+    }
+  }
+}
+
+void TVxThreadSave::FinishArchive(TVxZip& Zip) {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  // A stopped run leaves the archive on disk as it was: a new one is never
+  // written, an extended one keeps what it held.
+  const bool written = !StopRequested();
+  if (written) {
+    Zip.Close();
+  } else {
+    Zip.Discard();
+  }
+  task->Total.Position = 0;
+  Zip.SetFileName("");
+
+  // A work folder that is the output folder builds the archive in its
+  // final place: there is nothing to copy out, and nothing to remove.
+  const bool inTemp = task->UsesTemp() && !SameDiskPath(task->ArchiveName, task->GetFinalArchivePath());
+  if (written && !inTemp) FWroteFinal = true;
+  bool copiedOut = !inTemp;
+  TVxThreadProcess progress(this, nullptr, nullptr);
+  if (written && !StopRequested() && inTemp) {
+    copiedOut = CopyArchiveOut(task->GetFinalArchivePath(), "- Zip copy in temp -", 4, progress,
+                               &TVxThreadSave::DoBeforeCopy, &TVxThreadSave::DoActionCopy,
+                               &TVxThreadSave::DoAfterCopy);
+    FWroteFinal = copiedOut;
+  }
+  if (written && !StopRequested() && task->UsesDuplicate())
+    FWroteDuplicate = CopyArchiveOut(task->BuildDuplicatePath(), "- Duplicate -", 5, progress,
+                                     &TVxThreadSave::DoBeforeDuplicate, &TVxThreadSave::DoActionDuplicate,
+                                     &TVxThreadSave::DoAfterDuplicate);
+  // The work archive goes once it is safe at its final place; when the
+  // copy failed it stays, the only copy of this run's backup.
+  if (inTemp && written && copiedOut) DeleteFile(task->ArchiveName);
+  FRunOk = FWroteFinal;
+  DoLog("- Zip Close -");
 }
 
 void TVxThreadSave::CopyFiles(const std::vector<TVxBackupFile>& FileList, bool& UpdateRun,

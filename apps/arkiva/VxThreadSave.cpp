@@ -293,95 +293,16 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
   FDeferredPower = seNone;
   bool updateRun = false;
 
-  TStringList history;
   std::unique_ptr<TLockFileHolder> setLock = LockSet(task->Name());
   try {
+    TStringList history;
     ReadHistory(task->Name(), &history);
-
-    const TDateTime now = Now();
-    task->LogName.clear();
-    task->ErrorName.clear();
-    task->StartDate = static_cast<int>(now);
-    task->StartTime = now - task->StartDate;
-    task->ArchiveName = task->GetWorkArchivePath();
-    const TVxThreadDefineOutput* output = task->GetEffectiveOutput();
-    // A folder to write into that the settings file names with letters the
-    // program cannot hold, written out or as "?": that name would be a new
-    // folder, not the one chosen. The run writes nothing.
-    for (const std::string& folder : {output->OutputFolder(), task->UsesTemp() ? output->Temp() : std::string(),
-                                      task->UsesDuplicate() ? output->DuplicateFolder() : std::string()})
-      if (const std::string refusal = TargetFolderRefusal(folder); !refusal.empty()) throw Exception(refusal);
-    if (output->CreateLogFile()) task->LogName = ChangeFileExt(task->ArchiveName, ".Log");
-    if (output->CreateErrorFile()) task->ErrorName = ChangeFileExt(task->ArchiveName, ".Err");
-    task->Folder = ExtractFilePath(task->ArchiveName);
-    task->Total.Name = task->ArchiveName;
-
-    FPhase.store(1);
-    DoBeforeBackup();
-    const bool madeFolder = CreateFolderPath(task->ArchiveName, true);
-    const int folderError = GetLastOSError();
-    DoLog(Dashes);
-    DoLog(task->Name());
-    DoLog(Dashes);
-    // The system's reason (a read-only file system, no permission), not the
-    // "no such file" of the archive that cannot follow.
-    if (!madeFolder)
-      SaveError("Cannot create the folder \"" + ExtractFileDir(task->ArchiveName) + "\". " +
-                SysErrorMessage(folderError));
-    RemoveLeftovers();
-
+    PrepareRun();
     RunActions(task->BeginFuncList(), true);
-
-    if (!StopRequested()) {
-      FPhase.store(2);
-      task->Total.Position = 0;
-      std::vector<TVxBackupFile> files;
-      task->Total.Max = CollectFiles(files);
-      task->Total.Name = task->ArchiveName;
-      DoBeforeSave();
-
-      std::string lastArchive;
-      const TVxThreadSaveTimerings* timers = task->TimerList();
-      if (task->TimerIndex >= 0 && timers->Items(task->TimerIndex)->UpdateSaving()) {
-        for (int i = history.Count() - 1; i >= 0 && !updateRun; --i) {
-          const std::string line = history[i];
-          if (SameText(ExtractToken(line, ";", 1), "Ok") && SameText(ExtractToken(line, ";", 4), "Global")) {
-            updateRun = true;
-            lastArchive = ExtractToken(line, ";", 5);
-          }
-        }
-      }
-      if (output->PackMode() == tmZip)
-        ZipFiles(files, updateRun, lastArchive);
-      else
-        CopyFiles(files, updateRun, lastArchive);
-      DoAfterSave();
-    }
-
+    if (!StopRequested()) SaveFiles(history, updateRun);
     RunActions(task->EndFuncList(), false);
     if (FStopping.load()) DoLog("- Stop -");
-
-    // The run's own log and error files go beside the final archive (when
-    // built in the work folder) and beside the duplicate.
-    const bool worked = task->UsesTemp() && output->PackMode() == tmZip &&
-                        !SameDiskPath(task->ArchiveName, task->GetFinalArchivePath());
-    // As everything a run writes, through a work file.
-    auto copyOut = [this](const std::string& From, const std::string& To) {
-      TVxSourceStream source(MapPath(From), From);
-      CopyToTarget(source, MapPath(To), To, FWorkPrefix, nullptr);
-    };
-    for (std::string* own : {&task->LogName, &task->ErrorName}) {
-      if (own->empty() || !FileExists(*own)) continue;
-      const std::string ext = ExtractFileExt(*own);
-      try {
-        if (worked) copyOut(*own, ChangeFileExt(task->GetFinalArchivePath(), ext));
-        if (task->UsesDuplicate()) copyOut(*own, ChangeFileExt(task->BuildDuplicatePath(), ext));
-        // Once out of the work folder, later lines must not bring it back.
-        if (worked && DeleteFile(*own)) own->clear();
-      } catch (const std::exception& E) {
-        DoError(E.what());
-      }
-    }
+    CopyRunFilesOut();
   } catch (const std::exception& E) {
     DoError(E.what());
   }
@@ -391,34 +312,134 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
     if (FWroteFinal) DeleteFile(task->GetFinalArchivePath());
     if (FWroteDuplicate) DeleteFile(task->BuildDuplicatePath());
   }
+  RecordRun(updateRun);
+  // The next run of the set may read the history now.
+  setLock.reset();
+  RunDeferredPower();
+  FPhase.store(0);
+  DoAfterBackup();
+}
 
+void TVxThreadSave::StampStart() {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  const TDateTime now = Now();
+  task->StartDate = static_cast<int>(now);
+  task->StartTime = now - task->StartDate;
+}
+
+void TVxThreadSave::PrepareRun() {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  task->LogName.clear();
+  task->ErrorName.clear();
+  StampStart();
+  task->ArchiveName = task->GetWorkArchivePath();
+  const TVxThreadDefineOutput* output = task->GetEffectiveOutput();
+  // A folder to write into that the settings file names with letters the
+  // program cannot hold, written out or as "?": that name would be a new
+  // folder, not the one chosen. The run writes nothing.
+  for (const std::string& folder : {output->OutputFolder(), task->UsesTemp() ? output->Temp() : std::string(),
+                                    task->UsesDuplicate() ? output->DuplicateFolder() : std::string()})
+    if (const std::string refusal = TargetFolderRefusal(folder); !refusal.empty()) throw Exception(refusal);
+  if (output->CreateLogFile()) task->LogName = ChangeFileExt(task->ArchiveName, ".Log");
+  if (output->CreateErrorFile()) task->ErrorName = ChangeFileExt(task->ArchiveName, ".Err");
+  task->Folder = ExtractFilePath(task->ArchiveName);
+  task->Total.Name = task->ArchiveName;
+
+  FPhase.store(1);
+  DoBeforeBackup();
+  const bool madeFolder = CreateFolderPath(task->ArchiveName, true);
+  const int folderError = GetLastOSError();
+  DoLog(Dashes);
+  DoLog(task->Name());
+  DoLog(Dashes);
+  // The system's reason (a read-only file system, no permission), not the
+  // "no such file" of the archive that cannot follow.
+  if (!madeFolder)
+    SaveError("Cannot create the folder \"" + ExtractFileDir(task->ArchiveName) + "\". " +
+              SysErrorMessage(folderError));
+  RemoveLeftovers();
+}
+
+void TVxThreadSave::SaveFiles(const TStrings& History, bool& UpdateRun) {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  FPhase.store(2);
+  task->Total.Position = 0;
+  std::vector<TVxBackupFile> files;
+  task->Total.Max = CollectFiles(files);
+  task->Total.Name = task->ArchiveName;
+  DoBeforeSave();
+
+  // An update run saves what changed since the last complete run that ended
+  // "Ok" (its archive path is the line's fifth field).
+  std::string lastArchive;
+  const TVxThreadSaveTimerings* timers = task->TimerList();
+  if (task->TimerIndex >= 0 && timers->Items(task->TimerIndex)->UpdateSaving()) {
+    for (int i = History.Count() - 1; i >= 0 && !UpdateRun; --i) {
+      const std::string line = History[i];
+      if (SameText(ExtractToken(line, ";", 1), "Ok") && SameText(ExtractToken(line, ";", 4), "Global")) {
+        UpdateRun = true;
+        lastArchive = ExtractToken(line, ";", 5);
+      }
+    }
+  }
+  if (task->GetEffectiveOutput()->PackMode() == tmZip)
+    ZipFiles(files, UpdateRun, lastArchive);
+  else
+    CopyFiles(files, UpdateRun, lastArchive);
+  DoAfterSave();
+}
+
+void TVxThreadSave::CopyRunFilesOut() {
+  TVxThreadActiveTask* task = FActiveTask.load();
+  // The run's own log and error files go beside the final archive (when
+  // built in the work folder) and beside the duplicate.
+  const bool worked = task->UsesTemp() && task->GetEffectiveOutput()->PackMode() == tmZip &&
+                      !SameDiskPath(task->ArchiveName, task->GetFinalArchivePath());
+  // As everything a run writes, through a work file.
+  auto copyOut = [this](const std::string& From, const std::string& To) {
+    TVxSourceStream source(MapPath(From), From);
+    CopyToTarget(source, MapPath(To), To, FWorkPrefix, nullptr);
+  };
+  for (std::string* own : {&task->LogName, &task->ErrorName}) {
+    if (own->empty() || !FileExists(*own)) continue;
+    const std::string ext = ExtractFileExt(*own);
+    try {
+      if (worked) copyOut(*own, ChangeFileExt(task->GetFinalArchivePath(), ext));
+      if (task->UsesDuplicate()) copyOut(*own, ChangeFileExt(task->BuildDuplicatePath(), ext));
+      // Once out of the work folder, later lines must not bring it back.
+      if (worked && DeleteFile(*own)) own->clear();
+    } catch (const std::exception& E) {
+      DoError(E.what());
+    }
+  }
+}
+
+void TVxThreadSave::RecordRun(bool UpdateRun) {
+  TVxThreadActiveTask* task = FActiveTask.load();
   const bool ok = FRunOk && !FSaveFailed && !StopRequested();
   task->Status = ok ? "Ok" : "Stopped";
   try {
-    WriteHistory(task->Name(), task->Status + ";" +
-                                   FormatDatePicture("yyyy.mm.dd", task->StartDate) + ";" +
+    WriteHistory(task->Name(), task->Status + ";" + FormatDatePicture("yyyy.mm.dd", task->StartDate) + ";" +
                                    FormatDatePicture("hh:pp", task->StartTime) + ";" +
-                                   (updateRun ? "Update" : "Global") + ";" + task->GetFinalArchivePath());
+                                   (UpdateRun ? "Update" : "Global") + ";" + task->GetFinalArchivePath());
   } catch (const std::exception& E) {
     DoError(E.what());
   }
-  // The next run of the set may read the history now.
-  setLock.reset();
+}
 
-  if (FDeferredPower != seNone && !StopRequested()) {
-    TVxThreadSaveFuncs once(nullptr);
-    TVxThreadSaveFunc* func = once.Add();
-    func->SetFuncType(FDeferredPower);
-    try {
-      func->Execute();
-    } catch (const std::exception& E) {
-      const std::string text = ShutDownFailureText(FDeferredPower == seRestart ? sdtReboot : sdtShutDown, E.what());
-      DoError(text);
-      task->AfterActionErrors.push_back(text);
-    }
+void TVxThreadSave::RunDeferredPower() {
+  if (FDeferredPower == seNone || StopRequested()) return;
+  TVxThreadActiveTask* task = FActiveTask.load();
+  TVxThreadSaveFuncs once(nullptr);
+  TVxThreadSaveFunc* func = once.Add();
+  func->SetFuncType(FDeferredPower);
+  try {
+    func->Execute();
+  } catch (const std::exception& E) {
+    const std::string text = ShutDownFailureText(FDeferredPower == seRestart ? sdtReboot : sdtShutDown, E.what());
+    DoError(text);
+    task->AfterActionErrors.push_back(text);
   }
-  FPhase.store(0);
-  DoAfterBackup();
 }
 
 std::unique_ptr<TLockFileHolder> TVxThreadSave::LockSet(const std::string& Name) {

@@ -76,6 +76,7 @@ namespace vx {
 class TLockFileHolder;
 class TStrings;
 class TVxThreadProcess;
+class TVxZip;
 
 using TVxSaveComment = Event<void(TObject* Sender, const std::string& Comment)>;
 using TVxSaveEvent = Event<void(TObject* Sender, TVxThreadActiveTask* Task)>;
@@ -181,8 +182,24 @@ class TVxThreadSave : public TVxCustomThread {
   void Execute() override;
 
  private:
-  // One run of a set (steps 2 to 13 of a pass).
+  // One run of a set (steps 2 to 13 of a pass), in the steps below.
   void RunTask(TVxThreadSaveTask* Task);
+  // The running set's start date and time := now.
+  void StampStart();
+  // The run's start: its times, paths and own log files, its folder, and
+  // what killed runs of the set left; raises when a folder to write into
+  // is refused.
+  void PrepareRun();
+  // The saving: the files collected, the update decision from the set's
+  // History lines (oldest first), the zip archive or the copies.
+  void SaveFiles(const TStrings& History, bool& UpdateRun);
+  // The run's ".Log" and ".Err" beside the final archive and the duplicate.
+  void CopyRunFilesOut();
+  // The run's outcome, and its line in the history.
+  void RecordRun(bool UpdateRun);
+  // The restart or shutdown that the after-actions reached, once the run is
+  // recorded, unless it was stopped.
+  void RunDeferredPower();
   // The set's actions, from Position to the end unless stopped; a failing
   // action is reported and the next one follows.
   void RunActions(TVxThreadSaveFuncs* List, bool Before);
@@ -202,6 +219,18 @@ class TVxThreadSave : public TVxCustomThread {
   int64_t ScanFolder(TScan& Scan, const TVxThreadSaveFile* Entry, const std::string& Mask,
                      const TVxBackupFile& Folder, std::vector<TVxBackupFile>& FileList);
   void ZipFiles(const std::vector<TVxBackupFile>& FileList, bool& UpdateRun, const std::string& LastArchive);
+  // ZipFiles' steps. The last complete run's archive that an update run
+  // compares with; nullptr, with UpdateRun cleared, when there is none to
+  // compare with.
+  std::unique_ptr<TVxZip> OpenReference(bool& UpdateRun, const std::string& LastArchive);
+  // The run's archive: an update run's existing one opened, else a new one.
+  void OpenArchive(TVxZip& Zip, bool UpdateRun, const std::string& LastArchive);
+  // Every file added that is new or changed against Reference (all of them
+  // without one), until a stop; raises what ends the archive (a full disk).
+  void AddToArchive(TVxZip& Zip, const std::vector<TVxBackupFile>& FileList, const TVxZip* Reference);
+  // The archive closed (or, when stopped, left as it was), copied out of the
+  // work folder and to the duplicate folder.
+  void FinishArchive(TVxZip& Zip);
   void CopyFiles(const std::vector<TVxBackupFile>& FileList, bool& UpdateRun, const std::string& LastArchive);
   // The archive's OnCompressFile: progress, and "Stopped In compression" when stopped.
   void ZipProgress(int64_t Current, int64_t Total);
