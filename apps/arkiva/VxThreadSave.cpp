@@ -292,9 +292,14 @@ void TVxThreadSave::RunTask(TVxThreadSaveTask* Task) {
   FWroteFinal = FWroteDuplicate = FRunOk = FSaveFailed = false;
   FDeferredPower = seNone;
   bool updateRun = false;
+  // For the history line of a start that ends before it may begin;
+  // PrepareRun takes the time again once it may (after a wait for the
+  // set's other run).
+  StampStart();
 
-  std::unique_ptr<TLockFileHolder> setLock = LockSet(task->Name());
+  std::unique_ptr<TLockFileHolder> setLock;
   try {
+    setLock = LockSet(task->Name());
     TStringList history;
     ReadHistory(task->Name(), &history);
     PrepareRun();
@@ -443,20 +448,14 @@ void TVxThreadSave::RunDeferredPower() {
 }
 
 std::unique_ptr<TLockFileHolder> TVxThreadSave::LockSet(const std::string& Name) {
-  std::string path;
-  try {
-    path = SetLockPath(Name);
-  } catch (const std::exception& E) {
-    DoError(E.what());
-    return nullptr;
-  }
+  const std::string path = SetLockPath(Name);
   for (bool told = false;; told = true) {
     auto lock = std::make_unique<TLockFileHolder>(path, false, LockFileMode);
     if (lock->Acquired()) return lock;
-    if (lock->Error() != EWOULDBLOCK) {
-      DoError("Cannot create file \"" + FileNameForDisplay(path) + "\". " + SysErrorMessage(lock->Error()));
-      return nullptr;
-    }
+    // Without its lock the set could run twice at once: it does not run.
+    if (lock->Error() != EWOULDBLOCK)
+      throw EFOpenError("Cannot open the set's lock file \"" + FileNameForDisplay(path) + "\". " +
+                        SysErrorMessage(lock->Error()));
     if (StopRequested()) return nullptr;
     if (!told) {
       DoLog("- Waiting for the set's other run -");

@@ -23,7 +23,9 @@
 // beside the history, from before it reads the history until its line is
 // written; a second start of the set waits for it (logging "- Waiting for
 // the set's other run -" and raising OnWaitBackup once) and then runs, or
-// ends "Stopped" when it is stopped while it waits.
+// ends "Stopped" when it is stopped while it waits. A start that cannot open
+// the set's lock file does not run: it ends "Stopped" and says why. The lock
+// files are open to every user of the folder, whatever the umask.
 //
 // Files a run saves are kept by their real paths on the disk (a name that
 // code page 1250 cannot hold, or two names that differ only in letter case,
@@ -248,8 +250,8 @@ class TVxThreadSave : public TVxCustomThread {
   // writes the file back in one step.
   void WriteHistory(const std::string& Section, const std::string& Line);
   // Takes the set's lock, waiting while another run holds it; nullptr when
-  // the run was stopped meanwhile, or when the lock file cannot be made
-  // (which is reported: the run goes on without it).
+  // the run was stopped meanwhile. Raises EFOpenError when the lock file
+  // cannot be made or opened: the run does not run.
   std::unique_ptr<TLockFileHolder> LockSet(const std::string& Name);
 
   std::unique_ptr<TVxThreadSaveTasks> FSaving;

@@ -670,6 +670,39 @@ TEST_F(WorkerTest, ASecondStartOfARunningSetWaitsForIt) {
   }
 }
 
+// The lock files beside the history are open to every user of the folder,
+// whatever the umask of the program that makes them (another user's runs
+// and saves take them too). A set whose lock file cannot be opened does not
+// run: it says why and ends "Stopped", and its before-actions, its saving
+// and its archive never happen.
+TEST_F(WorkerTest, LockFilesAreOpenToEveryoneAndASetWithoutItsLockDoesNotRun) {
+  Put("adat/a.txt", "alpha");
+  for (const char* name : {"Napi", "Heti"}) {
+    TVxThreadSaveTask* set = AddSet(name);
+    set->AddFiles()->Add()->SetName("C:\\adat");
+    set->BeginFuncList()->Add()->SetName("Pause;0");
+    set->RunNow();
+  }
+  // A link where Heti's lock file goes: the lock is never opened through one.
+  const std::string hetiLock = Dir.File("prog/arkiva_tests-HETI.lock");
+  ASSERT_EQ(::symlink(Dir.File("prog/elsewhere").c_str(), hetiLock.c_str()), 0);
+  const mode_t mask = ::umask(077);
+  RunUntil(2);
+  ::umask(mask);
+  for (const std::string lock : {"prog/arkiva_tests.Ini.lock", "prog/arkiva_tests-NAPI.lock"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(Dir.File(lock).c_str(), &st), 0) << lock;
+    EXPECT_EQ(st.st_mode & 0777, 0666u) << lock;
+  }
+  EXPECT_EQ(History(), "[Heti]\r\nHistory=Stopped;2024.03.05;14:07;Global;c:\\mentes\\Heti.Zip\r\n\r\n"
+                       "[Napi]\r\nHistory=Ok;2024.03.05;14:07;Global;c:\\mentes\\Napi.Zip\r\n\r\n");
+  ASSERT_EQ(Errors.size(), 1u) << ::testing::PrintToString(Errors);
+  EXPECT_EQ(Errors[0], "Cannot open the set's lock file \"" + hetiLock + "\". " + SysErrorMessage(ELOOP));
+  EXPECT_FALSE(fs::exists(Disk("mentes/Heti.Zip")));
+  EXPECT_TRUE(fs::exists(Disk("mentes/Napi.Zip")));
+  EXPECT_EQ(Count(Log, "- Pre -"), 1u) << "Heti's before-action ran";
+}
+
 // --- What a run saves, and when it may say "Ok" ---------------------------------------------
 
 // A zip run whose archive cannot be written (the disk is full) ends at once
