@@ -50,17 +50,59 @@ void Collect(std::vector<TVersions>& All, TVxTreeDataNode* List, TVxTreeDataNode
 
 bool Same(const TVxTreeDataNode* A, const TVxTreeDataNode* B) { return A && B ? SameSet(A, B) : A == B; }
 
-}  // namespace
+// A node's attributes in order, its "Name" left out when Unnamed.
+std::vector<const TVxTreeValue*> AttributesOf(const TVxTreeDataNode* Node, bool Unnamed) {
+  std::vector<const TVxTreeValue*> Held;
+  for (int I = 0; I < Node->Attributes()->Count(); ++I) {
+    const TVxTreeValue* A = Node->Attributes()->Items(I);
+    if (!Unnamed || !AnsiSameText(A->Name(), "Name")) Held.push_back(A);
+  }
+  return Held;
+}
 
-bool SameSet(const TVxTreeDataNode* A, const TVxTreeDataNode* B) {
-  if (!SameValue(A, B) || A->Attributes()->Count() != B->Attributes()->Count()) return false;
-  for (int I = 0; I < A->Attributes()->Count(); ++I)
-    if (!SameValue(A->Attributes()->Items(I), B->Attributes()->Items(I))) return false;
+// SameSet, with the sets' names left out when Unnamed.
+bool Alike(const TVxTreeDataNode* A, const TVxTreeDataNode* B, bool Unnamed) {
+  if (!SameValue(A, B)) return false;
+  const std::vector<const TVxTreeValue*> AttrA = AttributesOf(A, Unnamed), AttrB = AttributesOf(B, Unnamed);
+  if (AttrA.size() != AttrB.size()) return false;
+  for (size_t I = 0; I < AttrA.size(); ++I)
+    if (!SameValue(AttrA[I], AttrB[I])) return false;
   const std::vector<const TVxTreeDataNode*> OfA = ChildrenHolding(A), OfB = ChildrenHolding(B);
   if (OfA.size() != OfB.size()) return false;
   for (size_t I = 0; I < OfA.size(); ++I)
     if (!SameSet(OfA[I], OfB[I])) return false;
   return true;
+}
+
+}  // namespace
+
+bool SameSet(const TVxTreeDataNode* A, const TVxTreeDataNode* B) { return Alike(A, B, false); }
+
+std::vector<std::string> RevertSetList(TVxTreeDataNode* Ours, TVxTreeDataNode* Theirs) {
+  // Against a copy of itself every set of Ours that differs is the other's to give.
+  TVxTreeData Mine(nullptr);
+  TVxTreeDataNode* Base = Mine.Root()->AddNodeCopy(Ours);
+  std::vector<std::string> Taken = MergeSetLists(Base, Ours, Theirs).Taken;
+  std::vector<TVersions> All;
+  Collect(All, Theirs, &TVersions::Theirs);
+  Collect(All, Ours, &TVersions::Ours);
+  int Index = 0;
+  for (const TVersions& V : All)
+    if (V.Ours) V.Ours->SetIndex(Index++);
+  return Taken;
+}
+
+std::string RenamedTo(TVxTreeDataNode* Base, TVxTreeDataNode* Theirs, const std::string& Name) {
+  std::vector<TVersions> All;
+  Collect(All, Theirs, &TVersions::Theirs);
+  Collect(All, Base, &TVersions::Base);
+  const TVxTreeDataNode* Was = nullptr;
+  for (const TVersions& V : All)
+    if (AnsiSameText(V.Name, Name)) Was = V.Base;
+  if (!Was) return {};
+  for (const TVersions& V : All)
+    if (!V.Base && V.Theirs && Alike(Was, V.Theirs, true)) return V.Name;
+  return {};
 }
 
 TSetListMerge MergeSetLists(TVxTreeDataNode* Base, TVxTreeDataNode* Ours, TVxTreeDataNode* Theirs) {

@@ -40,4 +40,16 @@ bool SameSet(const TVxTreeDataNode* A, const TVxTreeDataNode* B);
 // taken sets are replaced, removed, or added at the end.
 TSetListMerge MergeSetLists(TVxTreeDataNode* Base, TVxTreeDataNode* Ours, TVxTreeDataNode* Theirs);
 
+// Makes Ours (this program's set list) hold what Theirs holds, in Theirs'
+// order: the sets that differ are replaced, removed or added, the others
+// keep their elements. Gives the names of the sets that differed. Theirs
+// may be nullptr (no list).
+std::vector<std::string> RevertSetList(TVxTreeDataNode* Ours, TVxTreeDataNode* Theirs);
+
+// The set that another program made of Base's set Name by renaming it: the
+// name of a set of Theirs that Base lacks and that holds what Base's set
+// held, but for its name; empty when there is none (the set was removed, or
+// changed beside the rename). Base and Theirs as for MergeSetLists.
+std::string RenamedTo(TVxTreeDataNode* Base, TVxTreeDataNode* Theirs, const std::string& Name);
+
 }  // namespace vx

@@ -465,6 +465,20 @@ std::unique_ptr<TLockFileHolder> TVxThreadSave::LockSet(const std::string& Name)
   }
 }
 
+void TVxThreadSave::RemoveSetLock(const std::string& Name) {
+  std::string path;
+  try {
+    path = SetLockPath(Name);
+  } catch (const Exception&) {
+    return;  // no history beside a program whose folder is not mapped, and no lock
+  }
+  if (DiskFileIdentity(path).Kind == fkNone) return;
+  // Only while no run holds it; the name goes while it is held here, so that
+  // a start that comes meanwhile makes a lock file of its own.
+  const TLockFileHolder lock(path, false, LockFileMode);
+  if (lock.Acquired()) DeleteFileOnDisk(path);
+}
+
 void TVxThreadSave::ReadHistory(const std::string& Section, TStrings* Lines) {
   // Nothing is made here: an empty history made beside a run that writes
   // its own could take that one's place.

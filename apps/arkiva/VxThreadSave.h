@@ -144,6 +144,9 @@ class TVxThreadSave : public TVxCustomThread {
   void Stop();
   // The history file: the program's path with the extension ".Ini".
   static std::string GetIniFileName();
+  // Removes the lock file of a set that is gone from the sets file (deleted,
+  // or renamed), unless a run of that name holds it now.
+  static void RemoveSetLock(const std::string& Name);
 
   // --- Dispatchers (on the worker thread)
   // A log line to LogFilename, to the run's ".Log" and to OnLogEvent.

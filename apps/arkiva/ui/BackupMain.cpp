@@ -6,7 +6,6 @@
 
 #include "arkiva/FileOperations.h"
 #include "arkiva/IniConversion.h"
-#include "arkiva/VxThreadSave.h"
 #include "arkiva/VxUtil.h"
 #include "arkiva/ui/BackupRunUnit.h"
 #include "arkiva/ui/JpgImg.h"
@@ -163,9 +162,7 @@ void TBackupForm::FormCreate(TObject*) {
       ConvertIniSettings(Ini, Xml);
     } else {
       // A fresh installation starts with an empty list that can be filled.
-      TVxThreadSave Empty(nullptr);
-      Empty.SetPauses({0, 0, 0, 0});
-      Empty.SaveToFile(Xml);
+      TVxSetBackupDlg::CreateEmptyFile(Xml);
     }
   }
   if (FileExists(Xml)) SetBackupDlg->SetFileName(Xml);

@@ -1,15 +1,19 @@
 #include "arkiva/ui/VxSetBackupDlg.h"
 
+#include <cerrno>
 #include <exception>
 #include <optional>
 
 #include "arkiva/SetListMerge.h"
+#include "arkiva/VxThreadSave.h"
 #include "arkiva/VxTreeData.h"
 #include "arkiva/ui/VxSetBackupForm.h"
 #include "arkiva/ui/VxUtilVcl.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/DiskFiles.h"
+#include "rtl/FileHandles.h"
 #include "rtl/Files.h"
 #include "rtl/Finally.h"
 #include "rtl/MemoryStream.h"
@@ -44,7 +48,83 @@ void CheckSetName(const std::string& Name) {
   if (Trim(Name).empty()) throw EVxSetError("A mentés neve nem lehet üres");
 }
 
+// Why the system refused a file, as the user is told it (after "mert").
+std::string ReasonOf(int Error) {
+  switch (Error) {
+    case EACCES:
+    case EPERM: return "nincs hozzá jogosultság";
+    case EROFS: return "a lemez csak olvasható";
+    case ENOSPC:
+    case EDQUOT: return "nincs elég hely a lemezen";
+    case ENOENT:
+    case ENOTDIR: return "a mappája nem létezik";
+    default: return "a rendszer hibát jelzett (" + std::to_string(Error) + ")";
+  }
+}
+
+// Said after every save that failed: the change is undone.
+const char* const ChangeUndone = "\nA változtatás nem került a fájlba, ezért a program visszavonta.";
+
+// The sets file into Tree. A file that cannot be read raises its reason in
+// Hungarian; a damaged one raises the tree's error.
+void ReadSetsFile(const std::string& FileName, TVxTreeData& Tree) {
+  const int Handle = FileOpen(FileName, fmOpenRead | fmShareDenyNone);
+  if (Handle < 0)
+    throw EVxSetError("A(z) " + FileName + " fájl nem olvasható, mert " + ReasonOf(GetLastOSError()) + ".");
+  FileClose(Handle);
+  Tree.LoadFromFile(FileName);
+}
+
+// Tree as the sets file FileName, replacing it in one step; raises the
+// reason in Hungarian when it cannot be written (the file then stays as it was).
+void WriteSetsFile(const std::string& FileName, TVxTreeData& Tree) {
+  // A read-only file is not replaced, as Windows would not write it.
+  const int Attrs = FileGetAttr(FileName);
+  if (Attrs != -1 && (Attrs & faReadOnly))
+    throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert csak olvasható.");
+  TStringStream Text;
+  Tree.SaveToStream(&Text);
+  TAtomicDiskFile File(MapPath(FileName));
+  if (!File.Create() || !File.Write(Text.DataString()) || !File.Commit()) {
+    const int Error = errno;
+    throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert " + ReasonOf(Error) + ".");
+  }
+}
+
+// Why the sets file's lock could not be taken.
+std::string LockFailureText(const std::string& FileName, int Error) {
+  if (Error == EWOULDBLOCK)
+    return "A(z) " + FileName + " fájlt egy másik program tartja lefoglalva, ezért semmi sem került mentésre.";
+  return "A(z) " + FileName + " fájl nem menthető, mert a zárolófájlja (" + FileName + ".lock) nem hozható létre: " +
+         ReasonOf(Error) + ".";
+}
+
+// A set that both programs changed: the other's version stays.
+std::string ConflictText(const std::string& Name) {
+  return "A(z) " + Name +
+         " mentést közben egy másik program is megváltoztatta: annak változata maradt meg, az itteni változtatás "
+         "nem került a fájlba.";
+}
+
+// The editor's set that another program renamed (to NewName) or deleted.
+std::string GoneSetText(const std::string& Name, const std::string& NewName) {
+  return "A(z) " + Name + " mentést közben egy másik program " +
+         (NewName.empty() ? "törölte" : "átnevezte (új neve: " + NewName + ")") + ", ezért az ablaka bezárul.";
+}
+
+bool Holds(const std::vector<std::string>& Names, const std::string& Name) {
+  for (const std::string& N : Names)
+    if (AnsiSameText(N, Name)) return true;
+  return false;
+}
+
 }  // namespace
+
+void TVxSetBackupDlg::CreateEmptyFile(const std::string& FileName) {
+  TVxTreeData Tree(nullptr);
+  Tree.Root()->AddNode("Saving");
+  WriteSetsFile(FileName, Tree);
+}
 
 TVxSetBackupDlg::TVxSetBackupDlg(TComponent* AOwner)
     : TCommonDialog(AOwner),
@@ -82,7 +162,7 @@ void TVxSetBackupDlg::SetFileName(const std::string& Value) {
   FSelect.clear();
   FTree->SetFileName(Value);
   if (!Value.empty()) {
-    FTree->LoadFromFile(Value);
+    ReadSetsFile(Value, *FTree);
     FBase->Root()->Assign(FTree->Root());
   }
   FFileName = Value;
@@ -142,19 +222,22 @@ void TVxSetBackupDlg::RenameSet(const std::string& OldName, const std::string& N
   if (Other >= 0 && Other != IndexOfSet(OldName)) throw EVxSetError("Már létező mentés (" + NewName + ")");
   if (!Loaded()) return;
   GetSetNode(OldName)->Attribute("Name")->SetValue(NewName);
-  if (FSelect == OldName) FSelect = NewName;
+  // A rename that cannot be saved is undone: the editor keeps the old name.
   AutoSaveFile();
+  if (FSelect == OldName) FSelect = NewName;
+  if (FAutoSave && !AnsiSameText(OldName, NewName)) TVxThreadSave::RemoveSetLock(OldName);
   if (FForm) FForm->LoadAll();
 }
 
 void TVxSetBackupDlg::DeleteSet(const std::string& Name) {
   Refresh();
   if (Loaded()) SetList()->DeleteNode(GetSetNode(Name));
+  AutoSaveFile();
+  if (Loaded() && FAutoSave) TVxThreadSave::RemoveSetLock(Name);
   if (Name == FSelect) {
     FSelect.clear();
     if (FForm) FForm->LoadAll();
   }
-  AutoSaveFile();
 }
 
 std::string TVxSetBackupDlg::UniqueSetName(const std::string& Name) {
@@ -213,10 +296,10 @@ std::string DescribeSet(TVxTreeDataNode* Set) {
 void TVxSetBackupDlg::PasteSetsFromText(const std::string& Text) {
   bool Bracket = false;
   TFinally Cleanup([this, &Bracket] {
-    if (Bracket) FTree->EndUpdate();
-    AutoSaveFile();
     FScratch->Empty();
     FScratch->SetActive(false);
+    if (Bracket) FTree->EndUpdate();
+    AutoSaveFile();
   });
   FScratch->SetActive(true);
   FScratch->Empty();
@@ -261,45 +344,61 @@ void TVxSetBackupDlg::Refresh() {
 
 void TVxSetBackupDlg::Synchronize(bool Write) {
   TSetListMerge Merge;
-  std::exception_ptr WriteError;
+  std::string GoneSet, GoneTold;  // the editor's set that another program took away, and what the user is told
+  std::exception_ptr Failure;
   {
     // Writers take turns; a reader needs no lock, as the file is replaced in
     // one step. The lock file lies beside a file that every user of the
     // program writes.
     std::optional<TLockFileHolder> Lock;
-    if (Write && !Lock.emplace(MapPath(FFileName) + ".lock", true, 0666).Acquired())
-      throw EFCreateError("Cannot lock file \"" + FFileName + "\". " + SysErrorMessage(Lock->Error()));
-    if (FileExists(FFileName)) {
-      TVxTreeData File(nullptr);
-      File.LoadFromFile(FFileName);
-      Merge = MergeSetLists(FBase->Root()->FindNode("Saving"), SetList(), File.Root()->FindNode("Saving"));
-      FBase->Root()->Assign(File.Root());
-    }
-    // A write that fails still leaves the merged tree, which the editor
-    // must show before the error is raised.
-    if (Write) {
-      try {
-        FTree->SaveToFile(FFileName);
-        FBase->Root()->Assign(FTree->Root());
-      } catch (...) {
-        WriteError = std::current_exception();
+    if (Write && !Lock.emplace(MapPath(FFileName + ".lock"), FLockWait, 0666).Acquired())
+      Failure = std::make_exception_ptr(EVxSetError(LockFailureText(FFileName, Lock->Error()) + ChangeUndone));
+    try {
+      // Read also without the lock: a change undone gives way to what the
+      // file holds.
+      if (FileExists(FFileName)) {
+        TVxTreeData File(nullptr);
+        ReadSetsFile(FFileName, File);
+        TVxTreeDataNode* Base = FBase->Root()->FindNode("Saving");
+        TVxTreeDataNode* Theirs = File.Root()->FindNode("Saving");
+        Merge = MergeSetLists(Base, SetList(), Theirs);
+        if (FForm && !FSelect.empty() && Holds(Merge.Taken, FSelect) && IndexOfSet(FSelect) < 0) {
+          GoneSet = FSelect;
+          GoneTold = GoneSetText(FSelect, RenamedTo(Base, Theirs, FSelect));
+        }
+        FBase->Root()->Assign(File.Root());
       }
+      if (Write && !Failure) {
+        WriteSetsFile(FFileName, *FTree);
+        FBase->Root()->Assign(FTree->Root());
+        // What writers that were killed midway left beside the file.
+        RemoveDeadWritersTemporaries(MapPath(FFileName));
+      }
+    } catch (const EVxSetError& E) {
+      if (!Failure) Failure = std::make_exception_ptr(EVxSetError(E.Message() + (Write ? ChangeUndone : "")));
+    } catch (...) {
+      if (!Failure) Failure = std::current_exception();
     }
   }
+  // A change that could not be written is undone: the list and the editor
+  // show what the file holds, and the next change starts from there.
+  if (Failure && Write)
+    for (const std::string& Name : RevertSetList(SetList(), FBase->Root()->FindNode("Saving")))
+      if (!Holds(Merge.Taken, Name)) Merge.Taken.push_back(Name);
   if (!Merge.Taken.empty()) {
-    bool EditorsSet = false;
-    for (const std::string& Name : Merge.Taken) EditorsSet = EditorsSet || AnsiSameText(Name, FSelect);
+    const bool EditorsSet = Holds(Merge.Taken, FSelect);
     if (EditorsSet && IndexOfSet(FSelect) < 0) FSelect.clear();
     if (EditorsSet && FForm) FForm->LoadAll();
     if (OnFileChanged) OnFileChanged(this);
     std::string Text;
     for (const std::string& Name : Merge.Conflicts)
-      Text += "A(z) " + Name +
-              " mentést közben egy másik program is megváltoztatta: annak változata maradt meg, az itteni "
-              "változtatás nem került a fájlba.\n";
+      if (Name != GoneSet) Text += ConflictText(Name) + "\n";
+    Text += GoneTold;
     if (!Text.empty()) MessageDlg(TrimRight(Text), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    // The editor of a set that is gone closes instead of showing nothing.
+    if (!GoneTold.empty() && FForm) FForm->Close();
   }
-  if (WriteError) std::rethrow_exception(WriteError);
+  if (Failure) std::rethrow_exception(Failure);
 }
 
 bool TVxSetBackupDlg::Execute() {

@@ -13,13 +13,18 @@
 // set list as it last read or wrote the file, and changes the file only over
 // its latest version (AutoSaveFile); the operations that look up names
 // (adding, renaming, deleting, pasting, opening the editor) read the file
-// again first (Refresh).
+// again first (Refresh). A change whose save fails (the folder cannot be
+// written, another program holds the file's lock longer than LockWait) is
+// undone, so that the list, the editor and the file agree; the user is told
+// why in Hungarian, naming the file. An editor whose set another program
+// renamed or deleted says which, and closes.
 //
 // Pasted text is outside input: a pasted set may carry actions that run
 // programs, so the paste lists what it would add and asks before anything
 // is added or saved.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -80,12 +85,15 @@ class TVxSetBackupDlg : public TCommonDialog {
   void PasteSetsFromText(const std::string& Text);
   // Writes the tree to FileName over the file's latest version (with a file
   // loaded, AutoSave on and the tree outside an update bracket). Under the
-  // file's lock ("<FileName>.lock" beside it) the file is read again, and
-  // what another program changed in it since this one last read or wrote it
-  // is brought into the tree first (MergeSetLists): this program's own
-  // changes go over the other's, and where both changed one set the other's
-  // version stays and the user is told. Raises what reading or writing the
-  // file raises; the file then stays as it was.
+  // file's lock ("<FileName>.lock" beside it, waited for at most LockWait)
+  // the file is read again, and what another program changed in it since
+  // this one last read or wrote it is brought into the tree first
+  // (MergeSetLists): this program's own changes go over the other's, and
+  // where both changed one set the other's version stays and the user is
+  // told. Temporary files that killed writers left beside the file go.
+  // When the file cannot be written, the file stays as it was, this
+  // program's changes since it last wrote the file are undone in the tree,
+  // and EVxSetError says why (or the tree's error, for a damaged file).
   void AutoSaveFile();
   // The same without writing: brings in what other programs changed in the
   // file (with a file loaded and outside an update bracket).
@@ -94,6 +102,14 @@ class TVxSetBackupDlg : public TCommonDialog {
   // changes (the set names may have changed). The open editor reloads by
   // itself when its set was changed.
   TNotifyEvent OnFileChanged;
+
+  // How long a save waits while another program holds the sets file's lock.
+  std::chrono::milliseconds LockWait() const { return FLockWait; }
+  void SetLockWait(std::chrono::milliseconds Value) { FLockWait = Value; }
+
+  // Writes an empty set list as the sets file FileName (a fresh
+  // installation's); raises EVxSetError with the reason when it cannot.
+  static void CreateEmptyFile(const std::string& FileName);
 
   bool Loaded() const;
   TVxTreeData* Tree() const { return FTree; }
@@ -108,6 +124,7 @@ class TVxSetBackupDlg : public TCommonDialog {
   bool FReadOnly = false;
   std::string FFileName;
   std::string FSelect;
+  std::chrono::milliseconds FLockWait{5000};
   // Reads the file and brings its changes into FTree; with Write, writes
   // FTree too, the whole under the file's lock. Tells of the merge once the
   // lock is released.

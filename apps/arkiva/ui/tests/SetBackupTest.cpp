@@ -1,12 +1,21 @@
 // The set list and the set editor over a real sets file: names, copying and
-// pasting, and the editor's binding of controls to the set's elements
-// (loading, writing back, defaults, the timer's lists, order by drag,
-// duplicate names, read-only, the refused output folder).
+// pasting, two programs on one file, saves that fail, and the editor's
+// binding of controls to the set's elements (loading, writing back,
+// defaults, the timer's lists, order by drag, duplicate names, read-only,
+// the refused output folder).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +34,7 @@
 #include "core/PathUtil.h"
 #include "rtl/DateTime.h"
 #include "rtl/NumConv.h"
+#include "rtl/SingleInstance.h"
 #include "rtl/StringList.h"
 #include "rtl/TextConv.h"
 #include "rtl/Thread.h"
@@ -243,6 +253,174 @@ TEST_F(TSetsFixture, TheEditorShowsTheOtherProgramsVersionOfItsSet) {
   });
   EXPECT_NE(File().find("D:\\Ott"), std::string::npos);
   EXPECT_EQ(File().find("D:\\Itt"), std::string::npos);
+}
+
+// A change whose save fails is undone, whatever makes the save fail: the
+// list and the editor show what the file holds, the user is told why in
+// Hungarian, naming the file, and the next save that works writes its own
+// change only, never the one the user was told had failed.
+TEST_F(TSetsFixture, AChangeWhoseSaveFailsIsUndoneAndNeverWrittenLater) {
+  const std::string Start = File(), Lock = Xml + ".lock", Folder = Dir.Path().string();
+  const std::string Undone = "\nA változtatás nem került a fájlba, ezért a program visszavonta.";
+  std::optional<vx::testing::ObeyFilePermissions> AsAUser;
+  std::unique_ptr<TLockFileHolder> Other;
+  struct Case {
+    const char* What;
+    std::function<void()> Cause, Change;
+    std::string Told;
+  } Cases[] = {
+      {"the folder cannot be written, no lock file yet",
+       [&] {
+         ::chmod(Folder.c_str(), 0555);
+         AsAUser.emplace();
+       },
+       [] {}, "A(z) " + Xml + " fájl nem menthető, mert a zárolófájlja (" + Lock +
+                  ") nem hozható létre: nincs hozzá jogosultság." + Undone},
+      {"the folder cannot be written, the lock file made earlier",
+       [&] {
+         vx::testing::WriteFileBytes(Lock, "");
+         ::chmod(Folder.c_str(), 0555);
+         AsAUser.emplace();
+       },
+       [] {}, "A(z) " + Xml + " fájl nem menthető, mert nincs hozzá jogosultság." + Undone},
+      {"another program holds the file's lock", [&] { Other = std::make_unique<TLockFileHolder>(Lock); }, [] {},
+       "A(z) " + Xml + " fájlt egy másik program tartja lefoglalva, ezért semmi sem került mentésre." + Undone},
+      {"the file is read-only", [&] { ::chmod(Xml.c_str(), 0444); }, [] {},
+       "A(z) " + Xml + " fájl nem menthető, mert csak olvasható." + Undone},
+  };
+  // Each cause meets each kind of change: a set added, deleted, renamed
+  // (the one the editor would show), or changed as the editor changes it.
+  using TChange = std::function<void(TVxSetBackupDlg&)>;
+  const std::vector<std::pair<const char*, TChange>> Changes = {
+      {"add", [](TVxSetBackupDlg& D) { D.AddSet("Mentés"); }},
+      {"delete", [](TVxSetBackupDlg& D) { D.DeleteSet("Heti"); }},
+      {"rename", [](TVxSetBackupDlg& D) { D.RenameSet("Napi", "Reggel"); }},
+      {"edit",
+       [](TVxSetBackupDlg& D) {
+         D.GetSetNode("Napi")->Node("OutputFolder")->SetValue("D:\\Itt");
+         D.AutoSaveFile();
+       }},
+  };
+  auto Sets = [](TVxSetBackupDlg& D) {
+    TStringList Names;
+    D.GetSetNames(&Names);
+    std::string Text;
+    for (int I = 0; I < Names.Count(); ++I)
+      Text += Names[I] + ":" + D.GetSetNode(Names[I])->NodeText("OutputFolder", "") + " ";
+    return Text;
+  };
+  for (const Case& C : Cases)
+    for (const auto& [Kind, Change] : Changes) {
+      SCOPED_TRACE(std::string(C.What) + ", " + Kind);
+      vx::testing::WriteFileBytes(Xml, Start);
+      std::filesystem::remove(Lock);
+      TVxSetBackupDlg Here(nullptr);
+      Here.SetFileName(Xml);
+      Here.SetSelect("Napi");
+      Here.SetLockWait(std::chrono::milliseconds(100));
+      const std::string Before = Sets(Here);
+      C.Cause();
+      try {
+        Change(Here);
+        ADD_FAILURE() << "saved";
+      } catch (const EVxSetError& E) {
+        EXPECT_EQ(E.Message(), C.Told);
+      }
+      EXPECT_EQ(Sets(Here), Before);
+      EXPECT_EQ(Here.Select(), "Napi");
+      // The cause gone, the next change is saved alone.
+      AsAUser.reset();
+      Other.reset();
+      ::chmod(Folder.c_str(), 0755);
+      ::chmod(Xml.c_str(), 0644);
+      EXPECT_EQ(File(), Start);
+      Here.AddSet("Később");
+      EXPECT_EQ(Sets(Here), Before + "Később: ");
+      TVxSetBackupDlg Reader(nullptr);
+      Reader.SetFileName(Xml);
+      EXPECT_EQ(Sets(Reader), Before + "Később: ");
+    }
+
+  // In the editor: the edit shows the file's value again.
+  vx::testing::WriteFileBytes(Xml, Start);
+  ::chmod(Xml.c_str(), 0444);
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    auto* Out = static_cast<TCustomEdit*>(F->BoundControl(F->SavePage, "OutputFolder"));
+    Out->SetText("D:\\Itt");
+    EXPECT_THROW(F->FlushSave(), EVxSetError);
+    EXPECT_EQ(Out->Text(), "C:\\Mentes");
+  });
+  ::chmod(Xml.c_str(), 0644);
+  EXPECT_EQ(File(), Start);
+}
+
+// The set open in the editor, renamed or deleted meanwhile by another
+// program: the editor's next change says which, and the editor closes
+// instead of showing nothing and taking typing that goes nowhere.
+TEST_F(TSetsFixture, AnEditorWhoseSetAnotherProgramRenamedOrDeletedSaysWhichAndCloses) {
+  struct Case {
+    const char* Set;
+    std::function<void(TVxSetBackupDlg&)> There;
+    const char* Told;
+  } Cases[] = {
+      {"Napi", [](TVxSetBackupDlg& D) { D.RenameSet("Napi", "Reggel"); },
+       "A(z) Napi mentést közben egy másik program átnevezte (új neve: Reggel), ezért az ablaka bezárul."},
+      {"Heti", [](TVxSetBackupDlg& D) { D.DeleteSet("Heti"); },
+       "A(z) Heti mentést közben egy másik program törölte, ezért az ablaka bezárul."},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Set);
+    Edit(C.Set, [&](TVxSetBackupForm* F) {
+      TVxSetBackupDlg There(nullptr);
+      There.SetFileName(Xml);
+      C.There(There);
+      static_cast<TCustomEdit*>(F->BoundControl(F->SavePage, "OutputFolder"))->SetText("D:\\Itt");
+      Script.Answer(mrOk);
+      F->FlushSave();
+      ASSERT_FALSE(Script.Requests().empty());
+      EXPECT_EQ(Script.Requests().back().Text, C.Told);
+      EXPECT_EQ(F->ModalResult(), mrCancel);
+      EXPECT_EQ(Dlg.Select(), "");
+    });
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Havi (2)", "Reggel"}));
+  EXPECT_EQ(File().find("D:\\Itt"), std::string::npos) << File();
+}
+
+// What others left beside the sets file goes: the temporary files of
+// writers killed midway, with the next save (not those of a writer that
+// runs), and the lock file of a set deleted or renamed here (not one that a
+// run holds now). The sets file's lock file is open to every user of the
+// folder, whatever the umask.
+TEST_F(TSetsFixture, WhatOthersLeftBesideTheSetsFileGoes) {
+  vx::testing::ScopedEnv Program("VX_PROGRAM_DIR", Dir.Path().string());
+  const pid_t Ended = ::fork();
+  if (Ended == 0) ::_exit(0);
+  ASSERT_GT(Ended, 0);
+  ::waitpid(Ended, nullptr, 0);
+  const std::string Dead = Xml + ".~" + std::to_string(Ended) + "-0";
+  const std::string Alive = Xml + ".~" + std::to_string(::getpid()) + "-9";
+  for (const std::string& Left : {Dead, Alive}) vx::testing::WriteFileBytes(Left, "<Sav");
+  auto LockOf = [&](const char* Set) { return Dir.File(std::string("arkiva_ui_tests-") + Set + ".lock"); };
+  for (const char* Set : {"HETI", "NAPI", "HAVI (2)"}) vx::testing::WriteFileBytes(LockOf(Set), "");
+  const TLockFileHolder Running(LockOf("HAVI (2)"));
+  const mode_t Mask = ::umask(077);
+  Dlg.AddSet("Új");
+  ::umask(Mask);
+  Dlg.DeleteSet("Heti");
+  Dlg.RenameSet("Napi", "Reggel");
+  Dlg.DeleteSet("Havi (2)");
+  std::map<std::string, bool> Stays;
+  for (const std::string& F : {Dead, Alive, LockOf("HETI"), LockOf("NAPI"), LockOf("HAVI (2)")})
+    Stays[F] = std::filesystem::exists(F);
+  EXPECT_EQ(Stays, (std::map<std::string, bool>{{Dead, false},
+                                                 {Alive, true},
+                                                 {LockOf("HETI"), false},
+                                                 {LockOf("NAPI"), false},
+                                                 {LockOf("HAVI (2)"), true}}));
+  struct stat St {};
+  ASSERT_EQ(::stat((Xml + ".lock").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0666u);
 }
 
 TEST_F(TSetsFixture, CopiedSetsPasteBackUnderFreeNamesAfterTheUserAgrees) {
