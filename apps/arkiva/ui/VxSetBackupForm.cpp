@@ -63,6 +63,26 @@ bool DateInFull(TVxCustomDateEdit* Edit) {
          FormatDateTime(Edit->DateFormat(), Typed) == Edit->Text();
 }
 
+// Whether a date edit's text is typed in the edit's order of year, month
+// and day: each at its places, digits first, the year's places all filled
+// ("2027.02.3 " is, "31  .12.20" is not: typed day first, the mask puts the
+// day where the year goes and drops what does not fit).
+bool TypedInOrder(TVxCustomDateEdit* Edit) {
+  const std::string Format = AnsiUpperCase(Edit->DateFormat()), Text = Edit->Text();
+  const std::string Blanks{' ', Edit->BlanksChar()};
+  if (Text.size() != Format.size()) return false;
+  for (char Field : {'Y', 'M', 'D'}) {
+    const size_t First = Format.find(Field), Last = Format.find_last_of(Field);
+    if (First == std::string::npos) return false;
+    const std::string Part = Text.substr(First, Last - First + 1);
+    const size_t Digits = Part.find_first_not_of("0123456789");
+    const size_t Typed = Digits == std::string::npos ? Part.size() : Digits;
+    if (Typed == 0 || Part.find_first_not_of(Blanks, Typed) != std::string::npos) return false;
+    if (Field == 'Y' && Typed != Part.size()) return false;
+  }
+  return true;
+}
+
 template <class T>
 T* Make(TWinControl* Parent, int L, int Top, int W, int H) {
   auto* C = new T(Parent);
@@ -957,7 +977,7 @@ void TVxSetBackupForm::DoShow() {
 void TVxSetBackupForm::CheckTimerDate() {
   if (!TimerDate->Enabled() || !TimerDate->TextStored() || DateInFull(TimerDate)) return;
   TDateTime Typed;
-  if (!TryTextToDate(TimerDate->DateFormat(), TimerDate->Text(), Typed))
+  if (!TypedInOrder(TimerDate) || !TryTextToDate(TimerDate->DateFormat(), TimerDate->Text(), Typed))
     throw EConvertError("A(z) \"" + Trim(TimerDate->Text()) + "\" nem érvényes dátum.");
   TimerDate->SetDate(Typed);  // in full, and so written
 }

@@ -32,6 +32,7 @@
 #include "arkiva/ui/VxUtilVcl.h"
 #include "controls/VxToolEdit.h"
 #include "core/PathUtil.h"
+#include "rtl/AnsiStrings.h"
 #include "rtl/DateTime.h"
 #include "rtl/NumConv.h"
 #include "rtl/SingleInstance.h"
@@ -542,9 +543,10 @@ TEST_F(TSetsFixture, TimersRebindTheirListsAndRefuseDuplicateNames) {
 // A one-off timer's date typed as users type it is stored as that day; a
 // text that is no date is never stored, neither as the zero date (which
 // would keep the timer from ever firing) nor as the day its first keys read
-// as ("2027.02.3" on the way to "2027.02.30"): leaving the edit or closing
-// the window names it in Hungarian, and the user stays in the edit. A date
-// typed short is written in full once the edit is left.
+// as ("2027.02.3" on the way to "2027.02.30"), nor as the day a date typed
+// day first reads as: leaving the edit or closing the window names it in
+// Hungarian, and the user stays in the edit. A date typed short is written
+// in full once the edit is left.
 TEST_F(TSetsFixture, ATypedDateIsStoredRightOrRefusedNeverAsTheZeroDate) {
   const std::string Refused = "A(z) \"2027.02.30\" nem érvényes dátum.";
   Edit("Napi", [&](TVxSetBackupForm* F) {
@@ -579,6 +581,18 @@ TEST_F(TSetsFixture, ATypedDateIsStoredRightOrRefusedNeverAsTheZeroDate) {
     test::PressKey(F, Qt::Key_Tab);
     EXPECT_EQ(F->TimerDate->Text(), "2027.02.03");
     EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 2, 3)));
+    // Typed day first: the edit's places take the day for the year and drop
+    // what does not fit, so the text is no date in the edit's order, whole
+    // or half typed. Refused as it is left, never stored as another day.
+    for (const char* DayFirst : {"31.12.2027", "15.01.2027", "31.12.20"}) {
+      TypeDate(DayFirst);
+      Script.Answer(mrOk);
+      test::PressKey(F, Qt::Key_Tab);
+      ASSERT_FALSE(Script.Requests().empty());
+      EXPECT_EQ(Script.Requests().back().Text, "A(z) \"" + Trim(F->TimerDate->Text()) + "\" nem érvényes dátum.")
+          << DayFirst;
+      EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 2, 3))) << DayFirst;
+    }
     TypeDate("2027.02.28");
     EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 2, 28)));
     EXPECT_TRUE(F->CloseQuery());
