@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   InstallCoreUi();
   // Services, shutdown and window closing through the desktop's own services.
   InstallSystemBackends();
+  InstallArkivaUi();
   TBackupForm* Main = nullptr;
   Application()->CreateForm(Main);
   Application()->Run();

@@ -6,6 +6,7 @@
 
 #include "arkiva/FileOperations.h"
 #include "arkiva/IniConversion.h"
+#include "arkiva/VxService.h"
 #include "arkiva/VxUtil.h"
 #include "arkiva/ui/BackupRunUnit.h"
 #include "arkiva/ui/JpgImg.h"
@@ -374,6 +375,30 @@ TNEvjegyForm::TNEvjegyForm(TComponent* AOwner) : TForm(AOwner) {
   Label("nyilvántartásokhoz", 132, 8, false);
   Label("info@vornel.example", 156, 8, false);
   OnClose = [](TObject*, TCloseAction& Action) { Action = caHide; };
+}
+
+namespace {
+
+// Shows the hourglass on the main thread while a service routine waits.
+void ShowServiceWait(bool Busy) {
+  static TCursor Before = crDefault;
+  if (Busy) {
+    Before = Screen()->Cursor();
+    Screen()->SetCursor(crHourGlass);
+  } else {
+    Screen()->SetCursor(Before);
+  }
+}
+
+}  // namespace
+
+void InstallArkivaUi() {
+  SetServiceWaitCursor(&ShowServiceWait);
+  Application()->OnException = [](TObject*, const Exception& E) {
+    std::string Text = E.Message();
+    if (!Text.empty() && static_cast<unsigned char>(Text.back()) > '.') Text += '.';
+    MessageDlg(Text, mtError, TMsgDlgButtons{mbOK}, 0);
+  };
 }
 
 void RegisterBackupMainClasses() {

@@ -92,4 +92,10 @@ class TNEvjegyForm : public TForm {
 
 void RegisterBackupMainClasses();
 
+// What the program's windows need of the process, installed once at its
+// start: error boxes titled by their kind ("Hiba"), as the program's other
+// messages are, and the hourglass while the service routines wait on the
+// main thread.
+void InstallArkivaUi();
+
 }  // namespace vx

@@ -988,11 +988,11 @@ bool TVxSetBackupForm::CloseQuery() {
   // put back into the edit (the set holds the last date that was one).
   try {
     CheckTimerDate();
-  } catch (const Exception& E) {
+  } catch (const Exception&) {
     Pages->SetActivePage(TimingPage);
     TimerPages->SetActivePage(TimerParamPage);
     if (TimerDate->CanFocus()) TimerDate->SetFocus();
-    Application()->ShowException(E);
+    Application()->HandleException(this);
     return false;
   }
   return true;

@@ -1,8 +1,13 @@
 // The main window headless: its first start (conversion of the older INI
 // list, or an empty list that can be filled), new sets named from "Mentés",
-// a delete that asks first, selection by name, and the about box.
+// a delete that asks first, selection by name, the about box, and what the
+// program installs for its error boxes and the service routines' waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "arkiva/FakeServiceManager.h"
+#include "arkiva/VxService.h"
 #include "arkiva/ui/BackupMain.h"
 #include "arkiva/ui/BackupRunUnit.h"
 #include "arkiva/ui/JpgImg.h"
@@ -11,8 +16,11 @@
 #include "testing/TestSupport.h"
 #include "testing/ui/UiTestSupport.h"
 #include "ui/ComCtrls.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
 #include "ui/Snapshot.h"
 #include "rtl/Files.h"
+#include "rtl/Finally.h"
 #include "rtl/Thread.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
@@ -111,6 +119,50 @@ TEST_F(TMainFixture, SetsOfAnotherProgramComeInAndASetItRemovedDoesNotRun) {
   TVxSetBackupDlg Reader(nullptr);
   Reader.SetFileName(TBackupForm::GetXmlFileName());
   EXPECT_GE(Reader.IndexOfSet("Mentés (1)"), 0);
+}
+
+// A manager that notes the screen's cursor at each status query of a wait.
+class TCursorWatch : public TFakeServiceManager {
+ public:
+  std::vector<TCursor> Seen;
+  bool QueryStatus(const std::string& Machine, const std::string& Service, TServiceStatusRecord& Status,
+                   std::string& Error) override {
+    Seen.push_back(Screen()->Cursor());
+    return TFakeServiceManager::QueryStatus(Machine, Service, Status, Error);
+  }
+};
+
+// What the program installs at its start: an error that reaches the
+// application's handler (a refused folder or date, a file that cannot be
+// written) is shown in a box titled by its kind, "Hiba", as the program's
+// own error messages are; and a service routine that waits on the main
+// thread shows the hourglass meanwhile, then the cursor it found.
+TEST_F(TMainFixture, ErrorBoxesAreTitledByTheirKindAndServiceWaitsShowTheHourglass) {
+  InstallArkivaUi();
+  TFinally Uninstall([] {
+    Application()->OnException = nullptr;
+    SetServiceWaitCursor(nullptr);
+  });
+  Script.Answer(mrOk).Answer(mrOk);
+  MessageDlg("A program saját hibaüzenete.", mtError, TMsgDlgButtons{mbOK}, 0);
+  try {
+    throw EConvertError("A(z) \"31  .12.20\" nem érvényes dátum");
+  } catch (...) {
+    Application()->HandleException(nullptr);
+  }
+  ASSERT_EQ(Script.Requests().size(), 2u);
+  EXPECT_EQ(Script.Requests()[1].Caption, Script.Requests()[0].Caption);
+  EXPECT_EQ(Script.Requests()[1].Caption, "Hiba");
+  EXPECT_EQ(Script.Requests()[1].Text, "A(z) \"31  .12.20\" nem érvényes dátum.");
+
+  TCursorWatch Manager;
+  Manager.AddService("cups", "Printing", SERVICE_STOPPED).PendingQueries = 3;
+  TFakeServiceManager::Scope Installed(Manager);
+  EXPECT_TRUE(StartServiceAndWait("", "cups"));
+  ASSERT_FALSE(Manager.Seen.empty());
+  EXPECT_EQ(std::count(Manager.Seen.begin(), Manager.Seen.end(), crHourGlass),
+            static_cast<std::ptrdiff_t>(Manager.Seen.size()));
+  EXPECT_EQ(Screen()->Cursor(), crDefault);
 }
 
 TEST_F(TMainFixture, TheAboutBoxShowsTheVersionAndItsOwnPicture) {
