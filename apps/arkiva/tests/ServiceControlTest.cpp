@@ -114,6 +114,15 @@ TEST_F(ServiceTest, ListIsReadInTheManagersOrderFilteredAndSorted) {
   // A manager that cannot be reached leaves the list as it was.
   ctrl.SetServerName("far");
   EXPECT_EQ(names(), "alpha,");
+  // One that answers but whose listing fails leaves it empty, as a failed
+  // enumeration leaves it on Windows; listed again once it answers.
+  Fake.AddMachine("far");
+  Fake.SetFailListing(true);
+  ctrl.SetServiceState(ssAll);
+  EXPECT_EQ(names(), "");
+  Fake.SetFailListing(false);
+  ctrl.Refresh();
+  EXPECT_EQ(names(), "Beta,Spooler,alpha,");
 }
 
 TEST_F(ServiceTest, ItemsReadTheirStatusAndConfigurationAfresh) {
