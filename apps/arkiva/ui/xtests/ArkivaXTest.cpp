@@ -9,8 +9,11 @@
 // Positions are the windows' own layout (client coordinates; Xvfb runs
 // without a window manager, so a window's X origin is its client area).
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -288,8 +291,9 @@ void ExpectNormalEnd(TXSession& X, unsigned long Main, TXProgram& Program) {
 
 // The set editor with the keyboard: a one-off timer's date typed with dots
 // after a click amid the empty date edit, its time typed into the hour part
-// and stepped with Down, a day that does not exist typed over the date and
-// refused; then a rename to a blank name, which is refused.
+// and stepped with Down, a day that does not exist and a date typed day
+// first typed over the date and refused; then a rename to a blank name,
+// which is refused.
 TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
   if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
   TXSession X(VX_XSHOT);
@@ -323,6 +327,16 @@ TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
   ASSERT_TRUE(X.WaitSettled(Refused));
   X.Shot("x-20a-impossible-date-refused.png");
   ASSERT_TRUE(X.KeysClosing(Refused, "Return"));
+  // Typed day first: refused too, never stored as another day.
+  X.Click(Editor, 262, 150);
+  X.Key("ctrl+a");
+  X.Type("31.12.2027");
+  const unsigned long DayFirst = WindowAfter(X, [&] { X.Key("Tab"); });
+  ASSERT_NE(DayFirst, 0u) << "a date typed day first taken without a word";
+  EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(DayFirst)), "Hiba\n");
+  ASSERT_TRUE(X.WaitSettled(DayFirst));
+  X.Shot("x-20b-day-first-date-refused.png");
+  ASSERT_TRUE(X.KeysClosing(DayFirst, "Return"));
   X.Click(Editor, 262, 150);
   X.Key("ctrl+a");
   X.Type("2027.01.15");
@@ -683,4 +697,85 @@ TEST(ArkivaX, AGreekOutputFolderChosenInTheDialogIsRefused) {
   ASSERT_TRUE(X.WaitGone(Editor));
   EXPECT_EQ(ReadAll(Prog / "arkiva.Xml"), Before);
   EXPECT_TRUE(Program.Running());
+}
+
+// Saves of the set list that fail, through the program: with the sets
+// file's folder read-only, a new set and a deleted set are refused with a
+// message and the list stays as the file holds it; while another program
+// holds the sets file's lock, a new set is refused after a short wait, with
+// a message. Once the file can be written, the next new set is saved alone:
+// none of the changes the user was told had failed reaches the file.
+TEST(ArkivaX, SavesOfTheSetListThatFailAreUndoneAndTold) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::testing::TempDir Dir;
+  const fs::path Prog = Dir.Path() / "prog", Xml = Prog / "arkiva.Xml";
+  fs::create_directories(Prog);
+  // A file system of its own, so that the folder can be made read-only
+  // (the program runs as the test does, perhaps as root).
+  const bool Mounted = ::mount("tmpfs", Prog.c_str(), "tmpfs", 0, "size=1m") == 0;
+  WriteSets(Xml, {{"Regi", (Dir.Path() / "adat" / "*.*").string(), (Dir.Path() / "ki").string(), ""}});
+  const std::string Start = ReadAll(Xml);
+  {
+    TXProgram Program(X, VX_ARKIVA, {{"VX_PROGRAM_DIR", Prog.string()}});
+    unsigned long Main = 0;
+    ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Backup.*")) != 0; }));
+    ASSERT_TRUE(X.WaitSettled(Main));
+    // "Új létrehozás" from the pop-up menu over the list's empty part.
+    auto AddSet = [&] {
+      const unsigned long Menu = X.ClickForPopup(Main, 300, 250, 3);
+      ASSERT_NE(Menu, 0u);
+      ASSERT_TRUE(X.KeysInPopup(Menu, "Down Return"));
+    };
+    auto Answer = [&](unsigned long Box, const std::string& Shot) {
+      ASSERT_NE(Box, 0u) << "no message";
+      EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Hiba\n");  // as the program's other errors
+      ASSERT_TRUE(X.WaitSettled(Box));
+      X.Shot(Shot);
+      ASSERT_TRUE(X.KeysClosing(Box, "Return"));
+      ASSERT_TRUE(X.WaitSettled(Main));
+    };
+    if (Mounted) {
+      ASSERT_EQ(::mount(nullptr, Prog.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+      ASSERT_NO_FATAL_FAILURE(Answer(WindowAfter(X, AddSet), "x-50-read-only-new-set-refused.png"));
+      X.Click(Main, 300, 250);  // nothing selected: each icon shows its colours
+      EXPECT_TRUE(IconAt(X, Main, 46, 49));
+      EXPECT_FALSE(IconAt(X, Main, 137, 49)) << "the refused set is shown";
+      // "Törlés" on "Regi", confirmed.
+      X.Click(Main, 46, 49);
+      const unsigned long Menu = X.ClickForPopup(Main, 46, 49, 3);
+      ASSERT_NE(Menu, 0u);
+      const unsigned long Question = WindowAfter(X, [&] { X.KeysInPopup(Menu, "Up Up Up Up Return"); });
+      ASSERT_NE(Question, 0u) << "deleted without a question";
+      ASSERT_NO_FATAL_FAILURE(Answer(WindowAfter(X, [&] { X.Key("Return"); }), "x-51-read-only-delete-refused.png"));
+      X.Click(Main, 300, 250);
+      EXPECT_TRUE(IconAt(X, Main, 46, 49)) << "the set whose delete failed is gone from the list";
+      ASSERT_EQ(::mount(nullptr, Prog.c_str(), nullptr, MS_REMOUNT, nullptr), 0);
+    }
+    // Another program holds the sets file's lock and does not let go.
+    const int Held = ::open((Prog / "arkiva.Xml.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(Held, 0);
+    ASSERT_EQ(::flock(Held, LOCK_EX), 0);
+    ASSERT_NO_FATAL_FAILURE(Answer(WindowAfter(X, AddSet), "x-52-locked-new-set-refused.png"));
+    ::close(Held);
+    X.Click(Main, 300, 250);
+    EXPECT_FALSE(IconAt(X, Main, 137, 49)) << "the refused set is shown";
+    EXPECT_EQ(ReadAll(Xml), Start);
+
+    // Writable and free again: the next new set is saved, alone.
+    AddSet();
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(Xml) != Start; }));
+    ASSERT_TRUE(X.WaitSettled(Main));
+    EXPECT_EQ(X.TopWindows(), 1) << "a message for a save that worked";
+    X.Shot("x-53-saved-after-failures.png");
+    const std::string Sets = ReadAll(Xml);
+    EXPECT_NE(Sets.find("Name=\"Regi\""), std::string::npos) << Sets;
+    // The file is UTF-8; narrow literals here are code page 1250.
+    EXPECT_NE(Sets.find(reinterpret_cast<const char*>(u8"Name=\"Mentés\"")), std::string::npos) << Sets;
+    EXPECT_EQ(Sets.find("Ment"), Sets.rfind("Ment")) << Sets;
+    ExpectNormalEnd(X, Main, Program);
+  }
+  if (Mounted) ::umount2(Prog.c_str(), MNT_DETACH);
+  else GTEST_SKIP() << "no read-only file system to be had here: only the held lock was tried";
 }
