@@ -182,14 +182,18 @@ class TVxSmartDbf : public TDataSet {
   // A scrolling move to record RecNo.
   void MoveToRecord(int RecNo);
   // The record number of a search (0 when none): through the index that
-  // covers all of KeyFields, else by scan from StartRecNo of the records
-  // the active order shows.
+  // covers all of KeyFields (the active one while the active order leaves
+  // records out), else by scan from StartRecNo of the records the active
+  // order shows.
   int LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
                    int StartRecNo, bool ForceScan);
   // Whether the active order shows record RecNo, the active record: an
   // active index that is unique or has a FOR condition shows only the
   // records it holds.
   bool OrderShows(int RecNo);
+  // Whether the active order leaves records out: its index is unique or
+  // has a FOR condition.
+  bool OrderLeavesRecordsOut() const;
   // 0 when the fields of the active record equal the key values.
   int RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options);
   // OEM conversion of exactly Length bytes; Length (0 for a null source).

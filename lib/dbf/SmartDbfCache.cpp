@@ -550,11 +550,15 @@ int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyVa
                               int StartRecNo, bool ForceScan) {
   if (!ForceScan && FIndexes != nullptr) {
     // Only an index that finds what the scan would find answers in its
-    // place (TIndex::AnswersSearch); otherwise the table is scanned.
+    // place (TIndex::AnswersSearch); otherwise the table is scanned. While
+    // the active order leaves records out, that is the active index alone:
+    // another one finds records the order does not show.
     const bool caseless = Options.Contains(loCaseInsensitive);
+    const bool hiding = OrderLeavesRecordsOut();
     int covered = 0;
-    TIndex* best =
-        FIndexes->Covering(KeyFields, covered, [&](TIndex* I) { return I->AnswersSearch(KeyFields, caseless); });
+    TIndex* best = FIndexes->Covering(KeyFields, covered, [&](TIndex* I) {
+      return (!hiding || I == ActiveIndex()) && I->AnswersSearch(KeyFields, caseless);
+    });
     if (best != nullptr && covered == static_cast<int>(DbfSplitFieldNames(KeyFields).size())) {
       const bool partial = Options.Contains(loPartialKey);
       return KeyIsEmpty(KeyValues, partial) ? 0 : best->FindKeyVariant(KeyFields, KeyValues, partial);
@@ -579,11 +583,13 @@ int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyVa
   }
 }
 
-bool TVxSmartDbf::OrderShows(int RecNo) {
-  if (!ReadThroughIndex()) return true;
+bool TVxSmartDbf::OrderLeavesRecordsOut() const {
+  if (!ReadThroughIndex()) return false;
   TIndex* index = ActiveIndex();
-  return (!index->IsUnique() && !index->HasForExpression()) || index->HoldsRecord(RecNo);
+  return index->IsUnique() || index->HasForExpression();
 }
+
+bool TVxSmartDbf::OrderShows(int RecNo) { return !OrderLeavesRecordsOut() || ActiveIndex()->HoldsRecord(RecNo); }
 
 int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues,
                                   TLocateOptions Options) {

@@ -53,6 +53,11 @@ class SmartDbfSearch : public ::testing::Test {
     x.SetDBFFileName(name);
     x.AccessMode()->SetAccessMode(0x12);
     x.Open();
+    AddIndex(x, key, condition, unique, activate, file);
+  }
+  // Builds another index of x into file.
+  void AddIndex(TVxDbfNtx& x, const char* key, const char* condition, bool unique, bool activate,
+                const char* file) {
     auto* ntx = static_cast<TVxNtxIndex*>(x.Indexes()->Add());
     ntx->SetNTXFileName(dir.File(file));
     ntx->SetKeyExpresion(key);
@@ -155,9 +160,9 @@ TEST_F(SmartDbfSearch, IndexesFindWhatTheScanFinds) {
 }
 
 // An active index that leaves records out (a FOR condition, a unique key)
-// shows only the records it holds: a search by fields it does not cover
-// (a scan) finds no other, and Locate answers True only standing on the
-// record found.
+// shows only the records it holds: a search finds no other, also when
+// another index of the table, opened before it, covers the searched fields,
+// and Locate answers True only standing on the record found.
 TEST_F(SmartDbfSearch, AnActiveIndexShowsOnlyTheRecordsItHolds) {
   struct Case {
     const char* key;
@@ -166,32 +171,41 @@ TEST_F(SmartDbfSearch, AnActiveIndexShowsOnlyTheRecordsItHolds) {
     const char* fields;
     Variant values;
     int recNo;
+    const char* other;  // a plain index that covers the fields
   } cases[] = {
       // NAME FOR FLAG holds records 1 and 3.
-      {"NAME", "FLAG", false, "QTY", Variant(9), 0},
-      {"NAME", "FLAG", false, "CITY", Variant("Erd"), 0},
-      {"NAME", "FLAG", false, "CITY", Variant("Pecs"), 1},
-      {"NAME", "FLAG", false, "QTY", Variant(5), 3},
+      {"NAME", "FLAG", false, "QTY", Variant(9), 0, "QTY"},
+      {"NAME", "FLAG", false, "CITY", Variant("Erd"), 0, "CITY"},
+      {"NAME", "FLAG", false, "CITY", Variant("Pecs"), 1, "CITY"},
+      {"NAME", "FLAG", false, "QTY", Variant(5), 3, "QTY"},
+      {"NAME", "FLAG", false, "NAME", Variant("kovacsne"), 0, "NAME"},
       // Unique CITY holds records 1, 2 and 4: record 3 repeats "Pecs".
-      {"CITY", "", true, "NAME", Variant("NAGY"), 0},
-      {"CITY", "", true, "QTY", Variant(5), 0},
-      {"CITY", "", true, "QTY", Variant(3), 1},
-      {"CITY", "", true, "QTY", Variant(9), 4},
+      {"CITY", "", true, "NAME", Variant("NAGY"), 0, "NAME"},
+      {"CITY", "", true, "QTY", Variant(5), 0, "QTY"},
+      {"CITY", "", true, "QTY", Variant(3), 1, "QTY"},
+      {"CITY", "", true, "QTY", Variant(9), 4, "QTY"},
+      {"CITY", "", true, "CITY", Variant("Pecs"), 1, "CITY + STR(AMOUNT, 8, 2)"},  // record 3 comes first there
   };
   const char* const names[] = {"", "KOVACS", "Kovacs", "NAGY", "kovacsne"};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + (c.unique ? " unique, " : " FOR " + std::string(c.condition) + ", ") +
-                 c.fields + " = " + VarToStr(c.values));
-    TVxDbfNtx x(nullptr);
-    OpenIndexed(x, c.key, c.condition, c.unique, true);
-    x.Last();
-    const int before = x.RecNo();
-    const bool found = x.Locate(c.fields, c.values, {});
-    EXPECT_EQ(found, c.recNo != 0);
-    EXPECT_EQ(x.RecNo(), found ? c.recNo : before);
-    const Variant looked = x.Lookup(c.fields, c.values, "NAME");
-    EXPECT_EQ(VarIsEmpty(looked) ? std::string() : TrimRight(looked.AsString()), names[c.recNo]) << "Lookup";
-  }
+  for (const Case& c : cases)
+    for (bool other : {false, true}) {
+      SCOPED_TRACE(std::string(c.key) + (c.unique ? " unique, " : " FOR " + std::string(c.condition) + ", ") +
+                   c.fields + " = " + VarToStr(c.values) + (other ? ", " + std::string(c.other) + " open" : ""));
+      TVxDbfNtx x(nullptr);
+      if (other) {
+        OpenIndexed(x, c.other, "", false, false, "other.ntx");
+        AddIndex(x, c.key, c.condition, c.unique, true, "s.ntx");
+      } else {
+        OpenIndexed(x, c.key, c.condition, c.unique, true);
+      }
+      x.Last();
+      const int before = x.RecNo();
+      const bool found = x.Locate(c.fields, c.values, {});
+      EXPECT_EQ(found, c.recNo != 0);
+      EXPECT_EQ(x.RecNo(), found ? c.recNo : before);
+      const Variant looked = x.Lookup(c.fields, c.values, "NAME");
+      EXPECT_EQ(VarIsEmpty(looked) ? std::string() : TrimRight(looked.AsString()), names[c.recNo]) << "Lookup";
+    }
 }
 
 TEST_F(SmartDbfSearch, LookupDoesNotMove) {
