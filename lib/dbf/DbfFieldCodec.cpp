@@ -556,8 +556,9 @@ bool DbfGetTypedFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record
     Store<int32_t>(static_cast<unsigned char*>(Buffer), days);
     return true;
   } else if constexpr (Type == 'L') {
-    if (slot[0] != 'T' && slot[0] != 'F') return false;
-    Store<int16_t>(static_cast<unsigned char*>(Buffer), slot[0] == 'T' ? -1 : 0);
+    bool v = false;
+    if (!DbfLogicalByte(slot[0], v)) return false;
+    Store<int16_t>(static_cast<unsigned char*>(Buffer), v ? -1 : 0);
     return true;
   } else {
     static_assert(Type == 'M');

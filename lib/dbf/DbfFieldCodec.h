@@ -62,6 +62,17 @@ bool DbfGetTypedFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record
 // beyond the range of a 6-byte real raises EOverflow.
 void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const void* Buffer);
 
+// The logical value an `L` slot byte stands for, as the DOS programs read
+// it: T, t, Y and y are true, F, f, N and n false; false for any other
+// byte (the field is blank).
+inline bool DbfLogicalByte(unsigned char Byte, bool& Value) {
+  switch (Byte) {
+    case 'T': case 't': case 'Y': case 'y': Value = true; return true;
+    case 'F': case 'f': case 'N': case 'n': Value = false; return true;
+    default: return false;
+  }
+}
+
 // A number as the DOS programs write it in `N` fields and keys: fixed point
 // with "." and Decimals digits, an exact decimal half rounded away from zero.
 std::string DbfFloatText(double Value, int Decimals);

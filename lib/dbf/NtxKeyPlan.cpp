@@ -296,7 +296,8 @@ bool TVxNtxKeyPlan::Make(const char* Record, char* Out, bool Stored, TDbfUpperFo
         break;
       }
       case TKind::Logical: {
-        const unsigned char t = Field[0] == 'T' ? 'T' : 'F';
+        bool Value = false;
+        const unsigned char t = DbfLogicalByte(Field[0], Value) && Value ? 'T' : 'F';
         *p++ = Stored ? FStored[t] : t;
         break;
       }
