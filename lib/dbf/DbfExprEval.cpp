@@ -10,6 +10,7 @@
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfFieldDefs.h"
+#include "dbf/SmartDbf.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
 #include "rtl/DateTime.h"
@@ -54,19 +55,64 @@ Variant BlankFieldValue(TFieldType Type) {
   }
 }
 
+// The same for a field whose own value is Null. An integer N field whose
+// text passes the 64 bits of that value reads as Null too; it counts as
+// the real its text reads as.
+Variant BlankFieldValue(TField* Field) {
+  if (Field->DataType() == ftLargeint) {
+    auto* Table = dynamic_cast<TVxSmartDbf*>(Field->DataSet());
+    const auto* Def = static_cast<const TVxDbfFieldDef*>(Field->EngineData());
+    TRecordBuffer Record = nullptr;
+    double Real = 0;
+    if (Table != nullptr && Def != nullptr && Table->GetActiveRecBuf(Record) &&
+        DbfGetFieldReal(*Def, reinterpret_cast<const unsigned char*>(Record), Real))
+      return Variant(Real);
+  }
+  return BlankFieldValue(Field->DataType());
+}
+
 // The decimal number X stands for, given its Decimals: the Double that
-// the text of X rounded to Decimals places reads as (the quotient of its
-// digits by a power of ten, as the readers of N fields and of literals
-// take it). A sum of two such Doubles is off that number by a rounding
-// (0.4 + 0.2 is not the Double of 0.6), which this takes back. X stays as
-// it is where a Double holds no digit at that place.
+// the text of X rounded to Decimals places reads as (DbfDecimalValue, as
+// the readers of N fields and of literals take it). A sum of two such
+// Doubles is off that number by a rounding (0.4 + 0.2 is not the Double of
+// 0.6), which this takes back. X stays as it is where a Double holds no
+// digit at that place.
 double DecimalNumber(double X, int Decimals) {
-  static const long double Tens[DbfMaxExactDecimals + 1] = {
-      1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-      1e16L, 1e17L, 1e18L};
-  const long double Scaled = X * Tens[Decimals];
-  if (!(std::fabs(Scaled) < 0x1p53L)) return X;
-  return static_cast<double>(std::nearbyint(Scaled) / Tens[Decimals]);
+  const long double Scaled = std::fabs(X) * DbfTens[Decimals];
+  if (!(Scaled < 0x1p53L)) return X;
+  const double V = DbfDecimalValue(static_cast<uint64_t>(std::nearbyint(Scaled)), Decimals);
+  return X < 0 ? -V : V;
+}
+
+// The variant arithmetic of two numbers, but integers whose sum,
+// difference or product passes 64 bits give the real it is, as the DOS
+// programs compute every number.
+Variant NumberArithmetic(TDbfExprOperator Op, const Variant& L, const Variant& R) {
+  if (Op != coDivide && VarIsOrdinal(L) && VarIsOrdinal(R)) {
+    const int64_t A = L.AsInt64(), B = R.AsInt64();
+    int64_t Result = 0;
+    const bool Overflow = Op == coAdd        ? __builtin_add_overflow(A, B, &Result)
+                          : Op == coSubtract ? __builtin_sub_overflow(A, B, &Result)
+                                             : __builtin_mul_overflow(A, B, &Result);
+    if (Overflow) {
+      const long double X = A, Y = B;
+      return Variant(static_cast<double>(Op == coAdd ? X + Y : Op == coSubtract ? X - Y : X * Y));
+    }
+  }
+  switch (Op) {
+    case coAdd: return L + R;
+    case coSubtract: return L - R;
+    case coMultiply: return L * R;
+    default: return L / R;
+  }
+}
+
+// A numeric literal beside a text or a logical is its text, which the
+// variant comparison reads as it reads any text beside those; beside
+// anything else it is its number (Value, the literal's evaluated value).
+const Variant& Beside(const TDBFExprNode* Node, const Variant& Value, const Variant& Other) {
+  return Node->Kind == enConst && Node->HasNumber && (VarIsStr(Other) || VarType(Other) == varBoolean) ? Node->Data
+                                                                                                        : Value;
 }
 
 // Width and decimals of an arithmetic node in key mode: at most 14 digits,
@@ -117,7 +163,7 @@ Variant TVxDbfExprParser::Evaluate() {
 Variant TVxDbfExprParser::EvaluateNode(TDBFExprNode* Node) {
   switch (Node->Kind) {
     case enField: return FieldValue(Node);
-    case enConst: return Node->Data;
+    case enConst: return Node->HasNumber ? Node->Value : Node->Data;
     case enOperator: return OperatorValue(Node);
     case enFunc: return FunctionValue(Node);
   }
@@ -130,7 +176,7 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
   if (!FValuesMode) {
     // The field's own value stays Null (IS NULL asks the field).
     v = field->Value();
-    if (v.Type() == varNull) v = BlankFieldValue(field->DataType());
+    if (v.Type() == varNull) v = BlankFieldValue(field);
   } else {
     // The field is matched as the object the name found, so that a key
     // written in lower case finds its values too.
@@ -289,7 +335,7 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
     case coIn: {
       Variant l = EvaluateNode(Node->Left);
       for (TDBFExprNode* arg : Node->Args)
-        if (Compare(Node, l, EvaluateNode(arg))) return Variant(true);
+        if (Compare(Node, l, Beside(arg, EvaluateNode(arg), l))) return Variant(true);
       return Variant(false);
     }
     case coAdd:
@@ -310,13 +356,7 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
         }
         if (Node->Operator != coAdd) CapDigits(Node);
       }
-      Variant result;
-      switch (Node->Operator) {
-        case coAdd: result = l + r; break;
-        case coSubtract: result = l - r; break;
-        case coMultiply: result = l * r; break;
-        default: return l / r;
-      }
+      Variant result = NumberArithmetic(Node->Operator, l, r);
       if (Node->ExactDecimals >= 0 && VarType(result) == varDouble)
         result = Variant(DecimalNumber(result.AsDouble(), Node->ExactDecimals));
       return result;
@@ -364,12 +404,12 @@ bool TVxDbfExprParser::ComparisonHolds(TDBFExprNode* Node) {
       return RelationHolds(Node->Operator, Relation);
     Variant l = EvaluateNode(Left);
     if (LiteralRelation(l, Right, false, Relation)) return RelationHolds(Node->Operator, Relation);
-    return Compare(Node, l, Right->Data);
+    return Compare(Node, l, Beside(Right, Right->Value, l));
   }
   Variant l = EvaluateNode(Left);
   Variant r = EvaluateNode(Right);
   if (LiteralRelation(r, Left, true, Relation)) return RelationHolds(Node->Operator, Relation);
-  return Compare(Node, l, r);
+  return Compare(Node, Beside(Left, l, r), r);
 }
 
 bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, long double TextValue,
@@ -483,8 +523,10 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
   if (name == "TRIMLEFT" || name == "LTRIM") return Variant(TrimLeft(text(0)));
   if (name == "TRIMRIGHT" || name == "RTRIM" || name == "TRIM") return Variant(TrimRight(text(0)));
   if (name == "YEAR" || name == "MONTH" || name == "DAY") {
+    // The empty date (a blank D field) has none of them: 0.
+    const Variant date = arg(0);
     int y = 0, m = 0, d = 0;
-    DecodeDate(arg(0).AsDateTime(), y, m, d);
+    if (!VarIsNull(date)) DecodeDate(date.AsDateTime(), y, m, d);
     return Variant(name == "YEAR" ? y : name == "MONTH" ? m : d);
   }
   if (name == "HOUR" || name == "MINUTE" || name == "SECOND") {

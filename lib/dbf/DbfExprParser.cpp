@@ -9,6 +9,7 @@
 #include "data/DbConsts.h"
 #include "data/Field.h"
 #include "data/FieldDefs.h"
+#include "dbf/DbfFieldCodec.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"
@@ -59,6 +60,20 @@ int LiteralExactDecimals(const std::string& Text) {
   const size_t point = Text.find('.');
   const int decimals = point == std::string::npos ? 0 : static_cast<int>(Text.size() - point - 1);
   return decimals <= DbfMaxExactDecimals ? decimals : -1;
+}
+
+// The number a numeric literal is wherever it stands: an integer where it
+// is written as one and fits 64 bits (an Integer within 32), else the real
+// an N field holding the same text reads as (Number, the text read by the
+// locale's rules, where it holds none).
+Variant LiteralValue(const std::string& Text, long double Number) {
+  int64_t whole = 0;
+  if (DbfReadNumber(Text, whole)) {
+    if (whole >= INT32_MIN && whole <= INT32_MAX) return Variant(static_cast<int>(whole));
+    return Variant(static_cast<long long>(whole));
+  }
+  double real = 0;
+  return Variant(DbfReadNumber(Text, real) ? real : static_cast<double>(Number));
 }
 
 bool IsBlobRange(TFieldType t) { return (t >= ftBlob && t <= ftTypedBinary) || t == ftOraBlob || t == ftOraClob; }
@@ -566,7 +581,10 @@ TDBFExprNode* TVxDbfExprParser::ParsePrimary() {
         node = FBuilder->NewNode(enConst, coNone, Variant(text), nullptr, nullptr);
         node->DataType = ftFloat;
         node->HasNumber = TryStrToFloat(text, node->Number);
-        if (node->HasNumber) node->ExactDecimals = LiteralExactDecimals(FTokenString);
+        if (node->HasNumber) {
+          node->ExactDecimals = LiteralExactDecimals(FTokenString);
+          node->Value = LiteralValue(FTokenString, node->Number);
+        }
       } else {
         node = FBuilder->NewNode(enConst, coNone, Variant(FTokenString), nullptr, nullptr);
         node->DataType = ftString;

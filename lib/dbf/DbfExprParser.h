@@ -9,15 +9,20 @@
 // fixed-width key string an NTX index stores: numbers as zero-filled text
 // with negatives complemented, dates as yyyymmdd, logicals as T or F.
 //
-// Numbers are read as the DOS programs read them. A blank N field counts as
-// 0 and a blank L field as false (the field's own value stays Null: IS NULL
-// asks the field). A field's number and the same number written as a
-// literal are equal: the variant comparison reads a text in the number's own
-// type (VarCompareNumberText). A sum, difference or product of numbers whose
+// Numbers, dates and logicals are read as the DOS programs read them. A
+// blank N field counts as 0, a blank L field as false and a blank D field
+// as the empty date, which lies below every date and whose YEAR, MONTH and
+// DAY are 0 (the field's own value stays Null: IS NULL asks the field). A
+// number written as a literal is a number wherever it stands (QTY = 1 + 2
+// is QTY 3), and a field's number and the same number written as a literal
+// are equal: the variant comparison reads a text in the number's own type
+// (VarCompareNumberText). A sum, difference or product of numbers whose
 // decimals are known (N fields, literals) is the decimal number exact
 // arithmetic makes of them, held as the Double its text reads as
 // (TDBFExprNode::ExactDecimals), so that AMT + NEG = 0.6 holds where the two
 // fields hold 0.40 and 0.200; a quotient is the Double division gives.
+// Integers whose sum, difference or product passes 64 bits, and integer N
+// fields whose text does, are reals, as every number of the DOS programs.
 //
 // Errors of the text are raised as EDatabaseError with fixed English texts
 // ("Filter expression incorrectly terminated" and the like),
@@ -100,12 +105,16 @@ struct TDBFExprNode {
   TField* Field = nullptr;
   // Levels of the subtree, this node included (at most DbfMaxExprNesting).
   int Height = 1;
-  // A numeric literal keeps its text as Data (a text beside a text stays
-  // one) and, when the text reads as a number, that number, read once when
-  // the expression is parsed: a comparison with a number uses it instead of
-  // reading the text again on every record.
+  // A numeric literal keeps its text as Data (beside a text or a logical
+  // it stays a text) and, when the text reads as a number, that number,
+  // read once when the expression is parsed: Number as the variant
+  // comparison reads the text (a comparison with a number uses it instead
+  // of reading the text again on every record), Value as the number it is
+  // everywhere else (an integer where it is written as one and fits 64
+  // bits, else the real an N field of that text reads as).
   bool HasNumber = false;
   long double Number = 0;
+  Variant Value;
   // A number that holds its decimal digits exactly has this many decimals:
   // an N field its defined ones, a numeric literal those it is written
   // with, a sum or difference of such numbers the larger count of the two

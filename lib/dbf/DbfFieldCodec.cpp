@@ -212,9 +212,7 @@ template <typename T>
 // An `N` slot's text as the run-time's Val reads it: leading blanks, a sign,
 // the digits; anything after them (trailing blanks too) makes it unreadable.
 // The plain form is read directly, to the same value: a whole number of up
-// to 18 digits exactly, a real as the correctly rounded quotient of its
-// digits by a power of ten in the reader's long double (both exact there),
-// then taken to double as the reader's is.
+// to 18 digits exactly, a real as DbfDecimalValue gives it.
 template <typename T>
 bool ParseNumber(const unsigned char* p, int n, T& value) {
   const TPlainNumber x = PlainDigits(p, n);
@@ -225,18 +223,7 @@ bool ParseNumber(const unsigned char* p, int n, T& value) {
         return true;
       }
     } else {
-      // Up to 53 bits of digits and 4 decimals, the quotient of the two exact
-      // doubles is that value already: it lies too far from a midpoint
-      // between doubles for the long double step to round it elsewhere.
-      static const double Small[5] = {1e0, 1e1, 1e2, 1e3, 1e4};
-      if (x.Digits < (uint64_t{1} << 53) && x.Fraction <= 4) {
-        const double v = static_cast<double>(x.Digits) / Small[x.Fraction];
-        value = static_cast<T>(x.Negative ? -v : v);
-        return true;
-      }
-      static const long double Tens[20] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-                                           1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
-      const long double v = static_cast<long double>(x.Digits) / Tens[x.Fraction];
+      const double v = DbfDecimalValue(x.Digits, x.Fraction);
       value = static_cast<T>(x.Negative ? -v : v);
       return true;
     }
@@ -573,6 +560,20 @@ template bool DbfGetTypedFieldData<'N'>(const TVxDbfFieldDef&, const unsigned ch
 template bool DbfGetTypedFieldData<'D'>(const TVxDbfFieldDef&, const unsigned char*, void*);
 template bool DbfGetTypedFieldData<'L'>(const TVxDbfFieldDef&, const unsigned char*, void*);
 template bool DbfGetTypedFieldData<'M'>(const TVxDbfFieldDef&, const unsigned char*, void*);
+
+bool DbfReadNumber(std::string_view Text, double& Value) {
+  return ParseNumber(reinterpret_cast<const unsigned char*>(Text.data()), static_cast<int>(Text.size()), Value) &&
+         std::isfinite(Value);
+}
+
+bool DbfReadNumber(std::string_view Text, int64_t& Value) {
+  return ParseNumber(reinterpret_cast<const unsigned char*>(Text.data()), static_cast<int>(Text.size()), Value);
+}
+
+bool DbfGetFieldReal(const TVxDbfFieldDef& Def, const unsigned char* Record, double& Value) {
+  if (Def.field_type() != 'N') return false;
+  return DbfReadNumber(std::string_view(reinterpret_cast<const char*>(Record) + Def.Offset(), Def.Storage()), Value);
+}
 
 bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer) {
   if (Buffer == nullptr) return DbfFieldHasValue(Def, Record);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dbf/DbfFieldDefs.h"
 
@@ -72,6 +73,34 @@ inline bool DbfLogicalByte(unsigned char Byte, bool& Value) {
     default: return false;
   }
 }
+
+// Powers of ten, exact in a long double.
+inline constexpr long double DbfTens[20] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+
+// The Double a decimal number reads as, given its digits as one whole
+// number and how many of them follow the point (at most 19): the quotient
+// of the two, correctly rounded in the reader's long double (both exact
+// there), then taken to double, as the readers of `N` slots take it.
+inline double DbfDecimalValue(uint64_t Digits, int Decimals) {
+  // Up to 53 bits of digits and 4 decimals the quotient of the two exact
+  // doubles is that value already: it lies too far from a midpoint between
+  // doubles for the long double step to round it elsewhere.
+  static constexpr double Small[5] = {1e0, 1e1, 1e2, 1e3, 1e4};
+  if (Digits < (uint64_t{1} << 53) && Decimals <= 4) return static_cast<double>(Digits) / Small[Decimals];
+  return static_cast<double>(static_cast<long double>(Digits) / DbfTens[Decimals]);
+}
+
+// A number's text read as an `N` slot's text is read (leading blanks, a
+// sign, the digits with at most one "." among them, or anything the
+// run-time's Val reads): false when it is not one, or does not fit Value.
+bool DbfReadNumber(std::string_view Text, double& Value);
+bool DbfReadNumber(std::string_view Text, int64_t& Value);
+
+// The number an `N` field's slot holds, as a real: also for an integer
+// field whose text passes the 64 bits its native buffer holds. False when
+// the slot holds no number or the field is not of type N.
+bool DbfGetFieldReal(const TVxDbfFieldDef& Def, const unsigned char* Record, double& Value);
 
 // A number as the DOS programs write it in `N` fields and keys: fixed point
 // with "." and Decimals digits, an exact decimal half rounded away from zero.

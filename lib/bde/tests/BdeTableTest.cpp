@@ -223,28 +223,34 @@ TEST_F(BdeTable, FiltersInTheEnginesLanguageAndByHandler) {
 }
 
 // The engine's language reads numbers as the DOS programs do: a field's
-// 0.30 is the literal 0.3, and a blank N and L count as 0 and false.
+// 0.30 is the literal 0.3, a literal is a number wherever it stands, a
+// blank N and L count as 0 and false and a blank D is the empty date.
 TEST_F(BdeTable, FiltersReadNumbersAsTheDosPrograms) {
   auto T = Table("C:\\BER", "SZAMOK.DBF");
   T->FieldDefs()->Add("AR", ftFloat)->SetPrecision(2);
   T->FieldDefs()->Add("DB", ftInteger);
   T->FieldDefs()->Add("JO", ftBoolean);
+  T->FieldDefs()->Add("NAP", ftDate);
   T->CreateTable();
   T->Open();
-  T->AppendRecord({0.1, 3, true});
-  T->AppendRecord({0.3, -2, false});
-  T->AppendRecord({Null(), Null(), Null()});
+  T->AppendRecord({0.1, 3, true, VarFromDateTime(EncodeDate(2004, 3, 15))});
+  T->AppendRecord({0.3, -2, false, Null()});
+  T->AppendRecord({Null(), Null(), Null(), Null()});
   struct Case {
     const char* Filter;
     const char* Rows;
   } Cases[] = {
-      {"AR = 0.1", "0,1|3|True\n"},
-      {"AR >= 0.3", "0,3|-2|False\n"},
-      {"AR + 0.2 = 0.5", "0,3|-2|False\n"},
-      {"DB < 0", "0,3|-2|False\n"},
-      {"DB = 0 .AND. AR = 0", "||\n"},
-      {"JO = .F.", "0,3|-2|False\n||\n"},
-      {"JO", "0,1|3|True\n"},
+      {"AR = 0.1", "0,1|3|True|2004.03.15.\n"},
+      {"AR >= 0.3", "0,3|-2|False|\n"},
+      {"AR + 0.2 = 0.5", "0,3|-2|False|\n"},
+      {"DB < 0", "0,3|-2|False|\n"},
+      {"DB = 0 .AND. AR = 0", "|||\n"},
+      {"JO = .F.", "0,3|-2|False|\n|||\n"},
+      {"JO", "0,1|3|True|2004.03.15.\n"},
+      {"DB = 1 + 2", "0,1|3|True|2004.03.15.\n"},
+      {"AR = 0.1 + 0.2", "0,3|-2|False|\n"},
+      {"NAP + 1 = GETDATE('2004.03.16.')", "0,1|3|True|2004.03.15.\n"},
+      {"YEAR(NAP) = 0", "0,3|-2|False|\n|||\n"},
   };
   T->SetFiltered(true);
   for (const Case& C : Cases) {

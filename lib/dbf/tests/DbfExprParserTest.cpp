@@ -299,6 +299,70 @@ TEST_F(DbfExpr, NumbersAndBlanksAsTheDosProgramsReadThem) {
   EXPECT_EQ(shown, "12367");
 }
 
+// Numbers written as literals are numbers wherever they stand; a blank
+// date is the empty date; integers past 64 bits, in fields and in
+// products, are reals; a logical field reads T, t, Y, y and F, f, N, n.
+TEST_F(DbfExpr, LiteralsDatesAndLogicalsAsTheDosProgramsReadThem) {
+  const std::string other = dir.File("dos.dbf");
+  testing::MakeDbf(other,
+                   {{"QTY", 'N', 5}, {"AMT", 'N', 8, 2}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"QA", 'N', 12},
+                    {"QB", 'N', 12}, {"HUGE", 'N', 20}},
+                   {{{"3", "0.30", "20040315", "t", "5000000000", "4000000000", "99999999999999999999"}},
+                    {{"12", "0.20", "", "Y", "3", "4", "9999999999999999999"}},
+                    {{"2", "0.10", "20031231", "n", "-5000000000", "4000000000", "9223372036854775807"}},
+                    {{"", "", "", " ", "", "", ""}},
+                    {{"1", "0.40", "20040101", "y", "1", "1", "-1"}},
+                    {{"4", "0.00", "20040229", "N", "0", "0", "1"}},
+                    {{"-3", "-0.30", "19991231", "?", "", "", ""}}});
+  TVxSmartDbf dos(nullptr);
+  dos.SetDBFFileName(other);
+  dos.Open();
+  struct Case {
+    const char* text;
+    const char* records;
+  } cases[] = {
+      // Literals in arithmetic, on both sides of a comparison, in lists.
+      {"QTY = 1 + 2", "1"},
+      {"QTY > 1 + 1", "126"},
+      {"QTY * 2 + 1 = 7", "1"},
+      {"QTY IN (1 + 1, 4)", "36"},
+      {"AMT = 0.1 + 0.2", "1"},
+      {"AMT > 0.1 + 0.1", "15"},
+      {"AMT = 0 - 0.3", "7"},
+      {"AMT - 0.1 = 0.2", "1"},
+      {"3 = 3.0 .AND. QTY = 3", "1"},
+      {"(2.0 > 2)", ""},
+      {"2.0 >= 2 .AND. QTY < 0", "7"},
+      {"BORN + 1 = GETDATE('2004.03.16.')", "1"},
+      {"BORN - 1 = GETDATE('2003.12.30.')", "3"},
+      // The empty date.
+      {"YEAR(BORN) = 2004", "156"},
+      {"YEAR(BORN) = 0", "24"},
+      {"MONTH(BORN) + DAY(BORN) = 0", "24"},
+      {"DAY(BORN) = 29 .OR. MONTH(BORN) = 1", "56"},
+      {"BORN < GETDATE('1900.01.01.')", "24"},
+      {"BORN IS NULL", "24"},
+      // Past 64 bits.
+      {"QA * QB > 1E19", "1"},
+      {"QA * QB < -1E19", "3"},
+      {"QA * QB = 12", "2"},
+      {"QA * QB = 0", "467"},
+      {"QA * QB / 2 = 1E19", "1"},
+      {"HUGE > 9223372036854775807", "12"},
+      {"HUGE = 9223372036854775807", "3"},
+      {"HUGE = 99999999999999999999", "1"},
+      {"HUGE = 0", "47"},
+      {"HUGE < 0", "5"},
+      // Logicals.
+      {"OK", "125"},
+      {"OK = .T.", "125"},
+      {"NOT OK", "3467"},
+      {"OK = .F.", "3467"},
+      {"OK IS NULL", "4"},  // only a blank slot is null; "?" reads as no value
+  };
+  for (const Case& c : cases) EXPECT_EQ(AcceptedBy(dos, c.text), c.records) << c.text;
+}
+
 TEST_F(DbfExpr, ErrorsOfTheText) {
   struct Case {
     const char* text;
@@ -404,10 +468,15 @@ TEST_F(DbfExpr, ValuesOfFunctionsAndLiterals) {
       {"LOWER('ÁRVÍZ')", Variant("árvíz")},
       {"MONTH(BORN)", Variant(3)},
       {"DAY(BORN)", Variant(15)},
-      {"YEAR(BORN) + 1", Variant(2005.0)},  // the literal is text: the sum is a real
+      {"YEAR(BORN) + 1", Variant(2005)},
       {"DATE(BORN)", Variant(38061)},
       {"IF(QTY > 1, 'big', 'small')", Variant("big")},
-      {"1.5", Variant("1,5")},  // a number literal is text with the locale's decimal separator
+      {"1.5", Variant(1.5)},  // a number literal is a number
+      {"3", Variant(3)},
+      {"1 + 2", Variant(3)},
+      {"0.1 + 0.2", Variant(0.3)},  // an exact sum of decimals
+      {"2147483648", Variant(2147483648LL)},
+      {"99999999999999999999", Variant(1e20)},  // past 64 bits: a real
       {"'It''s'", Variant("It's")},
       {"NAME + CITY", Variant("KOVACS    Pecs    ")},
   };
@@ -426,7 +495,8 @@ TEST_F(DbfExpr, ValuesOfFunctionsAndLiterals) {
   EXPECT_EQ(now.AsDateTime(), EncodeDate(2020, 2, 3)) << "without an argument: the current date and time";
 
   EXPECT_THROW(ValueOn("LEFT('ABC')"), EListError);
-  EXPECT_THROW(ValueOn("YEAR(BORN)", 2), EVariantError) << "a null date";
+  for (const char* part : {"YEAR(BORN)", "MONTH(BORN)", "DAY(BORN)"})
+    EXPECT_EQ(ValueOn(part, 2), Variant(0)) << part << " of the empty date";
 }
 
 // A function that builds a text from a width takes at most 65,535: a short
