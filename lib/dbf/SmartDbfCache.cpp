@@ -321,13 +321,7 @@ TGetResult TVxSmartDbf::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /
     if (!Filtered()) return !IsDeleted(FFilterBuffer);
     TDataSetState old = SetTempState(dsFilter);
     bool accepted = false;
-    try {
-      accepted = AcceptRecord();
-    } catch (...) {
-      RestoreState(old);
-      throw;
-    }
-    RestoreState(old);
+    TryFinally([&] { accepted = AcceptRecord(); }, [&] { RestoreState(old); });
     return accepted;
   };
   TGetResult result;
