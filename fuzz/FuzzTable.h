@@ -8,28 +8,17 @@
 #include "FuzzSupport.h"
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
+#include "testing/dbf/DbfTables.h"
 
 namespace vx::fuzz {
 
 inline TVxDbfNtx& ExprTable() {
   static const std::unique_ptr<TVxDbfNtx> Table = [] {
     const std::string File = (ScratchDir() / "expr.dbf").string();
+    testing::CreateDbf(File, {{"NAME", 'C', 10}, {"CITY", 'C', 8}, {"AMOUNT", 'N', 8, 2}, {"QTY", 'N', 5},
+                              {"BORN", 'D', 8}, {"FLAG", 'L', 1}, {"NOTE", 'M', 10}});
     auto T = std::make_unique<TVxDbfNtx>(nullptr);
     T->SetDBFFileName(File);
-    struct {
-      const char* Name;
-      char Type;
-      int Length, Decimals;
-    } Fields[] = {{"NAME", 'C', 10, 0}, {"CITY", 'C', 8, 0}, {"AMOUNT", 'N', 8, 2}, {"QTY", 'N', 5, 0},
-                  {"BORN", 'D', 8, 0},  {"FLAG", 'L', 1, 0}, {"NOTE", 'M', 10, 0}};
-    for (const auto& F : Fields) {
-      TVxDbfFieldDef& D = T->DBFFieldDefs()->Add();
-      D.SetName(F.Name);
-      D.Setfield_type(F.Type);
-      D.len = static_cast<uint16_t>(F.Length);
-      D.dec = static_cast<uint16_t>(F.Decimals);
-    }
-    T->CreateTable();
     T->AccessMode()->SetAccessMode(0x42);
     T->Open();
     const char* Names[] = {"KOVACS", "kovacs", "NAGY", ""};

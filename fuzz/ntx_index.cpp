@@ -12,6 +12,7 @@
 #include "dbf/NtxIndex.h"
 #include "dbf/ProxyStream.h"
 #include "rtl/MemoryStream.h"
+#include "testing/dbf/DbfTables.h"
 
 using namespace vx;
 
@@ -20,23 +21,11 @@ namespace {
 // A small table with the fields of the key expressions the seed files use.
 std::string MakeTable() {
   const std::string File = (fuzz::ScratchDir() / "keys.dbf").string();
+  testing::CreateDbf(File, {{"NAME", 'C', 20}, {"CITY", 'C', 12}, {"AMOUNT", 'N', 12, 2}, {"QTY", 'N', 5},
+                           {"BORN", 'D', 8}, {"ACTIVE", 'L', 1}, {"CUST", 'C', 10}, {"ODATE", 'D', 8},
+                           {"ORDNO", 'N', 6}, {"TOTAL", 'N', 10, 2}});
   TVxDbfNtx T(nullptr);
   T.SetDBFFileName(File);
-  struct {
-    const char* Name;
-    char Type;
-    int Length, Decimals;
-  } Fields[] = {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"AMOUNT", 'N', 12, 2}, {"QTY", 'N', 5, 0},
-                {"BORN", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0}, {"CUST", 'C', 10, 0},  {"ODATE", 'D', 8, 0},
-                {"ORDNO", 'N', 6, 0}, {"TOTAL", 'N', 10, 2}};
-  for (const auto& F : Fields) {
-    TVxDbfFieldDef& D = T.DBFFieldDefs()->Add();
-    D.SetName(F.Name);
-    D.Setfield_type(F.Type);
-    D.len = static_cast<uint16_t>(F.Length);
-    D.dec = static_cast<uint16_t>(F.Decimals);
-  }
-  T.CreateTable();
   T.AccessMode()->SetAccessMode(0x42);
   T.Open();
   const char* Names[] = {"KOVACS", "NAGY", "Szabo", "", "T\xD3TH"};

@@ -8,23 +8,15 @@
 #include <vector>
 
 #include "dbf/DbfFieldDefs.h"
+#include "testing/dbf/DbfTables.h"
 
 namespace vx::testing {
-
-struct TFieldSpec {
-  const char* Name;
-  char Type;
-  int Length;
-  int Decimals = 0;
-};
 
 struct TRow {
   std::vector<std::string> Values;  // slot texts: C left-aligned, N right-aligned, D yyyymmdd, L T/F
   bool Deleted = false;
 };
 
-// Creates the table FileName with CreateTable.
-void CreateDbf(const std::string& FileName, const std::vector<TFieldSpec>& Fields);
 // Appends records (and updates the header's record count and the end mark).
 void AppendRows(const std::string& FileName, const std::vector<TRow>& Rows);
 // Both.

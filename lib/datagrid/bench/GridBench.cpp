@@ -25,6 +25,7 @@
 #include "rtl/FileHandles.h"
 #include "rtl/Files.h"
 #include "rtl/TempFiles.h"
+#include "testing/dbf/DbfTables.h"
 #include "ui/Forms.h"
 #include "ui/Snapshot.h"
 
@@ -37,21 +38,7 @@ double Ms(std::chrono::steady_clock::time_point Since) {
 }
 
 void MakeTable(const std::string& Name, long Count) {
-  TVxSmartDbf T(nullptr);
-  T.SetDBFFileName(Name);
-  const struct {
-    const char* Name;
-    char Type;
-    int Len, Dec;
-  } Fields[] = {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"AMOUNT", 'N', 12, 2}, {"QTY", 'N', 5, 0}};
-  for (const auto& F : Fields) {
-    TVxDbfFieldDef& D = T.DBFFieldDefs()->Add();
-    D.SetName(F.Name);
-    D.Setfield_type(F.Type);
-    D.len = static_cast<uint16_t>(F.Len);
-    D.dec = static_cast<uint16_t>(F.Dec);
-  }
-  T.CreateTable();
+  testing::CreateDbf(Name, {{"NAME", 'C', 20}, {"CITY", 'C', 12}, {"AMOUNT", 'N', 12, 2}, {"QTY", 'N', 5}});
   int H = FileOpen(Name, fmOpenReadWrite);
   TDbfHeader Head;
   FileRead(H, Head.Bytes, 32);

@@ -42,6 +42,7 @@
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/TempFiles.h"
+#include "testing/dbf/DbfTables.h"
 
 using namespace vx;
 
@@ -58,22 +59,8 @@ void Report(const char* what, long records, double seconds) {
 // The table: created by the engine, records written by its field codecs in
 // large blocks (appending records belongs to the update layer).
 void MakeTable(const std::string& name, long count) {
-  TVxSmartDbf t(nullptr);
-  t.SetDBFFileName(name);
-  const struct {
-    const char* name;
-    char type;
-    int len, dec;
-  } fields[] = {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"AMOUNT", 'N', 12, 2}, {"QTY", 'N', 5, 0},
-                {"BORN", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0}, {"NOTE", 'M', 10, 0}};
-  for (const auto& f : fields) {
-    TVxDbfFieldDef& d = t.DBFFieldDefs()->Add();
-    d.SetName(f.name);
-    d.Setfield_type(f.type);
-    d.len = static_cast<uint16_t>(f.len);
-    d.dec = static_cast<uint16_t>(f.dec);
-  }
-  t.CreateTable();
+  testing::CreateDbf(name, {{"NAME", 'C', 20}, {"CITY", 'C', 12}, {"AMOUNT", 'N', 12, 2}, {"QTY", 'N', 5},
+                           {"BORN", 'D', 8}, {"ACTIVE", 'L', 1}, {"NOTE", 'M', 10}});
 
   int h = FileOpen(name, fmOpenReadWrite);
   TDbfHeader head;
