@@ -645,8 +645,10 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
             k = 0;
           }
         }
-        c = Sign<int64_t>(field->Value().AsInt64(), k);
-        if (field->IsNull()) c = Sign<int64_t>(0, k);
+        // A blank field counts as 0; one whose text passes 64 bits (its
+        // value is Null too) equals no 64-bit key.
+        const Variant value = field->Value();
+        c = !VarIsNull(value) ? Sign<int64_t>(value.AsInt64(), k) : field->IsNull() ? Sign<int64_t>(0, k) : 1;
         break;
       }
       default: return 1;

@@ -208,6 +208,17 @@ TEST_F(SmartDbfSearch, AnActiveIndexShowsOnlyTheRecordsItHolds) {
     }
 }
 
+// A large integer field that is blank counts as 0; one whose text passes
+// 64 bits equals no key. Neither stops the scan.
+TEST_F(SmartDbfSearch, LocateOverBlankAndHugeLargeIntegers) {
+  testing::MakeDbf(name, {{"BIG", 'N', 20}}, {{{""}}, {{"99999999999999999999"}}, {{"7"}}});
+  t.Open();
+  ASSERT_EQ(t.FieldByName("BIG")->DataType(), ftLargeint);
+  EXPECT_EQ(LocateAt("BIG", Variant(7)), 3);
+  EXPECT_EQ(LocateAt("BIG", Variant(0)), 1);
+  EXPECT_EQ(LocateAt("BIG", Variant(5)), 0);
+}
+
 TEST_F(SmartDbfSearch, LookupDoesNotMove) {
   t.Open();
   t.SetRecNo(4);
