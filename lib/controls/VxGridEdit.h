@@ -537,7 +537,6 @@ class TVxGridEdit : public TCustomPanel {
   void PaintIdent(const std::string& Ident, int X, int Y);
   void DrawBoxes(int ACol, int ARow, TRect R, bool Selected);
   void DrawValueText(int ACol, int ARow, TRect R, bool Selected, TVxGridCellStyle Style);
-  TRect SelectionRange(const TRect& Sel) const;
   void MakeMatch();
   void ApplyWindowRegion();
   int RowBorderAt(int X, int Y) const;

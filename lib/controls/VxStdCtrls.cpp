@@ -166,11 +166,6 @@ int TVxLabel::FrameWidth() const {
   return (FBevelOuter != bvNone ? FBevelWidth : 0) + FBorderWidth + (FBevelInner != bvNone ? FBevelWidth : 0);
 }
 
-TRect TVxLabel::FramedRect() const {
-  int F = FrameWidth();
-  return {F, F, Width() - F, Height() - F};
-}
-
 TRect TVxLabel::PaintFrame() {
   TCanvas* C = Canvas();
   TRect R{0, 0, Width(), Height()};

@@ -70,8 +70,6 @@ class TVxLabel : public TLabel {
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  // The rectangle inside the bevels and the border.
-  TRect FramedRect() const;
   // Paints the background, the bevels and the border; gives the rectangle inside.
   TRect PaintFrame();
 

@@ -483,7 +483,6 @@ class TApplication : public TComponent {
  private:
   void Idle();
   void ShowHintNow();
-  void RunQueue();
 
   TCustomForm* FMainForm = nullptr;
   bool FShowMainForm = true;

@@ -387,7 +387,6 @@ class TCustomGrid : public TCustomControl {
   void InvalidateBlock(const TGridRect& R);
   void UpdateNonClient();
   void ScrollBarUsed(int Bar, int Code, int Pos);
-  void PaintNonClient(TCanvas* Canvas);
   void DrawCells(TCanvas* Canvas);
   TGridCoord CellAt(int X, int Y, bool Clamp) const;
   void ChangeSize(int NewColCount, int NewRowCount);
