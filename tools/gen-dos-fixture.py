@@ -324,7 +324,9 @@ def write_ntx(path, expression, entries):
 
 
 def main():
-    shutil.rmtree(ROOT, ignore_errors=True)
+    # Its folders are written anew; the README beside them stays.
+    for top in {name.split('/')[0] for name in [*INI, *TABLES, *INDEXES]}:
+        shutil.rmtree(os.path.join(ROOT, top), ignore_errors=True)
     for name, text in INI.items():
         path = os.path.join(ROOT, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
