@@ -71,7 +71,7 @@ QImage ToMono(const QImage& Img) {
   QImage Mono(Img.size(), QImage::Format_Mono);
   Mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   for (int Y = 0; Y < Img.height(); ++Y)
-    for (int X = 0; X < Img.width(); ++X) Mono.setPixel(X, Y, qGray(Img.pixel(X, Y)) >= 128 ? 1 : 0);
+    for (int X = 0; X < Img.width(); ++X) Mono.setPixel(X, Y, GrayLevelOf(Img.pixel(X, Y)) >= 128 ? 1 : 0);
   return Mono;
 }
 

@@ -67,7 +67,7 @@ std::unique_ptr<TBitmap> EmbossedGlyph(TBitmap* Strip, const TRect& Cell) {
     for (int Y = 0; Y < Cell.Height(); ++Y)
       for (int X = 0; X < Cell.Width(); ++X) {
         QRgb P = Src.pixel(Cell.Left + X, Cell.Top + Y) | 0xFF000000u;
-        if (P != Key && GrayLevel(qRed(P), qGreen(P), qBlue(P)) < 128)
+        if (P != Key && GrayLevelOf(P) < 128)
           Img.setPixel(X + D, Y + D, Pass == 0 ? Light : Shadow);
       }
   }

@@ -57,8 +57,9 @@ constexpr uint8_t GetRValue(int32_t C) { return static_cast<uint8_t>(C & 0xFF); 
 constexpr uint8_t GetGValue(int32_t C) { return static_cast<uint8_t>((C >> 8) & 0xFF); }
 constexpr uint8_t GetBValue(int32_t C) { return static_cast<uint8_t>((C >> 16) & 0xFF); }
 // The grey level (0 to 255) of red, green and blue as the system weighs
-// them, for the disabled and inactive looks of glyphs and for pages taken
-// as 8-bit grey: (77 R + 150 G + 29 B) / 256.
+// them, the one rule for the disabled and inactive looks of glyphs and
+// image lists, black-and-white pictures and pages taken as 8-bit grey:
+// (77 R + 150 G + 29 B) / 256.
 constexpr int GrayLevel(int R, int G, int B) { return (77 * R + 150 * G + 29 * B) >> 8; }
 // The grey level of an RGB colour value (0x00BBGGRR, as ColorToRGB gives it).
 constexpr int GrayLevel(int32_t Rgb) { return GrayLevel(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb)); }

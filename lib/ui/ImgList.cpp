@@ -13,7 +13,7 @@ namespace vx {
 
 namespace {
 
-bool IsLight(QRgb P) { return qGray(P) >= 128; }
+bool IsLight(QRgb P) { return GrayLevelOf(P) >= 128; }
 
 // The picture in one colour where it is dark and shown (the shape of a
 // disabled picture).
@@ -23,7 +23,7 @@ QImage ShapeOf(const QImage& Image, QColor Color) {
   for (int Y = 0; Y < Image.height(); ++Y)
     for (int X = 0; X < Image.width(); ++X) {
       QRgb P = Image.pixel(X, Y);
-      if (qAlpha(P) != 0 && qGray(P) < 192) S.setPixel(X, Y, Color.rgb());
+      if (qAlpha(P) != 0 && GrayLevelOf(P) < 192) S.setPixel(X, Y, Color.rgb());
     }
   return S;
 }

@@ -55,6 +55,8 @@ inline QColor ToQColor(TColor Color) {
 inline TColor FromQColor(const QColor& C) { return RGB(C.red(), C.green(), C.blue()); }
 // 0xAARRGGBB as QImage stores it.
 inline QRgb ToQRgb(TColor Color) { return ToQColor(Color).rgb(); }
+// The grey level of a pixel by the system's weights (GrayLevel).
+inline int GrayLevelOf(QRgb Pixel) { return GrayLevel(qRed(Pixel), qGreen(Pixel), qBlue(Pixel)); }
 
 // Rectangles: ours exclude Right and Bottom, as QRect's width does.
 inline QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
