@@ -282,11 +282,12 @@ void TCustomImageList::UnRegisterChanges(TChangeLink* Value) {
   if (Value->FSender == this) Value->FSender = nullptr;
 }
 
-bool LinkImageList(TComponent* Owner, TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link) {
+bool LinkImageList(TComponent* Owner, TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link,
+                   const TCustomImageList* Kept) {
   if (Field == Value) return false;
   if (Field) {
     Field->UnRegisterChanges(Link);
-    Field->RemoveFreeNotification(Owner);
+    if (Field != Kept) Field->RemoveFreeNotification(Owner);
   }
   Field = Value;
   if (Field) {

@@ -124,8 +124,12 @@ class TCustomImageList : public TComponent {
 
 // Points Owner's image-list property Field at Value: Link's change notices
 // and Owner's notice of the list's destruction move from the old list to
-// the new one. False (nothing done) when Field already is Value.
-bool LinkImageList(TComponent* Owner, TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link);
+// the new one. Owner has one notice of a list however many of its
+// properties name it, so the notice stays with the old list while Kept,
+// Owner's other such property, names it. False (nothing done) when Field
+// already is Value.
+bool LinkImageList(TComponent* Owner, TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link,
+                   const TCustomImageList* Kept = nullptr);
 
 class TImageList : public TCustomImageList {
   VX_CLASS(TImageList, TCustomImageList)

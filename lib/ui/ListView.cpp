@@ -392,11 +392,11 @@ void TCustomListView::SetViewStyle(TViewStyle Value) {
 }
 
 void TCustomListView::SetLargeImages(TCustomImageList* Value) {
-  if (LinkImageList(this, FLargeImages, Value, FImageLink.get())) LayoutChanged();
+  if (LinkImageList(this, FLargeImages, Value, FImageLink.get(), FSmallImages)) LayoutChanged();
 }
 
 void TCustomListView::SetSmallImages(TCustomImageList* Value) {
-  if (LinkImageList(this, FSmallImages, Value, FSmallLink.get())) LayoutChanged();
+  if (LinkImageList(this, FSmallImages, Value, FSmallLink.get(), FLargeImages)) LayoutChanged();
 }
 
 void TCustomListView::ImagesChanged(TObject*) { LayoutChanged(); }

@@ -265,6 +265,25 @@ TEST(ListView, ASlowClickPendingWhenTheViewGoesEditsNothing) {
   EXPECT_FALSE(WaitUntil([&] { return Asked; }, 2 * QApplication::doubleClickInterval()));
 }
 
+// Large and small images from one list that another owner frees: giving one
+// of them another list keeps the view told of the shared list's end for the
+// other, which is cleared before the view paints again.
+TEST(ListView, ASharedImageListStaysWatchedWhileEitherPropertyNamesIt) {
+  for (bool LargeMoves : {true, false}) {
+    auto F = MakeView(LargeMoves ? vsList : vsIcon, {"Napi", "Heti"});
+    for (int I = 0; I < 2; ++I) F->View->Items()->Item(I)->SetImageIndex(0);
+    auto* Shared = new TImageList(nullptr);
+    TImageList Other(nullptr);
+    F->View->SetLargeImages(Shared);
+    F->View->SetSmallImages(Shared);
+    auto Move = LargeMoves ? &TCustomListView::SetLargeImages : &TCustomListView::SetSmallImages;
+    (F->View->*Move)(&Other);
+    delete Shared;
+    EXPECT_EQ(LargeMoves ? F->View->SmallImages() : F->View->LargeImages(), nullptr) << LargeMoves;
+    F->View->Repaint();
+  }
+}
+
 TEST(ListView, Gallery) {
   auto Form = std::make_unique<TForm>(nullptr);
   Form->SetBorderStyle(bsNone);
