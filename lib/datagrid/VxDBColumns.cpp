@@ -1,6 +1,7 @@
 #include "datagrid/VxDBColumns.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/ExprState.h"
 #include "core/Expression.h"
@@ -96,10 +97,10 @@ VX_CLASS_IMPL(TVxDBColumn) {
 TVxDBColumn::TVxDBColumn(TCollection* Collection) : TColumn(Collection) {}
 
 TVxDBColumn::~TVxDBColumn() {
-  TVxDBGrid* G = GetOwnerGrid();
-  if (G) {
-    if (FImages) FImages->RemoveFreeNotification(G);
-    if (FListSource) FListSource->RemoveFreeNotification(G);
+  // Still one of the grid's columns: its references go before the grid looks.
+  if (TVxDBGrid* G = GetOwnerGrid()) {
+    G->ReleaseNotice(std::exchange(FImages, nullptr));
+    G->ReleaseNotice(std::exchange(FListSource, nullptr));
   }
 }
 
@@ -241,10 +242,11 @@ void TVxDBColumn::SetFilterList(TStrings* Value) {
 
 void TVxDBColumn::SetImages(TCustomImageList* Value) {
   if (Value == FImages) return;
-  TVxDBGrid* G = GetOwnerGrid();
-  if (G && FImages) FImages->RemoveFreeNotification(G);
-  FImages = Value;
-  if (G && FImages) FImages->FreeNotification(G);
+  TCustomImageList* Old = std::exchange(FImages, Value);
+  if (TVxDBGrid* G = GetOwnerGrid()) {
+    G->ReleaseNotice(Old);
+    if (Value) Value->FreeNotification(G);
+  }
 }
 
 void TVxDBColumn::SetMin(int Value) {
@@ -279,10 +281,11 @@ void TVxDBColumn::SetValueUnChecked(const std::string& Value) {
 
 void TVxDBColumn::SetListSource(TDataSource* Value) {
   if (Value == FListSource) return;
-  TVxDBGrid* G = GetOwnerGrid();
-  if (G && FListSource) FListSource->RemoveFreeNotification(G);
-  FListSource = Value;
-  if (G && FListSource) FListSource->FreeNotification(G);
+  TDataSource* Old = std::exchange(FListSource, Value);
+  if (TVxDBGrid* G = GetOwnerGrid()) {
+    G->ReleaseNotice(Old);
+    if (Value) Value->FreeNotification(G);
+  }
   Changed(false);
 }
 

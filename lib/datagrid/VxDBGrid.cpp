@@ -1,6 +1,7 @@
 #include "datagrid/VxDBGrid.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/SystemCtrl.h"
 #include "core/SystemCtrlItem.h"
@@ -503,8 +504,7 @@ void TVxDBGrid::SetFilterMode(TFilterMode Value) {
 
 void TVxDBGrid::SetPopUpMenuAdd(TPopupMenu* Value) {
   if (Value == FPopUpMenuAdd) return;
-  if (FPopUpMenuAdd) FPopUpMenuAdd->RemoveFreeNotification(this);
-  FPopUpMenuAdd = Value;
+  ReleaseNotice(std::exchange(FPopUpMenuAdd, Value));
   if (Value) Value->FreeNotification(this);
   RebuildPopupMenu();
 }
@@ -569,9 +569,17 @@ void TVxDBGrid::SetExOptions(TExOptions Value) {
 
 void TVxDBGrid::SetImages(TCustomImageList* Value) {
   if (Value == FImages) return;
-  if (FImages) FImages->RemoveFreeNotification(this);
-  FImages = Value;
+  ReleaseNotice(std::exchange(FImages, Value));
   if (Value) Value->FreeNotification(this);
+}
+
+void TVxDBGrid::ReleaseNotice(TComponent* Old) {
+  if (!Old || Old == FImages || Old == FPopUpMenuAdd || Old == PopupMenu() || Old == DataSource()) return;
+  for (int I = 0; I < Columns()->Count(); ++I) {
+    const TVxDBColumn* C = Columns()->Items(I);
+    if (C->FImages == Old || C->FListSource == Old) return;
+  }
+  Old->RemoveFreeNotification(this);
 }
 
 void TVxDBGrid::SetAutoColumnSize(bool Value) {

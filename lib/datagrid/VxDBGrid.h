@@ -555,6 +555,9 @@ class TVxDBGrid : public TDBGrid {
   friend class TVxGridDataLink;
   friend class TVxDBGridInplaceEdit;
   friend class TVxDBColumn;
+  // Drops the grid's notice of Old's end unless the grid or one of its
+  // columns still names Old: one notice serves all of them.
+  void ReleaseNotice(TComponent* Old);
   void DrawTitleCell(int ACol, int ARow, TColumn* Column, TRect R, TGridDrawState State);
   void DrawDefaultCell(int ACol, int ARow, TGridDrawState State, const TRect& Rect);
   void DrawCellText(const TRect& Rect, TVxDBColumn* Column);

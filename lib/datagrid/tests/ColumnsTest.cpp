@@ -12,6 +12,7 @@
 #include "core/MessageTable.h"
 #include "rtl/StringList.h"
 #include "ui/ImgList.h"
+#include "ui/Menus.h"
 
 namespace vx {
 namespace {
@@ -253,6 +254,69 @@ TEST(GridColumns, AFreedImageListOrListSourceLeavesTheColumns) {
   EXPECT_EQ(C->ListSource(), Source);
   delete Source;
   EXPECT_EQ(C->ListSource(), nullptr);
+}
+
+enum TDrop { dpColumnList, dpColumnFreed, dpGridList };
+
+// One image list, owned elsewhere, named by a column and by a second holder
+// (the grid's Images, or another column): when one of them lets it go (the
+// first column or the grid takes another list, or the column is freed), the
+// grid stays told of the list's end for the other, which is cleared before
+// the next paint or menu reads through it.
+void ShareImagesThenDrop(bool GridShares, TDrop Drop) {
+  SCOPED_TRACE(Drop);
+  TGridFixture F;
+  auto* Shared = new TImageList(nullptr);
+  TImageList Other(nullptr);
+  TVxDBColumn* Cols[2];
+  for (TVxDBColumn*& C : Cols) {
+    C = F.Grid->Columns()->Add();
+    C->SetFieldName("Id");
+    C->SetInplaceEditor(ieImageList);
+  }
+  Cols[0]->SetImages(Shared);
+  if (GridShares)
+    F.Grid->SetImages(Shared);
+  else
+    Cols[1]->SetImages(Shared);
+  if (Drop == dpColumnList) Cols[0]->SetImages(&Other);
+  if (Drop == dpColumnFreed) delete Cols[0];
+  if (Drop == dpGridList) F.Grid->SetImages(&Other);
+  delete Shared;
+  if (Drop == dpGridList)
+    EXPECT_EQ(Cols[0]->Images(), nullptr);
+  else
+    EXPECT_EQ(GridShares ? F.Grid->Images() : Cols[1]->Images(), nullptr);
+  F.Grid->Repaint();
+  F.Grid->UpdateRecordMenu();
+}
+
+TEST(GridColumns, AnImageListOfTwoColumnsStaysWatchedWhileOneNamesIt) {
+  for (TDrop Drop : {dpColumnList, dpColumnFreed}) ShareImagesThenDrop(false, Drop);
+}
+
+TEST(GridColumns, AnImageListOfTheGridAndAColumnStaysWatchedWhileOneNamesIt) {
+  for (TDrop Drop : {dpColumnList, dpColumnFreed, dpGridList}) ShareImagesThenDrop(true, Drop);
+}
+
+// So do a menu added to the grid's menu that is its popup menu too, and a
+// list source of two columns.
+TEST(GridColumns, AMenuOrListSourceNamedTwiceStaysWatched) {
+  TGridFixture F;
+  auto* Menu = new TPopupMenu(nullptr);
+  auto* Source = new TDataSource(nullptr);
+  TVxDBColumn* A = F.Grid->Columns()->Add();
+  TVxDBColumn* B = F.Grid->Columns()->Add();
+  F.Grid->SetPopupMenu(Menu);
+  F.Grid->SetPopUpMenuAdd(Menu);
+  F.Grid->SetPopUpMenuAdd(nullptr);
+  A->SetListSource(Source);
+  B->SetListSource(Source);
+  A->SetListSource(nullptr);
+  delete Menu;
+  delete Source;
+  EXPECT_EQ(F.Grid->PopupMenu(), nullptr);
+  EXPECT_EQ(B->ListSource(), nullptr);
 }
 
 TEST(GridColumns, CheckBoxListItemsAreTrimmedAndCaseBlind) {
