@@ -129,7 +129,8 @@ void TVxCustomPopupButton::SetStyle(TVxPopupButtonStyle Value) {
 
 void TVxCustomPopupButton::SetDropDownMenu(TPopupMenu* Value) {
   if (Value == FDropDownMenu) return;
-  if (FDropDownMenu) FDropDownMenu->RemoveFreeNotification(this);
+  // The one notice of the menu's end stays while it is the popup menu too.
+  if (FDropDownMenu && FDropDownMenu != PopupMenu()) FDropDownMenu->RemoveFreeNotification(this);
   FDropDownMenu = Value;
   if (Value) Value->FreeNotification(this);
 }

@@ -8,9 +8,11 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 
 #include "ControlsTestSupport.h"
 #include "controls/VxControls.h"
+#include "controls/VxSpeedBtns.h"
 #include "testing/ui/UiTestSupport.h"
 #include "ui/Menus.h"
 #include "ui/Snapshot.h"
@@ -536,6 +538,25 @@ TEST(VxSpeedButton, TheDropDownMenuShowsOnThePressInsteadOfAClick) {
   EXPECT_EQ(Clicks, 0);
   delete Menu;  // forgotten by the button
   EXPECT_EQ(B->DropDownMenu(), nullptr);
+}
+
+// A menu, owned elsewhere, that is a button's drop-down menu and its popup
+// menu at once: taken off as the drop-down menu, it keeps the button told
+// of its end for the popup menu.
+TEST(VxSpeedButton, ADropDownMenuThatIsAlsoThePopupMenuStaysWatched) {
+  auto Form = ShownTestForm(200, 80);
+  auto* Speed = Place<TVxSpeedButton>(Form.get(), 10, 10, 60, 25);
+  auto* Split = Place<TVxPopupButton>(Form.get(), 80, 10, 60, 25);
+  auto Check = [](TControl* B, const std::function<void(TPopupMenu*)>& SetDropDown) {
+    auto* Menu = new TPopupMenu(nullptr);
+    B->SetPopupMenu(Menu);
+    SetDropDown(Menu);
+    SetDropDown(nullptr);
+    delete Menu;
+    EXPECT_EQ(B->PopupMenu(), nullptr) << B->ClassName();
+  };
+  Check(Speed, [&](TPopupMenu* M) { Speed->SetDropDownMenu(M); });
+  Check(Split, [&](TPopupMenu* M) { Split->SetDropDownMenu(M); });
 }
 
 TEST(VxTimerSpeedButton, RepeatsWhileHeldPausesOffTheButtonAndClicksOnceMoreOnRelease) {
