@@ -2,6 +2,9 @@
 // texts and field attributes, calculated fields, and the database of a
 // Paradox-dictionary system.
 #include "core/Bde.h"
+
+#include <utility>
+
 #include "core/FieldDictionary.h"
 #include "core/StrUtil.h"
 #include "core/SysEntries.h"
@@ -25,7 +28,9 @@ TSystemCtrlItem* CurrentSystemOrNull() { return SystemCtrl() ? SystemCtrl()->Cur
 
 template <class Base>
 TVxBdeDataSet<Base>::TVxBdeDataSet(TComponent* AOwner)
-    : Base(AOwner), FCalcFields(std::make_unique<TCalcFields>(this)) {}
+    : Base(AOwner), FCalcFields(std::make_unique<TCalcFields>(this)) {
+  FCalcFields->OwnerHolds = [this](const TDataSet* D) { return D == FEventsDataset; };
+}
 
 template <class Base>
 TVxBdeDataSet<Base>::~TVxBdeDataSet() {
@@ -47,8 +52,9 @@ bool TVxBdeDataSet<Base>::CalcFieldsStored() const {
 template <class Base>
 void TVxBdeDataSet<Base>::SetEventsDataset(TDataSet* Value) {
   if (Value == FEventsDataset) return;
-  if (FEventsDataset) FEventsDataset->RemoveFreeNotification(this);
-  FEventsDataset = Value;
+  TDataSet* Old = std::exchange(FEventsDataset, Value);
+  // A calculated field may look up in the same dataset: the one notice stays for it.
+  if (Old && !(FCalcFields && FCalcFields->Holds(Old))) Old->RemoveFreeNotification(this);
   if (Value) Value->FreeNotification(this);
 }
 
@@ -56,10 +62,9 @@ template <class Base>
 void TVxBdeDataSet<Base>::Notification(TComponent* AComponent, TOperation Operation) {
   Base::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (AComponent == FEventsDataset)
-    FEventsDataset = nullptr;
-  else if (FCalcFields)
-    FCalcFields->ForgetLookupDataset(AComponent);
+  // One dataset may be the events dataset and a lookup dataset at once.
+  if (AComponent == FEventsDataset) FEventsDataset = nullptr;
+  if (FCalcFields) FCalcFields->ForgetLookupDataset(AComponent);
 }
 
 template <class Base>

@@ -1,5 +1,7 @@
 #include "core/CalcFields.h"
 
+#include <utility>
+
 #include "data/DataSet.h"
 #include "data/FieldTypes.h"
 #include "rtl/ClassBuilder.h"
@@ -14,17 +16,6 @@ constexpr int MaxFieldName = 31;
 
 [[noreturn]] void NameTooLong(const std::string& Name) {
   throw Exception(Format("Túl Hosszú mezőnév %s %d", {Name, MaxFieldName}));
-}
-
-// Whether another item of Item's collection names Lookup too: the owning
-// dataset's one registration with a lookup dataset serves all its items.
-bool LookupShared(const TCalcField* Item, const TDataSet* Lookup) {
-  const TCollection* list = Item->Collection();
-  for (int i = 0; list != nullptr && i < list->Count(); ++i) {
-    const auto* other = static_cast<const TCalcField*>(list->Items(i));
-    if (other != Item && other->LookupDataset() == Lookup) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -69,10 +60,11 @@ void TCalcField::SetFieldName(const std::string& Value) {
 void TCalcField::SetLookupDataset(TDataSet* Value) {
   if (Value == FLookupDataset) return;
   TDataSet* owner = DataSet();
-  if (FLookupDataset != nullptr && owner != nullptr && !LookupShared(this, FLookupDataset))
-    FLookupDataset->RemoveFreeNotification(owner);
-  FLookupDataset = Value;
-  if (FLookupDataset != nullptr && owner != nullptr) FLookupDataset->FreeNotification(owner);
+  TDataSet* old = std::exchange(FLookupDataset, Value);
+  if (owner == nullptr) return;
+  // With an owner the collection is a TCalcFields (DataSet checked it).
+  if (old != nullptr && !static_cast<TCalcFields*>(Collection())->Holds(old)) old->RemoveFreeNotification(owner);
+  if (Value != nullptr) Value->FreeNotification(owner);
 }
 
 bool TCalcField::TypeTakesSize() const {
@@ -228,6 +220,12 @@ void TCalcFields::ForgetLookupDataset(TComponent* AComponent) {
   for (int i = 0; i < Count(); ++i)
     // The component is going: its registrations go with it.
     if (Items(i)->FLookupDataset == AComponent) Items(i)->FLookupDataset = nullptr;
+}
+
+bool TCalcFields::Holds(const TDataSet* Dataset) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Items(i)->FLookupDataset == Dataset) return true;
+  return OwnerHolds && OwnerHolds(Dataset);
 }
 
 }  // namespace vx

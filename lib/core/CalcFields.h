@@ -7,6 +7,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "data/DbTypes.h"
@@ -41,8 +42,8 @@ class TCalcField : public TCollectionItem {
   void SetVisible(bool Value) { FVisible = Value; }
   TDataSet* LookupDataset() const { return FLookupDataset; }
   // Registers the owning dataset for the new lookup dataset's free
-  // notification (and drops the old registration unless another item of the
-  // collection still names the old lookup dataset).
+  // notification (and drops the old registration unless the collection
+  // still holds the old lookup dataset, see TCalcFields::Holds).
   void SetLookupDataset(TDataSet* Value);
   const std::string& LookupKeyFields() const { return FLookupKeyFields; }
   void SetLookupKeyFields(const std::string& Value) { FLookupKeyFields = Value; }
@@ -121,6 +122,11 @@ class TCalcFields : public TOwnedCollection {
   // Clears the lookup dataset of every item that names AComponent (the owning
   // dataset calls it when a component is removed).
   void ForgetLookupDataset(TComponent* AComponent);
+  // Whether an item, or the owning dataset through OwnerHolds, names
+  // Dataset: the owner has one notice of a dataset's end for all of them.
+  bool Holds(const TDataSet* Dataset) const;
+  // The owning dataset's own references to other datasets (none when unset).
+  std::function<bool(const TDataSet*)> OwnerHolds;
 
  private:
   TDataSet* FDataSet;

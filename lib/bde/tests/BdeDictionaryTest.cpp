@@ -5,6 +5,7 @@
 // auto-commit, the table copy's choices and restorations, and the system
 // table of a Paradox-dictionary system.
 #include "core/Bde.h"
+#include "core/CalcFields.h"
 #include "core/SysEntries.h"
 #include "core/SystemCtrl.h"
 #include "core/SystemIni.h"
@@ -259,6 +260,25 @@ TEST_F(BdeDataSets, EventsGoToTheEventsDatasetAfterTheOwnHandlers) {
   EXPECT_EQ(T.ClassName(), "TVxBdeTable");
   EXPECT_TRUE(T.InheritsFrom(TTable::StaticClass()));
   EXPECT_TRUE(Q.InheritsFrom(TQuery::StaticClass()));
+}
+
+// The events dataset that is also a calculated field's lookup dataset: when
+// either lets it go, the notice of its end stays for the other, and its end
+// clears both.
+TEST_F(BdeDataSets, TheEventsDatasetAndALookupDatasetShareTheNoticeOfItsEnd) {
+  enum { dpNothing, dpEvents, dpLookup };
+  for (int Drop : {dpNothing, dpEvents, dpLookup}) {
+    auto* Shared = new TTable(nullptr);
+    TVxBdeTable T(nullptr);
+    TCalcField* Field = T.CalcFields()->Add();
+    T.SetEventsDataset(Shared);
+    Field->SetLookupDataset(Shared);
+    if (Drop == dpEvents) T.SetEventsDataset(nullptr);
+    if (Drop == dpLookup) Field->SetLookupDataset(nullptr);
+    delete Shared;
+    EXPECT_EQ(T.EventsDataset(), nullptr) << Drop;
+    EXPECT_EQ(Field->LookupDataset(), nullptr) << Drop;
+  }
 }
 
 TEST_F(BdeDataSets, DatabaseErrorsGetTheDictionarysTexts) {
