@@ -53,7 +53,7 @@
 
 #include "dbf/NtxFormat.h"
 #include "dbf/NtxPageCache.h"
-#include "rtl/FileHandles.h"
+#include "rtl/FileStamp.h"
 
 namespace vx {
 

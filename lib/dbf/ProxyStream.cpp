@@ -212,9 +212,7 @@ bool TProxyStream::Unlock(int64_t Offset, int64_t Length) {
   return false;
 }
 
-TFileStamp TProxyStream::Stamp() const {
-  return FProxyStreamType == pstFile ? FileGetStamp(FHandle) : TFileStamp{0, 0, 0};
-}
+TFileStamp TProxyStream::Stamp() const { return FProxyStreamType == pstFile ? FileGetStamp(FHandle) : TFileStamp{}; }
 
 bool TProxyStream::StampsAreLocal() const { return FProxyStreamType == pstFile && FileStampsAreLocal(FHandle); }
 

@@ -13,7 +13,7 @@
 
 #include "rtl/EnumType.h"
 #include "rtl/Event.h"
-#include "rtl/FileHandles.h"
+#include "rtl/FileStamp.h"
 #include "rtl/Persistent.h"
 
 namespace vx {
@@ -119,8 +119,8 @@ class TProxyStream : public TPersistent {
   // program reaches them.
   bool Hold(int64_t Offset, int64_t Length);
   bool Unlock(int64_t Offset, int64_t Length);
-  // pstFile: the file's stamp (size and change time, rtl/FileHandles.h).
-  // The streams: always the same empty stamp, no other program writes them.
+  // pstFile: the file's stamp (rtl/FileStamp.h). The streams: always the
+  // same empty stamp, no other program writes them.
   TFileStamp Stamp() const;
   // FileStampsAreLocal of the file; false for other kinds of stream.
   bool StampsAreLocal() const;

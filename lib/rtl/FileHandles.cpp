@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,26 +142,6 @@ int64_t FileGetSize(int Handle) {
   struct stat st;
   if (::fstat(Handle, &st) != 0) return -1;
   return st.st_size;
-}
-
-TFileStamp FileGetStamp(int Handle) {
-  struct stat st;
-  if (::fstat(Handle, &st) != 0) return {};
-  return {st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
-}
-
-bool FileStampsAreLocal(int Handle) {
-  struct statfs fs;
-  if (::fstatfs(Handle, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53:      // ext2, ext3, ext4
-    case 0x58465342:  // XFS
-    case 0x9123683E:  // Btrfs
-    case 0x01021994:  // tmpfs
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace vx

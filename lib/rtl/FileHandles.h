@@ -73,36 +73,7 @@ bool FileTruncate(int Handle);
 // is ignored.
 void FileClose(int Handle);
 
-// The size of the open file; -1 on error.
+// The size of the open file; -1 on error (its stamp: rtl/FileStamp.h).
 int64_t FileGetSize(int Handle);
-
-// What tells one state of an open file from another: its size and the time
-// of its last change (the system's change time, which every write and
-// truncation moves on and no program can set back). Equal stamps taken at
-// two moments: nothing was written in between, as finely as the file
-// system keeps change times (Linux's local file systems give a write that
-// follows a reading of the time a later time from 6.13 on; before, two
-// writes within one clock tick may share it).
-struct TFileStamp {
-  int64_t Size = -1;
-  int64_t ChangeSeconds = 0;
-  int64_t ChangeNanoseconds = 0;
-  bool operator==(const TFileStamp&) const = default;
-};
-// The stamp of the open file; one of size -1 on error.
-TFileStamp FileGetStamp(int Handle);
-// Whether the open file lies on a local disk (ext2-4, XFS, Btrfs, tmpfs),
-// whose change times are this machine's clock at each write. A network
-// file system's client may show a stamp it keeps from before another
-// machine's write.
-bool FileStampsAreLocal(int Handle);
-// Whether a stamp read at ReadAt (the system clock, nanoseconds since
-// 1970, taken before the stamp was read) holds a change time so far
-// before it that any later write gives a later one (the clock file
-// systems take times from moves in ticks of up to 10 ms).
-inline bool FileStampIsSettled(const TFileStamp& Stamp, int64_t ReadAt) {
-  constexpr int64_t Margin = 50'000'000;
-  return Stamp.ChangeSeconds * 1'000'000'000 + Stamp.ChangeNanoseconds + Margin < ReadAt;
-}
 
 }  // namespace vx

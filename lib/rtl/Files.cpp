@@ -282,13 +282,8 @@ TFileIdentity FileIdentityOf(const std::string& FileName) {
 }
 
 TFileIdentity DiskFileIdentity(const std::string& DiskPath) {
-  TFileIdentity identity;
-  struct stat st;
-  if (::stat(DiskPath.c_str(), &st) != 0) return identity;
-  identity.Kind = S_ISREG(st.st_mode) ? fkFile : S_ISDIR(st.st_mode) ? fkFolder : fkSpecial;
-  identity.Device = st.st_dev;
-  identity.Inode = st.st_ino;
-  return identity;
+  const TFileStamp stamp = FileStampOnDisk(DiskPath);
+  return {stamp.Kind, stamp.Device, stamp.Inode};
 }
 
 int FileGetAttr(const std::string& FileName) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/FileStamp.h"
 #include "rtl/Types.h"
 
 namespace vx {
@@ -84,12 +85,11 @@ int FileGetAttr(const std::string& FileName);
 // error number.
 int FileSetAttr(const std::string& FileName, int Attr);
 
-// What a path reaches on the disk, symbolic links followed: the kinds that the
-// attributes do not tell apart (a pipe, a device or a socket is fkSpecial,
-// and a copy must not open it), and the object's identity, equal for two
+// What a path reaches on the disk, symbolic links followed: its kind (a
+// copy must not open an fkSpecial), and the object's identity, equal for two
 // paths that reach the same file or folder (a folder reached again through a
-// link is a loop). Kind fkNone when nothing is reached.
-enum TFileKind { fkNone, fkFile, fkFolder, fkSpecial };
+// link is a loop). Kind fkNone when nothing is reached. (Whether a file is
+// still the same and unchanged: rtl/FileStamp.h.)
 struct TFileIdentity {
   TFileKind Kind = fkNone;
   uint64_t Device = 0;

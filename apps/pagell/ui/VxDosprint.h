@@ -55,6 +55,7 @@
 #include "rtl/Event.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
+#include "rtl/FileStamp.h"
 #include "ui/Graphics.h"
 #include "ui/Printers.h"
 

@@ -110,30 +110,5 @@ TEST(FileHandles, RefusedCreateLeavesTheFileAlone) {
   FileClose(reader);
 }
 
-// A stamp moves with a write through another handle, also one that leaves
-// the size as it was (a file rewritten in place), and with nothing else.
-// The change time is fine enough for this on Linux from 6.13 on.
-TEST(FileHandles, AStampMovesWithEveryWrite) {
-  TempDir tmp;
-  const std::string name = tmp.File("t.ntx");
-  int h = FileCreate(name);
-  ASSERT_EQ(FileWrite(h, "abcd", 4), 4);
-  FileClose(h);
-  int reader = FileOpen(name, fmOpenRead | fmShareDenyNone);
-  const TFileStamp first = FileGetStamp(reader);
-  EXPECT_EQ(first.Size, 4);
-  char bytes[4];
-  ASSERT_EQ(FileReadAt(reader, 0, bytes, 4), 4);
-  EXPECT_EQ(FileGetStamp(reader), first) << "reading moves nothing";
-  int writer = FileOpen(name, fmOpenReadWrite | fmShareDenyNone);
-  ASSERT_EQ(FileWrite(writer, "wxyz", 4), 4);
-  FileClose(writer);
-  const TFileStamp second = FileGetStamp(reader);
-  EXPECT_EQ(second.Size, 4);
-  EXPECT_NE(second, first);
-  FileClose(reader);
-  EXPECT_EQ(FileGetStamp(-1).Size, -1);
-}
-
 }  // namespace
 }  // namespace vx

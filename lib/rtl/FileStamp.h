@@ -1,0 +1,64 @@
+// The one way the programs tell "the same file, unchanged": a stamp of the
+// file that a handle holds or that a path reaches, taken with one call to
+// the system, and compared whole (nothing changed) or by the file alone
+// (SameFile: still the file, whatever was written to it).
+//
+// Safe for concurrent use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vx {
+
+// What a path reaches: the kinds that the attributes do not tell apart (a
+// pipe, a device or a socket is fkSpecial); fkNone when nothing is there.
+enum TFileKind { fkNone, fkFile, fkFolder, fkSpecial };
+
+// One state of one file: the file itself (its device and inode: a file
+// written anew under the same name, or moved over it, is another one), its
+// size and the time of its last change (the system's change time, which
+// every write, truncation and removal of a name of the file moves on, and
+// no program can set back). Equal stamps taken at two moments: the same
+// file, nothing written in between, as finely as the file system keeps
+// change times (Linux's local file systems give a write that follows a
+// reading of the time a later time from 6.13 on; before, two writes
+// within one clock tick may share it).
+struct TFileStamp {
+  TFileKind Kind = fkNone;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Size = -1;
+  int64_t ChangeSeconds = 0;
+  int64_t ChangeNanoseconds = 0;
+  bool operator==(const TFileStamp&) const = default;
+  // Both stamps are of one file, whatever was written to it in between.
+  bool SameFile(const TFileStamp& Other) const {
+    return Kind != fkNone && Device == Other.Device && Inode == Other.Inode;
+  }
+};
+
+// The stamp of the open file; Kind fkNone and Size -1 on error.
+TFileStamp FileGetStamp(int Handle);
+// The stamp of what a path on the disk (UTF-8, not mapped) reaches,
+// symbolic links followed; Kind fkNone and Size -1 when nothing is reached
+// or it cannot be examined (the reason in errno).
+TFileStamp FileStampOnDisk(const std::string& DiskPath);
+
+// Whether the open file lies on a local disk (ext2-4, XFS, Btrfs, tmpfs),
+// whose change times are this machine's clock at each write. A network
+// file system's client may show a stamp it keeps from before another
+// machine's write.
+bool FileStampsAreLocal(int Handle);
+// How far before a reading of the clock a change time must lie for any
+// later write to get a later one: the clock file systems take times from
+// moves in ticks of up to 10 ms.
+constexpr int64_t FileStampSettleMargin = 50'000'000;
+// Whether a stamp read at ReadAt (the system clock, nanoseconds since
+// 1970, taken before the stamp was read) is settled: its change time lies
+// more than FileStampSettleMargin before ReadAt.
+inline bool FileStampIsSettled(const TFileStamp& Stamp, int64_t ReadAt) {
+  return Stamp.ChangeSeconds * 1'000'000'000 + Stamp.ChangeNanoseconds + FileStampSettleMargin < ReadAt;
+}
+
+}  // namespace vx

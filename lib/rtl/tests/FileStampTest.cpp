@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "rtl/FileHandles.h"
+#include "rtl/FileStamp.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using testing::TempDir;
+
+// A stamp moves with a write through another handle, also one that leaves
+// the size as it was (a file rewritten in place), and with nothing else.
+// The change time is fine enough for this on Linux from 6.13 on.
+TEST(FileStamp, AStampMovesWithEveryWrite) {
+  TempDir tmp;
+  const std::string name = tmp.File("t.ntx");
+  int h = FileCreate(name);
+  ASSERT_EQ(FileWrite(h, "abcd", 4), 4);
+  FileClose(h);
+  int reader = FileOpen(name, fmOpenRead | fmShareDenyNone);
+  const TFileStamp first = FileGetStamp(reader);
+  EXPECT_EQ(first.Size, 4);
+  EXPECT_EQ(first.Kind, fkFile);
+  char bytes[4];
+  ASSERT_EQ(FileReadAt(reader, 0, bytes, 4), 4);
+  EXPECT_EQ(FileGetStamp(reader), first) << "reading moves nothing";
+  EXPECT_EQ(FileStampOnDisk(name), first) << "by path, the same stamp";
+  int writer = FileOpen(name, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_EQ(FileWrite(writer, "wxyz", 4), 4);
+  FileClose(writer);
+  const TFileStamp second = FileGetStamp(reader);
+  EXPECT_EQ(second.Size, 4);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second.SameFile(first));
+  FileClose(reader);
+  EXPECT_EQ(FileGetStamp(-1).Size, -1);
+  EXPECT_EQ(FileGetStamp(-1).Kind, fkNone);
+}
+
+// A file moved over the name is another file, and so is none at all; the
+// open file's own stamp tells of losing its name.
+TEST(FileStamp, AFileMovedOverTheNameIsAnotherFile) {
+  TempDir tmp;
+  const std::string name = tmp.File("t.dbf"), other = tmp.File("new.dbf");
+  for (const std::string& file : {name, other}) {
+    int h = FileCreate(file);
+    ASSERT_EQ(FileWrite(h, "abcd", 4), 4);
+    FileClose(h);
+  }
+  int h = FileOpen(name, fmOpenRead | fmShareDenyNone);
+  const TFileStamp open = FileGetStamp(h);
+  ASSERT_TRUE(FileStampOnDisk(name).SameFile(open));
+  std::filesystem::rename(other, name);
+  const TFileStamp moved = FileStampOnDisk(name);
+  EXPECT_EQ(moved.Kind, fkFile);
+  EXPECT_FALSE(moved.SameFile(open));
+  EXPECT_NE(FileGetStamp(h), open) << "the name's removal is a change of the open file";
+  std::filesystem::remove(name);
+  EXPECT_EQ(FileStampOnDisk(name).Kind, fkNone);
+  EXPECT_FALSE(FileStampOnDisk(name).SameFile(FileStampOnDisk(name)));
+  EXPECT_EQ(FileStampOnDisk(tmp.Path().string()).Kind, fkFolder);
+  FileClose(h);
+}
+
+}  // namespace
+}  // namespace vx
