@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include "arkiva/DeflateWorkers.h"
 #include "rtl/FileHandles.h"
+#include "rtl/FileStamp.h"
 #include "rtl/Stream.h"
 
 namespace vx {
@@ -126,7 +126,7 @@ void TZipCompressor::Cancel(const std::shared_ptr<TDeflateJob>& Job) {
 // What a worker found of a file it read ahead.
 struct TZipFileStamp {
   bool Read = false;  // read whole, unchanged while read
-  struct stat Stat {};
+  TFileStamp File;  // as it was read
 };
 
 // A file asked for ahead of its add.
@@ -139,11 +139,6 @@ struct TZipAheadFile {
 
 namespace {
 
-bool SameFile(const struct stat& A, const struct stat& B) {
-  return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size &&
-         A.st_mtim.tv_sec == B.st_mtim.tv_sec && A.st_mtim.tv_nsec == B.st_mtim.tv_nsec;
-}
-
 // Reads the whole file at DiskPath into Input, noting what it was.
 bool LoadFile(const std::string& DiskPath, std::string& Input, TZipFileStamp& Stamp);
 
@@ -152,23 +147,23 @@ bool LoadFile(const std::string& DiskPath, std::string& Input, TZipFileStamp& St
 bool TZipCompressor::ReadAhead(const std::string& DiskPath, int Level, TZipReadAhead& Ahead) {
   Ahead = {};
   if (FThreads <= 1) return false;
-  struct stat st {};
-  if (::stat(DiskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > SplitBytes) return true;
+  const TFileStamp st = FileStampOnDisk(DiskPath);
+  if (st.Kind != fkFile || st.Size > SplitBytes) return true;
   // A few files a thread, so that none waits for the next; no more bytes
   // than two of the largest entries a thread.
   if (!FAhead.empty() && (FAhead.size() >= 4 * static_cast<size_t>(FThreads) ||
-                          FAheadBytes + st.st_size > 2 * SplitBytes * FThreads))
+                          FAheadBytes + st.Size > 2 * SplitBytes * FThreads))
     return false;
   auto file = std::make_shared<TZipAheadFile>();
   file->DiskPath = DiskPath;
-  file->Bytes = st.st_size;
+  file->Bytes = st.Size;
   file->Stamp = std::make_shared<TZipFileStamp>();
   file->Job = std::make_shared<TDeflateJob>();
   file->Job->Level = Level;
   file->Job->Load = [DiskPath, stamp = file->Stamp](std::string& Input) { return LoadFile(DiskPath, Input, *stamp); };
   Workers().Submit(file->Job);
   FAhead.push_back(file);
-  FAheadBytes += st.st_size;
+  FAheadBytes += st.Size;
   Ahead.FFile = std::move(file);
   return true;
 }
@@ -191,14 +186,13 @@ std::shared_ptr<TDeflateJob> TZipCompressor::TakeAhead(const TZipReadAhead& Ahea
   const TZipAheadFile& file = *Ahead.FFile;
   Workers().Wait(*file.Job);
   if (file.Job->Error || !file.Stamp->Read || file.Job->Level != Level || Source.Position() != 0 ||
-      ExpectedSize != file.Stamp->Stat.st_size || !StillAsRead(file))
+      ExpectedSize != file.Stamp->File.Size || !StillAsRead(file))
     return nullptr;
   return file.Job;
 }
 
 bool TZipCompressor::StillAsRead(const TZipAheadFile& File) {
-  struct stat now {};
-  return ::stat(File.DiskPath.c_str(), &now) == 0 && SameFile(now, File.Stamp->Stat);
+  return FileStampOnDisk(File.DiskPath) == File.Stamp->File;
 }
 
 namespace {
@@ -206,18 +200,17 @@ namespace {
 bool LoadFile(const std::string& DiskPath, std::string& Input, TZipFileStamp& Stamp) {
   const int handle = FileOpenOnDisk(DiskPath, fmOpenRead | fmShareDenyNone);
   if (handle < 0) return false;
-  struct stat after {};
-  bool read = ::fstat(handle, &Stamp.Stat) == 0 && S_ISREG(Stamp.Stat.st_mode) &&
-              Stamp.Stat.st_size <= TZipCompressor::SplitBytes;
+  Stamp.File = FileGetStamp(handle);
+  bool read = Stamp.File.Kind == fkFile && Stamp.File.Size <= TZipCompressor::SplitBytes;
   if (read) {
-    Input.resize(static_cast<size_t>(Stamp.Stat.st_size));
+    Input.resize(static_cast<size_t>(Stamp.File.Size));
     size_t done = 0;
     while (done < Input.size()) {
       const int n = FileRead(handle, Input.data() + done, static_cast<int>(Input.size() - done));
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
-    read = done == Input.size() && ::fstat(handle, &after) == 0 && SameFile(after, Stamp.Stat);
+    read = done == Input.size() && FileGetStamp(handle) == Stamp.File;
   }
   FileClose(handle);
   Stamp.Read = read;

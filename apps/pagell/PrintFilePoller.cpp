@@ -42,12 +42,8 @@ TPrintFile FailedName(const TPrintFile& File) {
 }  // namespace
 
 bool TPrintFilePoller::TakeStamp(const TPrintFile& File, TStamp& Stamp) {
-  const TFileIdentity Id = DiskFileIdentity(File.DiskPath);
-  if (Id.Kind != fkFile) return false;
-  Stamp.Device = Id.Device;
-  Stamp.Inode = Id.Inode;
-  Stamp.Size = FileSizeOnDisk(File.DiskPath);
-  return Stamp.Size >= 0 && FileAgeOnDisk(File.DiskPath, Stamp.Time);
+  Stamp = FileStampOnDisk(File.DiskPath);
+  return Stamp.Kind == fkFile;
 }
 
 bool TPrintFilePoller::ChangedSince(const TPrintFile& File, const TStamp& Stamp) {

@@ -50,6 +50,7 @@
 #include "pagell/PrintFile.h"
 #include "rtl/Event.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileStamp.h"
 #include "rtl/Types.h"
 
 namespace vx {
@@ -94,12 +95,7 @@ class TPrintFilePoller {
  private:
   // What identifies one state of a file between ticks: the file itself (a
   // file written anew under the same name is another one), its size and time.
-  struct TStamp {
-    uint64_t Device = 0, Inode = 0;
-    int64_t Size = -1;
-    TDateTime Time = 0;
-    bool operator==(const TStamp&) const = default;
-  };
+  using TStamp = TFileStamp;
   // False when no file is there (gone, or a folder or device in its place).
   static bool TakeStamp(const TPrintFile& File, TStamp& Stamp);
   // Whether a file that a job took was written anew or added to since.
