@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "dbf/ProxyStream.h"
 #include "rtl/FileLocks.h"
 #include "rtl/TempFiles.h"
 
@@ -13,6 +14,13 @@ bool DbfLockBytes(int Handle, int64_t Offset, int64_t Length) { return LockFile(
 bool DbfHoldBytes(int Handle, int64_t Offset, int64_t Length) { return LockFileShared(Handle, Offset, Length); }
 
 bool DbfUnlockBytes(int Handle, int64_t Offset, int64_t Length) { return UnlockFile(Handle, Offset, Length); }
+
+bool DbfTakeLock(TProxyStream& Stream, int64_t Offset, bool Hold, int Attempts) {
+  return DbfLockWithRetry(
+      [&] { return Hold ? Stream.Hold(Offset, DbfLockLength) : Stream.Lock(Offset, DbfLockLength); }, Attempts);
+}
+
+bool DbfUnlockIndex(TProxyStream& Stream) { return Stream.Unlock(DbfIndexLock, DbfLockLength); }
 
 void DbfWaitSeconds(bool /*ProcessMessages*/, double Seconds) {
   // Sleeping rather than spinning: the same wait without burning a core for

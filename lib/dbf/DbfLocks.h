@@ -1,9 +1,13 @@
 // The lock protocol the engine shares with the DOS programs: one byte of the
-// table or index file stands for each resource, locked with length 1.
+// table, index or memo file stands for each resource, locked with length 1.
+// A change to the protocol is a change to this header.
 //
-//   record n (from 1)   table file   byte 1,000,000,000 + n
-//   table header        table file   byte 1,000,000,000 (counting, appending)
-//   whole index         index file   byte 1,000,000,000
+//   record n (from 1)   table file   DbfRecordLock(n)   1,000,000,000 + n
+//   table header        table file   DbfHeaderLock      1,000,000,000 (counting, appending)
+//   whole index         index file   DbfIndexLock       1,000,000,000
+//   memo appends        memo file    DbfMemoLock        1,000,000,000 (our own processes:
+//                                                       the DOS programs append at the
+//                                                       next free block, DbtFile.h)
 //
 // Locks are the run-time's byte-range locks (open-file-description locks on
 // Linux, see rtl/FileLocks.h): a handle open for writing takes a write lock,
@@ -31,7 +35,15 @@
 
 namespace vx {
 
+class TProxyStream;
+
+// The bytes of the protocol (above), each locked with length DbfLockLength.
 constexpr int64_t DbfLockBase = 1000000000;
+constexpr int64_t DbfLockLength = 1;
+constexpr int64_t DbfHeaderLock = DbfLockBase;
+constexpr int64_t DbfRecordLock(int64_t RecNo) { return DbfLockBase + RecNo; }
+constexpr int64_t DbfIndexLock = DbfLockBase;
+constexpr int64_t DbfMemoLock = DbfLockBase;
 
 // LockFile on the handle's range; false at once when any part of it is locked
 // through another open of the file.
@@ -58,6 +70,20 @@ bool DbfLockWithRetry(const TTryLock& Lock, int Attempts) {
     DbfWaitSeconds(false, 0.001);
   }
 }
+
+// Takes the lock byte at Offset of Stream, tried up to Attempts times:
+// locked (TProxyStream::Lock), or, with Hold, held for as long as the file
+// stays open, as an exclusive or deny-write open holds its locks
+// (TProxyStream::Hold). False when it stays locked through another open.
+bool DbfTakeLock(TProxyStream& Stream, int64_t Offset, bool Hold, int Attempts);
+// The index lock of an index file for one operation, or, when its table
+// locks nothing (TVxSmartDbf::SharingLocksNothing), held from its open or
+// build until the file closes; DbfUnlockIndex gives back the one that is
+// not held.
+inline bool DbfLockIndex(TProxyStream& Stream, bool TableLocksNothing, int Attempts) {
+  return DbfTakeLock(Stream, DbfIndexLock, TableLocksNothing, Attempts);
+}
+bool DbfUnlockIndex(TProxyStream& Stream);
 
 // The full path of a new, empty, uniquely named file ("ZTF" prefix, ".TMP")
 // in the temporary folder; empty when none can be made.

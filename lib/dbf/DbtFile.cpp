@@ -89,9 +89,9 @@ uint32_t TVxDbtFile::Append(const std::string& Data, bool Blocks) {
 }
 
 uint32_t TVxDbtFile::Append(bool Blocks, const std::function<std::string(uint32_t Place)>& Content) {
-  if (!DbfLockWithRetry([this] { return FStream->Lock(DbfLockBase, 1); }, FWaitBusyRes))
+  if (!DbfTakeLock(*FStream, DbfMemoLock, false, FWaitBusyRes))
     throw Exception("TVxSmartDbf: Can not lock memo file \"" + FFileName + "\"");
-  TFinally Unlock([this] { FStream->Unlock(DbfLockBase, 1); });
+  TFinally Unlock([this] { FStream->Unlock(DbfMemoLock, DbfLockLength); });
   bool Dos = DosHeader();
   uint32_t NextFree = 0;
   if (Dos) {

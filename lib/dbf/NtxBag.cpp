@@ -120,16 +120,13 @@ bool TVxNtxBag::Open() {
   // tree. An exclusive or deny-write table holds the lock until the file
   // closes.
   TVxSmartDbf* T = Dbf();
-  const bool LockBytes = T && !T->SharingLocksNothing();
-  const bool Locked =
-      LockBytes ? DbfLockWithRetry([this] { return Stream()->Lock(DbfLockBase, 1); }, T->WaitBusyRes())
-                : T == nullptr || T->HoldWhileOpen(Stream());
-  if (!Locked) {
+  const bool Held = T && T->SharingLocksNothing();
+  if (T && !DbfLockIndex(*Stream(), Held, T->WaitBusyRes())) {
     Stream()->Close();
     throw EDbfFileError(dffHeld, IndexFileName(), "TVxNtxBag.Open: Can not lock index file " + Quoted(IndexFileName()));
   }
   TFinally Release([&] {
-    if (LockBytes) Stream()->Unlock(DbfLockBase, 1);
+    if (T && !Held) DbfUnlockIndex(*Stream());
   });
   if (Orders()->Count() == 0) Orders()->Add();
   TVxNtxOrder* Order = NtxOrder();

@@ -272,11 +272,7 @@ void TVxNtxIndex::TakeFile(const char* Operation, bool WasOpen, const std::strin
     return;
   }
   if (!FBag->CreateBag()) throw Exception(CreateError);
-  TProxyStream* S = FBag->Stream();
-  const bool Locked =
-      TableLocksNothing() ? Dbf()->HoldWhileOpen(S)
-                          : DbfLockWithRetry([S] { return S->Lock(DbfLockBase, 1); }, Dbf()->WaitBusyRes());
-  if (!Locked)
+  if (!DbfLockIndex(*FBag->Stream(), TableLocksNothing(), Dbf()->WaitBusyRes()))
     throw Exception(std::string(Operation) + "Can not lock index file " + Quoted(FNTXFileName));
 }
 

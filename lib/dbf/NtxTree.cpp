@@ -236,7 +236,7 @@ TNtxPage TVxNtxTree::Page(uint32_t Offset) { return TNtxPage(FPages.GetPage(Offs
 // --- Sharing ---------------------------------------------------------------------
 
 bool TVxNtxTree::LockByte() {
-  if (!DbfLockWithRetry([this] { return FStream->Lock(DbfLockBase, 1); }, WaitBusyRes)) return false;
+  if (!DbfLockIndex(*FStream, false, WaitBusyRes)) return false;
   FLockCount = 1;
   return true;
 }
@@ -252,7 +252,7 @@ auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed) -> decltype(Body()) {
 bool TVxNtxTree::UnlockByte() {
   if (FLockCount == 0) return false;
   FLockCount = 0;
-  return FStream->Unlock(DbfLockBase, 1);
+  return DbfUnlockIndex(*FStream);
 }
 
 // Not with NoLockBytes (opened ShareExclusive or ShareDenyWrite, no other
@@ -336,12 +336,6 @@ void TVxNtxTree::EndUpdate() {
 void TVxNtxTree::WriteHeader() {
   NtxWriteAt(FStream, 0, FHeader, NtxPageSize, FFileName);
   TakeStamp();
-}
-
-void TVxNtxTree::HeaderChanged() {
-  std::string Why;
-  if (!NtxLayoutFromHeader(FHeader, FLayout, Why)) Damaged("header: " + Why);
-  FPages.Clear();
 }
 
 // --- Comparison ----------------------------------------------------------------------

@@ -144,10 +144,6 @@ class TVxNtxTree {
   void SetNextPageOffset(uint32_t Value);
   // Writes the whole header page at offset 0.
   void WriteHeader();
-  // Takes the page geometry from a header image the caller rewrote (a
-  // build over the open file) and drops the cached pages. Raises for an
-  // unusable geometry.
-  void HeaderChanged();
 
   // --- Comparison ------------------------------------------------------------
   // The raw comparison of at most Len bytes (no descending order).

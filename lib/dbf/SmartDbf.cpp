@@ -304,7 +304,8 @@ void TVxSmartDbf::InternalOpen() {
     throw EDbfFileError(DbfOpenFault(FTableStream->OpenError()), FDBFFileName,
                         "TVxSmartDbf.InternalOpen: Open error " + Quoted(FDBFFileName));
   try {
-    if (!HoldWhileOpen(FTableStream.get()))
+    // Shared opens lock the header per append; the others hold it while open (DbfLocks.h).
+    if (SharingLocksNothing() && !DbfTakeLock(*FTableStream, DbfHeaderLock, true, FWaitBusyRes))
       throw EDbfFileError(dffHeld, FDBFFileName,
                           "TVxSmartDbf.InternalOpen: Can not lock DBF header " + Quoted(FDBFFileName));
     FTableStream->Seek(0, 0);
@@ -833,35 +834,29 @@ int TVxSmartDbf::TranslateBuffer(const char* Src, char* Dest, int Length, bool T
 
 bool TVxSmartDbf::SharingLocksNothing() const { return (FAccessMode->Mode() & 0x30) != 0; }
 
-bool TVxSmartDbf::HoldWhileOpen(TProxyStream* Stream) {
-  return !SharingLocksNothing() || DbfLockWithRetry([Stream] { return Stream->Hold(DbfLockBase, 1); }, FWaitBusyRes);
-}
+bool TVxSmartDbf::LockByte(int64_t Offset) { return DbfTakeLock(*FTableStream, Offset, false, FWaitBusyRes); }
 
-bool TVxSmartDbf::LockByte(int64_t Offset) {
-  return DbfLockWithRetry([&] { return FTableStream->Lock(Offset, 1); }, FWaitBusyRes);
-}
-
-bool TVxSmartDbf::UnlockByte(int64_t Offset) { return FTableStream->Unlock(Offset, 1); }
+bool TVxSmartDbf::UnlockByte(int64_t Offset) { return FTableStream->Unlock(Offset, DbfLockLength); }
 
 bool TVxSmartDbf::LockRecord(int RecNo) {
   if (SharingLocksNothing()) return true;
   if (std::find(FLockedRecords.begin(), FLockedRecords.end(), RecNo) != FLockedRecords.end()) return true;
-  if (!LockByte(DbfLockBase + RecNo)) return false;
+  if (!LockByte(DbfRecordLock(RecNo))) return false;
   FLockedRecords.push_back(RecNo);
   return true;
 }
 
 bool TVxSmartDbf::UnlockRecord(int RecNo) {
   if (SharingLocksNothing()) return true;
-  if (!UnlockByte(DbfLockBase + RecNo)) return false;
+  if (!UnlockByte(DbfRecordLock(RecNo))) return false;
   auto it = std::find(FLockedRecords.begin(), FLockedRecords.end(), RecNo);
   if (it != FLockedRecords.end()) FLockedRecords.erase(it);
   return true;
 }
 
-bool TVxSmartDbf::LockHeader() { return SharingLocksNothing() || LockByte(DbfLockBase); }
+bool TVxSmartDbf::LockHeader() { return SharingLocksNothing() || LockByte(DbfHeaderLock); }
 
-bool TVxSmartDbf::UnlockHeader() { return SharingLocksNothing() || UnlockByte(DbfLockBase); }
+bool TVxSmartDbf::UnlockHeader() { return SharingLocksNothing() || UnlockByte(DbfHeaderLock); }
 
 // --- Hooks of the memo and index layers -------------------------------------------------
 

@@ -162,12 +162,6 @@ class TVxSmartDbf : public TDataSet {
   bool UnlockRecord(int RecNo);
   bool LockHeader();
   bool UnlockHeader();
-  // With SharingLocksNothing: holds the lock byte of Stream, the table's or
-  // an index's, while the file stays open, so that DOS programs following
-  // the lock protocol do not write it (DbfLocks.h). True at once for a
-  // shared open; false when the byte stays locked elsewhere after
-  // WaitBusyRes attempts.
-  bool HoldWhileOpen(TProxyStream* Stream);
   // The record buffer the field codecs work on now; false when there is none.
   bool GetActiveRecBuf(TRecordBuffer& Buffer) {
     if (BrowsingActiveBuffer()) {
@@ -407,7 +401,6 @@ class TVxSmartDbf : public TDataSet {
   [[gnu::noinline]] bool CalcFieldData(TField* Field, void* Buffer);
   [[gnu::noinline]] bool LookupFieldData(TField* Field, void* Buffer);
   void SetupTableStream();
-  void CloseTableStream();
   void WriteEndMark();
   // Writes a record image (enciphered when the cipher is on) in its place;
   // a cached copy of the record takes the image too.
