@@ -198,6 +198,8 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
   FPages.Setup(Stream, &FLayout, FileName, Crypt);
   FLocalStamps = Stream->StampsAreLocal();
   TakeStamp();
+  FDefinition = DefinitionOf(Header);
+  FReadUnderLock = false;
   SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
   FLockCount = 0;
   InUpdate = false;
@@ -208,6 +210,7 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
 
 void TVxNtxTree::Detach() {
   FPages.Clear();
+  FReadUnderLock = false;
   FStream = nullptr;
   FHeader = nullptr;
   FLockCount = 0;
@@ -238,6 +241,7 @@ TNtxPage TVxNtxTree::Page(uint32_t Offset) { return TNtxPage(FPages.GetPage(Offs
 bool TVxNtxTree::LockByte() {
   if (!DbfLockIndex(*FStream, false, WaitBusyRes)) return false;
   FLockCount = 1;
+  FReadUnderLock = false;
   return true;
 }
 
@@ -252,6 +256,7 @@ auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed) -> decltype(Body()) {
 bool TVxNtxTree::UnlockByte() {
   if (FLockCount == 0) return false;
   FLockCount = 0;
+  FReadUnderLock = false;
   return DbfUnlockIndex(*FStream);
 }
 
@@ -268,7 +273,10 @@ void TVxNtxTree::RereadHeader() {
   const TFileStamp Stamp = FStream->Stamp();
   // The file as it was when its header was last read, and nothing written
   // since: the header need not be read again.
-  if (FLocalStamps && Stamp == FStamp && FHeaderReadAt != 0 && FileStampIsSettled(FStamp, FHeaderReadAt)) return;
+  if (FLocalStamps && Stamp == FStamp && FHeaderReadAt != 0 && FileStampIsSettled(FStamp, FHeaderReadAt)) {
+    FReadUnderLock = FLockCount > 0;
+    return;
+  }
   unsigned char Old[NtxHdrVolatileSize];
   std::memcpy(Old, FHeader, NtxHdrVolatileSize);
   if (FStream->ReadAt(0, FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) Damaged("the header cannot be read");
@@ -279,16 +287,18 @@ void TVxNtxTree::RereadHeader() {
     ++FChanges;
     FPages.Clear();
     FPages.RefreshFileSize();
-    // A file rebuilt for another key has pages of another size: take its
-    // whole header then.
+    // Still the same index, whose pages another writer may size otherwise:
+    // the whole header is taken then.
     unsigned char Page[NtxPageSize];
-    TNtxLayout Layout;
-    std::string Why;
-    if (FStream->ReadAt(0, Page, NtxPageSize) == NtxPageSize &&
-        std::memcmp(Page + NtxHdrItemSize, FHeader + NtxHdrItemSize, NtxHdrKeyExpr - NtxHdrItemSize) != 0) {
-      if (!NtxLayoutFromHeader(Page, Layout, Why)) Damaged("header: " + Why);
-      std::memcpy(FHeader, Page, NtxPageSize);
-      FLayout = Layout;
+    if (FStream->ReadAt(0, Page, NtxPageSize) == NtxPageSize) {
+      if (const TDefinition Now = DefinitionOf(Page); !(Now == FDefinition)) Refuse(Now);
+      if (std::memcmp(Page + NtxHdrItemSize, FHeader + NtxHdrItemSize, NtxHdrKeyExpr - NtxHdrItemSize) != 0) {
+        TNtxLayout Layout;
+        std::string Why;
+        if (!NtxLayoutFromHeader(Page, Layout, Why)) Damaged("header: " + Why);
+        std::memcpy(FHeader, Page, NtxPageSize);
+        FLayout = Layout;
+      }
     }
     CheckRootAndFreeList();
     // Taken once the new state is read and found sound: a header found
@@ -296,6 +306,29 @@ void TVxNtxTree::RereadHeader() {
     FStamp = Stamp;
   }
   FHeaderReadAt = Now;
+  FReadUnderLock = FLockCount > 0;
+}
+
+TVxNtxTree::TDefinition TVxNtxTree::DefinitionOf(const unsigned char* Header) {
+  return {NtxHeaderText(Header, NtxHdrKeyExpr, NtxExprSize), NtxHeaderText(Header, NtxHdrForExpr, NtxExprSize),
+          NtxGetU16(Header + NtxHdrKeySize), Header[NtxHdrUnique] != 0, Header[NtxHdrDesc] != 0};
+}
+
+void TVxNtxTree::Refuse(const TDefinition& Now) const {
+  std::string Changes;
+  auto Note = [&](const std::string& What, const std::string& Is, const std::string& Was) {
+    if (Is == Was) return;
+    Changes += (Changes.empty() ? "" : ", ") + What + " " + Is + " (was " + Was + ")";
+  };
+  auto Text = [](const std::string& S) { return "\"" + S + "\""; };
+  auto Flag = [](bool B) { return std::string(B ? "yes" : "no"); };
+  Note("key", Text(Now.KeyExpr), Text(FDefinition.KeyExpr));
+  Note("FOR", Text(Now.ForExpr), Text(FDefinition.ForExpr));
+  Note("key size", std::to_string(Now.KeySize), std::to_string(FDefinition.KeySize));
+  Note("unique", Flag(Now.Unique), Flag(FDefinition.Unique));
+  Note("descending", Flag(Now.Desc), Flag(FDefinition.Desc));
+  throw Exception("TVxNtxIndex: File \"" + FFileName + "\" was rebuilt for another index while it was open (" +
+                  Changes + "): open the table again");
 }
 
 void TVxNtxTree::TakeStamp() {
@@ -336,6 +369,7 @@ void TVxNtxTree::EndUpdate() {
 void TVxNtxTree::WriteHeader() {
   NtxWriteAt(FStream, 0, FHeader, NtxPageSize, FFileName);
   TakeStamp();
+  FDefinition = DefinitionOf(FHeader);
 }
 
 // --- Comparison ----------------------------------------------------------------------

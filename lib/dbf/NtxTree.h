@@ -22,6 +22,12 @@
 //   last read and that reading came well after the file's last change (a
 //   later write would have moved the change time). With NoLockBytes
 //   nobody else writes the file, and neither is read again.
+// - A file found changed is followed only while it is the same index: its
+//   whole header is read, and one that now describes another index (key or
+//   FOR expression, key size, unique or descending flag: a DOS program's
+//   INDEX ON under the same name) refuses every read and write with a clear
+//   error until the index is opened again. A key the header does not
+//   describe is never written.
 //
 // Keys: entries are ordered by key, compared byte by byte as unsigned
 // characters over at most a given length (a shorter key ends as if followed
@@ -121,12 +127,13 @@ class TVxNtxTree {
   }
   int LockCount() const { return FLockCount; }
   // Re-reads the file's stamp and header bytes 0-11 (not during an update
-  // or a bulk load, nor with NoLockBytes; the header not when the stamp
-  // shows that nothing was written since it was read) and drops the cache
-  // when either changed since this tree last read or wrote the file:
-  // another program updated or rewrote it.
+  // or a bulk load, nor with NoLockBytes, nor again under one lock; the
+  // header not when the stamp shows that nothing was written since it was
+  // read) and drops the cache when either changed since this tree last
+  // read or wrote the file: another program updated or rewrote it. Raises
+  // when the file now holds another index (above).
   void RefreshHeader() {
-    if (!InUpdate && !BulkLoading && !NoLockBytes) RereadHeader();
+    if (!InUpdate && !BulkLoading && !NoLockBytes && !FReadUnderLock) RereadHeader();
   }
   // Moves on each time RefreshHeader drops the cache: what was read from
   // the index before it moved may be stale.
@@ -232,6 +239,17 @@ class TVxNtxTree {
   void TakeStamp();
   // RefreshHeader's reading and comparing.
   void RereadHeader();
+  // What a header says the index is: the parts that make its keys and
+  // their order.
+  struct TDefinition {
+    std::string KeyExpr, ForExpr;
+    int KeySize = 0;
+    bool Unique = false, Desc = false;
+    bool operator==(const TDefinition&) const = default;
+  };
+  static TDefinition DefinitionOf(const unsigned char* Header);
+  // Raises the error of a file that now holds another index than Now.
+  [[noreturn]] void Refuse(const TDefinition& Now) const;
   // Body's result under the lock (the header re-read first); Failed when
   // the lock cannot be had.
   template <typename F>
@@ -308,6 +326,12 @@ class TVxNtxTree {
   int FLockCount = 0;
   // The file's stamp when this tree last read or wrote it.
   TFileStamp FStamp;
+  // The index the file's header described when this tree last read or
+  // wrote it whole.
+  TDefinition FDefinition;
+  // RefreshHeader has read the header under the lock held now: nobody
+  // following the protocol writes the file before it is let go.
+  bool FReadUnderLock = false;
   // Whether FStamp can stand for the header: the file is on a local disk,
   // and the time (system clock, ns) the header was last read under FStamp,
   // 0 when it was not read since the stamp was taken.

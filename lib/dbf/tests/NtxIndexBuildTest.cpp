@@ -333,7 +333,9 @@ TEST(NtxIndexBuild, TheCipherCoversRecordsAndPages) {
     EXPECT_EQ(testing::ReadFileBytes(Dir.File(F)).find("TITOK"), std::string::npos) << F;
 }
 
-// A rebuild is seen by another open of the index, whose cached pages go.
+// A rebuild is seen by another open of the index, whose cached pages go. A
+// rebuild for another key is refused by that open, whose own key no longer
+// makes the file's keys, until it opens the file again.
 TEST(NtxIndexBuild, AnotherOpenSeesARebuild) {
   TempDir Dir;
   std::string Table = Dir.File("t.dbf");
@@ -362,15 +364,22 @@ TEST(NtxIndexBuild, AnotherOpenSeesARebuild) {
   Writer->RebuildIndex(false);
   EXPECT_EQ(Reader->SeekKey("NEW", true, false, 0), 11);
   EXPECT_EQ(Reader->SeekKey("K10       ", false, false, 0), 0);
-  // Rebuilt for a longer key: the reader takes the file's new page size.
+  // Rebuilt for a longer key: opened again, the reader takes the file's
+  // new key and page size.
   Writer->SetKeyExpresion("NAME + NAME");
   Writer->CreateCompactIndex(4096, false);
+  EXPECT_THROW(Reader->SeekKey("K2        K2", true, false, 0), Exception);
+  B.Close();
+  B.Open();
   EXPECT_EQ(Reader->SeekKey("K2        K2", true, false, 0), 3);
   EXPECT_EQ(Reader->Tree().KeySize(), 20);
   // And back, record by record into the open file.
   Writer->SetKeyExpresion("NAME");
   Writer->CreateIndex(false);
   EXPECT_TRUE(Writer->Check().Ok()) << Writer->Check().Text();
+  EXPECT_THROW(Reader->SeekKey("K2", true, false, 0), Exception);
+  B.Close();
+  B.Open();
   EXPECT_EQ(Reader->SeekKey("K2", true, false, 0), 3);
   EXPECT_EQ(Reader->Tree().KeySize(), 10);
 }

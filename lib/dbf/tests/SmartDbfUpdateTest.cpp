@@ -490,6 +490,54 @@ TEST(SmartDbfUpdate, AnIndexRebuiltBeneathASharedOpenIsReadAgain) {
   EXPECT_EQ(Shown, 6);
 }
 
+// The record count in the table file's header.
+int RecordsOnDisk(const std::string& Table) {
+  const std::string Bytes = testing::ReadFileBytes(Table);
+  uint32_t Count = 0;
+  std::memcpy(&Count, Bytes.data() + 4, 4);
+  return static_cast<int>(Count);
+}
+
+// A DOS program builds the index anew under its name for another index
+// (INDEX ON ... TO the same name). The table opened beside it refuses to
+// write through it, and to read it, with an error that names the file;
+// neither the table nor the index takes the record it was about to
+// append. Opened again, the table takes the index as it now is.
+TEST(SmartDbfUpdate, AnIndexRebuiltForAnotherIndexBeneathASharedOpenIsRefused) {
+  const std::vector<TIndexSpec> Others = {{"other.ntx", "CITY"},         {"other.ntx", "UPPER(NAME)"},
+                                          {"other.ntx", "NAME", "ACTIVE"}, {"other.ntx", "NAME", "", true},
+                                          {"other.ntx", "NAME", "", false, true}};
+  for (const TIndexSpec& Other : Others) {
+    SCOPED_TRACE(std::string(Other.Key) + " FOR " + Other.For + (Other.Unique ? " unique" : "") +
+                 (Other.Desc ? " descending" : ""));
+    TempDir Dir;
+    std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}, Other}, 3);
+    const std::string Table = Dir.File("people.dbf");
+    TTable A(Table, {Ntx[0]});
+    A.Index(0)->SetActive(true);
+    ASSERT_GT(A.Index(0)->SeekKey("N\xC9V1", true, false, 0), 0);
+    const std::string Rebuilt = testing::ReadFileBytes(Ntx[1]);
+    testing::WriteFileBytes(Ntx[0], Rebuilt);
+
+    EXPECT_THROW(A.Index(0)->SeekKey("N\xC9V1", true, false, 0), Exception);
+    EXPECT_THROW(A.T.Last(), Exception) << "reading through it";
+    try {
+      A.Append("NEW", "Y", 3, true);
+      ADD_FAILURE() << "the append went through the rebuilt index";
+    } catch (const Exception& E) {
+      EXPECT_NE(E.Message().find("\"" + Ntx[0] + "\" was rebuilt for another index"), std::string::npos)
+          << E.Message();
+    }
+    EXPECT_EQ(RecordsOnDisk(Table), 3);
+    EXPECT_EQ(testing::ReadFileBytes(Ntx[0]), Rebuilt);
+    A.T.Close();
+    A.T.Open();
+    EXPECT_EQ(A.Index(0)->KeyExpresion(), Other.Key);
+    A.Append("NEW", "Y", 3, true);
+    A.ExpectSound("an append through the index as it now is");
+  }
+}
+
 TEST(SmartDbfUpdate, TwoProcessesAppendAndEditOneTable) {
   TempDir Dir;
   std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 10);
