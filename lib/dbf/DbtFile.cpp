@@ -92,6 +92,7 @@ uint32_t TVxDbtFile::Append(bool Blocks, const std::function<std::string(uint32_
   if (!DbfTakeLock(*FStream, DbfMemoLock, false, FWaitBusyRes))
     throw Exception("TVxSmartDbf: Can not lock memo file \"" + FFileName + "\"");
   TFinally Unlock([this] { FStream->Unlock(DbfMemoLock, DbfLockLength); });
+  FStream->CheckFileOnDisk("TVxSmartDbf: ");
   bool Dos = DosHeader();
   uint32_t NextFree = 0;
   if (Dos) {
@@ -121,6 +122,7 @@ void TVxDbtFile::Rewrite(uint32_t Offset, const std::string& Data, uint32_t OldS
   if (Data.size() > OldSize)
     throw Exception(Format("TVxSmartDbf: The new content (%d bytes) does not fit the place of the old (%u bytes) in \"%s\"",
                            {static_cast<int64_t>(Data.size()), OldSize, FFileName}));
+  FStream->CheckFileOnDisk("TVxSmartDbf: ");
   WriteAt(Offset, Data);
 }
 

@@ -57,7 +57,9 @@ class TVxDbtFile {
   std::string ReadLob(uint32_t Offset);
   // Appends Data (the complete content: text and 0x1A, or length word and
   // bytes) at the end, at the next block boundary when Blocks; gives the
-  // byte offset it went to. Raises when the file cannot be locked or written.
+  // byte offset it went to. Raises when the file cannot be locked or
+  // written, or is no longer the one on the disk under its name (then
+  // before anything is written; so does Rewrite).
   uint32_t Append(const std::string& Data, bool Blocks);
   // The same with the content made once its place is known (the cipher
   // takes the place as its context).

@@ -375,8 +375,8 @@ bool TVxNtxIndex::IsOpen() { return FBag && FBag->IsOpen() && FTree.Attached(); 
 // --- Locks and updates ------------------------------------------------------------------------
 
 // As every locked operation, the lock reads the header anew: a file that
-// now holds another index is refused before the table writes a record
-// whose keys would go into it.
+// now holds another index, or another file, is refused before the table
+// writes a record whose keys would go into it.
 bool TVxNtxIndex::LockIndex() {
   if (!IsOpen()) return false;
   if (TVxSmartDbf* T = Dbf()) FTree.WaitBusyRes = T->WaitBusyRes();

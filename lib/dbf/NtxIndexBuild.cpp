@@ -298,6 +298,8 @@ void TVxNtxIndex::WriteRuns(TVxNtxRuns& Runs, const unsigned char* Header, uint1
   Writer.CreateEmptyIndex(Header, Counter);
   Runs.MergeInto(Writer);
   Writer.Finish();
+  // A file moved over the index's name meanwhile does not hold the build.
+  FBag->Stream()->CheckFileOnDisk("TVxNtxIndex: ");
 }
 
 TNtxCheckResult TVxNtxIndex::Check() {

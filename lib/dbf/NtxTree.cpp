@@ -287,6 +287,7 @@ void TVxNtxTree::RereadHeader() {
     ++FChanges;
     FPages.Clear();
     FPages.RefreshFileSize();
+    CheckFileOnDisk();
     // Still the same index, whose pages another writer may size otherwise:
     // the whole header is taken then.
     unsigned char Page[NtxPageSize];
@@ -331,6 +332,8 @@ void TVxNtxTree::Refuse(const TDefinition& Now) const {
                   Changes + "): open the table again");
 }
 
+void TVxNtxTree::CheckFileOnDisk() const { FStream->CheckFileOnDisk("TVxNtxIndex: "); }
+
 void TVxNtxTree::TakeStamp() {
   FStamp = FStream->Stamp();
   FHeaderReadAt = 0;
@@ -351,9 +354,11 @@ void TVxNtxTree::EndUpdate() {
   if (!InUpdate) return;
   InUpdate = false;
   try {
+    CheckFileOnDisk();
     FPages.Flush();
   } catch (...) {
-    // The pages on disk no longer match the cache; read them again.
+    // The pages on disk no longer match the cache (or never will): read
+    // them again.
     FPages.Clear();
     throw;
   }
@@ -367,6 +372,7 @@ void TVxNtxTree::EndUpdate() {
 }
 
 void TVxNtxTree::WriteHeader() {
+  CheckFileOnDisk();
   NtxWriteAt(FStream, 0, FHeader, NtxPageSize, FFileName);
   TakeStamp();
   FDefinition = DefinitionOf(FHeader);
@@ -1078,6 +1084,7 @@ void TVxNtxTree::FreePage(uint32_t Offset) {
 }
 
 void TVxNtxTree::Zap() {
+  CheckFileOnDisk();
   const uint16_t OldCounter = Counter();
   FStream->Seek(0, 0);
   FStream->Truncate();

@@ -26,8 +26,10 @@
 //   whole header is read, and one that now describes another index (key or
 //   FOR expression, key size, unique or descending flag: a DOS program's
 //   INDEX ON under the same name) refuses every read and write with a clear
-//   error until the index is opened again. A key the header does not
-//   describe is never written.
+//   error until the index is opened again; so does a file that is no
+//   longer the one on the disk under its name (another file moved over
+//   it), which is also checked before the tree writes anything. A key the
+//   header does not describe is never written.
 //
 // Keys: entries are ordered by key, compared byte by byte as unsigned
 // characters over at most a given length (a shorter key ends as if followed
@@ -131,7 +133,7 @@ class TVxNtxTree {
   // header not when the stamp shows that nothing was written since it was
   // read) and drops the cache when either changed since this tree last
   // read or wrote the file: another program updated or rewrote it. Raises
-  // when the file now holds another index (above).
+  // when the file now holds another index or was replaced (above).
   void RefreshHeader() {
     if (!InUpdate && !BulkLoading && !NoLockBytes && !FReadUnderLock) RereadHeader();
   }
@@ -250,6 +252,8 @@ class TVxNtxTree {
   static TDefinition DefinitionOf(const unsigned char* Header);
   // Raises the error of a file that now holds another index than Now.
   [[noreturn]] void Refuse(const TDefinition& Now) const;
+  // Raises when the file is no longer the one on the disk under its name.
+  void CheckFileOnDisk() const;
   // Body's result under the lock (the header re-read first); Failed when
   // the lock cannot be had.
   template <typename F>

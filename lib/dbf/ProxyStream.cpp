@@ -1,14 +1,17 @@
 #include "dbf/ProxyStream.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfMemMgr.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
 #include "rtl/Finally.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/OSErrors.h"
+#include "rtl/PathMapper.h"
 
 namespace vx {
 
@@ -78,6 +81,7 @@ void TProxyStream::Open() {
     case pstFile:
       FHandle = FileOpen(FFileName, FAccessMode->AccessMode());
       FOpenError = FHandle < 0 ? errno : 0;
+      NoteOpened();
       break;
     case pstInnerStream:
       FInnerStream->SetPosition(0);
@@ -96,6 +100,7 @@ void TProxyStream::CreateFile() {
     case pstFile:
       FHandle = FileCreate(FFileName);
       FOpenError = FHandle < 0 ? errno : 0;
+      NoteOpened();
       break;
     case pstInnerStream:
       FInnerStream->SetSize(0);
@@ -213,6 +218,27 @@ bool TProxyStream::Unlock(int64_t Offset, int64_t Length) {
 }
 
 TFileStamp TProxyStream::Stamp() const { return FProxyStreamType == pstFile ? FileGetStamp(FHandle) : TFileStamp{}; }
+
+// The path as it was mapped at the open, made absolute: a later change of
+// the current folder does not move it.
+void TProxyStream::NoteOpened() {
+  if (FHandle < 0) return;
+  FOpened = FileGetStamp(FHandle);
+  FDiskPath = MapPath(FFileName);
+  std::error_code Error;  // no current folder any more: the path stays as it is
+  if (!FDiskPath.empty() && FDiskPath[0] != '/')
+    if (const auto Absolute = std::filesystem::absolute(FDiskPath, Error); !Error) FDiskPath = Absolute.string();
+}
+
+bool TProxyStream::IsFileOnDisk() const {
+  return FProxyStreamType != pstFile || !IsOpen() || FileStampOnDisk(FDiskPath).SameFile(FOpened);
+}
+
+void TProxyStream::CheckFileOnDisk(const std::string& Who) const {
+  if (!IsFileOnDisk())
+    throw Exception(Who + "File \"" + FFileName +
+                    "\" was replaced or removed on disk while it was open: open the table again");
+}
 
 bool TProxyStream::StampsAreLocal() const { return FProxyStreamType == pstFile && FileStampsAreLocal(FHandle); }
 

@@ -122,6 +122,14 @@ class TProxyStream : public TPersistent {
   // pstFile: the file's stamp (rtl/FileStamp.h). The streams: always the
   // same empty stamp, no other program writes them.
   TFileStamp Stamp() const;
+  // pstFile: whether the open file is still the one on the disk under its
+  // name. Another file moved over the name (mv, rsync, a restore), or the
+  // name's removal, leaves the handle on a file nobody reads any more.
+  // One call to the system. The streams: always true.
+  bool IsFileOnDisk() const;
+  // Raises, with a message that starts with Who and names the file, when
+  // the file is not IsFileOnDisk: a write to it would be lost.
+  void CheckFileOnDisk(const std::string& Who) const;
   // FileStampsAreLocal of the file; false for other kinds of stream.
   bool StampsAreLocal() const;
   // Replaces the content with the file FileName (opened read-only, others may
@@ -131,6 +139,10 @@ class TProxyStream : public TPersistent {
  private:
   int FHandle = -1;
   int FOpenError = 0;  // errno of the last failed open or create of the file
+  // The open file's disk path (absolute) and stamp, for IsFileOnDisk.
+  std::string FDiskPath;
+  TFileStamp FOpened;
+  void NoteOpened();
   std::unique_ptr<TAccessMode> FAccessMode;
   std::string FFileName;
   std::unique_ptr<TMemoryStream> FInnerStream;

@@ -402,8 +402,12 @@ class TVxSmartDbf : public TDataSet {
   [[gnu::noinline]] bool LookupFieldData(TField* Field, void* Buffer);
   void SetupTableStream();
   void WriteEndMark();
-  // Writes a record image (enciphered when the cipher is on) in its place;
-  // a cached copy of the record takes the image too.
+  // Raises, before a change writes anything, when the table's file is no
+  // longer the one on the disk under its name, nor, for a table that locks
+  // nothing, one of its index files (ProxyStream.h).
+  void CheckFilesOnDisk();
+  // Writes a record image (enciphered when the cipher is on) in its place,
+  // after CheckFilesOnDisk; a cached copy of the record takes the image too.
   void WriteRecordImage(int RecNo, const char* Image);
   template <typename TChange>
   void SettleAfterChange(const TChange& Change, int RecNo);

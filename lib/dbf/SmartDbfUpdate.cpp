@@ -17,6 +17,7 @@
 
 #include "core/MessageTable.h"
 #include "dbf/DbfIndex.h"
+#include "dbf/DbfIndexDefs.h"
 #include "dbf/SmartDbf.h"
 #include "dbf/SmartDbfScope.h"
 #include "rtl/Exceptions.h"
@@ -59,7 +60,20 @@ void TVxSmartDbf::InternalEdit() {
   }
 }
 
+// Before the first write of a change: a file moved over the table's, or
+// over an index file that keeps its pages until the table closes (it locks
+// nothing), would not hold what is written. A shared table's indexes are
+// checked as their locks are taken for the change, and again before they
+// are written.
+void TVxSmartDbf::CheckFilesOnDisk() {
+  FTableStream->CheckFileOnDisk("TVxSmartDbf: ");
+  if (!SharingLocksNothing() || FDBFIndexDefs == nullptr) return;
+  for (int i = 0; i < FDBFIndexDefs->Count(); ++i)
+    if (TVxDbfIndexBag* Bag = FDBFIndexDefs->GetItem(i); Bag->IsOpen()) Bag->Stream()->CheckFileOnDisk("TVxSmartDbf: ");
+}
+
 void TVxSmartDbf::WriteRecordImage(int RecNo, const char* Image) {
+  CheckFilesOnDisk();
   const char* Stored = Image;
   if (FCrypt->Active()) {
     std::memcpy(FCipherBuffer, Image, static_cast<size_t>(FRecordSize));

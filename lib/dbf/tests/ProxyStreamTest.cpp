@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dbf/DbfLocks.h"
+#include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
 #include "rtl/MemoryStream.h"
 #include "testing/TestSupport.h"
@@ -93,6 +96,36 @@ TEST(ProxyStream, LocksOfEachStorage) {
   };
   EXPECT_TRUE(outer.Unlock(1, 1));
   EXPECT_EQ(seen, &outerData);
+}
+
+// A file opened by a relative name stays the one found then, whatever the
+// current folder becomes; another file moved over its name, or the name's
+// removal, is seen. The streams are always their own.
+TEST(ProxyStream, IsFileOnDiskFollowsTheFileOpened) {
+  testing::TempDir Dir, Elsewhere;
+  const std::filesystem::path Before = std::filesystem::current_path();
+  testing::WriteFileBytes(Dir.File("t.dbf"), "abc");
+  testing::WriteFileBytes(Elsewhere.File("t.dbf"), "abc");
+  TProxyStream S;
+  S.SetFileName("t.dbf");
+  S.AccessMode()->SetAccessMode(0x40);
+  std::filesystem::current_path(Dir.Path());
+  S.Open();
+  std::filesystem::current_path(Elsewhere.Path());
+  const bool Opened = S.IsOpen(), FollowsTheFile = S.IsFileOnDisk();
+  std::filesystem::current_path(Before);
+  ASSERT_TRUE(Opened);
+  EXPECT_TRUE(FollowsTheFile) << "not the file of the current folder";
+  EXPECT_NO_THROW(S.CheckFileOnDisk("T: "));
+  std::filesystem::rename(Elsewhere.File("t.dbf"), Dir.File("t.dbf"));
+  EXPECT_FALSE(S.IsFileOnDisk());
+  EXPECT_THROW(S.CheckFileOnDisk("T: "), Exception);
+  std::filesystem::remove(Dir.File("t.dbf"));
+  EXPECT_FALSE(S.IsFileOnDisk());
+  TProxyStream Inner;
+  Inner.SetProxyStreamType(pstInnerStream);
+  Inner.Open();
+  EXPECT_TRUE(Inner.IsFileOnDisk());
 }
 
 TEST(ProxyStream, StreamsAndLoadFromFile) {

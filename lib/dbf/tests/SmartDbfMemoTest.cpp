@@ -245,6 +245,33 @@ TEST(SmartDbfMemo, ANewMemoFileIsSharedWithTheDosPrograms) {
   EXPECT_EQ(Independent, "600 DDDDDDDDDDDD\n1301 LLLLLLLLLLLL\n13 third, edite\n");
 }
 
+// A memo file moved over the table's (mv, a restore) while the table is
+// open: the next memo written fails with an error that names the file,
+// before anything is written, and its record is not written either.
+TEST(SmartDbfMemo, AMemoFileMovedOverWhileOpenIsNoticedBeforeAnyWrite) {
+  TempDir Dir;
+  const std::string File = Dir.File("moved.dbf"), Memo = Dir.File("moved.dbt");
+  auto T = NewTable(File, {{"NAME", 'C', 10}, {"NOTE", 'M', 10}}, false);
+  T->Open();
+  std::filesystem::copy_file(Memo, Dir.File("copy"));
+  std::filesystem::rename(Dir.File("copy"), Memo);
+  const std::string Bytes = testing::ReadFileBytes(Memo);
+  T->Append();
+  try {
+    T->FieldByName("NAME")->SetAsString("R1");
+    T->FieldByName("NOTE")->SetAsString("a note");
+    T->Post();
+    ADD_FAILURE() << "the memo was reported written";
+  } catch (const Exception& E) {
+    EXPECT_NE(E.Message().find("\"" + Memo + "\" was replaced or removed"), std::string::npos) << E.Message();
+  }
+  T->Cancel();
+  EXPECT_EQ(testing::ReadFileBytes(Memo), Bytes);
+  T->Close();
+  T->Open();
+  EXPECT_EQ(T->RecordCount(), 0);
+}
+
 TEST(SmartDbfMemo, LobsAreEncipheredWithTheirPlace) {
   TempDir Dir;
   std::string File = Dir.File("c.dbf");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "data/Field.h"
@@ -536,6 +537,36 @@ TEST(SmartDbfUpdate, AnIndexRebuiltForAnotherIndexBeneathASharedOpenIsRefused) {
     A.Append("NEW", "Y", 3, true);
     A.ExpectSound("an append through the index as it now is");
   }
+}
+
+// A file moved over the table's or an index's name while the table is
+// open (mv, rsync, a restore): the next write fails with an error that
+// names the file, before anything is written, in a shared and in an
+// exclusive open; the files on the disk stay as they were moved there.
+TEST(SmartDbfUpdate, AFileMovedOverAnOpenTablesFileIsNoticedBeforeAnyWrite) {
+  for (unsigned Mode : {0x42u, 0x12u})
+    for (const char* Moved : {"people.dbf", "n.ntx"}) {
+      SCOPED_TRACE(std::string(Moved) + (Mode == 0x42 ? " shared" : " exclusive"));
+      TempDir Dir;
+      std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, 3);
+      const std::string Table = Dir.File("people.dbf"), File = Dir.File(Moved), Copy = Dir.File("copy");
+      TTable A(Table, Ntx, Mode);
+      std::filesystem::copy_file(File, Copy);
+      std::filesystem::rename(Copy, File);
+      const std::string TableBytes = testing::ReadFileBytes(Table), IndexBytes = testing::ReadFileBytes(Ntx[0]);
+      try {
+        A.Append("NEW", "Y", 3, true);
+        ADD_FAILURE() << "the append was reported";
+      } catch (const Exception& E) {
+        EXPECT_NE(E.Message().find("\"" + File + "\" was replaced or removed"), std::string::npos) << E.Message();
+      }
+      A.T.Cancel();
+      EXPECT_EQ(testing::ReadFileBytes(Table), TableBytes);
+      EXPECT_EQ(testing::ReadFileBytes(Ntx[0]), IndexBytes);
+      std::filesystem::remove(File);
+      EXPECT_THROW(A.Append("NEW", "Y", 3, true), Exception) << "nor to a removed file";
+      A.T.Cancel();
+    }
 }
 
 TEST(SmartDbfUpdate, TwoProcessesAppendAndEditOneTable) {
