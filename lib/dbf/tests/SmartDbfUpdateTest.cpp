@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
@@ -17,6 +19,7 @@
 #include "dbf/NtxIndex.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileStamp.h"
 #include "testing/TestSupport.h"
 #include "testing/dbf/DbfTestTables.h"
 
@@ -451,44 +454,65 @@ TEST(SmartDbfUpdate, ACloseThatCannotWriteAnIndexStillLetsTheFilesGo) {
   EXPECT_TRUE(A.Active());
 }
 
-// Two processes append to one table and edit records of their own, with
-// three indexes open, under the lock protocol: every record and every
-// entry is there once.
-// A DOS program appends to the table without the index, then rebuilds the
-// index in place (REINDEX): the file's first 12 bytes come back as they
-// were (counter 1, root 1024, one page of the same size). The table opened
-// beside it finds the new keys, and its own append keeps every entry.
+// Waits until the file's last change lies further back than the stamp's
+// margin: a shared open that reads the index header then skips it while
+// the file's stamp holds.
+void PassTheStampMargin(const std::string& File) {
+  const TFileStamp Stamp = FileStampOnDisk(File);
+  const std::chrono::nanoseconds Settled(Stamp.ChangeSeconds * 1'000'000'000 + Stamp.ChangeNanoseconds +
+                                         FileStampSettleMargin + 1'000'000);
+  std::this_thread::sleep_until(
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(Settled)));
+}
+
+// Another open appends to the table; then a DOS program appends to it
+// without the index and rebuilds the index in place (REINDEX): the file's
+// first 12 bytes come back as they were (counter, root 1024, one page of
+// the same size). The table opened beside them finds the new keys, and its
+// own append keeps every entry: right after its last reading of the index
+// header, and when that reading came past the stamp's margin, so that the
+// header is read again only because the stamp moved.
 TEST(SmartDbfUpdate, AnIndexRebuiltBeneathASharedOpenIsReadAgain) {
-  TempDir Dir;
-  std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, 3);
-  const std::string Table = Dir.File("people.dbf");
-  TTable A(Table, Ntx);
-  ASSERT_GT(A.Index(0)->SeekKey("N\xC9V1", true, false, 0), 0);
+  for (bool PastMargin : {false, true}) {
+    SCOPED_TRACE(PastMargin ? "past the margin" : "within the margin");
+    TempDir Dir;
+    std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, 3);
+    const std::string Table = Dir.File("people.dbf");
+    TTable A(Table, Ntx);
+    auto ReadHeader = [&] {
+      if (PastMargin) PassTheStampMargin(Ntx[0]);
+      ASSERT_GT(A.Index(0)->SeekKey("N\xC9V1", true, false, 0), 0);
+    };
+    ReadHeader();
+    TTable(Table, Ntx).Append("OTHER", "X", 9, true);
+    EXPECT_EQ(A.Index(0)->SeekKey("OTHER", true, false, 0), 4);
 
-  testing::AppendRows(Table, {{{"DOS1", "X", "1.00", "1", "19600101", "T"}},
-                              {{"DOS2", "X", "2.00", "2", "19600101", "T"}}});
-  {
-    TTable Dos(Table, {});
-    auto* I = static_cast<TVxNtxIndex*>(Dos.T.Indexes()->Add());
-    I->SetNTXFileName(Dir.File("rebuilt.ntx"));
-    I->SetKeyExpresion("NAME");
-    I->CreateIndex(false);
+    ReadHeader();
+    testing::AppendRows(Table, {{{"DOS1", "X", "1.00", "1", "19600101", "T"}},
+                                {{"DOS2", "X", "2.00", "2", "19600101", "T"}}});
+    {
+      TTable Dos(Table, {});
+      auto* I = static_cast<TVxNtxIndex*>(Dos.T.Indexes()->Add());
+      I->SetNTXFileName(Dir.File("rebuilt.ntx"));
+      I->SetKeyExpresion("NAME");
+      I->CreateIndex(false);
+    }
+    const std::string Before = testing::ReadFileBytes(Ntx[0]);
+    std::string Rebuilt = testing::ReadFileBytes(Dir.File("rebuilt.ntx"));
+    ASSERT_EQ(Rebuilt.size(), Before.size());
+    ASSERT_EQ(Rebuilt.compare(NtxHdrRoot, 8, Before, NtxHdrRoot, 8), 0) << "the same root and free list";
+    Rebuilt.replace(0, NtxHdrVolatileSize, Before, 0, NtxHdrVolatileSize);
+    testing::WriteFileBytes(Ntx[0], Rebuilt);
+
+    EXPECT_EQ(A.Index(0)->SeekKey("DOS1", true, false, 0), 5);
+    EXPECT_EQ(A.Index(0)->SeekKey("DOS2", true, false, 0), 6);
+    A.Append("NEW", "Y", 3, true);
+    A.ExpectSound("an append after the rebuild");
+    int Shown = 0;
+    A.Index(0)->SetActive(true);
+    for (A.T.First(); !A.T.Eof(); A.T.Next()) ++Shown;
+    EXPECT_EQ(Shown, 7);
   }
-  const std::string Before = testing::ReadFileBytes(Ntx[0]);
-  std::string Rebuilt = testing::ReadFileBytes(Dir.File("rebuilt.ntx"));
-  ASSERT_EQ(Rebuilt.size(), Before.size());
-  ASSERT_EQ(Rebuilt.compare(NtxHdrRoot, 8, Before, NtxHdrRoot, 8), 0) << "the same root and free list";
-  Rebuilt.replace(0, NtxHdrVolatileSize, Before, 0, NtxHdrVolatileSize);
-  testing::WriteFileBytes(Ntx[0], Rebuilt);
-
-  EXPECT_EQ(A.Index(0)->SeekKey("DOS1", true, false, 0), 4);
-  EXPECT_EQ(A.Index(0)->SeekKey("DOS2", true, false, 0), 5);
-  A.Append("NEW", "Y", 3, true);
-  A.ExpectSound("an append after the rebuild");
-  int Shown = 0;
-  A.Index(0)->SetActive(true);
-  for (A.T.First(); !A.T.Eof(); A.T.Next()) ++Shown;
-  EXPECT_EQ(Shown, 6);
 }
 
 // The record count in the table file's header.
@@ -569,6 +593,9 @@ TEST(SmartDbfUpdate, AFileMovedOverAnOpenTablesFileIsNoticedBeforeAnyWrite) {
     }
 }
 
+// Two processes append to one table and edit records of their own, with
+// three indexes open, under the lock protocol: every record and every
+// entry is there once.
 TEST(SmartDbfUpdate, TwoProcessesAppendAndEditOneTable) {
   TempDir Dir;
   std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 10);
