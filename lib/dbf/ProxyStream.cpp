@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfMemMgr.h"
@@ -78,11 +79,14 @@ TProxyStream::~TProxyStream() { Close(); }
 
 void TProxyStream::Open() {
   switch (FProxyStreamType) {
-    case pstFile:
-      FHandle = FileOpen(FFileName, FAccessMode->AccessMode());
+    case pstFile: {
+      // Mapped once: the open and the later checks of the name reach the same path.
+      std::string DiskPath = MapPath(FFileName);
+      FHandle = FileOpenOnDisk(DiskPath, FAccessMode->AccessMode());
       FOpenError = FHandle < 0 ? errno : 0;
-      NoteOpened();
+      NoteOpened(std::move(DiskPath));
       break;
+    }
     case pstInnerStream:
       FInnerStream->SetPosition(0);
       FInnerOpen = true;
@@ -100,7 +104,7 @@ void TProxyStream::CreateFile() {
     case pstFile:
       FHandle = FileCreate(FFileName);
       FOpenError = FHandle < 0 ? errno : 0;
-      NoteOpened();
+      if (FHandle >= 0) NoteOpened(MapPath(FFileName));
       break;
     case pstInnerStream:
       FInnerStream->SetSize(0);
@@ -221,10 +225,10 @@ TFileStamp TProxyStream::Stamp() const { return FProxyStreamType == pstFile ? Fi
 
 // The path as it was mapped at the open, made absolute: a later change of
 // the current folder does not move it.
-void TProxyStream::NoteOpened() {
+void TProxyStream::NoteOpened(std::string DiskPath) {
   if (FHandle < 0) return;
   FOpened = FileGetStamp(FHandle);
-  FDiskPath = MapPath(FFileName);
+  FDiskPath = std::move(DiskPath);
   std::error_code Error;  // no current folder any more: the path stays as it is
   if (!FDiskPath.empty() && FDiskPath[0] != '/')
     if (const auto Absolute = std::filesystem::absolute(FDiskPath, Error); !Error) FDiskPath = Absolute.string();

@@ -142,7 +142,7 @@ class TProxyStream : public TPersistent {
   // The open file's disk path (absolute) and stamp, for IsFileOnDisk.
   std::string FDiskPath;
   TFileStamp FOpened;
-  void NoteOpened();
+  void NoteOpened(std::string DiskPath);
   std::unique_ptr<TAccessMode> FAccessMode;
   std::string FFileName;
   std::unique_ptr<TMemoryStream> FInnerStream;
