@@ -10,6 +10,7 @@
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfFieldDefs.h"
+#include "dbf/DbfNumberText.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
@@ -33,14 +34,6 @@ std::string FourDigits(int v) {
 
 void PadRight(std::string& s, size_t width, char pad) {
   if (s.size() < width) s.append(width - s.size(), pad);
-}
-
-// Str(Value:Width:Decimals) of the Pascal run-time: fixed point with "." and
-// Decimals digits, right-aligned in Width (longer when it does not fit).
-std::string StrText(double value, int width, int decimals) {
-  std::string text = DbfFloatText(value, std::max(decimals, 0));
-  if (width > 0 && static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
-  return text;
 }
 
 // What a blank field counts as in the expression language, as the DOS
@@ -69,6 +62,19 @@ Variant BlankFieldValue(TField* Field) {
       return Variant(Real);
   }
   return BlankFieldValue(Field->DataType());
+}
+
+// A value given for an integer N field that is a whole number past the 64
+// bits of the field's value: the real it is, as the field's own text of it
+// reads; Null for any other.
+Variant BeyondInt64(const Variant& Value) {
+  double Real = 0;
+  if (VarIsNumeric(Value)) {
+    Real = Value.AsDouble();
+  } else if (!VarIsStr(Value) || !DbfReadNumber(Value.StringView(), Real)) {
+    return Null();
+  }
+  return std::trunc(Real) == Real && std::fabs(Real) >= 0x1p63 ? Variant(Real) : Null();
 }
 
 // The decimal number X stands for, given its Decimals: the Double that
@@ -140,7 +146,7 @@ std::string DbfDateTimeKey(TDateTime D) { return DbfDateKey(D) + DbfTimeKey(D); 
 
 std::string DbfComplementDigits(const std::string& S) {
   std::string out = S;
-  for (char& c : out) c = static_cast<char>(92 - static_cast<unsigned char>(c));
+  for (char& c : out) c = DbfComplementDigit(c);
   return out;
 }
 
@@ -200,7 +206,7 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
         case ftDate: case ftTime: case ftDateTime: v = VarAsType(v, varDate); break;
         case ftLargeint: {
           int64_t i = 0;
-          v = TryStrToInt64(VarToStr(v), i) ? Variant(i) : Null();
+          v = TryStrToInt64(VarToStr(v), i) ? Variant(i) : BeyondInt64(v);
           break;
         }
         default: break;
@@ -490,21 +496,19 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
     Variant n = arg(0);
     const TDBFExprNode* first = Node->Args[0];
     if (VarIsNull(n)) return Variant(std::string(std::max(first->Width, 0), FPadChar));
-    switch (Node->Args.size()) {
-      case 1: return Variant(StrText(n.AsDouble(), first->Width, first->Decimals));
-      case 2: return Variant(StrText(n.AsDouble(), CheckedWidth(integer(1), name), first->Decimals));
-      case 3: return Variant(StrText(n.AsDouble(), CheckedWidth(integer(1), name), integer(2)));
-      default: return Variant(std::string());
-    }
+    const size_t count = Node->Args.size();
+    if (count > 3) return Variant(std::string());
+    const int width = count == 1 ? first->Width : CheckedWidth(integer(1), name);
+    // The decimals are bounded as widths are: they make the text as long.
+    const int decimals = count == 3 ? CheckedWidth(integer(2), name) : first->Decimals;
+    return Variant(DbfNumberString(TDbfNumberText(n.AsDouble(), decimals), width, TDbfNumberForm::Str));
   }
   if (name == "STRZERO") {
+    // STR's text without decimals, the blanks before it written as zeros.
     if (Node->Args.size() > 2) return Unassigned();
-    // The number is truncated and wrapped to a 32-bit integer.
-    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(Trunc(arg(0).AsDouble())));
+    const double v = arg(0).AsDouble();
     const int width = Node->Args.size() == 2 ? CheckedWidth(Trunc(arg(1).AsDouble()), name) : 10;
-    std::string digits = std::to_string(v);
-    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
-    return Variant(digits);
+    return Variant(DbfNumberString(TDbfNumberText(v, 0), width, TDbfNumberForm::StrZero));
   }
   if (name == "SPACE") return Variant(StringOfChar(FPadChar, CheckedWidth(integer(0), name)));
   if (name == "LEFT") return Variant(Copy(text(0), 1, integer(1)));
@@ -557,19 +561,9 @@ std::string TVxDbfExprParser::MakeKey(const Variant& Value) const {
     case varEmpty:
     case varNull: return std::string(std::max(width, 0), FPadChar);
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
-    case varSingle: case varDouble: case varCurrency: {
-      double v = Value.AsDouble();
-      std::string text = StrText(std::fabs(v), width, decimals);
-      std::replace(text.begin(), text.end(), ' ', '0');
-      return v < 0 ? DbfComplementDigits(text) : text;
-    }
-    case varInt64: {
-      int64_t v = Value.AsInt64();
-      uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-      std::string text = std::to_string(magnitude);
-      if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
-      return v < 0 ? DbfComplementDigits(text) : text;
-    }
+    case varSingle: case varDouble: case varCurrency:
+      return DbfNumberString(TDbfNumberText(Value.AsDouble(), decimals), width, TDbfNumberForm::Key);
+    case varInt64: return DbfNumberString(TDbfNumberText(Value.AsInt64()), width, TDbfNumberForm::Key);
     case varDate: {
       TDateTime d = Value.AsDateTime();
       switch (FRoot ? FRoot->DataType : ftUnknown) {

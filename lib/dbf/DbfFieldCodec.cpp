@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "dbf/DbfNumberText.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/NumConv.h"
@@ -231,20 +232,15 @@ bool ParseNumber(const unsigned char* p, int n, T& value) {
   return ValNumber(p, n, value);
 }
 
-[[noreturn]] void TooWide(const TVxDbfFieldDef& def, const std::string& text) {
-  throw EDatabaseError("Field '" + def.Name() + "': value " + text + " does not fit N(" + std::to_string(def.len) +
-                       "," + std::to_string(def.dec) + ")");
+// A number into an `N` slot (its storage is its width), as STR writes it;
+// one too wide for the slot (or not a number) is refused, never cut.
+void PutNumber(const TVxDbfFieldDef& def, unsigned char* slot, const TDbfNumberText& number) {
+  const int width = def.Storage();
+  if (!DbfNumberFits(number.Finite(), number.Negative(), number.Magnitude(), width, TDbfNumberForm::Str))
+    throw EDatabaseError("Field '" + def.Name() + "': value " + number.Text() + " does not fit N(" +
+                         std::to_string(def.len) + "," + std::to_string(def.dec) + ")");
+  DbfPutNumber(number, reinterpret_cast<char*>(slot), width, TDbfNumberForm::Str);
 }
-
-void PutRightAligned(const TVxDbfFieldDef& def, unsigned char* slot, int width, const std::string& text) {
-  if (static_cast<int>(text.size()) > width) TooWide(def, text);
-  int pad = width - static_cast<int>(text.size());
-  std::memset(slot, ' ', pad);
-  std::memcpy(slot + pad, text.data(), text.size());
-}
-
-// Width of an `N` slot: its storage.
-int NWidth(const TVxDbfFieldDef& def) { return def.Storage(); }
 
 // --- `E` values -----------------------------------------------------------
 
@@ -628,14 +624,9 @@ void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const voi
     }
     case 'N': {
       if (Def.dec > 0) {
-        double v = Load<double>(in);
-        std::string text = DbfFloatText(v, Def.dec);
-        // Not a number, or so large that it is written with an exponent.
-        if (!std::isfinite(v) || text.find('E') != std::string::npos) TooWide(Def, text);
-        PutRightAligned(Def, slot, NWidth(Def), text);
+        PutNumber(Def, slot, TDbfNumberText(Load<double>(in), Def.dec));
       } else {
-        int64_t v = n <= 9 ? Load<int32_t>(in) : Load<int64_t>(in);
-        PutRightAligned(Def, slot, NWidth(Def), std::to_string(v));
+        PutNumber(Def, slot, TDbfNumberText(n <= 9 ? Load<int32_t>(in) : Load<int64_t>(in)));
       }
       return;
     }
@@ -664,15 +655,6 @@ void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const voi
     --valueBytes;
   }
   PutEValue(Def, *info, v, valueBytes, Buffer);
-}
-
-std::string DbfFloatText(double Value, int Decimals) {
-  static const TFormatSettings dot = [] {
-    TFormatSettings s = HungarianFormatSettings();
-    s.DecimalSeparator = '.';
-    return s;
-  }();
-  return FloatToStrF(Value, ffFixed, 18, Decimals, dot);
 }
 
 // --- 6-byte reals -------------------------------------------------------------

@@ -102,10 +102,6 @@ bool DbfReadNumber(std::string_view Text, int64_t& Value);
 // the slot holds no number or the field is not of type N.
 bool DbfGetFieldReal(const TVxDbfFieldDef& Def, const unsigned char* Record, double& Value);
 
-// A number as the DOS programs write it in `N` fields and keys: fixed point
-// with "." and Decimals digits, an exact decimal half rounded away from zero.
-std::string DbfFloatText(double Value, int Decimals);
-
 // The 6-byte real of the Pascal run-time: byte 0 the exponent biased by 129
 // (0: the value 0), bytes 1-5 the mantissa least significant byte first
 // with an implied leading 1, bit 7 of byte 5 the sign.

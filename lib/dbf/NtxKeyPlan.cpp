@@ -6,6 +6,7 @@
 #include "data/FieldTypes.h"
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfFieldDefs.h"
+#include "dbf/DbfNumberText.h"
 #include "dbf/NtxFormat.h"
 #include "rtl/AnsiStrings.h"
 
@@ -184,63 +185,50 @@ void TVxNtxKeyPlan::SetCodePages(const unsigned char* FieldText, const unsigned 
 
 // The number a field holds in its own form: blanks, an optional minus, the
 // digits without leading zeros and, with decimals, the point and exactly
-// that many digits; a blank field is 0. Text and Length: the number as STR
-// writes it with the field's decimals (the text itself); false for any
-// other form, which is the evaluator's.
-bool TVxNtxKeyPlan::NumberText(const TPart& Part, const unsigned char* Field, const unsigned char*& Text,
-                               int& Length, bool& Negative) const {
+// that many digits; a blank field is 0. Magnitude: the number as
+// TDbfNumberText writes it with the field's decimals (the text itself,
+// without the sign); false for any other form, which is the evaluator's.
+bool TVxNtxKeyPlan::NumberText(const TPart& Part, const unsigned char* Field, std::string_view& Magnitude,
+                               bool& Negative) const {
   const int n = Part.Length;
   int i = 0;
   while (i < n && Field[i] == ' ') ++i;
-  Text = Field + i;
-  Length = n - i;
+  const char* Text = reinterpret_cast<const char*>(Field) + i;
+  int Length = n - i;
   Negative = false;
   static const char Zeros[] = "0.00000000000000";
   if (Length == 0) {
-    Text = reinterpret_cast<const unsigned char*>(Zeros);
-    Length = Part.Decimals > 0 ? Part.Decimals + 2 : 1;
-  } else {
-    int j = 0;
-    Negative = Text[0] == '-';
-    if (Negative) ++j;
-    const int IntStart = j;
-    while (j < Length && Text[j] >= '0' && Text[j] <= '9') ++j;
-    const int IntDigits = j - IntStart;
-    if (IntDigits == 0 || (IntDigits > 1 && Text[IntStart] == '0')) return false;
-    bool NonZero = IntDigits > 1 || Text[IntStart] != '0';
-    if (Part.Decimals > 0) {
-      if (j >= Length || Text[j] != '.') return false;
-      ++j;
-      const int FracStart = j;
-      while (j < Length && Text[j] >= '0' && Text[j] <= '9') NonZero |= Text[j++] != '0';
-      if (j - FracStart != Part.Decimals) return false;
-    }
-    if (j != Length || (Negative && !NonZero)) return false;
-  }
-  return Length <= Part.Width;
-}
-
-// STR: the number's text right-aligned in the width. A numeric key: its
-// magnitude right-aligned and filled with zeros, a negative one with every
-// character complemented (DbfComplementDigits).
-bool TVxNtxKeyPlan::MakeNumber(const TPart& Part, const unsigned char* Field, unsigned char* Out) const {
-  const unsigned char* Text = nullptr;
-  int Length = 0;
-  bool Negative = false;
-  if (!NumberText(Part, Field, Text, Length, Negative)) return false;
-  if (Part.Kind == TKind::Str) {
-    std::memset(Out, ' ', static_cast<size_t>(Part.Width - Length));
-    std::memcpy(Out + Part.Width - Length, Text, static_cast<size_t>(Length));
+    Magnitude = std::string_view(Zeros, Part.Decimals > 0 ? Part.Decimals + 2 : 1);
     return true;
   }
-  if (Negative) {
-    ++Text;
-    --Length;
+  int j = 0;
+  Negative = Text[0] == '-';
+  if (Negative) ++j;
+  const int IntStart = j;
+  while (j < Length && Text[j] >= '0' && Text[j] <= '9') ++j;
+  const int IntDigits = j - IntStart;
+  if (IntDigits == 0 || (IntDigits > 1 && Text[IntStart] == '0')) return false;
+  bool NonZero = IntDigits > 1 || Text[IntStart] != '0';
+  if (Part.Decimals > 0) {
+    if (j >= Length || Text[j] != '.') return false;
+    ++j;
+    const int FracStart = j;
+    while (j < Length && Text[j] >= '0' && Text[j] <= '9') NonZero |= Text[j++] != '0';
+    if (j - FracStart != Part.Decimals) return false;
   }
-  std::memset(Out, '0', static_cast<size_t>(Part.Width - Length));
-  std::memcpy(Out + Part.Width - Length, Text, static_cast<size_t>(Length));
-  if (Negative)
-    for (int i = 0; i < Part.Width; ++i) Out[i] = static_cast<unsigned char>(92 - Out[i]);
+  if (j != Length || (Negative && !NonZero)) return false;
+  Magnitude = std::string_view(Text + IntStart, static_cast<size_t>(Length - IntStart));
+  return true;
+}
+
+// STR: the number's text in the width; a numeric key: its key form
+// (DbfPutNumber).
+bool TVxNtxKeyPlan::MakeNumber(const TPart& Part, const unsigned char* Field, unsigned char* Out) const {
+  std::string_view Magnitude;
+  bool Negative = false;
+  if (!NumberText(Part, Field, Magnitude, Negative)) return false;
+  DbfPutNumber(true, Negative, Magnitude, reinterpret_cast<char*>(Out), Part.Width,
+               Part.Kind == TKind::Str ? TDbfNumberForm::Str : TDbfNumberForm::Key);
   return true;
 }
 

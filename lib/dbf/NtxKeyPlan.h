@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "dbf/DbfExprParser.h"
@@ -62,8 +63,7 @@ class TVxNtxKeyPlan {
   bool AddFieldKey(const TDBFExprNode* Root);
   bool AddPart(const TDBFExprNode* Node);
   static bool FieldPart(const TDBFExprNode* Node, char Type, TPart& Part);
-  bool NumberText(const TPart& Part, const unsigned char* Field, const unsigned char*& Text, int& Length,
-                  bool& Negative) const;
+  bool NumberText(const TPart& Part, const unsigned char* Field, std::string_view& Magnitude, bool& Negative) const;
   bool MakeNumber(const TPart& Part, const unsigned char* Field, unsigned char* Out) const;
 
   std::vector<TPart> FParts;

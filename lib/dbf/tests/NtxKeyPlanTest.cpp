@@ -34,7 +34,7 @@ TEST(NtxKeyPlan, KeysAreTheEvaluatorsByteForByte) {
                    Rows);
   const char* Keys[] = {"NAME",       "UPPER(NAME)",           "CITY+NAME",
                         "DTOS(BORN)+NAME", "STR(QTY,5)",      "STR(QTY)",
-                        "STR(AMOUNT,9,2)+'-'+CITY", "STR(AMOUNT,4)", "UPPER(CITY)+STR(QTY,7)+UPPER(NAME)",
+                        "STR(AMOUNT,9,2)+'-'+CITY", "STR(AMOUNT,4)", "STR(QTY,2)+NAME", "UPPER(CITY)+STR(QTY,7)+UPPER(NAME)",
                         "QTY", "AMOUNT", "BORN", "ACTIVE"};
   for (bool Oem : {false, true})
     for (TDbfUpperFold Fold : {ufAuto, ufLocale, ufAscii})

@@ -15,6 +15,7 @@
 #include "dbf/NtxIndex.h"
 #include "data/Field.h"
 #include "dbf/DbfFieldCodec.h"
+#include "dbf/DbfNumberText.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/DateTime.h"
 #include "rtl/TextConv.h"
@@ -103,7 +104,7 @@ TEST(SmartDbf, EveryFieldOfTheClipperTableDecodesAsAnIndependentReaderSees) {
     if (!deleted) ++live;
     got += PeopleLine(deleted, AnsiToUtf8(TrimRight(t.FieldByName("NAME")->AsString())),
                       AnsiToUtf8(TrimRight(t.FieldByName("CITY")->AsString())),
-                      amount->IsNull() ? "" : DbfFloatText(amount->AsFloat(), 2),
+                      amount->IsNull() ? "" : TDbfNumberText(amount->AsFloat(), 2).Text(),
                       t.FieldByName("QTY")->IsNull() ? "" : t.FieldByName("QTY")->AsString(),
                       born->IsNull() ? "" : FormatDateTime("yyyymmdd", born->AsDateTime()),
                       active->IsNull() ? "N" : active->AsBoolean() ? "T" : "F");

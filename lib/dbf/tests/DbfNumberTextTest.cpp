@@ -1,0 +1,200 @@
+// Numbers written as text: STR, STRZERO, number keys and N fields write a
+// number one way, the DOS programs' (fixed point at every magnitude, every
+// digit the number holds, rounded as their run-time rounds, asterisks where
+// it does not fit), and indexes over such numbers keep their order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "dbf/DbfExprParser.h"
+#include "dbf/DbfFieldCodec.h"
+#include "dbf/DbfNumberText.h"
+#include "dbf/DbfNtx.h"
+#include "dbf/NtxIndex.h"
+#include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
+
+namespace vx {
+namespace {
+
+// One record of each: AMOUNT N(12,2), BIG N(20), I and J N(12), QTY N(5).
+class DbfNumberText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::MakeDbf(Name, {{"AMOUNT", 'N', 12, 2}, {"BIG", 'N', 20}, {"I", 'N', 12}, {"J", 'N', 12}, {"QTY", 'N', 5}},
+                     {{{"-9764.71", "18446744073709551616", "5000000000", "4000000000", "-7"}}});
+    Table.SetDBFFileName(Name);
+    Table.AccessMode()->SetAccessMode(0x12);
+    Table.Open();
+  }
+  // The value of Text on the record, in key mode (fields know their widths).
+  std::string ValueOf(const std::string& Text) {
+    TVxDbfExprParser P(&Table, poExtSyntax, TFilterOptions(), "", "");
+    P.SetKeyMode(true);
+    P.SetKeyExpr(Text, TFilterOptions(), "", poExtSyntax);
+    return VarToStr(P.Evaluate());
+  }
+  // The key of Expression for the values given for Fields.
+  std::string KeyFromValues(const std::string& Expression, const std::string& Fields, const Variant& Values) {
+    TVxDbfExprParser P(&Table, poExtSyntax, TFilterOptions(), "", "");
+    P.SetKeyMode(true);
+    P.SetKeyExpr(Expression, TFilterOptions(), "", poExtSyntax);
+    std::string Key;
+    P.KeyStringFromValues(Fields, Values, Key, ' ');
+    return Key;
+  }
+  testing::TempDir Dir;
+  std::string Name = Dir.File("n.dbf");
+  TVxDbfNtx Table{nullptr};
+};
+
+// Complements every character as a negative number's key does.
+std::string Negative(std::string Key) { return DbfComplementDigits(Key); }
+
+TEST_F(DbfNumberText, StrAndStrZeroWriteAsTheDosPrograms) {
+  struct Case {
+    const char* text;
+    const char* value;
+  } cases[] = {
+      // The decimal value rounds half away from zero, as the run-time's
+      // steps in floating point round it, whatever the binary double is.
+      {"STR(2.675, 5, 2)", " 2.68"},
+      {"STR(1.005, 5, 2)", " 1.01"},
+      {"STR(0.125, 5, 2)", " 0.13"},
+      {"STR(-4882.355, 12, 2)", "    -4882.36"},
+      {"STR(4882.355, 12, 2)", "     4882.36"},
+      {"STR(AMOUNT * 0.5, 12, 2)", "    -4882.36"},
+      {"STR(AMOUNT - AMOUNT / 2, 12, 2)", "    -4882.36"},
+      {"STR(0.5, 3)", "  1"},
+      {"STR(-2.5, 3)", " -3"},
+      {"STR(-0.001, 5, 2)", " 0.00"},
+      {"STR(9.995, 5, 2)", "10.00"},
+      // Fixed point at every magnitude, every digit the number holds.
+      {"STR(BIG, 20)", "18446744073709551616"},
+      {"STR(I * J, 22)", "  20000000000000000000"},
+      {"STR(10000000000000000000, 20)", "10000000000000000000"},
+      {"STR(9223372036854775808, 20)", " 9223372036854775808"},
+      {"STR(-9223372036854775808, 20)", "-9223372036854775808"},
+      {"STR(BIG, 24, 2)", " 18446744073709551616.00"},
+      {"STR(999999999999999, 15)", "999999999999999"},
+      {"STR(4503599627370495, 16)", "4503599627370495"},
+      {"STR(2251799813685248, 16)", "2251799813685248"},
+      {"STR(123456789012.345, 16, 3)", "123456789012.345"},
+      // Too wide for the width: asterisks.
+      {"STR(123456, 3)", "***"},
+      {"STR(-12.5, 4, 1)", "****"},
+      {"STR(BIG, 19)", "*******************"},
+      {"STR(99.995, 5, 2)", "*****"},
+      // STRZERO is STR with the blanks before it written as zeros.
+      {"STRZERO(7)", "0000000007"},
+      {"STRZERO(-5)", "00000000-5"},
+      {"STRZERO(7.5, 3)", "008"},
+      {"STRZERO(-2.5, 4)", "00-3"},
+      {"STRZERO(I, 12)", "005000000000"},
+      {"STRZERO(I * J, 20)", "20000000000000000000"},
+      {"STRZERO(1234, 3)", "***"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
+}
+
+TEST_F(DbfNumberText, NumberKeysAreFixedPointInTheKeysWidth) {
+  struct Case {
+    const char* key;
+    const char* fields;
+    Variant values;
+    std::string expected;
+  } cases[] = {
+      {"BIG", "BIG", Variant("10000000000000000000"), "10000000000000000000"},
+      {"BIG", "BIG", Variant(1e19), "10000000000000000000"},
+      {"BIG", "BIG", Variant("9223372036854775808"), "09223372036854775808"},
+      {"BIG", "BIG", Variant("18446744073709551616"), "18446744073709551616"},
+      {"BIG", "BIG", Variant("-9223372036854775809"), Negative("09223372036854775808")},
+      {"BIG", "BIG", Variant("9223372036854775807"), "09223372036854775807"},
+      {"BIG", "BIG", Variant("99999999999999999999"), std::string(20, '*')},
+      {"AMOUNT", "AMOUNT", Variant(-4882.355), Negative("000004882.36")},
+      {"AMOUNT", "AMOUNT", Variant(2.675), "000000002.68"},
+      {"AMOUNT", "AMOUNT", Variant(-0.001), "000000000.00"},
+      // Width 14 (capped), no decimals: 2 * 10^19 does not fit.
+      {"I * J", "I;J", VarArrayOf({Variant(5000000000LL), Variant(4000000000LL)}), std::string(14, '*')},
+      {"I * J", "I;J", VarArrayOf({Variant(-50000LL), Variant(40000LL)}), Negative("00002000000000")},
+      {"STR(AMOUNT - AMOUNT / 2, 12, 2)", "AMOUNT", Variant(-9764.71), "    -4882.36"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeyFromValues(c.key, c.fields, c.values), c.expected) << c.key;
+}
+
+// Every text an N field of up to 15 characters holds in its own form is
+// written back as it stands: the short way of the index keys copies it.
+TEST(DbfNumberTextRule, AFieldsOwnTextIsWrittenBackAsItStands) {
+  std::mt19937_64 Random(5);
+  for (int i = 0; i < 200000; ++i) {
+    const int Width = 1 + static_cast<int>(Random() % 15);
+    const int Decimals = Width < 3 ? 0 : static_cast<int>(Random() % (Width - 1));
+    const int IntDigits = std::max(1, Width - (Decimals ? Decimals + 1 : 0) - static_cast<int>(Random() % 3));
+    std::string Text = Random() % 2 && IntDigits < Width - (Decimals ? Decimals + 1 : 0) ? "-" : "";
+    for (int d = 0; d < IntDigits; ++d)
+      Text += static_cast<char>('0' + (d == 0 && IntDigits > 1 ? 1 + Random() % 9 : Random() % 10));
+    if (Decimals) {
+      Text += '.';
+      for (int d = 0; d < Decimals; ++d) Text += static_cast<char>('0' + Random() % 10);
+    }
+    if (Text.find_first_of("123456789") == std::string::npos && Text[0] == '-') Text.erase(0, 1);
+    double Value = 0;
+    ASSERT_TRUE(DbfReadNumber(Text, Value)) << Text;
+    ASSERT_EQ(TDbfNumberText(Value, Decimals).Text(), Text) << Width << "," << Decimals;
+  }
+}
+
+// A table of one N field and its records, opened exclusively, with an
+// index on Key built and active.
+struct TIndexedNumbers {
+  TIndexedNumbers(const testing::TFieldSpec& Field, const std::vector<const char*>& Values, const char* Key) {
+    std::vector<testing::TRow> Rows;
+    for (const char* V : Values) Rows.push_back({{V}});
+    testing::MakeDbf(Dir.File("t.dbf"), {Field}, Rows);
+    Table.SetDBFFileName(Dir.File("t.dbf"));
+    Table.AccessMode()->SetAccessMode(0x12);
+    Table.Open();
+    Index = static_cast<TVxNtxIndex*>(Table.Indexes()->Add());
+    Index->SetNTXFileName(Dir.File("t.ntx"));
+    Index->SetKeyExpresion(Key);
+    Index->CreateIndex(true);
+  }
+  testing::TempDir Dir;
+  TVxDbfNtx Table{nullptr};
+  TVxNtxIndex* Index = nullptr;
+};
+
+// An index over numbers of 19 digits and more walks in numeric order,
+// checks as sound, and finds each value's record.
+TEST(DbfNumberTextIndex, AnIndexOverHugeNumbersKeepsTheirOrder) {
+  const std::vector<const char*> Values = {"18446744073709551616", "-9223372036854775809", "7",
+                                           "10000000000000000000", "9223372036854775807",  "9223372036854775808",
+                                           "-1",                   "1000000000000000000"};
+  TIndexedNumbers N({"BIG", 'N', 20}, Values, "BIG");
+  std::vector<int> Order;
+  for (N.Table.First(); !N.Table.Eof(); N.Table.Next()) Order.push_back(N.Table.RecNo());
+  EXPECT_EQ(Order, (std::vector<int>{2, 7, 3, 8, 5, 6, 4, 1}));
+  const TNtxCheckResult R = N.Index->Check();
+  EXPECT_TRUE(R.Ok()) << R.Text();
+  for (int RecNo = 1; RecNo <= 8; ++RecNo) {
+    N.Table.First();
+    EXPECT_TRUE(N.Table.FindKey({Variant(Values[RecNo - 1])})) << Values[RecNo - 1];
+    EXPECT_EQ(N.Table.RecNo(), RecNo) << Values[RecNo - 1];
+  }
+}
+
+// An index on STR over arithmetic holds the keys the DOS programs build and
+// seek: a half cent rounds away from zero.
+TEST(DbfNumberTextIndex, AnIndexOnStrHoldsTheKeysTheDosProgramsSeek) {
+  TIndexedNumbers N({"AMOUNT", 'N', 12, 2}, {"-9764.71", "9764.71", "0.25", "5.35", "-0.01", "100.00"},
+                    "STR(AMOUNT-AMOUNT/2,12,2)");
+  const char* Keys[] = {"    -4882.36", "     4882.36", "        0.13", "        2.68", "       -0.01", "       50.00"};
+  for (int RecNo = 1; RecNo <= 6; ++RecNo)
+    EXPECT_EQ(N.Index->SeekKey(Keys[RecNo - 1], false, false, 0), RecNo) << Keys[RecNo - 1];
+  const TNtxCheckResult R = N.Index->Check();
+  EXPECT_TRUE(R.Ok()) << R.Text();
+}
+
+}  // namespace
+}  // namespace vx
