@@ -503,8 +503,8 @@ TEST_F(DbfExpr, ValuesOfFunctionsAndLiterals) {
 // filter or key text cannot ask for gigabytes. The error names the function
 // and the expression.
 TEST_F(DbfExpr, WidthsAreBounded) {
-  for (const char* text : {"SPACE(2000000000)", "STR(1,2000000000)", "STR(1,70000,2)", "STRZERO(1,9999999999)",
-                           "SPACE(65536)", "NAME = SPACE(99999)"}) {
+  for (const char* text : {"SPACE(2000000000)", "STR(1,2000000000)", "STR(1,70000,2)", "STR(1,0,2000000000)",
+                           "STRZERO(1,9999999999)", "SPACE(65536)", "NAME = SPACE(99999)"}) {
     try {
       ValueOn(text);
       ADD_FAILURE() << text;
