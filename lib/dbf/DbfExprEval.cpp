@@ -113,12 +113,35 @@ Variant NumberArithmetic(TDbfExprOperator Op, const Variant& L, const Variant& R
   }
 }
 
-// A numeric literal beside a text or a logical is its text, which the
-// variant comparison reads as it reads any text beside those; beside
-// anything else it is its number (Value, the literal's evaluated value).
-const Variant& Beside(const TDBFExprNode* Node, const Variant& Value, const Variant& Other) {
-  return Node->Kind == enConst && Node->HasNumber && (VarIsStr(Other) || VarType(Other) == varBoolean) ? Node->Data
-                                                                                                        : Value;
+// What the operand Node, of value Value, is compared as beside the other
+// operand's value Other: a numeric literal beside a text is its text as
+// written, beside a logical the truth of its number; otherwise Value.
+[[gnu::noinline]] const Variant& BesideOther(const TDBFExprNode* Node, const Variant& Value, const Variant& Other) {
+  if (Node->Kind == enConst && Node->HasNumber) {
+    static const Variant True(true), False(false);
+    if (Other.Type() == varString) return Node->Data;
+    if (Other.Type() == varBoolean) return Node->Number != 0 ? True : False;
+  }
+  return Value;
+}
+
+// The same, the cases that are none of those (a field's value, a text
+// literal) decided inline: a filter compares on every record.
+inline const Variant& Beside(const TDBFExprNode* Node, const Variant& Value, const Variant& Other) {
+  return Node->Kind == enConst && Node->HasNumber ? BesideOther(Node, Value, Other) : Value;
+}
+
+// The value of a Variant of an integer or real type, exactly (a long
+// double holds every Int64 and Double); false for any other type.
+bool ExactNumber(const Variant& V, long double& X) {
+  switch (V.Type()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64:
+      X = static_cast<long double>(V.AsInt64());
+      return true;
+    case varSingle: case varDouble: X = V.AsDouble(); return true;
+    default: return false;
+  }
 }
 
 // Width and decimals of an arithmetic node in key mode: at most 14 digits,
@@ -241,17 +264,17 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
   return v;
 }
 
-// A number compared with a numeric literal: the variant comparison would
-// read the literal's text on every record; its value, read when the
-// expression was parsed, gives the same relation (a text case-folded for
-// the comparison reads as the same number). Value is the operand on the
-// literal's other side; LiteralFirst when the literal is the left one.
-// False when this does not apply: the operands are compared as variants.
+// An integer or real compared with a numeric literal: the relation of the
+// two numbers, exact, as the variant comparison gives it for the
+// literal's value (a case-blind filter changes no number). Value is the
+// operand on the literal's other side; LiteralFirst when the literal is
+// the left one. False when this does not apply: the operands are compared
+// as variants.
 bool TVxDbfExprParser::LiteralRelation(const Variant& Value, const TDBFExprNode* Literal, bool LiteralFirst,
                                        TVariantRelationship& Relation) {
-  if (Literal->Kind != enConst || !Literal->HasNumber || !VarCompareNumberText(Value, Literal->Number, Relation))
-    return false;
-  if (LiteralFirst && Relation != vrEqual) Relation = Relation == vrLessThan ? vrGreaterThan : vrLessThan;
+  long double X = 0;
+  if (Literal->Kind != enConst || !Literal->HasNumber || !ExactNumber(Value, X)) return false;
+  Relation = LiteralFirst ? VarCompareReal(Literal->Number, X) : VarCompareReal(X, Literal->Number);
   return true;
 }
 
@@ -340,8 +363,10 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
     }
     case coIn: {
       Variant l = EvaluateNode(Node->Left);
-      for (TDBFExprNode* arg : Node->Args)
-        if (Compare(Node, l, Beside(arg, EvaluateNode(arg), l))) return Variant(true);
+      for (TDBFExprNode* arg : Node->Args) {
+        const Variant r = EvaluateNode(arg);
+        if (Compare(Node, Beside(Node->Left, l, r), Beside(arg, r, l))) return Variant(true);
+      }
       return Variant(false);
     }
     case coAdd:
@@ -401,24 +426,29 @@ bool TVxDbfExprParser::ComparisonHolds(TDBFExprNode* Node) {
   TDBFExprNode* Right = Node->Right;
   TVariantRelationship Relation;
   if (Right->Kind == enConst) {
-    // A constant on the right (the usual filter) is compared as it stands; a
-    // numeric literal needs no reading beside a number, and a numeric field
-    // beside one is compared as the variant comparison compares them, read
+    // A constant on the right (the usual filter) is compared as it stands
+    // (it is no date: only a numeric literal on the left is compared as
+    // other than its value); a numeric literal beside a number is compared
+    // as its number, exactly, and a numeric field beside one is read
     // without a Variant.
-    if (!Right->HasNumber) return Compare(Node, EvaluateNode(Left), Right->Data);
+    if (!Right->HasNumber) {
+      if (Left->Kind != enConst) return Compare(Node, EvaluateNode(Left), Right->Data);
+      const Variant l = EvaluateNode(Left);
+      return Compare(Node, Beside(Left, l, Right->Data), Right->Data);
+    }
     if (Left->Kind == enField && FieldRelation(Left, Right->Number, Relation))
       return RelationHolds(Node->Operator, Relation);
-    Variant l = EvaluateNode(Left);
+    const Variant l = EvaluateNode(Left);
     if (LiteralRelation(l, Right, false, Relation)) return RelationHolds(Node->Operator, Relation);
     return Compare(Node, l, Beside(Right, Right->Value, l));
   }
-  Variant l = EvaluateNode(Left);
-  Variant r = EvaluateNode(Right);
+  const Variant l = EvaluateNode(Left);
+  const Variant r = EvaluateNode(Right);
   if (LiteralRelation(r, Left, true, Relation)) return RelationHolds(Node->Operator, Relation);
   return Compare(Node, Beside(Left, l, r), r);
 }
 
-bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, long double TextValue,
+bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, long double Number,
                                      TVariantRelationship& Relation) const {
   if (FValuesMode || FKeyMode) return false;
   // The field types whose Value is a plain number (the integer and real
@@ -428,7 +458,7 @@ bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, long double TextV
     case ftFloat: {
       double V = 0;
       if (!Field->GetData(&V)) return false;
-      Relation = VarCompareNumberText(varDouble, V, TextValue);
+      Relation = VarCompareReal(V, Number);
       return true;
     }
     case ftSmallint:
@@ -437,13 +467,13 @@ bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, long double TextV
     case ftAutoInc: {
       int V = 0;
       if (!static_cast<TIntegerField*>(Field)->GetValue(V)) return false;
-      Relation = VarCompareNumberText(varInteger, V, TextValue);
+      Relation = VarCompareReal(V, Number);
       return true;
     }
     case ftLargeint: {
       int64_t V = 0;
       if (!static_cast<TLargeintField*>(Field)->GetValue(V)) return false;
-      Relation = VarCompareNumberText(varInt64, static_cast<long double>(V), TextValue);
+      Relation = VarCompareReal(static_cast<long double>(V), Number);
       return true;
     }
     default: return false;

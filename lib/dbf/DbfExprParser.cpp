@@ -573,17 +573,22 @@ TDBFExprNode* TVxDbfExprParser::ParsePrimary() {
     case etName: node = FBuilder->NewNode(enField, coNone, Variant(FTokenString), nullptr, nullptr); break;
     case etLiteral:
       if (FNumericLiteral) {
+        // The text as written stays the literal's text; whether it is a
+        // number is asked with the locale's decimal separator for ".".
         std::string text = FTokenString;
         const char sep = FormatSettings().DecimalSeparator;
         if (sep != '.')
           for (char& ch : text)
             if (ch == '.') ch = sep;
-        node = FBuilder->NewNode(enConst, coNone, Variant(text), nullptr, nullptr);
+        node = FBuilder->NewNode(enConst, coNone, Variant(FTokenString), nullptr, nullptr);
         node->DataType = ftFloat;
-        node->HasNumber = TryStrToFloat(text, node->Number);
+        long double read = 0;
+        node->HasNumber = TryStrToFloat(text, read);
         if (node->HasNumber) {
           node->ExactDecimals = LiteralExactDecimals(FTokenString);
-          node->Value = LiteralValue(FTokenString, node->Number);
+          node->Value = LiteralValue(FTokenString, read);
+          node->Number = VarIsOrdinal(node->Value) ? static_cast<long double>(node->Value.AsInt64())
+                                                   : static_cast<long double>(node->Value.AsDouble());
         }
       } else {
         node = FBuilder->NewNode(enConst, coNone, Variant(FTokenString), nullptr, nullptr);

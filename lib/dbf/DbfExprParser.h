@@ -12,13 +12,14 @@
 // Numbers, dates and logicals are read as the DOS programs read them. A
 // blank N field counts as 0, a blank L field as false and a blank D field
 // as the empty date, which lies below every date and whose YEAR, MONTH and
-// DAY are 0 (the field's own value stays Null: IS NULL asks the field). A
-// number written as a literal is a number wherever it stands (QTY = 1 + 2
-// is QTY 3), and a field's number and the same number written as a literal
-// are equal: the variant comparison reads a text in the number's own type
-// (VarCompareNumberText). A sum, difference or product of numbers whose
-// decimals are known (N fields, literals) is the decimal number exact
-// arithmetic makes of them, held as the Double its text reads as
+// DAY are 0 (the field's own value stays Null: IS NULL asks the field). A number
+// written as a literal is a number wherever it stands (QTY = 1 + 2 is QTY
+// 3): the number an N field holding its text reads as, compared with other
+// numbers exactly as that field is; beside a text it is its text as
+// written, beside a logical the truth of its number, on either side of a
+// comparison. A sum, difference or product of numbers whose decimals are
+// known (N fields, literals) is the decimal number exact arithmetic makes
+// of them, held as the Double its text reads as
 // (TDBFExprNode::ExactDecimals), so that AMT + NEG = 0.6 holds where the two
 // fields hold 0.40 and 0.200; a quotient is the Double division gives.
 // Integers whose sum, difference or product passes 64 bits, and integer N
@@ -105,13 +106,13 @@ struct TDBFExprNode {
   TField* Field = nullptr;
   // Levels of the subtree, this node included (at most DbfMaxExprNesting).
   int Height = 1;
-  // A numeric literal keeps its text as Data (beside a text or a logical
-  // it stays a text) and, when the text reads as a number, that number,
-  // read once when the expression is parsed: Number as the variant
-  // comparison reads the text (a comparison with a number uses it instead
-  // of reading the text again on every record), Value as the number it is
-  // everywhere else (an integer where it is written as one and fits 64
-  // bits, else the real an N field of that text reads as).
+  // A numeric literal keeps its text as written as Data (the literal
+  // beside a text, and a literal that reads as no number) and, when the
+  // text reads as a number, that number, read once when the expression is
+  // parsed: Value as the number it is (an integer where it is written as
+  // one and fits 64 bits, else the real an N field of that text reads as),
+  // Number the same exactly as a long double (a comparison with a number
+  // reads it without a Variant on every record).
   bool HasNumber = false;
   long double Number = 0;
   Variant Value;
@@ -247,11 +248,11 @@ class TVxDbfExprParser {
   // decided without a Variant.
   bool Holds(TDBFExprNode* Node);
   bool ComparisonHolds(TDBFExprNode* Node);
-  // The relation of a numeric field's value and a text read as TextValue,
-  // as the variant comparison gives it, the value read from the record as
-  // its field reads it, without a Variant; false when the field is Null, is
+  // The relation of a numeric field's value and Number, exact, as the
+  // variant comparison gives it, the value read from the record as its
+  // field reads it, without a Variant; false when the field is Null, is
   // not an integer or real field, or the expression reads given key values.
-  bool FieldRelation(const TDBFExprNode* Node, long double TextValue, TVariantRelationship& Relation) const;
+  bool FieldRelation(const TDBFExprNode* Node, long double Number, TVariantRelationship& Relation) const;
   Variant FunctionValue(TDBFExprNode* Node);
   Variant Argument(TDBFExprNode* Node, size_t Index);
   // A width argument of the function Name; raises EDatabaseError naming the

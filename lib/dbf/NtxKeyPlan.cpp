@@ -134,7 +134,8 @@ bool TVxNtxKeyPlan::AddPart(const TDBFExprNode* Node) {
       if (!FieldPart(Node, 'C', Part)) return false;
       break;
     case enConst: {
-      if (!VarIsStr(Node->Data)) return false;
+      // A numeric literal is a number: its key is the evaluator's.
+      if (!VarIsStr(Node->Data) || Node->HasNumber) return false;
       const std::string Text = Node->Data.AsString();
       Part.Kind = TKind::Const;
       Part.Bytes.assign(Text.begin(), Text.end());

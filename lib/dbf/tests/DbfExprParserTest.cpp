@@ -363,6 +363,52 @@ TEST_F(DbfExpr, LiteralsDatesAndLogicalsAsTheDosProgramsReadThem) {
   for (const Case& c : cases) EXPECT_EQ(AcceptedBy(dos, c.text), c.records) << c.text;
 }
 
+// A number literal is one number on both sides of a comparison: beside a
+// text it is its text as written (points and all), beside a logical the
+// truth of its number, beside a number the number an N field of its text
+// holds, compared as exactly as that field would be.
+TEST_F(DbfExpr, ANumberLiteralIsTheSameOnEitherSide) {
+  const std::string other = dir.File("literals.dbf");
+  testing::MakeDbf(other, {{"N1", 'N', 19}, {"VER", 'C', 5}},
+                   {{{"9223372036854775807", "1.5.3"}}, {{"1", "1.5"}}});
+  TVxSmartDbf literals(nullptr);
+  literals.SetDBFFileName(other);
+  literals.Open();
+  ASSERT_EQ(literals.FieldByName("N1")->DataType(), ftLargeint);
+  struct Case {
+    const char* text;
+    const char* records;
+  } cases[] = {
+      // Beside a text literal: texts, whichever side the number stands on.
+      {"2 > '10'", "12"},
+      {"'10' < 2", "12"},
+      {"1E5 >= '-'", "12"},
+      {"'-' <= 1E5", "12"},
+      {"1E5 IN ('-', '1E5')", "12"},
+      {"'1.5' = 1.5", "12"},
+      {"1.5 = '1.5'", "12"},
+      // Beside a text field: the points as written.
+      {"VER = 1.5.3", "1"},
+      {"1.5.3 = VER", "1"},
+      {"TRIM(VER) = 1.5", "2"},
+      // Beside a logical.
+      {"2 = .T.", "12"},
+      {".T. = 2", "12"},
+      {"0 = .F. .AND. .F. = 0", "12"},
+      // Beside a number: the literal's number is the field's.
+      {"N1 + 1 > N1", "12"},
+      {"N1 + 1 > 9223372036854775807", "1"},
+      {"9223372036854775807 < N1 + 1", "1"},
+      {"N1 + 1 = 9223372036854775807", ""},
+      {"N1 + 1 IN (9223372036854775807)", ""},
+      {"N1 = 9223372036854775807", "1"},
+      {"N1 * 1.0 > 9223372036854775806", "1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AcceptedBy(literals, c.text), c.records) << c.text;
+  const Variant text = ValueOn("1.5.3");
+  EXPECT_TRUE(VarIsStr(text) && text.AsString() == "1.5.3") << "a literal that reads as no number is its text";
+}
+
 TEST_F(DbfExpr, ErrorsOfTheText) {
   struct Case {
     const char* text;
