@@ -113,22 +113,34 @@ Variant NumberArithmetic(TDbfExprOperator Op, const Variant& L, const Variant& R
   }
 }
 
+bool IsDateType(TFieldType t) { return t == ftDate || t == ftDateTime; }
+
 // What the operand Node, of value Value, is compared as beside the other
 // operand's value Other: a numeric literal beside a text is its text as
-// written, beside a logical the truth of its number; otherwise Value.
+// written, beside a logical the truth of its number; a blank date beside a
+// date is day 0 (which lies below every date with a year); otherwise Value.
 [[gnu::noinline]] const Variant& BesideOther(const TDBFExprNode* Node, const Variant& Value, const Variant& Other) {
   if (Node->Kind == enConst && Node->HasNumber) {
     static const Variant True(true), False(false);
     if (Other.Type() == varString) return Node->Data;
     if (Other.Type() == varBoolean) return Node->Number != 0 ? True : False;
+  } else if (Value.Type() == varNull && Other.Type() == varDate && IsDateType(Node->DataType)) {
+    static const Variant DayZero = VarFromDateTime(DbfDayZero);
+    return DayZero;
   }
   return Value;
 }
 
-// The same, the cases that are none of those (a field's value, a text
-// literal) decided inline: a filter compares on every record.
+// The same, decided inline for an operand that is neither a numeric
+// literal nor Null (a filter compares on every record).
 inline const Variant& Beside(const TDBFExprNode* Node, const Variant& Value, const Variant& Other) {
-  return Node->Kind == enConst && Node->HasNumber ? BesideOther(Node, Value, Other) : Value;
+  return (Node->Kind == enConst && Node->HasNumber) || Value.Type() == varNull ? BesideOther(Node, Value, Other)
+                                                                               : Value;
+}
+
+// A blank date in arithmetic is day 0.
+void BlankDateAsDayZero(const TDBFExprNode* Node, Variant& Value) {
+  if (Value.Type() == varNull && IsDateType(Node->DataType)) Value = VarFromDateTime(DbfDayZero);
 }
 
 // The value of a Variant of an integer or real type, exactly (a long
@@ -156,6 +168,7 @@ void CapDigits(TDBFExprNode* node) {
 std::string DbfDateKey(TDateTime D) {
   int y = 0, m = 0, d = 0;
   DecodeDate(D, y, m, d);
+  if (y < 1 || y > 9999) return "00000000";
   return FourDigits(y) + TwoDigits(m) + TwoDigits(d);
 }
 
@@ -375,6 +388,8 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
     case coDivide: {
       Variant l = EvaluateNode(Node->Left);
       Variant r = EvaluateNode(Node->Right);
+      BlankDateAsDayZero(Node->Left, l);
+      BlankDateAsDayZero(Node->Right, r);
       if (FKeyMode) {
         const TDBFExprNode* a = Node->Left;
         const TDBFExprNode* b = Node->Right;
@@ -390,6 +405,8 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
       Variant result = NumberArithmetic(Node->Operator, l, r);
       if (Node->ExactDecimals >= 0 && VarType(result) == varDouble)
         result = Variant(DecimalNumber(result.AsDouble(), Node->ExactDecimals));
+      // Day 0 is the blank date.
+      if (result.Type() == varDate && result.AsDateTime() == DbfDayZero) result = Null();
       return result;
     }
     case coAssign: {
@@ -445,7 +462,7 @@ bool TVxDbfExprParser::ComparisonHolds(TDBFExprNode* Node) {
   const Variant l = EvaluateNode(Left);
   const Variant r = EvaluateNode(Right);
   if (LiteralRelation(r, Left, true, Relation)) return RelationHolds(Node->Operator, Relation);
-  return Compare(Node, Beside(Left, l, r), r);
+  return Compare(Node, Beside(Left, l, r), Beside(Right, r, l));
 }
 
 bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, long double Number,

@@ -12,7 +12,12 @@
 // Numbers, dates and logicals are read as the DOS programs read them. A
 // blank N field counts as 0, a blank L field as false and a blank D field
 // as the empty date, which lies below every date and whose YEAR, MONTH and
-// DAY are 0 (the field's own value stays Null: IS NULL asks the field). A number
+// DAY are 0 (the field's own value stays Null: IS NULL asks the field). In
+// arithmetic the empty date is day 0 of the DOS programs' calendar, whose
+// day numbers are Julian day numbers (DbfDayZero): D2 - BORN is D2's day
+// number, BORN + 1 is day 1, a day without a year (YEAR 0, DTOS 00000000),
+// and a result of day 0 is the empty date again. Beside such a day the
+// empty date compares as day 0 (BORN - 1 < BORN < BORN + 1). A number
 // written as a literal is a number wherever it stands (QTY = 1 + 2 is QTY
 // 3): the number an N field holding its text reads as, compared with other
 // numbers exactly as that field is; beside a text it is its text as
@@ -306,7 +311,13 @@ std::vector<std::string> DbfFieldNamesOf(const TDBFExprNode* Node);
 // does not match.
 bool DbfVarLike(const Variant& Value, const Variant& Pattern, bool CaseInsensitive, char AnySeq, char AnyChar);
 
-// Key pieces: yyyymmdd, yyyymmddhhnnss, hhnnss.
+// Day 0 of the DOS programs' calendar, whose day numbers are Julian day
+// numbers (2004-03-15 is day 2,453,080): what a blank date counts as in
+// arithmetic.
+constexpr TDateTime DbfDayZero = -2415019;
+
+// Key pieces: yyyymmdd, yyyymmddhhnnss, hhnnss. A day without a year of
+// four digits (before 0001-01-01, after 9999-12-31) has the date 00000000.
 std::string DbfDateKey(TDateTime D);
 std::string DbfDateTimeKey(TDateTime D);
 std::string DbfTimeKey(TDateTime D);

@@ -409,6 +409,51 @@ TEST_F(DbfExpr, ANumberLiteralIsTheSameOnEitherSide) {
   EXPECT_TRUE(VarIsStr(text) && text.AsString() == "1.5.3") << "a literal that reads as no number is its text";
 }
 
+// In arithmetic a blank date is day 0 of the DOS programs' calendar: the
+// day number of a date is its distance from a blank one, and a blank date
+// plus or minus days is a day that has no year (DTOS 00000000). Day 0
+// itself is the blank date again. A blank date's own comparisons, YEAR,
+// MONTH, DAY and DTOS stay as they are.
+TEST_F(DbfExpr, ABlankDateIsDayZeroInArithmetic) {
+  const std::string other = dir.File("dates.dbf");
+  testing::MakeDbf(other, {{"D", 'D', 8}, {"D2", 'D', 8}},
+                   {{{"", ""}}, {{"", "20040315"}}, {{"20040315", ""}}, {{"20040315", "20040316"}}});
+  TVxSmartDbf dates(nullptr);
+  dates.SetDBFFileName(other);
+  dates.Open();
+  struct Case {
+    const char* text;
+    const char* records;
+  } cases[] = {
+      {"D + 1 > D", "1234"},
+      {"D - 1 < D", "1234"},
+      {"D + 1 > D2", "13"},
+      {"D2 - D > 0", "24"},
+      {"D2 - D = 2453080", "2"},  // the DOS programs' day number of 2004-03-15
+      {"D2 - D < 0", "3"},
+      {"D2 - D = 0", "1"},
+      {"D + 1 = D2", "4"},
+      {"D + 1 - 1 = D", "1234"},
+      {"D + 2453080 = GETDATE('2004.03.15.')", "12"},
+      {"D2 IN (D + 1, D - 1)", "4"},
+      {"D + 1 - 1 IS NULL", "12"},
+      // The blank date itself.
+      {"D < D2", "24"},
+      {"D = D2", "1"},
+      {"D IS NULL", "12"},
+      {"YEAR(D) = 0 .AND. MONTH(D) = 0 .AND. DAY(D) = 0", "12"},
+      {"DTOS(D) = '        '", "12"},
+      // Days without a year.
+      {"YEAR(D + 1) = 0 .AND. DAY(D - 1) = 0", "12"},
+      {"DTOS(D + 1) = '00000000' .AND. DTOS(D - 1) = '00000000'", "12"},
+      {"DTOS(D + 1 - 1) = '        '", "12"},
+      {"DTOS(D + 2453081) = '20040316'", "12"},
+      {"DTOS(D + 3000000) = '35010815'", "12"},
+      {"DTOS(D + 3000000) = '00000000'", "34"},  // past 9999
+  };
+  for (const Case& c : cases) EXPECT_EQ(AcceptedBy(dates, c.text), c.records) << c.text;
+}
+
 TEST_F(DbfExpr, ErrorsOfTheText) {
   struct Case {
     const char* text;

@@ -714,5 +714,28 @@ TEST(NtxIndex, AnExclusiveTableWritesItsIndexesAtClose) {
   EXPECT_TRUE(T.Ntx->Check().Ok());
 }
 
+// A key of date arithmetic is the DOS programs' key: a blank date plus a
+// day is a day without a year, which DTOS writes as 00000000, so their
+// seek of that key finds the record, and so does a search for a blank date.
+TEST(NtxIndex, AKeyOfABlankDatePlusADayIsADayWithoutAYear) {
+  testing::TempDir Dir;
+  const std::string Table = Dir.File("born.dbf");
+  testing::MakeDbf(Table, {{"BORN", 'D', 8}}, {{{"20040315"}}, {{""}}});
+  TVxDbfNtx T(nullptr);
+  T.SetDBFFileName(Table);
+  T.AccessMode()->SetAccessMode(0x12);
+  T.Open();
+  auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+  I->SetNTXFileName(Dir.File("born.ntx"));
+  I->SetKeyExpresion("DTOS(BORN+1)");
+  I->CreateIndex(false);
+  EXPECT_EQ(I->SeekKey("00000000", false, false, 0), 2);
+  EXPECT_EQ(I->SeekKey("20040316", false, false, 0), 1);
+  I->SetActive(true);
+  EXPECT_TRUE(T.FindKey({Null()}));
+  EXPECT_EQ(T.RecNo(), 2);
+  EXPECT_TRUE(I->Check().Ok());
+}
+
 }  // namespace
 }  // namespace vx
