@@ -444,12 +444,11 @@ bool TVxDbfExprParser::ComparisonHolds(TDBFExprNode* Node) {
   TVariantRelationship Relation;
   if (Right->Kind == enConst) {
     // A constant on the right (the usual filter) is compared as it stands
-    // (it is no date: only a numeric literal on the left is compared as
-    // other than its value); a numeric literal beside a number is compared
+    // with a field's value; a numeric literal beside a number is compared
     // as its number, exactly, and a numeric field beside one is read
     // without a Variant.
     if (!Right->HasNumber) {
-      if (Left->Kind != enConst) return Compare(Node, EvaluateNode(Left), Right->Data);
+      if (Left->Kind == enField) return Compare(Node, FieldValue(Left), Right->Data);
       const Variant l = EvaluateNode(Left);
       return Compare(Node, Beside(Left, l, Right->Data), Right->Data);
     }
