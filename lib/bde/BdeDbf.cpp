@@ -157,6 +157,12 @@ class TDbfTableCursor : public TBdeCursor {
   bool Read(int64_t Row, TBdeRow& Values) override {
     return EngineStep([&] { return ReadRow(Row, Values); });
   }
+  bool ReadReal(int64_t Row, int Field, double& Value) override {
+    return EngineStep([&] {
+      TField* F = Field >= 0 && Field < static_cast<int>(FFields.size()) ? FFields[static_cast<size_t>(Field)] : nullptr;
+      return F != nullptr && Position(Row) && FTable->GetFieldReal(F, Value);
+    });
+  }
   int RecordCount() override { return FTable->RecordCount(); }
   int RecNo(int64_t Row) override { return static_cast<int>(Row); }
   int64_t RowOfRecNo(int RecNo) override { return RecNo > 0 && FTable->AcceptRecordNo(RecNo) ? RecNo : 0; }

@@ -44,6 +44,10 @@ class TBdeCursor {
   virtual int64_t Step(int64_t Row, bool Forward) = 0;
   // Reads a row; false when it no longer exists.
   virtual bool Read(int64_t Row, TBdeRow& Values) = 0;
+  // The number the field of number Field + 1 holds in Row, read as a real,
+  // where Read gives the field no value because its native form cannot
+  // hold it (TDataSet::GetFieldReal); false when it holds no number.
+  virtual bool ReadReal(int64_t /*Row*/, int /*Field*/, double& /*Value*/) { return false; }
   virtual int RecordCount() = 0;
   // The record number the class library shows for a row (1-based), -1 when
   // none; and the row of a record number, 0 when none.

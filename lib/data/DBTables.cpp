@@ -446,6 +446,15 @@ bool TDBDataSet::GetFieldData(TField* Field, void* Buffer) {
   return true;
 }
 
+bool TDBDataSet::GetFieldReal(TField* Field, double& Value) {
+  TRecordBuffer B = StateBuffer();
+  if (!B || !FCursor || IsCalculated(Field)) return false;
+  const TBdeRecord& R = Rec(B);
+  const int Index = Field->FieldNo() - 1;
+  if (R.Row == 0 || Index < 0 || Index >= static_cast<int>(R.Values.size()) || R.Changed[Index]) return false;
+  return FCursor->ReadReal(R.Row, Index, Value);
+}
+
 void TDBDataSet::SetFieldData(TField* Field, const void* Buffer) {
   TRecordBuffer B = StateBuffer();
   if (!B) return;

@@ -80,6 +80,8 @@ class TDBDataSet : public TDataSet {
   void SetDatabaseName(const std::string& Value);
 
   bool GetFieldData(TField* Field, void* Buffer) override;
+  // From the cursor, for a value of the row as read (not one set since).
+  bool GetFieldReal(TField* Field, double& Value) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
   using TDataSet::GetFieldData;
   using TDataSet::SetFieldData;

@@ -943,6 +943,7 @@ void TDataSet::UpdateCalcFields() {
 // --- Field data ----------------------------------------------------------------------------------
 
 bool TDataSet::GetFieldData(TField*, void*) { return false; }
+bool TDataSet::GetFieldReal(TField*, double&) { return false; }
 
 bool TDataSet::ReadFieldData(TField* Field, void* Buffer) {
   if (Field->FDirectRead && Field->FDataSet == this) return Field->FDirectRead(Field, Buffer);

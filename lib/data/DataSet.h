@@ -202,6 +202,13 @@ class TDataSet : public TComponent {
   bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
     return NativeFormat || !Buffer ? GetFieldData(Field, Buffer) : GetConvertedFieldData(Field, Buffer);
   }
+  // The number a numeric field's slot holds in the selected buffer, read as
+  // a real: also where the field's native form cannot hold it (an integer
+  // field whose digits pass 64 bits, whose own value then reads as Null).
+  // False when the slot holds no number; the base knows no slots. The DBF
+  // engine's conditions read such a value as this real, as the DOS
+  // programs do.
+  virtual bool GetFieldReal(TField* Field, double& Value);
   // Writes a field's native value (nullptr: null) into the selected buffer,
   // then raises the field-change data event.
   virtual void SetFieldData(TField* Field, const void* Buffer);

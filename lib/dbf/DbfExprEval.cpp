@@ -11,7 +11,6 @@
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfFieldDefs.h"
 #include "dbf/DbfNumberText.h"
-#include "dbf/SmartDbf.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
 #include "rtl/DateTime.h"
@@ -50,17 +49,12 @@ Variant BlankFieldValue(TFieldType Type) {
 
 // The same for a field whose own value is Null. An integer N field whose
 // text passes the 64 bits of that value reads as Null too; it counts as
-// the real its text reads as.
+// the real its text reads as, whichever dataset shows the field (the
+// engine's table, or a BDE table over it).
 Variant BlankFieldValue(TField* Field) {
-  if (Field->DataType() == ftLargeint) {
-    auto* Table = dynamic_cast<TVxSmartDbf*>(Field->DataSet());
-    const auto* Def = static_cast<const TVxDbfFieldDef*>(Field->EngineData());
-    TRecordBuffer Record = nullptr;
-    double Real = 0;
-    if (Table != nullptr && Def != nullptr && Table->GetActiveRecBuf(Record) &&
-        DbfGetFieldReal(*Def, reinterpret_cast<const unsigned char*>(Record), Real))
-      return Variant(Real);
-  }
+  double Real = 0;
+  if (Field->DataType() == ftLargeint && Field->DataSet() != nullptr && Field->DataSet()->GetFieldReal(Field, Real))
+    return Variant(Real);
   return BlankFieldValue(Field->DataType());
 }
 

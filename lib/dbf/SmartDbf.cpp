@@ -757,6 +757,13 @@ bool TVxSmartDbf::GetFieldData(TField* Field, void* Buffer) {
   return OtherFieldData(*def, Buffer);
 }
 
+bool TVxSmartDbf::GetFieldReal(TField* Field, double& Value) {
+  const auto* Def = Field->FieldKind() == fkData ? static_cast<const TVxDbfFieldDef*>(Field->EngineData()) : nullptr;
+  TRecordBuffer Record = nullptr;
+  return Def != nullptr && GetActiveRecBuf(Record) &&
+         DbfGetFieldReal(*Def, reinterpret_cast<const unsigned char*>(Record), Value);
+}
+
 template <char Type>
 bool TVxSmartDbf::DirectRead(const TField* Field, void* Buffer) {
   auto* self = static_cast<TVxSmartDbf*>(Field->DataSet());

@@ -206,6 +206,8 @@ class TVxSmartDbf : public TDataSet {
   // their own reader (DirectRead, installed when the table opens), past this
   // override: a descendant that answers for them otherwise installs none.
   bool GetFieldData(TField* Field, void* Buffer) override;
+  // The record's N slot read as a real (DbfGetFieldReal).
+  bool GetFieldReal(TField* Field, double& Value) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
   int Translate(const char* Src, char* Dest, bool ToOem) override;
   Variant GetStateFieldValue(TDataSetState State, TField* Field) override;

@@ -10,6 +10,7 @@
 #include "rtl/FileHandles.h"
 #include "rtl/Files.h"
 #include "testing/bde/BdeTestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx::testing {
 namespace {
@@ -257,6 +258,35 @@ TEST_F(BdeTable, FiltersReadNumbersAsTheDosPrograms) {
     T->SetFilter(C.Filter);
     T->First();
     EXPECT_EQ(Rows(*T), C.Rows) << C.Filter;
+  }
+}
+
+// An integer N field whose digits pass 64 bits (N(20) holding
+// 99999999999999999999) reads as Null in the field, but as the real it is
+// in a condition, as the DOS programs read it; a blank one counts as 0.
+TEST_F(BdeTable, FiltersReadIntegersPastSixtyFourBitsAsReals) {
+  MakeDbf((Dir.Path() / "BER" / "NAGY.DBF").string(), {{"N20", 'N', 20}},
+          {{{"99999999999999999999"}}, {{"-9999999999999999999"}}, {{"5"}}, {{"0"}}, {{""}}, {{"-1"}}});
+  auto T = Table("C:\\BER", "NAGY.DBF");
+  T->SetReadOnly(true);
+  T->Open();
+  EXPECT_TRUE(T->FieldByName("N20")->IsNull()) << "the field's own value";
+  struct Case {
+    const char* Filter;
+    const char* RecNos;
+  } Cases[] = {
+      {"N20 > 0", "13"},
+      {"N20 = 0", "45"},
+      {"N20 < 0", "26"},
+      {"N20 = 99999999999999999999", "1"},
+      {"N20 < -9223372036854775807", "2"},
+  };
+  T->SetFiltered(true);
+  for (const Case& C : Cases) {
+    T->SetFilter(C.Filter);
+    std::string Shown;
+    for (T->First(); !T->Eof(); T->Next()) Shown += std::to_string(T->RecNo());
+    EXPECT_EQ(Shown, C.RecNos) << C.Filter;
   }
 }
 
