@@ -262,19 +262,35 @@ int XColumn(sqlite3_vtab_cursor* Cursor, sqlite3_context* Ctx, int Column) {
       return SQLITE_OK;
     }
     switch (C.Kind) {
-      case ckText: ResultText(Ctx, TrimFieldText(F->AsString())); break;
-      case ckMemo: ResultText(Ctx, F->AsString()); break;
-      case ckInteger: sqlite3_result_int64(Ctx, F->Value().AsInt64()); break;
-      case ckFloat: sqlite3_result_double(Ctx, F->AsFloat()); break;
-      case ckDate: ResultText(Ctx, SqlDate(F->AsDateTime())); break;
-      case ckDateTime: ResultText(Ctx, SqlDateTime(F->AsDateTime())); break;
-      case ckTime: ResultText(Ctx, SqlTime(F->AsDateTime())); break;
-      case ckBoolean: sqlite3_result_int(Ctx, F->AsBoolean() ? 1 : 0); break;
+      case ckText: ResultText(Ctx, TrimFieldText(F->AsString())); return SQLITE_OK;
+      case ckMemo: ResultText(Ctx, F->AsString()); return SQLITE_OK;
       case ckBlob: {
         const std::string Bytes = F->AsString();
         sqlite3_result_blob(Ctx, Bytes.data(), static_cast<int>(Bytes.size()), SQLITE_TRANSIENT);
-        break;
+        return SQLITE_OK;
       }
+      default: break;
+    }
+    // A slot that is not blank may still hold no value the engine can read
+    // (a damaged number, an invalid date): NULL, as everywhere. An integer
+    // past 64 bits is the real it is.
+    const Variant V = F->Value();
+    double Real = 0;
+    if (VarIsNull(V)) {
+      if (C.Kind == ckInteger && T->GetFieldReal(F, Real))
+        sqlite3_result_double(Ctx, Real);
+      else
+        sqlite3_result_null(Ctx);
+      return SQLITE_OK;
+    }
+    switch (C.Kind) {
+      case ckInteger: sqlite3_result_int64(Ctx, V.AsInt64()); break;
+      case ckFloat: sqlite3_result_double(Ctx, V.AsDouble()); break;
+      case ckDate: ResultText(Ctx, SqlDate(V.AsDateTime())); break;
+      case ckDateTime: ResultText(Ctx, SqlDateTime(V.AsDateTime())); break;
+      case ckTime: ResultText(Ctx, SqlTime(V.AsDateTime())); break;
+      case ckBoolean: sqlite3_result_int(Ctx, V.AsBoolean() ? 1 : 0); break;
+      default: break;
     }
     return SQLITE_OK;
   } catch (const std::exception& E) {
@@ -641,7 +657,8 @@ void ResultFieldType(const char* DeclType, const std::vector<std::vector<TSqlCel
   const std::string D = UpperCase(DeclType ? DeclType : "");
   int Width = 0, Decimals = 0;
   if (std::sscanf(D.c_str(), "NUMERIC(%d,%d)", &Width, &Decimals) == 2 && !AnyText && !AnyBlob) {
-    if (Decimals > 0) {
+    if (Decimals > 0 || AnyFloat) {
+      // An integer column holds reals where its numbers pass 64 bits.
       Type = ftFloat;
       Precision = Decimals;
     } else {

@@ -6,6 +6,7 @@
 #include "data/DbConsts.h"
 #include "rtl/DateTime.h"
 #include "testing/bde/BdeTestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx::testing {
 namespace {
@@ -157,6 +158,28 @@ TEST_F(BdeQuery, ParameterValuesAreDataNeverSql) {
   }
   EXPECT_EQ(Select("SELECT COUNT(*) FROM TULDAT"), "5\n");
   ExpectIndexesSound();
+}
+
+// A value the engine cannot read (a damaged N slot, an invalid date, an L
+// slot of another letter) is NULL to SQL, never an error of the whole
+// statement nor another value; an integer whose digits pass 64 bits is the
+// real it is.
+TEST_F(BdeQuery, AValueThatCannotBeReadIsNull) {
+  MakeDbf((Dir.Path() / "BER" / "2024" / "ERTEKEK.DBF").string(),
+          {{"ID", 'N', 3}, {"N20", 'N', 20}, {"AR", 'N', 8, 2}, {"NAP", 'D', 8}, {"JO", 'L', 1}},
+          {{{"1", "99999999999999999999", "1.50", "20240131", "T"}},
+           {{"2", "12a", "x.yz", "20241345", "?"}},
+           {{"3", "", "", "", ""}},
+           {{"4", "-5", "-0.25", "20000229", "F"}}});
+  EXPECT_EQ(Select("SELECT ID, N20 FROM ERTEKEK WHERE ID = 1"), "1|1E20\n");
+  EXPECT_EQ(Select("SELECT ID, N20, AR, NAP, JO FROM ERTEKEK ORDER BY ID"),
+            "1|1E20|1,5|2024.01.31.|True\n"
+            "2||||\n"
+            "3||||\n"
+            "4|-5|-0,25|2000.02.29.|False\n");
+  EXPECT_EQ(Select("SELECT COUNT(N20), COUNT(AR), COUNT(NAP), COUNT(JO) FROM ERTEKEK"), "2|2|2|2\n");
+  EXPECT_EQ(Select("SELECT ID FROM ERTEKEK WHERE N20 > 0"), "1\n");
+  EXPECT_EQ(Select("SELECT ID FROM ERTEKEK WHERE NAP IS NULL ORDER BY ID"), "2\n3\n");
 }
 
 TEST_F(BdeQuery, RefusesWhatWouldNotReachTheTables) {
