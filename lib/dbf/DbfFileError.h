@@ -1,7 +1,8 @@
 // The engine's errors about one file of a table (the table file, its memo
-// file, an index file): the engine's own text, with the file as the program
-// named it and what is wrong with it, so that a program can tell its user
-// why a table cannot be used without looking at the files again.
+// file, an index file), when it opens or while it is open: the engine's own
+// text, with the file as the program named it and what is wrong with it, so
+// that a program can tell its user why a table cannot be used without
+// looking at the files again.
 #pragma once
 
 #include <string>
@@ -16,6 +17,9 @@ enum TDbfFileFault {
   dffHeld,        // another program holds it: its share mode or its lock keeps this open out
   dffUnreadable,  // the system refuses the open for another reason (permissions ...)
   dffDamaged,     // it opens but is not what it should be: not a table or an index, a damaged header or page
+  // Refusals of a table already open, which holds until the table is opened again:
+  dffReplaced,    // another file was moved over its name, or it was removed
+  dffRebuilt,     // another program built another index under its name (key, FOR condition, size or flags)
 };
 
 class EDbfFileError : public Exception {

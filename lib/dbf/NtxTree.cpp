@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfLocks.h"
 #include "dbf/ProxyStream.h"
 #include "rtl/Exceptions.h"
@@ -328,8 +329,9 @@ void TVxNtxTree::Refuse(const TDefinition& Now) const {
   Note("key size", std::to_string(Now.KeySize), std::to_string(FDefinition.KeySize));
   Note("unique", Flag(Now.Unique), Flag(FDefinition.Unique));
   Note("descending", Flag(Now.Desc), Flag(FDefinition.Desc));
-  throw Exception("TVxNtxIndex: File \"" + FFileName + "\" was rebuilt for another index while it was open (" +
-                  Changes + "): open the table again");
+  throw EDbfFileError(dffRebuilt, FFileName,
+                      "TVxNtxIndex: File \"" + FFileName + "\" was rebuilt for another index while it was open (" +
+                          Changes + "): open the table again");
 }
 
 void TVxNtxTree::CheckFileOnDisk() const { FStream->CheckFileOnDisk("TVxNtxIndex: "); }

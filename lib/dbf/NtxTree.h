@@ -250,7 +250,8 @@ class TVxNtxTree {
     bool operator==(const TDefinition&) const = default;
   };
   static TDefinition DefinitionOf(const unsigned char* Header);
-  // Raises the error of a file that now holds another index than Now.
+  // Raises the error (EDbfFileError, dffRebuilt) of a file that now holds
+  // another index than Now.
   [[noreturn]] void Refuse(const TDefinition& Now) const;
   // Raises when the file is no longer the one on the disk under its name.
   void CheckFileOnDisk() const;

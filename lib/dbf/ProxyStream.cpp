@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfMemMgr.h"
 #include "rtl/ClassBuilder.h"
@@ -228,6 +229,7 @@ TFileStamp TProxyStream::Stamp() const { return FProxyStreamType == pstFile ? Fi
 void TProxyStream::NoteOpened(std::string DiskPath) {
   if (FHandle < 0) return;
   FOpened = FileGetStamp(FHandle);
+  FReplacementTold = false;
   FDiskPath = std::move(DiskPath);
   std::error_code Error;  // no current folder any more: the path stays as it is
   if (!FDiskPath.empty() && FDiskPath[0] != '/')
@@ -239,9 +241,11 @@ bool TProxyStream::IsFileOnDisk() const {
 }
 
 void TProxyStream::CheckFileOnDisk(const std::string& Who) const {
-  if (!IsFileOnDisk())
-    throw Exception(Who + "File \"" + FFileName +
-                    "\" was replaced or removed on disk while it was open: open the table again");
+  if (IsFileOnDisk()) return;
+  FReplacementTold = true;
+  throw EDbfFileError(dffReplaced, FFileName,
+                      Who + "File \"" + FFileName +
+                          "\" was replaced or removed on disk while it was open: open the table again");
 }
 
 bool TProxyStream::StampsAreLocal() const { return FProxyStreamType == pstFile && FileStampsAreLocal(FHandle); }

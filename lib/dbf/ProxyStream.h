@@ -127,9 +127,13 @@ class TProxyStream : public TPersistent {
   // name's removal, leaves the handle on a file nobody reads any more.
   // One call to the system. The streams: always true.
   bool IsFileOnDisk() const;
-  // Raises, with a message that starts with Who and names the file, when
-  // the file is not IsFileOnDisk: a write to it would be lost.
+  // Raises EDbfFileError (dffReplaced), with a message that starts with Who
+  // and names the file, when the file is not IsFileOnDisk: a write to it
+  // would be lost.
   void CheckFileOnDisk(const std::string& Who) const;
+  // Whether CheckFileOnDisk has raised since the file was opened: its
+  // caller was told that the file is no longer the one on the disk.
+  bool ReplacementTold() const { return FReplacementTold; }
   // FileStampsAreLocal of the file; false for other kinds of stream.
   bool StampsAreLocal() const;
   // Replaces the content with the file FileName (opened read-only, others may
@@ -142,6 +146,7 @@ class TProxyStream : public TPersistent {
   // The open file's disk path (absolute) and stamp, for IsFileOnDisk.
   std::string FDiskPath;
   TFileStamp FOpened;
+  mutable bool FReplacementTold = false;
   void NoteOpened(std::string DiskPath);
   std::unique_ptr<TAccessMode> FAccessMode;
   std::string FFileName;

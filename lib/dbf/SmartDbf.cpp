@@ -15,6 +15,7 @@
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfFileError.h"
 #include "dbf/DbfIndex.h"
+#include "dbf/DbfIndexDefs.h"
 #include "dbf/NestedDbf.h"
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfMemMgr.h"
@@ -413,11 +414,21 @@ void TVxSmartDbf::BindEngineData() {
 
 void TVxSmartDbf::InternalClose() {
   // The indexes' pending pages go first. A write that fails there is raised
-  // once everything else has been let go.
+  // once everything else has been let go; but not again the refusal of an
+  // index file replaced or removed beneath the table that was raised
+  // already: its pages have nowhere to go, and that was told.
+  std::vector<std::string> told;
+  if (FDBFIndexDefs)
+    for (int i = 0; i < FDBFIndexDefs->Count(); ++i)
+      if (TVxDbfIndexBag* bag = FDBFIndexDefs->GetItem(i); bag->IsOpen() && bag->Stream()->ReplacementTold())
+        told.push_back(bag->Stream()->FileName());
   std::exception_ptr failure;
   if (FIndexes)
     for (int i = 0; i < FIndexes->Count(); ++i) try {
         if (FIndexes->GetItem(i)->IsOpen()) FIndexes->GetItem(i)->EndUpdate();
+      } catch (const EDbfFileError& e) {
+        const bool again = e.Fault() == dffReplaced && std::find(told.begin(), told.end(), e.FileName()) != told.end();
+        if (!failure && !again) failure = std::current_exception();
       } catch (...) {
         if (!failure) failure = std::current_exception();
       }

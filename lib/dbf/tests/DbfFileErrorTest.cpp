@@ -1,5 +1,7 @@
-// An open that one of a table's files stops raises EDbfFileError: the
-// engine's own text, with the file as the program named it and its fault.
+// An open that one of a table's files stops raises EDbfFileError, and so
+// does a table already open that finds one of its files replaced or
+// rebuilt beneath it: the engine's own text, with the file as the program
+// named it and its fault.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "dbf/NtxFormat.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/FileHandles.h"
+#include "rtl/Variant.h"
 #include "testing/TestSupport.h"
 
 namespace vx {
@@ -84,6 +87,98 @@ TEST(DbfFileError, AnOpenNamesTheFileThatStopsItAndItsFault) {
     }
     FileClose(Held);
   }
+}
+
+// Another file moved over one of an open table's files (mv, a restore), or
+// another index built under an index's name (a DOS program's INDEX ON ...
+// TO the same name): the table refuses to go on with that file until it is
+// opened again, and says so once. Its Close (an exclusive open keeps its
+// index pages until then) closes without raising the refusal again, and
+// the table opens again on the files as they now are.
+TEST(DbfFileError, AFileReplacedOrRebuiltBeneathAnOpenTableIsRefusedOnce) {
+  enum TWhich { Table, Memo, Index };
+  auto MovedOver = [](const std::string& File) {
+    fs::copy_file(File, File + ".new");
+    fs::rename(File + ".new", File);
+  };
+  auto RebuiltForCity = [](const std::string& File) {
+    testing::WriteFileBytes(File, testing::ReadFileBytes(testing::FixturePath("clipper/p_city.ntx")));
+  };
+  auto Append = [](TVxDbfNtx& T) {
+    T.AppendRecord({"Zoe", "Pécs", 1, 2, Null(), true, "a note"});
+  };
+  auto Seek = [](TVxDbfNtx& T) { static_cast<TVxNtxIndex*>(T.Indexes()->GetItem(0))->SeekKey("Anna", true, false, 0); };
+  constexpr unsigned Shared = fmOpenReadWrite | fmShareDenyNone, Exclusive = fmOpenReadWrite | fmShareExclusive;
+  struct Case {
+    const char* What;
+    TWhich File;
+    unsigned Mode;
+    std::function<void(const std::string&)> Change;
+    std::function<void(TVxDbfNtx&)> Use;
+    TDbfFileFault Fault;
+    const char* Text;
+  } Cases[] = {
+      {"the table moved over", Table, Shared, MovedOver, Append, dffReplaced, "was replaced or removed on disk"},
+      {"the memo file moved over", Memo, Shared, MovedOver, Append, dffReplaced, "was replaced or removed on disk"},
+      {"the index moved over", Index, Shared, MovedOver, Append, dffReplaced, "was replaced or removed on disk"},
+      {"the index moved over, exclusive", Index, Exclusive, MovedOver, Append, dffReplaced,
+       "was replaced or removed on disk"},
+      {"the index removed, exclusive", Index, Exclusive, [](const std::string& F) { fs::remove(F); }, Append,
+       dffReplaced, "was replaced or removed on disk"},
+      {"the index rebuilt, read", Index, fmOpenRead | fmShareDenyNone, RebuiltForCity, Seek, dffRebuilt,
+       "was rebuilt for another index"},
+      {"the index rebuilt, written", Index, Shared, RebuiltForCity, Append, dffRebuilt,
+       "was rebuilt for another index"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    testing::TempDir Dir;
+    const std::string Files[] = {Dir.CopyIn(testing::FixturePath("clipper/people.dbf")),
+                                 Dir.CopyIn(testing::FixturePath("clipper/people.dbt")),
+                                 Dir.CopyIn(testing::FixturePath("clipper/p_name.ntx"))};
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Files[Table]);
+    T.AccessMode()->SetAccessMode(C.Mode);
+    static_cast<TVxNtxIndex*>(T.Indexes()->Add())->SetNTXFileName(Files[Index]);
+    T.Open();
+    C.Change(Files[C.File]);
+    try {
+      C.Use(T);
+      ADD_FAILURE() << "went on with the file";
+    } catch (const EDbfFileError& E) {
+      EXPECT_EQ(E.FileName(), Files[C.File]);
+      EXPECT_EQ(E.Fault(), C.Fault);
+      EXPECT_NE(E.Message().find(C.Text), std::string::npos) << E.Message();
+    }
+    T.Cancel();
+    EXPECT_NO_THROW(T.Close());
+    if (fs::exists(Files[C.File])) {
+      T.Open();
+      EXPECT_EQ(T.RecordCount(), 2000);
+    }
+  }
+
+  // Told nothing before, the close of an exclusive open whose index file was
+  // moved over after a change says that the change's keys had nowhere to go.
+  testing::TempDir Dir;
+  const std::string People = Dir.CopyIn(testing::FixturePath("clipper/people.dbf")),
+                    Ntx = Dir.CopyIn(testing::FixturePath("clipper/p_name.ntx"));
+  Dir.CopyIn(testing::FixturePath("clipper/people.dbt"));
+  TVxDbfNtx T(nullptr);
+  T.SetDBFFileName(People);
+  T.AccessMode()->SetAccessMode(Exclusive);
+  static_cast<TVxNtxIndex*>(T.Indexes()->Add())->SetNTXFileName(Ntx);
+  T.Open();
+  Append(T);
+  MovedOver(Ntx);
+  try {
+    T.Close();
+    ADD_FAILURE() << "closed as if the keys were written";
+  } catch (const EDbfFileError& E) {
+    EXPECT_EQ(E.FileName(), Ntx);
+    EXPECT_EQ(E.Fault(), dffReplaced);
+  }
+  EXPECT_FALSE(T.Active());
 }
 
 }  // namespace
