@@ -158,10 +158,8 @@ class TDbfTableCursor : public TBdeCursor {
     return EngineStep([&] { return ReadRow(Row, Values); });
   }
   bool ReadReal(int64_t Row, int Field, double& Value) override {
-    return EngineStep([&] {
-      TField* F = Field >= 0 && Field < static_cast<int>(FFields.size()) ? FFields[static_cast<size_t>(Field)] : nullptr;
-      return F != nullptr && Position(Row) && FTable->GetFieldReal(F, Value);
-    });
+    if (Field < 0 || Field >= static_cast<int>(FFields.size()) || !FFields[static_cast<size_t>(Field)]) return false;
+    return EngineStep([&] { return Position(Row) && FTable->GetFieldReal(FFields[static_cast<size_t>(Field)], Value); });
   }
   int RecordCount() override { return FTable->RecordCount(); }
   int RecNo(int64_t Row) override { return static_cast<int>(Row); }
