@@ -21,8 +21,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+enum TWhich { Table, Memo, Index };
+
+// The people table with its memo file and its name index, copied into a
+// folder of their own (Files by TWhich), and a table set to open them in
+// Mode.
+struct TPeople {
+  explicit TPeople(unsigned Mode) {
+    T.SetDBFFileName(Files[Table]);
+    T.AccessMode()->SetAccessMode(Mode);
+    static_cast<TVxNtxIndex*>(T.Indexes()->Add())->SetNTXFileName(Files[Index]);
+  }
+  testing::TempDir Dir;
+  const std::string Files[3] = {Dir.CopyIn(testing::FixturePath("clipper/people.dbf")),
+                                Dir.CopyIn(testing::FixturePath("clipper/people.dbt")),
+                                Dir.CopyIn(testing::FixturePath("clipper/p_name.ntx"))};
+  TVxDbfNtx T{nullptr};
+};
+
 TEST(DbfFileError, AnOpenNamesTheFileThatStopsItAndItsFault) {
-  enum TWhich { Table, Memo, Index };
   // Another program's hold on a file: an exclusive open, or the index lock.
   auto Exclusive = [](const std::string& File) { return FileOpen(File, fmOpenReadWrite | fmShareExclusive); };
   auto Locked = [](const std::string& File) {
@@ -67,21 +84,14 @@ TEST(DbfFileError, AnOpenNamesTheFileThatStopsItAndItsFault) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
-    testing::TempDir Dir;
-    const std::string Files[] = {Dir.CopyIn(testing::FixturePath("clipper/people.dbf")),
-                                 Dir.CopyIn(testing::FixturePath("clipper/people.dbt")),
-                                 Dir.CopyIn(testing::FixturePath("clipper/p_name.ntx"))};
-    TVxDbfNtx T(nullptr);
-    T.SetDBFFileName(Files[Table]);
-    T.AccessMode()->SetAccessMode(fmOpenRead | fmShareDenyNone);
-    T.SetWaitBusyRes(5);
-    static_cast<TVxNtxIndex*>(T.Indexes()->Add())->SetNTXFileName(Files[Index]);
-    const int Held = C.Break(Files[C.File]);
+    TPeople P(fmOpenRead | fmShareDenyNone);
+    P.T.SetWaitBusyRes(5);
+    const int Held = C.Break(P.Files[C.File]);
     try {
-      T.Open();
+      P.T.Open();
       ADD_FAILURE() << "opened";
     } catch (const EDbfFileError& E) {
-      EXPECT_EQ(E.FileName(), Files[C.File]);
+      EXPECT_EQ(E.FileName(), P.Files[C.File]);
       EXPECT_EQ(E.Fault(), C.Fault);
       EXPECT_NE(E.Message().find(C.Text), std::string::npos) << E.Message();
     }
@@ -96,7 +106,6 @@ TEST(DbfFileError, AnOpenNamesTheFileThatStopsItAndItsFault) {
 // index pages until then) closes without raising the refusal again, and
 // the table opens again on the files as they now are.
 TEST(DbfFileError, AFileReplacedOrRebuiltBeneathAnOpenTableIsRefusedOnce) {
-  enum TWhich { Table, Memo, Index };
   auto MovedOver = [](const std::string& File) {
     fs::copy_file(File, File + ".new");
     fs::rename(File + ".new", File);
@@ -107,7 +116,9 @@ TEST(DbfFileError, AFileReplacedOrRebuiltBeneathAnOpenTableIsRefusedOnce) {
   auto Append = [](TVxDbfNtx& T) {
     T.AppendRecord({"Zoe", "Pécs", 1, 2, Null(), true, "a note"});
   };
-  auto Seek = [](TVxDbfNtx& T) { static_cast<TVxNtxIndex*>(T.Indexes()->GetItem(0))->SeekKey("Anna", true, false, 0); };
+  auto Seek = [](TVxDbfNtx& T) {
+    static_cast<TVxNtxIndex*>(T.Indexes()->GetItem(0))->SeekKey("Anna", true, false, 0);
+  };
   constexpr unsigned Shared = fmOpenReadWrite | fmShareDenyNone, Exclusive = fmOpenReadWrite | fmShareExclusive;
   struct Case {
     const char* What;
@@ -132,53 +143,39 @@ TEST(DbfFileError, AFileReplacedOrRebuiltBeneathAnOpenTableIsRefusedOnce) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
-    testing::TempDir Dir;
-    const std::string Files[] = {Dir.CopyIn(testing::FixturePath("clipper/people.dbf")),
-                                 Dir.CopyIn(testing::FixturePath("clipper/people.dbt")),
-                                 Dir.CopyIn(testing::FixturePath("clipper/p_name.ntx"))};
-    TVxDbfNtx T(nullptr);
-    T.SetDBFFileName(Files[Table]);
-    T.AccessMode()->SetAccessMode(C.Mode);
-    static_cast<TVxNtxIndex*>(T.Indexes()->Add())->SetNTXFileName(Files[Index]);
-    T.Open();
-    C.Change(Files[C.File]);
+    TPeople P(C.Mode);
+    P.T.Open();
+    C.Change(P.Files[C.File]);
     try {
-      C.Use(T);
+      C.Use(P.T);
       ADD_FAILURE() << "went on with the file";
     } catch (const EDbfFileError& E) {
-      EXPECT_EQ(E.FileName(), Files[C.File]);
+      EXPECT_EQ(E.FileName(), P.Files[C.File]);
       EXPECT_EQ(E.Fault(), C.Fault);
       EXPECT_NE(E.Message().find(C.Text), std::string::npos) << E.Message();
     }
-    T.Cancel();
-    EXPECT_NO_THROW(T.Close());
-    if (fs::exists(Files[C.File])) {
-      T.Open();
-      EXPECT_EQ(T.RecordCount(), 2000);
+    P.T.Cancel();
+    EXPECT_NO_THROW(P.T.Close());
+    if (fs::exists(P.Files[C.File])) {
+      P.T.Open();
+      EXPECT_EQ(P.T.RecordCount(), 2000);
     }
   }
 
   // Told nothing before, the close of an exclusive open whose index file was
   // moved over after a change says that the change's keys had nowhere to go.
-  testing::TempDir Dir;
-  const std::string People = Dir.CopyIn(testing::FixturePath("clipper/people.dbf")),
-                    Ntx = Dir.CopyIn(testing::FixturePath("clipper/p_name.ntx"));
-  Dir.CopyIn(testing::FixturePath("clipper/people.dbt"));
-  TVxDbfNtx T(nullptr);
-  T.SetDBFFileName(People);
-  T.AccessMode()->SetAccessMode(Exclusive);
-  static_cast<TVxNtxIndex*>(T.Indexes()->Add())->SetNTXFileName(Ntx);
-  T.Open();
-  Append(T);
-  MovedOver(Ntx);
+  TPeople P(Exclusive);
+  P.T.Open();
+  Append(P.T);
+  MovedOver(P.Files[Index]);
   try {
-    T.Close();
+    P.T.Close();
     ADD_FAILURE() << "closed as if the keys were written";
   } catch (const EDbfFileError& E) {
-    EXPECT_EQ(E.FileName(), Ntx);
+    EXPECT_EQ(E.FileName(), P.Files[Index]);
     EXPECT_EQ(E.Fault(), dffReplaced);
   }
-  EXPECT_FALSE(T.Active());
+  EXPECT_FALSE(P.T.Active());
 }
 
 }  // namespace
