@@ -72,27 +72,35 @@ std::unique_ptr<TVxDbfNtx> NewTabulaTable(const std::string& File, const std::ve
   return Table;
 }
 
+// What is wrong with one of a table's files, as the engine's error tells,
+// with the file as the subject of the sentence and as its object.
+std::string FileFaultText(TDbfFileFault Fault, const std::string& Subject, const std::string& Object) {
+  // A refusal of a table already open holds until the table opens again,
+  // which Tabula does as it starts.
+  const std::string OpenAgain = ", amíg a tábla nyitva volt. A táblát újra meg kell nyitni: zárja be a programot, "
+                                "és indítsa el újra.";
+  switch (Fault) {
+    case dffMissing: return Subject + " nem található.";
+    case dffHeld: return "Egy másik program használja " + Object + "; próbálja újra később.";
+    case dffUnreadable: return Subject + " nem nyitható meg olvasásra.";
+    case dffDamaged: break;
+    case dffReplaced: return "Egy másik program kicserélte vagy törölte " + Object + OpenAgain;
+    case dffRebuilt: return "Egy másik program más indexként építette újra " + Object + OpenAgain;
+  }
+  return Subject + " sérült.";
+}
+
 // Why the engine refused the table, as its error tells: which of the
 // table's files stopped the open (the table, one of its indexes, its memo
 // file) and what is wrong with it.
 std::string WhyUnreadable(const EDbfFileError& E, const std::string& File, const std::vector<std::string>& Indexes) {
   const std::string& Name = E.FileName();
-  const bool OfTable = SameText(Name, File);
-  // The file as the subject of the sentence and as its object.
-  std::string Subject = "A fájl", Object = "a fájlt";
-  if (!OfTable) {
-    const bool Index =
-        std::any_of(Indexes.begin(), Indexes.end(), [&](const std::string& I) { return SameText(I, Name); });
-    Subject = (Index ? "Az indexfájlja (" : "A memófájlja (") + Name + ")";
-    Object = (Index ? "az indexfájlját (" : "a memófájlját (") + Name + ")";
-  }
-  switch (E.Fault()) {
-    case dffMissing: return Subject + " nem található.";
-    case dffHeld: return "Egy másik program használja " + Object + "; próbálja újra később.";
-    case dffUnreadable: return Subject + " nem nyitható meg olvasásra.";
-    case dffDamaged: break;
-  }
-  return OfTable ? "A fájl sérült, vagy nem dBASE tábla." : Subject + " sérült.";
+  if (SameText(Name, File) && E.Fault() == dffDamaged) return "A fájl sérült, vagy nem dBASE tábla.";
+  if (SameText(Name, File)) return FileFaultText(E.Fault(), "A fájl", "a fájlt");
+  const bool Index =
+      std::any_of(Indexes.begin(), Indexes.end(), [&](const std::string& I) { return SameText(I, Name); });
+  return FileFaultText(E.Fault(), (Index ? "Az indexfájlja (" : "A memófájlja (") + Name + ")",
+                       (Index ? "az indexfájlját (" : "a memófájlját (") + Name + ")");
 }
 
 // Why a file or folder could not be made or written, from the system's
@@ -146,6 +154,14 @@ std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std
     throw ETabulaTableError("A tábla nem olvasható: " + File + "\n" + WhyUnreadable(E, File, IndexFiles));
   }
   return Table;
+}
+
+std::string ReportedErrorText(const Exception& E) {
+  const auto* File = dynamic_cast<const EDbfFileError*>(&E);
+  if (!File) return E.Message();
+  Log(E.Message());
+  return "Egy tábla fájlja nem használható:\n" + File->FileName() + "\n" +
+         FileFaultText(File->Fault(), "A fájl", "a fájlt");
 }
 
 std::string FieldText(TDataSet& Table, const std::string& Field) {

@@ -38,6 +38,15 @@ VX_DECLARE_EXCEPTION(ETabulaTableError, Exception);
 std::unique_ptr<TVxDbfNtx> OpenTabulaTable(const std::string& Logical, const std::vector<std::string>& Indexes,
                                            bool ActivateFirst);
 
+// The text of an error that reaches the application's handler, as the user
+// is told it. The engine's refusal of one of a table's files met while the
+// table is in use (EDbfFileError: the file replaced, removed or rebuilt by
+// another program, which holds until the table is opened again; held or
+// damaged) names the file by its path in the program and says why, in
+// Hungarian, and its engine text goes to the log; any other error's text
+// stands as it is.
+std::string ReportedErrorText(const Exception& E);
+
 // Names the data tables' index files to the database session (files of the
 // current company), so that a change made through the session's tables or
 // SQL keeps the DOS suite's indexes up to date: TulDatF, TulDatL, TulDat

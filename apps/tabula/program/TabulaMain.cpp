@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   RegisterUiClasses();
   RegisterControlsClasses();
   InstallCoreUi();
+  InstallTabulaUi();
   TTabulaForm* Main = nullptr;
   Application()->CreateForm(Main);
   Application()->Run();

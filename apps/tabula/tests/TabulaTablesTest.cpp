@@ -9,6 +9,7 @@
 
 #include "core/SystemCtrl.h"
 #include "core/SystemIni.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfNtx.h"
 #include "rtl/FileHandles.h"
@@ -116,6 +117,36 @@ TEST(TabulaTables, AFileHeldByAnotherProgramIsSaidToBeHeld) {
     FileClose(Held);
     EXPECT_NO_THROW(OpenTabulaTable(C.Logical, C.Indexes, false));
   }
+}
+
+// An engine error about a table's file that reaches the application's
+// handler while the table is in use names the file and says why in
+// Hungarian: a file replaced or rebuilt beneath the open table says that
+// the table must be opened again. The engine's text goes to the log; other
+// errors keep their text.
+TEST(TabulaTables, AnErrorOfATableFileInUseIsToldInHungarian) {
+  const std::string Index = "C:\\BER\\CEGEK\\ALFA\\TULDATX.NTX";
+  const std::string OpenAgain =
+      ", amíg a tábla nyitva volt. A táblát újra meg kell nyitni: zárja be a programot, és indítsa el újra.";
+  struct Case {
+    TDbfFileFault Fault;
+    std::string Why;
+  } Cases[] = {
+      {dffReplaced, "Egy másik program kicserélte vagy törölte a fájlt" + OpenAgain},
+      {dffRebuilt, "Egy másik program más indexként építette újra a fájlt" + OpenAgain},
+      {dffHeld, "Egy másik program használja a fájlt; próbálja újra később."},
+      {dffDamaged, "A fájl sérült."},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Why);
+    ::testing::internal::CaptureStderr();
+    const std::string Text = ReportedErrorText(EDbfFileError(C.Fault, Index, "TVxNtxIndex: the engine's text"));
+    EXPECT_EQ(AnsiToUtf8(Text), AnsiToUtf8("Egy tábla fájlja nem használható:\n" + Index + "\n" + C.Why));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Tabula: TVxNtxIndex: the engine's text\n");
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ReportedErrorText(EConvertError("'x' is not a valid integer value")), "'x' is not a valid integer value");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

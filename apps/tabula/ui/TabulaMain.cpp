@@ -42,6 +42,12 @@ VX_CLASS_IMPL(TTabulaForm) {
 
 void RegisterTabulaMainClasses() { RegisterClasses({TTabulaForm::StaticClass()}); }
 
+void InstallTabulaUi() {
+  Application()->OnException = [](TObject*, const Exception& E) {
+    Application()->ShowException(Exception(ReportedErrorText(E)));
+  };
+}
+
 namespace {
 
 // The window layout's values and the controls' sides they keep.

@@ -139,4 +139,9 @@ class TTabulaForm : public TForm {
 
 void RegisterTabulaMainClasses();
 
+// What the program's windows need of the process, installed once at its
+// start: an error that reaches the application's handler is shown with
+// the text ReportedErrorText gives it (tabula/TabulaTables.h).
+void InstallTabulaUi();
+
 }  // namespace vx

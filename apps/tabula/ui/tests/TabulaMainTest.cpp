@@ -24,6 +24,7 @@
 #include "dbf/DbfNtx.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/ObjectText.h"
 #include "rtl/Registry.h"
 #include "rtl/TextConv.h"
@@ -370,6 +371,33 @@ TEST_F(TabulaWindow, AStartOnDamagedDataShowsTheErrorAndAWindowThatWorks) {
     Form.reset();
     vx::testing::WriteFileBytes(C.File, Good);
   }
+}
+
+// A restore moves another file over the values' index while the window
+// shows them: the next item read through it ends in a box that names the
+// file and says, in Hungarian, that the table must be opened again.
+TEST_F(TabulaWindow, AnIndexReplacedWhileShownIsToldToNeedANewOpen) {
+  InstallTabulaUi();
+  TFinally Uninstall([] { Application()->OnException = nullptr; });
+  Start();
+  const fs::path Index = fs::path(Demo.Drive()) / "BER" / "CEGEK" / "ALFA" / "TULDATX.NTX";
+  fs::copy_file(Index, Index.string() + ".new");
+  fs::rename(Index.string() + ".new", Index);
+  vx::testing::TScriptedDialogs Dialogs;
+  Dialogs.Answer(mrOk);
+  ::testing::internal::CaptureStderr();
+  try {
+    M().ItemTable()->Next();
+    ADD_FAILURE() << "read through the replaced index";
+  } catch (...) {
+    Application()->HandleException(Form.get());
+  }
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("was replaced or removed on disk"), std::string::npos);
+  ASSERT_EQ(Dialogs.Requests().size(), 1u);
+  EXPECT_EQ(AnsiToUtf8(Dialogs.Requests()[0].Text),
+            AnsiToUtf8("Egy tábla fájlja nem használható:\nC:\\BER\\CEGEK\\ALFA\\TULDATX.NTX\n"
+                       "Egy másik program kicserélte vagy törölte a fájlt, amíg a tábla nyitva volt. A táblát újra "
+                       "meg kell nyitni: zárja be a programot, és indítsa el újra."));
 }
 
 TEST_F(TabulaWindow, FunctionItemsTakeTheirCaptionsAsTheyStand) {
