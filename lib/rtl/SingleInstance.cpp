@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "rtl/FileStamp.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
@@ -59,30 +60,43 @@ void TLockFileHolder::Refused(int Error) {
   FFd = -1;
 }
 
+void TLockFileHolder::Take(const std::string& DiskPath, unsigned Mode, const std::function<int()>& Lock) {
+  for (;;) {
+    if (!Open(DiskPath, Mode)) return;
+    if (const int Error = Lock(); Error != 0) return Refused(Error);
+    // A holder that deletes or renames its lock file frees the name while
+    // it holds the file: a program that opened the file before then locks
+    // a file that nobody else finds, beside one made anew under the name.
+    // Only the file at the path keeps the others out.
+    if (FileGetStamp(FFd).SameFile(FileStampOnDisk(DiskPath))) return;
+    ::close(FFd);
+    FFd = -1;
+  }
+}
+
 TLockFileHolder::TLockFileHolder(const std::string& DiskPath, bool Wait, unsigned Mode) {
-  if (!Open(DiskPath, Mode)) return;
-  int locked;
-  do locked = ::flock(FFd, Wait ? LOCK_EX : LOCK_EX | LOCK_NB);
-  while (locked != 0 && errno == EINTR);
-  if (locked != 0) Refused(errno);
+  Take(DiskPath, Mode, [&] {
+    int locked;
+    do locked = ::flock(FFd, Wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0 ? 0 : errno;
+  });
 }
 
 TLockFileHolder::TLockFileHolder(const std::string& DiskPath, std::chrono::milliseconds WaitAtMost, unsigned Mode) {
-  if (!Open(DiskPath, Mode)) return;
   // flock has no time limit of its own: it is tried again in short steps.
   const auto until = std::chrono::steady_clock::now() + WaitAtMost;
   const std::chrono::milliseconds step(20);
-  for (;;) {
-    if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) return;
-    const int error = errno;
-    if (error == EINTR) continue;
-    const auto left = until - std::chrono::steady_clock::now();
-    if (error != EWOULDBLOCK || left <= left.zero()) {
-      Refused(error);
-      return;
+  Take(DiskPath, Mode, [&] {
+    for (;;) {
+      if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) return 0;
+      const int error = errno;
+      if (error == EINTR) continue;
+      const auto left = until - std::chrono::steady_clock::now();
+      if (error != EWOULDBLOCK || left <= left.zero()) return error;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, left));
     }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, left));
-  }
+  });
 }
 
 TLockFileHolder::~TLockFileHolder() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,10 @@ namespace vx {
 // umask; a symbolic link is not followed), held for the object's life.
 // Other processes, and other holders in this process, cannot take it
 // meanwhile. The file is only read, so a lock file that another user made
-// can be held by whoever may read it.
+// can be held by whoever may read it. The lock held is on the file that
+// the path names once it is had: a holder may delete or rename its lock
+// file while it holds it, and a waiter then goes on to the file made anew
+// under the name (or makes one).
 class TLockFileHolder {
  public:
   // Tries once; with Wait it waits until the lock is free (as long as the
@@ -38,6 +42,9 @@ class TLockFileHolder {
   bool Open(const std::string& DiskPath, unsigned Mode);
   // The lock was not had: the file is let go, and Error is why.
   void Refused(int Error);
+  // Opens the lock file and locks it with Lock (which answers 0, or why it
+  // failed), again while the file locked is no longer the one at the path.
+  void Take(const std::string& DiskPath, unsigned Mode, const std::function<int()>& Lock);
   int FFd = -1;
   int FError = 0;
 };

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -154,6 +160,83 @@ TEST(LockFileHolder, WaitsForTheHolderAndTellsWhyItIsRefused) {
   TLockFileHolder nowhere(tmp.File("no/such/folder.lock"), true);
   EXPECT_FALSE(nowhere.Acquired());
   EXPECT_EQ(nowhere.Error(), ENOENT);
+}
+
+// The opens of one file (inotify), awaited one at a time.
+class TOpensOf {
+ public:
+  explicit TOpensOf(const std::string& Path) : FFd(::inotify_init1(IN_CLOEXEC)) {
+    if (FFd < 0 || ::inotify_add_watch(FFd, Path.c_str(), IN_OPEN) < 0) ADD_FAILURE() << "inotify: " << Path;
+  }
+  ~TOpensOf() { ::close(FFd); }
+  // True at the file's next open; false when Instead (an eventfd) is
+  // signalled first, or nothing comes within a minute.
+  bool Next(int Instead) {
+    pollfd Fds[] = {{FFd, POLLIN, 0}, {Instead, POLLIN, 0}};
+    if (::poll(Fds, 2, 60'000) <= 0 || !(Fds[0].revents & POLLIN)) return false;
+    alignas(inotify_event) char Event[sizeof(inotify_event) + NAME_MAX + 1];
+    return ::read(FFd, Event, sizeof Event) > 0;
+  }
+
+ private:
+  int FFd;
+};
+
+// A holder deletes its lock file while it holds it (as a set's run lock goes
+// when the set is deleted or renamed) while a waiter has the file open. The
+// waiter, once it has the lock of the file that lost its name, goes on to
+// the file at the path: the one a third program made and locked meanwhile,
+// which it takes only once the third lets go; or, when none was made, one
+// of its own. Never do two hold "the" lock at once.
+TEST(LockFileHolder, AWaiterFollowsALockFileDeletedByItsHolder) {
+  TempDir tmp;
+  const std::string path = tmp.File("set.lock");
+  using TWait = std::function<std::unique_ptr<TLockFileHolder>()>;
+  const std::pair<const char*, TWait> waits[] = {
+      {"without a bound", [&] { return std::make_unique<TLockFileHolder>(path, true, 0666); }},
+      {"with a bound", [&] { return std::make_unique<TLockFileHolder>(path, std::chrono::minutes(10), 0666); }}};
+  for (const auto& [what, wait] : waits)
+    for (const bool madeAnew : {true, false}) {
+      SCOPED_TRACE(std::string(what) + (madeAnew ? ", made anew" : ", left gone"));
+      auto first = std::make_unique<TLockFileHolder>(path, false, 0666);
+      ASSERT_TRUE(first->Acquired());
+      TOpensOf oldOpens(path);
+      const int waiterDone = ::eventfd(0, EFD_CLOEXEC);
+      ASSERT_GE(waiterDone, 0);
+      std::atomic<bool> thirdHolds{false};
+      bool tookBesideTheThird = false;
+      std::unique_ptr<TLockFileHolder> waiting;
+      std::thread waiter([&] {
+        waiting = wait();
+        tookBesideTheThird = thirdHolds.load();
+        const uint64_t one = 1;
+        EXPECT_EQ(::write(waiterDone, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+      });
+      ASSERT_TRUE(oldOpens.Next(waiterDone)) << "the waiter never opened the lock file";
+
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+      std::unique_ptr<TLockFileHolder> third;
+      std::optional<TOpensOf> newOpens;
+      if (madeAnew) {
+        third = std::make_unique<TLockFileHolder>(path, false, 0666);
+        ASSERT_TRUE(third->Acquired());
+        newOpens.emplace(path);
+        thirdHolds = true;
+      }
+      first.reset();
+      if (madeAnew) {
+        EXPECT_TRUE(newOpens->Next(waiterDone)) << "the waiter kept the lock of a file no longer at the path";
+        thirdHolds = false;
+        third.reset();
+      }
+      waiter.join();
+      ::close(waiterDone);
+      EXPECT_FALSE(tookBesideTheThird);
+      ASSERT_TRUE(waiting->Acquired()) << waiting->Error();
+      EXPECT_EQ(TLockFileHolder(path).Error(), EWOULDBLOCK) << "the file at the path is not the one held";
+      waiting.reset();
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
 }
 
 // A lock file beside files that several users share: made with the mode
