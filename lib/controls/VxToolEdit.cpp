@@ -977,6 +977,10 @@ bool TVxCustomDateEdit::TextStored() const {
   return false;
 }
 
+std::string TVxCustomDateEdit::TypedText() const {
+  return !FTyped.empty() && EditText() == FTypedLeft ? FTyped : Text();
+}
+
 void TVxCustomDateEdit::UpdateMask() {
   TDateTime Kept = Date();
   std::string OldFormat = FDateFormat;
@@ -1123,15 +1127,29 @@ void TVxCustomDateEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 void TVxCustomDateEdit::KeyPress(char& Key) {
-  if (!ForwardKeyPress(Key) && DirectInput()) {
+  if (ForwardKeyPress(Key)) return;
+  const char Typed = Key;
+  const bool Afresh = !TextStored() || (SelStart() == 0 && SelLength() >= static_cast<int>(EditText().size()));
+  const bool GoesOn = !FTyped.empty() && EditText() == FTypedLeft && SelStart() == FTypedAt && SelLength() == 0;
+  bool Today = false;
+  if (DirectInput()) {
     // Plus and minus stepped the date when they went down.
     if (Key == '+' || Key == '-') Key = 0;
-    else if (Key == 'T' || Key == 't') {
+    else if ((Today = Key == 'T' || Key == 't')) {
       PutDate(SysUtilsDate());
       Key = 0;
     }
   }
   if (Key != 0) inherited::KeyPress(Key);
+  if (static_cast<unsigned char>(Typed) < 32) return;
+  // A character typed elsewhere, or into a text changed otherwise (today's
+  // date put in), ends the run: what was typed is no longer the whole text.
+  if (Today) FTyped.clear();
+  else if (Afresh) FTyped.assign(1, Typed);
+  else if (GoesOn) FTyped += Typed;
+  else FTyped.clear();
+  FTypedLeft = EditText();
+  FTypedAt = SelStart();
 }
 
 // --- TVxDateEdit ---

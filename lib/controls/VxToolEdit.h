@@ -453,6 +453,13 @@ class TVxCustomDateEdit : public TVxCustomComboEdit {
   const std::string& DateFormat() const { return FDateFormat; }
   // The text holds more than blanks and date separators.
   bool TextStored() const;
+  // What the user typed into the edit, while the text is what the typing
+  // made of it: the characters of one run of typing, which starts in an
+  // edit that holds nothing or whose whole text is selected and goes on
+  // from where each character left the cursor; else the text. The mask
+  // places characters by position and drops what does not fit ("31.12.2027"
+  // typed shows "31  .12.20"), so a message about a typed date quotes this.
+  std::string TypedText() const;
   // Reads the typed date (raising EConvertError for an invalid one, with
   // the focus kept in the edit) and formats it again.
   void CheckValidDate();
@@ -506,6 +513,11 @@ class TVxCustomDateEdit : public TVxCustomComboEdit {
   std::string FDateFormat;
   bool FFormatting = false;
   bool FExiting = false;
+  // The run of typing (TypedText): its characters, and the edit text and
+  // cursor that its last character left.
+  std::string FTyped;
+  std::string FTypedLeft;
+  int FTypedAt = -1;
 };
 
 class TVxDateEdit : public TVxCustomDateEdit {

@@ -126,6 +126,91 @@ TEST(DateEdit, DatesTypedThroughTheMask) {
   }
 }
 
+// What the user typed, as a message about the date names it: the mask
+// places the characters by position and drops what does not fit, the
+// typed text keeps them. It is the run of characters typed into an empty
+// or wholly selected edit, each where the one before left the cursor;
+// anything else that changes the text or moves the cursor makes it the
+// text again.
+TEST(DateEdit, TheTypedTextIsWhatTheUserTyped) {
+  const struct {
+    const char* Name;
+    TDateTime Start;
+    std::function<void(TDateForm&)> Keys;
+    std::string Text, Typed;
+  } Cases[] = {
+      {"typed day first", EmptyDate, [](TDateForm& F) { TypeText(F.Form.get(), "31.12.2027"); }, "31  .12.20",
+       "31.12.2027"},
+      {"typed from the month's places", EmptyDate,
+       [](TDateForm& F) {
+         for (int I = 0; I < 4; ++I) F.Key(Qt::Key_Right);
+         TypeText(F.Form.get(), "31.12.2027");
+       },
+       "    .31.12", "31.12.2027"},
+      {"typed in order", EmptyDate, [](TDateForm& F) { TypeText(F.Form.get(), "2027.1.5."); }, "2027.1 .5 ",
+       "2027.1.5."},
+      {"a letter the mask refuses", EmptyDate, [](TDateForm& F) { TypeText(F.Form.get(), "2027.1x.05"); },
+       "2027.1 .05", "2027.1x.05"},
+      {"with dashes", EmptyDate, [](TDateForm& F) { TypeText(F.Form.get(), "2027-01-15"); }, "2027.01.15",
+       "2027-01-15"},
+      {"over the whole text selected", EncodeDate(2024, 3, 1),
+       [](TDateForm& F) {
+         F.Edit->SelectAll();
+         TypeText(F.Form.get(), "31.12.2027");
+       },
+       "31  .12.20", "31.12.2027"},
+      {"typed again over it", EmptyDate,
+       [](TDateForm& F) {
+         TypeText(F.Form.get(), "31.12.2027");
+         F.Edit->SelectAll();
+         TypeText(F.Form.get(), "15.01.2027");
+       },
+       "15  .01.20", "15.01.2027"},
+      {"into a date, not selected", EncodeDate(2024, 3, 1),
+       [](TDateForm& F) {
+         F.Edit->SetSelStart(6);
+         F.Edit->SetSelLength(0);
+         TypeText(F.Form.get(), "1");
+       },
+       "2024.01.01", "2024.01.01"},
+      {"a key erased", EmptyDate,
+       [](TDateForm& F) {
+         TypeText(F.Form.get(), "31.12.2027");
+         F.Key(Qt::Key_Backspace);
+       },
+       "31  .12.2 ", "31  .12.2 "},
+      {"typed on after the cursor moved", EmptyDate,
+       [](TDateForm& F) {
+         TypeText(F.Form.get(), "2027.0");
+         F.Key(Qt::Key_Home);
+         TypeText(F.Form.get(), "1");
+       },
+       "1027.0 .  ", "1027.0 .  "},
+      {"the date set after typing", EmptyDate,
+       [](TDateForm& F) {
+         TypeText(F.Form.get(), "31.12.2027");
+         F.Edit->SetDate(EncodeDate(2024, 3, 1));
+       },
+       "2024.03.01", "2024.03.01"},
+      {"T after typing", EmptyDate,
+       [](TDateForm& F) {
+         TypeText(F.Form.get(), "2027.0");
+         F.Key(Qt::Key_T);
+       },
+       "2024.12.31", "2024.12.31"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDateForm F;
+    F.Edit->SetDate(C.Start);
+    F.Show();
+    if (C.Start == EmptyDate) F.Edit->SetSelStart(0);
+    C.Keys(F);
+    EXPECT_EQ(F.Edit->Text(), C.Text);
+    EXPECT_EQ(F.Edit->TypedText(), C.Typed);
+  }
+}
+
 TEST(DateEdit, AClickIntoTheEmptyEditTypesTheDateFromItsStart) {
   TDateForm F;
   F.Show();
