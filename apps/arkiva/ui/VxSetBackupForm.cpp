@@ -55,14 +55,6 @@ const char* const WeekDays[] = {"Hétfő", "Kedd", "Szerda", "Csütörtök", "P�
 const char* const Months[] = {"Január",    "Február", "Március",  "Április",  "Május",    "Június",
                               "Július",    "Augusztus", "Szeptember", "Október", "November", "December"};
 
-// Whether a date edit holds a date written in full, as the edit writes it
-// ("2027.02.03").
-bool DateInFull(TVxCustomDateEdit* Edit) {
-  TDateTime Typed;
-  return TryTextToDate(Edit->DateFormat(), Edit->Text(), Typed) &&
-         FormatDateTime(Edit->DateFormat(), Typed) == Edit->Text();
-}
-
 // Whether a date edit's text is typed in the edit's order of year, month
 // and day: each at its places, digits first, the year's places all filled
 // ("2027.02.3 " is, "31  .12.20" is not: typed day first, the mask puts the
@@ -81,6 +73,27 @@ bool TypedInOrder(TVxCustomDateEdit* Edit) {
     if (Field == 'Y' && Typed != Part.size()) return false;
   }
   return true;
+}
+
+// The date that a date edit's text names as typed, when the edit can keep
+// it: the text in the edit's order, read as the year its four digits give,
+// and not 1899.12.30, which the edit holds as no date. The edit reads a
+// year below 100 into its century window ("0001.01.01" as 2001.01.01), so
+// the years it keeps are 100 to 9999.
+bool TypedDate(TVxCustomDateEdit* Edit, TDateTime& Date) {
+  if (!TypedInOrder(Edit) || !TryTextToDate(Edit->DateFormat(), Edit->Text(), Date) || Date == EmptyDate)
+    return false;
+  int Typed = 0, Year = 0, Month = 0, Day = 0;
+  PickMaskField(Edit->DateFormat(), Edit->Text(), 'y', 1, Typed, -1, 0);
+  DecodeDate(Date, Year, Month, Day);
+  return Year == Typed;
+}
+
+// Whether a date edit holds a date it keeps written in full, as the edit
+// writes it ("2027.02.03").
+bool DateInFull(TVxCustomDateEdit* Edit) {
+  TDateTime Typed;
+  return TypedDate(Edit, Typed) && FormatDateTime(Edit->DateFormat(), Typed) == Edit->Text();
 }
 
 template <class T>
@@ -977,8 +990,9 @@ void TVxSetBackupForm::DoShow() {
 void TVxSetBackupForm::CheckTimerDate() {
   if (!TimerDate->Enabled() || !TimerDate->TextStored() || DateInFull(TimerDate)) return;
   TDateTime Typed;
-  if (!TypedInOrder(TimerDate) || !TryTextToDate(TimerDate->DateFormat(), TimerDate->Text(), Typed))
-    throw EConvertError("A(z) \"" + Trim(TimerDate->Text()) + "\" nem érvényes dátum.");
+  // Named as the user typed it: the edit may show it cut and out of place.
+  if (!TypedDate(TimerDate, Typed))
+    throw EConvertError("A(z) \"" + Trim(TimerDate->TypedText()) + "\" nem érvényes dátum.");
   TimerDate->SetDate(Typed);  // in full, and so written
 }
 

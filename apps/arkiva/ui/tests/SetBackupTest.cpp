@@ -583,16 +583,18 @@ TEST_F(TSetsFixture, ATypedDateIsStoredRightOrRefusedNeverAsTheZeroDate) {
     EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 2, 3)));
     // Typed day first: the edit's places take the day for the year and drop
     // what does not fit, so the text is no date in the edit's order, whole
-    // or half typed. Refused as it is left, never stored as another day.
+    // or half typed. Refused as it is left, never stored as another day,
+    // and named as typed, not as the edit shows it.
     for (const char* DayFirst : {"31.12.2027", "15.01.2027", "31.12.20"}) {
       TypeDate(DayFirst);
       Script.Answer(mrOk);
       test::PressKey(F, Qt::Key_Tab);
       ASSERT_FALSE(Script.Requests().empty());
-      EXPECT_EQ(Script.Requests().back().Text, "A(z) \"" + Trim(F->TimerDate->Text()) + "\" nem érvényes dátum.")
-          << DayFirst;
+      EXPECT_EQ(Script.Requests().back().Text, "A(z) \"" + std::string(DayFirst) + "\" nem érvényes dátum.")
+          << F->TimerDate->Text();
       EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 2, 3))) << DayFirst;
     }
+    EXPECT_EQ(F->TimerDate->Text(), "31  .12.20");
     TypeDate("2027.02.28");
     EXPECT_EQ(Element(Timer, "Date"), FloatToStr(EncodeDate(2027, 2, 28)));
     EXPECT_TRUE(F->CloseQuery());
@@ -603,6 +605,61 @@ TEST_F(TSetsFixture, ATypedDateIsStoredRightOrRefusedNeverAsTheZeroDate) {
   Engine.SetPauses({0, 0, 0, 0});
   Engine.LoadFromFile(Xml);
   EXPECT_DOUBLE_EQ(Engine.Saving()->FindTask("Napi")->TimerList()->Items(0)->Date(), EncodeDate(2027, 2, 28));
+}
+
+// A year typed with its four digits is that year, or the date is refused
+// and named as typed. The edit reads a year below 100 into its century
+// window, and 1899.12.30 is its "no date": neither can be kept, so the
+// years stored are 100 to 9999.
+TEST_F(TSetsFixture, AYearTypedInFullIsThatYearOrTheDateIsRefused) {
+  Edit("Napi", [&](TVxSetBackupForm* F) {
+    F->Pages->SetActivePage(F->TimingPage);
+    F->TimerType->SetItemIndex(5);  // "Egyszeri"
+    auto* Timer = static_cast<TVxTreeDataNode*>(F->TimerList->Selected()->Data());
+    const struct {
+      const char* Typed;
+      TDateTime Stored;  // EmptyDate: refused
+    } Cases[] = {
+        {"0001.01.01", EmptyDate},
+        {"0099.12.31", EmptyDate},
+        {"0001.1.1", EmptyDate},
+        {"1899.12.30", EmptyDate},
+        {"0100.01.01", EncodeDate(100, 1, 1)},
+        {"1899.12.29", EncodeDate(1899, 12, 29)},
+        {"1899.12.31", EncodeDate(1899, 12, 31)},
+        {"9999.12.31", EncodeDate(9999, 12, 31)},
+        {"0100.2.3", EncodeDate(100, 2, 3)},
+    };
+    auto TypeDate = [&](const std::string& Text) {
+      F->TimerDate->SetFocus();
+      F->TimerDate->SelectAll();
+      test::TypeText(F, Text);
+    };
+    const TDateTime Kept = EncodeDate(2027, 3, 1);
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(C.Typed);
+      TypeDate("2027.03.01");
+      ASSERT_EQ(Element(Timer, "Date"), FloatToStr(Kept));
+      TypeDate(C.Typed);
+      const size_t Told = Script.Requests().size();
+      if (C.Stored == EmptyDate) {
+        Script.Answer(mrOk);
+        test::PressKey(F, Qt::Key_Tab);
+        ASSERT_EQ(Script.Requests().size(), Told + 1) << "taken without a word";
+        EXPECT_EQ(Script.Requests().back().Text, "A(z) \"" + std::string(C.Typed) + "\" nem érvényes dátum.");
+        EXPECT_EQ(Element(Timer, "Date"), FloatToStr(Kept));
+        EXPECT_EQ(F->ActiveControl(), F->TimerDate);
+        Script.Answer(mrOk);
+        EXPECT_FALSE(F->CloseQuery());
+      } else {
+        test::PressKey(F, Qt::Key_Tab);
+        EXPECT_EQ(Script.Requests().size(), Told);
+        EXPECT_EQ(Element(Timer, "Date"), FloatToStr(C.Stored));
+        EXPECT_EQ(F->TimerDate->Date(), C.Stored);
+      }
+    }
+    EXPECT_TRUE(F->CloseQuery());
+  });
 }
 
 TEST_F(TSetsFixture, DraggedEntriesKeepTheElementOrderAndReadOnlyAddsNothing) {

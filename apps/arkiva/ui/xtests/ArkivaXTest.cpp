@@ -291,9 +291,10 @@ void ExpectNormalEnd(TXSession& X, unsigned long Main, TXProgram& Program) {
 
 // The set editor with the keyboard: a one-off timer's date typed with dots
 // after a click amid the empty date edit, its time typed into the hour part
-// and stepped with Down, a day that does not exist and a date typed day
-// first typed over the date and refused; then a rename to a blank name,
-// which is refused.
+// and stepped with Down, a day that does not exist, a date typed day first
+// (named in the message as typed, wherever the edit put its keys) and a
+// date of year 1 typed over the date and refused; then a rename to a blank
+// name, which is refused.
 TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
   if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
   TXSession X(VX_XSHOT);
@@ -317,26 +318,38 @@ TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
   X.Type("1830");             // the hour, then on to the minutes
   X.Click(Editor, 364, 150);
   X.Key("Down");
+  // Keys, then Typed, into the date edit, which is then left: the box that
+  // refuses the date, titled as errors are, shot as Shot and closed; its
+  // pixels, empty when none came.
+  auto RefusedAsLeft = [&](const std::string& Keys, const std::string& Typed, const std::string& Shot) {
+    X.Click(Editor, 262, 150);
+    X.Key(Keys);
+    X.Type(Typed);
+    const unsigned long Box = WindowAfter(X, [&] { X.Key("Tab"); });
+    if (Box == 0 || !X.WaitSettled(Box)) return std::string();
+    EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Hiba\n") << Typed;
+    X.Shot(Shot);
+    const std::string Shown = X.Pixels(Box);
+    return X.KeysClosing(Box, "Return") ? Shown : std::string();
+  };
   // A day that does not exist, typed over it: refused in Hungarian when the
   // edit is left (the screenshot shows the message), then typed right.
-  X.Click(Editor, 262, 150);
-  X.Key("ctrl+a");
-  X.Type("2027.02.30");
-  const unsigned long Refused = WindowAfter(X, [&] { X.Key("Tab"); });
-  ASSERT_NE(Refused, 0u) << "an impossible date left without a word";
-  ASSERT_TRUE(X.WaitSettled(Refused));
-  X.Shot("x-20a-impossible-date-refused.png");
-  ASSERT_TRUE(X.KeysClosing(Refused, "Return"));
+  ASSERT_FALSE(RefusedAsLeft("ctrl+a", "2027.02.30", "x-20a-impossible-date-refused.png").empty())
+      << "an impossible date left without a word";
   // Typed day first: refused too, never stored as another day.
-  X.Click(Editor, 262, 150);
-  X.Key("ctrl+a");
-  X.Type("31.12.2027");
-  const unsigned long DayFirst = WindowAfter(X, [&] { X.Key("Tab"); });
-  ASSERT_NE(DayFirst, 0u) << "a date typed day first taken without a word";
-  EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(DayFirst)), "Hiba\n");
-  ASSERT_TRUE(X.WaitSettled(DayFirst));
-  X.Shot("x-20b-day-first-date-refused.png");
-  ASSERT_TRUE(X.KeysClosing(DayFirst, "Return"));
+  const std::string DayFirst = RefusedAsLeft("ctrl+a", "31.12.2027", "x-20b-day-first-date-refused.png");
+  ASSERT_FALSE(DayFirst.empty()) << "a date typed day first taken without a word";
+  // The same keys typed from the month's places of the emptied edit, which
+  // then shows "    .31.12" where it showed "31  .12.20" before: the message
+  // names what was typed, not what the edit made of it, so it is the same.
+  const std::string FromTheMonth =
+      RefusedAsLeft("ctrl+a BackSpace Right Right Right Right", "31.12.2027", "x-20c-typed-from-the-month-refused.png");
+  ASSERT_FALSE(FromTheMonth.empty()) << "a date typed from the month taken without a word";
+  EXPECT_TRUE(FromTheMonth == DayFirst) << "the message names the edit's text, not what was typed";
+  // A year typed with four digits is that year: year 1 is none the edit
+  // keeps (it reads "0001" as 2001), so the date is refused.
+  ASSERT_FALSE(RefusedAsLeft("ctrl+a", "0001.01.01", "x-20d-year-one-refused.png").empty())
+      << "year 1 taken without a word";
   X.Click(Editor, 262, 150);
   X.Key("ctrl+a");
   X.Type("2027.01.15");
@@ -346,6 +359,7 @@ TEST(ArkivaX, TheEditorTakesTypedDatesAndTimesAndABlankNameIsRefused) {
   ASSERT_TRUE(X.WaitGone(Editor));
   std::string Sets = ReadAll(Prog / "arkiva.Xml");
   EXPECT_NE(Sets.find("<Date>46402</Date>"), std::string::npos) << Sets;  // 15 January 2027
+  EXPECT_EQ(Sets.find("<Date>36892</Date>"), std::string::npos) << Sets;  // 1 January 2001
   EXPECT_NE(Sets.find("<Time>0,7291666"), std::string::npos) << Sets;   // 17:30
 
   // "Átnevezés" from the pop-up menu, the name cleared: refused with a message.
