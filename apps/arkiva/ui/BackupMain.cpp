@@ -6,6 +6,7 @@
 
 #include "arkiva/FileOperations.h"
 #include "arkiva/IniConversion.h"
+#include "arkiva/SetsFile.h"
 #include "arkiva/VxService.h"
 #include "arkiva/VxUtil.h"
 #include "arkiva/ui/BackupRunUnit.h"
@@ -163,7 +164,7 @@ void TBackupForm::FormCreate(TObject*) {
       ConvertIniSettings(Ini, Xml);
     } else {
       // A fresh installation starts with an empty list that can be filled.
-      TVxSetBackupDlg::CreateEmptyFile(Xml);
+      TSetsFile::CreateEmpty(Xml);
     }
   }
   if (FileExists(Xml)) SetBackupDlg->SetFileName(Xml);

@@ -1,10 +1,7 @@
 #include "arkiva/ui/VxSetBackupDlg.h"
 
-#include <cerrno>
 #include <exception>
-#include <optional>
 
-#include "arkiva/SetListMerge.h"
 #include "arkiva/VxThreadSave.h"
 #include "arkiva/VxTreeData.h"
 #include "arkiva/ui/VxSetBackupForm.h"
@@ -12,20 +9,14 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/ClassRegistry.h"
-#include "rtl/DiskFiles.h"
-#include "rtl/FileHandles.h"
 #include "rtl/Files.h"
 #include "rtl/Finally.h"
 #include "rtl/MemoryStream.h"
-#include "rtl/OSErrors.h"
-#include "rtl/PathMapper.h"
-#include "rtl/SingleInstance.h"
 #include "rtl/StringStream.h"
 #include "rtl/StringList.h"
 #include "ui/Forms.h"
 
 namespace vx {
-
 
 VX_CLASS_IMPL(TVxSetBackupDlg) {
   P.Prop("Options", &TVxSetBackupDlg::Options, &TVxSetBackupDlg::SetOptions)
@@ -48,57 +39,6 @@ void CheckSetName(const std::string& Name) {
   if (Trim(Name).empty()) throw EVxSetError("A mentés neve nem lehet üres");
 }
 
-// Why the system refused a file, as the user is told it (after "mert").
-std::string ReasonOf(int Error) {
-  switch (Error) {
-    case EACCES:
-    case EPERM: return "nincs hozzá jogosultság";
-    case EROFS: return "a lemez csak olvasható";
-    case ENOSPC:
-    case EDQUOT: return "nincs elég hely a lemezen";
-    case ENOENT:
-    case ENOTDIR: return "a mappája nem létezik";
-    default: return "a rendszer hibát jelzett (" + std::to_string(Error) + ")";
-  }
-}
-
-// Said after every save that failed: the change is undone.
-const char* const ChangeUndone = "\nA változtatás nem került a fájlba, ezért a program visszavonta.";
-
-// The sets file into Tree. A file that cannot be read raises its reason in
-// Hungarian; a damaged one raises the tree's error.
-void ReadSetsFile(const std::string& FileName, TVxTreeData& Tree) {
-  const int Handle = FileOpen(FileName, fmOpenRead | fmShareDenyNone);
-  if (Handle < 0)
-    throw EVxSetError("A(z) " + FileName + " fájl nem olvasható, mert " + ReasonOf(GetLastOSError()) + ".");
-  FileClose(Handle);
-  Tree.LoadFromFile(FileName);
-}
-
-// Tree as the sets file FileName, replacing it in one step; raises the
-// reason in Hungarian when it cannot be written (the file then stays as it was).
-void WriteSetsFile(const std::string& FileName, TVxTreeData& Tree) {
-  // A read-only file is not replaced, as Windows would not write it.
-  const int Attrs = FileGetAttr(FileName);
-  if (Attrs != -1 && (Attrs & faReadOnly))
-    throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert csak olvasható.");
-  TStringStream Text;
-  Tree.SaveToStream(&Text);
-  TAtomicDiskFile File(MapPath(FileName));
-  if (!File.Create() || !File.Write(Text.DataString()) || !File.Commit()) {
-    const int Error = errno;
-    throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert " + ReasonOf(Error) + ".");
-  }
-}
-
-// Why the sets file's lock could not be taken.
-std::string LockFailureText(const std::string& FileName, int Error) {
-  if (Error == EWOULDBLOCK)
-    return "A(z) " + FileName + " fájlt egy másik program tartja lefoglalva, ezért semmi sem került mentésre.";
-  return "A(z) " + FileName + " fájl nem menthető, mert a zárolófájlja (" + FileName + ".lock) nem hozható létre: " +
-         ReasonOf(Error) + ".";
-}
-
 // A set that both programs changed: the other's version stays.
 std::string ConflictText(const std::string& Name) {
   return "A(z) " + Name +
@@ -112,24 +52,11 @@ std::string GoneSetText(const std::string& Name, const std::string& NewName) {
          (NewName.empty() ? "törölte" : "átnevezte (új neve: " + NewName + ")") + ", ezért az ablaka bezárul.";
 }
 
-bool Holds(const std::vector<std::string>& Names, const std::string& Name) {
-  for (const std::string& N : Names)
-    if (AnsiSameText(N, Name)) return true;
-  return false;
-}
-
 }  // namespace
-
-void TVxSetBackupDlg::CreateEmptyFile(const std::string& FileName) {
-  TVxTreeData Tree(nullptr);
-  Tree.Root()->AddNode("Saving");
-  WriteSetsFile(FileName, Tree);
-}
 
 TVxSetBackupDlg::TVxSetBackupDlg(TComponent* AOwner)
     : TCommonDialog(AOwner),
       FTree(new TVxTreeData(this)),
-      FBase(new TVxTreeData(this)),
       FScratch(new TVxTreeData(this)) {
   for (TVxTreeData* T : {FTree, FScratch}) {
     T->SetAutoAttribute(true);
@@ -161,10 +88,12 @@ void TVxSetBackupDlg::SetFileName(const std::string& Value) {
   if (!Value.empty() && !FileExists(Value)) throw EVxSetError("Nem létező file " + Value);
   FSelect.clear();
   FTree->SetFileName(Value);
+  std::unique_ptr<TSetsFile> File;
   if (!Value.empty()) {
-    ReadSetsFile(Value, *FTree);
-    FBase->Root()->Assign(FTree->Root());
+    File = std::make_unique<TSetsFile>(Value, FTree);
+    File->Load();
   }
+  FFile = std::move(File);
   FFileName = Value;
   FTree->SetActive(true);
   if (FForm) FForm->LoadAll();
@@ -335,70 +264,35 @@ void TVxSetBackupDlg::PasteSetsFromText(const std::string& Text) {
 }
 
 void TVxSetBackupDlg::AutoSaveFile() {
-  if (Loaded() && FAutoSave && FTree->Idle()) Synchronize(true);
+  if (Loaded() && FAutoSave && FTree->Idle()) Tell(FFile->Save(FLockWait));
 }
 
 void TVxSetBackupDlg::Refresh() {
-  if (Loaded() && FTree->Idle()) Synchronize(false);
+  if (Loaded() && FTree->Idle()) Tell(FFile->Refresh());
 }
 
-void TVxSetBackupDlg::Synchronize(bool Write) {
-  TSetListMerge Merge;
+void TVxSetBackupDlg::Tell(const TSetsFileSync& Sync) {
   std::string GoneSet, GoneTold;  // the editor's set that another program took away, and what the user is told
-  std::exception_ptr Failure;
-  {
-    // Writers take turns; a reader needs no lock, as the file is replaced in
-    // one step. The lock file lies beside a file that every user of the
-    // program writes.
-    std::optional<TLockFileHolder> Lock;
-    if (Write && !Lock.emplace(MapPath(FFileName + ".lock"), FLockWait, 0666).Acquired())
-      Failure = std::make_exception_ptr(EVxSetError(LockFailureText(FFileName, Lock->Error()) + ChangeUndone));
-    try {
-      // Read also without the lock: a change undone gives way to what the
-      // file holds.
-      if (FileExists(FFileName)) {
-        TVxTreeData File(nullptr);
-        ReadSetsFile(FFileName, File);
-        TVxTreeDataNode* Base = FBase->Root()->FindNode("Saving");
-        TVxTreeDataNode* Theirs = File.Root()->FindNode("Saving");
-        Merge = MergeSetLists(Base, SetList(), Theirs);
-        if (FForm && !FSelect.empty() && Holds(Merge.Taken, FSelect) && IndexOfSet(FSelect) < 0) {
-          GoneSet = FSelect;
-          GoneTold = GoneSetText(FSelect, RenamedTo(Base, Theirs, FSelect));
-        }
-        FBase->Root()->Assign(File.Root());
+  if (FForm && !FSelect.empty())
+    for (const TGoneSet& Gone : Sync.Gone)
+      if (AnsiSameText(Gone.Name, FSelect)) {
+        GoneSet = FSelect;
+        GoneTold = GoneSetText(FSelect, Gone.NewName);
       }
-      if (Write && !Failure) {
-        WriteSetsFile(FFileName, *FTree);
-        FBase->Root()->Assign(FTree->Root());
-        // What writers that were killed midway left beside the file.
-        RemoveDeadWritersTemporaries(MapPath(FFileName));
-      }
-    } catch (const EVxSetError& E) {
-      if (!Failure) Failure = std::make_exception_ptr(EVxSetError(E.Message() + (Write ? ChangeUndone : "")));
-    } catch (...) {
-      if (!Failure) Failure = std::current_exception();
-    }
-  }
-  // A change that could not be written is undone: the list and the editor
-  // show what the file holds, and the next change starts from there.
-  if (Failure && Write)
-    for (const std::string& Name : RevertSetList(SetList(), FBase->Root()->FindNode("Saving")))
-      if (!Holds(Merge.Taken, Name)) Merge.Taken.push_back(Name);
-  if (!Merge.Taken.empty()) {
-    const bool EditorsSet = Holds(Merge.Taken, FSelect);
+  if (!Sync.Taken.empty()) {
+    const bool EditorsSet = Sync.Took(FSelect);
     if (EditorsSet && IndexOfSet(FSelect) < 0) FSelect.clear();
     if (EditorsSet && FForm) FForm->LoadAll();
     if (OnFileChanged) OnFileChanged(this);
     std::string Text;
-    for (const std::string& Name : Merge.Conflicts)
+    for (const std::string& Name : Sync.Conflicts)
       if (Name != GoneSet) Text += ConflictText(Name) + "\n";
     Text += GoneTold;
     if (!Text.empty()) MessageDlg(TrimRight(Text), mtWarning, TMsgDlgButtons{mbOK}, 0);
     // The editor of a set that is gone closes instead of showing nothing.
     if (!GoneTold.empty() && FForm) FForm->Close();
   }
-  if (Failure) std::rethrow_exception(Failure);
+  if (Sync.Failure) std::rethrow_exception(Sync.Failure);
 }
 
 bool TVxSetBackupDlg::Execute() {

@@ -9,12 +9,12 @@
 // last to the first). Without a loaded file the operations do nothing and
 // answer -1, nullptr or an empty list.
 //
-// Other Arkiva programs may change the same sets file. The dialog keeps the
-// set list as it last read or wrote the file, and changes the file only over
-// its latest version (AutoSaveFile); the operations that look up names
-// (adding, renaming, deleting, pasting, opening the editor) read the file
-// again first (Refresh). A change whose save fails (the folder cannot be
-// written, another program holds the file's lock longer than LockWait) is
+// Other Arkiva programs may change the same sets file: the dialog's tree is
+// this program's copy of it, kept by the sets file's protocol (TSetsFile),
+// and the dialog tells the user what that did. The operations that look up
+// names (adding, renaming, deleting, pasting, opening the editor) read the
+// file again first (Refresh). A change whose save fails (the folder cannot
+// be written, another program holds the file's lock longer than LockWait) is
 // undone, so that the list, the editor and the file agree; the user is told
 // why in Hungarian, naming the file. An editor whose set another program
 // renamed or deleted says which, and closes.
@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "arkiva/SetsFile.h"
 #include "rtl/Set.h"
 #include "ui/Dialogs.h"
 
@@ -84,16 +85,13 @@ class TVxSetBackupDlg : public TCommonDialog {
   // The same for a given text (the clipboard's, without its final zero byte).
   void PasteSetsFromText(const std::string& Text);
   // Writes the tree to FileName over the file's latest version (with a file
-  // loaded, AutoSave on and the tree outside an update bracket). Under the
-  // file's lock ("<FileName>.lock" beside it, waited for at most LockWait)
-  // the file is read again, and what another program changed in it since
-  // this one last read or wrote it is brought into the tree first
-  // (MergeSetLists): this program's own changes go over the other's, and
-  // where both changed one set the other's version stays and the user is
-  // told. Temporary files that killed writers left beside the file go.
-  // When the file cannot be written, the file stays as it was, this
-  // program's changes since it last wrote the file are undone in the tree,
-  // and EVxSetError says why (or the tree's error, for a damaged file).
+  // loaded, AutoSave on and the tree outside an update bracket), as
+  // TSetsFile::Save does, waiting at most LockWait for the file's lock:
+  // where both programs changed one set the other's version stays and the
+  // user is told. When the file cannot be written, the file stays as it
+  // was, this program's changes since it last wrote the file are undone in
+  // the tree, and EVxSetError says why (or the tree's error, for a damaged
+  // file).
   void AutoSaveFile();
   // The same without writing: brings in what other programs changed in the
   // file (with a file loaded and outside an update bracket).
@@ -106,10 +104,6 @@ class TVxSetBackupDlg : public TCommonDialog {
   // How long a save waits while another program holds the sets file's lock.
   std::chrono::milliseconds LockWait() const { return FLockWait; }
   void SetLockWait(std::chrono::milliseconds Value) { FLockWait = Value; }
-
-  // Writes an empty set list as the sets file FileName (a fresh
-  // installation's); raises EVxSetError with the reason when it cannot.
-  static void CreateEmptyFile(const std::string& FileName);
 
   bool Loaded() const;
   TVxTreeData* Tree() const { return FTree; }
@@ -125,18 +119,15 @@ class TVxSetBackupDlg : public TCommonDialog {
   std::string FFileName;
   std::string FSelect;
   std::chrono::milliseconds FLockWait{5000};
-  // Reads the file and brings its changes into FTree; with Write, writes
-  // FTree too, the whole under the file's lock. Tells of the merge once the
-  // lock is released.
-  void Synchronize(bool Write);
+  // Tells of what a synchronization with the file did: reloads the editor
+  // whose set changed, raises OnFileChanged, names the conflicts and the
+  // editor's set that is gone (closing the editor), and raises the failure.
+  void Tell(const TSetsFileSync& Sync);
   TVxTreeData* FTree;
-  TVxTreeData* FBase;  // the file as this program last read or wrote it
+  std::unique_ptr<TSetsFile> FFile;  // with a file name
   TVxTreeData* FScratch;
   TVxSetBackupForm* FForm = nullptr;
 };
-
-// Raised by the set operations.
-VX_DECLARE_EXCEPTION(EVxSetError, Exception);
 
 void RegisterSetBackupClasses();
 

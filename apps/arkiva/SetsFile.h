@@ -1,0 +1,100 @@
+// TSetsFile: the sets file as several Arkiva programs share it. Each program
+// works on a copy of the file's tree of its own and brings the copy and the
+// file together by a protocol between programs:
+//
+// - a save takes the file's lock ("<file>.lock" beside it, open to every
+//   user of the folder; waited for at most the time given), reads the file
+//   anew, brings into the copy what other programs changed in it since this
+//   program last read or wrote it (MergeSetLists: this program's changes go
+//   over the others', and where both changed one set the other's version
+//   stays), and writes the whole copy over the file in one step. Temporary
+//   files that writers killed midway left beside the file go;
+// - a refresh reads and merges the same way without the lock and without
+//   writing: the file is replaced in one step, so a reader needs no lock;
+// - a change whose save fails is undone in the copy, so that the copy holds
+//   what the file holds and the next change starts from there.
+//
+// Each synchronization answers what happened (TSetsFileSync) and raises
+// nothing for the file's sake: the caller tells the user, once the lock is
+// released. Paths are the program's (mapped to the disk).
+//
+// Not safe for concurrent use: one thread works with the object and its copy.
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "arkiva/VxTreeData.h"
+#include "rtl/Exceptions.h"
+
+namespace vx {
+
+// Why the sets file, or a set, could not be had: the text in Hungarian, as
+// the user is told it.
+VX_DECLARE_EXCEPTION(EVxSetError, Exception);
+
+// A set of this program's copy that another program removed or renamed.
+struct TGoneSet {
+  std::string Name;     // as the copy named it
+  std::string NewName;  // the name the other program gave it; empty when removed (or changed beside the rename)
+};
+
+// What a synchronization with the file did to this program's copy.
+struct TSetsFileSync {
+  // Sets whose version in the copy changed: another program's change
+  // brought in (added, changed or removed), or this program's change undone
+  // after a save that failed. Named as MergeSetLists names them.
+  std::vector<std::string> Taken;
+  // Sets that both programs changed in different ways: the other program's
+  // version stays (they are in Taken too), this program's change is gone.
+  std::vector<std::string> Conflicts;
+  // Sets of the copy that another program's change took away (in Taken too).
+  std::vector<TGoneSet> Gone;
+  // Why the file could not be read or written: EVxSetError with the reason
+  // (after a failed save also that the change was undone), or the tree's
+  // error for a damaged file; null when the synchronization worked.
+  std::exception_ptr Failure;
+
+  // Whether Taken names the set (without regard to case).
+  bool Took(const std::string& Name) const;
+};
+
+class TSetsFile {
+ public:
+  // The file FileName and this program's copy of it, Tree (the caller's; it
+  // outlives this object). Nothing is read yet.
+  TSetsFile(std::string FileName, TVxTreeData* Tree);
+  TSetsFile(const TSetsFile&) = delete;
+  TSetsFile& operator=(const TSetsFile&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+
+  // Reads the file into the copy, as the version this program last read.
+  // Raises EVxSetError with the reason when the file cannot be read, and the
+  // tree's error for a damaged file (the copy is then empty).
+  void Load();
+  // Brings into the copy what other programs changed in the file (no lock,
+  // no write). A file that is missing brings nothing.
+  TSetsFileSync Refresh();
+  // Writes the copy over the file's latest version under the file's lock,
+  // waiting at most LockWait while another program holds it.
+  TSetsFileSync Save(std::chrono::milliseconds LockWait);
+
+  // The set list of the copy (the root's "Saving", added when missing).
+  TVxTreeDataNode* SetList();
+
+  // Writes an empty set list as the sets file FileName (a fresh
+  // installation's); raises EVxSetError with the reason when it cannot.
+  static void CreateEmpty(const std::string& FileName);
+
+ private:
+  TSetsFileSync Synchronize(bool Write, std::chrono::milliseconds LockWait);
+
+  std::string FFileName;
+  TVxTreeData* FTree;
+  TVxTreeData FBase{nullptr};  // the file as this program last read or wrote it
+};
+
+}  // namespace vx

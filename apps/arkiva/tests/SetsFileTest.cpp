@@ -1,0 +1,256 @@
+// The sets file between programs, without a window: two copies of one file
+// ("there" and "here", as two Arkiva programs hold them) change it in turn,
+// and each synchronization says what it took from the other, which sets
+// both changed, which set is gone, and why a save failed; a change whose
+// save failed is undone and never written later.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "arkiva/SetsFile.h"
+#include "arkiva/VxTreeData.h"
+#include "rtl/SingleInstance.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using vx::testing::ReadFileBytes;
+using vx::testing::WriteFileBytes;
+
+const char* const StartSets =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Saving>"
+    "<Item Name=\"Napi\"><OutputFolder>C:\\Mentes</OutputFolder></Item>"
+    "<Item Name=\"Heti\"/><Item Name=\"Havi (2)\"/></Saving>\n";
+
+// One program's copy of the sets file.
+struct TProgram {
+  TVxTreeData Tree{nullptr};
+  TSetsFile File;
+
+  explicit TProgram(const std::string& Xml) : File(Xml, &Tree) {
+    Tree.SetAutoNode(true);
+    Tree.SetAutoAttribute(true);
+    File.Load();
+  }
+  TVxTreeDataNode* Set(const std::string& Name) {
+    TVxTreeDataNode* List = File.SetList();
+    for (int I = 0; I < List->Nodes()->Count(); ++I)
+      if (List->Nodes()->Items(I)->Attribute("Name")->Value() == Name) return List->Nodes()->Items(I);
+    throw std::runtime_error("no set " + Name);
+  }
+  void Put(const std::string& Name, const std::string& Folder) { Set(Name)->Node("OutputFolder")->SetValue(Folder); }
+  void Add(const std::string& Name) { File.SetList()->AddNode("Item")->Attribute("Name")->SetValue(Name); }
+  void Remove(const std::string& Name) { File.SetList()->DeleteNode(Set(Name)); }
+  void Rename(const std::string& Name, const std::string& NewName) { Set(Name)->Attribute("Name")->SetValue(NewName); }
+  // Each set with its output folder: "Napi:C:\Mentes Heti:".
+  std::string Sets() {
+    TVxTreeDataNode* List = File.SetList();
+    std::string Text;
+    for (int I = 0; I < List->Nodes()->Count(); ++I) {
+      TVxTreeDataNode* S = List->Nodes()->Items(I);
+      if (I) Text += ' ';
+      Text += S->Attribute("Name")->Value() + ":" + S->NodeText("OutputFolder", "");
+    }
+    return Text;
+  }
+};
+
+// A synchronization's failure as "class: message"; empty for none.
+std::string FailureOf(const TSetsFileSync& Sync) {
+  if (!Sync.Failure) return {};
+  try {
+    std::rethrow_exception(Sync.Failure);
+  } catch (const EVxSetError& E) {
+    return "EVxSetError: " + E.Message();
+  } catch (const EXMLDocError& E) {
+    return "EXMLDocError: " + E.Message();
+  } catch (const std::exception& E) {
+    return std::string("other: ") + E.what();
+  }
+}
+
+std::string GoneOf(const TSetsFileSync& Sync) {
+  std::string Text;
+  for (const TGoneSet& G : Sync.Gone) Text += G.Name + ">" + G.NewName + " ";
+  return Text;
+}
+
+using TNames = std::vector<std::string>;
+
+// There saves a change; here, whose copy is older, then saves a change of
+// its own or only refreshes. The answer names what here took from there,
+// the sets both changed (there's version stays) and the sets gone from
+// here's copy, with the name there gave a renamed one.
+TEST(SetsFile, ASynchronizationSaysWhatItTookWhatBothChangedAndWhatIsGone) {
+  vx::testing::TempDir Dir;
+  const std::string Xml = Dir.File("arkiva.Xml");
+  using TStep = std::function<void(TProgram&)>;
+  struct Case {
+    const char* What;
+    TStep There, Here;
+    bool Save;          // here saves; else it refreshes
+    const char* Copy;   // here's copy afterwards
+    const char* File;   // the file afterwards
+    TNames Taken, Conflicts;
+    const char* Gone;
+  } Cases[] = {
+      {"a set added there, refreshed here", [](TProgram& P) { P.Add("Uj"); }, [](TProgram&) {}, false,
+       "Napi:C:\\Mentes Heti: Havi (2): Uj:", "Napi:C:\\Mentes Heti: Havi (2): Uj:", {"Uj"}, {}, ""},
+      {"one set changed there, another here", [](TProgram& P) { P.Put("Napi", "D:\\Ott"); },
+       [](TProgram& P) { P.Put("Heti", "D:\\Itt"); }, true, "Napi:D:\\Ott Heti:D:\\Itt Havi (2):",
+       "Napi:D:\\Ott Heti:D:\\Itt Havi (2):", {"Napi"}, {}, ""},
+      {"one set changed in both", [](TProgram& P) { P.Put("Napi", "D:\\Ott"); },
+       [](TProgram& P) { P.Put("Napi", "D:\\Itt"); }, true, "Napi:D:\\Ott Heti: Havi (2):",
+       "Napi:D:\\Ott Heti: Havi (2):", {"Napi"}, {"Napi"}, ""},
+      {"one set changed alike in both", [](TProgram& P) { P.Put("Napi", "D:\\Ott"); },
+       [](TProgram& P) { P.Put("Napi", "D:\\Ott"); }, true, "Napi:D:\\Ott Heti: Havi (2):",
+       "Napi:D:\\Ott Heti: Havi (2):", {}, {}, ""},
+      {"a set changed only here", [](TProgram&) {}, [](TProgram& P) { P.Put("Heti", "D:\\Itt"); }, true,
+       "Napi:C:\\Mentes Heti:D:\\Itt Havi (2):", "Napi:C:\\Mentes Heti:D:\\Itt Havi (2):", {}, {}, ""},
+      {"a set removed there and changed here", [](TProgram& P) { P.Remove("Heti"); },
+       [](TProgram& P) { P.Put("Heti", "D:\\Itt"); }, true, "Napi:C:\\Mentes Havi (2):",
+       "Napi:C:\\Mentes Havi (2):", {"Heti"}, {"Heti"}, "Heti> "},
+      {"a set renamed there, refreshed here", [](TProgram& P) { P.Rename("Heti", "Hetente"); }, [](TProgram&) {},
+       false, "Napi:C:\\Mentes Havi (2): Hetente:", "Napi:C:\\Mentes Hetente: Havi (2):", {"Heti", "Hetente"}, {},
+       "Heti>Hetente "},
+      {"a set renamed and changed there", [](TProgram& P) {
+         P.Rename("Heti", "Hetente");
+         P.Put("Hetente", "D:\\Ott");
+       },
+       [](TProgram&) {}, false, "Napi:C:\\Mentes Havi (2): Hetente:D:\\Ott",
+       "Napi:C:\\Mentes Hetente:D:\\Ott Havi (2):", {"Heti", "Hetente"}, {}, "Heti> "},
+      {"a set changed there and removed here", [](TProgram& P) { P.Put("Heti", "D:\\Ott"); },
+       [](TProgram& P) { P.Remove("Heti"); }, true, "Napi:C:\\Mentes Havi (2): Heti:D:\\Ott",
+       "Napi:C:\\Mentes Havi (2): Heti:D:\\Ott", {"Heti"}, {"Heti"}, ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    WriteFileBytes(Xml, StartSets);
+    TProgram There(Xml), Here(Xml);
+    C.There(There);
+    ASSERT_EQ(FailureOf(There.File.Save(std::chrono::milliseconds(0))), "");
+    C.Here(Here);
+    const TSetsFileSync Sync = C.Save ? Here.File.Save(std::chrono::milliseconds(0)) : Here.File.Refresh();
+    EXPECT_EQ(FailureOf(Sync), "");
+    EXPECT_EQ(Sync.Taken, C.Taken);
+    EXPECT_EQ(Sync.Conflicts, C.Conflicts);
+    EXPECT_EQ(GoneOf(Sync), C.Gone);
+    EXPECT_EQ(Here.Sets(), C.Copy);
+    EXPECT_EQ(TProgram(Xml).Sets(), C.File);
+    for (const std::string& Name : C.Taken) EXPECT_TRUE(Sync.Took(Name)) << Name;
+    EXPECT_FALSE(Sync.Took("Nincs ilyen"));
+  }
+}
+
+// A save that fails, whatever makes it fail, says why in Hungarian (the
+// tree's error for a file that another program left damaged), leaves the
+// file as it was, and undoes this program's change in its copy, naming the
+// sets it gave back. Once the cause is gone the next save writes its own
+// change only. A refresh of a damaged file brings nothing and says why.
+TEST(SetsFile, ASaveThatFailsSaysWhyAndUndoesTheChange) {
+  vx::testing::TempDir Dir;
+  const std::string Folder = Dir.Path().string(), Xml = Dir.File("arkiva.Xml"), Lock = Xml + ".lock";
+  const std::string Undone = "\nA változtatás nem került a fájlba, ezért a program visszavonta.";
+  const std::string Damaged = "<?xml version=\"1.0\"?>\n<Saving><Item Name=\"Napi\">";
+  std::optional<vx::testing::ObeyFilePermissions> AsAUser;
+  std::unique_ptr<TLockFileHolder> Other;
+  struct Case {
+    const char* What;
+    std::function<void()> Cause;
+    std::string Told;  // as FailureOf gives it; for a damaged file its start
+    bool Whole = true;
+  } Cases[] = {
+      {"another program holds the file's lock", [&] { Other = std::make_unique<TLockFileHolder>(Lock); },
+       "EVxSetError: A(z) " + Xml + " fájlt egy másik program tartja lefoglalva, ezért semmi sem került mentésre." +
+           Undone},
+      {"the folder cannot be written, no lock file yet",
+       [&] {
+         ::chmod(Folder.c_str(), 0555);
+         AsAUser.emplace();
+       },
+       "EVxSetError: A(z) " + Xml + " fájl nem menthető, mert a zárolófájlja (" + Lock +
+           ") nem hozható létre: nincs hozzá jogosultság." + Undone},
+      {"the folder cannot be written, the lock file made earlier",
+       [&] {
+         WriteFileBytes(Lock, "");
+         ::chmod(Folder.c_str(), 0555);
+         AsAUser.emplace();
+       },
+       "EVxSetError: A(z) " + Xml + " fájl nem menthető, mert nincs hozzá jogosultság." + Undone},
+      {"the file is read-only", [&] { ::chmod(Xml.c_str(), 0444); },
+       "EVxSetError: A(z) " + Xml + " fájl nem menthető, mert csak olvasható." + Undone},
+      {"another program left the file damaged", [&] { WriteFileBytes(Xml, Damaged); }, "EXMLDocError: ", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    WriteFileBytes(Xml, StartSets);
+    std::filesystem::remove(Lock);
+    TProgram Here(Xml);
+    Here.Add("Uj");
+    Here.Rename("Napi", "Reggel");
+    Here.Put("Heti", "D:\\Itt");
+    C.Cause();
+    const std::string File = ReadFileBytes(Xml);
+    const TSetsFileSync Sync = Here.File.Save(std::chrono::milliseconds(50));
+    EXPECT_EQ(C.Whole ? FailureOf(Sync) : FailureOf(Sync).substr(0, C.Told.size()), C.Told);
+    EXPECT_EQ(Here.Sets(), "Napi:C:\\Mentes Heti: Havi (2):");
+    EXPECT_EQ(Sync.Taken, (TNames{"Reggel", "Heti", "Uj", "Napi"}));
+    EXPECT_EQ(ReadFileBytes(Xml), File);
+    if (File == Damaged) {
+      const TSetsFileSync Again = Here.File.Refresh();
+      EXPECT_EQ(FailureOf(Again).substr(0, C.Told.size()), C.Told);
+      EXPECT_TRUE(Again.Taken.empty());
+      EXPECT_EQ(Here.Sets(), "Napi:C:\\Mentes Heti: Havi (2):");
+      WriteFileBytes(Xml, StartSets);
+    }
+    // The cause gone, the next change is saved alone.
+    AsAUser.reset();
+    Other.reset();
+    ::chmod(Folder.c_str(), 0755);
+    ::chmod(Xml.c_str(), 0644);
+    Here.Add("Később");
+    EXPECT_EQ(FailureOf(Here.File.Save(std::chrono::milliseconds(0))), "");
+    EXPECT_EQ(TProgram(Xml).Sets(), "Napi:C:\\Mentes Heti: Havi (2): Később:");
+  }
+}
+
+// A fresh installation's sets file holds an empty list; a file that is no
+// sets file cannot be loaded, and says why.
+TEST(SetsFile, AnEmptyFileIsMadeAndAFileThatCannotBeReadIsRefused) {
+  vx::testing::TempDir Dir;
+  const std::string Xml = Dir.File("arkiva.Xml");
+  TSetsFile::CreateEmpty(Xml);
+  TProgram Fresh(Xml);
+  EXPECT_EQ(Fresh.Sets(), "");
+  Fresh.Add("Napi");
+  EXPECT_EQ(FailureOf(Fresh.File.Save(std::chrono::milliseconds(0))), "");
+  EXPECT_EQ(TProgram(Xml).Sets(), "Napi:");
+
+  WriteFileBytes(Xml, "<Saving><Item");
+  EXPECT_THROW(TProgram{Xml}, EXMLDocError);
+  const std::string Missing = Dir.File("nincs/arkiva.Xml");
+  try {
+    TProgram{Missing};
+    ADD_FAILURE() << "loaded";
+  } catch (const EVxSetError& E) {
+    EXPECT_EQ(E.Message(), "A(z) " + Missing + " fájl nem olvasható, mert a mappája nem létezik.");
+  }
+  try {
+    TSetsFile::CreateEmpty(Missing);
+    ADD_FAILURE() << "made";
+  } catch (const EVxSetError& E) {
+    EXPECT_EQ(E.Message(), "A(z) " + Missing + " fájl nem menthető, mert a mappája nem létezik.");
+  }
+}
+
+}  // namespace
+}  // namespace vx
