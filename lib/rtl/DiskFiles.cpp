@@ -50,6 +50,7 @@ TAtomicDiskFile::~TAtomicDiskFile() { Discard(); }
 TAtomicDiskFile::TAtomicDiskFile(TAtomicDiskFile&& Other) noexcept
     : FDiskPath(std::move(Other.FDiskPath)),
       FTemp(std::exchange(Other.FTemp, std::string())),
+      FSharedMode(Other.FSharedMode),
       FHandle(std::exchange(Other.FHandle, -1)) {}
 
 void TAtomicDiskFile::Discard() {
@@ -73,9 +74,16 @@ bool TAtomicDiskFile::Create() {
     else if (errno != EEXIST) break;
   }
   if (FHandle < 0) return false;
-  struct stat st;
-  if (::stat(FDiskPath.c_str(), &st) == 0) ::fchmod(FHandle, st.st_mode & 07777);
+  GiveFileMode(FHandle, FDiskPath, FSharedMode);
   return true;
+}
+
+void GiveFileMode(int Handle, const std::string& DiskPath, std::optional<unsigned> SharedMode) {
+  struct stat st;
+  if (::stat(DiskPath.c_str(), &st) == 0)
+    ::fchmod(Handle, st.st_mode & 07777);
+  else if (SharedMode)
+    ::fchmod(Handle, static_cast<mode_t>(*SharedMode));
 }
 
 bool TAtomicDiskFile::Write(std::string_view Data) {

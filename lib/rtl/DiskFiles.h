@@ -4,6 +4,7 @@
 // go through rtl/Files.h and the path mapper.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,15 +13,17 @@ namespace vx {
 
 // A whole file on its way to DiskPath, in steps, so that a caller can write
 // several files before any of them replaces its old one: Create makes a new
-// temporary file beside DiskPath (with the old file's permissions), Write
-// puts the data into it, flushes them to the disk and closes it, Commit
-// renames it over DiskPath. A step that fails answers false with the
+// temporary file beside DiskPath (with the old file's permissions, or, for
+// a new file, SharedMode when given: GiveFileMode), Write puts the data
+// into it, flushes them to the disk and closes it, Commit renames it over
+// DiskPath. A step that fails answers false with the
 // system's reason in errno; the temporary file then goes, and so does one
 // that was never committed when the object goes: the old file stays as it
 // was until Commit.
 class TAtomicDiskFile {
  public:
-  explicit TAtomicDiskFile(std::string DiskPath) : FDiskPath(std::move(DiskPath)) {}
+  explicit TAtomicDiskFile(std::string DiskPath, std::optional<unsigned> SharedMode = std::nullopt)
+      : FDiskPath(std::move(DiskPath)), FSharedMode(SharedMode) {}
   ~TAtomicDiskFile();
   TAtomicDiskFile(TAtomicDiskFile&& Other) noexcept;
   TAtomicDiskFile(const TAtomicDiskFile&) = delete;
@@ -36,8 +39,21 @@ class TAtomicDiskFile {
   void Discard();
 
   std::string FDiskPath, FTemp;
+  std::optional<unsigned> FSharedMode;
   int FHandle = -1;
 };
+
+// The permissions of a file that several users of the machine share (the
+// files beside a program that all of them run, and their lock files).
+constexpr unsigned SharedFileMode = 0666;
+
+// Gives a new file, open as the descriptor Handle, the permissions it is to
+// have in DiskPath's place: those of the file at DiskPath, so that a file
+// written whole keeps them; where there is none, SharedMode whatever the
+// umask; without SharedMode the umask's stay. A file system that keeps no
+// permissions (a Windows share) refuses the change, and the file serves as
+// it is: such a file system gives every user the same access anyway.
+void GiveFileMode(int Handle, const std::string& DiskPath, std::optional<unsigned> SharedMode);
 
 // Writes a whole file atomically (TAtomicDiskFile): the data go to a
 // temporary file beside it, are flushed to the disk and renamed over

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
@@ -143,6 +144,38 @@ TEST(Files, DatesInLocalTime) {
   EXPECT_EQ(FileAge(file), age + 1);
   EXPECT_EQ(FileAge(tmp.File("none")), -1);
   EXPECT_FALSE(FileAge(tmp.File("none"), dt));
+}
+
+// A file written whole keeps the permissions of the file it replaces; a new
+// one takes the shared mode its writer gives, whatever the umask, or
+// without one what the umask leaves.
+TEST(Files, AWholeFileWriteKeepsTheReplacedFilesModeOrTakesTheSharedOne) {
+  TempDir tmp;
+  const std::string file = tmp.File("arkiva.Xml");
+  struct {
+    const char* what;
+    int old;  // the replaced file's mode; -1 for none
+    std::optional<unsigned> shared;
+    unsigned mode;
+  } cases[] = {{"new, shared", -1, SharedFileMode, 0666},
+               {"new, private", -1, std::nullopt, 0600},
+               {"replaced, shared", 0640, SharedFileMode, 0640},
+               {"replaced, private", 0666, std::nullopt, 0666}};
+  const mode_t mask = ::umask(077);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    if (c.old >= 0) {
+      testing::WriteFileBytes(file, "old");
+      ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(c.old)), 0);
+    }
+    TAtomicDiskFile whole(file, c.shared);
+    ASSERT_TRUE(whole.Create() && whole.Write("new") && whole.Commit());
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+  ::umask(mask);
 }
 
 TEST(Files, Attributes) {
