@@ -79,6 +79,32 @@ ObeyFilePermissions::~ObeyFilePermissions() {
   ::syscall(SYS_capset, &header, data);
 }
 
+// The credential calls go to the system directly: glibc's wrappers of
+// setgroups would change every thread of the process, and the file system
+// ids belong to the calling thread alone.
+AsAnotherUser::AsAnotherUser(unsigned Uid, unsigned Gid) {
+  if (::geteuid() != 0) return;
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
+  if (count < 0 || ::getgroups(count, groups.data()) != count) return;
+  if (::syscall(SYS_setgroups, 0, nullptr) != 0) return;
+  FChanged = true;
+  FGroups.assign(groups.begin(), groups.end());
+  FGid = static_cast<unsigned>(::syscall(SYS_setfsgid, Gid));
+  FUid = static_cast<unsigned>(::syscall(SYS_setfsuid, Uid));
+  // Each call answers the id before it: asked again, the one now in force.
+  FActive = static_cast<unsigned>(::syscall(SYS_setfsuid, Uid)) == Uid &&
+            static_cast<unsigned>(::syscall(SYS_setfsgid, Gid)) == Gid;
+}
+
+AsAnotherUser::~AsAnotherUser() {
+  if (!FChanged) return;
+  ::syscall(SYS_setfsuid, FUid);
+  ::syscall(SYS_setfsgid, FGid);
+  const std::vector<gid_t> groups(FGroups.begin(), FGroups.end());
+  ::syscall(SYS_setgroups, groups.size(), groups.data());
+}
+
 TSmallDisk::TSmallDisk(const std::string& Folder, std::size_t Bytes) : FFolder(Folder) {
   const std::string options = "size=" + std::to_string(Bytes) + ",mode=0755";
   FMounted =

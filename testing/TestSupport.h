@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vx::testing {
 
@@ -86,6 +87,27 @@ class ObeyFilePermissions {
 
  private:
   unsigned FSaved[2] = {0, 0};
+};
+
+// Makes the calling thread, and the threads it starts while the object
+// lives, reach files as another user of this machine would: with the file
+// system user and group ids Uid and Gid and no supplementary groups (and so,
+// as the system does for any file system user id but 0, without the
+// capabilities that pass over permissions). Files that the thread makes
+// meanwhile belong to that user. It takes root: elsewhere Active() is false
+// and nothing changes, and a test of a second user has none to be had.
+class AsAnotherUser {
+ public:
+  explicit AsAnotherUser(unsigned Uid = 65534, unsigned Gid = 65534);
+  ~AsAnotherUser();
+  AsAnotherUser(const AsAnotherUser&) = delete;
+  AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+  bool Active() const { return FActive; }
+
+ private:
+  bool FActive = false, FChanged = false;
+  unsigned FUid = 0, FGid = 0;  // the ids before
+  std::vector<unsigned> FGroups;
 };
 
 // A folder where writing stops early, as on a full disk. When the tests run
