@@ -44,22 +44,6 @@ void ReadSetsFile(const std::string& FileName, TVxTreeData& Tree) {
   Tree.LoadFromFile(FileName);
 }
 
-// Tree as the sets file FileName, replacing it in one step; raises the
-// reason in Hungarian when it cannot be written (the file then stays as it was).
-void WriteSetsFile(const std::string& FileName, TVxTreeData& Tree) {
-  // A read-only file is not replaced, as Windows would not write it.
-  const int Attrs = FileGetAttr(FileName);
-  if (Attrs != -1 && (Attrs & faReadOnly))
-    throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert csak olvasható.");
-  TStringStream Text;
-  Tree.SaveToStream(&Text);
-  TAtomicDiskFile File(MapPath(FileName));
-  if (!File.Create() || !File.Write(Text.DataString()) || !File.Commit()) {
-    const int Error = errno;
-    throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert " + ReasonOf(Error) + ".");
-  }
-}
-
 // Why the sets file's lock could not be taken.
 std::string LockFailureText(const std::string& FileName, int Error) {
   if (Error == EWOULDBLOCK)
@@ -84,6 +68,20 @@ bool HoldsSet(TVxTreeDataNode* List, const std::string& Name) {
 
 }  // namespace
 
+void WriteSetsFile(const std::string& FileName, TVxTreeData& Tree) {
+  // A read-only file is not replaced, as Windows would not write it.
+  const int Attrs = FileGetAttr(FileName);
+  if (Attrs != -1 && (Attrs & faReadOnly))
+    throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert csak olvasható.");
+  TStringStream Text;
+  Tree.SaveToStream(&Text);
+  TAtomicDiskFile File(MapPath(FileName), SharedFileMode);
+  if (!File.Create() || !File.Write(Text.DataString()) || !File.Commit()) {
+    const int Error = errno;
+    throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert " + ReasonOf(Error) + ".");
+  }
+}
+
 bool TSetsFileSync::Took(const std::string& Name) const { return Holds(Taken, Name); }
 
 TSetsFile::TSetsFile(std::string FileName, TVxTreeData* Tree) : FFileName(std::move(FileName)), FTree(Tree) {}
@@ -106,10 +104,9 @@ TSetsFileSync TSetsFile::Synchronize(bool Write, std::chrono::milliseconds LockW
   TSetsFileSync Sync;
   {
     // Writers take turns; a reader needs no lock, as the file is replaced in
-    // one step. The lock file lies beside a file that every user of the
-    // program writes.
+    // one step.
     std::optional<TLockFileHolder> Lock;
-    if (Write && !Lock.emplace(MapPath(FFileName + ".lock"), LockWait, 0666).Acquired())
+    if (Write && !Lock.emplace(MapPath(FFileName + ".lock"), LockWait, SharedFileMode).Acquired())
       Sync.Failure = std::make_exception_ptr(EVxSetError(LockFailureText(FFileName, Lock->Error()) + ChangeUndone));
     try {
       // Read also without the lock: a change undone gives way to what the

@@ -2,17 +2,21 @@
 // works on a copy of the file's tree of its own and brings the copy and the
 // file together by a protocol between programs:
 //
-// - a save takes the file's lock ("<file>.lock" beside it, open to every
-//   user of the folder; waited for at most the time given), reads the file
-//   anew, brings into the copy what other programs changed in it since this
-//   program last read or wrote it (MergeSetLists: this program's changes go
-//   over the others', and where both changed one set the other's version
-//   stays), and writes the whole copy over the file in one step. Temporary
-//   files that writers killed midway left beside the file go;
+// - a save takes the file's lock ("<file>.lock" beside it; waited for at
+//   most the time given), reads the file anew, brings into the copy what
+//   other programs changed in it since this program last read or wrote it
+//   (MergeSetLists: this program's changes go over the others', and where
+//   both changed one set the other's version stays), and writes the whole
+//   copy over the file in one step (WriteSetsFile). Temporary files that
+//   writers killed midway left beside the file go;
 // - a refresh reads and merges the same way without the lock and without
 //   writing: the file is replaced in one step, so a reader needs no lock;
 // - a change whose save fails is undone in the copy, so that the copy holds
 //   what the file holds and the next change starts from there.
+//
+// Every user of Arkiva's folder shares the file and its lock file: both are
+// made open to all of them (SharedFileMode), whatever the umask, and a save
+// keeps the permissions of the file it replaces.
 //
 // Each synchronization answers what happened (TSetsFileSync) and raises
 // nothing for the file's sake: the caller tells the user, once the lock is
@@ -60,6 +64,13 @@ struct TSetsFileSync {
   // Whether Taken names the set (without regard to case).
   bool Took(const std::string& Name) const;
 };
+
+// Tree as the sets file FileName, replacing it in one step; a new file is
+// open to every user of the folder, a file replaced keeps its permissions.
+// Raises EVxSetError with the reason when the file cannot be written (it
+// then stays as it was), and the tree's error when the tree cannot be
+// written as XML.
+void WriteSetsFile(const std::string& FileName, TVxTreeData& Tree);
 
 class TSetsFile {
  public:

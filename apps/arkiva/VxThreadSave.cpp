@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "arkiva/FileOperations.h"
+#include "arkiva/SetsFile.h"
 #include "arkiva/SetRules.h"
 #include "arkiva/VxShutDownWin.h"
 #include "arkiva/VxTreeData.h"
@@ -53,9 +54,6 @@ std::string SetLockPath(const std::string& SetName) {
 
 // The run files' lock file, beside the history (given as its disk path).
 std::string RunFilesLockPath(const std::string& HistoryDisk) { return HistoryDisk + ".lock"; }
-
-// The lock files lie beside files that every user of the program writes.
-constexpr unsigned LockFileMode = 0666;
 
 }  // namespace
 
@@ -122,7 +120,7 @@ void TVxThreadSave::SaveToFile(const std::string& Path) {
   TVxTreeData tree(nullptr);
   TVxTreeDataNode* saving = tree.Root()->AddNode("Saving");
   for (int i = 0; i < FSaving->Count(); ++i) saving->AddNode("")->Assign(FSaving->Items(i));
-  tree.SaveToFile(Path);
+  WriteSetsFile(Path, tree);
 }
 
 std::string TVxThreadSave::GetIniFileName() { return ChangeFileExt(ParamStr(0), ".Ini"); }
@@ -139,12 +137,19 @@ void TVxThreadSave::WriteLogLine(const std::string& File, const std::string& Tex
   const std::string line = FormatDatePicture("yyyy.mm.dd hh:pp:ss", Now()) + " " + Text + "\r\n";
   try {
     // Under the lock the end is where this line goes, and a missing file is
-    // made once (a second make would empty it). Where no lock can be had the
-    // line is written all the same.
+    // made once (a second make would replace it). Where no lock can be had
+    // the line is written all the same.
     std::string history;
     std::optional<TLockFileHolder> lock;
-    if (TryMapPath(GetIniFileName(), history)) lock.emplace(RunFilesLockPath(history), true, LockFileMode);
-    int handle = FileExists(File) ? FileOpen(File, fmOpenWrite | fmShareDenyNone) : FileCreate(File, fmShareDenyNone);
+    if (TryMapPath(GetIniFileName(), history)) lock.emplace(RunFilesLockPath(history), true, SharedFileMode);
+    if (!FileExists(File)) {
+      // Every user's runs write the log: a new one is open to all of them,
+      // whatever the umask.
+      TAtomicDiskFile made(MapPath(File), SharedFileMode);
+      if (made.Create() && made.Write(line)) made.Commit();
+      return;
+    }
+    int handle = FileOpen(File, fmOpenWrite | fmShareDenyNone);
     if (handle < 0) return;
     if (FileSeek(handle, 0, soFromEnd) >= 0) FileWrite(handle, line.data(), static_cast<int>(line.size()));
     FileClose(handle);
@@ -450,7 +455,7 @@ void TVxThreadSave::RunDeferredPower() {
 std::unique_ptr<TLockFileHolder> TVxThreadSave::LockSet(const std::string& Name) {
   const std::string path = SetLockPath(Name);
   for (bool told = false;; told = true) {
-    auto lock = std::make_unique<TLockFileHolder>(path, false, LockFileMode);
+    auto lock = std::make_unique<TLockFileHolder>(path, false, SharedFileMode);
     if (lock->Acquired()) return lock;
     // Without its lock the set could run twice at once: it does not run.
     if (lock->Error() != EWOULDBLOCK)
@@ -475,7 +480,7 @@ void TVxThreadSave::RemoveSetLock(const std::string& Name) {
   if (DiskFileIdentity(path).Kind == fkNone) return;
   // Only while no run holds it; the name goes while it is held here, so that
   // a start that comes meanwhile makes a lock file of its own.
-  const TLockFileHolder lock(path, false, LockFileMode);
+  const TLockFileHolder lock(path, false, SharedFileMode);
   if (lock.Acquired()) DeleteFileOnDisk(path);
 }
 
@@ -495,11 +500,13 @@ void TVxThreadSave::WriteHistory(const std::string& Section, const std::string& 
   // lock keeps other runs from writing between the copy and the rename.
   const std::string path = GetIniFileName();
   const std::string disk = MapPath(path);
-  const TLockFileHolder lock(RunFilesLockPath(disk), true, LockFileMode);
+  const TLockFileHolder lock(RunFilesLockPath(disk), true, SharedFileMode);
   if (!lock.Acquired()) throw EFCreateError("Cannot lock file \"" + path + "\". " + SysErrorMessage(lock.Error()));
   std::string workDisk;
   const int handle = CreateWorkFile(DiskFolderOf(disk), FWorkPrefix, workDisk);
   if (handle < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + SysErrorMessage(GetLastOSError()));
+  // Every user's runs write the history: it stays open to all of them.
+  GiveFileMode(handle, disk, SharedFileMode);
   // The INI writer opens the copy by its name.
   FileClose(handle);
   const std::string work = JoinPath(ExtractFilePath(path), FileNameFromDisk(ExtractFileName(workDisk)));

@@ -137,7 +137,9 @@ class TVxThreadSave : public TVxCustomThread {
   // are replaced by its children. Every schedule is recomputed. Raises what
   // reading the file raises (EFOpenError, EXMLDocError).
   void LoadFromFile(const std::string& Path);
-  // Writes the sets as the settings XML, replacing the file in one step.
+  // Writes the sets as the settings XML, replacing the file in one step, as
+  // the sets file is written (WriteSetsFile: open to every user of the
+  // folder; EVxSetError says why it cannot be written).
   void SaveToFile(const std::string& Path);
   // Stops the current run at its next check and recomputes every schedule;
   // the thread goes on polling. Safe from any thread.
@@ -180,7 +182,8 @@ class TVxThreadSave : public TVxCustomThread {
   bool StopRequested() const { return FStopping.load() || Terminated(); }
 
   // Appends "yyyy.mm.dd hh:pp:ss <Text>" and CR LF to File, creating it when
-  // missing; a line that cannot be written is dropped. Nothing for an empty name.
+  // missing (open to every user of the folder, whatever the umask); a line
+  // that cannot be written is dropped. Nothing for an empty name.
   static void WriteLogLine(const std::string& File, const std::string& Text);
 
  protected:
@@ -250,7 +253,8 @@ class TVxThreadSave : public TVxCustomThread {
   // The set's "History" lines, oldest first.
   static void ReadHistory(const std::string& Section, TStrings* Lines);
   // Adds Line to the set's "History" lines, as the file holds them now, and
-  // writes the file back in one step.
+  // writes the file back in one step, keeping its permissions (a new
+  // history is open to every user of the folder, whatever the umask).
   void WriteHistory(const std::string& Section, const std::string& Line);
   // Takes the set's lock, waiting while another run holds it; nullptr when
   // the run was stopped meanwhile. Raises EFOpenError when the lock file

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "arkiva/IniConversion.h"
 #include "arkiva/SetsFile.h"
 #include "arkiva/VxTreeData.h"
 #include "rtl/SingleInstance.h"
@@ -220,6 +222,62 @@ TEST(SetsFile, ASaveThatFailsSaysWhyAndUndoesTheChange) {
     Here.Add("Később");
     EXPECT_EQ(FailureOf(Here.File.Save(std::chrono::milliseconds(0))), "");
     EXPECT_EQ(TProgram(Xml).Sets(), "Napi:C:\\Mentes Heti: Havi (2): Később:");
+  }
+}
+
+// The sets file and its lock file are shared by every user of Arkiva's
+// folder: a fresh installation's file (an empty list, or an older
+// installation's INI list converted) and the lock file are open to all of
+// them whatever the umask, and another user reads the file and saves it,
+// keeping it so. A file whose permissions were narrowed keeps them.
+TEST(SetsFile, AnotherUserReadsAndSavesTheSetsFileWhateverTheUmask) {
+  vx::testing::TempDir Dir;
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0777), 0);  // Arkiva's folder: every user's
+  const std::string Xml = Dir.File("arkiva.Xml"), Ini = Dir.File("arkiva.Ini");
+  WriteFileBytes(Ini, "[Napi]\r\nPath=C:\\Mentes\r\nFiles=C:\\Adat\\*.*\r\n");
+  auto Mode = [](const std::string& File) {
+    struct stat St {};
+    char Text[8] = "none";
+    if (::stat(File.c_str(), &St) == 0) std::snprintf(Text, sizeof Text, "%04o", St.st_mode & 07777);
+    return std::string(Text);
+  };
+  const struct {
+    const char* What;
+    std::function<void()> Make;
+    const char* Sets;
+  } Makers[] = {{"an empty list", [&] { TSetsFile::CreateEmpty(Xml); }, ""},
+                {"the older installation's list", [&] { ConvertIniSettings(Ini, Xml); }, "Napi:C:\\Mentes"}};
+  for (const auto& M : Makers) {
+    SCOPED_TRACE(M.What);
+    std::filesystem::remove(Xml);
+    std::filesystem::remove(Xml + ".lock");
+    const mode_t Mask = ::umask(077);
+    M.Make();
+    TProgram First(Xml);
+    First.Add("Elso");
+    const std::string Saved = FailureOf(First.File.Save(std::chrono::milliseconds(0)));
+    ::umask(Mask);
+    ASSERT_EQ(Saved, "");
+    EXPECT_EQ(Mode(Xml), "0666");
+    EXPECT_EQ(Mode(Xml + ".lock"), "0666");
+    {
+      vx::testing::AsAnotherUser Other;
+      if (!Other.Active()) GTEST_SKIP() << "no second user to be had without root";
+      TProgram Second(Xml);
+      Second.Add("Masik");
+      EXPECT_EQ(FailureOf(Second.File.Save(std::chrono::milliseconds(0))), "");
+    }
+    struct stat St {};
+    ASSERT_EQ(::stat(Xml.c_str(), &St), 0);
+    EXPECT_EQ(St.st_uid, 65534u);  // written anew by the other user
+    EXPECT_EQ(Mode(Xml), "0666");
+    const TSetsFileSync Sync = First.File.Refresh();
+    EXPECT_EQ(Sync.Taken, TNames{"Masik"});
+    EXPECT_EQ(First.Sets(), std::string(M.Sets) + (*M.Sets ? " " : "") + "Elso: Masik:");
+    ASSERT_EQ(::chmod(Xml.c_str(), 0640), 0);
+    First.Add("Harmadik");
+    EXPECT_EQ(FailureOf(First.File.Save(std::chrono::milliseconds(0))), "");
+    EXPECT_EQ(Mode(Xml), "0640");
   }
 }
 

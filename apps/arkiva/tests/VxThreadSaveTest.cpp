@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -77,6 +78,11 @@ class WorkerTest : public ::testing::Test {
     FPreviousPower = SetPowerManager(&Power);
     FPreviousWindows = SetWindowSystem(&Windows);
     Services.AddService("Spooler", "Print Spooler", SERVICE_RUNNING);
+    NewEngine();
+  }
+  // Engine := a worker of its own (as another program's), not started yet,
+  // whose logs and runs the fixture's lists gather.
+  void NewEngine() {
     Engine = std::make_unique<TVxThreadSave>(nullptr);
     TVxSavePauses pauses;
     pauses.Poll = pauses.Busy = 5;
@@ -701,6 +707,77 @@ TEST_F(WorkerTest, LockFilesAreOpenToEveryoneAndASetWithoutItsLockDoesNotRun) {
   EXPECT_FALSE(fs::exists(Disk("mentes/Heti.Zip")));
   EXPECT_TRUE(fs::exists(Disk("mentes/Napi.Zip")));
   EXPECT_EQ(Count(Log, "- Pre -"), 1u) << "Heti's before-action ran";
+}
+
+// The history and the log and error files are shared by every user of the
+// program's folder, as their lock files are: whatever the umask of the run
+// that makes them they are open to all, and the history's rewrite keeps
+// that. Another user's run then writes its history line and its log and
+// error lines beside the first user's, and goes as the first user's went.
+TEST_F(WorkerTest, AnotherUsersRunWritesTheHistoryAndTheLogsWhateverTheUmask) {
+  Put("adat/a.txt", "alpha");
+  // The program's folder, and the drive with the output folder, are every
+  // user's to write, as Arkiva's folder is.
+  fs::create_directories(Disk("mentes"));
+  for (const std::string& folder : {Dir.Path().string(), Dir.File("prog"), Dir.File("c"), Disk("mentes")})
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0) << folder;
+  const std::string history = Dir.File("prog/arkiva_tests.Ini");
+  auto Modes = [&] {
+    std::string text;
+    for (const std::string& file : {history, Disk("Log.Txt"), Disk("Error.Txt")}) {
+      struct stat st {};
+      char mode[8] = "none";
+      if (::stat(file.c_str(), &st) == 0) std::snprintf(mode, sizeof mode, "%03o", st.st_mode & 0777);
+      text += std::string(mode) + " ";
+    }
+    return text;
+  };
+  const std::string shared = "666 666 666 ";
+  // A run of a set with a source that is not there (an error line) in a
+  // worker of its own, as the program of the user in force runs it.
+  auto Run = [&](const std::string& Name) {
+    NewEngine();
+    TVxThreadSaveTask* set = AddSet(Name);
+    set->AddFiles()->Add()->SetName("C:\\adat");
+    set->AddFiles()->Add()->SetName("C:\\nincs");
+    set->RunNow();
+    RunUntil(Finished.size() + 1);
+    Engine.reset();
+  };
+  auto AsHeti = [](std::string Text) {
+    for (std::size_t at; (at = Text.find("Napi")) != std::string::npos;) Text.replace(at, 4, "Heti");
+    return Text;
+  };
+  const struct {
+    const char* what;
+    mode_t umask;
+  } cases[] = {{"umask 077", 077}, {"umask 022", 022}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& file : {history, Disk("Log.Txt"), Disk("Error.Txt")}) fs::remove(file);
+    Errors.clear();
+    const mode_t mask = ::umask(c.umask);
+    Run("Napi");
+    ::umask(mask);
+    EXPECT_EQ(Modes(), shared);
+    const std::string first = History(), log = ReadFileBytes(Disk("Log.Txt")), errors = ReadFileBytes(Disk("Error.Txt"));
+    const std::vector<std::string> told = Errors;
+    Errors.clear();
+    {
+      vx::testing::AsAnotherUser other;
+      if (!other.Active()) GTEST_SKIP() << "no second user to be had without root";
+      Run("Heti");
+    }
+    EXPECT_EQ(Errors, told);
+    EXPECT_EQ(History(), first + AsHeti(first));
+    EXPECT_EQ(ReadFileBytes(Disk("Log.Txt")), log + AsHeti(log));
+    EXPECT_EQ(ReadFileBytes(Disk("Error.Txt")), errors + errors);
+    // Written anew by the other user, and still open to the first.
+    struct stat st {};
+    ASSERT_EQ(::stat(history.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(Modes(), shared);
+  }
 }
 
 // --- What a run saves, and when it may say "Ok" ---------------------------------------------
