@@ -88,15 +88,17 @@ void TVxSetBackupDlg::SetFileName(const std::string& Value) {
   if (!Value.empty() && !FileExists(Value)) throw EVxSetError("Nem létező file " + Value);
   FSelect.clear();
   FTree->SetFileName(Value);
-  std::unique_ptr<TSetsFile> File;
-  if (!Value.empty()) {
-    File = std::make_unique<TSetsFile>(Value, FTree);
-    File->Load();
-  }
-  FFile = std::move(File);
   FFileName = Value;
-  FTree->SetActive(true);
+  FFile = Value.empty() ? nullptr : std::make_unique<TSetsFile>(Value, FTree);
+  FTree->SetActive(!FFile);
+  ReadIfUnread();
   if (FForm) FForm->LoadAll();
+}
+
+void TVxSetBackupDlg::ReadIfUnread() {
+  if (!FFile || FTree->Active()) return;
+  FFile->Load();
+  FTree->SetActive(true);
 }
 
 void TVxSetBackupDlg::SetSelect(const std::string& Value) {
@@ -237,7 +239,9 @@ void TVxSetBackupDlg::PasteSetsFromText(const std::string& Text) {
   Stream.SetPosition(0);
   FScratch->LoadFromStream(&Stream);
   TVxTreeDataNode* Pasted = FScratch->Root()->FindNode("Saving");
-  if (!Pasted || Pasted->Nodes()->Count() == 0 || !Loaded()) return;
+  if (!Pasted || Pasted->Nodes()->Count() == 0) return;
+  ReadIfUnread();
+  if (!Loaded()) return;
   std::string Question = "A vágólapról ezek a mentések kerülnek be, a programjaikkal együtt:\n";
   for (int I = 0; I < Pasted->Nodes()->Count(); ++I) {
     Question += '\n';
@@ -268,6 +272,7 @@ void TVxSetBackupDlg::AutoSaveFile() {
 }
 
 void TVxSetBackupDlg::Refresh() {
+  ReadIfUnread();
   if (Loaded() && FTree->Idle()) Tell(FFile->Refresh());
 }
 

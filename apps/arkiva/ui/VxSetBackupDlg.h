@@ -6,8 +6,9 @@
 // The dialog works on the XML tree by element and attribute names: the set
 // list is the root's element "Saving", a set is one of its elements with the
 // set's name in the attribute "Name" (found without regard to case, from the
-// last to the first). Without a loaded file the operations do nothing and
-// answer -1, nullptr or an empty list.
+// last to the first). Without a file name the operations do nothing and
+// answer -1, nullptr or an empty list; with a file that cannot be read, a
+// change to the list raises why.
 //
 // Other Arkiva programs may change the same sets file: the dialog's tree is
 // this program's copy of it, kept by the sets file's protocol (TSetsFile),
@@ -59,6 +60,8 @@ class TVxSetBackupDlg : public TCommonDialog {
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
   // Setting a name loads that file ("Nem létező file <name>" when missing).
+  // A file that cannot be read raises why and stays named, unread: each
+  // change to the list reads it again, and raises why it cannot.
   const std::string& FileName() const { return FFileName; }
   void SetFileName(const std::string& Value);
   // The set the editor shows; a non-empty value must name a set.
@@ -94,7 +97,8 @@ class TVxSetBackupDlg : public TCommonDialog {
   // file).
   void AutoSaveFile();
   // The same without writing: brings in what other programs changed in the
-  // file (with a file loaded and outside an update bracket).
+  // file (with a file loaded and outside an update bracket). A file named
+  // but unread is read first (ReadIfUnread).
   void Refresh();
   // Raised when AutoSaveFile or Refresh brought in another program's
   // changes (the set names may have changed). The open editor reloads by
@@ -123,6 +127,9 @@ class TVxSetBackupDlg : public TCommonDialog {
   // whose set changed, raises OnFileChanged, names the conflicts and the
   // editor's set that is gone (closing the editor), and raises the failure.
   void Tell(const TSetsFileSync& Sync);
+  // Reads a file that is named but could not be read when it was named;
+  // raises why when it still cannot.
+  void ReadIfUnread();
   TVxTreeData* FTree;
   std::unique_ptr<TSetsFile> FFile;  // with a file name
   TVxTreeData* FScratch;

@@ -355,6 +355,45 @@ TEST_F(TSetsFixture, AChangeWhoseSaveFailsIsUndoneAndNeverWrittenLater) {
   EXPECT_EQ(File(), Start);
 }
 
+// A sets file that this user may not read: naming it says why, and so does
+// every change to the list afterwards instead of doing nothing (a paste
+// before it asks anything). Once the file can be read, the next change
+// reads it and is saved.
+TEST_F(TSetsFixture, EveryChangeToASetsFileThatCannotBeReadSaysWhy) {
+  const std::string Told = "A(z) " + Xml + " fájl nem olvasható, mert nincs hozzá jogosultság.";
+  ASSERT_EQ(::chmod(Xml.c_str(), 0), 0);
+  std::optional<vx::testing::ObeyFilePermissions> AsAUser(std::in_place);
+  TVxSetBackupDlg Here(nullptr);
+  const std::vector<std::pair<const char*, std::function<void()>>> Changes = {
+      {"naming the file", [&] { Here.SetFileName(Xml); }},
+      {"add", [&] { Here.AddSet("Uj"); }},
+      {"rename", [&] { Here.RenameSet("Napi", "Reggel"); }},
+      {"delete", [&] { Here.DeleteSet("Heti"); }},
+      {"paste",
+       [&] { Here.PasteSetsFromText("<?xml version=\"1.0\"?>\n<Saving><Item Name=\"Masolt\"/></Saving>\n"); }},
+  };
+  for (const auto& [What, Change] : Changes) {
+    SCOPED_TRACE(What);
+    try {
+      Change();
+      ADD_FAILURE() << "nothing said";
+    } catch (const EVxSetError& E) {
+      EXPECT_EQ(E.Message(), Told);
+    }
+  }
+  EXPECT_TRUE(Script.Requests().empty());
+  AsAUser.reset();
+  ASSERT_EQ(::chmod(Xml.c_str(), 0644), 0);
+  Here.AddSet("Uj");
+  TVxSetBackupDlg Reader(nullptr);
+  Reader.SetFileName(Xml);
+  for (TVxSetBackupDlg* D : {&Here, &Reader}) {
+    TStringList L;
+    D->GetSetNames(&L);
+    EXPECT_EQ(L.Text(), "Napi\r\nHeti\r\nHavi (2)\r\nUj\r\n");
+  }
+}
+
 // The set open in the editor, renamed or deleted meanwhile by another
 // program: the editor's next change says which, and the editor closes
 // instead of showing nothing and taking typing that goes nowhere.
