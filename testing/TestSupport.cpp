@@ -66,7 +66,7 @@ ObeyFilePermissions::ObeyFilePermissions() {
   if (::syscall(SYS_capget, &header, data) != 0) throw std::runtime_error("capget failed");
   FSaved[0] = data[0].effective;
   FSaved[1] = data[1].effective;
-  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
   if (::syscall(SYS_capset, &header, data) != 0) throw std::runtime_error("capset failed");
 }
 

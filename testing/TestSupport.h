@@ -76,8 +76,9 @@ class ScopedEnv {
 // Makes the calling thread, and the threads it starts while the object lives,
 // obey file permissions as an ordinary user does, also when the tests run as
 // root: the capabilities that pass over permissions (CAP_DAC_OVERRIDE,
-// CAP_DAC_READ_SEARCH) leave the thread's effective set, and come back at the
-// end. A test of a folder that may not be read needs it.
+// CAP_DAC_READ_SEARCH, and CAP_FOWNER, which passes over a file's owner)
+// leave the thread's effective set, and come back at the end. A test of a
+// folder that may not be read needs it.
 class ObeyFilePermissions {
  public:
   ObeyFilePermissions();

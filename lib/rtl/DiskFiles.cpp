@@ -24,8 +24,9 @@ namespace {
 // unique to the writing process and call.
 const char* const TemporaryMark = ".~";
 
-std::string TemporaryName(const std::string& DiskPath, unsigned Count) {
-  return DiskPath + TemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(Count);
+std::string TemporaryName(const std::string& DiskPath) {
+  static std::atomic<unsigned> counter{0};
+  return DiskPath + TemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
 // The process id in a temporary file's name (without folder) for the file
@@ -51,24 +52,28 @@ TAtomicDiskFile::TAtomicDiskFile(TAtomicDiskFile&& Other) noexcept
     : FDiskPath(std::move(Other.FDiskPath)),
       FTemp(std::exchange(Other.FTemp, std::string())),
       FSharedMode(Other.FSharedMode),
+      FKept(std::exchange(Other.FKept, std::string())),
+      FCommitted(std::exchange(Other.FCommitted, false)),
       FHandle(std::exchange(Other.FHandle, -1)) {}
 
 void TAtomicDiskFile::Discard() {
   const int Error = errno;
   if (FHandle >= 0) ::close(FHandle);
   if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  if (!FKept.empty()) ::unlink(FKept.c_str());
   FHandle = -1;
   FTemp.clear();
+  FKept.clear();
+  FCommitted = false;
   errno = Error;
 }
 
 bool TAtomicDiskFile::Create() {
-  static std::atomic<unsigned> counter{0};
   Discard();
   // The temporary name is unique to this process and call; O_EXCL guards
   // against a leftover of a writer that died.
   for (int attempt = 0; FHandle < 0 && attempt < 100; ++attempt) {
-    std::string temp = TemporaryName(FDiskPath, counter++);
+    std::string temp = TemporaryName(FDiskPath);
     FHandle = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (FHandle >= 0) FTemp = std::move(temp);
     else if (errno != EEXIST) break;
@@ -112,16 +117,62 @@ bool TAtomicDiskFile::Write(std::string_view Data) {
   return false;
 }
 
-bool TAtomicDiskFile::Commit() {
-  if (FTemp.empty() || FHandle >= 0) {
+// The old file gets a second name (FKept). Nothing is kept when there is
+// none, or when a folder stands there (the rename then fails).
+bool TAtomicDiskFile::KeepOld() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string kept = TemporaryName(FDiskPath);
+    if (::link(FDiskPath.c_str(), kept.c_str()) == 0) {
+      FKept = std::move(kept);
+      return true;
+    }
+    if (errno == ENOENT) return true;
+    if (errno == EEXIST) continue;
+    // No hard links here (a FAT disk), or none to another user's file
+    // (protected_hardlinks): the old file moves aside.
+    struct stat st;
+    if (::lstat(FDiskPath.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) return true;
+    if (::rename(FDiskPath.c_str(), kept.c_str()) != 0) return false;
+    FKept = std::move(kept);
+    return true;
+  }
+  return false;
+}
+
+bool TAtomicDiskFile::Commit(bool Keep) {
+  if (FTemp.empty() || FHandle >= 0 || FCommitted) {
     errno = EBADF;
     return false;
   }
-  if (::rename(FTemp.c_str(), FDiskPath.c_str()) != 0) {
+  if (Keep && !KeepOld()) {
     Discard();
     return false;
   }
+  if (::rename(FTemp.c_str(), FDiskPath.c_str()) != 0) {
+    // An old file moved aside comes back to its empty place; a second name
+    // of it just goes.
+    const int error = errno;
+    struct stat st;
+    if (!FKept.empty() && ::lstat(FDiskPath.c_str(), &st) != 0 && errno == ENOENT &&
+        ::rename(FKept.c_str(), FDiskPath.c_str()) == 0)
+      FKept.clear();
+    Discard();
+    errno = error;
+    return false;
+  }
   FTemp.clear();
+  FCommitted = true;
+  return true;
+}
+
+bool TAtomicDiskFile::Undo() {
+  if (!FCommitted) return true;
+  if (FKept.empty() ? ::unlink(FDiskPath.c_str()) != 0 && errno != ENOENT
+                    : ::rename(FKept.c_str(), FDiskPath.c_str()) != 0)
+    return false;
+  FKept.clear();
+  FCommitted = false;
   return true;
 }
 

@@ -20,6 +20,14 @@ namespace vx {
 // system's reason in errno; the temporary file then goes, and so does one
 // that was never committed when the object goes: the old file stays as it
 // was until Commit.
+//
+// A caller that puts several files in place, all or none, commits each with
+// KeepOld: the file it replaces stays beside it under a temporary name until
+// the object goes, and Undo puts it back. DiskPath holds the old or the new
+// file at every moment, so a process killed midway loses neither. (Where
+// the old file cannot get a second name, on a file system without hard
+// links or when it is another user's, it moves aside instead, and DiskPath
+// is missing for a moment.)
 class TAtomicDiskFile {
  public:
   explicit TAtomicDiskFile(std::string DiskPath, std::optional<unsigned> SharedMode = std::nullopt)
@@ -32,14 +40,20 @@ class TAtomicDiskFile {
 
   bool Create();
   bool Write(std::string_view Data);
-  bool Commit();
+  bool Commit(bool KeepOld = false);
+  // After Commit(true): DiskPath as it was before, the old file back (none
+  // when there was none). True when done or nothing was committed.
+  bool Undo();
   const std::string& DiskPath() const { return FDiskPath; }
 
  private:
   void Discard();
+  bool KeepOld();
 
   std::string FDiskPath, FTemp;
   std::optional<unsigned> FSharedMode;
+  std::string FKept;  // the old file, after Commit(true)
+  bool FCommitted = false;
   int FHandle = -1;
 };
 

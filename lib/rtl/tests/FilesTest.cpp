@@ -5,8 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
@@ -115,6 +117,86 @@ TEST(Files, TemporariesOfWritersThatEndedMidwayAreRemoved) {
   ::waitpid(running, nullptr, 0);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(tmp.File(c.Name)), c.Stays) << c.Name;
   EXPECT_EQ(testing::ReadFileBytes(file), "<Saving/>");
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const fs::path& Folder) {
+  std::vector<std::string> Names;
+  for (const auto& Entry : fs::directory_iterator(Folder)) Names.push_back(Entry.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+// Files put in place together, each keeping the file it replaces (Commit
+// with KeepOld). When one cannot go in place (a folder stands where it
+// goes), Undo gives each one before it its old file back, the same file
+// (one committed twice too), and takes a new one away where there was none;
+// the objects leave nothing else behind. When every one goes in place the
+// old ones go.
+TEST(Files, FilesPutInPlaceTogetherTakeTheirOldOnesBackByUndo) {
+  for (const bool Fails : {true, false}) {
+    SCOPED_TRACE(Fails ? "a folder where the last one goes" : "all in place");
+    TempDir tmp;
+    const std::string a = tmp.File("a.xml"), b = tmp.File("b.xml"), list = tmp.File("x.txt");
+    testing::WriteFileBytes(a, "old a");
+    if (Fails) fs::create_directory(list);
+    struct stat Before;
+    ASSERT_EQ(::stat(a.c_str(), &Before), 0);
+    const std::vector<std::string> Names = NamesIn(tmp.Path());
+    {
+      const std::pair<std::string, const char*> Writes[] = {{a, "a 1"}, {b, "b"}, {a, "a 2"}, {list, "list"}};
+      std::vector<TAtomicDiskFile> Files;
+      for (const auto& [Path, Data] : Writes) {
+        Files.emplace_back(Path);
+        ASSERT_TRUE(Files.back().Create() && Files.back().Write(Data)) << Path;
+      }
+      for (std::size_t i = 0; i < Files.size(); ++i) {
+        const bool Placed = Files[i].Commit(true);
+        EXPECT_EQ(Placed, !Fails || i + 1 < Files.size()) << i;
+        if (Placed) continue;
+        EXPECT_EQ(errno, EISDIR);
+        for (std::size_t j = i; j-- > 0;) EXPECT_TRUE(Files[j].Undo()) << j;
+      }
+    }
+    if (Fails) {
+      struct stat After;
+      ASSERT_EQ(::stat(a.c_str(), &After), 0);
+      EXPECT_EQ(After.st_ino, Before.st_ino);
+      EXPECT_EQ(testing::ReadFileBytes(a), "old a");
+      EXPECT_TRUE(fs::is_empty(list));
+      EXPECT_EQ(NamesIn(tmp.Path()), Names);
+    } else {
+      EXPECT_EQ(testing::ReadFileBytes(a), "a 2");
+      EXPECT_EQ(testing::ReadFileBytes(b), "b");
+      EXPECT_EQ(testing::ReadFileBytes(list), "list");
+      EXPECT_EQ(NamesIn(tmp.Path()), (std::vector<std::string>{"a.xml", "b.xml", "x.txt"}));
+    }
+  }
+}
+
+// An old file that cannot get a second name (another user's, which the
+// system protects from hard links; a FAT disk has none) moves aside while
+// the new one takes its place, and Undo brings it back, the same file.
+TEST(Files, AnotherUsersOldFileMovesAsideAndComesBackByUndo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TempDir tmp;
+  const std::string theirs = tmp.File("theirs.xml");
+  testing::WriteFileBytes(theirs, "theirs");
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0644), 0);
+  {
+    testing::ObeyFilePermissions AsAUser;
+    TAtomicDiskFile Ours(theirs);
+    ASSERT_TRUE(Ours.Create() && Ours.Write("ours"));
+    ASSERT_TRUE(Ours.Commit(true)) << SysErrorMessage(errno);
+    EXPECT_EQ(testing::ReadFileBytes(theirs), "ours");
+    EXPECT_TRUE(Ours.Undo()) << SysErrorMessage(errno);
+  }
+  struct stat After;
+  ASSERT_EQ(::stat(theirs.c_str(), &After), 0);
+  EXPECT_EQ(After.st_uid, 65534u);
+  EXPECT_EQ(testing::ReadFileBytes(theirs), "theirs");
+  EXPECT_EQ(NamesIn(tmp.Path()), std::vector<std::string>{"theirs.xml"});
 }
 
 TEST(Files, DatesInLocalTime) {
