@@ -70,6 +70,7 @@ void TAtomicDiskFile::Discard() {
 
 bool TAtomicDiskFile::Create() {
   Discard();
+  RemoveDeadWritersTemporaries(FDiskPath);
   // The temporary name is unique to this process and call; O_EXCL guards
   // against a leftover of a writer that died.
   for (int attempt = 0; FHandle < 0 && attempt < 100; ++attempt) {

@@ -14,9 +14,10 @@ namespace vx {
 // A whole file on its way to DiskPath, in steps, so that a caller can write
 // several files before any of them replaces its old one: Create makes a new
 // temporary file beside DiskPath (with the old file's permissions, or, for
-// a new file, SharedMode when given: GiveFileMode), Write puts the data
-// into it, flushes them to the disk and closes it, Commit renames it over
-// DiskPath. A step that fails answers false with the
+// a new file, SharedMode when given: GiveFileMode), after removing those
+// that writers which ended midway left there (RemoveDeadWritersTemporaries);
+// Write puts the data into it, flushes them to the disk and closes it,
+// Commit renames it over DiskPath. A step that fails answers false with the
 // system's reason in errno; the temporary file then goes, and so does one
 // that was never committed when the object goes: the old file stays as it
 // was until Commit.
@@ -24,10 +25,11 @@ namespace vx {
 // A caller that puts several files in place, all or none, commits each with
 // KeepOld: the file it replaces stays beside it under a temporary name until
 // the object goes, and Undo puts it back. DiskPath holds the old or the new
-// file at every moment, so a process killed midway loses neither. (Where
-// the old file cannot get a second name, on a file system without hard
-// links or when it is another user's, it moves aside instead, and DiskPath
-// is missing for a moment.)
+// file at every moment, so a process killed midway loses neither; what it
+// leaves under temporary names the next save removes. (Where the old file
+// cannot get a second name, on a file system without hard links or when it
+// is another user's, it moves aside instead, and DiskPath is missing for a
+// moment.)
 class TAtomicDiskFile {
  public:
   explicit TAtomicDiskFile(std::string DiskPath, std::optional<unsigned> SharedMode = std::nullopt)
@@ -79,7 +81,8 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 // Removes the temporary files that whole-file writes of DiskPath left beside
 // it in processes that ended midway (killed before they could rename or
 // remove them): those whose process no longer runs on this machine. Those
-// of a process that runs stay, as it may be writing them now.
+// of a process that runs stay, as it may be writing them now. Every
+// whole-file write does this first (TAtomicDiskFile::Create).
 void RemoveDeadWritersTemporaries(const std::string& DiskPath);
 
 // Reads a whole file; false when it cannot be opened or read.

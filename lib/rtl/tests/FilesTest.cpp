@@ -127,6 +127,63 @@ std::vector<std::string> NamesIn(const fs::path& Folder) {
   return Names;
 }
 
+// A writer killed midway (here: ended without cleaning up) leaves beside
+// the file its temporary file and, when it was putting several files in
+// place, the old file it kept: the file holds the old or the new version,
+// never neither. The next whole-file save of that file removes what such
+// writers left, whichever program makes it; a running writer's stay.
+TEST(Files, TheNextSaveRemovesWhatAWriterKilledMidwayLeft) {
+  TempDir tmp;
+  const std::string placed = tmp.File("placed.txt"), unplaced = tmp.File("unplaced.txt");
+  testing::WriteFileBytes(placed, "old");
+  testing::WriteFileBytes(unplaced, "old");
+  auto Leftovers = [&](const std::string& File) {
+    const std::string Prefix = fs::path(File).filename().string() + ".~";
+    const std::vector<std::string> Names = NamesIn(tmp.Path());
+    return std::count_if(Names.begin(), Names.end(), [&](const std::string& N) { return N.starts_with(Prefix); });
+  };
+  int Ready[2];
+  ASSERT_EQ(::pipe(Ready), 0);
+  const pid_t running = ::fork();
+  if (running == 0) {
+    TAtomicDiskFile Writing(placed);
+    const char Done = Writing.Create() && Writing.Write("half") ? 'y' : 'n';
+    if (::write(Ready[1], &Done, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(running, 0);
+  char Done = 0;
+  ASSERT_EQ(::read(Ready[0], &Done, 1), 1);
+  ::close(Ready[0]);
+  ::close(Ready[1]);
+  EXPECT_EQ(Done, 'y');
+  const pid_t ended = ::fork();
+  if (ended == 0) {
+    TAtomicDiskFile First(placed), Second(unplaced);
+    const bool Killed = First.Create() && First.Write("new") && Second.Create() && Second.Write("new") &&
+                        First.Commit(true);
+    ::_exit(Killed ? 0 : 1);
+  }
+  ASSERT_GT(ended, 0);
+  int Status = -1;
+  ::waitpid(ended, &Status, 0);
+  EXPECT_EQ(Status, 0);
+  EXPECT_EQ(testing::ReadFileBytes(placed), "new");
+  EXPECT_EQ(testing::ReadFileBytes(unplaced), "old");
+  EXPECT_EQ(Leftovers(placed), 2) << "the old file kept, the running writer's";
+  EXPECT_EQ(Leftovers(unplaced), 1);
+
+  WriteDiskFileAtomically(placed, "newer");
+  WriteFileAtomically(unplaced, "newer");
+  EXPECT_EQ(Leftovers(placed), 1) << "the running writer's";
+  EXPECT_EQ(Leftovers(unplaced), 0);
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+  EXPECT_EQ(testing::ReadFileBytes(placed), "newer");
+  EXPECT_EQ(testing::ReadFileBytes(unplaced), "newer");
+}
+
 // Files put in place together, each keeping the file it replaces (Commit
 // with KeepOld). When one cannot go in place (a folder stands where it
 // goes), Undo gives each one before it its old file back, the same file
