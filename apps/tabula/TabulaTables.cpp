@@ -248,8 +248,18 @@ void TExportFiles::Add(const std::string& Path, std::string_view Bytes) {
 }
 
 void TExportFiles::Commit() {
-  for (auto& [Path, File] : FFiles)
-    if (!File.Commit()) FileNotWritten(Path, File.DiskPath(), errno);
+  // Each file's earlier version stays aside until every one is in place:
+  // when one cannot go there, those before it take theirs back, the last
+  // first (a file added twice ends as it was).
+  for (std::size_t i = 0; i < FFiles.size(); ++i) {
+    if (FFiles[i].second.Commit(true)) continue;
+    const int Error = errno;
+    for (std::size_t j = i; j-- > 0;)
+      if (!FFiles[j].second.Undo())
+        Log("Cannot put back the earlier file \"" + FileNameFromDisk(FFiles[j].second.DiskPath()) +
+            "\": " + SysErrorMessage(errno));
+    FileNotWritten(FFiles[i].first, FFiles[i].second.DiskPath(), Error);
+  }
   FFiles.clear();
 }
 

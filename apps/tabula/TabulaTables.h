@@ -88,11 +88,12 @@ void CreateFoldersOf(const std::string& Path);
 // whole or not at all: Add writes a file's bytes under a temporary name in
 // its folder (making the folders on the way, CreateFoldersOf); Commit puts
 // every file in place under its name, in the order added (a later file of
-// the same name replaces an earlier one). A file that cannot be written
-// raises EInOutError naming it by its path in the program, with the reason
-// in Hungarian (the system's text goes to the log); its temporary file
-// goes, and so do the others when the object goes without Commit: every
-// earlier file stays as it was.
+// the same name replaces an earlier one), all or none. A file that cannot
+// be written or put in place raises EInOutError naming it by its path in
+// the program, with the reason in Hungarian (the system's text goes to the
+// log); the files already put in place take their earlier versions back,
+// and the temporary files go, also when the object goes without Commit:
+// every earlier file stays as it was.
 class TExportFiles {
  public:
   void Add(const std::string& Path, std::string_view Bytes);

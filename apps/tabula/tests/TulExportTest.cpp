@@ -1,6 +1,7 @@
 // The XML and IMP exports and the hand-over to ABEV and ABEVJava.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -395,6 +396,67 @@ TEST(TulExports, AnExportOntoAFullDiskLeavesTheEarlierOneAsItWas) {
       EXPECT_NE(Log.find(SysErrorMessage(Disk.FullError())), std::string::npos) << Log;
       EXPECT_EQ(testing::ReadFilesBelow(Out), Before);
     }
+}
+
+// An export is put in place all or nothing: when one of its files cannot
+// take its name (here a folder stands where the list goes, the file put in
+// place last), the files already put in place are the earlier export's
+// again, byte for byte, with no temporary file beside them. The error names
+// the list and says why, in Hungarian; the system's text goes to the log.
+TEST(TulExports, AFolderWhereTheListGoesLeavesTheEarlierExportAsItWas) {
+  for (const bool Xml : {true, false}) {
+    SCOPED_TRACE(Xml ? "XML" : "IMP");
+    TTabulaFixture F(true);
+    F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"XMLEXPORT", "X.XML"}, {"IMPEXPORT", "X.IMP"},
+               {"INPUT", "$Idoszak_tolig"}});
+    F.Append("TulDef", {{{"NYOMT_ID", "X"}, {"EAZON", "A0001X"}, {"IMP_KOD", "0A0001X"}, {"NYOMT_LAP", "A"},
+                         {"DINAMIKUS", "F"}}});
+    F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", "Nagy Béla"}},
+                  {{"00001", "A0001X", "C 1"}, {"00002", "A0001X", "C 2"}});
+    const std::string Out = F.File("out");
+    auto Export = [&](const std::string& Version) {
+      F.WriteText("X.XML", "FileName='x'||$EAZONVALUE(A0001X)\r\n<Main>='" + Version + "'\r\n");
+      F.WriteText("X.IMP", "$nyomtatvany=X\r\n$valtozat=" + Version + "\r\n0A0001X=\r\n");
+      auto E = Prepared("X", "2401-2412", Out);
+      if (Xml) E->XmlExport();
+      else E->ImpExport();
+    };
+    Export("regi");
+    const auto Before = testing::ReadFilesBelow(Out);
+    ASSERT_EQ(Before.size(), 3u);  // two items' files and the list
+    const auto List = std::find_if(Before.begin(), Before.end(), [](const auto& File) {
+      return File.first.ends_with(".txt") || File.first.ends_with(".lst");
+    });
+    ASSERT_NE(List, Before.end());
+    const std::string ListFile = List->first;
+    fs::remove(ListFile);
+    fs::create_directory(ListFile);
+    std::vector<fs::path> Entries;
+    for (const auto& E : fs::recursive_directory_iterator(Out)) Entries.push_back(E.path());
+
+    std::string Message;
+    ::testing::internal::CaptureStderr();
+    try {
+      Export("uj");
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& Error) {
+      Message = Error.Message();
+    }
+    const std::string Log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Message.rfind("A fájl nem írható: ", 0), 0u) << AnsiToUtf8(Message);
+    EXPECT_NE(Message.find(Utf8ToAnsi(fs::path(ListFile).filename().string()) + "\nEzen a néven mappa áll ott."),
+              std::string::npos)
+        << AnsiToUtf8(Message);
+    EXPECT_NE(Log.find(SysErrorMessage(EISDIR)), std::string::npos) << Log;
+    auto EarlierFiles = Before;
+    EarlierFiles.erase(ListFile);
+    EXPECT_EQ(testing::ReadFilesBelow(Out), EarlierFiles);
+    std::vector<fs::path> After;
+    for (const auto& E : fs::recursive_directory_iterator(Out)) After.push_back(E.path());
+    std::sort(Entries.begin(), Entries.end());
+    std::sort(After.begin(), After.end());
+    EXPECT_EQ(After, Entries) << "no temporary file";
+  }
 }
 
 // Names: the letters of code page 1250 are name characters, its signs are not.

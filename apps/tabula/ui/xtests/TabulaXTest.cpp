@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "rtl/ObjectText.h"
 #include "testing/TestSupport.h"
@@ -263,6 +265,81 @@ TEST(TabulaX, AnExportOntoAFullDiskSaysWhyAndKeepsTheEarlierOne) {
   ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
   fs::remove(Export / "filler");
   EXPECT_EQ(vx::testing::ReadFilesBelow(Export), Earlier);
+  ASSERT_TRUE(Program.Running()) << Errors();
+  X.CloseWindow(Main);
+  int Status = -1;
+  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+}
+
+// An export is put in place all or nothing. After a first XML export from
+// the menu, its files are told apart (as an earlier export's would be) and
+// a folder stands where the list goes: the next export cannot put its list
+// in place, a message box titled Tabula names the list and says why, in
+// Hungarian (see its screenshot), the log has the system's text, and the
+// files already put in place are the earlier export's again, with no
+// temporary file beside them.
+TEST(TabulaX, AnExportWhoseListCannotGoInPlaceKeepsTheEarlierFiles) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::demo::testing::TDemoFolder Demo;
+  const fs::path Export = fs::path(Demo.TabulaFolder()) / "Export";
+  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
+  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
+  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
+  unsigned long Main = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Main));
+  // "XML export file létrehozás" of the first kind and company.
+  auto ExportXml = [&] {
+    const unsigned long Menu = X.ClickForPopup(Main, ExportArrowX, ToolbarY);
+    return Menu != 0 && X.KeysInPopup(Menu, "Down Return");
+  };
+  ASSERT_TRUE(ExportXml()) << Errors();
+  // The list is put in place last.
+  std::map<std::string, std::string> First;
+  ASSERT_TRUE(WaitFor([&] {
+    First = vx::testing::ReadFilesBelow(Export);
+    return std::any_of(First.begin(), First.end(), [](const auto& F) { return F.first.ends_with(".txt"); });
+  })) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Main));
+  std::map<std::string, std::string> Earlier;
+  fs::path List;
+  for (const auto& [Path, Bytes] : First) {
+    if (Path.ends_with(".txt")) {
+      List = Path;
+      continue;
+    }
+    Earlier[Path] = "earlier " + Path;
+    vx::testing::WriteFileBytes(Path, Earlier[Path]);
+  }
+  ASSERT_FALSE(Earlier.empty());
+  fs::remove(List);
+  fs::create_directory(List);
+  std::vector<fs::path> Entries;
+  for (const auto& E : fs::recursive_directory_iterator(Export)) Entries.push_back(E.path());
+  std::sort(Entries.begin(), Entries.end());
+
+  ASSERT_TRUE(ExportXml()) << Errors();
+  unsigned long Box = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long W : X.TopWindowIds())
+      if (W != Main) Box = W;
+    return Box != 0;
+  })) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Box));
+  X.Shot("tabula-x-list-folder-message.png");
+  EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
+  EXPECT_NE(Errors().find("Tabula: Cannot write file \"" + List.string() + "\": " + std::strerror(EISDIR)),
+            std::string::npos)
+      << Errors();
+  ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
+  EXPECT_EQ(vx::testing::ReadFilesBelow(Export), Earlier);
+  std::vector<fs::path> After;
+  for (const auto& E : fs::recursive_directory_iterator(Export)) After.push_back(E.path());
+  std::sort(After.begin(), After.end());
+  EXPECT_EQ(After, Entries) << "no temporary file";
   ASSERT_TRUE(Program.Running()) << Errors();
   X.CloseWindow(Main);
   int Status = -1;
