@@ -13,8 +13,18 @@ TPrintFile TPrintFile::OnDisk(std::string DiskPath, std::string Name) {
 }
 
 std::unique_ptr<TVxFileStreamBuff> TPrintFile::Open() const {
-  if (DiskPath.empty()) return std::make_unique<TVxFileStreamBuff>(Name, fmOpenRead);
-  return std::make_unique<TVxFileStreamBuff>(vx::OnDisk, DiskPath, fmOpenRead);
+  // The stream's own texts do not know the name the file is shown by.
+  auto Unreadable = [&](int Error) {
+    return EFOpenError("A nyomtatási fájl nem olvasható (" + Name + "): " + FileReadReason(Error) + ".", Error);
+  };
+  try {
+    if (DiskPath.empty()) return std::make_unique<TVxFileStreamBuff>(Name, fmOpenRead);
+    return std::make_unique<TVxFileStreamBuff>(vx::OnDisk, DiskPath, fmOpenRead);
+  } catch (const EFOpenError& E) {
+    throw Unreadable(E.ErrorCode());
+  } catch (const EReadError& E) {
+    throw Unreadable(E.ErrorCode());
+  }
 }
 
 std::string PrintFileShownName(std::string_view DiskName) {

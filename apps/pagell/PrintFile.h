@@ -32,8 +32,10 @@ struct TPrintFile {
   // The program path, or what a file found on the disk is shown by.
   std::string Name;
 
-  // Opens the file for reading (TVxFileStreamBuff). Raises EFOpenError as
-  // TFileStream does.
+  // Opens the file for reading (TVxFileStreamBuff). Raises EFOpenError
+  // when it cannot be opened or its first bytes cannot be read: "A
+  // nyomtatási fájl nem olvasható (<Name>): <FileReadReason>.", with the
+  // system's error number (ErrorCode).
   std::unique_ptr<TVxFileStreamBuff> Open() const;
 };
 

@@ -1,14 +1,26 @@
 #include "pagell/VxStreams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "rtl/ClassBuilder.h"
 #include "rtl/FileHandles.h"
-#include "rtl/FilePaths.h"
 #include "rtl/OSErrors.h"
 
 namespace vx {
+
+std::string FileReadReason(int Error) {
+  switch (Error) {
+    case EIO: return "a lemez olvasási hibát jelzett (bemeneti/kimeneti hiba)";
+    case EACCES:
+    case EPERM: return "nincs hozzá olvasási jog";
+    case ENOENT: return "nem található";
+    case EISDIR: return "ezen a néven mappa áll";
+    case ERROR_SHARING_VIOLATION: return "egy másik program használja";
+    default: return "a rendszer hibát jelzett (" + std::to_string(Error) + ")";
+  }
+}
 
 VX_CLASS_IMPL(TVxFileStreamBuff) {}
 
@@ -25,9 +37,10 @@ int TVxFileStreamBuff::ReadFromFile(uint8_t* Target, int Count) {
   int Done = 0;
   while (Done < Count) {
     const int N = FileRead(FHandle, Target + Done, Count - Done);
-    if (N < 0)
-      throw EReadError("Cannot read file \"" + ExpandFileName(FileName()) + "\". " +
-                       SysErrorMessage(GetLastOSError()));
+    if (N < 0) {
+      const int Error = GetLastOSError();
+      throw EReadError("A fájl nem olvasható: " + FileReadReason(Error) + ".", Error);
+    }
     if (N == 0) break;
     Done += N;
   }

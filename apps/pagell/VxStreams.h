@@ -20,6 +20,10 @@
 
 namespace vx {
 
+// Why a file cannot be opened or read, from the system's error number, in
+// Hungarian: a clause to follow a colon, without a full stop.
+std::string FileReadReason(int Error);
+
 class TVxFileStreamBuff : public TFileStream {
   VX_CLASS(TVxFileStreamBuff, TFileStream)
 
@@ -28,7 +32,8 @@ class TVxFileStreamBuff : public TFileStream {
 
   // Opens the file as TFileStream does (the renderer passes fmOpenRead) and
   // fills the buffer. Raises EFOpenError when the file cannot be opened and
-  // EReadError when it cannot be read.
+  // EReadError when it cannot be read ("A fájl nem olvasható: " and
+  // FileReadReason), each with the system's error number (ErrorCode).
   TVxFileStreamBuff(const std::string& AFileName, unsigned Mode);
   // The same for a file at a path on the disk (TFileStream's OnDisk form).
   TVxFileStreamBuff(TOnDisk, const std::string& DiskPath, unsigned Mode);

@@ -89,11 +89,24 @@ VX_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError);
 VX_DECLARE_EXCEPTION(EListError, Exception);
 VX_DECLARE_EXCEPTION(EStringListError, Exception);
 VX_DECLARE_EXCEPTION(EComponentError, Exception);
+// A file that cannot be opened or read: ErrorCode is the system's error
+// number, so that a program can tell the reason in its own words (0 where no
+// system call failed, as for a component stream's bad format).
+#define VX_DECLARE_SYSTEM_EXCEPTION(Name, Base)                           \
+  class Name : public Base {                                             \
+   public:                                                               \
+    Name(std::string Message, int ErrorCode = 0)                         \
+        : Base(std::move(Message)), FErrorCode(ErrorCode) {}             \
+    int ErrorCode() const noexcept { return FErrorCode; }                \
+                                                                         \
+   private:                                                              \
+    int FErrorCode;                                                      \
+  }
 VX_DECLARE_EXCEPTION(EStreamError, Exception);
 VX_DECLARE_EXCEPTION(EFCreateError, EStreamError);
-VX_DECLARE_EXCEPTION(EFOpenError, EStreamError);
+VX_DECLARE_SYSTEM_EXCEPTION(EFOpenError, EStreamError);
 VX_DECLARE_EXCEPTION(EFilerError, EStreamError);
-VX_DECLARE_EXCEPTION(EReadError, EFilerError);
+VX_DECLARE_SYSTEM_EXCEPTION(EReadError, EFilerError);
 VX_DECLARE_EXCEPTION(EWriteError, EFilerError);
 VX_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
 VX_DECLARE_EXCEPTION(EMethodNotFound, EFilerError);

@@ -36,17 +36,18 @@ TFileStream::TFileStream(const std::string& AFileName, unsigned Mode) : THandleS
   FHandle = create ? FileCreate(AFileName, Mode & 0xFF) : FileOpen(AFileName, Mode);
   if (FHandle >= 0) return;
   // Take the system's reason before anything else can change errno.
-  const std::string reason = SysErrorMessage(GetLastOSError());
+  const int error = GetLastOSError();
+  const std::string reason = SysErrorMessage(error);
   const std::string name = ExpandFileName(AFileName);
   if (create) throw EFCreateError("Cannot create file \"" + name + "\". " + reason);
-  throw EFOpenError("Cannot open file \"" + name + "\". " + reason);
+  throw EFOpenError("Cannot open file \"" + name + "\". " + reason, error);
 }
 
 TFileStream::TFileStream(TOnDisk, const std::string& DiskPath, unsigned Mode)
     : THandleStream(FileOpenOnDisk(DiskPath, Mode)), FFileName(FileNameForDisplay(DiskPath)) {
   if (FHandle >= 0) return;
-  const std::string reason = SysErrorMessage(GetLastOSError());
-  throw EFOpenError("Cannot open file \"" + FFileName + "\". " + reason);
+  const int error = GetLastOSError();
+  throw EFOpenError("Cannot open file \"" + FFileName + "\". " + SysErrorMessage(error), error);
 }
 
 TFileStream::~TFileStream() { FileClose(FHandle); }

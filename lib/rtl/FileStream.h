@@ -42,7 +42,8 @@ class TFileStream : public THandleStream {
   // Mode is fmCreate (creating or emptying the file, optionally with share
   // bits) or an access and share mode of FileOpen. Raises EFCreateError
   // "Cannot create file "<name>". <reason>" or EFOpenError "Cannot open file
-  // "<name>". <reason>", the name expanded.
+  // "<name>". <reason>", the name expanded (its ErrorCode the system's
+  // error number).
   TFileStream(const std::string& AFileName, unsigned Mode);
   // Opens (never creates) the file at a path on the disk, found by a folder
   // listing (TSearchRec::DiskName): for names that code page 1250 cannot

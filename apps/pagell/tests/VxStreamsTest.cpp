@@ -3,8 +3,11 @@
 // position that a seek returns to.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <random>
 
+#include "pagell/PrintFile.h"
 #include "pagell/VxStreams.h"
 #include "rtl/FileHandles.h"
 #include "testing/TestSupport.h"
@@ -151,6 +154,41 @@ TEST(VxFileStreamBuff, RandomOperationsAgreeWithAModelOfTheFile) {
 TEST(VxFileStreamBuff, AFileThatCannotBeOpenedRaisesTheOpenError) {
   testing::TempDir Dir;
   EXPECT_THROW(TVxFileStreamBuff(Dir.File("missing.lst"), fmOpenRead), EFOpenError);
+}
+
+// A print file that cannot be opened or read is told in Hungarian with the
+// reason: the stream's read error says why, with the system's error number;
+// a print file's Open names the file as it is shown. The process's own
+// memory file opens, but reading it where nothing is mapped (its start)
+// fails with an input/output error, as a damaged disk does.
+TEST(VxFileStreamBuff, AFileThatCannotBeReadSaysWhyInHungarian) {
+  const std::string Unreadable = "/proc/self/mem";
+  try {
+    TVxFileStreamBuff Stream(OnDisk, Unreadable, fmOpenRead);
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& E) {
+    EXPECT_EQ(E.ErrorCode(), EIO);
+    EXPECT_EQ(E.Message(), "A fájl nem olvasható: a lemez olvasási hibát jelzett (bemeneti/kimeneti hiba).");
+  }
+  testing::TempDir Dir;
+  std::filesystem::create_directory(Dir.File("mappa.lst"));
+  const struct {
+    std::string DiskPath;
+    int Error;
+    const char* Why;
+  } Cases[] = {{Unreadable, EIO, "a lemez olvasási hibát jelzett (bemeneti/kimeneti hiba)"},
+               {Dir.File("mappa.lst"), EISDIR, "ezen a néven mappa áll"},
+               {Dir.File("nincs.lst"), ENOENT, "nem található"}};
+  for (const auto& C : Cases) {
+    const TPrintFile File = TPrintFile::OnDisk(C.DiskPath, "c:\\spool\\számla.lst");
+    try {
+      File.Open();
+      ADD_FAILURE() << C.DiskPath << ": no error";
+    } catch (const EFOpenError& E) {
+      EXPECT_EQ(E.ErrorCode(), C.Error) << C.DiskPath;
+      EXPECT_EQ(E.Message(), "A nyomtatási fájl nem olvasható (c:\\spool\\számla.lst): " + std::string(C.Why) + ".");
+    }
+  }
 }
 
 }  // namespace

@@ -270,6 +270,28 @@ TEST_F(PagellMain, AFailedJobKeepsItsFileAndPollingGoesOnBesideTheErrorWindow) {
   EXPECT_TRUE(Script.Requests().empty()) << "no box waits for an answer";
 }
 
+// A print file that cannot be read (here for want of permission) is told
+// in Hungarian with the reason, not in the system's English, and kept.
+TEST_F(PagellMain, APrintFileThatCannotBeReadIsToldInHungarianWithTheReason) {
+  Slot(0)->WriteString("InputFile", (FDir.Path() / "spool").string() + "/*.lst");
+  Slot(0)->WriteString("OutputPrinter", "Matrix");
+  Make();
+  const std::string File = Spool("titkos.lst");
+  fs::permissions(File, fs::perms::none);
+  {
+    testing::ObeyFilePermissions AsAUser;
+    Form->TimerTimer(nullptr);
+    Form->TimerTimer(nullptr);
+  }
+  EXPECT_TRUE(fs::exists(File + ".failed"));
+  EXPECT_TRUE(FRecorder->Jobs().empty());
+  ASSERT_NE(Form->ErrorWindow, nullptr);
+  EXPECT_EQ(Form->ErrorWindow->Messages->GetText(),
+            "Nem sikerült kinyomtatni: " + File + "\r\nA nyomtatási fájl nem olvasható (" + File +
+                "): nincs hozzá olvasási jog.\r\nA file új neve: " + File + ".failed");
+  SaveBitmapAsPng(SnapshotControl(Form->ErrorWindow, true).get(), test::ShotFile("pagell-unreadable-file.png"));
+}
+
 // While the print system cannot be reached the print files stay under
 // their names and the error window says so once, in Hungarian; once it is
 // back they print in order.
