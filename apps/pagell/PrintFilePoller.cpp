@@ -156,7 +156,8 @@ TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, con
     FDown.erase(SlotIndex);
     return JobFailed(File, Stamp, E.what());
   }
-  FDown.erase(SlotIndex);
+  if (Done == jkPrinted) PrintSystemBack(SlotIndex);
+  else FDown.erase(SlotIndex);
   const std::string Line = std::to_string(SlotIndex + 1) + ".nyomtató: " +
                            (Done == jkPreviewed ? "előnézetben megtekintve" : "kinyomtatva") + ": " + File.Name;
   if (ChangedSince(File, Stamp)) {
@@ -201,11 +202,25 @@ TPollOutcome TPrintFilePoller::JobFailed(const TPrintFile& File, const TStamp& S
 
 // Told once while it lasts, whichever slots wait for it.
 void TPrintFilePoller::PrintSystemDown(int SlotIndex, const TPrintFile& File, const std::string& Why) {
-  const bool Told = std::any_of(FDown.begin(), FDown.end(), [&](const auto& Down) { return Down.second == Why; });
-  FDown[SlotIndex] = Why;
-  if (!Told)
-    ShowError("Most nem lehet nyomtatni: " + Why + "\nA file-ok a helyükön várnak (elsőként " + File.Name +
-              "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.");
+  const auto Same = std::find_if(FDown.begin(), FDown.end(), [&](const auto& Down) { return Down.second.Why == Why; });
+  if (Same != FDown.end()) {
+    FDown[SlotIndex] = Same->second;
+    return;
+  }
+  const std::string Message = "Most nem lehet nyomtatni: " + Why + "\nA file-ok a helyükön várnak (elsőként " +
+                              File.Name + "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.";
+  FDown[SlotIndex] = {Why, Message};
+  ShowError(Message);
+}
+
+// A job of the slot printed: the failure it waited for is over.
+void TPrintFilePoller::PrintSystemBack(int SlotIndex) {
+  const auto Down = FDown.find(SlotIndex);
+  if (Down == FDown.end()) return;
+  const TDown Over = Down->second;
+  std::erase_if(FDown, [&](const auto& Held) { return Held.second.Why == Over.Why; });
+  Log("A nyomtatás újra lehetséges, megszűnt a hiba: " + Over.Why);
+  if (OnErrorOver) OnErrorOver(Over.Told, "Ez a hiba megszűnt, a nyomtatás újra lehetséges.");
 }
 
 void TPrintFilePoller::Log(const std::string& Line) {

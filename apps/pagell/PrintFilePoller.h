@@ -32,7 +32,10 @@
 // each tick tries the slot's first file again, and once the print system is
 // back the files print in order. Such a failure is told once (logged and
 // shown) while it lasts: until a job of a slot it held ends otherwise, or
-// the slot has no file left; a failure of another kind is told anew.
+// the slot has no file left; a failure of another kind is told anew. When
+// a job of a slot it held prints, the print system is back: the failure is
+// over for every slot it held, and OnErrorOver says so of the message that
+// told it.
 //
 // Every job and every error (a failed job, a finished file that cannot be
 // deleted, the settings) is logged (OnLog), each job as what it did; errors
@@ -84,6 +87,9 @@ class TPrintFilePoller {
   Event<void(const std::string& Message)> OnError;
   // A line for the program's log: jobs printed and failed, and why.
   Event<void(const std::string& Line)> OnLog;
+  // An error shown earlier (Message, as OnError showed it) is over; Over
+  // says so, to be shown with it.
+  Event<void(const std::string& Message, const std::string& Over)> OnErrorOver;
 
   // One round of polling. Errors never leave it: they are logged and shown.
   TPollOutcome Tick();
@@ -108,6 +114,7 @@ class TPrintFilePoller {
   TPollOutcome RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp);
   TPollOutcome JobFailed(const TPrintFile& File, const TStamp& Stamp, const std::string& Why);
   void PrintSystemDown(int SlotIndex, const TPrintFile& File, const std::string& Why);
+  void PrintSystemBack(int SlotIndex);
   void Log(const std::string& Line);
   void ShowError(const std::string& Message);
 
@@ -118,7 +125,12 @@ class TPrintFilePoller {
   std::map<std::string, TStamp> FSeen;
   std::map<std::string, TStamp> FPassOver;
   std::map<std::string, std::string> FReported;  // the problem of each slot's pattern logged last, by slot key
-  std::map<int, std::string> FDown;              // by slot: the print system's failure its files wait for
+  // By slot: the print system's failure its files wait for, and the
+  // message that told it.
+  struct TDown {
+    std::string Why, Told;
+  };
+  std::map<int, TDown> FDown;
 };
 
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +293,56 @@ TEST_F(PollerTest, APrintSystemFailureKeepsTheFilesInOrderUntilItIsBack) {
   Poller.Tick();
   EXPECT_EQ(Poller.Tick(), poHeld);
   EXPECT_EQ(Errors.size(), 2u) << "a new failure is told again";
+}
+
+// The print system is back when a job of a slot that waited for it prints:
+// the message that told the failure is then over, once, for every slot it
+// held. Slots whose files went meanwhile, or a job that failed otherwise,
+// do not make it over: a failure told again later is a new message.
+TEST_F(PollerTest, APrintSystemFailureIsOverOnceAJobItHeldPrints) {
+  Slots({"c:\\spool\\*.lst", "c:\\other\\*.lst"});
+  bool Down = true;
+  Poller.OnPrint = [&](int, const TPrintFile& File) {
+    if (Down) throw EPrintSystemDown("a nyomtatási rendszer (CUPS) nem érhető el.");
+    Printed.push_back(ExtractFileName(File.Name));
+    return jkPrinted;
+  };
+  std::vector<std::pair<std::string, std::string>> Over;
+  Poller.OnErrorOver = [&](const std::string& Message, const std::string& Note) { Over.emplace_back(Message, Note); };
+  Drop("spool/a.lst", "a");
+  Drop("other/b.lst", "b");
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poHeld);
+  EXPECT_EQ(Poller.Tick(), poHeld);
+  ASSERT_EQ(Errors.size(), 1u) << "told once, for both slots";
+  EXPECT_TRUE(Over.empty());
+
+  Down = false;
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  ASSERT_EQ(Over.size(), 1u);
+  EXPECT_EQ(Over[0].first, Errors[0]);
+  EXPECT_EQ(Over[0].second, "Ez a hiba megszűnt, a nyomtatás újra lehetséges.");
+  EXPECT_NE(std::find(LogLines.begin(), LogLines.end(),
+                      "A nyomtatás újra lehetséges, megszűnt a hiba: a nyomtatási rendszer (CUPS) nem érhető el."),
+            LogLines.end());
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Printed, (std::vector<std::string>{"a.lst", "b.lst"}));
+  EXPECT_EQ(Over.size(), 1u) << "over once";
+
+  // Down again; the waiting file goes before the print system is back.
+  Down = true;
+  Drop("spool/c.lst", "c");
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poHeld);
+  ASSERT_EQ(Errors.size(), 2u);
+  fs::remove(C("spool/c.lst"));
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  Down = false;
+  Drop("spool/d.lst", "d");
+  Poller.Tick();
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Over.size(), 1u) << "not known to be over while nothing waited";
+  EXPECT_EQ(Errors.size(), 2u);
 }
 
 // A file that someone else deleted while its job ran counts as deleted: a

@@ -1,5 +1,6 @@
 #include "pagell/ui/PagellMain.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "controls/VxStdCtrls.h"
@@ -122,6 +123,9 @@ TPagellForm::TPagellForm(TComponent* AOwner) : TForm(AOwner) {
     }
   };
   Poller.OnError = [this](const std::string& Message) { ShowPollError(Message); };
+  Poller.OnErrorOver = [this](const std::string& Message, const std::string& Over) {
+    if (ErrorWindow) ErrorWindow->MarkOver(Message, Over);
+  };
   Poller.OnLog = WriteLog;
 
   PrinterSetupDialog1 = new TPrinterSetupDialog(this);
@@ -590,12 +594,25 @@ TPagellErrorWindow::TPagellErrorWindow(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void TPagellErrorWindow::Add(const std::string& Message) {
-  // Below those shown, a blank line between two; the last one in sight.
-  const std::string Shown = Messages->GetText();
-  Messages->Lines()->SetText(Shown.empty() ? Message : Shown + "\r\n\r\n" + Message);
-  Messages->SetSelStart(static_cast<int>(Messages->GetText().size()));
+  FShown.push_back(Message);
+  ShowMessages();
   Show();
   BringToFront();
+}
+
+void TPagellErrorWindow::MarkOver(const std::string& Message, const std::string& Over) {
+  const auto Shown = std::find(FShown.rbegin(), FShown.rend(), Message);
+  if (Shown == FShown.rend()) return;
+  *Shown += "\n" + Over;
+  ShowMessages();
+}
+
+// A blank line between two errors; the last one in sight.
+void TPagellErrorWindow::ShowMessages() {
+  std::string Text;
+  for (const std::string& Message : FShown) Text += (Text.empty() ? "" : "\r\n\r\n") + Message;
+  Messages->Lines()->SetText(Text);
+  Messages->SetSelStart(static_cast<int>(Messages->GetText().size()));
 }
 
 // Closing hides the window with the errors it showed; the next error shows
@@ -603,6 +620,7 @@ void TPagellErrorWindow::Add(const std::string& Message) {
 void TPagellErrorWindow::DoClose(TCloseAction& Action) {
   inherited::DoClose(Action);
   Action = caHide;
+  FShown.clear();
   Messages->Lines()->Clear();
 }
 

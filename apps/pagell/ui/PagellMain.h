@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pagell/PrintFilePoller.h"
 #include "ui/Forms.h"
@@ -161,7 +162,8 @@ class TPagellTrayWindow : public TForm {
 
 // The print slots' errors, each added as it comes to one window that does
 // not stop the next job: polling goes on while it shows, whether or not
-// anyone answers it. "Bezárás" (also Return or Esc) hides it and empties it.
+// anyone answers it. An error that is over (the print system back) says so
+// where it stands. "Bezárás" (also Return or Esc) hides it and empties it.
 class TPagellErrorWindow : public TForm {
   VX_CLASS(TPagellErrorWindow, TForm)
 
@@ -171,9 +173,16 @@ class TPagellErrorWindow : public TForm {
   TButton* btnClose = nullptr;
   // Adds the error below those shown and shows the window.
   void Add(const std::string& Message);
+  // The error Message, where the window shows it, gets the line Over below
+  // it; nothing else changes (an error no longer shown stays away).
+  void MarkOver(const std::string& Message, const std::string& Over);
 
  protected:
   void DoClose(TCloseAction& Action) override;
+
+ private:
+  void ShowMessages();
+  std::vector<std::string> FShown;
 };
 
 }  // namespace vx

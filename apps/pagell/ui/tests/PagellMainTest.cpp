@@ -321,6 +321,12 @@ TEST_F(PagellMain, FilesWaitForThePrintSystemAndPrintInOrderWhenItIsBack) {
   EXPECT_EQ(Jobs[1].Title, "(VOXAR) " + B);
   EXPECT_FALSE(fs::exists(A));
   EXPECT_FALSE(fs::exists(B));
+  // The window's message says that it is over.
+  EXPECT_EQ(Form->ErrorWindow->Messages->GetText(),
+            "Most nem lehet nyomtatni: a nyomtatási rendszer (CUPS) nem érhető el.\r\nA file-ok a helyükön várnak "
+            "(elsőként " + A + "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.\r\n"
+            "Ez a hiba megszűnt, a nyomtatás újra lehetséges.");
+  SaveBitmapAsPng(SnapshotControl(Form->ErrorWindow, true).get(), test::ShotFile("pagell-print-system-back.png"));
 }
 
 TEST_F(PagellMain, TheAutomaticStartFromTheMenuOrTheWindowInTheIconsPlace) {

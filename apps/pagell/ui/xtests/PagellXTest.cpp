@@ -362,6 +362,10 @@ TEST(PagellX, FilesThatComeWhileThePrintSystemIsDownPrintInOrderOnceItIsBack) {
   for (size_t I = 0; I < Jobs.size(); ++I)
     EXPECT_NE(vx::testing::PdfText(Pdfs[I]).find(Jobs[I].second), std::string::npos) << "job " << I;
   EXPECT_TRUE(WaitFor([&] { return fs::is_empty(Spool); }));
+  // The error window's message says that it is over (see the screenshot).
+  const std::string Back = "A nyomtatás újra lehetséges, megszűnt a hiba: a nyomtatási rendszer (CUPS) nem érhető el.";
+  EXPECT_TRUE(WaitFor([&] { return Log().find(Back) != std::string::npos; })) << Log();
+  ASSERT_TRUE(X.WaitSettled(Errors));
   X.Shot("pagell-x-9-print-system-back.png");
 
   X.Xdo("windowfocus --sync " + std::to_string(Errors));
