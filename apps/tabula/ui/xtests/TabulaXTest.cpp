@@ -209,6 +209,40 @@ TEST(TabulaX, AStartOnDamagedDataShowsAMessageBoxAndAWindowToClose) {
   }
 }
 
+// "XML export file létrehozás" from the export menu, of the first kind and
+// company, whose instance is generated.
+bool ExportXml(TXSession& X, unsigned long Main) {
+  const unsigned long Menu = X.ClickForPopup(Main, ExportArrowX, ToolbarY);
+  return Menu != 0 && X.KeysInPopup(Menu, "Down Return");
+}
+
+// The files below Folder once an export is there: its list is put in place
+// last.
+bool AwaitExport(const fs::path& Folder, std::map<std::string, std::string>& Files) {
+  return WaitFor([&] {
+    Files = vx::testing::ReadFilesBelow(Folder);
+    return std::any_of(Files.begin(), Files.end(), [](const auto& F) { return F.first.ends_with(".txt"); });
+  });
+}
+
+// The window that shows beside Main (a message box); 0 when none does.
+unsigned long AwaitOtherWindow(TXSession& X, unsigned long Main) {
+  unsigned long Other = 0;
+  WaitFor([&] {
+    for (unsigned long W : X.TopWindowIds())
+      if (W != Main) Other = W;
+    return Other != 0;
+  });
+  return Other;
+}
+
+// The files and folders below Folder, sorted.
+std::vector<fs::path> EntriesBelow(const fs::path& Folder) {
+  std::vector<fs::path> Entries{fs::recursive_directory_iterator(Folder), fs::recursive_directory_iterator()};
+  std::sort(Entries.begin(), Entries.end());
+  return Entries;
+}
+
 // The XML export from the menu onto a full disk (the export folder is a
 // small disk, filled after a first export): a message box titled Tabula
 // names the file that could not be written and why, in Hungarian (see its
@@ -229,19 +263,9 @@ TEST(TabulaX, AnExportOntoAFullDiskSaysWhyAndKeepsTheEarlierOne) {
   unsigned long Main = 0;
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
-  // "XML export file létrehozás" of the first kind and company, whose
-  // instance is generated.
-  auto ExportXml = [&] {
-    const unsigned long Menu = X.ClickForPopup(Main, ExportArrowX, ToolbarY);
-    return Menu != 0 && X.KeysInPopup(Menu, "Down Return");
-  };
-  ASSERT_TRUE(ExportXml()) << Errors();
-  // The list is put in place last.
+  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
   std::map<std::string, std::string> Earlier;
-  ASSERT_TRUE(WaitFor([&] {
-    Earlier = vx::testing::ReadFilesBelow(Export);
-    return std::any_of(Earlier.begin(), Earlier.end(), [](const auto& F) { return F.first.ends_with(".txt"); });
-  })) << Errors();
+  ASSERT_TRUE(AwaitExport(Export, Earlier)) << Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-full-disk-1-exported.png");
   // The disk fills.
@@ -251,13 +275,9 @@ TEST(TabulaX, AnExportOntoAFullDiskSaysWhyAndKeepsTheEarlierOne) {
     while (Filler.write(Block.data(), Block.size()) && Filler.flush()) {
     }
   }
-  ASSERT_TRUE(ExportXml()) << Errors();
-  unsigned long Box = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    for (unsigned long W : X.TopWindowIds())
-      if (W != Main) Box = W;
-    return Box != 0;
-  })) << Errors();
+  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  const unsigned long Box = AwaitOtherWindow(X, Main);
+  ASSERT_NE(Box, 0u) << Errors();
   ASSERT_TRUE(X.WaitSettled(Box));
   X.Shot("tabula-x-full-disk-2-message.png");
   EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
@@ -291,18 +311,9 @@ TEST(TabulaX, AnExportWhoseListCannotGoInPlaceKeepsTheEarlierFiles) {
   unsigned long Main = 0;
   ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
-  // "XML export file létrehozás" of the first kind and company.
-  auto ExportXml = [&] {
-    const unsigned long Menu = X.ClickForPopup(Main, ExportArrowX, ToolbarY);
-    return Menu != 0 && X.KeysInPopup(Menu, "Down Return");
-  };
-  ASSERT_TRUE(ExportXml()) << Errors();
-  // The list is put in place last.
+  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
   std::map<std::string, std::string> First;
-  ASSERT_TRUE(WaitFor([&] {
-    First = vx::testing::ReadFilesBelow(Export);
-    return std::any_of(First.begin(), First.end(), [](const auto& F) { return F.first.ends_with(".txt"); });
-  })) << Errors();
+  ASSERT_TRUE(AwaitExport(Export, First)) << Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
   std::map<std::string, std::string> Earlier;
   fs::path List;
@@ -317,17 +328,11 @@ TEST(TabulaX, AnExportWhoseListCannotGoInPlaceKeepsTheEarlierFiles) {
   ASSERT_FALSE(Earlier.empty());
   fs::remove(List);
   fs::create_directory(List);
-  std::vector<fs::path> Entries;
-  for (const auto& E : fs::recursive_directory_iterator(Export)) Entries.push_back(E.path());
-  std::sort(Entries.begin(), Entries.end());
+  const std::vector<fs::path> Entries = EntriesBelow(Export);
 
-  ASSERT_TRUE(ExportXml()) << Errors();
-  unsigned long Box = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    for (unsigned long W : X.TopWindowIds())
-      if (W != Main) Box = W;
-    return Box != 0;
-  })) << Errors();
+  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  const unsigned long Box = AwaitOtherWindow(X, Main);
+  ASSERT_NE(Box, 0u) << Errors();
   ASSERT_TRUE(X.WaitSettled(Box));
   X.Shot("tabula-x-list-folder-message.png");
   EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
@@ -336,10 +341,7 @@ TEST(TabulaX, AnExportWhoseListCannotGoInPlaceKeepsTheEarlierFiles) {
       << Errors();
   ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
   EXPECT_EQ(vx::testing::ReadFilesBelow(Export), Earlier);
-  std::vector<fs::path> After;
-  for (const auto& E : fs::recursive_directory_iterator(Export)) After.push_back(E.path());
-  std::sort(After.begin(), After.end());
-  EXPECT_EQ(After, Entries) << "no temporary file";
+  EXPECT_EQ(EntriesBelow(Export), Entries) << "no temporary file";
   ASSERT_TRUE(Program.Running()) << Errors();
   X.CloseWindow(Main);
   int Status = -1;
