@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "rtl/Exceptions.h"
@@ -29,18 +30,17 @@ std::string TemporaryName(const std::string& DiskPath) {
   return DiskPath + TemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
-// The process id in a temporary file's name (without folder) for the file
-// Name; 0 when it is no such name.
-pid_t WriterOf(const std::string& TempName, const std::string& Name) {
-  const std::string prefix = Name + TemporaryMark;
-  if (TempName.compare(0, prefix.size(), prefix) != 0) return 0;
-  const std::string rest = TempName.substr(prefix.size());
+// The process id in a temporary file's name (without folder), given the
+// file's name followed by TemporaryMark; 0 when it is no such name.
+pid_t WriterOf(std::string_view TempName, std::string_view Prefix) {
+  if (!TempName.starts_with(Prefix)) return 0;
+  const std::string_view rest = TempName.substr(Prefix.size());
   const std::size_t dash = rest.find('-');
-  auto digits = [](const std::string& Text) {
-    return !Text.empty() && Text.size() <= 10 && Text.find_first_not_of("0123456789") == std::string::npos;
+  auto digits = [](std::string_view Text) {
+    return !Text.empty() && Text.size() <= 10 && Text.find_first_not_of("0123456789") == std::string_view::npos;
   };
-  if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
-  const long long pid = std::stoll(rest.substr(0, dash));
+  if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
+  const long long pid = std::stoll(std::string(rest.substr(0, dash)));
   return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
 }
 
@@ -192,12 +192,12 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 void RemoveDeadWritersTemporaries(const std::string& DiskPath) {
   const std::size_t slash = DiskPath.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : DiskPath.substr(0, slash);
-  const std::string name = slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1);
+  const std::string prefix = (slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1)) + TemporaryMark;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> dead;
   while (const dirent* entry = ::readdir(dir)) {
-    const pid_t writer = WriterOf(entry->d_name, name);
+    const pid_t writer = WriterOf(entry->d_name, prefix);
     // A process that runs, whoever's it is (EPERM), may still be writing.
     if (writer != 0 && ::kill(writer, 0) != 0 && errno == ESRCH) dead.push_back(JoinDiskPath(folder, entry->d_name));
   }
