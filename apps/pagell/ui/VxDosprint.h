@@ -155,11 +155,11 @@ class TVxDosPrint : public TComponent {
   // PrintFile.h) to the printer object's printer DefaultPrinter at AZoom
   // percent (the property Zoom is kept); the job's title is "(VOXAR) " and
   // the name the file is shown by. An orientation change starts a new job.
-  // Raises the stream's error when the file cannot be opened (nothing
-  // printed) and EVxDosPrint when rendering fails on the way (the job is
-  // aborted); EPrintSystem, not the file's fault, when the print system
-  // cannot take the job (no printer, the server or queue gone, the job
-  // refused).
+  // Raises TPrintFile::Open's error when the file cannot be opened or read
+  // (nothing printed) and EVxDosPrint when rendering fails on the way (the
+  // job is aborted); EPrintSystem, not the file's fault, when the print
+  // system cannot take the job (no printer, the server or queue gone, the
+  // job refused).
   void Print(const TPrintFile& File, int AZoom);
   // The modal preview window over this renderer: the window shows while the
   // file's pages are recorded (page 1 drawn), then waits for the user and is
