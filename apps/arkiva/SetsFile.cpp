@@ -126,8 +126,6 @@ TSetsFileSync TSetsFile::Synchronize(bool Write, std::chrono::milliseconds LockW
       if (Write && !Sync.Failure) {
         WriteSetsFile(FFileName, *FTree);
         FBase.Root()->Assign(FTree->Root());
-        // What writers that were killed midway left beside the file.
-        RemoveDeadWritersTemporaries(MapPath(FFileName));
       }
     } catch (const EVxSetError& E) {
       if (!Sync.Failure) Sync.Failure = std::make_exception_ptr(EVxSetError(E.Message() + (Write ? ChangeUndone : "")));

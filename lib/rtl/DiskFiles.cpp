@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -21,20 +23,44 @@ namespace vx {
 
 namespace {
 
-// The temporary file of a whole-file write: "<file>.~<process id>-<count>",
-// unique to the writing process and call.
+// The temporary file of a whole-file write: "<file>.~<process id>-<count>.
+// <machine>", unique to the writing process and call. The machine's mark
+// keeps the cleanup of a folder that several machines share (a network
+// drive) to this machine's writers: another machine's process ids say
+// nothing here.
 const char* const TemporaryMark = ".~";
+
+// Eight hex digits of the host name's FNV-1a hash.
+const std::string& MachineMark() {
+  static const std::string Mark = [] {
+    char Host[256] = {};
+    ::gethostname(Host, sizeof Host - 1);
+    uint32_t Hash = 2166136261u;
+    for (const char* p = Host; *p; ++p) Hash = (Hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+    char Text[9];
+    std::snprintf(Text, sizeof Text, "%08x", Hash);
+    return std::string(Text);
+  }();
+  return Mark;
+}
 
 std::string TemporaryName(const std::string& DiskPath) {
   static std::atomic<unsigned> counter{0};
-  return DiskPath + TemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return DiskPath + TemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." +
+         MachineMark();
 }
 
-// The process id in a temporary file's name (without folder), given the
-// file's name followed by TemporaryMark; 0 when it is no such name.
+// The process id of this machine's writer in a temporary file's name
+// (without folder), given the file's name followed by TemporaryMark; 0 when
+// it is no such name, or another machine's. A name without a machine's mark
+// was written before marks were: this machine's.
 pid_t WriterOf(std::string_view TempName, std::string_view Prefix) {
   if (!TempName.starts_with(Prefix)) return 0;
-  const std::string_view rest = TempName.substr(Prefix.size());
+  std::string_view rest = TempName.substr(Prefix.size());
+  if (const std::size_t point = rest.find('.'); point != std::string_view::npos) {
+    if (rest.substr(point + 1) != MachineMark()) return 0;
+    rest = rest.substr(0, point);
+  }
   const std::size_t dash = rest.find('-');
   auto digits = [](std::string_view Text) {
     return !Text.empty() && Text.size() <= 10 && Text.find_first_not_of("0123456789") == std::string_view::npos;

@@ -87,16 +87,30 @@ TEST(Files, RenameRefusesAnExistingTargetReplaceDoesNot) {
 
 // A whole-file write killed midway leaves its temporary file beside the
 // file: the next cleanup removes those of processes that have ended, and
-// keeps those of processes that run (they may be writing them now), and
-// every other name.
+// keeps those of processes that run (they may be writing them now), those
+// of another machine's writers, and every other name.
 TEST(Files, TemporariesOfWritersThatEndedMidwayAreRemoved) {
   TempDir tmp;
   const std::string file = tmp.File("arkiva.Xml");
   testing::WriteFileBytes(file, "<Saving/>");
+  // A writer that ends midway leaves its temporary file under its real name.
   const pid_t ended = ::fork();
-  if (ended == 0) ::_exit(0);
+  if (ended == 0) {
+    TAtomicDiskFile Writing(file);
+    ::_exit(Writing.Create() ? 0 : 1);
+  }
   ASSERT_GT(ended, 0);
-  ::waitpid(ended, nullptr, 0);
+  int status = 0;
+  ::waitpid(ended, &status, 0);
+  ASSERT_EQ(status, 0);
+  std::string left;
+  for (const auto& Entry : fs::directory_iterator(tmp.Path()))
+    if (Entry.path().filename() != "arkiva.Xml") left = Entry.path().filename().string();
+  ASSERT_FALSE(left.empty());
+  // The same writer on another machine sharing the folder: its name ends in
+  // another machine's mark.
+  std::string elsewhere = left;
+  elsewhere.back() = elsewhere.back() == '0' ? '1' : '0';
   const pid_t running = ::fork();
   if (running == 0) {
     ::pause();
@@ -110,8 +124,10 @@ TEST(Files, TemporariesOfWritersThatEndedMidwayAreRemoved) {
     bool Stays;
   } cases[] = {{"arkiva.Xml" + dead, false}, {"arkiva.Xml" + alive, true}, {"arkiva.Xml" + own, true},
                {"other.Xml" + dead, true},   {"arkiva.Xml" + dead + ".bak", true},
-               {"arkiva.Xml.~x-1", true}};
-  for (const auto& c : cases) testing::WriteFileBytes(tmp.File(c.Name), "half");
+               {"arkiva.Xml.~x-1", true},    {left, false},
+               {elsewhere, true}};
+  for (const auto& c : cases)
+    if (!fs::exists(tmp.File(c.Name))) testing::WriteFileBytes(tmp.File(c.Name), "half");
   RemoveDeadWritersTemporaries(file);
   ::kill(running, SIGKILL);
   ::waitpid(running, nullptr, 0);
