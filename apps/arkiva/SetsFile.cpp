@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "arkiva/SetListMerge.h"
+#include "core/PathUtil.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/DiskFiles.h"
 #include "rtl/FileHandles.h"
@@ -19,16 +20,7 @@ namespace {
 
 // Why the system refused a file, as the user is told it (after "mert").
 std::string ReasonOf(int Error) {
-  switch (Error) {
-    case EACCES:
-    case EPERM: return "nincs hozzá jogosultság";
-    case EROFS: return "a lemez csak olvasható";
-    case ENOSPC:
-    case EDQUOT: return "nincs elég hely a lemezen";
-    case ENOENT:
-    case ENOTDIR: return "a mappája nem létezik";
-    default: return "a rendszer hibát jelzett (" + std::to_string(Error) + ")";
-  }
+  return Error == ENOENT || Error == ENOTDIR ? "a mappája nem létezik" : FileErrorReason(Error);
 }
 
 // Said after every save that failed: the change is undone.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "rtl/ClassBuilder.h"
+#include "core/PathUtil.h"
 #include "rtl/FileHandles.h"
 #include "rtl/OSErrors.h"
 
@@ -15,10 +16,7 @@ std::string FileReadReason(int Error) {
     case EIO: return "a lemez olvasási hibát jelzett (bemeneti/kimeneti hiba)";
     case EACCES:
     case EPERM: return "nincs hozzá olvasási jog";
-    case ENOENT: return "nem található";
-    case EISDIR: return "ezen a néven mappa áll";
-    case ERROR_SHARING_VIOLATION: return "egy másik program használja";
-    default: return "a rendszer hibát jelzett (" + std::to_string(Error) + ")";
+    default: return FileErrorReason(Error);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tabula/TabulaTables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -109,15 +110,11 @@ std::string DiskErrorReason(int Error, const std::string& Doing) {
   switch (Error) {
     case EACCES:
     case EPERM: return "Nincs jog ott " + Doing + ".";
-    case EROFS: return "A lemez csak olvasható.";
-    case ENOSPC:
-    case EDQUOT: return "Nincs elég hely a lemezen.";
-    case EFBIG: return "A fájl túl nagy ehhez a lemezhez.";
-    case ENOTDIR:
-    case EEXIST: return "Az útvonal egyik eleme fájl, nem mappa.";
-    case EISDIR: return "Ezen a néven mappa áll ott.";
-    default: return "A rendszer hibát jelzett (" + std::to_string(Error) + ").";
+    case EEXIST: Error = ENOTDIR; break;  // a file stands where a folder is made
   }
+  std::string Reason = FileErrorReason(Error);
+  Reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Reason[0])));
+  return Reason + ".";
 }
 
 [[noreturn]] void FileNotWritten(const std::string& Path, const std::string& DiskPath, int Error) {

@@ -1,5 +1,7 @@
 #include "core/PathUtil.h"
 
+#include <cerrno>
+
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/OSErrors.h"
@@ -102,5 +104,22 @@ bool ContainsAnyChar(std::string_view S, std::string_view Chars) {
 }
 
 bool IsValidFileName(std::string_view Name) { return !Name.empty() && !ContainsAnyChar(Name, "<>\"[]|"); }
+
+std::string FileErrorReason(int Error) {
+  switch (Error) {
+    case EACCES:
+    case EPERM: return "nincs hozzá jogosultság";
+    case EROFS: return "a lemez csak olvasható";
+    case ENOSPC:
+    case EDQUOT: return "nincs elég hely a lemezen";
+    case EFBIG: return "a fájl túl nagy ehhez a lemezhez";
+    case EIO: return "a lemez hibát jelzett (bemeneti/kimeneti hiba)";
+    case ENOENT: return "nem található";
+    case ENOTDIR: return "az útvonal egyik eleme fájl, nem mappa";
+    case EISDIR: return "ezen a néven mappa áll ott";
+    case ERROR_SHARING_VIOLATION: return "egy másik program használja";
+    default: return "a rendszer hibát jelzett (" + std::to_string(Error) + ")";
+  }
+}
 
 }  // namespace vx

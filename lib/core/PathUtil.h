@@ -61,4 +61,11 @@ bool ContainsAnyChar(std::string_view S, std::string_view Chars);
 // "*" and "?" are allowed.
 bool IsValidFileName(std::string_view Name);
 
+// Why the system refused a file or folder, from its error number, in
+// Hungarian as the programs tell it: a clause without a full stop, to follow
+// "mert" or a colon ("nincs elég hely a lemezen"). A caller whose context
+// says more (a file that is read, a folder that is missing) words those
+// errors itself and leaves the rest to this.
+std::string FileErrorReason(int Error);
+
 }  // namespace vx

@@ -177,7 +177,7 @@ TEST(VxFileStreamBuff, AFileThatCannotBeReadSaysWhyInHungarian) {
     int Error;
     const char* Why;
   } Cases[] = {{Unreadable, EIO, "a lemez olvasási hibát jelzett (bemeneti/kimeneti hiba)"},
-               {Dir.File("mappa.lst"), EISDIR, "ezen a néven mappa áll"},
+               {Dir.File("mappa.lst"), EISDIR, "ezen a néven mappa áll ott"},
                {Dir.File("nincs.lst"), ENOENT, "nem található"}};
   for (const auto& C : Cases) {
     const TPrintFile File = TPrintFile::OnDisk(C.DiskPath, "c:\\spool\\számla.lst");
