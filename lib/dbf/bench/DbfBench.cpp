@@ -12,8 +12,8 @@
 // system's cache, and a second pass), gotos with seeks through an active and
 // an inactive index (in shared and in exclusive mode), an ordered scan
 // through an index, a range of 10,000 records, and appends with three
-// indexes open. The scans and seeks are each the best of several passes:
-// the machine is shared.
+// indexes open, in physical order and through one of them. The scans and
+// seeks are each the best of several passes: the machine is shared.
 //
 //   dbf_bench [records] [folder] [parts]
 //
@@ -419,7 +419,10 @@ void RunSeeks(const std::string& name, const std::string& byName, const std::str
   Report("range CITY = Szeged, 10,000 records", n, Seconds(start));
 }
 
+// Appends in physical order and with the NAME index as the table's order
+// (a program that shows the table sorted while it adds records).
 void RunAppends(const std::string& name, const std::vector<std::string>& files) {
+  for (bool ordered : {false, true})
   for (unsigned mode : {0x42u, 0x12u}) {
     TVxDbfNtx a(nullptr);
     a.SetDBFFileName(name);
@@ -429,6 +432,7 @@ void RunAppends(const std::string& name, const std::vector<std::string>& files) 
       i->SetNTXFileName(file);
     }
     a.Open();
+    if (ordered) a.Indexes()->GetItem(0)->SetActive(true);
     const int appends = 10000;
     auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < appends; ++r) {
@@ -438,7 +442,9 @@ void RunAppends(const std::string& name, const std::vector<std::string>& files) 
       a.FieldByName("AMOUNT")->SetAsFloat(r * 0.5);
       a.Post();
     }
-    Report(mode == 0x42 ? "appends, 3 indexes, shared" : "appends, 3 indexes, exclusive", appends, Seconds(start));
+    std::string what = std::string("appends, 3 indexes, ") + (mode == 0x42 ? "shared" : "exclusive");
+    if (ordered) what += ", NAME order";
+    Report(what.c_str(), appends, Seconds(start));
     for (int i = 0; i < 3; ++i) {
       TNtxCheckResult check = static_cast<TVxNtxIndex*>(a.Indexes()->GetItem(i))->Check();
       if (!check.Ok()) std::printf("CHECK FAILED:\n%s", check.Text().c_str());
