@@ -8,6 +8,9 @@
 //   memo appends        memo file    DbfMemoLock        1,000,000,000 (our own processes:
 //                                                       the DOS programs append at the
 //                                                       next free block, DbtFile.h)
+//   memo writes         memo file    DbfDosMemoLock     0 (the DOS programs' own, around
+//                                                       every memo write; a shared open
+//                                                       takes it after DbfMemoLock)
 //
 // Locks are the run-time's byte-range locks (open-file-description locks on
 // Linux, see rtl/FileLocks.h): a handle open for writing takes a write lock,
@@ -44,6 +47,7 @@ constexpr int64_t DbfHeaderLock = DbfLockBase;
 constexpr int64_t DbfRecordLock(int64_t RecNo) { return DbfLockBase + RecNo; }
 constexpr int64_t DbfIndexLock = DbfLockBase;
 constexpr int64_t DbfMemoLock = DbfLockBase;
+constexpr int64_t DbfDosMemoLock = 0;
 
 // LockFile on the handle's range; false at once when any part of it is locked
 // through another open of the file.

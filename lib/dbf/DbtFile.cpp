@@ -88,10 +88,28 @@ uint32_t TVxDbtFile::Append(const std::string& Data, bool Blocks) {
   return Append(Blocks, [&](uint32_t) { return Data; });
 }
 
-uint32_t TVxDbtFile::Append(bool Blocks, const std::function<std::string(uint32_t Place)>& Content) {
+bool TVxDbtFile::DosLock() const {
+  return FStream->ProxyStreamType() == pstFile && (FStream->AccessMode()->Mode() & 0x30) == 0;
+}
+
+void TVxDbtFile::Lock() {
+  const bool Dos = DosLock();
   if (!DbfTakeLock(*FStream, DbfMemoLock, false, FWaitBusyRes))
     throw Exception("TVxSmartDbf: Can not lock memo file \"" + FFileName + "\"");
-  TFinally Unlock([this] { FStream->Unlock(DbfMemoLock, DbfLockLength); });
+  if (Dos && !DbfTakeLock(*FStream, DbfDosMemoLock, false, FWaitBusyRes)) {
+    FStream->Unlock(DbfMemoLock, DbfLockLength);
+    throw Exception("TVxSmartDbf: Can not lock memo file \"" + FFileName + "\": another program is writing a memo");
+  }
+}
+
+void TVxDbtFile::Unlock() {
+  if (DosLock()) FStream->Unlock(DbfDosMemoLock, DbfLockLength);
+  FStream->Unlock(DbfMemoLock, DbfLockLength);
+}
+
+uint32_t TVxDbtFile::Append(bool Blocks, const std::function<std::string(uint32_t Place)>& Content) {
+  Lock();
+  TFinally Release([this] { Unlock(); });
   FStream->CheckFileOnDisk("TVxSmartDbf: ");
   bool Dos = DosHeader();
   uint32_t NextFree = 0;
@@ -122,6 +140,8 @@ void TVxDbtFile::Rewrite(uint32_t Offset, const std::string& Data, uint32_t OldS
   if (Data.size() > OldSize)
     throw Exception(Format("TVxSmartDbf: The new content (%d bytes) does not fit the place of the old (%u bytes) in \"%s\"",
                            {static_cast<int64_t>(Data.size()), OldSize, FFileName}));
+  Lock();
+  TFinally Release([this] { Unlock(); });
   FStream->CheckFileOnDisk("TVxSmartDbf: ");
   WriteAt(Offset, Data);
 }

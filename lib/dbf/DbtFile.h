@@ -18,9 +18,12 @@
 // - LOBs (Clob, Blob, Graphic, FmtMemo, nested tables) at block n x 512 or at
 //   a byte offset: a u32 length L, then L bytes.
 // New contents go to the end (block kinds: the next block boundary); space
-// of replaced contents is not reused. Appends take byte 1,000,000,000 of the
-// memo file as a lock, so that two programs of ours never append at the same
-// place. Main thread only.
+// of replaced contents is not reused. Every write takes byte 1,000,000,000
+// of the memo file as a lock, so that two programs of ours never append at
+// the same place, and, when the file is open shared, also byte 0, the lock
+// the DOS programs take around each of their memo writes: no block is
+// written while one of them reads and moves the next free block on
+// (DbfLocks.h). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +62,7 @@ class TVxDbtFile {
   // bytes) at the end, at the next block boundary when Blocks; gives the
   // byte offset it went to. Raises when the file cannot be locked or
   // written, or is no longer the one on the disk under its name (then
-  // before anything is written; so does Rewrite).
+  // before anything is written; so does Rewrite, under the same locks).
   uint32_t Append(const std::string& Data, bool Blocks);
   // The same with the content made once its place is known (the cipher
   // takes the place as its context).
@@ -70,6 +73,12 @@ class TVxDbtFile {
 
  private:
   void WriteAt(uint32_t Offset, const std::string& Data);
+  // Takes the locks of a write (above), tried WaitBusyRes times each, and
+  // releases them; Lock raises, holding none, when one stays taken.
+  void Lock();
+  void Unlock();
+  // A shared open of a file on the disk, where DOS programs write beside us.
+  bool DosLock() const;
   [[noreturn]] void Failed(const std::string& What);
 
   TProxyStream* FStream;

@@ -7,12 +7,15 @@
 
 #include "data/DataSetField.h"
 #include "data/Field.h"
+#include "dbf/DbfLocks.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/DbfTableFile.h"
 #include "dbf/DbtFile.h"
 #include "dbf/DbtStream.h"
 #include "dbf/NestedDbf.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
+#include "rtl/FileLocks.h"
 #include "testing/TestSupport.h"
 #include "testing/dbf/DbfTestTables.h"
 
@@ -243,6 +246,42 @@ TEST(SmartDbfMemo, ANewMemoFileIsSharedWithTheDosPrograms) {
       "t.open(dbf.READ_ONLY)\n"
       "sys.stdout.write(''.join('%d %s\\n' % (len(r.note), r.note[:12]) for r in t))\n");
   EXPECT_EQ(Independent, "600 DDDDDDDDDDDD\n1301 LLLLLLLLLLLL\n13 third, edite\n");
+}
+
+// A DOS program holds byte 0 of the memo file around each memo write, while
+// it reads the next free block and moves it on: a shared open writes no
+// memo block meanwhile (it would take the same block), and its memo goes
+// after the DOS program's once the lock is given back.
+TEST(SmartDbfMemo, NoMemoIsWrittenWhileADosProgramHoldsTheMemoLock) {
+  TempDir Dir;
+  const std::string File = Dir.File("dos.dbf"), Memo = Dir.File("dos.dbt");
+  auto T = NewTable(File, {{"NAME", 'C', 10}, {"NOTE", 'M', 10}}, false);
+  T->SetWaitBusyRes(3);
+  T->Open();
+  T->Append();
+  T->FieldByName("NAME")->SetAsString("R1");
+  T->Post();
+  const int Dos = FileOpen(Memo, fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_GE(Dos, 0);
+  ASSERT_TRUE(LockFile(Dos, DbfDosMemoLock, DbfLockLength));
+  const std::string Before = testing::ReadFileBytes(Memo);
+  T->Append();
+  T->FieldByName("NAME")->SetAsString("R2");
+  try {
+    T->FieldByName("NOTE")->SetAsString("ours");
+    ADD_FAILURE() << "a memo was written under the DOS program's lock";
+  } catch (const Exception& E) {
+    EXPECT_NE(E.Message().find("Can not lock memo file \"" + Memo + "\""), std::string::npos) << E.Message();
+  }
+  EXPECT_TRUE(testing::ReadFileBytes(Memo) == Before) << "the memo file was written";
+  TDosMemoSide Side{File, Memo, 11};
+  EXPECT_EQ(Side.Append(1, "dos"), 1u);
+  EXPECT_TRUE(UnlockFile(Dos, DbfDosMemoLock, DbfLockLength));
+  FileClose(Dos);
+  T->FieldByName("NOTE")->SetAsString("ours");
+  T->Post();
+  EXPECT_EQ(Side.Read(1), "dos");
+  EXPECT_EQ(Side.Read(2), "ours");
 }
 
 // A memo file moved over the table's (mv, a restore) while the table is
