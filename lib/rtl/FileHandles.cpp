@@ -113,6 +113,26 @@ int FileWrite(int Handle, const void* Buffer, int Count) {
   return Count;
 }
 
+int FileWriteAt(int Handle, int64_t Offset, const void* Buffer, int Count) {
+  if (Count < 0 || Offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  const char* p = static_cast<const char*>(Buffer);
+  size_t left = static_cast<size_t>(Count);
+  while (left > 0) {
+    ssize_t done = ::pwrite(Handle, p, left, static_cast<off_t>(Offset));
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    p += done;
+    Offset += done;
+    left -= static_cast<size_t>(done);
+  }
+  return Count;
+}
+
 int64_t FileSeek(int Handle, int64_t Offset, int Origin) {
   int whence;
   switch (Origin) {

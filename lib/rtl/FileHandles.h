@@ -59,6 +59,9 @@ int FileWrite(int Handle, const void* Buffer, int Count);
 // Reads up to Count bytes at Offset without moving the handle's position
 // (one call where a seek and a read would take two); as FileRead otherwise.
 int FileReadAt(int Handle, int64_t Offset, void* Buffer, int Count);
+// Writes Count bytes at Offset without moving the handle's position; as
+// FileWrite otherwise.
+int FileWriteAt(int Handle, int64_t Offset, const void* Buffer, int Count);
 
 // Moves the position (Origin 0 from the beginning, 1 from the current
 // position, 2 from the end); the new position, -1 on error. Positions beyond

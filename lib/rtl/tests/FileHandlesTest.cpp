@@ -38,6 +38,12 @@ TEST(FileHandles, ReadWriteSeekTruncate) {
   EXPECT_STREQ(at, "bc");
   EXPECT_EQ(FileSeek(h, 0, soFromCurrent), 3) << "and the position stays";
   EXPECT_EQ(FileReadAt(h, -1, at, 3), -1);
+  EXPECT_EQ(FileWriteAt(h, 5, "xy", 2), 2) << "a write at an offset, past the end";
+  EXPECT_EQ(FileSeek(h, 0, soFromCurrent), 3) << "and the position stays";
+  EXPECT_EQ(FileGetSize(h), 7);
+  EXPECT_EQ(FileReadAt(h, 0, buffer, 8), 7);
+  EXPECT_EQ(std::string(buffer, 7), std::string("abc\0\0xy", 7)) << "the gap reads as zeros";
+  EXPECT_EQ(FileWriteAt(h, -1, "xy", 2), -1);
   EXPECT_EQ(FileSeek(h, 0, 7), -1);
   FileClose(h);
 
