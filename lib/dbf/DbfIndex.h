@@ -145,6 +145,10 @@ class TIndex : public TCollectionItem {
   virtual bool KeyInRange(const std::string&) { return false; }
   virtual bool CurrentInRange() { return false; }
   virtual bool LockIndex() { return false; }
+  // LockIndex before a change of the index: it also makes sure that the
+  // file is still the one on the disk under its name, raising when it is
+  // not, so that nothing of the change gets written.
+  virtual bool LockIndexForChange() { return LockIndex(); }
   virtual bool UnlockIndex() { return false; }
   virtual void BeginUpdate(bool) {}
   virtual void EndUpdate() {}

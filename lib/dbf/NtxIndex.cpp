@@ -377,17 +377,14 @@ bool TVxNtxIndex::IsOpen() { return FBag && FBag->IsOpen() && FTree.Attached(); 
 // As every locked operation, the lock reads the header anew: a file that
 // now holds another index, or another file, is refused before the table
 // writes a record whose keys would go into it.
-bool TVxNtxIndex::LockIndex() {
+bool TVxNtxIndex::LockIndex() { return LockTree(false); }
+
+bool TVxNtxIndex::LockIndexForChange() { return LockTree(true); }
+
+bool TVxNtxIndex::LockTree(bool ForChange) {
   if (!IsOpen()) return false;
   if (TVxSmartDbf* T = Dbf()) FTree.WaitBusyRes = T->WaitBusyRes();
-  if (!FTree.Lock()) return false;
-  try {
-    FTree.RefreshHeader();
-  } catch (...) {
-    FTree.Unlock();
-    throw;
-  }
-  return true;
+  return FTree.LockFresh(ForChange);
 }
 
 bool TVxNtxIndex::UnlockIndex() { return IsOpen() && FTree.Unlock(); }

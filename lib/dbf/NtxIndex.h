@@ -170,6 +170,7 @@ class TVxNtxIndex : public TIndex {
   bool KeyInRange(const std::string& Key) override;
   bool CurrentInRange() override;
   bool LockIndex() override;
+  bool LockIndexForChange() override;
   bool UnlockIndex() override;
   void BeginUpdate(bool UnlockAfter) override;
   void EndUpdate() override;
@@ -227,6 +228,8 @@ class TVxNtxIndex : public TIndex {
   std::string WantedBagName();
   void AttachTree();
   bool TableLocksNothing() const;
+  // LockIndex (TVxNtxTree::LockFresh).
+  bool LockTree(bool ForChange);
   bool ForValue();
   bool AcceptsRecord(uint32_t RecNo);
   // The key of the given fields' values; Whole tells whether they are every

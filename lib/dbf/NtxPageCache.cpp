@@ -19,7 +19,7 @@ void NtxRaiseDamaged(const std::string& FileName, const std::string& What) {
 
 void NtxWriteAt(TProxyStream* Stream, uint32_t Offset, const void* Data, int Size, const std::string& FileName) {
   errno = 0;
-  if (Stream->Seek(Offset, 0) != Offset || Stream->Write(Data, Size) != Size) {
+  if (Stream->WriteAt(Offset, Data, Size) != Size) {
     int Error = errno;
     throw Exception("TVxNtxIndex: Write error \"" + FileName + "\"" +
                     (Error ? ": " + SysErrorMessage(Error) : std::string()));

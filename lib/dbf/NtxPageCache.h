@@ -47,6 +47,8 @@ class TVxNtxBuffers {
   uint64_t FileSize() const { return FFileSize; }
   // Reads the file's size again; false when the stream cannot tell it.
   bool RefreshFileSize();
+  // Takes the file's size as read elsewhere (a stamp of the file).
+  void SetFileSize(uint64_t Size) { FFileSize = Size; }
   uint64_t Limit() const { return FFileSize > FPageLimit ? FFileSize : FPageLimit; }
 
   // The page at Offset: from the cache, else a new buffer that is read,

@@ -201,6 +201,7 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
   TakeStamp();
   FDefinition = DefinitionOf(Header);
   FReadUnderLock = false;
+  FCheckedUnderLock = false;
   SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
   FLockCount = 0;
   InUpdate = false;
@@ -212,6 +213,7 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
 void TVxNtxTree::Detach() {
   FPages.Clear();
   FReadUnderLock = false;
+  FCheckedUnderLock = false;
   FStream = nullptr;
   FHeader = nullptr;
   FLockCount = 0;
@@ -243,6 +245,23 @@ bool TVxNtxTree::LockByte() {
   if (!DbfLockIndex(*FStream, false, WaitBusyRes)) return false;
   FLockCount = 1;
   FReadUnderLock = false;
+  FCheckedUnderLock = false;
+  return true;
+}
+
+bool TVxNtxTree::LockFresh(bool ForChange) {
+  if (!Lock()) return false;
+  try {
+    if (Refreshes()) {
+      RereadHeader(ForChange);
+    } else if (ForChange && !NoLockBytes && !FCheckedUnderLock) {
+      CheckFileOnDisk();
+      FCheckedUnderLock = true;
+    }
+  } catch (...) {
+    Unlock();
+    throw;
+  }
   return true;
 }
 
@@ -258,20 +277,22 @@ bool TVxNtxTree::UnlockByte() {
   if (FLockCount == 0) return false;
   FLockCount = 0;
   FReadUnderLock = false;
+  FCheckedUnderLock = false;
   return DbfUnlockIndex(*FStream);
 }
 
 // Not with NoLockBytes (opened ShareExclusive or ShareDenyWrite, no other
 // program writes the file: the header image changes only through this
 // tree), nor during an update or a bulk load.
-void TVxNtxTree::RereadHeader() {
+void TVxNtxTree::RereadHeader(bool ThroughName) {
   // The clock before the stamp: a write after this reading gets a later
   // change time than a settled stamp (FileStampIsSettled). The writers
   // take the index lock this tree holds, so none is half done meanwhile.
   const int64_t Now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  const TFileStamp Stamp = FStream->Stamp();
+  const TFileStamp Stamp = ThroughName ? FStream->CheckedStamp("TVxNtxIndex: ") : FStream->Stamp();
+  if (ThroughName) FCheckedUnderLock = FLockCount > 0;
   // The file as it was when its header was last read, and nothing written
   // since: the header need not be read again.
   if (FLocalStamps && Stamp == FStamp && FHeaderReadAt != 0 && FileStampIsSettled(FStamp, FHeaderReadAt)) {
@@ -287,8 +308,9 @@ void TVxNtxTree::RereadHeader() {
   if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0 || Stamp != FStamp) {
     ++FChanges;
     FPages.Clear();
-    FPages.RefreshFileSize();
-    CheckFileOnDisk();
+    if (Stamp.Size >= 0) FPages.SetFileSize(static_cast<uint64_t>(Stamp.Size));
+    else FPages.RefreshFileSize();
+    if (!ThroughName) CheckFileOnDisk();
     // Still the same index, whose pages another writer may size otherwise:
     // the whole header is taken then.
     unsigned char Page[NtxPageSize];
@@ -346,9 +368,11 @@ void TVxNtxTree::BeginUpdate(bool UnlockAfter) {
   TFinally Release([&] {
     if (UnlockAfter) Unlock();
   });
-  FPages.RefreshFileSize();
-  SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
   RefreshHeader();
+  // The stamp read under this lock tells the size.
+  if (FReadUnderLock && FStamp.Size >= 0) FPages.SetFileSize(static_cast<uint64_t>(FStamp.Size));
+  else FPages.RefreshFileSize();
+  SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
   InUpdate = true;
 }
 
@@ -356,7 +380,7 @@ void TVxNtxTree::EndUpdate() {
   if (!InUpdate) return;
   InUpdate = false;
   try {
-    CheckFileOnDisk();
+    if (!FCheckedUnderLock) CheckFileOnDisk();
     FPages.Flush();
   } catch (...) {
     // The pages on disk no longer match the cache (or never will): read

@@ -28,8 +28,9 @@
 //   INDEX ON under the same name) refuses every read and write with a clear
 //   error until the index is opened again; so does a file that is no
 //   longer the one on the disk under its name (another file moved over
-//   it), which is also checked before the tree writes anything. A key the
-//   header does not describe is never written.
+//   it), which is also checked before the tree writes anything: once as
+//   the lock for a change is taken (LockFresh), else as an update ends. A
+//   key the header does not describe is never written.
 //
 // Keys: entries are ordered by key, compared byte by byte as unsigned
 // characters over at most a given length (a shorter key ends as if followed
@@ -135,8 +136,14 @@ class TVxNtxTree {
   // read or wrote the file: another program updated or rewrote it. Raises
   // when the file now holds another index or was replaced (above).
   void RefreshHeader() {
-    if (!InUpdate && !BulkLoading && !NoLockBytes && !FReadUnderLock) RereadHeader();
+    if (Refreshes()) RereadHeader(false);
   }
+  // Lock, then RefreshHeader (the lock given back when that raises). Before
+  // a change (ForChange) the stamp is taken through the file's name, which
+  // checks in the same call that the name still reaches the file, raising
+  // when it does not; the check holds until the lock is let go, and
+  // EndUpdate does not repeat it.
+  bool LockFresh(bool ForChange);
   // Moves on each time RefreshHeader drops the cache: what was read from
   // the index before it moved may be stale.
   uint32_t Changes() const { return FChanges; }
@@ -239,8 +246,10 @@ class TVxNtxTree {
   // The file's stamp after this tree read or wrote it whole; the header
   // is read again at the next RefreshHeader.
   void TakeStamp();
-  // RefreshHeader's reading and comparing.
-  void RereadHeader();
+  bool Refreshes() const { return !InUpdate && !BulkLoading && !NoLockBytes && !FReadUnderLock; }
+  // RefreshHeader's reading and comparing; ThroughName: LockFresh's before
+  // a change.
+  void RereadHeader(bool ThroughName);
   // What a header says the index is: the parts that make its keys and
   // their order.
   struct TDefinition {
@@ -337,6 +346,9 @@ class TVxNtxTree {
   // RefreshHeader has read the header under the lock held now: nobody
   // following the protocol writes the file before it is let go.
   bool FReadUnderLock = false;
+  // LockFresh has found the file under its name for a change while the
+  // lock held now was held.
+  bool FCheckedUnderLock = false;
   // Whether FStamp can stand for the header: the file is on a local disk,
   // and the time (system clock, ns) the header was last read under FStamp,
   // 0 when it was not read since the stamp was taken.

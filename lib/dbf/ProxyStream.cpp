@@ -170,6 +170,11 @@ int TProxyStream::Write(const void* Buffer, int Count) {
   return -1;
 }
 
+int TProxyStream::WriteAt(int64_t Offset, const void* Buffer, int Count) {
+  if (FProxyStreamType == pstFile) return FileWriteAt(FHandle, Offset, Buffer, Count);
+  return Seek(Offset, 0) == Offset ? Write(Buffer, Count) : -1;
+}
+
 int64_t TProxyStream::Seek(int64_t Offset, int Origin) {
   if (Origin < 0 || Origin > 2) return -1;
   switch (FProxyStreamType) {
@@ -241,11 +246,25 @@ bool TProxyStream::IsFileOnDisk() const {
 }
 
 void TProxyStream::CheckFileOnDisk(const std::string& Who) const {
-  if (IsFileOnDisk()) return;
+  if (!IsFileOnDisk()) RaiseNotOnDisk(Who);
+}
+
+void TProxyStream::RaiseNotOnDisk(const std::string& Who) const {
   FReplacementTold = true;
   throw EDbfFileError(dffReplaced, FFileName,
                       Who + "File \"" + FFileName +
                           "\" was replaced or removed on disk while it was open: open the table again");
+}
+
+TFileStamp TProxyStream::CheckedStamp(const std::string& Who) const {
+  if (FProxyStreamType != pstFile || !IsOpen()) return Stamp();
+  TFileStamp OnDisk = FileStampOnDisk(FDiskPath);
+  if (!OnDisk.SameFile(FOpened)) RaiseNotOnDisk(Who);
+  return OnDisk;
+}
+
+int64_t TProxyStream::CheckedSize(const std::string& Who) {
+  return FProxyStreamType == pstFile && IsOpen() ? CheckedStamp(Who).Size : Seek(0, 2);
 }
 
 bool TProxyStream::StampsAreLocal() const { return FProxyStreamType == pstFile && FileStampsAreLocal(FHandle); }

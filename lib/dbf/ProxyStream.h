@@ -105,6 +105,9 @@ class TProxyStream : public TPersistent {
   // Reads at Offset: a file without moving its position; a stream after a
   // seek there. Bytes done, -1 on error.
   int ReadAt(int64_t Offset, void* Buffer, int Count);
+  // Writes at Offset: a file without moving its position; a stream after a
+  // seek there. Bytes done, -1 on error.
+  int WriteAt(int64_t Offset, const void* Buffer, int Count);
   // Origin 0 from the beginning, 1 from the position, 2 from the end; the
   // new position, -1 on error.
   int64_t Seek(int64_t Offset, int Origin);
@@ -134,6 +137,14 @@ class TProxyStream : public TPersistent {
   // Whether CheckFileOnDisk has raised since the file was opened: its
   // caller was told that the file is no longer the one on the disk.
   bool ReplacementTold() const { return FReplacementTold; }
+  // pstFile: the stamp of the file its name reaches, after the check of
+  // CheckFileOnDisk, which it raises as that does: the same call to the
+  // system gives both, and the stamp is then the open file's. The streams:
+  // Stamp().
+  TFileStamp CheckedStamp(const std::string& Who) const;
+  // pstFile: the size of CheckedStamp; the streams: their size (the
+  // position moves to the end). -1 when it cannot be read.
+  int64_t CheckedSize(const std::string& Who);
   // FileStampsAreLocal of the file; false for other kinds of stream.
   bool StampsAreLocal() const;
   // Replaces the content with the file FileName (opened read-only, others may
@@ -148,6 +159,7 @@ class TProxyStream : public TPersistent {
   TFileStamp FOpened;
   mutable bool FReplacementTold = false;
   void NoteOpened(std::string DiskPath);
+  [[noreturn]] void RaiseNotOnDisk(const std::string& Who) const;
   std::unique_ptr<TAccessMode> FAccessMode;
   std::string FFileName;
   std::unique_ptr<TMemoryStream> FInnerStream;

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,6 +331,9 @@ class TVxSmartDbf : public TDataSet {
   // The records the file holds now, from its size; false when the size
   // cannot be read.
   bool CountRecords(int& Count);
+  // The records a table file of Size bytes holds; false for a size of -1
+  // (not read).
+  bool RecordsInSize(int64_t Size, int& Count) const;
   // Reads record RecNo as the file holds it now into the lookup buffer
   // (deciphered, its number in the trailer); false when it cannot be read whole.
   bool ReadLookupRecord(int RecNo);
@@ -364,6 +368,9 @@ class TVxSmartDbf : public TDataSet {
   void FollowMasterRange();
   bool ReadNextBlock();
   bool ReadPriorBlock();
+  // Fills the cache with the last records of the order (InternalLast leaves
+  // it to the first step back from the end).
+  void FillLast();
   // One block through the active index, after or before the cached records.
   int ReadIndexBlock(bool Forward);
   void EmptyCache();
@@ -406,13 +413,22 @@ class TVxSmartDbf : public TDataSet {
   void WriteEndMark();
   // Raises, before a change writes anything, when the table's file is no
   // longer the one on the disk under its name, nor, for a table that locks
-  // nothing, one of its index files (ProxyStream.h).
+  // nothing, one of its index files (ProxyStream.h; CheckIndexFilesOnDisk
+  // the index files alone).
   void CheckFilesOnDisk();
+  void CheckIndexFilesOnDisk();
   // Writes a record image (enciphered when the cipher is on) in its place,
-  // after CheckFilesOnDisk; a cached copy of the record takes the image too.
+  // once CheckFilesOnDisk passed; a cached copy of the record takes the
+  // image too.
   void WriteRecordImage(int RecNo, const char* Image);
   template <typename TChange>
-  void SettleAfterChange(const TChange& Change, int RecNo);
+  void SettleAfterChange(const TChange& Change, int RecNo, const char* Image);
+  // Image (a plain record) is what the next GoToRecord(RecNo) takes
+  // instead of reading the record.
+  void KeepRecord(int RecNo, const char* Image) {
+    std::memcpy(FKeptRecord, Image, static_cast<size_t>(FRecordSize));
+    FKeptRecNo = RecNo;
+  }
   bool CalcFieldsStored() const;
 
   std::unique_ptr<TCalcFields> FCalcFields;
@@ -464,6 +480,9 @@ class TVxSmartDbf : public TDataSet {
   int FCacheCurrent = -1;
   bool FCacheBOF = true;
   bool FCacheEOF = true;
+  // InternalLast put the cursor at the end without reading the records
+  // there (FillLast).
+  bool FLastPending = false;
   int FKnownRecordCount = 0;
   // The record SetRecNo read for its test, which the move that follows
   // takes instead of reading it again (FKeptRecNo 0: none).

@@ -29,10 +29,11 @@ constexpr int TrailerSize = 6;
 
 // --- Reading records ----------------------------------------------------------------
 
-bool TVxSmartDbf::CountRecords(int& Count) {
-  int64_t size = FTableStream->Seek(0, 2);
-  if (size < 0) return false;
-  int64_t n = (size - FHeader.HeaderLength()) / FRecordSize;
+bool TVxSmartDbf::CountRecords(int& Count) { return RecordsInSize(FTableStream->Seek(0, 2), Count); }
+
+bool TVxSmartDbf::RecordsInSize(int64_t Size, int& Count) const {
+  if (Size < 0) return false;
+  int64_t n = (Size - FHeader.HeaderLength()) / FRecordSize;
   Count = static_cast<int>(std::clamp<int64_t>(n, 0, INT32_MAX));
   return true;
 }
@@ -67,6 +68,7 @@ void TVxSmartDbf::WithIndexLock(TIndex* Index, Fill Body) {
 }
 
 void TVxSmartDbf::EmptyCache() {
+  FLastPending = false;
   FCacheCount = 0;
   FCacheForward = true;
   FCacheCurrent = -1;
@@ -75,6 +77,7 @@ void TVxSmartDbf::EmptyCache() {
 }
 
 void TVxSmartDbf::InternalFirst() {
+  FLastPending = false;
   FCacheBOF = true;
   FCacheEOF = false;
   FCacheForward = true;
@@ -95,7 +98,20 @@ void TVxSmartDbf::InternalFirst() {
   }
 }
 
+// At the end, with nothing read: the framework puts the cursor there also
+// to post an appended record (its buffer is flagged at the end), which
+// then settles on the record written. Stepping back reads the last block
+// (CachePrior); stepping on stays at the end, as it would after the read.
 void TVxSmartDbf::InternalLast() {
+  EmptyCache();
+  FCacheBOF = false;
+  FCacheForward = false;
+  FCacheCurrent = FCacheCapacity;
+  FLastPending = true;
+}
+
+void TVxSmartDbf::FillLast() {
+  FLastPending = false;
   FCacheBOF = false;
   FCacheEOF = true;
   FCacheForward = false;
@@ -222,6 +238,7 @@ void TVxSmartDbf::CacheNext() {
 }
 
 void TVxSmartDbf::CachePrior() {
+  if (FLastPending) FillLast();
   FCacheEOF = false;
   --FCacheCurrent;
   if (FCacheCurrent < FirstSlot() || FCacheCount == 0) {
@@ -241,6 +258,7 @@ void TVxSmartDbf::GoToRecord(int RecNo) {
   if (RecNo < 1) RecNo = 1;
   const bool kept = FKeptRecNo == RecNo;
   FKeptRecNo = 0;
+  FLastPending = false;
   FCacheForward = true;
   FCacheCurrent = 0;
   FRecNos[0] = static_cast<uint32_t>(RecNo);

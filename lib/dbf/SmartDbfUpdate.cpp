@@ -63,17 +63,20 @@ void TVxSmartDbf::InternalEdit() {
 // Before the first write of a change: a file moved over the table's, or
 // over an index file that keeps its pages until the table closes (it locks
 // nothing), would not hold what is written. A shared table's indexes are
-// checked as their locks are taken for the change, and again before they
-// are written.
+// checked as their locks are taken for the change (LockIndexForChange),
+// which holds until the locks are let go.
 void TVxSmartDbf::CheckFilesOnDisk() {
   FTableStream->CheckFileOnDisk("TVxSmartDbf: ");
+  CheckIndexFilesOnDisk();
+}
+
+void TVxSmartDbf::CheckIndexFilesOnDisk() {
   if (!SharingLocksNothing() || FDBFIndexDefs == nullptr) return;
   for (int i = 0; i < FDBFIndexDefs->Count(); ++i)
     if (TVxDbfIndexBag* Bag = FDBFIndexDefs->GetItem(i); Bag->IsOpen()) Bag->Stream()->CheckFileOnDisk("TVxSmartDbf: ");
 }
 
 void TVxSmartDbf::WriteRecordImage(int RecNo, const char* Image) {
-  CheckFilesOnDisk();
   const char* Stored = Image;
   if (FCrypt->Active()) {
     std::memcpy(FCipherBuffer, Image, static_cast<size_t>(FRecordSize));
@@ -82,7 +85,7 @@ void TVxSmartDbf::WriteRecordImage(int RecNo, const char* Image) {
   }
   const int64_t At = FHeader.HeaderLength() + static_cast<int64_t>(RecNo - 1) * FRecordSize;
   errno = 0;
-  if (FTableStream->Seek(At, 0) != At || FTableStream->Write(Stored, FRecordSize) != FRecordSize)
+  if (FTableStream->WriteAt(At, Stored, FRecordSize) != FRecordSize)
     throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
   const int Slot = CacheSlotOf(RecNo);
   if (Slot >= 0) std::memcpy(SlotRecord(Slot), Image, static_cast<size_t>(FRecordSize));
@@ -122,7 +125,7 @@ class TIndexChange {
   void Add(TMove Move) { FMoves.push_back(std::move(Move)); }
   void LockAll(const char* Failure) {
     for (auto& Move : FMoves) {
-      if (!Move.Index->LockIndex()) throw Exception(Failure);
+      if (!Move.Index->LockIndexForChange()) throw Exception(Failure);
       FLocked.push_back(Move.Index);
     }
   }
@@ -189,17 +192,22 @@ void TVxSmartDbf::InternalPost() {
       if (Move.OldIn != Move.NewIn || (Move.NewIn && Move.Key != Move.OldKey)) Change.Add(std::move(Move));
     }
   Change.LockAll("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
+  CheckFilesOnDisk();
   WriteRecordImage(RecNo, Buffer);
   FEditImage.clear();
   Change.Apply(!SharingLocksNothing(), RecNo);
-  SettleAfterChange(Change, RecNo);
+  SettleAfterChange(Change, RecNo, Buffer);
 }
 
 void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
   if (!LockHeader()) throw Exception("TVxSmartDbf.InternalAddRecord: Can not lock DBF header.");
   TFinally ReleaseHeader([&] { UnlockHeader(); });
+  // One call gives the file's size and finds the file under its name
+  // (CheckFilesOnDisk), before anything is written.
   int Count = 0;
-  if (!CountRecords(Count)) throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
+  errno = 0;
+  if (!RecordsInSize(FTableStream->CheckedSize("TVxSmartDbf: "), Count))
+    throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
   const int RecNo = Count + 1;
   if (!LockRecord(RecNo)) throw Exception("TVxSmartDbf.InternalAddRecord: Can not lock DBF record.");
   TFinally ReleaseRecord([&] { UnlockRecord(RecNo); });
@@ -212,23 +220,28 @@ void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
       if (Index->IsOpen()) Change.Add({Index, Index->EvaluateKey(), {}});
     }
   Change.LockAll("TVxSmartDbf.InternalAddRecord: Can not add key to index file (FLock is false).");
+  CheckIndexFilesOnDisk();
   // Over the end mark, when there is one.
   WriteRecordImage(RecNo, Buffer);
   FHeader.SetRecordCount(Number);
   errno = 0;
-  if (FTableStream->Seek(0, 0) != 0 || FTableStream->Write(FHeader.Bytes, DbfHeaderSize) != DbfHeaderSize)
+  if (FTableStream->WriteAt(0, FHeader.Bytes, DbfHeaderSize) != DbfHeaderSize)
     throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
   FKnownRecordCount = RecNo;
   Change.Apply(!SharingLocksNothing(), RecNo);
-  SettleAfterChange(Change, RecNo);
+  SettleAfterChange(Change, RecNo, Buffer);
 }
 
 // After a change of RecNo the cursor settles on it, unless the active index
 // keeps one entry per key or has a FOR condition: then on the record its
 // entry of the new key leads to, or on the first record when it has none.
+// The record is Image, which the file holds since it was written under the
+// record's lock: it is not read again.
 template <typename TChange>
-void TVxSmartDbf::SettleAfterChange(const TChange& Change, int RecNo) {
+void TVxSmartDbf::SettleAfterChange(const TChange& Change, int RecNo, const char* Image) {
   if (FFastPostRecord) return;
+  KeepRecord(RecNo, Image);
+  TFinally Forget([this] { FKeptRecNo = 0; });
   int Settle = RecNo;
   bool ActiveMoved = false;
   for (const auto& Move : Change.Moves()) {
@@ -264,6 +277,7 @@ void TVxSmartDbf::SetRecordDeleted(bool Deleted) {
   });
   if (ReadLookupRecord(RecNo)) std::memcpy(Buffer, FLookupBuffer, static_cast<size_t>(FRecordSize));
   Buffer[0] = static_cast<char>(Deleted ? DbfDeletedMark : DbfLiveMark);
+  CheckFilesOnDisk();
   WriteRecordImage(RecNo, Buffer);
   if (!FFastPostRecord) {
     SyncToAcceptedRecord(RecNo);
@@ -297,6 +311,9 @@ void TVxSmartDbf::SyncToAcceptedRecord(int RecNo) {
     EmptyCache();
     return;
   }
+  // The record itself, accepted at once, stands as RecNo was written or read
+  // just now.
+  if (Accepted == RecNo) KeepRecord(RecNo, SlotRecord(FCacheCurrent));
   GoToRecord(Accepted);
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "data/Field.h"
 #include "dbf/DbfNtx.h"
@@ -48,6 +50,63 @@ TEST(SmartDbfSettle, AnEditThatLeavesTheFilterGoesOnFromTheRecordsNewPlace) {
   T.Post();
   EXPECT_FALSE(T.IsEmpty());
   EXPECT_EQ(T.FieldByName("ID")->AsInteger(), 11);
+}
+
+// The post of an appended record puts the cursor at the end of the order
+// (the framework flags the new record there) and then settles on the record
+// written: nothing of the table is read meanwhile, neither the records at
+// the end nor the new one, in physical order and through an index, shared
+// and exclusive. The steps from it read its neighbours as they are now.
+// Records read are seen through the cipher, whose handlers count them and
+// leave the bytes as they are.
+TEST(SmartDbfSettle, ThePostOfAnAppendedRecordReadsNoRecord) {
+  for (unsigned Mode : {0x42u, 0x12u})
+    for (bool Ordered : {false, true}) {
+      SCOPED_TRACE(std::string(Mode == 0x42 ? "shared" : "exclusive") + (Ordered ? ", ordered" : ""));
+      testing::TempDir Dir;
+      std::vector<testing::TRow> Rows;
+      for (int Id = 1; Id <= 8; ++Id) Rows.push_back({{std::to_string(Id), std::to_string(Id * 2)}});
+      const std::string File = Dir.File("append.dbf"), Ntx = Dir.File("append.ntx");
+      testing::MakeDbf(File, {{"ID", 'N', 6}, {"V", 'N', 3}}, Rows);
+      {
+        TVxDbfNtx B(nullptr);
+        B.SetDBFFileName(File);
+        B.AccessMode()->SetAccessMode(0x12);
+        B.Open();
+        auto* I = static_cast<TVxNtxIndex*>(B.Indexes()->Add());
+        I->SetNTXFileName(Ntx);
+        I->SetKeyExpresion("STR(V,3)+STR(ID,6)");
+        I->CreateIndex(false);
+      }
+      TVxDbfNtx T(nullptr);
+      T.SetDBFFileName(File);
+      T.AccessMode()->SetAccessMode(Mode);
+      static_cast<TVxNtxIndex*>(T.Indexes()->Add())->SetNTXFileName(Ntx);
+      T.Open();
+      if (Ordered) T.Indexes()->GetItem(0)->SetActive(true);
+      std::vector<unsigned> Read;
+      T.Crypt()->OnDecrypt = [&](TObject*, unsigned Context, void*, int Size) {
+        if (Size == 10) Read.push_back(Context);
+      };
+      T.Crypt()->OnEncrypt = [](TObject*, unsigned, void*, int) {};
+      T.Crypt()->SetActive(true);
+      T.Append();
+      T.FieldByName("ID")->SetAsInteger(9);
+      T.FieldByName("V")->SetAsInteger(5);
+      T.Post();
+      EXPECT_EQ(Read, std::vector<unsigned>{}) << "records read by the append";
+      EXPECT_EQ(T.RecNo(), 9);
+      EXPECT_EQ(T.FieldByName("ID")->AsInteger(), 9);
+      T.Prior();
+      EXPECT_EQ(T.FieldByName("ID")->AsInteger(), Ordered ? 2 : 8) << "V 4 comes before V 5";
+      T.Next();
+      T.Next();
+      EXPECT_EQ(T.Eof(), !Ordered);
+      if (Ordered) {
+        EXPECT_EQ(T.FieldByName("ID")->AsInteger(), 3) << "V 6 comes after V 5";
+      }
+      EXPECT_FALSE(Read.empty()) << "the steps read the table";
+    }
 }
 
 }  // namespace
