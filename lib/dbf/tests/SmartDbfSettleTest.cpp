@@ -56,7 +56,8 @@ TEST(SmartDbfSettle, AnEditThatLeavesTheFilterGoesOnFromTheRecordsNewPlace) {
 // (the framework flags the new record there) and then settles on the record
 // written: nothing of the table is read meanwhile, neither the records at
 // the end nor the new one, in physical order and through an index, shared
-// and exclusive. The steps from it read its neighbours as they are now.
+// and exclusive. The steps from it read its neighbours as they are now, and
+// an append given up reads the end of the order then.
 // Records read are seen through the cipher, whose handlers count them and
 // leave the bytes as they are.
 TEST(SmartDbfSettle, ThePostOfAnAppendedRecordReadsNoRecord) {
@@ -106,6 +107,11 @@ TEST(SmartDbfSettle, ThePostOfAnAppendedRecordReadsNoRecord) {
         EXPECT_EQ(T.FieldByName("ID")->AsInteger(), 3) << "V 6 comes after V 5";
       }
       EXPECT_FALSE(Read.empty()) << "the steps read the table";
+      T.Append();
+      T.Cancel();
+      EXPECT_EQ(T.FieldByName("ID")->AsInteger(), Ordered ? 8 : 9);
+      T.Next();
+      EXPECT_TRUE(T.Eof());
     }
 }
 
