@@ -122,9 +122,10 @@ void TVxNtxBuffers::Flush() {
     }
     NtxWriteAt(FStream, Buffer->Offset, Data, NtxPageSize, FFileName);
     Buffer->Dirty = false;
+    // A page written past the end makes the file that long.
+    FFileSize = std::max<uint64_t>(FFileSize, uint64_t{Buffer->Offset} + NtxPageSize);
   }
   FDirty.clear();
-  if (FFileSize < FPageLimit) RefreshFileSize();
 }
 
 void TVxNtxBuffers::Clear() {
