@@ -105,8 +105,6 @@ void TVxSmartDbf::InternalFirst() {
 void TVxSmartDbf::InternalLast() {
   EmptyCache();
   FCacheBOF = false;
-  FCacheForward = false;
-  FCacheCurrent = FCacheCapacity;
   FLastPending = true;
 }
 
