@@ -14,6 +14,12 @@ namespace vx {
 
 namespace {
 
+// The system clock in nanoseconds since 1970, as change times are kept.
+int64_t ClockNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // Deeper trees are taken as damaged: a tree of 1024-byte pages with at
 // least two children per page stays far below this depth.
 constexpr int MaxDepth = 32;
@@ -198,7 +204,8 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
   FHeader = Header;
   FPages.Setup(Stream, &FLayout, FileName, Crypt);
   FLocalStamps = Stream->StampsAreLocal();
-  TakeStamp();
+  FFineStamps = FLocalStamps && Stream->StampsAreFine();
+  TakeStamp(false);
   FDefinition = DefinitionOf(Header);
   FReadUnderLock = false;
   FCheckedUnderLock = false;
@@ -288,14 +295,13 @@ void TVxNtxTree::RereadHeader(bool ThroughName) {
   // The clock before the stamp: a write after this reading gets a later
   // change time than a settled stamp (FileStampIsSettled). The writers
   // take the index lock this tree holds, so none is half done meanwhile.
-  const int64_t Now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  const int64_t Now = ClockNow();
   const TFileStamp Stamp = ThroughName ? FStream->CheckedStamp("TVxNtxIndex: ") : FStream->Stamp();
   if (ThroughName) FCheckedUnderLock = FLockCount > 0;
   // The file as it was when its header was last read, and nothing written
   // since: the header need not be read again.
-  if (FLocalStamps && Stamp == FStamp && FHeaderReadAt != 0 && FileStampIsSettled(FStamp, FHeaderReadAt)) {
+  if (FLocalStamps && Stamp == FStamp && FHeaderReadAt != 0 &&
+      (FFineStamps || FileStampIsSettled(FStamp, FHeaderReadAt))) {
     FReadUnderLock = FLockCount > 0;
     return;
   }
@@ -358,9 +364,11 @@ void TVxNtxTree::Refuse(const TDefinition& Now) const {
 
 void TVxNtxTree::CheckFileOnDisk() const { FStream->CheckFileOnDisk("TVxNtxIndex: "); }
 
-void TVxNtxTree::TakeStamp() {
+void TVxNtxTree::TakeStamp(bool HeaderWritten) {
+  // The clock before the stamp, as for a reading of the header.
+  const int64_t Now = ClockNow();
   FStamp = FStream->Stamp();
-  FHeaderReadAt = 0;
+  FHeaderReadAt = HeaderWritten ? Now : 0;
 }
 
 void TVxNtxTree::BeginUpdate(bool UnlockAfter) {
@@ -394,13 +402,13 @@ void TVxNtxTree::EndUpdate() {
     NtxWriteAt(FStream, 0, FHeader, NtxHdrVolatileSize, FFileName);
   }
   // The file as this tree wrote it (no other program writes it meanwhile).
-  TakeStamp();
+  TakeStamp(!BulkLoading);
 }
 
 void TVxNtxTree::WriteHeader() {
   CheckFileOnDisk();
   NtxWriteAt(FStream, 0, FHeader, NtxPageSize, FFileName);
-  TakeStamp();
+  TakeStamp(true);
   FDefinition = DefinitionOf(FHeader);
 }
 
@@ -1127,7 +1135,7 @@ void TVxNtxTree::Zap() {
   AllocatePage();
   // Outside an update nothing else would write the new root.
   if (!InUpdate) FPages.Flush();
-  TakeStamp();
+  TakeStamp(false);
 }
 
 int TVxNtxTree::InsertPosition(const TNtxPage& P, const unsigned char* Item) const {

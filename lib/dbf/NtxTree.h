@@ -243,9 +243,11 @@ class TVxNtxTree {
   // The outermost Lock and Unlock, which take and release the byte.
   bool LockByte();
   bool UnlockByte();
-  // The file's stamp after this tree read or wrote it whole; the header
-  // is read again at the next RefreshHeader.
-  void TakeStamp();
+  // The file's stamp after this tree read or wrote it. HeaderWritten: the
+  // header image is what this tree has just written under its lock, so it
+  // stands for the file under the stamp as a reading would; else the
+  // header is read again at the next RefreshHeader.
+  void TakeStamp(bool HeaderWritten);
   bool Refreshes() const { return !InUpdate && !BulkLoading && !NoLockBytes && !FReadUnderLock; }
   // RefreshHeader's reading and comparing; ThroughName: LockFresh's before
   // a change.
@@ -349,10 +351,12 @@ class TVxNtxTree {
   // LockFresh has found the file under its name for a change while the
   // lock held now was held.
   bool FCheckedUnderLock = false;
-  // Whether FStamp can stand for the header: the file is on a local disk,
-  // and the time (system clock, ns) the header was last read under FStamp,
-  // 0 when it was not read since the stamp was taken.
+  // Whether FStamp can stand for the header: the file is on a local disk
+  // (with fine change times: at once, else once the stamp is settled), and
+  // the time (system clock, ns) the header was last read or written under
+  // FStamp, 0 when it was not since the stamp was taken.
   bool FLocalStamps = false;
+  bool FFineStamps = false;
   int64_t FHeaderReadAt = 0;
   uint32_t FChanges = 0;
   uint32_t FNextPageOffset = 0;

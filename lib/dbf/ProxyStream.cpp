@@ -268,6 +268,7 @@ int64_t TProxyStream::CheckedSize(const std::string& Who) {
 }
 
 bool TProxyStream::StampsAreLocal() const { return FProxyStreamType == pstFile && FileStampsAreLocal(FHandle); }
+bool TProxyStream::StampsAreFine() const { return FProxyStreamType == pstFile && FileStampsAreFine(FHandle); }
 
 void TProxyStream::LoadFromFile(const std::string& FileName) {
   int source = FileOpen(FileName, fmOpenRead | fmShareDenyWrite);

@@ -147,6 +147,8 @@ class TProxyStream : public TPersistent {
   int64_t CheckedSize(const std::string& Who);
   // FileStampsAreLocal of the file; false for other kinds of stream.
   bool StampsAreLocal() const;
+  // FileStampsAreFine of the file; false for other kinds of stream.
+  bool StampsAreFine() const;
   // Replaces the content with the file FileName (opened read-only, others may
   // read); positions at 0. Raises EFOpenError when the file does not open.
   void LoadFromFile(const std::string& FileName);

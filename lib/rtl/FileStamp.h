@@ -50,6 +50,14 @@ TFileStamp FileStampOnDisk(const std::string& DiskPath);
 // file system's client may show a stamp it keeps from before another
 // machine's write.
 bool FileStampsAreLocal(int Handle);
+// Whether every change to the open file moves its stamp past one read
+// before the change, however soon after: a local file system whose change
+// times become fine-grained once they have been read (Linux 6.13 and later:
+// ext4, XFS, Btrfs, tmpfs). A stamp read there is settled at once, without
+// FileStampIsSettled's margin. SetFineFileStampsUsed(false) makes every file
+// answer false, so that tests can take the way of older systems too.
+bool FileStampsAreFine(int Handle);
+void SetFineFileStampsUsed(bool Used);
 // How far before a reading of the clock a change time must lie for any
 // later write to get a later one: the clock file systems take times from
 // moves in ticks of up to 10 ms.

@@ -470,24 +470,32 @@ void PassTheStampMargin(const std::string& File) {
 // first 12 bytes come back as they were (counter, root 1024, one page of
 // the same size). The table opened beside them finds the new keys, and its
 // own append keeps every entry: right after its last reading of the index
-// header, and when that reading came past the stamp's margin, so that the
-// header is read again only because the stamp moved.
+// header, when that reading came past the stamp's margin, so that the
+// header is read again only because the stamp moved, and right after its
+// own append wrote the header (no reading at all since), on systems with
+// fine and with coarse change times (the coarse run of these tests).
 TEST(SmartDbfUpdate, AnIndexRebuiltBeneathASharedOpenIsReadAgain) {
-  for (bool PastMargin : {false, true}) {
-    SCOPED_TRACE(PastMargin ? "past the margin" : "within the margin");
+  enum TLastStep { ReadWithinMargin, ReadPastMargin, OwnAppend };
+  for (TLastStep Last : {ReadWithinMargin, ReadPastMargin, OwnAppend}) {
+    SCOPED_TRACE(Last == ReadWithinMargin ? "within the margin"
+                 : Last == ReadPastMargin ? "past the margin"
+                                          : "after its own append");
     TempDir Dir;
     std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, 3);
     const std::string Table = Dir.File("people.dbf");
     TTable A(Table, Ntx);
     auto ReadHeader = [&] {
-      if (PastMargin) PassTheStampMargin(Ntx[0]);
+      if (Last == ReadPastMargin) PassTheStampMargin(Ntx[0]);
       ASSERT_GT(A.Index(0)->SeekKey("N\xC9V1", true, false, 0), 0);
     };
     ReadHeader();
-    TTable(Table, Ntx).Append("OTHER", "X", 9, true);
-    EXPECT_EQ(A.Index(0)->SeekKey("OTHER", true, false, 0), 4);
-
-    ReadHeader();
+    if (Last == OwnAppend) {
+      A.Append("OTHER", "X", 9, true);
+    } else {
+      TTable(Table, Ntx).Append("OTHER", "X", 9, true);
+      EXPECT_EQ(A.Index(0)->SeekKey("OTHER", true, false, 0), 4);
+      ReadHeader();
+    }
     testing::AppendRows(Table, {{{"DOS1", "X", "1.00", "1", "19600101", "T"}},
                                 {{"DOS2", "X", "2.00", "2", "19600101", "T"}}});
     {
