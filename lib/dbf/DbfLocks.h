@@ -49,6 +49,12 @@ constexpr int64_t DbfIndexLock = DbfLockBase;
 constexpr int64_t DbfMemoLock = DbfLockBase;
 constexpr int64_t DbfDosMemoLock = 0;
 
+// Whether an open in the access mode Mode (its share bits) takes no lock
+// bytes for its reads and writes: ShareExclusive or ShareDenyWrite (and
+// deny-read), which nobody else may write beside; it holds the header and
+// index locks instead.
+constexpr bool DbfSharingLocksNothing(unsigned Mode) { return (Mode & 0x30) != 0; }
+
 // LockFile on the handle's range; false at once when any part of it is locked
 // through another open of the file.
 bool DbfLockBytes(int Handle, int64_t Offset, int64_t Length);

@@ -89,7 +89,7 @@ uint32_t TVxDbtFile::Append(const std::string& Data, bool Blocks) {
 }
 
 bool TVxDbtFile::DosLock() const {
-  return FStream->ProxyStreamType() == pstFile && (FStream->AccessMode()->Mode() & 0x30) == 0;
+  return FStream->ProxyStreamType() == pstFile && !DbfSharingLocksNothing(FStream->AccessMode()->Mode());
 }
 
 void TVxDbtFile::Lock() {

@@ -850,7 +850,7 @@ int TVxSmartDbf::TranslateBuffer(const char* Src, char* Dest, int Length, bool T
 
 // --- Locks ---------------------------------------------------------------------------------
 
-bool TVxSmartDbf::SharingLocksNothing() const { return (FAccessMode->Mode() & 0x30) != 0; }
+bool TVxSmartDbf::SharingLocksNothing() const { return DbfSharingLocksNothing(FAccessMode->Mode()); }
 
 bool TVxSmartDbf::LockByte(int64_t Offset) { return DbfTakeLock(*FTableStream, Offset, false, FWaitBusyRes); }
 
