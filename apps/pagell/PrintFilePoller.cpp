@@ -114,6 +114,7 @@ TPollOutcome TPrintFilePoller::Poll() {
     const std::vector<TPrintFile> Files = SlotFiles(Slot);
     if (Files.empty()) FDown.erase(Slot);  // nothing waits for the print system
     bool SlotHeld = false;
+    const TPrintFile* First = nullptr;  // the slot's first file that waits to print
     for (const TPrintFile& File : Files) {
       TStamp Stamp;
       if (!TakeStamp(File, Stamp)) continue;  // gone meanwhile
@@ -122,6 +123,7 @@ TPollOutcome TPrintFilePoller::Poll() {
         if (Kept->second == Stamp) continue;
         FPassOver.erase(Kept);  // changed since: a new job
       }
+      if (!First) First = &File;
       const auto Before = FSeen.find(File.DiskPath);
       const bool Complete =
           Before != FSeen.end() && Before->second == Stamp && !FileOpenForWritingOnDisk(File.DiskPath);
@@ -132,7 +134,7 @@ TPollOutcome TPrintFilePoller::Poll() {
       }
       if (SlotHeld) continue;  // behind the file that waits for the print system
       FSeen.erase(Before);
-      if (const TPollOutcome Outcome = RunJob(Slot, File, Stamp); Outcome != poHeld) return Outcome;
+      if (const TPollOutcome Outcome = RunJob(Slot, File, Stamp, *First); Outcome != poHeld) return Outcome;
       // Not the file's fault: it stays complete for the next tick, and the
       // slots after this one go on.
       FSeen[File.DiskPath] = Stamp;
@@ -145,12 +147,13 @@ TPollOutcome TPrintFilePoller::Poll() {
   return Held ? poHeld : Waiting ? poWaiting : poNothing;
 }
 
-TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp) {
+TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp,
+                                      const TPrintFile& First) {
   TJobKind Done;
   try {
     Done = OnPrint(SlotIndex, File);
   } catch (const EPrintSystemDown& E) {
-    PrintSystemDown(SlotIndex, File, E.Message());
+    PrintSystemDown(SlotIndex, First, E.Message());
     return poHeld;
   } catch (const std::exception& E) {
     FDown.erase(SlotIndex);
@@ -200,27 +203,40 @@ TPollOutcome TPrintFilePoller::JobFailed(const TPrintFile& File, const TStamp& S
   return poFailed;
 }
 
-// Told once while it lasts, whichever slots wait for it.
-void TPrintFilePoller::PrintSystemDown(int SlotIndex, const TPrintFile& File, const std::string& Why) {
-  const auto Same = std::find_if(FDown.begin(), FDown.end(), [&](const auto& Down) { return Down.second.Why == Why; });
-  if (Same != FDown.end()) {
-    FDown[SlotIndex] = Same->second;
+// Told once while it lasts, whichever slots wait for it. First is the file
+// that prints first once the print system is back.
+void TPrintFilePoller::PrintSystemDown(int SlotIndex, const TPrintFile& First, const std::string& Why) {
+  std::vector<TDown>& Held = FDown[SlotIndex];
+  if (const TDown* Told = FindDown(Why)) {
+    if (std::none_of(Held.begin(), Held.end(), [&](const TDown& D) { return D.Why == Why; })) Held.push_back(*Told);
     return;
   }
   const std::string Message = "Most nem lehet nyomtatni: " + Why + "\nA file-ok a helyükön várnak (elsőként " +
-                              File.Name + "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.";
-  FDown[SlotIndex] = {Why, Message};
+                              First.Name + "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.";
+  Held.push_back({Why, Message});
   ShowError(Message);
 }
 
-// A job of the slot printed: the failure it waited for is over.
+const TPrintFilePoller::TDown* TPrintFilePoller::FindDown(const std::string& Why) const {
+  for (const auto& Held : FDown)
+    for (const TDown& Down : Held.second)
+      if (Down.Why == Why) return &Down;
+  return nullptr;
+}
+
+// A job of the slot printed: every failure it waited for is over, for every
+// slot that waited for it too.
 void TPrintFilePoller::PrintSystemBack(int SlotIndex) {
-  const auto Down = FDown.find(SlotIndex);
-  if (Down == FDown.end()) return;
-  const TDown Over = Down->second;
-  std::erase_if(FDown, [&](const auto& Held) { return Held.second.Why == Over.Why; });
-  Log("A nyomtatás újra lehetséges, megszűnt a hiba: " + Over.Why);
-  if (OnErrorOver) OnErrorOver(Over.Told, "Ez a hiba megszűnt, a nyomtatás újra lehetséges.");
+  const auto Held = FDown.find(SlotIndex);
+  if (Held == FDown.end()) return;
+  const std::vector<TDown> Over = std::move(Held->second);
+  FDown.erase(Held);
+  for (const TDown& Down : Over) {
+    for (auto& Other : FDown) std::erase_if(Other.second, [&](const TDown& D) { return D.Why == Down.Why; });
+    Log("A nyomtatás újra lehetséges, megszűnt a hiba: " + Down.Why);
+    if (OnErrorOver) OnErrorOver(Down.Told, "Ez a hiba megszűnt, a nyomtatás újra lehetséges.");
+  }
+  std::erase_if(FDown, [](const auto& Other) { return Other.second.empty(); });
 }
 
 void TPrintFilePoller::Log(const std::string& Line) {

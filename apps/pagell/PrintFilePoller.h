@@ -32,10 +32,12 @@
 // each tick tries the slot's first file again, and once the print system is
 // back the files print in order. Such a failure is told once (logged and
 // shown) while it lasts: until a job of a slot it held ends otherwise, or
-// the slot has no file left; a failure of another kind is told anew. When
-// a job of a slot it held prints, the print system is back: the failure is
-// over for every slot it held, and OnErrorOver says so of the message that
-// told it.
+// the slot has no file left; a failure of another kind is told anew. The
+// message names the file that prints first: the slot's first waiting file
+// in name order. When a job of a slot it held prints, the print system is
+// back: every failure the slot's files waited through (the print server
+// away, then no printer) is over for every slot it held, and OnErrorOver
+// says so of each message that told one.
 //
 // Every job and every error (a failed job, a finished file that cannot be
 // deleted, the settings) is logged (OnLog), each job as what it did; errors
@@ -111,9 +113,11 @@ class TPrintFilePoller {
   TPollOutcome Poll();
   // The print files a slot offers now, in order.
   std::vector<TPrintFile> SlotFiles(int SlotIndex);
-  TPollOutcome RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp);
+  // First: the slot's first file in name order that waits to print (File
+  // or one before it that is not complete yet).
+  TPollOutcome RunJob(int SlotIndex, const TPrintFile& File, const TStamp& Stamp, const TPrintFile& First);
   TPollOutcome JobFailed(const TPrintFile& File, const TStamp& Stamp, const std::string& Why);
-  void PrintSystemDown(int SlotIndex, const TPrintFile& File, const std::string& Why);
+  void PrintSystemDown(int SlotIndex, const TPrintFile& First, const std::string& Why);
   void PrintSystemBack(int SlotIndex);
   void Log(const std::string& Line);
   void ShowError(const std::string& Message);
@@ -125,12 +129,15 @@ class TPrintFilePoller {
   std::map<std::string, TStamp> FSeen;
   std::map<std::string, TStamp> FPassOver;
   std::map<std::string, std::string> FReported;  // the problem of each slot's pattern logged last, by slot key
-  // By slot: the print system's failure its files wait for, and the
-  // message that told it.
+  // A failure of the print system, and the message that told it.
   struct TDown {
     std::string Why, Told;
   };
-  std::map<int, TDown> FDown;
+  // By slot: each failure its files waited for in turn since a job of the
+  // slot last ended, in the order they came.
+  std::map<int, std::vector<TDown>> FDown;
+  // The failure told as Why while any slot waits for it; nullptr when none.
+  const TDown* FindDown(const std::string& Why) const;
 };
 
 }  // namespace vx

@@ -345,6 +345,49 @@ TEST_F(PollerTest, APrintSystemFailureIsOverOnceAJobItHeldPrints) {
   EXPECT_EQ(Errors.size(), 2u);
 }
 
+// One slot's files wait through several failures in turn: the print server
+// away, then no printer, then the server away again. Each is told once,
+// naming the file that prints first (one that came later but sorts first,
+// not complete yet when the first failure was told); once a job prints,
+// every message told is over, each once.
+TEST_F(PollerTest, EveryFailureTheFilesWaitedThroughIsOverOnceAJobPrints) {
+  Slots({"c:\\spool\\*.lst"});
+  const std::string Away = "a nyomtatási rendszer (CUPS) nem érhető el.", NoPrinter = "nincs egyetlen nyomtató sem.";
+  std::string Down = Away;
+  Poller.OnPrint = [&](int, const TPrintFile& File) {
+    if (!Down.empty()) throw EPrintSystemDown(Down);
+    Printed.push_back(ExtractFileName(File.Name));
+    return jkPrinted;
+  };
+  std::vector<std::string> Over;
+  Poller.OnErrorOver = [&](const std::string& Message, const std::string&) { Over.push_back(Message); };
+  Drop("spool/b.lst", "b");
+  EXPECT_EQ(Poller.Tick(), poWaiting);
+  Drop("spool/a.lst", "a");
+  EXPECT_EQ(Poller.Tick(), poHeld) << "b.lst tried";
+  Down = NoPrinter;
+  EXPECT_EQ(Poller.Tick(), poHeld) << "a.lst tried";
+  Down = Away;
+  EXPECT_EQ(Poller.Tick(), poHeld);
+  auto Told = [](const std::string& Why) {
+    return "Most nem lehet nyomtatni: " + Why +
+           "\nA file-ok a helyükön várnak (elsőként c:\\spool\\a.lst), és sorrendben kinyomtatódnak, amint a "
+           "nyomtatás újra lehetséges.";
+  };
+  EXPECT_EQ(Errors, (std::vector<std::string>{Told(Away), Told(NoPrinter)}));
+  EXPECT_TRUE(Over.empty());
+
+  Down.clear();
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Poller.Tick(), poNothing);
+  EXPECT_EQ(Printed, (std::vector<std::string>{"a.lst", "b.lst"}));
+  EXPECT_EQ(Over, Errors);
+  for (const std::string& Why : {Away, NoPrinter})
+    EXPECT_EQ(std::count(LogLines.begin(), LogLines.end(), "A nyomtatás újra lehetséges, megszűnt a hiba: " + Why), 1)
+        << Why;
+}
+
 // A file that someone else deleted while its job ran counts as deleted: a
 // printed one is logged as printed, a failed one as gone; neither is an
 // error of its own, and the next file follows.
