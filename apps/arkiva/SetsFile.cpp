@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "arkiva/SetListMerge.h"
+#include "arkiva/VxThreadSave.h"
 #include "core/PathUtil.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/DiskFiles.h"
@@ -50,13 +51,26 @@ bool Holds(const std::vector<std::string>& Names, const std::string& Name) {
   return false;
 }
 
-bool HoldsSet(TVxTreeDataNode* List, const std::string& Name) {
-  for (int I = 0; I < List->Nodes()->Count(); ++I) {
-    const TVxTreeValue* Named = List->Nodes()->Items(I)->Attributes()->Find("Name");
-    if (AnsiSameText(Named ? Named->Value() : std::string(), Name)) return true;
-  }
-  return false;
+std::string NameOf(TVxTreeDataNode* Set) {
+  const TVxTreeValue* Named = Set->Attributes()->Find("Name");
+  return Named ? Named->Value() : std::string();
 }
+
+void SetNameOf(TVxTreeDataNode* Set, const std::string& Name) {
+  TVxTreeValue* Named = Set->Attributes()->Find("Name");
+  (Named ? Named : Set->Attributes()->Add("Name"))->SetValue(Name);
+}
+
+// The index of the last set of List named Name; -1 when none.
+int IndexIn(TVxTreeDataNode* List, const std::string& Name) {
+  for (int I = List->Nodes()->Count() - 1; I >= 0; --I)
+    if (AnsiSameText(NameOf(List->Nodes()->Items(I)), Name)) return I;
+  return -1;
+}
+
+bool HoldsSet(TVxTreeDataNode* List, const std::string& Name) { return IndexIn(List, Name) >= 0; }
+
+std::string TakenText(const std::string& Name) { return "Már létező mentés (" + Name + ")"; }
 
 }  // namespace
 
@@ -74,6 +88,8 @@ void WriteSetsFile(const std::string& FileName, TVxTreeData& Tree) {
   }
 }
 
+EVxSetError NoSuchSet(const std::string& Name) { return EVxSetError("Nem létező mentés (" + Name + ")"); }
+
 bool TSetsFileSync::Took(const std::string& Name) const { return Holds(Taken, Name); }
 
 TSetsFile::TSetsFile(std::string FileName, TVxTreeData* Tree) : FFileName(std::move(FileName)), FTree(Tree) {}
@@ -81,6 +97,73 @@ TSetsFile::TSetsFile(std::string FileName, TVxTreeData* Tree) : FFileName(std::m
 TVxTreeDataNode* TSetsFile::SetList() {
   TVxTreeDataNode* List = FTree->Root()->FindNode("Saving");
   return List ? List : FTree->Root()->AddNode("Saving");
+}
+
+int TSetsFile::IndexOfSet(const std::string& Name) { return IndexIn(SetList(), Name); }
+
+TVxTreeDataNode* TSetsFile::FindSet(const std::string& Name) {
+  const int I = IndexOfSet(Name);
+  return I < 0 ? nullptr : SetList()->Nodes()->Items(I);
+}
+
+TVxTreeDataNode* TSetsFile::GetSet(const std::string& Name) {
+  TVxTreeDataNode* Set = FindSet(Name);
+  if (!Set) throw NoSuchSet(Name);
+  return Set;
+}
+
+std::vector<std::string> TSetsFile::SetNames() {
+  TVxTreeDataNode* List = SetList();
+  std::vector<std::string> Names;
+  for (int I = 0; I < List->Nodes()->Count(); ++I) Names.push_back(NameOf(List->Nodes()->Items(I)));
+  return Names;
+}
+
+std::string TSetsFile::UniqueSetName(const std::string& Name) {
+  if (IndexOfSet(Name) < 0) return Name;
+  std::string Base = Name;
+  const size_t Open = Base.rfind(" (");
+  if (Open != std::string::npos && Base.back() == ')') Base.resize(Open);
+  for (int N = 1;; ++N) {
+    std::string Candidate = Base + " (" + std::to_string(N) + ")";
+    if (IndexOfSet(Candidate) < 0) return Candidate;
+  }
+}
+
+void TSetsFile::CheckSetName(const std::string& Name) {
+  if (Trim(Name).empty()) throw EVxSetError("A mentés neve nem lehet üres");
+}
+
+TVxTreeDataNode* TSetsFile::AddSet(const std::string& Name) {
+  CheckSetName(Name);
+  if (IndexOfSet(Name) >= 0) throw EVxSetError(TakenText(Name));
+  TVxTreeDataNode* Set = SetList()->AddNode("item");
+  SetNameOf(Set, Name);
+  return Set;
+}
+
+void TSetsFile::RenameSet(const std::string& OldName, const std::string& NewName) {
+  CheckSetName(NewName);
+  const int Other = IndexOfSet(NewName);
+  if (Other >= 0 && Other != IndexOfSet(OldName)) throw EVxSetError(TakenText(NewName));
+  SetNameOf(GetSet(OldName), NewName);
+}
+
+void TSetsFile::DeleteSet(const std::string& Name) { SetList()->DeleteNode(GetSet(Name)); }
+
+void TSetsFile::AddSetCopies(TVxTreeDataNode* Sets) {
+  for (int I = 0; I < Sets->Nodes()->Count(); ++I) {
+    TVxTreeDataNode* Source = Sets->Nodes()->Items(I);
+    const std::string Name = UniqueSetName(NameOf(Source));
+    TVxTreeDataNode* Set = AddSet(Name);
+    try {
+      Set->Assign(Source);
+      SetNameOf(Set, Name);
+    } catch (...) {
+      SetList()->DeleteNode(Set);
+      throw;
+    }
+  }
 }
 
 void TSetsFile::Load() {
@@ -94,6 +177,7 @@ TSetsFileSync TSetsFile::Save(std::chrono::milliseconds LockWait) { return Synch
 
 TSetsFileSync TSetsFile::Synchronize(bool Write, std::chrono::milliseconds LockWait) {
   TSetsFileSync Sync;
+  std::vector<std::string> Dropped;  // sets that the write took out of the file
   {
     // Writers take turns; a reader needs no lock, as the file is replaced in
     // one step.
@@ -117,6 +201,10 @@ TSetsFileSync TSetsFile::Synchronize(bool Write, std::chrono::milliseconds LockW
       }
       if (Write && !Sync.Failure) {
         WriteSetsFile(FFileName, *FTree);
+        if (TVxTreeDataNode* Before = FBase.Root()->FindNode("Saving"))
+          for (int I = 0; I < Before->Nodes()->Count(); ++I)
+            if (const std::string Name = NameOf(Before->Nodes()->Items(I)); !HoldsSet(SetList(), Name))
+              Dropped.push_back(Name);
         FBase.Root()->Assign(FTree->Root());
       }
     } catch (const EVxSetError& E) {
@@ -125,6 +213,9 @@ TSetsFileSync TSetsFile::Synchronize(bool Write, std::chrono::milliseconds LockW
       if (!Sync.Failure) Sync.Failure = std::current_exception();
     }
   }
+  // The run lock of a set that is gone from the file goes too, once the
+  // file's lock is free.
+  for (const std::string& Name : Dropped) TVxThreadSave::RemoveSetLock(Name);
   // A change that could not be written is undone: the copy holds what the
   // file holds, and the next change starts from there.
   if (Sync.Failure && Write)

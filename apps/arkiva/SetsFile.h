@@ -12,7 +12,16 @@
 // - a refresh reads and merges the same way without the lock and without
 //   writing: the file is replaced in one step, so a reader needs no lock;
 // - a change whose save fails is undone in the copy, so that the copy holds
-//   what the file holds and the next change starts from there.
+//   what the file holds and the next change starts from there;
+// - a save that takes a set out of the file (deleted or renamed here)
+//   removes that set's run lock file, unless a run holds it now
+//   (TVxThreadSave::RemoveSetLock).
+//
+// The set list's rules live here too: a set is an element of the list with
+// its name in the attribute "Name"; names are compared without regard to
+// case, looked up from the last set to the first, and never blank (a set's
+// name heads its history section and names its archive). The operations on
+// the list change the copy only: Save writes it.
 //
 // Every user of Arkiva's folder shares the file and its lock file: both are
 // made open to all of them (SharedFileMode), whatever the umask, and a save
@@ -38,6 +47,9 @@ namespace vx {
 // Why the sets file, or a set, could not be had: the text in Hungarian, as
 // the user is told it.
 VX_DECLARE_EXCEPTION(EVxSetError, Exception);
+
+// The error of a set that does not exist: "Nem létező mentés (<Name>)".
+EVxSetError NoSuchSet(const std::string& Name);
 
 // A set of this program's copy that another program removed or renamed.
 struct TGoneSet {
@@ -95,6 +107,34 @@ class TSetsFile {
 
   // The set list of the copy (the root's "Saving", added when missing).
   TVxTreeDataNode* SetList();
+
+  // The set's index in the list; -1 when no set has the name.
+  int IndexOfSet(const std::string& Name);
+  // nullptr when no set has the name.
+  TVxTreeDataNode* FindSet(const std::string& Name);
+  // Raises NoSuchSet(Name) when no set has the name.
+  TVxTreeDataNode* GetSet(const std::string& Name);
+  // Every set's name, in the list's order.
+  std::vector<std::string> SetNames();
+  // Name when no set has it; else Name without a final " (<number>)",
+  // followed by " (1)", " (2)" ...: the first that no set has.
+  std::string UniqueSetName(const std::string& Name);
+  // Raises EVxSetError "A mentés neve nem lehet üres" for an empty or blank name.
+  static void CheckSetName(const std::string& Name);
+  // Appends a set (the element "item") named Name and answers it. Raises
+  // CheckSetName's error, and EVxSetError "Már létező mentés (<Name>)" when
+  // a set has the name.
+  TVxTreeDataNode* AddSet(const std::string& Name);
+  // Names the set OldName NewName: the same set in other letters' case is
+  // allowed. Raises CheckSetName's error, "Már létező mentés (<NewName>)"
+  // when another set has it, and GetSet's error.
+  void RenameSet(const std::string& OldName, const std::string& NewName);
+  // Takes the set out of the list; raises GetSet's error.
+  void DeleteSet(const std::string& Name);
+  // Adds a copy of each set of Sets (an element holding sets, in another
+  // tree), in order, each whole under UniqueSetName of its name. A set that
+  // cannot be added raises; the sets added before it stay.
+  void AddSetCopies(TVxTreeDataNode* Sets);
 
   // Writes an empty set list as the sets file FileName (a fresh
   // installation's); raises EVxSetError with the reason when it cannot.

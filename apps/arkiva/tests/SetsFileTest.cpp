@@ -2,7 +2,9 @@
 // ("there" and "here", as two Arkiva programs hold them) change it in turn,
 // and each synchronization says what it took from the other, which sets
 // both changed, which set is gone, and why a save failed; a change whose
-// save failed is undone and never written later.
+// save failed is undone and never written later. The set list's rules
+// (names found, refused and made free; pasted sets) and the run locks of
+// sets a save takes out of the file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,7 +20,9 @@
 
 #include "arkiva/IniConversion.h"
 #include "arkiva/SetsFile.h"
+#include "arkiva/VxThreadSave.h"
 #include "arkiva/VxTreeData.h"
+#include "rtl/PathMapper.h"
 #include "rtl/SingleInstance.h"
 #include "testing/TestSupport.h"
 
@@ -223,6 +227,154 @@ TEST(SetsFile, ASaveThatFailsSaysWhyAndUndoesTheChange) {
     EXPECT_EQ(FailureOf(Here.File.Save(std::chrono::milliseconds(0))), "");
     EXPECT_EQ(TProgram(Xml).Sets(), "Napi:C:\\Mentes Heti: Havi (2): Később:");
   }
+}
+
+// EVxSetError's message of what Step raises; "" when it raises nothing.
+std::string RefusalOf(const std::function<void()>& Step) {
+  try {
+    Step();
+  } catch (const EVxSetError& E) {
+    return E.Message();
+  }
+  return "";
+}
+
+// The list's rules: names are found without regard to case, from the last
+// set to the first (a file written by hand may hold one twice); a blank
+// name, a name another set has and a set that does not exist are refused
+// and change nothing; a free name drops a number the name carries. The
+// edits change the copy only, until Save writes them.
+TEST(SetsFile, TheSetListFindsRefusesAndFreesNames) {
+  vx::testing::TempDir Dir;
+  const std::string Xml = Dir.File("arkiva.Xml");
+  WriteFileBytes(Xml,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Saving><Item Name=\"Napi\"/>"
+                 "<Item Name=\"Heti\"/><Item Name=\"Havi (2)\"/><Item Name=\"NAPI\"/></Saving>\n");
+  TProgram P(Xml);
+  TSetsFile& F = P.File;
+  EXPECT_EQ(F.IndexOfSet("napi"), 3);
+  EXPECT_EQ(F.FindSet("napi"), F.SetList()->Nodes()->Items(3));
+  EXPECT_EQ(F.IndexOfSet("Nincs"), -1);
+  EXPECT_EQ(F.FindSet("Nincs"), nullptr);
+  const struct {
+    const char* Name;
+    const char* Free;
+  } Names[] = {{"Uj", "Uj"}, {"Heti", "Heti (1)"}, {"heti", "heti (1)"}, {"Havi (2)", "Havi (1)"}, {"Havi (", "Havi ("}};
+  for (const auto& N : Names) EXPECT_EQ(F.UniqueSetName(N.Name), N.Free) << N.Name;
+
+  const std::string Blank = "A mentés neve nem lehet üres";
+  const struct {
+    const char* What;
+    std::function<void()> Step;
+    std::string Told;
+  } Refused[] = {
+      {"add, empty", [&] { F.AddSet(""); }, Blank},
+      {"add, blank", [&] { F.AddSet(" \t "); }, Blank},
+      {"add, taken", [&] { F.AddSet("HETI"); }, "Már létező mentés (HETI)"},
+      {"rename to blank", [&] { F.RenameSet("Heti", "  "); }, Blank},
+      {"rename to another's name", [&] { F.RenameSet("Heti", "havi (2)"); }, "Már létező mentés (havi (2))"},
+      {"rename a missing set", [&] { F.RenameSet("Nincs", "Uj"); }, "Nem létező mentés (Nincs)"},
+      {"delete a missing set", [&] { F.DeleteSet("Nincs"); }, "Nem létező mentés (Nincs)"},
+      {"get a missing set", [&] { F.GetSet("Nincs"); }, "Nem létező mentés (Nincs)"},
+  };
+  for (const auto& R : Refused) {
+    SCOPED_TRACE(R.What);
+    EXPECT_EQ(RefusalOf(R.Step), R.Told);
+    EXPECT_EQ(P.Sets(), "Napi: Heti: Havi (2): NAPI:");
+  }
+
+  EXPECT_EQ(F.AddSet("Uj")->Name(), "item");
+  F.RenameSet("Heti", "HETI");  // the same set in capitals
+  F.RenameSet("Havi (2)", "Havonta");
+  F.DeleteSet("napi");  // the last of the two
+  EXPECT_EQ(F.SetNames(), (TNames{"Napi", "HETI", "Havonta", "Uj"}));
+  EXPECT_EQ(TProgram(Xml).Sets(), "Napi: Heti: Havi (2): NAPI:") << "nothing saved yet";
+  EXPECT_EQ(FailureOf(F.Save(std::chrono::milliseconds(0))), "");
+  EXPECT_EQ(TProgram(Xml).File.SetNames(), (TNames{"Napi", "HETI", "Havonta", "Uj"}));
+}
+
+// Sets pasted from another tree are added whole (element name, attributes,
+// children) under free names, in order; a set that cannot be added stops
+// the paste, and the sets added before it stay.
+TEST(SetsFile, PastedSetsAreAddedWholeUnderFreeNames) {
+  vx::testing::TempDir Dir;
+  const std::string Xml = Dir.File("arkiva.Xml");
+  WriteFileBytes(Xml, StartSets);
+  TProgram P(Xml);
+  TVxTreeData Pasted(nullptr);
+  Pasted.SetAutoAttribute(true);
+  Pasted.SetAutoNode(true);
+  TVxTreeDataNode* Sets = Pasted.Root()->AddNode("Saving");
+  auto Paste = [&](const char* Name, const char* Folder) {
+    TVxTreeDataNode* Set = Sets->AddNode("Item");
+    Set->Attribute("Name")->SetValue(Name);
+    Set->Attribute("Mark")->SetValue(Name);
+    Set->Node("OutputFolder")->SetValue(Folder);
+  };
+  Paste("Napi", "D:\\Egy");
+  Paste("Havi (2)", "D:\\Ketto");
+  Paste("Uj", "D:\\Harom");
+  P.File.AddSetCopies(Sets);
+  EXPECT_EQ(P.Sets(),
+            "Napi:C:\\Mentes Heti: Havi (2): Napi (1):D:\\Egy Havi (1):D:\\Ketto Uj:D:\\Harom");
+  TVxTreeDataNode* Copy = P.File.GetSet("Napi (1)");
+  EXPECT_EQ(Copy->Name(), "Item");
+  EXPECT_EQ(Copy->Attributes()->Find("Mark")->Value(), "Napi");
+
+  Sets->Nodes()->Clear();
+  Paste("Masik", "D:\\Negy");
+  Paste("   ", "D:\\Ot");
+  Paste("Harmadik", "D:\\Hat");
+  EXPECT_EQ(RefusalOf([&] { P.File.AddSetCopies(Sets); }), "A mentés neve nem lehet üres");
+  EXPECT_EQ(P.File.SetNames(), (TNames{"Napi", "Heti", "Havi (2)", "Napi (1)", "Havi (1)", "Uj", "Masik"}));
+}
+
+// A save that takes a set out of the file (deleted, or renamed other than
+// in letters' case) removes the set's run lock file, unless a run holds it
+// now. Changes not saved yet, a save that fails and a refresh that brings
+// another program's deletion remove none.
+TEST(SetsFile, ASaveThatTakesASetOutOfTheFileRemovesItsRunLock) {
+  vx::testing::TempDir Dir;
+  vx::testing::ScopedEnv Program("VX_PROGRAM_DIR", Dir.Path().string());
+  const std::string History = MapPath(TVxThreadSave::GetIniFileName());
+  auto LockOf = [&](const std::string& Set) {
+    return History.substr(0, History.size() - 4) + "-" + Set + ".lock";
+  };
+  const std::string Xml = Dir.File("arkiva.Xml");
+  WriteFileBytes(Xml,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Saving><Item Name=\"Napi\"/>"
+                 "<Item Name=\"Heti\"/><Item Name=\"Havi (2)\"/><Item Name=\"Eves\"/><Item Name=\"Ott\"/>"
+                 "</Saving>\n");
+  const std::vector<std::string> Locks = {"NAPI", "HETI", "HAVI (2)", "EVES", "OTT"};
+  for (const std::string& Set : Locks) WriteFileBytes(LockOf(Set), "");
+  auto Left = [&] {
+    std::string Text;
+    for (const std::string& Set : Locks)
+      if (std::filesystem::exists(LockOf(Set))) Text += Set + " ";
+    return Text;
+  };
+  const TLockFileHolder Running(LockOf("EVES"));
+  TProgram Here(Xml), There(Xml);
+  There.File.DeleteSet("Ott");
+  ASSERT_EQ(FailureOf(There.File.Save(std::chrono::milliseconds(0))), "");
+  WriteFileBytes(LockOf("OTT"), "");  // made again: not this program's to remove
+  EXPECT_EQ(FailureOf(Here.File.Refresh()), "");
+  Here.File.DeleteSet("Heti");
+  Here.File.RenameSet("Napi", "Reggel");
+  Here.File.RenameSet("Havi (2)", "HAVI (2)");
+  Here.File.DeleteSet("Eves");
+  EXPECT_EQ(Left(), "NAPI HETI HAVI (2) EVES OTT ") << "nothing saved yet";
+  ::chmod(Xml.c_str(), 0444);
+  EXPECT_NE(FailureOf(Here.File.Save(std::chrono::milliseconds(0))), "");
+  ::chmod(Xml.c_str(), 0644);
+  EXPECT_EQ(Left(), "NAPI HETI HAVI (2) EVES OTT ") << "the save failed";
+
+  Here.File.DeleteSet("Heti");
+  Here.File.RenameSet("Napi", "Reggel");
+  Here.File.RenameSet("Havi (2)", "HAVI (2)");
+  Here.File.DeleteSet("Eves");
+  EXPECT_EQ(FailureOf(Here.File.Save(std::chrono::milliseconds(0))), "");
+  EXPECT_EQ(Left(), "HAVI (2) EVES OTT ");
 }
 
 // The sets file and its lock file are shared by every user of Arkiva's

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "arkiva/VxThreadSave.h"
 #include "arkiva/VxTreeData.h"
 #include "arkiva/ui/VxSetBackupForm.h"
 #include "arkiva/ui/VxUtilVcl.h"
@@ -32,11 +31,6 @@ namespace {
 std::string NameOf(TVxTreeDataNode* Set) {
   TVxTreeValue* A = Set->Attributes()->Find("Name");
   return A ? A->Value() : std::string();
-}
-
-// A set's name heads its history section and names its archive: it cannot be blank.
-void CheckSetName(const std::string& Name) {
-  if (Trim(Name).empty()) throw EVxSetError("A mentés neve nem lehet üres");
 }
 
 // A set that both programs changed: the other's version stays.
@@ -108,63 +102,47 @@ void TVxSetBackupDlg::SetSelect(const std::string& Value) {
   if (FForm) FForm->LoadAll();
 }
 
-int TVxSetBackupDlg::IndexOfSet(const std::string& Name) {
-  TVxTreeDataNode* List = SetList();
-  if (!List) return -1;
-  for (int I = List->Nodes()->Count() - 1; I >= 0; --I)
-    if (AnsiCompareText(NameOf(List->Nodes()->Items(I)), Name) == 0) return I;
-  return -1;
-}
+int TVxSetBackupDlg::IndexOfSet(const std::string& Name) { return Loaded() ? FFile->IndexOfSet(Name) : -1; }
 
 TVxTreeDataNode* TVxSetBackupDlg::FindSetNode(const std::string& Name) {
-  int I = IndexOfSet(Name);
-  return I < 0 ? nullptr : SetList()->Nodes()->Items(I);
+  return Loaded() ? FFile->FindSet(Name) : nullptr;
 }
 
 TVxTreeDataNode* TVxSetBackupDlg::GetSetNode(const std::string& Name) {
-  TVxTreeDataNode* Node = FindSetNode(Name);
-  if (!Node) throw EVxSetError("Nem létező mentés (" + Name + ")");
-  return Node;
+  if (!Loaded()) throw NoSuchSet(Name);
+  return FFile->GetSet(Name);
 }
 
 void TVxSetBackupDlg::GetSetNames(TStrings* List) {
   List->Clear();
-  TVxTreeDataNode* Sets = SetList();
-  if (!Sets) return;
-  for (int I = 0; I < Sets->Nodes()->Count(); ++I) List->Add(NameOf(Sets->Nodes()->Items(I)));
+  if (Loaded())
+    for (const std::string& Name : FFile->SetNames()) List->Add(Name);
 }
 
 TVxTreeDataNode* TVxSetBackupDlg::AddSet(const std::string& Name) {
-  CheckSetName(Name);
+  TSetsFile::CheckSetName(Name);
   Refresh();
-  if (IndexOfSet(Name) >= 0) throw EVxSetError("Már létező mentés (" + Name + ")");
-  TVxTreeDataNode* Sets = SetList();
-  if (!Sets) return nullptr;
-  TVxTreeDataNode* Node = Sets->AddNode("item");
-  Node->Attribute("Name")->SetValue(Name);
+  if (!Loaded()) return nullptr;
+  TVxTreeDataNode* Node = FFile->AddSet(Name);
   AutoSaveFile();
   return Node;
 }
 
 void TVxSetBackupDlg::RenameSet(const std::string& OldName, const std::string& NewName) {
-  CheckSetName(NewName);
+  TSetsFile::CheckSetName(NewName);
   Refresh();
-  int Other = IndexOfSet(NewName);
-  if (Other >= 0 && Other != IndexOfSet(OldName)) throw EVxSetError("Már létező mentés (" + NewName + ")");
   if (!Loaded()) return;
-  GetSetNode(OldName)->Attribute("Name")->SetValue(NewName);
+  FFile->RenameSet(OldName, NewName);
   // A rename that cannot be saved is undone: the editor keeps the old name.
   AutoSaveFile();
   if (FSelect == OldName) FSelect = NewName;
-  if (FAutoSave && !AnsiSameText(OldName, NewName)) TVxThreadSave::RemoveSetLock(OldName);
   if (FForm) FForm->LoadAll();
 }
 
 void TVxSetBackupDlg::DeleteSet(const std::string& Name) {
   Refresh();
-  if (Loaded()) SetList()->DeleteNode(GetSetNode(Name));
+  if (Loaded()) FFile->DeleteSet(Name);
   AutoSaveFile();
-  if (Loaded() && FAutoSave) TVxThreadSave::RemoveSetLock(Name);
   if (Name == FSelect) {
     FSelect.clear();
     if (FForm) FForm->LoadAll();
@@ -172,14 +150,7 @@ void TVxSetBackupDlg::DeleteSet(const std::string& Name) {
 }
 
 std::string TVxSetBackupDlg::UniqueSetName(const std::string& Name) {
-  if (IndexOfSet(Name) < 0) return Name;
-  std::string Base = Name;
-  size_t Open = Base.rfind(" (");
-  if (Open != std::string::npos && !Base.empty() && Base.back() == ')') Base.resize(Open);
-  for (int N = 1;; ++N) {
-    std::string Candidate = Base + " (" + std::to_string(N) + ")";
-    if (IndexOfSet(Candidate) < 0) return Candidate;
-  }
+  return Loaded() ? FFile->UniqueSetName(Name) : Name;
 }
 
 void TVxSetBackupDlg::CopySetsToClipboard(TStrings* Names) {
@@ -253,18 +224,7 @@ void TVxSetBackupDlg::PasteSetsFromText(const std::string& Text) {
   // One save at the end, not one per pasted set.
   FTree->BeginUpdate();
   Bracket = true;
-  for (int I = 0; I < Pasted->Nodes()->Count(); ++I) {
-    TVxTreeDataNode* Source = Pasted->Nodes()->Items(I);
-    std::string Name = UniqueSetName(NameOf(Source));
-    TVxTreeDataNode* Node = AddSet(Name);
-    try {
-      Node->Assign(Source);
-      Node->Attribute("Name")->SetValue(Name);
-    } catch (...) {
-      SetList()->DeleteNode(Node);
-      throw;
-    }
-  }
+  FFile->AddSetCopies(Pasted);
 }
 
 void TVxSetBackupDlg::AutoSaveFile() {

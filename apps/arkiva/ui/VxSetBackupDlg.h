@@ -5,10 +5,12 @@
 //
 // The dialog works on the XML tree by element and attribute names: the set
 // list is the root's element "Saving", a set is one of its elements with the
-// set's name in the attribute "Name" (found without regard to case, from the
-// last to the first). Without a file name the operations do nothing and
-// answer -1, nullptr or an empty list; with a file that cannot be read, a
-// change to the list raises why.
+// set's name in the attribute "Name". The list's rules and edits (names
+// found without regard to case, from the last set to the first; free names;
+// the run lock of a set that is gone) are the sets file's (TSetsFile): the
+// dialog shows what they did and asks the user. Without a file name the
+// operations do nothing and answer -1, nullptr or an empty list; with a file
+// that cannot be read, a change to the list raises why.
 //
 // Other Arkiva programs may change the same sets file: the dialog's tree is
 // this program's copy of it, kept by the sets file's protocol (TSetsFile),
