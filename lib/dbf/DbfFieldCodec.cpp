@@ -147,6 +147,47 @@ bool ValidMSecs(double ms) {
   return std::isfinite(ms) && ms >= MSecsPerDay && ms < (LastDayNumber + 1.0) * MSecsPerDay;
 }
 
+// The year, month and day a `D` slot spells.
+struct TDateDigits {
+  unsigned Year = 0, Month = 0, Day = 0;
+};
+
+// Reads the slot's eight bytes when they are digits; false for any other
+// bytes (a blank slot too).
+[[gnu::always_inline]] inline bool ReadDateDigits(const unsigned char* slot, TDateDigits& date) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight digits at once: each byte 0x30..0x39, which adding 6 keeps
+    // below 0x40. Then each pair of digits as one number in a 16-bit lane
+    // (the first digit is the low byte): YY YY MM DD.
+    const uint64_t v = Load<uint64_t>(slot);
+    constexpr uint64_t High = 0xF0F0F0F0F0F0F0F0ull, Zeros = 0x3030303030303030ull;
+    if ((v & High) != Zeros || ((v + 0x0606060606060606ull) & High) != Zeros) return false;
+    constexpr uint64_t Lanes = 0x00FF00FF00FF00FFull;
+    const uint64_t x = v & 0x0F0F0F0F0F0F0F0Full;
+    const uint64_t pairs = (x & Lanes) * 10 + ((x >> 8) & Lanes);
+    date.Year = static_cast<unsigned>(pairs & 0xFFFF) * 100 + static_cast<unsigned>((pairs >> 16) & 0xFFFF);
+    date.Month = static_cast<unsigned>((pairs >> 32) & 0xFFFF);
+    date.Day = static_cast<unsigned>(pairs >> 48);
+  } else {
+    unsigned d[8];
+    for (int i = 0; i < 8; ++i)
+      if ((d[i] = static_cast<unsigned>(slot[i]) - '0') > 9) return false;
+    date.Year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
+    date.Month = d[4] * 10 + d[5];
+    date.Day = d[6] * 10 + d[7];
+  }
+  return true;
+}
+
+// Whether the date names a day of the calendar (the dates
+// TryEncodeDayNumber takes), without computing its number.
+inline bool CalendarDay(const TDateDigits& date) {
+  static constexpr uint8_t Days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const unsigned y = date.Year, m = date.Month, d = date.Day;
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  return d <= Days[m] || (m == 2 && d == 29 && y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
+}
+
 // --- Numbers as text ------------------------------------------------------
 
 // The form nearly every `N` slot has: blanks, an optional sign, then up to
@@ -232,13 +273,45 @@ bool ParseNumber(const unsigned char* p, int n, T& value) {
   return ValNumber(p, n, value);
 }
 
+// An integer `N` slot whose text is a whole number past the 64 bits of the
+// field's native value: blanks, an optional sign, then digits only, and
+// Val's 64-bit reading of them fails (a plain decimal text fails it only
+// by its size). The digits without leading zeros, from First to End, and
+// the sign; false for any other text (which the field reads or not, as
+// its own reader decides).
+struct TWholeDigits {
+  const unsigned char* First = nullptr;
+  const unsigned char* End = nullptr;
+  bool Negative = false;
+};
+
+bool WholeBeyondInt64(const unsigned char* p, int n, TWholeDigits& w) {
+  const unsigned char* end = p + n;
+  const unsigned char* q = p;
+  while (q < end && *q == ' ') ++q;
+  if (q < end && (*q == '-' || *q == '+')) w.Negative = *q++ == '-';
+  if (q == end) return false;
+  for (const unsigned char* d = q; d < end; ++d)
+    if (*d < '0' || *d > '9') return false;
+  int64_t whole = 0;
+  if (ValNumber(p, n, whole)) return false;
+  while (*q == '0') ++q;  // a number past 64 bits has a digit other than 0
+  w.First = q;
+  w.End = end;
+  return true;
+}
+
+[[noreturn]] void RefuseNumber(const TVxDbfFieldDef& def, const std::string& text) {
+  throw EDatabaseError("Field '" + def.Name() + "': value " + text + " does not fit N(" + std::to_string(def.len) +
+                       "," + std::to_string(def.dec) + ")");
+}
+
 // A number into an `N` slot (its storage is its width), as STR writes it;
 // one too wide for the slot (or not a number) is refused, never cut.
 void PutNumber(const TVxDbfFieldDef& def, unsigned char* slot, const TDbfNumberText& number) {
   const int width = def.Storage();
   if (!DbfNumberFits(number.Finite(), number.Negative(), number.Magnitude(), width, TDbfNumberForm::Str))
-    throw EDatabaseError("Field '" + def.Name() + "': value " + number.Text() + " does not fit N(" +
-                         std::to_string(def.len) + "," + std::to_string(def.dec) + ")");
+    RefuseNumber(def, number.Text());
   DbfPutNumber(number, reinterpret_cast<char*>(slot), width, TDbfNumberForm::Str);
 }
 
@@ -447,9 +520,9 @@ bool DbfFieldHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record) {
   const unsigned char* slot = Record + Def.Offset();
   switch (Def.field_type()) {
     case 'C': return true;
-    case 'N':
-    case 'D':
-    case 'L':
+    case 'N': return DbfGetTypedFieldData<'N'>(Def, Record, nullptr);
+    case 'D': return DbfGetTypedFieldData<'D'>(Def, Record, nullptr);
+    case 'L': return DbfGetTypedFieldData<'L'>(Def, Record, nullptr);
     case 'M': return !AllSpaces(slot, Def.Storage());
     case 'E': break;
     default: return false;
@@ -494,11 +567,44 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// DbfFieldHasValue of an `N` field: out of the read of its value. An
+// integer past the 64 bits of the native value is a value too, which the
+// field reads through DbfGetFieldReal.
+[[gnu::noinline]] bool NumberSlotHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record) {
+  const unsigned char* slot = Record + Def.Offset();
+  const int n = Def.Storage();
+  if (AllSpaces(slot, n)) return false;
+  alignas(8) unsigned char value[8];
+  TWholeDigits whole;
+  return DbfGetTypedFieldData<'N'>(Def, Record, value) || (Def.dec == 0 && WholeBeyondInt64(slot, n, whole));
+}
+
+}  // namespace
+
 template <char Type>
 bool DbfGetTypedFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer) {
   const unsigned char* slot = Record + Def.Offset();
   const int n = Def.Storage();
-  if (Buffer == nullptr) return Type == 'C' || !AllSpaces(slot, n);
+  if (Buffer == nullptr) {
+    if constexpr (Type == 'C') {
+      return true;
+    } else if constexpr (Type == 'M') {
+      return !AllSpaces(slot, n);
+    } else if constexpr (Type == 'D') {
+      // A slot holds a value when it reads as one: an invalid date, a
+      // logical of another letter, a damaged number are null, as blank
+      // ones are.
+      TDateDigits date;
+      return ReadDateDigits(slot, date) && CalendarDay(date);
+    } else if constexpr (Type == 'L') {
+      bool value = false;
+      return DbfLogicalByte(slot[0], value);
+    } else {
+      return NumberSlotHasValue(Def, Record);
+    }
+  }
   if constexpr (Type == 'C') {
     auto* out = static_cast<char*>(Buffer);
     std::memcpy(out, slot, n);
@@ -520,21 +626,11 @@ bool DbfGetTypedFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record
     }
     return true;
   } else if constexpr (Type == 'D') {
-    unsigned d[8];
-    if constexpr (std::endian::native == std::endian::little) {
-      // Eight digits at once: each byte 0x30..0x39, which adding 6 keeps
-      // below 0x40.
-      const uint64_t v = Load<uint64_t>(slot);
-      constexpr uint64_t High = 0xF0F0F0F0F0F0F0F0ull, Zeros = 0x3030303030303030ull;
-      if ((v & High) != Zeros || ((v + 0x0606060606060606ull) & High) != Zeros) return false;
-      for (int i = 0; i < 8; ++i) d[i] = static_cast<unsigned>(v >> (8 * i)) & 0x0F;
-    } else {
-      for (int i = 0; i < 8; ++i)
-        if ((d[i] = static_cast<unsigned>(slot[i]) - '0') > 9) return false;
-    }
-    const int year = static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+    TDateDigits date;
     int days = 0;
-    if (!TryEncodeDayNumber(year, static_cast<int>(d[4] * 10 + d[5]), static_cast<int>(d[6] * 10 + d[7]), days))
+    if (!ReadDateDigits(slot, date) ||
+        !TryEncodeDayNumber(static_cast<int>(date.Year), static_cast<int>(date.Month), static_cast<int>(date.Day),
+                            days))
       return false;
     Store<int32_t>(static_cast<unsigned char*>(Buffer), days);
     return true;
@@ -568,7 +664,16 @@ bool DbfReadNumber(std::string_view Text, int64_t& Value) {
 
 bool DbfGetFieldReal(const TVxDbfFieldDef& Def, const unsigned char* Record, double& Value) {
   if (Def.field_type() != 'N') return false;
-  return DbfReadNumber(std::string_view(reinterpret_cast<const char*>(Record) + Def.Offset(), Def.Storage()), Value);
+  const unsigned char* slot = Record + Def.Offset();
+  const int n = Def.Storage();
+  if (Def.dec > 0) return ParseNumber(slot, n, Value) && std::isfinite(Value);
+  int64_t whole = 0;
+  if (ParseNumber(slot, n, whole)) {
+    Value = static_cast<double>(whole);
+    return true;
+  }
+  TWholeDigits beyond;
+  return WholeBeyondInt64(slot, n, beyond) && ParseNumber(slot, n, Value) && std::isfinite(Value);
 }
 
 bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer) {

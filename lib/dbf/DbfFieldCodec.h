@@ -43,7 +43,10 @@ struct TDbfFieldLayout {
 TDbfFieldLayout DbfFieldLayout(char FieldType, TVxDbfType ExtendType, int Length, int Decimals);
 
 // True when the field's slot in Record holds a value (the framework's
-// GetFieldData with no buffer).
+// GetFieldData with no buffer): a value that cannot be read (a damaged N
+// slot, an invalid date, an L slot of another letter) is null, as a blank
+// slot is. An integer N slot whose whole number passes the 64 bits of the
+// native value holds one (DbfGetFieldReal).
 bool DbfFieldHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record);
 
 // Converts the slot's value into the native Buffer; false (Buffer untouched
@@ -97,9 +100,11 @@ inline double DbfDecimalValue(uint64_t Digits, int Decimals) {
 bool DbfReadNumber(std::string_view Text, double& Value);
 bool DbfReadNumber(std::string_view Text, int64_t& Value);
 
-// The number an `N` field's slot holds, as a real: also for an integer
-// field whose text passes the 64 bits its native buffer holds. False when
-// the slot holds no number or the field is not of type N.
+// The number an `N` field's slot holds, as a real: the value the field
+// reads, and for an integer field also a whole number (blanks, a sign,
+// digits) that passes the 64 bits its native buffer holds. False when the
+// field reads no value (a text with a point or an exponent in an integer
+// field is none), or is not of type N.
 bool DbfGetFieldReal(const TVxDbfFieldDef& Def, const unsigned char* Record, double& Value);
 
 // The 6-byte real of the Pascal run-time: byte 0 the exponent biased by 129

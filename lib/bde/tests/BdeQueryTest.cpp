@@ -182,6 +182,25 @@ TEST_F(BdeQuery, AValueThatCannotBeReadIsNull) {
   EXPECT_EQ(Select("SELECT ID FROM ERTEKEK WHERE NAP IS NULL ORDER BY ID"), "2\n3\n");
 }
 
+// An integer field reads a real only for a whole number past 64 bits: a
+// point or an exponent in its slot is no value the engine reads, so NULL,
+// and the column keeps its other integers digit for digit.
+TEST_F(BdeQuery, AnIntegerSlotTheEngineCannotReadIsNullAndTheOthersKeepTheirDigits) {
+  MakeDbf((Dir.Path() / "BER" / "2024" / "SZAMOK.DBF").string(), {{"ID", 'N', 3}, {"N1", 'N', 18}, {"N20", 'N', 20}},
+          {{{"1", "1.5", "99999999999999999999"}},
+           {{"2", "1e5", "1e20"}},
+           {{"3", "99999999999999999", "-5"}},
+           {{"4", "", ""}},
+           {{"5", "-7", "1.0"}}});
+  auto Q = Query("SELECT ID, N1 FROM SZAMOK ORDER BY ID");
+  Q->Open();
+  EXPECT_EQ(Q->FieldByName("N1")->DataType(), ftLargeint);
+  EXPECT_EQ(Rows(*Q), "1|\n2|\n3|99999999999999999\n4|\n5|-7\n");
+  EXPECT_EQ(Select("SELECT ID FROM SZAMOK WHERE N1 IS NULL ORDER BY ID"), "1\n2\n4\n");
+  EXPECT_EQ(Select("SELECT ID, N20 FROM SZAMOK ORDER BY ID"), "1|1E20\n2|\n3|-5\n4|\n5|\n");
+  EXPECT_EQ(Select("SELECT ID FROM SZAMOK WHERE N20 IS NULL ORDER BY ID"), "2\n4\n5\n");
+}
+
 TEST_F(BdeQuery, RefusesWhatWouldNotReachTheTables) {
   struct Case {
     const char* Sql;

@@ -358,7 +358,7 @@ TEST_F(DbfExpr, LiteralsDatesAndLogicalsAsTheDosProgramsReadThem) {
       {"OK = .T.", "125"},
       {"NOT OK", "3467"},
       {"OK = .F.", "3467"},
-      {"OK IS NULL", "4"},  // only a blank slot is null; "?" reads as no value
+      {"OK IS NULL", "47"},  // "?" reads as no value: null, as a blank slot
   };
   for (const Case& c : cases) EXPECT_EQ(AcceptedBy(dos, c.text), c.records) << c.text;
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/NumConv.h"
 
@@ -129,6 +131,9 @@ TEST(DbfFieldCodec, ReadsEachSlotIntoItsNativeForm) {
       {"N sign only", 'N', dbftUndefined, 5, 0, "    -", false, ""},
       {"N width 10 is large", 'N', dbftUndefined, 10, 0, "1234567890", true, B<int64_t>(1234567890)},
       {"N beyond int64", 'N', dbftUndefined, 20, 0, "99999999999999999999", false, ""},
+      {"N point in an integer", 'N', dbftUndefined, 18, 0, "               1.5", false, ""},
+      {"N exponent in an integer", 'N', dbftUndefined, 18, 0, "               1e5", false, ""},
+      {"N exponent past 64 bits", 'N', dbftUndefined, 20, 0, "               1e20", false, ""},
       {"N decimals", 'N', dbftUndefined, 8, 2, "   12.50", true, B(12.5)},
       {"N negative decimals", 'N', dbftUndefined, 8, 2, "  -12.50", true, B(-12.5)},
       {"N no leading digit", 'N', dbftUndefined, 8, 2, "     .50", true, B(0.5)},
@@ -154,6 +159,7 @@ TEST(DbfFieldCodec, ReadsEachSlotIntoItsNativeForm) {
       {"L small n", 'L', dbftUndefined, 1, 0, "n", true, B16(0)},
       {"L question mark", 'L', dbftUndefined, 1, 0, "?", false, ""},
       {"L blank", 'L', dbftUndefined, 1, 0, " ", false, ""},
+      {"L zero byte", 'L', dbftUndefined, 1, 0, std::string(1, '\0'), false, ""},
       {"M block", 'M', dbftUndefined, 10, 0, "        12", true, "        12"},
       {"M blank", 'M', dbftUndefined, 10, 0, "          ", false, ""},
       {"S1 signed", 'E', dbftS1, 0, 0, Raw({0xFF}), true, B16(-1)},
@@ -210,10 +216,10 @@ TEST(DbfFieldCodec, ReadsEachSlotIntoItsNativeForm) {
   for (const ReadCase& c : cases) {
     Field f(c.type, c.ext, c.length, c.decimals);
     auto rec = f.Record(c.slot);
-    // The null test of a text slot only asks whether it is blank; the value may still not parse.
-    bool text = std::string("NDLM").find(c.type) != std::string::npos;
-    bool notBlank = c.slot.find_first_not_of(' ') != std::string::npos;
-    EXPECT_EQ(DbfFieldHasValue(f.def, rec.data()), text ? notBlank : c.present) << c.what;
+    // A slot that reads as no value is null, blank or not; an integer past
+    // 64 bits is a value its native form cannot carry.
+    const bool valued = c.present || std::string(c.what) == "N beyond int64";
+    EXPECT_EQ(DbfFieldHasValue(f.def, rec.data()), valued) << c.what;
     std::vector<unsigned char> buf(f.def.Storage() + 16, 0xCC);
     bool got = DbfGetFieldData(f.def, rec.data(), buf.data());
     EXPECT_EQ(got, c.present) << c.what;
@@ -281,6 +287,29 @@ TEST(DbfFieldCodec, NumberSlotsReadAsValReadsThem) {
       }
     }
   }
+}
+
+// A D slot reads as the date its digits spell when the calendar has it,
+// and only then holds a value: for every month and day number of years on
+// the edges of the leap rules, and February 29 of every year.
+TEST(DbfFieldCodec, DateSlotsReadAsTheCalendarHasThem) {
+  Field f('D', dbftUndefined, 8);
+  auto check = [&](int y, int m, int d) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
+    const auto rec = f.Record(text);
+    int expected = 0, got = 0;
+    const bool valid = TryEncodeDayNumber(y, m, d, expected);
+    EXPECT_EQ(DbfFieldHasValue(f.def, rec.data()), valid) << text;
+    ASSERT_EQ(DbfGetFieldData(f.def, rec.data(), &got), valid) << text;
+    if (valid) {
+      EXPECT_EQ(got, expected) << text;
+    }
+  };
+  for (int y : {0, 1, 4, 99, 100, 400, 1582, 1900, 1999, 2000, 2023, 2024, 2100, 9996, 9999})
+    for (int m = 0; m <= 19; ++m)
+      for (int d = 0; d <= 39; ++d) check(y, m, d);
+  for (int y = 0; y <= 9999; ++y) check(y, 2, 29);
 }
 
 TEST(DbfFieldCodec, WideStringCarriesItsByteCount) {
