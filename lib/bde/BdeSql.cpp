@@ -271,20 +271,21 @@ int XColumn(sqlite3_vtab_cursor* Cursor, sqlite3_context* Ctx, int Column) {
       }
       default: break;
     }
-    // A slot that is not blank may still hold no value the engine can read
-    // (a damaged number, an invalid date): NULL, as everywhere. An integer
-    // past 64 bits is the real it is.
+    // A value the engine cannot read (a damaged number, an invalid date)
+    // is Null in the field: NULL, as everywhere. An integer past 64 bits is
+    // the real the field reads.
     const Variant V = F->Value();
-    double Real = 0;
     if (VarIsNull(V)) {
-      if (C.Kind == ckInteger && T->GetFieldReal(F, Real))
-        sqlite3_result_double(Ctx, Real);
-      else
-        sqlite3_result_null(Ctx);
+      sqlite3_result_null(Ctx);
       return SQLITE_OK;
     }
     switch (C.Kind) {
-      case ckInteger: sqlite3_result_int64(Ctx, V.AsInt64()); break;
+      case ckInteger:
+        if (VarIsOrdinal(V))
+          sqlite3_result_int64(Ctx, V.AsInt64());
+        else
+          sqlite3_result_double(Ctx, V.AsDouble());
+        break;
       case ckFloat: sqlite3_result_double(Ctx, V.AsDouble()); break;
       case ckDate: ResultText(Ctx, SqlDate(V.AsDateTime())); break;
       case ckDateTime: ResultText(Ctx, SqlDateTime(V.AsDateTime())); break;

@@ -944,6 +944,9 @@ void TDataSet::UpdateCalcFields() {
 
 bool TDataSet::GetFieldData(TField*, void*) { return false; }
 bool TDataSet::GetFieldReal(TField*, double&) { return false; }
+bool TDataSet::GetFieldDigits(TField*, std::string&) { return false; }
+bool TDataSet::SetFieldReal(TField*, double) { return false; }
+bool TDataSet::SetFieldDigits(TField*, const std::string&) { return false; }
 
 bool TDataSet::ReadFieldData(TField* Field, void* Buffer) {
   if (Field->FDirectRead && Field->FDataSet == this) return Field->FDirectRead(Field, Buffer);

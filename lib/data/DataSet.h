@@ -209,6 +209,19 @@ class TDataSet : public TComponent {
   // engine's conditions read such a value as this real, as the DOS
   // programs do.
   virtual bool GetFieldReal(TField* Field, double& Value);
+  // The digits of such a number where it is a whole number past the 64
+  // bits of an integer field's native value: a minus sign before a
+  // negative one, no leading zeros. False for any other slot; the base
+  // knows no slots. The large integer field reads such a number through
+  // these two, and writes it through the two below.
+  virtual bool GetFieldDigits(TField* Field, std::string& Digits);
+  // Write such a number into the field's slot in the selected buffer, as
+  // SetFieldData writes a value: SetFieldReal the real as the dataset
+  // writes reals, SetFieldDigits the whole number's digits as they are.
+  // False when the dataset keeps no such numbers (the base); raises when
+  // the slot cannot hold the number.
+  virtual bool SetFieldReal(TField* Field, double Value);
+  virtual bool SetFieldDigits(TField* Field, const std::string& Digits);
   // Writes a field's native value (nullptr: null) into the selected buffer,
   // then raises the field-change data event.
   virtual void SetFieldData(TField* Field, const void* Buffer);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,26 @@ const std::string& NumberPicture(const TNumericField* F, bool DisplayText) {
   DatabaseErrorFmt(SFieldRangeError, {Value, F->DisplayName(), Min, Max});
 }
 
+// A real that no 64-bit integer holds (every such real is whole).
+bool PastInt64(double Value) { return std::isfinite(Value) && (Value >= 0x1p63 || Value < -0x1p63); }
+
+// The digits of a text that is a whole number past the 64 bits of a large
+// integer (blanks before it, a sign, then digits only): a minus sign
+// before a negative one, no plus sign, no leading zeros. Empty for any
+// other text.
+std::string DigitsPastInt64(const std::string& Text) {
+  int64_t Whole = 0;
+  size_t i = Text.find_first_not_of(' ');
+  if (i == std::string::npos || TryStrToInt64(Text, Whole)) return {};
+  const bool Negative = Text[i] == '-';
+  if (Text[i] == '-' || Text[i] == '+') ++i;
+  if (i == Text.size() || Text.find_first_not_of("0123456789", i) != std::string::npos) return {};
+  // Too large for 64 bits, so a digit other than 0 is there.
+  std::string Digits;
+  if (Negative) Digits.push_back('-');
+  return Digits.append(Text, Text.find_first_not_of('0', i));
+}
+
 }  // namespace
 
 TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner), FMinRange(INT_MIN), FMaxRange(INT_MAX) {
@@ -333,9 +354,26 @@ void TLargeintField::SetAsLargeInt(int64_t Value) {
   SetData(&Value);
 }
 
+bool TLargeintField::ValuePastInt64(std::string& Digits, double& Real) const {
+  // While OnValidate runs on a null value the record still holds the old one.
+  TDataSet* D = DataSet();
+  auto* Self = const_cast<TLargeintField*>(this);
+  return D != nullptr && !IsNull() && D->GetFieldDigits(Self, Digits) && D->GetFieldReal(Self, Real);
+}
+
+TDataSet* TLargeintField::PastInt64Writer(const std::string& Digits) {
+  if (FMinValue != 0 || FMaxValue != 0) RangeError(this, Digits, IntToStr(FMinValue), IntToStr(FMaxValue));
+  TDataSet* D = CheckedDataSet();
+  if (!IsWriteState(D->State())) DatabaseError(SNotEditing, D);
+  return D;
+}
+
 std::string TLargeintField::GetAsString() const {
   int64_t V;
-  return GetValue(V) ? IntToStr(V) : std::string();
+  if (GetValue(V)) return IntToStr(V);
+  std::string Digits;
+  double Real = 0;
+  return ValuePastInt64(Digits, Real) ? Digits : std::string();
 }
 
 void TLargeintField::SetAsString(const std::string& Value) {
@@ -344,30 +382,66 @@ void TLargeintField::SetAsString(const std::string& Value) {
     return;
   }
   int64_t V;
-  if (!TryStrToInt64(Value, V)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
-  SetAsLargeInt(V);
+  if (TryStrToInt64(Value, V)) {
+    SetAsLargeInt(V);
+    return;
+  }
+  // A whole number past 64 bits goes to the slot digit for digit, where
+  // the dataset keeps such numbers: what AsString read is written back.
+  const std::string Digits = DigitsPastInt64(Value);
+  if (Digits.empty() || !PastInt64Writer(Digits)->SetFieldDigits(this, Digits))
+    DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
 }
 
 int TLargeintField::GetAsInteger() const { return static_cast<int>(AsLargeInt()); }
 void TLargeintField::SetAsInteger(int Value) { SetAsLargeInt(Value); }
-double TLargeintField::GetAsFloat() const { return static_cast<double>(AsLargeInt()); }
-void TLargeintField::SetAsFloat(double Value) { SetAsLargeInt(Round(Value)); }
+
+double TLargeintField::GetAsFloat() const {
+  int64_t V;
+  if (GetValue(V)) return static_cast<double>(V);
+  std::string Digits;
+  double Real = 0;
+  return ValuePastInt64(Digits, Real) ? Real : 0;
+}
+
+void TLargeintField::SetAsFloat(double Value) {
+  // A real is rounded half to even; one past 64 bits is whole already and
+  // is written as the dataset writes reals, where it keeps such numbers
+  // (else Round raises, as for any real without a 64-bit integer).
+  if (PastInt64(Value) && PastInt64Writer(FloatToStr(Value))->SetFieldReal(this, Value)) return;
+  SetAsLargeInt(Round(Value));
+}
 
 Variant TLargeintField::GetAsVariant() const {
   int64_t V;
-  return GetValue(V) ? Variant(V) : Null();
+  if (GetValue(V)) return Variant(V);
+  std::string Digits;
+  double Real = 0;
+  return ValuePastInt64(Digits, Real) ? Variant(Real) : Null();
 }
 
-void TLargeintField::SetVarValue(const Variant& Value) { SetAsLargeInt(Value.AsInt64()); }
+void TLargeintField::SetVarValue(const Variant& Value) {
+  if (VarIsStr(Value) && !DigitsPastInt64(Value.AsString()).empty()) {
+    SetAsString(Value.AsString());
+  } else if (VarIsFloat(Value) && Value.Type() != varDate && PastInt64(Value.AsDouble())) {
+    SetAsFloat(Value.AsDouble());
+  } else {
+    SetAsLargeInt(Value.AsInt64());
+  }
+}
 
 void TLargeintField::GetText(std::string& Text, bool DisplayText) const {
   int64_t V;
-  if (!GetValue(V)) {
-    Text.clear();
-    return;
-  }
+  std::string Digits;
+  double Real = 0;
   const std::string& Picture = NumberPicture(this, DisplayText);
-  Text = Picture.empty() ? IntToStr(V) : FormatFloat(Picture, static_cast<long double>(V));
+  if (GetValue(V)) {
+    Text = Picture.empty() ? IntToStr(V) : FormatFloat(Picture, static_cast<long double>(V));
+  } else if (ValuePastInt64(Digits, Real)) {
+    Text = Picture.empty() ? Digits : FormatFloat(Picture, static_cast<long double>(Real));
+  } else {
+    Text.clear();
+  }
 }
 
 TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }

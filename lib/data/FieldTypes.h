@@ -174,6 +174,15 @@ class TLargeintField : public TNumericField {
   void GetText(std::string& Text, bool DisplayText) const override;
 
  private:
+  // A whole number past the 64 bits of the native value, which the field
+  // holds where its dataset keeps such numbers (TDataSet::GetFieldDigits):
+  // its digits and its real; false when the field holds none (or Null).
+  bool ValuePastInt64(std::string& Digits, double& Real) const;
+  // The dataset that writes such a number (Digits its text) after the
+  // checks SetAsLargeInt makes (the range of MinValue and MaxValue, a
+  // state that writes fields).
+  TDataSet* PastInt64Writer(const std::string& Digits);
+
   int64_t FMinValue = 0, FMaxValue = 0;
 };
 

@@ -285,7 +285,7 @@ struct TWholeDigits {
   bool Negative = false;
 };
 
-bool WholeBeyondInt64(const unsigned char* p, int n, TWholeDigits& w) {
+bool WholePastInt64(const unsigned char* p, int n, TWholeDigits& w) {
   const unsigned char* end = p + n;
   const unsigned char* q = p;
   while (q < end && *q == ' ') ++q;
@@ -571,14 +571,14 @@ namespace {
 
 // DbfFieldHasValue of an `N` field: out of the read of its value. An
 // integer past the 64 bits of the native value is a value too, which the
-// field reads through DbfGetFieldReal.
+// field reads through DbfGetFieldReal and DbfGetFieldDigits.
 [[gnu::noinline]] bool NumberSlotHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record) {
   const unsigned char* slot = Record + Def.Offset();
   const int n = Def.Storage();
   if (AllSpaces(slot, n)) return false;
   alignas(8) unsigned char value[8];
   TWholeDigits whole;
-  return DbfGetTypedFieldData<'N'>(Def, Record, value) || (Def.dec == 0 && WholeBeyondInt64(slot, n, whole));
+  return DbfGetTypedFieldData<'N'>(Def, Record, value) || (Def.dec == 0 && WholePastInt64(slot, n, whole));
 }
 
 }  // namespace
@@ -673,7 +673,17 @@ bool DbfGetFieldReal(const TVxDbfFieldDef& Def, const unsigned char* Record, dou
     return true;
   }
   TWholeDigits beyond;
-  return WholeBeyondInt64(slot, n, beyond) && ParseNumber(slot, n, Value) && std::isfinite(Value);
+  return WholePastInt64(slot, n, beyond) && ParseNumber(slot, n, Value) && std::isfinite(Value);
+}
+
+bool DbfGetFieldDigits(const TVxDbfFieldDef& Def, const unsigned char* Record, std::string& Digits) {
+  TWholeDigits whole;
+  if (Def.field_type() != 'N' || Def.dec != 0 || !WholePastInt64(Record + Def.Offset(), Def.Storage(), whole))
+    return false;
+  Digits.clear();
+  if (whole.Negative) Digits.push_back('-');
+  Digits.append(reinterpret_cast<const char*>(whole.First), static_cast<size_t>(whole.End - whole.First));
+  return true;
 }
 
 bool DbfGetFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record, void* Buffer) {
@@ -760,6 +770,22 @@ void DbfSetFieldData(const TVxDbfFieldDef& Def, unsigned char* Record, const voi
     --valueBytes;
   }
   PutEValue(Def, *info, v, valueBytes, Buffer);
+}
+
+void DbfSetFieldReal(const TVxDbfFieldDef& Def, unsigned char* Record, double Value) {
+  if (Def.field_type() != 'N') throw EDatabaseError("Field '" + Def.Name() + "' is not a number field");
+  PutNumber(Def, Record + Def.Offset(), TDbfNumberText(Value, Def.dec));
+}
+
+void DbfSetFieldDigits(const TVxDbfFieldDef& Def, unsigned char* Record, std::string_view Digits) {
+  const bool negative = !Digits.empty() && Digits[0] == '-';
+  const std::string_view magnitude = Digits.substr(negative ? 1 : 0);
+  const bool whole = !magnitude.empty() && magnitude.find_first_not_of("0123456789") == std::string_view::npos;
+  if (Def.field_type() != 'N' || Def.dec != 0 || !whole)
+    throw EDatabaseError("Field '" + Def.Name() + "': '" + std::string(Digits) + "' is not a whole number it holds");
+  const int width = Def.Storage();
+  if (!DbfNumberFits(true, negative, magnitude, width, TDbfNumberForm::Str)) RefuseNumber(Def, std::string(Digits));
+  DbfPutNumber(true, negative, magnitude, reinterpret_cast<char*>(Record + Def.Offset()), width, TDbfNumberForm::Str);
 }
 
 // --- 6-byte reals -------------------------------------------------------------

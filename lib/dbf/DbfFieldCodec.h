@@ -46,7 +46,7 @@ TDbfFieldLayout DbfFieldLayout(char FieldType, TVxDbfType ExtendType, int Length
 // GetFieldData with no buffer): a value that cannot be read (a damaged N
 // slot, an invalid date, an L slot of another letter) is null, as a blank
 // slot is. An integer N slot whose whole number passes the 64 bits of the
-// native value holds one (DbfGetFieldReal).
+// native value holds one (DbfGetFieldReal, DbfGetFieldDigits).
 bool DbfFieldHasValue(const TVxDbfFieldDef& Def, const unsigned char* Record);
 
 // Converts the slot's value into the native Buffer; false (Buffer untouched
@@ -106,6 +106,21 @@ bool DbfReadNumber(std::string_view Text, int64_t& Value);
 // field reads no value (a text with a point or an exponent in an integer
 // field is none), or is not of type N.
 bool DbfGetFieldReal(const TVxDbfFieldDef& Def, const unsigned char* Record, double& Value);
+
+// The digits of such a whole number past 64 bits in an integer `N` slot:
+// a minus sign before a negative one, no blanks, no plus sign, no leading
+// zeros. False for any other slot.
+bool DbfGetFieldDigits(const TVxDbfFieldDef& Def, const unsigned char* Record, std::string& Digits);
+
+// Write a number into an `N` slot where the field's native buffer cannot
+// carry it: DbfSetFieldReal the real Value, as the slot's writer writes a
+// real (the DOS programs' text, with the field's decimals);
+// DbfSetFieldDigits an integer field's whole number given as its digits
+// (a minus sign, then digits), kept as they are. A number too wide for the
+// field, or Digits that are no whole number, raise EDatabaseError naming
+// the field; the slot stays as it was.
+void DbfSetFieldReal(const TVxDbfFieldDef& Def, unsigned char* Record, double Value);
+void DbfSetFieldDigits(const TVxDbfFieldDef& Def, unsigned char* Record, std::string_view Digits);
 
 // The 6-byte real of the Pascal run-time: byte 0 the exponent biased by 129
 // (0: the value 0), bytes 1-5 the mantissa least significant byte first

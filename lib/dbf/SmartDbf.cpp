@@ -775,6 +775,50 @@ bool TVxSmartDbf::GetFieldReal(TField* Field, double& Value) {
          DbfGetFieldReal(*Def, reinterpret_cast<const unsigned char*>(Record), Value);
 }
 
+bool TVxSmartDbf::GetFieldDigits(TField* Field, std::string& Digits) {
+  const auto* Def = Field->FieldKind() == fkData ? static_cast<const TVxDbfFieldDef*>(Field->EngineData()) : nullptr;
+  TRecordBuffer Record = nullptr;
+  return Def != nullptr && GetActiveRecBuf(Record) &&
+         DbfGetFieldDigits(*Def, reinterpret_cast<const unsigned char*>(Record), Digits);
+}
+
+template <typename W>
+bool TVxSmartDbf::WriteNumberPastInt64(TField* Field, W Write) {
+  const auto* Def = Field->FieldKind() == fkData ? static_cast<const TVxDbfFieldDef*>(Field->EngineData()) : nullptr;
+  if (Def == nullptr || Def->field_type() != 'N' || Def->dec != 0) return false;
+  if (Field->ReadOnly() && State() != dsSetKey && State() != dsFilter)
+    DatabaseErrorFmt("Field '%s' cannot be modified", {Field->DisplayName()});
+  TRecordBuffer Record = nullptr;
+  if (!GetActiveRecBuf(Record)) return true;
+  auto* Bytes = reinterpret_cast<unsigned char*>(Record);
+  unsigned char* Slot = Bytes + Def->Offset();
+  const std::string Before(reinterpret_cast<const char*>(Slot), static_cast<size_t>(Def->Storage()));
+  Write(*Def, Bytes);
+  // The native buffer that OnValidate reads cannot carry the number: it
+  // reads the record, which holds it.
+  if (Field->OnValidate) {
+    try {
+      Field->OnValidate(Field);
+    } catch (...) {
+      std::memcpy(Slot, Before.data(), Before.size());
+      throw;
+    }
+  }
+  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+  return true;
+}
+
+bool TVxSmartDbf::SetFieldReal(TField* Field, double Value) {
+  return WriteNumberPastInt64(
+      Field, [&](const TVxDbfFieldDef& Def, unsigned char* Record) { DbfSetFieldReal(Def, Record, Value); });
+}
+
+bool TVxSmartDbf::SetFieldDigits(TField* Field, const std::string& Digits) {
+  return WriteNumberPastInt64(
+      Field, [&](const TVxDbfFieldDef& Def, unsigned char* Record) { DbfSetFieldDigits(Def, Record, Digits); });
+}
+
 template <char Type>
 bool TVxSmartDbf::DirectRead(const TField* Field, void* Buffer) {
   auto* self = static_cast<TVxSmartDbf*>(Field->DataSet());

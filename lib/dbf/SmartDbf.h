@@ -207,9 +207,17 @@ class TVxSmartDbf : public TDataSet {
   // their own reader (DirectRead, installed when the table opens), past this
   // override: a descendant that answers for them otherwise installs none.
   bool GetFieldData(TField* Field, void* Buffer) override;
-  // The record's N slot read as a real (DbfGetFieldReal).
+  // The record's N slot read as a real (DbfGetFieldReal), and an integer's
+  // digits past 64 bits (DbfGetFieldDigits).
   bool GetFieldReal(TField* Field, double& Value) override;
+  bool GetFieldDigits(TField* Field, std::string& Digits) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
+  // An integer N field's number past 64 bits into its slot
+  // (DbfSetFieldReal, DbfSetFieldDigits), as SetFieldData writes a value;
+  // the field's OnValidate runs on the value written, and the slot is put
+  // back when it raises.
+  bool SetFieldReal(TField* Field, double Value) override;
+  bool SetFieldDigits(TField* Field, const std::string& Digits) override;
   int Translate(const char* Src, char* Dest, bool ToOem) override;
   Variant GetStateFieldValue(TDataSetState State, TField* Field) override;
   bool BookmarkValid(const TBookmark& Bookmark) override;
@@ -408,6 +416,10 @@ class TVxSmartDbf : public TDataSet {
   template <char Type>
   static bool DirectRead(const TField* Field, void* Buffer);
   [[gnu::noinline]] bool CalcFieldData(TField* Field, void* Buffer);
+  // SetFieldReal and SetFieldDigits: Write(Def, Record) puts the number
+  // into the record; false for a field that is no integer N data field.
+  template <typename W>
+  bool WriteNumberPastInt64(TField* Field, W Write);
   [[gnu::noinline]] bool LookupFieldData(TField* Field, void* Buffer);
   void SetupTableStream();
   void WriteEndMark();

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "data/DataSource.h"
+#include "data/FieldTypes.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfIndex.h"
 #include "dbf/SmartDbf.h"
@@ -661,10 +662,12 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
             k = 0;
           }
         }
-        // A blank field counts as 0; one whose text passes 64 bits (its
-        // value is Null too) equals no 64-bit key.
-        const Variant value = field->Value();
-        c = !VarIsNull(value) ? Sign<int64_t>(value.AsInt64(), k) : field->IsNull() ? Sign<int64_t>(0, k) : 1;
+        // A Null field (blank or unreadable) counts as 0; one whose number
+        // passes 64 bits equals no 64-bit key.
+        int64_t value = 0;
+        c = static_cast<TLargeintField*>(field)->GetValue(value) ? Sign<int64_t>(value, k)
+            : field->IsNull()                                     ? Sign<int64_t>(0, k)
+                                                                  : 1;
         break;
       }
       default: return 1;

@@ -352,6 +352,123 @@ TEST(SmartDbf, BookmarksAreRecordNumbers) {
   EXPECT_EQ(t.FieldByName("N")->AsString(), "256 ");
 }
 
+// The slot texts of a table's records, field by field ("|" between them).
+std::vector<std::string> SlotTexts(const std::string& FileName) {
+  const std::string file = testing::ReadFileBytes(FileName);
+  TDbfHeader h;
+  std::memcpy(h.Bytes, file.data(), sizeof h.Bytes);
+  TVxDbfFieldDefs defs;
+  DbfReadFieldDescriptors(reinterpret_cast<const unsigned char*>(file.data()), h.HeaderLength(), defs);
+  std::vector<std::string> records;
+  for (uint32_t r = 0; r < h.RecordCount(); ++r) {
+    const size_t at = h.HeaderLength() + static_cast<size_t>(r) * h.RecordLength();
+    std::string text;
+    for (int i = 0; i < defs.Count(); ++i) {
+      if (i > 0) text += '|';
+      text.append(file, at + defs[i].Offset(), defs[i].Storage());
+    }
+    records.push_back(text);
+  }
+  return records;
+}
+
+// An integer N field whose whole number passes 64 bits holds a value: the
+// field reads it as its real and as the slot's digits, writing back what
+// was read stores the same slot, and such a number given as a real or as
+// digits is stored as the DOS programs store it (one too wide for the field
+// is refused naming it, the slot kept).
+TEST(SmartDbf, AnIntegerPastSixtyFourBitsReadsAndWritesAsItsNumber) {
+  testing::TempDir dir;
+  const std::string name = dir.File("big.dbf");
+  testing::MakeDbf(name, {{"N20", 'N', 20}, {"N19", 'N', 19}},
+                   {{{"10000000000000000000", "9999999999999999999"}},
+                    {{"12345678901234567890", "9223372036854775808"}},
+                    {{"-9900000000000000000", "9223372036854775807"}},
+                    {{"", ""}}});
+  const std::vector<std::string> before = SlotTexts(name);
+  TVxSmartDbf t(nullptr);
+  t.SetDBFFileName(name);
+  t.AccessMode()->SetAccessMode(0x12);
+  t.Open();
+  TField* n20 = t.FieldByName("N20");
+  TField* n19 = t.FieldByName("N19");
+  ASSERT_EQ(n20->DataType(), ftLargeint);
+  struct Read {
+    TField* field;
+    int recNo;
+    const char* digits;
+  } reads[] = {{n20, 1, "10000000000000000000"}, {n19, 1, "9999999999999999999"},
+               {n20, 2, "12345678901234567890"}, {n19, 2, "9223372036854775808"},
+               {n20, 3, "-9900000000000000000"}, {n19, 3, "9223372036854775807"}};
+  for (const Read& r : reads) {
+    t.SetRecNo(r.recNo);
+    const std::string what = r.field->FieldName() + " of record " + std::to_string(r.recNo);
+    EXPECT_FALSE(r.field->IsNull()) << what;
+    EXPECT_EQ(r.field->AsString(), r.digits) << what;
+    EXPECT_EQ(r.field->DisplayText(), r.digits) << what;
+    EXPECT_EQ(r.field->AsFloat(), std::strtod(r.digits, nullptr)) << what;
+    EXPECT_EQ(r.field->Value().AsDouble(), std::strtod(r.digits, nullptr)) << what;
+  }
+  // What was read, written back: the same slots. The reals of these slots
+  // are what the DOS programs write for them.
+  for (int recNo = 1; recNo <= 3; ++recNo) {
+    t.SetRecNo(recNo);
+    t.Edit();
+    n20->SetAsString(n20->AsString());
+    n19->SetValue(Variant(n19->AsString()));
+    if (recNo != 2) {
+      n20->SetAsFloat(n20->AsFloat());
+      n20->SetValue(n20->Value());
+    }
+    t.Post();
+  }
+  EXPECT_EQ(SlotTexts(name), before);
+
+  t.SetRecNo(4);
+  t.Edit();
+  n20->SetAsFloat(1E19);
+  n19->SetAsString("9999999999999999999");
+  t.Post();
+  EXPECT_EQ(SlotTexts(name)[3], "10000000000000000000|9999999999999999999");
+  t.Edit();
+  n20->SetValue(Variant(1.5E19));
+  n19->SetValue(Variant("+09223372036854775809"));
+  t.Post();
+  EXPECT_EQ(SlotTexts(name)[3], "15000000000000000000|9223372036854775809");
+  t.Edit();
+  n20->SetValue(Variant("-9900000000000000000"));
+  t.Post();
+  EXPECT_EQ(SlotTexts(name)[3], "-9900000000000000000|9223372036854775809");
+  // Too wide for the field: refused, naming it.
+  t.Edit();
+  const std::pair<TField*, std::function<void()>> tooWide[] = {
+      {n19, [&] { n19->SetAsString("10000000000000000000"); }},
+      {n19, [&] { n19->SetAsFloat(1E19); }},
+      {n20, [&] { n20->SetAsFloat(-1E19); }},
+      {n20, [&] { n20->SetValue(Variant("100000000000000000000")); }}};
+  for (const auto& [field, write] : tooWide) {
+    try {
+      write();
+      ADD_FAILURE() << field->FieldName() << ": accepted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(field->FieldName()), std::string::npos) << e.what();
+    }
+  }
+  t.Cancel();
+  EXPECT_EQ(SlotTexts(name)[3], "-9900000000000000000|9223372036854775809");
+  // The field's validation sees the number; a refusal keeps the slot.
+  std::string validated;
+  n20->OnValidate = [&](TField* f) {
+    validated = f->AsString();
+    throw EDatabaseError("refused");
+  };
+  t.Edit();
+  EXPECT_THROW(n20->SetAsFloat(1E19), EDatabaseError);
+  EXPECT_EQ(validated, "10000000000000000000");
+  EXPECT_EQ(n20->AsString(), "-9900000000000000000");
+  t.Cancel();
+}
+
 TEST(SmartDbf, ClosingATableOpenForWritingWritesTheEndMark) {
   testing::TempDir dir;
   std::string name = dir.File("w.dbf");
