@@ -2,6 +2,7 @@
 // of another letter) is Null on every road to a table: the DBF engine's
 // filter, its index FOR conditions and its conditions, TTable's filter, and
 // SQL.
+#include <initializer_list>
 #include <string>
 
 #include "dbf/DbfExprParser.h"
@@ -78,6 +79,16 @@ class UnreadableValue : public DosSuiteTest {
     return Ids;
   }
 
+  // A condition and the records it takes in.
+  struct TCase {
+    const char* Condition;
+    const char* Records;
+  };
+  void ExpectThroughTheEngineAndTTable(const TCase& C) {
+    EXPECT_EQ(ByEngine(C.Condition), C.Records) << C.Condition << " through the engine";
+    EXPECT_EQ(ByTable(C.Condition), C.Records) << C.Condition << " through TTable";
+  }
+
   static std::string RecNos(TDataSet& D) {
     std::string Out;
     for (D.First(); !D.Eof(); D.Next()) Out += std::to_string(D.RecNo());
@@ -88,21 +99,16 @@ class UnreadableValue : public DosSuiteTest {
 };
 
 TEST_F(UnreadableValue, IsNullOnEveryRoad) {
-  struct Case {
-    const char* Condition;
-    const char* Records;
-  } Cases[] = {
-      {"D1 IS NULL", "245"},
-      {"D1 IS NOT NULL", "13"},
-      {"N1 IS NULL", "234"},
-      {"N1 IS NOT NULL", "15"},
-      {"L1 IS NULL", "234"},
-      {"L1 IS NOT NULL", "15"},
-      {"D1 IS NULL AND N1 IS NOT NULL", "5"},
-  };
-  for (const Case& C : Cases) {
-    EXPECT_EQ(ByEngine(C.Condition), C.Records) << C.Condition << " through the engine";
-    EXPECT_EQ(ByTable(C.Condition), C.Records) << C.Condition << " through TTable";
+  for (const TCase& C : std::initializer_list<TCase>{
+           {"D1 IS NULL", "245"},
+           {"D1 IS NOT NULL", "13"},
+           {"N1 IS NULL", "234"},
+           {"N1 IS NOT NULL", "15"},
+           {"L1 IS NULL", "234"},
+           {"L1 IS NOT NULL", "15"},
+           {"D1 IS NULL AND N1 IS NOT NULL", "5"},
+       }) {
+    ExpectThroughTheEngineAndTTable(C);
     EXPECT_EQ(BySql(C.Condition), C.Records) << C.Condition << " through SQL";
   }
 }
@@ -111,20 +117,14 @@ TEST_F(UnreadableValue, IsNullOnEveryRoad) {
 // logical as false, as the DOS programs read a blank one; only IS NULL
 // tells them apart.
 TEST_F(UnreadableValue, ComparisonsReadNullAsTheDosProgramsReadABlank) {
-  struct Case {
-    const char* Condition;
-    const char* Records;
-  } Cases[] = {
-      {"N1 = 0", "234"},
-      {"N1 < 0", "5"},
-      {"L1 = .F.", "2345"},
-      {"NOT L1", "2345"},
-      {"N1 = 0 AND N1 IS NOT NULL", ""},
-  };
-  for (const Case& C : Cases) {
-    EXPECT_EQ(ByEngine(C.Condition), C.Records) << C.Condition << " through the engine";
-    EXPECT_EQ(ByTable(C.Condition), C.Records) << C.Condition << " through TTable";
-  }
+  for (const TCase& C : std::initializer_list<TCase>{
+           {"N1 = 0", "234"},
+           {"N1 < 0", "5"},
+           {"L1 = .F.", "2345"},
+           {"NOT L1", "2345"},
+           {"N1 = 0 AND N1 IS NOT NULL", ""},
+       })
+    ExpectThroughTheEngineAndTTable(C);
 }
 
 }  // namespace
