@@ -2,72 +2,26 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <string_view>
 #include <vector>
 
 #include "rtl/Exceptions.h"
 #include "rtl/OSErrors.h"
 #include "rtl/TextConv.h"
+#include "rtl/WriterMarks.h"
 
 namespace vx {
 
 namespace {
 
-// The temporary file of a whole-file write: "<file>.~<process id>-<count>.
-// <machine>", unique to the writing process and call. The machine's mark
-// keeps the cleanup of a folder that several machines share (a network
-// drive) to this machine's writers: another machine's process ids say
-// nothing here.
-const char* const TemporaryMark = ".~";
-
-// Eight hex digits of the host name's FNV-1a hash.
-const std::string& MachineMark() {
-  static const std::string Mark = [] {
-    char Host[256] = {};
-    ::gethostname(Host, sizeof Host - 1);
-    uint32_t Hash = 2166136261u;
-    for (const char* p = Host; *p; ++p) Hash = (Hash ^ static_cast<unsigned char>(*p)) * 16777619u;
-    char Text[9];
-    std::snprintf(Text, sizeof Text, "%08x", Hash);
-    return std::string(Text);
-  }();
-  return Mark;
-}
-
 std::string TemporaryName(const std::string& DiskPath) {
-  static std::atomic<unsigned> counter{0};
-  return DiskPath + TemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." +
-         MachineMark();
-}
-
-// The process id of this machine's writer in a temporary file's name
-// (without folder), given the file's name followed by TemporaryMark; 0 when
-// it is no such name, or another machine's. A name without a machine's mark
-// was written before marks were: this machine's.
-pid_t WriterOf(std::string_view TempName, std::string_view Prefix) {
-  if (!TempName.starts_with(Prefix)) return 0;
-  std::string_view rest = TempName.substr(Prefix.size());
-  if (const std::size_t point = rest.find('.'); point != std::string_view::npos) {
-    if (rest.substr(point + 1) != MachineMark()) return 0;
-    rest = rest.substr(0, point);
-  }
-  const std::size_t dash = rest.find('-');
-  auto digits = [](std::string_view Text) {
-    return !Text.empty() && Text.size() <= 10 && Text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
-  const long long pid = std::stoll(std::string(rest.substr(0, dash)));
-  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+  return DiskPath + std::string(TemporaryMark) + NewWriterMark();
 }
 
 }  // namespace
@@ -218,14 +172,14 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 void RemoveDeadWritersTemporaries(const std::string& DiskPath) {
   const std::size_t slash = DiskPath.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : DiskPath.substr(0, slash);
-  const std::string prefix = (slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1)) + TemporaryMark;
+  const std::string prefix =
+      (slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1)) + std::string(TemporaryMark);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> dead;
   while (const dirent* entry = ::readdir(dir)) {
-    const pid_t writer = WriterOf(entry->d_name, prefix);
-    // A process that runs, whoever's it is (EPERM), may still be writing.
-    if (writer != 0 && ::kill(writer, 0) != 0 && errno == ESRCH) dead.push_back(JoinDiskPath(folder, entry->d_name));
+    const pid_t writer = WriterOfName(entry->d_name, prefix, true);
+    if (writer != 0 && !WriterRuns(writer)) dead.push_back(JoinDiskPath(folder, entry->d_name));
   }
   ::closedir(dir);
   for (const std::string& path : dead) {

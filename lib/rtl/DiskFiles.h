@@ -80,10 +80,11 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 
 // Removes the temporary files that whole-file writes of DiskPath left beside
 // it in processes that ended midway (killed before they could rename or
-// remove them): those whose process no longer runs on this machine. Those
-// of a process that runs stay, as it may be writing them now, and so do
-// those of another machine's writers (a folder on a shared drive). Every
-// whole-file write does this first (TAtomicDiskFile::Create).
+// remove them): those whose process no longer runs on this machine
+// (WriterRuns). Those of a process that runs stay, as it may be writing
+// them now, and so do those of another machine's writers (a folder on a
+// shared drive). Every whole-file write does this first
+// (TAtomicDiskFile::Create).
 void RemoveDeadWritersTemporaries(const std::string& DiskPath);
 
 // Reads a whole file; false when it cannot be opened or read.

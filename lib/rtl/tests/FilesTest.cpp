@@ -143,6 +143,37 @@ std::vector<std::string> NamesIn(const fs::path& Folder) {
   return Names;
 }
 
+// A writer killed inside its save whose parent has not yet reaped it (a
+// zombie) writes nothing more: its temporary goes like that of any writer
+// that has ended, although its process is still listed.
+TEST(Files, TheTemporaryOfAKilledWriterNotYetReapedIsRemoved) {
+  TempDir tmp;
+  const std::string file = tmp.File("arkiva.Xml");
+  int Ready[2];
+  ASSERT_EQ(::pipe(Ready), 0);
+  const pid_t Writer = ::fork();
+  if (Writer == 0) {
+    TAtomicDiskFile Writing(file);
+    const char Done = Writing.Create() && Writing.Write("half") ? 'y' : 'n';
+    if (::write(Ready[1], &Done, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ASSERT_GT(Writer, 0);
+  char Done = 0;
+  ASSERT_EQ(::read(Ready[0], &Done, 1), 1);
+  ::close(Ready[0]);
+  ::close(Ready[1]);
+  EXPECT_EQ(Done, 'y');
+  ::kill(Writer, SIGKILL);
+  siginfo_t Ended{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(Writer), &Ended, WEXITED | WNOWAIT), 0);
+  ASSERT_EQ(::kill(Writer, 0), 0) << "still listed";
+  EXPECT_EQ(NamesIn(tmp.Path()).size(), 1u);
+  RemoveDeadWritersTemporaries(file);
+  EXPECT_TRUE(NamesIn(tmp.Path()).empty());
+  ::waitpid(Writer, nullptr, 0);
+}
+
 // A writer killed midway (here: ended without cleaning up) leaves beside
 // the file its temporary file and, when it was putting several files in
 // place, the old file it kept: the file holds the old or the new version,
