@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "core/PathUtil.h"
 #include "core/StrUtil.h"
@@ -239,25 +240,28 @@ void CreateFoldersOf(const std::string& Path) {
 
 void TExportFiles::Add(const std::string& Path, std::string_view Bytes) {
   CreateFoldersOf(Path);
-  TAtomicDiskFile File(MapPath(Path));
-  if (!File.Create() || !File.Write(Bytes)) FileNotWritten(Path, File.DiskPath(), errno);
-  FFiles.emplace_back(Path, std::move(File));
+  const std::string DiskPath = MapPath(Path);
+  if (!FFiles.Add(DiskPath, Bytes)) FileNotWritten(Path, DiskPath, errno);
+  FPaths.push_back(Path);
 }
 
 void TExportFiles::Commit() {
-  // Each file's earlier version stays aside until every one is in place:
-  // when one cannot go there, those before it take theirs back, the last
-  // first (a file added twice ends as it was).
-  for (std::size_t i = 0; i < FFiles.size(); ++i) {
-    if (FFiles[i].second.Commit(true)) continue;
-    const int Error = errno;
-    for (std::size_t j = i; j-- > 0;)
-      if (!FFiles[j].second.Undo())
-        Log("Cannot put back the earlier file \"" + FileNameFromDisk(FFiles[j].second.DiskPath()) +
-            "\": " + SysErrorMessage(errno));
-    FileNotWritten(FFiles[i].first, FFiles[i].second.DiskPath(), Error);
+  if (FFiles.Commit()) {
+    FPaths.clear();
+    return;
   }
-  FFiles.clear();
+  const int Error = errno;
+  const std::vector<std::string> Paths = std::exchange(FPaths, {});
+  const std::string& Failed = Paths.at(FFiles.FailedFile());
+  if (FFiles.PutBackError() != 0)
+    Log("Cannot put back the earlier files of the export: " + SysErrorMessage(FFiles.PutBackError()) +
+        "; the next save in their folders or the next start of Tabula puts them back");
+  FileNotWritten(Failed, MapPath(Failed), Error);
+}
+
+void RestoreExportsCutShort() {
+  if (!RestoreFileSetsOfDeadWriters())
+    Log("Cannot put back the earlier files of an export cut short: " + SysErrorMessage(errno));
 }
 
 std::string DiskPathText(const std::string& Path) { return FileNameFromDisk(MapPath(Path)); }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "rtl/DiskFiles.h"
+#include "rtl/DiskFileSets.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variant.h"
 
@@ -88,20 +88,30 @@ void CreateFoldersOf(const std::string& Path);
 // whole or not at all: Add writes a file's bytes under a temporary name in
 // its folder (making the folders on the way, CreateFoldersOf); Commit puts
 // every file in place under its name, in the order added (a later file of
-// the same name replaces an earlier one), all or none. A file that cannot
-// be written or put in place raises EInOutError naming it by its path in
-// the program, with the reason in Hungarian (the system's text goes to the
-// log); the files already put in place take their earlier versions back,
-// and the temporary files go, also when the object goes without Commit:
-// every earlier file stays as it was.
+// the same name replaces an earlier one), all or none, also across a kill,
+// a crash or a power cut (TAtomicDiskFileSet): an export cut short there
+// is put back, the earlier export whole, by the next save in one of its
+// folders or the next start of Tabula. A file that cannot be written or
+// put in place raises EInOutError naming it by its path in the program,
+// with the reason in Hungarian (the system's text goes to the log); the
+// files already put in place take their earlier versions back, and the
+// temporary files go, also when the object goes without Commit: every
+// earlier file stays as it was.
 class TExportFiles {
  public:
   void Add(const std::string& Path, std::string_view Bytes);
   void Commit();
 
  private:
-  std::vector<std::pair<std::string, TAtomicDiskFile>> FFiles;  // path in the program, file on its way
+  std::vector<std::string> FPaths;  // the files' paths in the program, in the order added
+  TAtomicDiskFileSet FFiles;
 };
+
+// Tabula's start: puts back the exports that earlier runs, killed while they
+// put their files in place, left half done (RestoreFileSetsOfDeadWriters).
+// One that cannot be put back now is told in the log, with the reason; the
+// next save in its folders tries again.
+void RestoreExportsCutShort();
 
 // A program path as the Linux programs Tabula hands files to must name it:
 // the file's path on disk (as program text). Raises the path mapping's error.

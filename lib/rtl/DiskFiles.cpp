@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/DiskFileSets.h"
 #include "rtl/Exceptions.h"
 #include "rtl/OSErrors.h"
 #include "rtl/TextConv.h"
@@ -32,25 +33,20 @@ TAtomicDiskFile::TAtomicDiskFile(TAtomicDiskFile&& Other) noexcept
     : FDiskPath(std::move(Other.FDiskPath)),
       FTemp(std::exchange(Other.FTemp, std::string())),
       FSharedMode(Other.FSharedMode),
-      FKept(std::exchange(Other.FKept, std::string())),
-      FCommitted(std::exchange(Other.FCommitted, false)),
       FHandle(std::exchange(Other.FHandle, -1)) {}
 
 void TAtomicDiskFile::Discard() {
   const int Error = errno;
   if (FHandle >= 0) ::close(FHandle);
   if (!FTemp.empty()) ::unlink(FTemp.c_str());
-  if (!FKept.empty()) ::unlink(FKept.c_str());
   FHandle = -1;
   FTemp.clear();
-  FKept.clear();
-  FCommitted = false;
   errno = Error;
 }
 
 bool TAtomicDiskFile::Create() {
   Discard();
-  RemoveDeadWritersTemporaries(FDiskPath);
+  if (!TidyAfterDeadWriters(FDiskPath)) return false;
   // The temporary name is unique to this process and call; O_EXCL guards
   // against a leftover of a writer that died.
   for (int attempt = 0; FHandle < 0 && attempt < 100; ++attempt) {
@@ -98,63 +94,22 @@ bool TAtomicDiskFile::Write(std::string_view Data) {
   return false;
 }
 
-// The old file gets a second name (FKept). Nothing is kept when there is
-// none, or when a folder stands there (the rename then fails).
-bool TAtomicDiskFile::KeepOld() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string kept = TemporaryName(FDiskPath);
-    if (::link(FDiskPath.c_str(), kept.c_str()) == 0) {
-      FKept = std::move(kept);
-      return true;
-    }
-    if (errno == ENOENT) return true;
-    if (errno == EEXIST) continue;
-    // No hard links here (a FAT disk), or none to another user's file
-    // (protected_hardlinks): the old file moves aside.
-    struct stat st;
-    if (::lstat(FDiskPath.c_str(), &st) != 0) return errno == ENOENT;
-    if (S_ISDIR(st.st_mode)) return true;
-    if (::rename(FDiskPath.c_str(), kept.c_str()) != 0) return false;
-    FKept = std::move(kept);
-    return true;
-  }
-  return false;
-}
-
-bool TAtomicDiskFile::Commit(bool Keep) {
-  if (FTemp.empty() || FHandle >= 0 || FCommitted) {
+bool TAtomicDiskFile::Commit() {
+  if (FTemp.empty() || FHandle >= 0) {
     errno = EBADF;
     return false;
   }
-  if (Keep && !KeepOld()) {
-    Discard();
-    return false;
-  }
   if (::rename(FTemp.c_str(), FDiskPath.c_str()) != 0) {
-    // An old file moved aside comes back to its empty place; a second name
-    // of it just goes.
-    const int error = errno;
-    struct stat st;
-    if (!FKept.empty() && ::lstat(FDiskPath.c_str(), &st) != 0 && errno == ENOENT &&
-        ::rename(FKept.c_str(), FDiskPath.c_str()) == 0)
-      FKept.clear();
     Discard();
-    errno = error;
     return false;
   }
   FTemp.clear();
-  FCommitted = true;
   return true;
 }
 
-bool TAtomicDiskFile::Undo() {
-  if (!FCommitted) return true;
-  if (FKept.empty() ? ::unlink(FDiskPath.c_str()) != 0 && errno != ENOENT
-                    : ::rename(FKept.c_str(), FDiskPath.c_str()) != 0)
-    return false;
-  FKept.clear();
-  FCommitted = false;
-  return true;
+std::string TAtomicDiskFile::TakeTemporary() {
+  if (FHandle >= 0) return {};
+  return std::exchange(FTemp, std::string());
 }
 
 void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data) {
@@ -170,8 +125,8 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 }
 
 void RemoveDeadWritersTemporaries(const std::string& DiskPath) {
+  const std::string folder = FolderOfDiskPath(DiskPath);
   const std::size_t slash = DiskPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : DiskPath.substr(0, slash);
   const std::string prefix =
       (slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1)) + std::string(TemporaryMark);
   DIR* dir = ::opendir(folder.c_str());
@@ -186,6 +141,12 @@ void RemoveDeadWritersTemporaries(const std::string& DiskPath) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
   }
+}
+
+bool TidyAfterDeadWriters(const std::string& DiskPath) {
+  if (!RestoreDeadWritersFileSets(FolderOfDiskPath(DiskPath))) return false;
+  RemoveDeadWritersTemporaries(DiskPath);
+  return true;
 }
 
 bool ReadDiskFile(const std::string& DiskPath, std::string& Data) {
@@ -222,6 +183,17 @@ bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode) {
   std::size_t slash = DiskPath.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !ForceDiskDirectories(DiskPath.substr(0, slash), Mode)) return false;
   return ::mkdir(DiskPath.c_str(), Mode) == 0 || errno == EEXIST;
+}
+
+std::string FolderOfDiskPath(const std::string& DiskPath) {
+  const std::size_t slash = DiskPath.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : DiskPath.substr(0, slash);
+}
+
+std::string UserStateFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') return state;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "") + "/.local/state";
 }
 
 std::string UserCacheFolder() {

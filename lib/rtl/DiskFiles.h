@@ -11,25 +11,22 @@
 
 namespace vx {
 
-// A whole file on its way to DiskPath, in steps, so that a caller can write
-// several files before any of them replaces its old one: Create makes a new
+// A whole file on its way to DiskPath, in steps: Create makes a new
 // temporary file beside DiskPath (with the old file's permissions, or, for
-// a new file, SharedMode when given: GiveFileMode), after removing those
-// that writers which ended midway left there (RemoveDeadWritersTemporaries);
+// a new file, SharedMode when given: GiveFileMode), after tidying what
+// writers that ended midway left in its folder (TidyAfterDeadWriters);
 // Write puts the data into it, flushes them to the disk and closes it,
 // Commit renames it over DiskPath. A step that fails answers false with the
 // system's reason in errno; the temporary file then goes, and so does one
 // that was never committed when the object goes: the old file stays as it
 // was until Commit.
 //
-// A caller that puts several files in place, all or none, commits each with
-// KeepOld: the file it replaces stays beside it under a temporary name until
-// the object goes, and Undo puts it back. DiskPath holds the old or the new
-// file at every moment, so a process killed midway loses neither; what it
-// leaves under temporary names the next save removes. (Where the old file
-// cannot get a second name, on a file system without hard links or when it
-// is another user's, it moves aside instead, and DiskPath is missing for a
-// moment.)
+// Commit is one rename: DiskPath holds the old file or the new one at
+// every moment, also across a kill, a crash or a power cut (the data are on
+// the disk before the rename). A writer killed before its rename leaves its
+// temporary beside DiskPath, which the next save of that file removes.
+// Several files that go in place all or none: TAtomicDiskFileSet
+// (DiskFileSets.h), which takes its temporaries from here.
 class TAtomicDiskFile {
  public:
   explicit TAtomicDiskFile(std::string DiskPath, std::optional<unsigned> SharedMode = std::nullopt)
@@ -42,20 +39,18 @@ class TAtomicDiskFile {
 
   bool Create();
   bool Write(std::string_view Data);
-  bool Commit(bool KeepOld = false);
-  // After Commit(true): DiskPath as it was before, the old file back (none
-  // when there was none). True when done or nothing was committed.
-  bool Undo();
+  bool Commit();
+  // After Write, in place of Commit: the temporary file's path, which the
+  // caller now owns (puts in place or removes); the object forgets it.
+  // Empty before Write.
+  std::string TakeTemporary();
   const std::string& DiskPath() const { return FDiskPath; }
 
  private:
   void Discard();
-  bool KeepOld();
 
   std::string FDiskPath, FTemp;
   std::optional<unsigned> FSharedMode;
-  std::string FKept;  // the old file, after Commit(true)
-  bool FCommitted = false;
   int FHandle = -1;
 };
 
@@ -83,15 +78,26 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 // remove them): those whose process no longer runs on this machine
 // (WriterRuns). Those of a process that runs stay, as it may be writing
 // them now, and so do those of another machine's writers (a folder on a
-// shared drive). Every whole-file write does this first
-// (TAtomicDiskFile::Create).
+// shared drive).
 void RemoveDeadWritersTemporaries(const std::string& DiskPath);
+
+// What every whole-file write does first (TAtomicDiskFile::Create): puts
+// back the sets of files that writers which ended midway were putting in
+// place in DiskPath's folder (RestoreDeadWritersFileSets, DiskFileSets.h),
+// then removes their temporaries of DiskPath (RemoveDeadWritersTemporaries).
+// False, with the system's reason in errno, when such a set cannot be put
+// back: a save there now could later be undone by it.
+bool TidyAfterDeadWriters(const std::string& DiskPath);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadDiskFile(const std::string& DiskPath, std::string& Data);
 
 // A name in a folder: Dir and Name joined by one "/" (Dir empty: Name alone).
 std::string JoinDiskPath(const std::string& Dir, const std::string& Name);
+
+// The folder of a path: what comes before its last "/" ("/" for a name in
+// the root, "." for a name without a folder).
+std::string FolderOfDiskPath(const std::string& DiskPath);
 
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
 // path, else ~/.config.
@@ -104,6 +110,10 @@ bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode = 0777);
 // The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else
 // ~/.cache.
 std::string UserCacheFolder();
+
+// The user's folder of state that outlives a program's run: $XDG_STATE_HOME
+// when it is an absolute path, else ~/.local/state.
+std::string UserStateFolder();
 
 // Makes a folder private to this user: creates it (and missing parents)
 // with mode 0700, and takes a folder that exists to mode 0700. False, with

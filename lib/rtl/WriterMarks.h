@@ -1,11 +1,17 @@
-// The names that whole-file writers (DiskFiles.h) give the files they leave
-// beside a file for a while, and whether the writer that named one still
-// runs. Every version of the programs that saves in a folder tidies these
-// names after writers that ended midway, so they are a contract between
-// versions, not a detail:
+// The names that whole-file writers (DiskFiles.h, DiskFileSets.h) give the
+// files they leave beside a file for a while, and whether the writer that
+// named one still runs. Every version of the programs that saves in a
+// folder tidies these names after writers that ended midway, so they are
+// a contract between versions, not a detail:
 //
 //   <file>.~<mark>         a temporary: the new data, until they take
 //                          <file>'s name
+//   <file>.~kept-<mark>    a kept file: what <file> held before a set of
+//                          files went in place, until the set is whole
+//   .~set-<mark>           a set's record (DiskFileSets.h), in the folder of
+//                          the set's first file
+//   .~setref-<mark>        where a set's record lies: in every other folder
+//                          of the set, and in the user's list of sets
 //
 // A mark is "<pid>-<count>.<machine>": the writer's process id, a number
 // unique within that process, and eight hex digits of the FNV-1a hash of
@@ -13,6 +19,9 @@
 // several machines share (a network drive) to this machine's writers:
 // another machine's process ids say nothing here. Temporaries of versions
 // before machine marks end at the count; they count as this machine's.
+// Versions before kept files and sets removed every temporary name of a
+// writer that had ended, and read no other name: a kept file's "kept-"
+// keeps it out of their reach.
 //
 // Safe for concurrent use.
 #pragma once
@@ -25,6 +34,9 @@
 namespace vx {
 
 constexpr std::string_view TemporaryMark = ".~";
+constexpr std::string_view KeptMark = ".~kept-";
+constexpr std::string_view SetRecordMark = ".~set-";
+constexpr std::string_view SetReferenceMark = ".~setref-";
 
 // A new mark of this process: "<pid>-<count>.<machine>", never given twice.
 std::string NewWriterMark();

@@ -9,6 +9,7 @@
 #include "core/SystemCtrl.h"
 #include "core/SystemIni.h"
 #include "core/ui/CoreUi.h"
+#include "tabula/TabulaTables.h"
 #include "tabula/ui/TabulaMain.h"
 #include "ui/Forms.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   SystemCtrl()->AddSystem(new TVxSystemIni());
   InstallBdeEngine();
   SetupBdeSession("");
+  RestoreExportsCutShort();
   Application()->Initialize(argc, argv);
   Application()->SetTitle("Tabula");
   RegisterUiClasses();

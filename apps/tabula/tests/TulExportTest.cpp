@@ -20,6 +20,7 @@
 #include "tabula/TabulaTables.h"
 #include "tabula/TulGeneralasEngine.h"
 #include "tabula/XmlTree.h"
+#include "testing/rtl/StoppedWriter.h"
 #include "testing/tabula/TabulaFixture.h"
 
 namespace vx {
@@ -456,6 +457,64 @@ TEST(TulExports, AFolderWhereTheListGoesLeavesTheEarlierExportAsItWas) {
     std::sort(Entries.begin(), Entries.end());
     std::sort(After.begin(), After.end());
     EXPECT_EQ(After, Entries) << "no temporary file";
+  }
+}
+
+// An export killed before any step of putting its files in place (the
+// moment between two renames included), its process reaped or not: the
+// next start of Tabula leaves the earlier export whole, up to a step, and
+// the new one whole from there on, never a mix and never a name without
+// its file; and the next export leaves nothing of the killed one beside
+// its files.
+TEST(TulExports, AnExportKilledAtAnyStepLeavesTheEarlierOrTheNewOneWhole) {
+  for (const bool Xml : {true, false}) {
+    SCOPED_TRACE(Xml ? "XML" : "IMP");
+    TTabulaFixture F(true);
+    testing::ScopedEnv State("XDG_STATE_HOME", F.File("state"));
+    F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"XMLEXPORT", "X.XML"}, {"IMPEXPORT", "X.IMP"},
+               {"INPUT", "$Idoszak_tolig"}});
+    F.Append("TulDef", {{{"NYOMT_ID", "X"}, {"EAZON", "A0001X"}, {"IMP_KOD", "0A0001X"}, {"NYOMT_LAP", "A"},
+                         {"DINAMIKUS", "F"}}});
+    F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", "Nagy Béla"}},
+                  {{"00001", "A0001X", "C 1"}, {"00002", "A0001X", "C 2"}});
+    const std::string Out = F.File("out");
+    auto Export = [&](const std::string& Version) {
+      F.WriteText("X.XML", "FileName='x'||$EAZONVALUE(A0001X)\r\n<Main>='" + Version + "'\r\n");
+      F.WriteText("X.IMP", "$nyomtatvany=X\r\n$valtozat=" + Version + "\r\n0A0001X=\r\n");
+      auto E = Prepared("X", "2401-2412", Out);
+      if (Xml) E->XmlExport();
+      else E->ImpExport();
+    };
+    // What a user sees below the folder: the files without a writer's mark.
+    auto Seen = [&](bool Marked) {
+      auto Files = testing::ReadFilesBelow(Out);
+      std::erase_if(Files, [&](const auto& File) {
+        return !Marked && fs::path(File.first).filename().string().find(".~") != std::string::npos;
+      });
+      return Files;
+    };
+    Export("uj");
+    const auto New = Seen(true);
+    Export("regi");
+    const auto Earlier = Seen(true);
+    ASSERT_EQ(Earlier.size(), 3u);  // two items' files and the list
+    ASSERT_NE(Earlier, New);
+    bool NewSeen = false;
+    int Step = 1;
+    for (;; ++Step) {
+      SCOPED_TRACE("killed before step " + std::to_string(Step));
+      testing::TStoppedWriter Writer(Step, [&] { Export("uj"); });
+      if (!Writer.Stopped()) break;
+      Writer.Kill(Step % 2 == 0);
+      RestoreExportsCutShort();
+      const auto Now = Seen(false);
+      if (Now == New) NewSeen = true;
+      else EXPECT_EQ(Now, Earlier) << (NewSeen ? "after the new export stood whole" : "");
+      Export("regi");
+      EXPECT_EQ(Seen(true), Earlier);
+    }
+    EXPECT_TRUE(NewSeen);
+    EXPECT_GT(Step, 8);
   }
 }
 

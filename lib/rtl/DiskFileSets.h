@@ -1,0 +1,121 @@
+// Several whole files put in place all or none (an export and its list),
+// also across a kill, a crash or a power cut: afterwards the earlier files
+// stand under their names, all of them, or the new ones, all of them;
+// never a mix, and never a name without its file.
+//
+// How: each new file is written whole under a temporary name beside its
+// place (TAtomicDiskFile). Before the first of them takes its name, a small
+// record of the set goes to the disk (flushed, with its folder) in the
+// folder of the set's first file, and a reference to it in every other
+// folder of the set and in the user's list of sets: for each file its
+// name, its temporary, the name under which the file it replaces is kept,
+// whether one stood there before the set, and the new file's identity.
+// Then, file by file, the earlier file gets its kept name (a second name
+// where hard links can be had; elsewhere, and for another user's file, it
+// moves aside, and the name stands empty for a moment) and the new file
+// takes the name. When all are in place (flushed), the record goes
+// (flushed): from then on the set is the new one. Then the references and
+// the kept files go. The names: WriterMarks.h.
+//
+// A writer that dies before its record goes leaves the record. The next
+// save in any folder of the set (TidyAfterDeadWriters, which every
+// TAtomicDiskFile::Create runs), or the next start of the program
+// (RestoreFileSetsOfDeadWriters), finds it and puts the set back, the last
+// file first: each kept file returns to its name, a file that stood
+// nowhere before the set goes, and the temporaries go; then the record
+// goes. Putting back is the same steps whatever was done, so one killed
+// midway is simply done again. It takes only what the writer put there: a
+// file that another user has put in a name since stays (its kept file
+// goes), and a file goes only when it is the very one the set made. A kept
+// file whose set is over goes when its name holds a file, never while no
+// file stands there. A set whose writer runs is not touched (its machine
+// and process, WriterRuns; in this process, while its object commits).
+//
+// An object is used by one thread at a time; several threads and processes
+// may put different sets in place and tidy the same folders at once. Two
+// writers of one file at once are not kept apart.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx {
+
+// One file of a set, as the set's record holds it.
+struct TFileSetEntry {
+  std::string Target;     // the file's name, a full disk path
+  std::string Temporary;  // the new file until it takes its name
+  std::string Kept;       // the earlier file's name while the set goes in place
+  bool Earlier = false;   // a file stood at Target before the set (or an earlier file of the set took it)
+  dev_t Device = 0;       // the new file's identity
+  ino_t Inode = 0;
+};
+
+class TAtomicDiskFileSet {
+ public:
+  // SharedMode: the permissions of a file that is new (GiveFileMode).
+  explicit TAtomicDiskFileSet(std::optional<unsigned> SharedMode = std::nullopt) : FSharedMode(SharedMode) {}
+  // Removes the temporaries of files not put in place.
+  ~TAtomicDiskFileSet();
+  TAtomicDiskFileSet(const TAtomicDiskFileSet&) = delete;
+  TAtomicDiskFileSet& operator=(const TAtomicDiskFileSet&) = delete;
+
+  // Writes a file of the set under a temporary name beside DiskPath (its
+  // folder must exist): TAtomicDiskFile's Create and Write. False, with the
+  // system's reason in errno, when it cannot; the files added before stay
+  // in the set. A later file of the same name replaces an earlier one.
+  bool Add(const std::string& DiskPath, std::string_view Data);
+
+  // Puts every file added in place, in the order added. False, with the
+  // system's reason in errno, when one cannot take its name or the set
+  // cannot be recorded or made durable (FailedFile says which file, by its
+  // index in the order added): the files already put in place then take
+  // their earlier versions back and the temporaries go, so every earlier
+  // file stands as it was. Where even that fails (PutBackError: the
+  // system's reason, 0 when all is back), the record stays, and the set is
+  // put back by the next save in one of its folders after this object has
+  // gone, or by the next start of the program. The set is empty afterwards.
+  bool Commit();
+  std::size_t FailedFile() const { return FFailedFile; }
+  int PutBackError() const { return FPutBackError; }
+
+ private:
+  bool Fail(std::size_t File, const std::string& Record, const std::vector<std::string>& References, uid_t Owner);
+  void Clear();
+
+  std::optional<unsigned> FSharedMode;
+  std::vector<TFileSetEntry> FFiles;
+  std::size_t FFailedFile = 0;
+  int FPutBackError = 0;
+};
+
+// Puts back the sets that writers which ended midway were putting in place
+// in the folder (a disk path): their records there, and those that a
+// reference there names. False, with the system's reason in errno, when
+// one cannot be put back (it stays recorded). Also removes the kept files
+// of such writers whose set is over and whose name holds a file.
+bool RestoreDeadWritersFileSets(const std::string& DiskFolder);
+
+// The same for the sets of the user's list: what the program calls as it
+// starts, for the sets of its runs that were killed (their folders may see
+// no save for long).
+bool RestoreFileSetsOfDeadWriters();
+
+// The user's list of sets that are being put in place: the folder of their
+// references, below UserStateFolder. Where it cannot be made or written,
+// sets go without a reference there, and only a save in one of their
+// folders puts them back.
+std::string FileSetListFolder();
+
+// Tests: Hook runs before each step that changes the disk while a set goes
+// in place or is put back, so that a test can stop a writer there and kill
+// it. Gives the hook set before; an empty one runs nothing.
+std::function<void()> SetFileSetStepHook(std::function<void()> Hook);
+
+}  // namespace vx

@@ -1,0 +1,473 @@
+// Files put in place together, all or none, also when their writer is killed
+// at any step: the next save in one of their folders, or the program's next
+// start, leaves the earlier set whole or the new one whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rtl/DiskFileSets.h"
+#include "rtl/DiskFiles.h"
+#include "rtl/Exceptions.h"
+#include "rtl/OSErrors.h"
+#include "rtl/WriterMarks.h"
+#include "testing/TestSupport.h"
+#include "testing/rtl/StoppedWriter.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::TStoppedWriter;
+using TFiles = std::map<std::string, std::string>;  // name below the test's folder: bytes
+
+// Two folders that a set of files goes into: "a" (where its first file, and
+// so its record, goes) and "b", each with a file of its own ("other.txt")
+// that no set touches, and the user's state folder.
+class TSetFolders {
+ public:
+  TSetFolders() : FState("XDG_STATE_HOME", Tmp.File("state")) {
+    fs::create_directories(Tmp.Path() / "a");
+    fs::create_directories(Tmp.Path() / "b");
+  }
+
+  std::string File(const std::string& Name) const { return Tmp.File(Name); }
+
+  // Every file in both folders with its bytes; with Marked false, only
+  // those that carry no writer's mark in their name (what a user sees).
+  TFiles Files(bool Marked = true) const {
+    TFiles Found;
+    for (const char* Folder : {"a", "b"})
+      for (const auto& Entry : fs::directory_iterator(Tmp.Path() / Folder)) {
+        const std::string Name = std::string(Folder) + "/" + Entry.path().filename().string();
+        if (Marked || Name.find(".~") == std::string::npos)
+          Found[Name] = Entry.is_regular_file() ? testing::ReadFileBytes(Entry.path()) : "<folder>";
+      }
+    return Found;
+  }
+
+  void Put(const TFiles& Files) const {
+    for (const auto& [Name, Bytes] : Files) testing::WriteFileBytes(File(Name), Bytes);
+  }
+
+  TempDir Tmp;
+
+ private:
+  ScopedEnv FState;
+};
+
+const TFiles Earlier = {
+    {"a/one.xml", "one 1"}, {"a/two.xml", "two 1"}, {"a/other.txt", "other"},
+    {"b/list.txt", "list 1"}, {"b/other.txt", "other"}};
+const TFiles New = {
+    {"a/one.xml", "one 2"}, {"a/two.xml", "two 2"}, {"a/other.txt", "other"},
+    {"b/new.txt", "new 2"}, {"b/list.txt", "list 2"}, {"b/other.txt", "other"}};
+
+// The new set: a file added twice (the later one stands), one that is new
+// in a folder of its own, and the list last.
+bool PutNewSet(const TSetFolders& Folders, TAtomicDiskFileSet& Set) {
+  const std::pair<const char*, const char*> Writes[] = {{"a/one.xml", "one 2a"},
+                                                        {"a/two.xml", "two 2"},
+                                                        {"a/one.xml", "one 2"},
+                                                        {"b/new.txt", "new 2"},
+                                                        {"b/list.txt", "list 2"}};
+  for (const auto& [Name, Bytes] : Writes)
+    if (!Set.Add(Folders.File(Name), Bytes)) return false;
+  return Set.Commit();
+}
+
+void PutNewSet(const TSetFolders& Folders) {
+  TAtomicDiskFileSet Set;
+  PutNewSet(Folders, Set);
+}
+
+// Each earlier file given to another user, whose files the system does not
+// link for us (protected_hardlinks), so that they move aside.
+void GiveToAnotherUser(const TSetFolders& Folders) {
+  for (const auto& [Name, Bytes] : Earlier) {
+    ASSERT_EQ(::chown(Folders.File(Name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(Folders.File(Name).c_str(), 0644), 0);
+  }
+}
+
+// What tidies after a dead writer, by the ways that do it.
+struct TRecovery {
+  const char* What;
+  std::function<void(const TSetFolders&)> Run;
+};
+const TRecovery Recoveries[] = {
+    {"a save in the folder of the set's record",
+     [](const TSetFolders& F) { WriteDiskFileAtomically(F.File("a/other.txt"), "other"); }},
+    {"a save in another folder of the set",
+     [](const TSetFolders& F) { WriteDiskFileAtomically(F.File("b/other.txt"), "other"); }},
+    {"the program's start", [](const TSetFolders&) { EXPECT_TRUE(RestoreFileSetsOfDeadWriters()); }},
+};
+
+// The next saves of the set's own files and the program's next start:
+// afterwards nothing of a dead writer is left, beside the files or in the
+// user's list of sets.
+void SaveEachFileAgain(const TSetFolders& Folders, const TFiles& Files) {
+  for (const auto& [Name, Bytes] : Files) WriteDiskFileAtomically(Folders.File(Name), Bytes);
+  for (const char* Name : {"a/one.xml", "a/two.xml", "b/new.txt", "b/list.txt"})
+    EXPECT_TRUE(TidyAfterDeadWriters(Folders.File(Name))) << SysErrorMessage(errno);
+  EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+  EXPECT_TRUE(!fs::exists(FileSetListFolder()) || fs::is_empty(FileSetListFolder()));
+}
+
+// The process id of a process that has ended (and been reaped).
+pid_t EndedProcess() {
+  const pid_t Child = ::fork();
+  if (Child == 0) ::_exit(0);
+  ::waitpid(Child, nullptr, 0);
+  return Child;
+}
+
+// A mark of this machine's writer Pid.
+std::string MarkOf(pid_t Pid) {
+  const std::string Mark = NewWriterMark();
+  return std::to_string(Pid) + Mark.substr(Mark.find('-'));
+}
+
+// The record of a set of the writer of Mark, as its writer writes it: for
+// each file its name, whether a file stood there before, and the file whose
+// identity is the new file's (none: an identity no file has).
+struct TRecordedFile {
+  std::string Name;
+  bool Earlier;
+  std::string New;
+};
+std::string RecordText(const std::string& Mark, const std::vector<TRecordedFile>& Files) {
+  std::string Text = "vx file set 1\n";
+  for (const TRecordedFile& F : Files) {
+    struct stat New {};
+    if (!F.New.empty()) {
+      EXPECT_EQ(::stat(F.New.c_str(), &New), 0) << F.New;
+    }
+    Text += "file " + F.Name + "\ntemporary " + F.Name + ".~" + Mark + "\nkept " + F.Name + ".~kept-" + Mark +
+            "\nearlier " + (F.Earlier ? "1" : "0") + "\nnew " + std::to_string(New.st_dev) + " " +
+            std::to_string(New.st_ino) + "\n";
+  }
+  return Text + "end\n";
+}
+
+// A writer killed before each step of putting the set in place, on the way
+// where earlier files get a second name and where they move aside, its
+// process reaped or not yet: each way of tidying after it leaves the
+// earlier set whole, up to a step, and the new one whole from there on.
+// Then nothing of the writer is left once the set's files are saved again.
+TEST(FileSets, AWriterKilledAtAnyStepLeavesTheEarlierOrTheNewSetWhole) {
+  for (const bool MovedAside : {false, true}) {
+    if (MovedAside && ::geteuid() != 0) {
+      ADD_FAILURE() << "the files of another user need root";
+      continue;
+    }
+    for (const TRecovery& Recovery : Recoveries) {
+      SCOPED_TRACE(std::string(MovedAside ? "moved aside, " : "linked, ") + Recovery.What);
+      bool NewSeen = false;
+      int Step = 1;
+      for (;; ++Step) {
+        SCOPED_TRACE("killed before step " + std::to_string(Step));
+        TSetFolders Folders;
+        Folders.Put(Earlier);
+        if (MovedAside) GiveToAnotherUser(Folders);
+        TStoppedWriter Writer(Step, [&] {
+          std::optional<testing::ObeyFilePermissions> AsAUser;
+          if (MovedAside) AsAUser.emplace();
+          PutNewSet(Folders);
+        });
+        if (!Writer.Stopped()) {
+          EXPECT_EQ(Folders.Files(), New) << "the writer that was not killed";
+          break;
+        }
+        Writer.Kill(Step % 2 == 0);
+        Recovery.Run(Folders);
+        const TFiles Seen = Folders.Files(false);
+        if (Seen == New) NewSeen = true;
+        else EXPECT_EQ(Seen, Earlier) << (NewSeen ? "after the new set stood whole" : "");
+        SaveEachFileAgain(Folders, Seen);
+        EXPECT_EQ(Folders.Files(), Seen);
+      }
+      EXPECT_TRUE(NewSeen);
+      EXPECT_GT(Step, 12);
+    }
+  }
+}
+
+// Putting a set back, killed at any step, is done again, whole, by the
+// next save: after a writer killed at any step before its set was the new
+// one.
+TEST(FileSets, PuttingASetBackKilledAtAnyStepIsDoneAgainWhole) {
+  for (const bool MovedAside : {false, true}) {
+    if (MovedAside && ::geteuid() != 0) {
+      ADD_FAILURE() << "the files of another user need root";
+      continue;
+    }
+    SCOPED_TRACE(MovedAside ? "moved aside" : "linked");
+    bool PutBack = false, Over = false;
+    for (int WriterStep = 1; !Over; ++WriterStep) {
+      bool Ended = false;
+      for (int Step = 1; !Ended && !Over; ++Step) {
+        SCOPED_TRACE("the writer killed before its step " + std::to_string(WriterStep) + ", putting back before " +
+                     std::to_string(Step));
+        TSetFolders Folders;
+        Folders.Put(Earlier);
+        if (MovedAside) GiveToAnotherUser(Folders);
+        TStoppedWriter Writer(WriterStep, [&] {
+          std::optional<testing::ObeyFilePermissions> AsAUser;
+          if (MovedAside) AsAUser.emplace();
+          PutNewSet(Folders);
+        });
+        ASSERT_TRUE(Writer.Stopped());
+        Writer.Kill();
+        TStoppedWriter PuttingBack(Step, [&] { RestoreDeadWritersFileSets(Folders.File("b")); });
+        Ended = !PuttingBack.Stopped();
+        PuttingBack.Kill();
+        Recoveries[0].Run(Folders);
+        const TFiles Seen = Folders.Files(false);
+        // Once its record is gone, the set is the new one.
+        Over = Seen == New;
+        if (Over) {
+          EXPECT_TRUE(Ended && Step == 1) << "nothing to put back";
+          EXPECT_TRUE(PutBack) << "sets put back before";
+          continue;
+        }
+        EXPECT_EQ(Seen, Earlier);
+        SaveEachFileAgain(Folders, Earlier);
+        EXPECT_EQ(Folders.Files(), Earlier);
+        PutBack = PutBack || Step > 1;
+      }
+    }
+  }
+}
+
+// A writer that runs (stopped at any step) keeps its set as it is: no save
+// in its folders and no start of the program puts it back or removes
+// anything of it. Once it has ended, the next save does. The same holds
+// for a set that this very process is putting in place.
+TEST(FileSets, TheSetOfAWriterThatRunsIsNotTouched) {
+  {
+    SCOPED_TRACE("in this process");
+    TSetFolders Folders;
+    Folders.Put(Earlier);
+    bool Saving = false;
+    int Steps = 0;
+    SetFileSetStepHook([&] {
+      if (Saving) return;
+      Saving = true;
+      ++Steps;
+      for (const TRecovery& Recovery : Recoveries) Recovery.Run(Folders);
+      Saving = false;
+    });
+    PutNewSet(Folders);
+    SetFileSetStepHook({});
+    EXPECT_GT(Steps, 12);
+    EXPECT_EQ(Folders.Files(), New);
+  }
+  for (int Step = 1;; ++Step) {
+    SCOPED_TRACE("stopped before step " + std::to_string(Step));
+    TSetFolders Folders;
+    Folders.Put(Earlier);
+    TStoppedWriter Writer(Step, [&] { PutNewSet(Folders); });
+    if (!Writer.Stopped()) break;
+    const TFiles Stopped = Folders.Files();
+    for (const TRecovery& Recovery : Recoveries) Recovery.Run(Folders);
+    EXPECT_EQ(Folders.Files(), Stopped);
+    Writer.Kill();
+    Recoveries[0].Run(Folders);
+    const TFiles Seen = Folders.Files(false);
+    EXPECT_TRUE(Seen == Earlier || Seen == New);
+  }
+}
+
+// Files put in place together, in this process: when one cannot take its
+// name (a folder stands where the list goes), every one before it has its
+// earlier file back, the very same file (one put twice too), one that was
+// new goes, and nothing else is left. When all go in place, nothing but
+// them is left.
+TEST(FileSets, WhenOneFileCannotTakeItsNameTheEarlierOnesAreBack) {
+  for (const bool Fails : {true, false}) {
+    SCOPED_TRACE(Fails ? "a folder where the list goes" : "all in place");
+    TSetFolders Folders;
+    Folders.Put(Earlier);
+    if (Fails) {
+      fs::remove(Folders.File("b/list.txt"));
+      fs::create_directory(Folders.File("b/list.txt"));
+    }
+    struct stat Before;
+    ASSERT_EQ(::stat(Folders.File("a/one.xml").c_str(), &Before), 0);
+    const TFiles Files = Folders.Files();
+    TAtomicDiskFileSet Set;
+    EXPECT_EQ(PutNewSet(Folders, Set), !Fails);
+    if (Fails) {
+      EXPECT_EQ(errno, EISDIR);
+      EXPECT_EQ(Set.FailedFile(), 4u);
+      EXPECT_EQ(Set.PutBackError(), 0);
+      EXPECT_EQ(Folders.Files(), Files);
+      struct stat After;
+      ASSERT_EQ(::stat(Folders.File("a/one.xml").c_str(), &After), 0);
+      EXPECT_EQ(After.st_ino, Before.st_ino);
+    } else {
+      EXPECT_EQ(Folders.Files(), New);
+    }
+    EXPECT_TRUE(fs::is_empty(FileSetListFolder()));
+  }
+}
+
+// A set that cannot be put back now (here a folder of it is made read-only
+// just before its last file fails to take its name) stays recorded: a save
+// in one of its folders then fails with the reason, as a save there could
+// later be undone by the set; once it can be, the next save, in this very
+// process too, puts it back whole.
+TEST(FileSets, ASetThatCannotBePutBackNowStopsTheSavesInItsFoldersUntilItIs) {
+  TSetFolders Folders;
+  Folders.Put(Earlier);
+  fs::remove(Folders.File("b/list.txt"));
+  fs::create_directory(Folders.File("b/list.txt"));
+  const TFiles Files = Folders.Files(false);
+  const std::string A = Folders.File("a");
+  {
+    testing::ObeyFilePermissions AsAUser;
+    TAtomicDiskFileSet Set;
+    // Before the list's step: record, two references, and two steps for
+    // each of the four files before it.
+    int Steps = 0;
+    SetFileSetStepHook([&] {
+      if (++Steps == 12) {
+        ASSERT_EQ(::chmod(A.c_str(), 0555), 0);
+      }
+    });
+    EXPECT_FALSE(PutNewSet(Folders, Set));
+    EXPECT_EQ(errno, EISDIR);
+    SetFileSetStepHook({});
+    EXPECT_EQ(Set.FailedFile(), 4u);
+    EXPECT_EQ(Set.PutBackError(), EACCES) << SysErrorMessage(Set.PutBackError());
+    EXPECT_NE(Folders.Files(false), Files);
+    try {
+      WriteDiskFileAtomically(Folders.File("b/other.txt"), "other");
+      ADD_FAILURE() << "saved";
+    } catch (const EFCreateError& Error) {
+      EXPECT_NE(Error.Message().find(SysErrorMessage(EACCES)), std::string::npos) << Error.Message();
+    }
+  }
+  ASSERT_EQ(::chmod(A.c_str(), 0755), 0);
+  WriteDiskFileAtomically(Folders.File("b/other.txt"), "other");
+  EXPECT_EQ(Folders.Files(false), Files);
+  TFiles Saved = Earlier;
+  Saved.erase("b/list.txt");
+  SaveEachFileAgain(Folders, Saved);
+  EXPECT_EQ(Folders.Files(), Files);
+}
+
+// An earlier file that cannot get a second name (another user's, which the
+// system protects from hard links; a FAT disk has none) moves aside while
+// the new one takes its place, and comes back, the same file with its
+// owner, when a later file cannot take its name.
+TEST(FileSets, AnotherUsersEarlierFileMovesAsideAndComesBack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TSetFolders Folders;
+  Folders.Put(Earlier);
+  GiveToAnotherUser(Folders);
+  fs::remove(Folders.File("b/list.txt"));
+  fs::create_directory(Folders.File("b/list.txt"));
+  const TFiles Files = Folders.Files();
+  {
+    testing::ObeyFilePermissions AsAUser;
+    TAtomicDiskFileSet Set;
+    EXPECT_FALSE(PutNewSet(Folders, Set));
+    EXPECT_EQ(Set.PutBackError(), 0) << SysErrorMessage(Set.PutBackError());
+  }
+  EXPECT_EQ(Folders.Files(), Files);
+  struct stat After;
+  ASSERT_EQ(::stat(Folders.File("a/one.xml").c_str(), &After), 0);
+  EXPECT_EQ(After.st_uid, 65534u);
+}
+
+// The names of what a dead writer left that the tidying of a folder reads,
+// and what it does with each: a kept file whose set is over goes only where
+// its name holds a file; a record or reference cut short goes (nothing of
+// its set was put in place); one in another version's form, and every name
+// of a running writer or another machine's, stays. The rule of older
+// versions, which remove the temporaries of ended writers, does not reach
+// kept files.
+TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
+  TSetFolders Folders;
+  const pid_t Ended = EndedProcess(), OtherVersion = EndedProcess(), Unmounted = EndedProcess();
+  const std::string Dead = MarkOf(Ended), Running = MarkOf(::getppid()), NotMounted = MarkOf(Unmounted),
+                    Elsewhere = Dead.substr(0, Dead.size() - 1) + (Dead.back() == '0' ? "1" : "0");
+  Folders.Put({{"a/one.xml", "one"}, {"a/two.xml", "two"}});
+  const struct {
+    std::string Name, Bytes;
+    bool Stays;
+  } Cases[] = {
+      {"a/one.xml.~kept-" + Dead, "kept", false},
+      {"a/gone.xml.~kept-" + Dead, "only copy", true},
+      {"a/two.xml.~kept-" + Running, "kept", true},
+      {"a/two.xml.~kept-" + Elsewhere, "kept", true},
+      {"a/.~set-" + Dead, "vx file set 1\nfile /x\n", false},
+      {"a/.~set-" + MarkOf(Ended), "", false},
+      {"a/.~setref-" + Dead, "vx file set reference 1\nset /a/.~set-", false},
+      {"a/.~set-" + Running, "vx file set 1\n", true},
+      {"a/.~set-" + Elsewhere, "vx file set 1\n", true},
+      // A writer's record in another version's form keeps its kept files.
+      {"a/.~set-" + MarkOf(OtherVersion), "vx file set 9\nnext\nend\n", true},
+      {"a/two.xml.~kept-" + MarkOf(OtherVersion), "kept", true},
+      // A reference to a record whose folder is not there now (a disk not
+      // mounted) keeps its writer's kept files: the set may not be over.
+      {"a/.~setref-" + NotMounted, "vx file set reference 1\nset /not-mounted/.~set-" + NotMounted + "\nend\n",
+       true},
+      {"a/one.xml.~kept-" + MarkOf(Unmounted), "kept", true},
+  };
+  for (const auto& Case : Cases) testing::WriteFileBytes(Folders.File(Case.Name), Case.Bytes);
+  RemoveDeadWritersTemporaries(Folders.File("a/one.xml"));
+  EXPECT_TRUE(fs::exists(Folders.File(Cases[0].Name))) << "no temporary";
+  EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
+  for (const auto& Case : Cases) EXPECT_EQ(fs::exists(Folders.File(Case.Name)), Case.Stays) << Case.Name;
+  EXPECT_EQ(testing::ReadFileBytes(Folders.File("a/one.xml")), "one");
+}
+
+// Putting a set back removes a file only where it is the very file that
+// the set made and no file stood there before: a file of the set whose
+// earlier one has lost its kept name (removed by hand) stays, and so does
+// another file at a name of the set. The record goes.
+TEST(FileSets, PuttingBackRemovesOnlyTheSetsOwnNewFiles) {
+  TSetFolders Folders;
+  Folders.Put({{"a/three.xml", "three new"}, {"a/four.xml", "four new"}, {"a/five.xml", "five, not the set's"}});
+  const std::string Dead = MarkOf(EndedProcess());
+  const std::string Three = Folders.File("a/three.xml"), Four = Folders.File("a/four.xml"),
+                    Five = Folders.File("a/five.xml");
+  testing::WriteFileBytes(Folders.File("a/.~set-" + Dead),
+                          RecordText(Dead, {{Three, true, Three}, {Four, false, Four}, {Five, false, ""}}));
+  EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
+  EXPECT_EQ(Folders.Files(), (TFiles{{"a/three.xml", "three new"}, {"a/five.xml", "five, not the set's"}}));
+}
+
+// A record that names files it does not own as its writer's: putting it
+// back replaces and removes only the files its writer made. Here another
+// user's record names this user's file as a new one of its set, and one
+// of its own files as kept for another of this user's files.
+TEST(FileSets, PuttingBackTakesOnlyWhatTheWriterMade) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+  TSetFolders Folders;
+  Folders.Put({{"a/mine.xml", "mine"}, {"a/also.xml", "also mine"}});
+  const std::string Dead = MarkOf(EndedProcess());
+  const std::string Mine = Folders.File("a/mine.xml"), Also = Folders.File("a/also.xml");
+  testing::WriteFileBytes(Also + ".~kept-" + Dead, "theirs");
+  const std::string Record = Folders.File("a/.~set-" + Dead);
+  testing::WriteFileBytes(Record, RecordText(Dead, {{Mine, false, Mine}, {Also, true, ""}}));
+  for (const std::string& Theirs : {Record, Also + ".~kept-" + Dead})
+    ASSERT_EQ(::chown(Theirs.c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
+  EXPECT_EQ(Folders.Files(), (TFiles{{"a/mine.xml", "mine"}, {"a/also.xml", "also mine"}}));
+}
+
+}  // namespace
+}  // namespace vx

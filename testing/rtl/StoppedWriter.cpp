@@ -1,0 +1,57 @@
+#include "testing/rtl/StoppedWriter.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "rtl/DiskFileSets.h"
+
+namespace vx::testing {
+
+TStoppedWriter::TStoppedWriter(int Step, const std::function<void()>& Work) {
+  int Pipe[2];
+  if (::pipe2(Pipe, O_CLOEXEC) != 0) return;
+  FChild = ::fork();
+  if (FChild == 0) {
+    ::close(Pipe[0]);
+    int Count = 0;
+    SetFileSetStepHook([&] {
+      if (++Count != Step) return;
+      const char Stopped = 's';
+      if (::write(Pipe[1], &Stopped, 1) != 1) ::_exit(2);
+      for (;;) ::pause();
+    });
+    try {
+      Work();
+    } catch (...) {
+      // Ended all the same: the test looks at what it left.
+    }
+    const char Ended = 'e';
+    ::_exit(::write(Pipe[1], &Ended, 1) == 1 ? 0 : 2);
+  }
+  ::close(Pipe[1]);
+  char Told = 0;
+  if (FChild > 0 && ::read(Pipe[0], &Told, 1) == 1) FStopped = Told == 's';
+  ::close(Pipe[0]);
+  if (FChild > 0 && !FStopped) {
+    ::waitpid(FChild, nullptr, 0);
+    FChild = -1;
+  }
+}
+
+TStoppedWriter::~TStoppedWriter() {
+  if (FChild <= 0) return;
+  ::kill(FChild, SIGKILL);
+  ::waitpid(FChild, nullptr, 0);
+}
+
+void TStoppedWriter::Kill(bool Reap) {
+  if (FChild <= 0) return;
+  ::kill(FChild, SIGKILL);
+  siginfo_t Info{};
+  ::waitid(P_PID, static_cast<id_t>(FChild), &Info, WEXITED | (Reap ? 0 : WNOWAIT));
+  if (Reap) FChild = -1;
+}
+
+}  // namespace vx::testing
