@@ -399,6 +399,26 @@ TEST(TulExports, AnExportOntoAFullDiskLeavesTheEarlierOneAsItWas) {
     }
 }
 
+// Kind X with an instance of two items, one value each.
+void AddTwoItemKind(TTabulaFixture& F) {
+  F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"XMLEXPORT", "X.XML"}, {"IMPEXPORT", "X.IMP"},
+             {"INPUT", "$Idoszak_tolig"}});
+  F.Append("TulDef", {{{"NYOMT_ID", "X"}, {"EAZON", "A0001X"}, {"IMP_KOD", "0A0001X"}, {"NYOMT_LAP", "A"},
+                       {"DINAMIKUS", "F"}}});
+  F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", "Nagy Béla"}},
+                {{"00001", "A0001X", "C 1"}, {"00002", "A0001X", "C 2"}});
+}
+
+// The XML or IMP export of that instance into Out, its templates naming
+// Version in every file: two items' files and the list.
+void ExportVersion(TTabulaFixture& F, bool Xml, const std::string& Out, const std::string& Version) {
+  F.WriteText("X.XML", "FileName='x'||$EAZONVALUE(A0001X)\r\n<Main>='" + Version + "'\r\n");
+  F.WriteText("X.IMP", "$nyomtatvany=X\r\n$valtozat=" + Version + "\r\n0A0001X=\r\n");
+  auto E = Prepared("X", "2401-2412", Out);
+  if (Xml) E->XmlExport();
+  else E->ImpExport();
+}
+
 // An export is put in place all or nothing: when one of its files cannot
 // take its name (here a folder stands where the list goes, the file put in
 // place last), the files already put in place are the earlier export's
@@ -408,20 +428,9 @@ TEST(TulExports, AFolderWhereTheListGoesLeavesTheEarlierExportAsItWas) {
   for (const bool Xml : {true, false}) {
     SCOPED_TRACE(Xml ? "XML" : "IMP");
     TTabulaFixture F(true);
-    F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"XMLEXPORT", "X.XML"}, {"IMPEXPORT", "X.IMP"},
-               {"INPUT", "$Idoszak_tolig"}});
-    F.Append("TulDef", {{{"NYOMT_ID", "X"}, {"EAZON", "A0001X"}, {"IMP_KOD", "0A0001X"}, {"NYOMT_LAP", "A"},
-                         {"DINAMIKUS", "F"}}});
-    F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", "Nagy Béla"}},
-                  {{"00001", "A0001X", "C 1"}, {"00002", "A0001X", "C 2"}});
+    AddTwoItemKind(F);
     const std::string Out = F.File("out");
-    auto Export = [&](const std::string& Version) {
-      F.WriteText("X.XML", "FileName='x'||$EAZONVALUE(A0001X)\r\n<Main>='" + Version + "'\r\n");
-      F.WriteText("X.IMP", "$nyomtatvany=X\r\n$valtozat=" + Version + "\r\n0A0001X=\r\n");
-      auto E = Prepared("X", "2401-2412", Out);
-      if (Xml) E->XmlExport();
-      else E->ImpExport();
-    };
+    auto Export = [&](const std::string& Version) { ExportVersion(F, Xml, Out, Version); };
     Export("regi");
     const auto Before = testing::ReadFilesBelow(Out);
     ASSERT_EQ(Before.size(), 3u);  // two items' files and the list
@@ -471,20 +480,9 @@ TEST(TulExports, AnExportKilledAtAnyStepLeavesTheEarlierOrTheNewOneWhole) {
     SCOPED_TRACE(Xml ? "XML" : "IMP");
     TTabulaFixture F(true);
     testing::ScopedEnv State("XDG_STATE_HOME", F.File("state"));
-    F.AddKind({{"NYOMT_ID", "X"}, {"NYOMT_NEVE", "Éves bevallás"}, {"XMLEXPORT", "X.XML"}, {"IMPEXPORT", "X.IMP"},
-               {"INPUT", "$Idoszak_tolig"}});
-    F.Append("TulDef", {{{"NYOMT_ID", "X"}, {"EAZON", "A0001X"}, {"IMP_KOD", "0A0001X"}, {"NYOMT_LAP", "A"},
-                         {"DINAMIKUS", "F"}}});
-    F.AddInstance("X", "2401-2412", "00001", {{"00001", "Kiss Anna"}, {"00002", "Nagy Béla"}},
-                  {{"00001", "A0001X", "C 1"}, {"00002", "A0001X", "C 2"}});
+    AddTwoItemKind(F);
     const std::string Out = F.File("out");
-    auto Export = [&](const std::string& Version) {
-      F.WriteText("X.XML", "FileName='x'||$EAZONVALUE(A0001X)\r\n<Main>='" + Version + "'\r\n");
-      F.WriteText("X.IMP", "$nyomtatvany=X\r\n$valtozat=" + Version + "\r\n0A0001X=\r\n");
-      auto E = Prepared("X", "2401-2412", Out);
-      if (Xml) E->XmlExport();
-      else E->ImpExport();
-    };
+    auto Export = [&](const std::string& Version) { ExportVersion(F, Xml, Out, Version); };
     // What a user sees below the folder: the files without a writer's mark.
     auto Seen = [&](bool Marked) {
       auto Files = testing::ReadFilesBelow(Out);

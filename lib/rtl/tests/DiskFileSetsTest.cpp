@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,19 @@ void GiveToAnotherUser(const TSetFolders& Folders) {
   }
 }
 
+// A writer in a child process putting the new set in place over the
+// earlier one, stopped before its step Step; on the moved-aside path the
+// earlier files are another user's.
+std::unique_ptr<TStoppedWriter> NewSetStoppedAt(const TSetFolders& Folders, int Step, bool MovedAside) {
+  Folders.Put(Earlier);
+  if (MovedAside) GiveToAnotherUser(Folders);
+  return std::make_unique<TStoppedWriter>(Step, [&] {
+    std::optional<testing::ObeyFilePermissions> AsAUser;
+    if (MovedAside) AsAUser.emplace();
+    PutNewSet(Folders);
+  });
+}
+
 // What tidies after a dead writer, by the ways that do it.
 struct TRecovery {
   const char* What;
@@ -177,18 +192,12 @@ TEST(FileSets, AWriterKilledAtAnyStepLeavesTheEarlierOrTheNewSetWhole) {
       for (;; ++Step) {
         SCOPED_TRACE("killed before step " + std::to_string(Step));
         TSetFolders Folders;
-        Folders.Put(Earlier);
-        if (MovedAside) GiveToAnotherUser(Folders);
-        TStoppedWriter Writer(Step, [&] {
-          std::optional<testing::ObeyFilePermissions> AsAUser;
-          if (MovedAside) AsAUser.emplace();
-          PutNewSet(Folders);
-        });
-        if (!Writer.Stopped()) {
+        const auto Writer = NewSetStoppedAt(Folders, Step, MovedAside);
+        if (!Writer->Stopped()) {
           EXPECT_EQ(Folders.Files(), New) << "the writer that was not killed";
           break;
         }
-        Writer.Kill(Step % 2 == 0);
+        Writer->Kill(Step % 2 == 0);
         Recovery.Run(Folders);
         const TFiles Seen = Folders.Files(false);
         if (Seen == New) NewSeen = true;
@@ -219,15 +228,9 @@ TEST(FileSets, PuttingASetBackKilledAtAnyStepIsDoneAgainWhole) {
         SCOPED_TRACE("the writer killed before its step " + std::to_string(WriterStep) + ", putting back before " +
                      std::to_string(Step));
         TSetFolders Folders;
-        Folders.Put(Earlier);
-        if (MovedAside) GiveToAnotherUser(Folders);
-        TStoppedWriter Writer(WriterStep, [&] {
-          std::optional<testing::ObeyFilePermissions> AsAUser;
-          if (MovedAside) AsAUser.emplace();
-          PutNewSet(Folders);
-        });
-        ASSERT_TRUE(Writer.Stopped());
-        Writer.Kill();
+        const auto Writer = NewSetStoppedAt(Folders, WriterStep, MovedAside);
+        ASSERT_TRUE(Writer->Stopped());
+        Writer->Kill();
         TStoppedWriter PuttingBack(Step, [&] { RestoreDeadWritersFileSets(Folders.File("b")); });
         Ended = !PuttingBack.Stopped();
         PuttingBack.Kill();
