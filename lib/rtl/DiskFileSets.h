@@ -79,8 +79,8 @@ class TAtomicDiskFileSet {
   // their earlier versions back and the temporaries go, so every earlier
   // file stands as it was. Where even that fails (PutBackError: the
   // system's reason, 0 when all is back), the record stays, and the set is
-  // put back by the next save in one of its folders after this object has
-  // gone, or by the next start of the program. The set is empty afterwards.
+  // put back by the next save in one of its folders (in this process too),
+  // or by the next start of the program. The set is empty afterwards.
   bool Commit();
   std::size_t FailedFile() const { return FFailedFile; }
   int PutBackError() const { return FPutBackError; }
