@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -246,15 +247,8 @@ bool PathLine(std::string_view Line, std::string_view Key, std::string& Path) {
 }
 
 bool Number(std::string_view Text, unsigned long long& Value) {
-  if (Text.empty() || Text.size() > 20 || Text.find_first_not_of("0123456789") != std::string_view::npos)
-    return false;
-  Value = 0;
-  for (const char C : Text) {
-    const unsigned long long Next = Value * 10 + static_cast<unsigned>(C - '0');
-    if (Next / 10 != Value) return false;
-    Value = Next;
-  }
-  return true;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  return !Text.empty() && Error == std::errc() && End == Text.data() + Text.size();
 }
 
 // Whether Path is a full path of a name in a folder, that name being Prefix
@@ -266,7 +260,7 @@ bool NamedWith(const std::string& Path, const std::string& Prefix, const std::st
 }
 
 // Whether Path is a full path of a file's name (not a folder's mark).
-bool FileName(const std::string& Path) {
+bool IsFilePath(const std::string& Path) {
   if (!Path.starts_with('/')) return false;
   const std::string Name = NameOf(Path);
   return !Name.empty() && Name != "." && Name != "..";
@@ -287,7 +281,6 @@ bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record
   std::size_t i = 1;
   while (i + 5 < Lines.size() && Lines[i].starts_with("file ")) {
     TFileSetEntry F;
-    std::string Earlier;
     unsigned long long Device = 0, Inode = 0;
     const std::string_view New = Lines[i + 4];
     const std::size_t Blank = New.find(' ', 4);
@@ -299,7 +292,7 @@ bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record
     F.Earlier = Lines[i + 3] == "earlier 1";
     F.Device = static_cast<dev_t>(Device);
     F.Inode = static_cast<ino_t>(Inode);
-    if (!FileName(F.Target) || !WritersNameOf(F.Temporary, F.Target, TemporaryMark, Writer) ||
+    if (!IsFilePath(F.Target) || !WritersNameOf(F.Temporary, F.Target, TemporaryMark, Writer) ||
         !WritersNameOf(F.Kept, F.Target, KeptMark, Writer))
       return false;
     Record.Files.push_back(std::move(F));

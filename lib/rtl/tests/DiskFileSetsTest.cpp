@@ -407,6 +407,15 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
   const std::string Dead = MarkOf(Ended), Running = MarkOf(::getppid()), NotMounted = MarkOf(Unmounted),
                     Elsewhere = Dead.substr(0, Dead.size() - 1) + (Dead.back() == '0' ? "1" : "0");
   Folders.Put({{"a/one.xml", "one"}, {"a/two.xml", "two"}});
+  // A record of the writer of Mark that has two.xml as its new file.
+  auto TwoAsNew = [&](const std::string& Mark) {
+    return RecordText(Mark, {{Folders.File("a/two.xml"), false, Folders.File("a/two.xml")}});
+  };
+  auto ReplaceAll = [](std::string Text, const std::string& From, const std::string& To) {
+    for (std::size_t At = 0; (At = Text.find(From, At)) != std::string::npos; At += To.size())
+      Text.replace(At, From.size(), To);
+    return Text;
+  };
   const struct {
     std::string Name, Bytes;
     bool Stays;
@@ -418,6 +427,13 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
       {"a/.~set-" + Dead, "vx file set 1\nfile /x\n", false},
       {"a/.~set-" + MarkOf(Ended), "", false},
       {"a/.~setref-" + Dead, "vx file set reference 1\nset /a/.~set-", false},
+      // Records that do not read as their writer's: nothing they name is
+      // touched, and they go.
+      {"a/.~set-" + MarkOf(Ended), "vx file set 1\nend\n", false},
+      {"a/.~set-" + MarkOf(Ended), ReplaceAll(TwoAsNew(MarkOf(Ended)), "\ntemporary ", "\ntemporary \\q"), false},
+      {"a/.~set-" + MarkOf(Ended), ReplaceAll(TwoAsNew(MarkOf(Ended)), "\nnew ", "\nnew x"), false},
+      {"a/.~set-" + MarkOf(Ended), TwoAsNew(MarkOf(::getppid())), false},
+      {"a/.~set-" + MarkOf(Ended), ReplaceAll(TwoAsNew(MarkOf(Ended)), Folders.File("a/two.xml"), "two.xml"), false},
       {"a/.~set-" + Running, "vx file set 1\n", true},
       {"a/.~set-" + Elsewhere, "vx file set 1\n", true},
       // A writer's record in another version's form keeps its kept files.
@@ -435,6 +451,7 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
   EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
   for (const auto& Case : Cases) EXPECT_EQ(fs::exists(Folders.File(Case.Name)), Case.Stays) << Case.Name;
   EXPECT_EQ(testing::ReadFileBytes(Folders.File("a/one.xml")), "one");
+  EXPECT_EQ(testing::ReadFileBytes(Folders.File("a/two.xml")), "two");
 }
 
 // Putting a set back removes a file only where it is the very file that
