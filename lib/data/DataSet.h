@@ -203,23 +203,27 @@ class TDataSet : public TComponent {
     return NativeFormat || !Buffer ? GetFieldData(Field, Buffer) : GetConvertedFieldData(Field, Buffer);
   }
   // The number a numeric field's slot holds in the selected buffer, read as
-  // a real: also where the field's native form cannot hold it (an integer
-  // field whose digits pass 64 bits, whose own value then reads as Null).
-  // False when the slot holds no number; the base knows no slots. The DBF
-  // engine's conditions read such a value as this real, as the DOS
-  // programs do.
+  // a real: also where the field's native form cannot hold it (a large
+  // integer field whose number passes 64 bits, which then has a value,
+  // GetFieldData with a null Buffer, but no native one). False when the
+  // slot holds no number; the base knows no slots. The DBF engine's
+  // conditions read such a value as this real, as the DOS programs do.
   virtual bool GetFieldReal(TField* Field, double& Value);
   // The digits of such a number where it is a whole number past the 64
   // bits of an integer field's native value: a minus sign before a
-  // negative one, no leading zeros. False for any other slot; the base
-  // knows no slots. The large integer field reads such a number through
-  // these two, and writes it through the two below.
+  // negative one, no leading zeros. False for any other slot, and where
+  // the dataset keeps such a number as its real only (a copy of a value,
+  // a calculated field): the field then shows the real's own digits. The
+  // base knows no slots. The large integer field reads such a number
+  // through these two, and writes it through the two below.
   virtual bool GetFieldDigits(TField* Field, std::string& Digits);
   // Write such a number into the field's slot in the selected buffer, as
   // SetFieldData writes a value: SetFieldReal the real as the dataset
   // writes reals, SetFieldDigits the whole number's digits as they are.
-  // False when the dataset keeps no such numbers (the base); raises when
-  // the slot cannot hold the number.
+  // False when the dataset keeps no such numbers (the base), and
+  // SetFieldDigits where it keeps them as reals only (the field then
+  // writes the real of the digits); raises when the slot cannot hold the
+  // number.
   virtual bool SetFieldReal(TField* Field, double Value);
   virtual bool SetFieldDigits(TField* Field, const std::string& Digits);
   // Writes a field's native value (nullptr: null) into the selected buffer,

@@ -1,8 +1,10 @@
 #include "data/FieldTypes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -213,6 +215,13 @@ const std::string& NumberPicture(const TNumericField* F, bool DisplayText) {
 // A real that no 64-bit integer holds (every such real is whole).
 bool PastInt64(double Value) { return std::isfinite(Value) && (Value >= 0x1p63 || Value < -0x1p63); }
 
+// The digits of such a real: the whole number it is, exactly.
+std::string RealDigits(double Value) {
+  char Text[320];
+  const auto Written = std::to_chars(Text, Text + sizeof Text, Value, std::chars_format::fixed, 0);
+  return std::string(Text, Written.ptr);
+}
+
 // The digits of a text that is a whole number past the 64 bits of a large
 // integer (blanks before it, a sign, then digits only): a minus sign
 // before a negative one, no plus sign, no leading zeros. Empty for any
@@ -231,6 +240,27 @@ std::string DigitsPastInt64(const std::string& Text) {
 }
 
 }  // namespace
+
+bool VarPastInt64(const Variant& Value, double& Real) {
+  if (!VarIsFloat(Value) || Value.Type() == varDate) return false;
+  Real = Value.AsDouble();
+  return PastInt64(Real);
+}
+
+void EndWritePastInt64(TField* Field, bool Validate, const std::function<void()>& Undo) {
+  if (Validate && Field->OnValidate) {
+    try {
+      Field->OnValidate(Field);
+    } catch (...) {
+      Undo();
+      throw;
+    }
+  }
+  TDataSet* D = Field->DataSet();
+  const TDataSetState State = D->State();
+  if (State != dsCalcFields && State != dsFilter && State != dsNewValue)
+    D->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+}
 
 TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner), FMinRange(INT_MIN), FMaxRange(INT_MAX) {
   SetDataType(ftInteger);
@@ -345,7 +375,13 @@ bool TLargeintField::GetValue(int64_t& Value) const { return GetData(&Value); }
 
 int64_t TLargeintField::AsLargeInt() const {
   int64_t V = 0;
-  return GetValue(V) ? V : 0;
+  if (GetValue(V)) return V;
+  // A number past 64 bits has no such value: refused, as a real out of
+  // range is refused as an integer, never read as 0.
+  std::string Digits;
+  double Real = 0;
+  if (ValuePastInt64(Digits, Real)) RangeError(this, Digits, IntToStr(INT64_MIN), IntToStr(INT64_MAX));
+  return 0;
 }
 
 void TLargeintField::SetAsLargeInt(int64_t Value) {
@@ -358,7 +394,9 @@ bool TLargeintField::ValuePastInt64(std::string& Digits, double& Real) const {
   // While OnValidate runs on a null value the record still holds the old one.
   TDataSet* D = DataSet();
   auto* Self = const_cast<TLargeintField*>(this);
-  return D != nullptr && !IsNull() && D->GetFieldDigits(Self, Digits) && D->GetFieldReal(Self, Real);
+  if (D == nullptr || IsNull() || !D->GetFieldReal(Self, Real)) return false;
+  if (!D->GetFieldDigits(Self, Digits)) Digits = RealDigits(Real);
+  return true;
 }
 
 TDataSet* TLargeintField::PastInt64Writer(const std::string& Digits) {
@@ -387,9 +425,15 @@ void TLargeintField::SetAsString(const std::string& Value) {
     return;
   }
   // A whole number past 64 bits goes to the slot digit for digit, where
-  // the dataset keeps such numbers: what AsString read is written back.
+  // the dataset keeps such numbers: what AsString read is written back. A
+  // dataset that keeps them as reals only takes the digits' real.
   const std::string Digits = DigitsPastInt64(Value);
-  if (Digits.empty() || !PastInt64Writer(Digits)->SetFieldDigits(this, Digits))
+  if (Digits.empty()) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
+  TDataSet* D = PastInt64Writer(Digits);
+  double Real = 0;
+  int Code = 0;
+  Val(Digits, Real, Code);
+  if (!D->SetFieldDigits(this, Digits) && !D->SetFieldReal(this, Real))
     DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
 }
 
@@ -421,10 +465,11 @@ Variant TLargeintField::GetAsVariant() const {
 }
 
 void TLargeintField::SetVarValue(const Variant& Value) {
+  double Real = 0;
   if (VarIsStr(Value) && !DigitsPastInt64(Value.AsString()).empty()) {
     SetAsString(Value.AsString());
-  } else if (VarIsFloat(Value) && Value.Type() != varDate && PastInt64(Value.AsDouble())) {
-    SetAsFloat(Value.AsDouble());
+  } else if (VarPastInt64(Value, Real)) {
+    SetAsFloat(Real);
   } else {
     SetAsLargeInt(Value.AsInt64());
   }

@@ -18,6 +18,7 @@
 // Blob fields and the dataset field are in BlobField.h and DataSetField.h.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "data/Field.h"
@@ -148,6 +149,24 @@ class TAutoIncField : public TIntegerField {
   explicit TAutoIncField(TComponent* AOwner);
 };
 
+// Whether a value given for a large integer field is a real that no 64-bit
+// integer holds (a real Variant, not a date; every such real is whole):
+// Real its value.
+bool VarPastInt64(const Variant& Value, double& Real);
+
+// The end of a dataset's write of such a number into its record (the
+// datasets' SetFieldReal and SetFieldDigits), as SetFieldData ends a
+// write: with Validate, the field's OnValidate runs on it (reading the
+// record, as no native value carries the number), and Undo puts the
+// record back when it raises; then the field-change event, outside the
+// states that compute values (calculated fields, filter, new value).
+void EndWritePastInt64(TField* Field, bool Validate, const std::function<void()>& Undo);
+
+// A field's number past the 64 bits of its native value (held where its
+// dataset keeps such numbers: TDataSet::GetFieldReal) reads as its real
+// (AsFloat, Value) and as its digits (AsString, its text); AsLargeInt and
+// AsInteger, which have no such value, refuse it with the field's range
+// error.
 class TLargeintField : public TNumericField {
   VX_CLASS(TLargeintField, TNumericField)
  public:
@@ -175,8 +194,9 @@ class TLargeintField : public TNumericField {
 
  private:
   // A whole number past the 64 bits of the native value, which the field
-  // holds where its dataset keeps such numbers (TDataSet::GetFieldDigits):
-  // its digits and its real; false when the field holds none (or Null).
+  // holds where its dataset keeps such numbers: its digits (the dataset's,
+  // else the real's own) and its real; false when the field holds none (or
+  // Null).
   bool ValuePastInt64(std::string& Digits, double& Real) const;
   // The dataset that writes such a number (Digits its text) after the
   // checks SetAsLargeInt makes (the range of MinValue and MaxValue, a

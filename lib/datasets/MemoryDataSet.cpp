@@ -8,6 +8,7 @@
 #include "data/BlobField.h"
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
+#include "data/PresenceSlot.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/AppException.h"
 #include "rtl/ClassBuilder.h"
@@ -459,8 +460,20 @@ char* TVxMemoryDataSet::FieldSlot(char* Record, TField* Field) const {
 bool TVxMemoryDataSet::GetFieldData(TField* Field, void* Buffer) {
   char* Rec = GetActiveRecBuf();
   char* P = Rec ? FieldSlot(Rec, Field) : nullptr;
-  if (!P || !P[0]) return false;
-  if (Buffer && Field->DataSize() > 0) std::memcpy(Buffer, P + 1, Field->DataSize());
+  return P && ReadSlot(P, Field->DataSize(), Buffer);
+}
+
+bool TVxMemoryDataSet::GetFieldReal(TField* Field, double& Value) {
+  char* Rec = GetActiveRecBuf();
+  char* P = Rec ? FieldSlot(Rec, Field) : nullptr;
+  return P && ReadSlotReal(P, Value);
+}
+
+bool TVxMemoryDataSet::SetFieldReal(TField* Field, double Value) {
+  if (Field->DataType() != ftLargeint) return false;
+  char* Rec = GetActiveRecBuf();
+  if (char* P = Rec ? FieldSlot(Rec, Field) : nullptr)
+    WriteSlotReal(Field, P, Value, State() == dsEdit || State() == dsInsert);
   return true;
 }
 

@@ -135,6 +135,10 @@ class TVxMemoryDataSet : public TDataSet {
   void CloseBlob(TField* Field) override;
   bool GetFieldData(TField* Field, void* Buffer) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
+  // A large integer field's number past 64 bits, kept as its real
+  // (data/PresenceSlot.h).
+  bool GetFieldReal(TField* Field, double& Value) override;
+  bool SetFieldReal(TField* Field, double Value) override;
   using TDataSet::GetFieldData;
   using TDataSet::SetFieldData;
   void DataEvent(TDataEvent Event, intptr_t Info) override;

@@ -8,6 +8,7 @@
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
 #include "data/FieldTypes.h"
+#include "data/PresenceSlot.h"
 #include "rtl/AppException.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Finally.h"
@@ -345,6 +346,13 @@ void TVxSnapCustomDataset::LoadRecord(TRecordBuffer Buffer) {
         break;
       }
       case ftLargeint: {
+        // A number past 64 bits is kept as the real it comes as.
+        double Real = 0;
+        if (VarPastInt64(V, Real)) {
+          std::memcpy(P, &Real, 8);
+          P[-1] = SlotReal;
+          continue;
+        }
         int64_t X = V.AsInt64();
         std::memcpy(P, &X, 8);
         break;
@@ -385,7 +393,16 @@ void TVxSnapCustomDataset::SaveRecord(TRecordBuffer Buffer) {
         V = VarFromDateTime(X);
         break;
       }
-      case ftLargeint: { int64_t X; std::memcpy(&X, P, 8); V = X; break; }
+      case ftLargeint: {
+        if (double Real = 0; ReadSlotReal(P - 1, Real)) {
+          V = Real;
+        } else {
+          int64_t X;
+          std::memcpy(&X, P, 8);
+          V = X;
+        }
+        break;
+      }
       default: continue;
     }
     SetFieldValue(F, V);
@@ -478,19 +495,30 @@ TRecordBuffer TVxSnapCustomDataset::GetActiveRecBuf() {
   }
 }
 
-bool TVxSnapCustomDataset::GetFieldData(TField* Field, void* Buffer) {
+char* TVxSnapCustomDataset::FieldSlot(TField* Field) {
   TRecordBuffer Rec = FOpened ? GetActiveRecBuf() : nullptr;
-  if (!Rec) return false;
-  const char* P;
-  if (IsCalcKind(Field)) {
-    P = Rec + FCalcAreaPos + Field->Offset() + 1;
-  } else {
-    int Offset = GetFieldOffset(Field);
-    if (Offset <= 0) return false;
-    P = Rec + Offset;
-  }
-  if (!P[-1]) return false;
-  if (Buffer && !Field->IsBlob()) std::memcpy(Buffer, P, Field->DataSize());
+  if (!Rec) return nullptr;
+  if (IsCalcKind(Field)) return Rec + FCalcAreaPos + Field->Offset();
+  int Offset = GetFieldOffset(Field);
+  return Offset > 0 ? Rec + Offset - 1 : nullptr;
+}
+
+bool TVxSnapCustomDataset::GetFieldData(TField* Field, void* Buffer) {
+  const char* Slot = FieldSlot(Field);
+  return Slot && ReadSlot(Slot, Field->IsBlob() ? 0 : Field->DataSize(), Buffer);
+}
+
+bool TVxSnapCustomDataset::GetFieldReal(TField* Field, double& Value) {
+  const char* Slot = FieldSlot(Field);
+  return Slot && ReadSlotReal(Slot, Value);
+}
+
+bool TVxSnapCustomDataset::SetFieldReal(TField* Field, double Value) {
+  if (Field->DataType() != ftLargeint) return false;
+  const bool Calculated = IsCalcKind(Field);
+  if (!Calculated && ((State() != dsEdit && State() != dsInsert) || GetFieldOffset(Field) <= 0))
+    DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
+  if (char* Slot = FieldSlot(Field)) WriteSlotReal(Field, Slot, Value, !Calculated);
   return true;
 }
 

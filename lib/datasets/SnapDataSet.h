@@ -10,7 +10,8 @@
 // Record buffer: the data area (for each data field a presence byte and its
 // value slot: a string's Size + 1 bytes, 2 for small integers, words and
 // Booleans, 4 for integers, 8 for reals, money, dates and times and large
-// integers, a memory stream owned by the buffer for every blob), a trailer
+// integers (a number past 64 bits kept as its real: data/PresenceSlot.h),
+// a memory stream owned by the buffer for every blob), a trailer
 // (the row index, the bookmark block, the bookmark flag), then the
 // calculated-field area. A field of any other type (BCD, time stamp, bytes,
 // wide strings ...) cannot be held: opening refuses it with a clear error.
@@ -83,6 +84,10 @@ class TVxSnapCustomDataset : public TDataSet {
   // Serves the calculated and lookup fields; a data field can be written in
   // edit and insert state only (which a read-only descendant never reaches).
   void SetFieldData(TField* Field, const void* Buffer) override;
+  // A large integer field's number past 64 bits, kept as its real
+  // (data/PresenceSlot.h): as a row gives it, or as written.
+  bool GetFieldReal(TField* Field, double& Value) override;
+  bool SetFieldReal(TField* Field, double Value) override;
   using TDataSet::GetFieldData;
   using TDataSet::SetFieldData;
   void DataEvent(TDataEvent Event, intptr_t Info) override;
@@ -191,6 +196,9 @@ class TVxSnapCustomDataset : public TDataSet {
   struct TTrailer;
   TTrailer& Trailer(TRecordBuffer Buffer) const;
   TMemoryStream* BlobSlot(TRecordBuffer Buffer, TField* Field) const;
+  // A field's slot (its presence byte) in the state's record; nullptr when
+  // there is none.
+  char* FieldSlot(TField* Field);
   void SetBlobSlot(TRecordBuffer Buffer, TField* Field, TMemoryStream* Stream) const;
   // Raises the clear error for a field whose type the buffer cannot hold.
   void CheckHeld(const std::string& Name, TFieldType Type);

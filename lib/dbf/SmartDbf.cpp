@@ -11,6 +11,7 @@
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
+#include "data/FieldTypes.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfFileError.h"
@@ -81,6 +82,17 @@ bool AllSpaces(const char* p, int n) {
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// A calculated field's slot in a record's calculated area: its native
+// value (all spaces for Null), then the byte the base gives every
+// calculated field beyond it, where CalcReal marks a large integer's
+// number past 64 bits, kept as its real in the value's 8 bytes (no real
+// of that size is all spaces).
+constexpr char CalcReal = 'R';
+
+bool IsCalcKind(const TField* Field) {
+  return Field->FieldKind() == fkCalculated || Field->FieldKind() == fkInternalCalc;
+}
 
 }  // namespace
 
@@ -670,17 +682,26 @@ bool TVxSmartDbf::GetOtherRecBuf(TRecordBuffer& Buffer) {
   return Buffer != nullptr;
 }
 
-bool TVxSmartDbf::CalcFieldData(TField* Field, void* Buffer) {
+char* TVxSmartDbf::CalcSlot(const TField* Field) {
   TRecordBuffer rec = nullptr;
   // A raw record (the cache slot) has no calculated area.
-  if (!GetActiveRecBuf(rec) || FCacheSlotActive) return false;
-  const char* slot = rec + FRecordSize + TrailerSize + Field->Offset();
+  if (!GetActiveRecBuf(rec) || FCacheSlotActive) return nullptr;
+  return rec + FRecordSize + TrailerSize + Field->Offset();
+}
+
+bool TVxSmartDbf::CalcFieldData(TField* Field, void* Buffer) {
+  const char* slot = CalcSlot(Field);
+  if (slot == nullptr) return false;
   const int size = Field->DataSize();
-  if (Buffer == nullptr) return !AllSpaces(slot, size);
+  // A blank slot is Null, to a buffer too (not a value of its spaces).
+  const bool blank = AllSpaces(slot, size);
+  if (Buffer == nullptr || blank) return !blank;
   if (ComponentState().Contains(csDesigning)) {
     std::memset(Buffer, ' ', size);
     return false;
   }
+  // A number past 64 bits has no native value (GetFieldReal gives it).
+  if (slot[size] == CalcReal) return false;
   std::memcpy(Buffer, slot, size);
   // A text's data size counts its terminating zero: make sure it is there.
   const TFieldType t = Field->DataType();
@@ -696,7 +717,7 @@ bool TVxSmartDbf::LookupFieldData(TField* Field, void* Buffer) {
     if (Buffer) std::memset(Buffer, ' ', Field->DataSize());
     return false;
   }
-  Variant v = lookup->Lookup(Field->LookupKeyFields(), FieldValues(Field->KeyFields()), Field->LookupResultField());
+  Variant v = LookupResult(Field);
   if (VarIsNull(v) || VarIsEmpty(v)) return false;
   if (Buffer == nullptr) return true;
   auto* out = static_cast<char*>(Buffer);
@@ -723,6 +744,9 @@ bool TVxSmartDbf::LookupFieldData(TField* Field, void* Buffer) {
       return true;
     }
     case ftLargeint: {
+      // A number past 64 bits has no native value (GetFieldReal gives it).
+      double real = 0;
+      if (VarPastInt64(v, real)) return false;
       int64_t x = v.AsInt64();
       std::memcpy(out, &x, 8);
       return true;
@@ -752,6 +776,13 @@ bool TVxSmartDbf::LookupFieldData(TField* Field, void* Buffer) {
   }
 }
 
+Variant TVxSmartDbf::LookupResult(TField* Field) {
+  TDataSet* lookup = Field->LookupDataSet();
+  TRecordBuffer rec = nullptr;
+  if (lookup == nullptr || !lookup->Active() || !GetActiveRecBuf(rec)) return Null();
+  return lookup->Lookup(Field->LookupKeyFields(), FieldValues(Field->KeyFields()), Field->LookupResultField());
+}
+
 bool TVxSmartDbf::GetFieldData(TField* Field, void* Buffer) {
   switch (Field->FieldKind()) {
     case fkCalculated:
@@ -769,6 +800,15 @@ bool TVxSmartDbf::GetFieldData(TField* Field, void* Buffer) {
 }
 
 bool TVxSmartDbf::GetFieldReal(TField* Field, double& Value) {
+  if (Field->DataType() == ftLargeint) {
+    if (Field->FieldKind() == fkLookup) return VarPastInt64(LookupResult(Field), Value);
+    if (IsCalcKind(Field)) {
+      const char* slot = CalcSlot(Field);
+      if (slot == nullptr || slot[sizeof Value] != CalcReal) return false;
+      std::memcpy(&Value, slot, sizeof Value);
+      return true;
+    }
+  }
   const auto* Def = Field->FieldKind() == fkData ? static_cast<const TVxDbfFieldDef*>(Field->EngineData()) : nullptr;
   TRecordBuffer Record = nullptr;
   return Def != nullptr && GetActiveRecBuf(Record) &&
@@ -784,39 +824,42 @@ bool TVxSmartDbf::GetFieldDigits(TField* Field, std::string& Digits) {
 
 template <typename W>
 bool TVxSmartDbf::WriteNumberPastInt64(TField* Field, W Write) {
+  const bool calculated = IsCalcKind(Field) && Field->DataType() == ftLargeint;
   const auto* Def = Field->FieldKind() == fkData ? static_cast<const TVxDbfFieldDef*>(Field->EngineData()) : nullptr;
-  if (Def == nullptr || Def->field_type() != 'N' || Def->dec != 0) return false;
+  if (!calculated && (Def == nullptr || Def->field_type() != 'N' || Def->dec != 0)) return false;
   if (Field->ReadOnly() && State() != dsSetKey && State() != dsFilter)
     DatabaseErrorFmt("Field '%s' cannot be modified", {Field->DisplayName()});
   TRecordBuffer Record = nullptr;
-  if (!GetActiveRecBuf(Record)) return true;
+  if (!GetActiveRecBuf(Record) || (calculated && FCacheSlotActive)) return true;
   auto* Bytes = reinterpret_cast<unsigned char*>(Record);
-  unsigned char* Slot = Bytes + Def->Offset();
-  const std::string Before(reinterpret_cast<const char*>(Slot), static_cast<size_t>(Def->Storage()));
-  Write(*Def, Bytes);
-  // The native buffer that OnValidate reads cannot carry the number: it
-  // reads the record, which holds it.
-  if (Field->OnValidate) {
-    try {
-      Field->OnValidate(Field);
-    } catch (...) {
-      std::memcpy(Slot, Before.data(), Before.size());
-      throw;
-    }
-  }
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+  auto* Slot = calculated ? reinterpret_cast<unsigned char*>(CalcSlot(Field)) : Bytes + Def->Offset();
+  const std::string Before(reinterpret_cast<const char*>(Slot),
+                           static_cast<size_t>(calculated ? Field->DataSize() + 1 : Def->Storage()));
+  Write(Def, Bytes, Slot);
+  EndWritePastInt64(Field, true, [&] { std::memcpy(Slot, Before.data(), Before.size()); });
   return true;
 }
 
 bool TVxSmartDbf::SetFieldReal(TField* Field, double Value) {
-  return WriteNumberPastInt64(
-      Field, [&](const TVxDbfFieldDef& Def, unsigned char* Record) { DbfSetFieldReal(Def, Record, Value); });
+  // A lookup field's value is looked up whenever it is read; SetFieldData
+  // keeps none either.
+  if (Field->FieldKind() == fkLookup) return Field->DataType() == ftLargeint;
+  return WriteNumberPastInt64(Field, [&](const TVxDbfFieldDef* Def, unsigned char* Record, unsigned char* Slot) {
+    if (Def != nullptr) {
+      DbfSetFieldReal(*Def, Record, Value);
+    } else {
+      std::memcpy(Slot, &Value, sizeof Value);
+      Slot[sizeof Value] = CalcReal;
+    }
+  });
 }
 
 bool TVxSmartDbf::SetFieldDigits(TField* Field, const std::string& Digits) {
-  return WriteNumberPastInt64(
-      Field, [&](const TVxDbfFieldDef& Def, unsigned char* Record) { DbfSetFieldDigits(Def, Record, Digits); });
+  // A calculated field keeps such a number as its real only.
+  if (Field->FieldKind() != fkData) return false;
+  return WriteNumberPastInt64(Field, [&](const TVxDbfFieldDef* Def, unsigned char* Record, unsigned char*) {
+    DbfSetFieldDigits(*Def, Record, Digits);
+  });
 }
 
 template <char Type>
@@ -849,6 +892,7 @@ void TVxSmartDbf::SetFieldData(TField* Field, const void* Buffer) {
       } else {
         std::memcpy(slot, Buffer, Field->DataSize());
       }
+      slot[Field->DataSize()] = ' ';
       break;
     }
     case fkLookup: return;

@@ -208,14 +208,15 @@ class TVxSmartDbf : public TDataSet {
   // override: a descendant that answers for them otherwise installs none.
   bool GetFieldData(TField* Field, void* Buffer) override;
   // The record's N slot read as a real (DbfGetFieldReal), and an integer's
-  // digits past 64 bits (DbfGetFieldDigits).
+  // digits past 64 bits (DbfGetFieldDigits). A large integer calculated or
+  // lookup field keeps such a number as its real.
   bool GetFieldReal(TField* Field, double& Value) override;
   bool GetFieldDigits(TField* Field, std::string& Digits) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
   // An integer N field's number past 64 bits into its slot
-  // (DbfSetFieldReal, DbfSetFieldDigits), as SetFieldData writes a value;
-  // the field's OnValidate runs on the value written, and the slot is put
-  // back when it raises.
+  // (DbfSetFieldReal, DbfSetFieldDigits), or a large integer calculated
+  // field's real, as SetFieldData writes a value; the field's OnValidate
+  // runs on the value written, and the slot is put back when it raises.
   bool SetFieldReal(TField* Field, double Value) override;
   bool SetFieldDigits(TField* Field, const std::string& Digits) override;
   int Translate(const char* Src, char* Dest, bool ToOem) override;
@@ -416,11 +417,18 @@ class TVxSmartDbf : public TDataSet {
   template <char Type>
   static bool DirectRead(const TField* Field, void* Buffer);
   [[gnu::noinline]] bool CalcFieldData(TField* Field, void* Buffer);
-  // SetFieldReal and SetFieldDigits: Write(Def, Record) puts the number
-  // into the record; false for a field that is no integer N data field.
+  // A calculated field's slot in the state's record (SmartDbf.cpp tells its
+  // layout); nullptr when there is none.
+  char* CalcSlot(const TField* Field);
+  // SetFieldReal and SetFieldDigits: Write(Def, Record, Slot) puts the
+  // number into the record, Def the integer N data field's descriptor, or
+  // nullptr for a large integer calculated field, whose slot is Slot;
+  // false for any other field.
   template <typename W>
   bool WriteNumberPastInt64(TField* Field, W Write);
   [[gnu::noinline]] bool LookupFieldData(TField* Field, void* Buffer);
+  // The value a lookup field finds for the state's record (Null: none).
+  Variant LookupResult(TField* Field);
   void SetupTableStream();
   void WriteEndMark();
   // Raises, before a change writes anything, when the table's file is no

@@ -6,12 +6,14 @@
 // (slots 0 .. count-1) or backward (the last count slots), with their record
 // numbers beside them; sequential reading costs one file read per block.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "data/DataSource.h"
 #include "data/FieldTypes.h"
 #include "dbf/DbfExprParser.h"
+#include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfIndex.h"
 #include "dbf/SmartDbf.h"
 #include "dbf/SmartDbfScope.h"
@@ -555,6 +557,15 @@ int Sign(T a, T b) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// A key for a large integer field that is a whole number past 64 bits (a
+// real, or a text of one): Real its value.
+bool KeyPastInt64(const Variant& Key, double& Real) {
+  if (VarPastInt64(Key, Real)) return true;
+  int64_t whole = 0;
+  return VarIsStr(Key) && !TryStrToInt64(Key.AsString(), whole) && DbfReadNumber(Key.AsString(), Real) &&
+         std::trunc(Real) == Real && std::fabs(Real) >= 0x1p63;
+}
+
 }  // namespace
 
 int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
@@ -654,6 +665,15 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
       case ftTime:
       case ftDateTime: c = Sign<double>(field->AsDateTime(), keyNull ? 0.0 : key.AsDateTime()); break;
       case ftLargeint: {
+        // Such a key equals a field whose number past 64 bits reads as the
+        // same real, as the engine's conditions compare them.
+        double keyReal = 0;
+        if (!keyNull && KeyPastInt64(key, keyReal)) {
+          int64_t native = 0;
+          const auto* large = static_cast<TLargeintField*>(field);
+          c = !large->GetValue(native) && !field->IsNull() && field->AsFloat() == keyReal ? 0 : 1;
+          break;
+        }
         int64_t k = 0;
         if (!keyNull) {
           if (VarType(key) == varInt64 || VarIsOrdinal(key)) {

@@ -185,5 +185,51 @@ TEST(GroupOverDbf, ShowsTheRowsAndSumsOfAPlainScanInIndexOrderWithoutDeletedReco
   StopSystemCtrl();
 }
 
+// A table's integers past 64 bits reach the grouping dataset as their
+// reals: its data rows, running sums and footer sums show them (as the
+// reals' digits), where they read as 0 or raised before.
+TEST(GroupOverDbf, ShowsIntegersPastSixtyFourBitsAndTheirSums) {
+  StartSystemCtrl();
+  {
+    testing::TempDir Dir;
+    const std::string Table = Dir.File("big.dbf");
+    testing::MakeDbf(Table, {{"DEPT", 'C', 1}, {"N20", 'N', 20}},
+                     {{{"A", "10000000000000000000"}}, {{"A", "18446744073709551616"}}, {{"B", "7"}}, {{"B", ""}}});
+    TVxDbfNtx T(nullptr);
+    T.SetName("Big");
+    T.SetDBFFileName(Table);
+    T.AccessMode()->SetAccessMode(0x40);
+    T.Open();
+    TVxGroupDataset G(nullptr);
+    G.SetName("Grouped");
+    TVxGroupField* L = G.GroupFields()->Add();
+    L->SetGroupField("DEPT");
+    L->Head()->Expression()->Add("DEPT");
+    L->Footer()->Expression()->Add("DEPT");
+    TVxSumField* S = G.SumFields()->Add();
+    S->SetSumField("N20");
+    S->SetAction(saSum);
+    S->CalcField()->SetFieldName("TOTAL");
+    S->CalcField()->SetDataType(ftLargeint);
+    G.SetDataset(&T);
+    ASSERT_TRUE(G.Active());
+    auto Digits = [&](const char* Name) {
+      TField* F = G.FieldByName(Name);
+      return F->IsNull() ? std::string("-") : F->AsString();
+    };
+    std::vector<std::string> Shown;
+    for (G.First(); !G.Eof(); G.Next()) {
+      const std::string State = G.FieldByName("RecordState")->AsString();
+      Shown.push_back(State == "Data" ? Cat("D ", Digits("N20"), " ", Digits("TOTAL"))
+                                      : Cat(State.substr(0, 1), " ", Digits("TOTAL")));
+    }
+    EXPECT_EQ(Shown, (std::vector<std::string>{"H -", "D 10000000000000000000 10000000000000000000",
+                                               "D 18446744073709551616 28446744073709551616",
+                                               "F 28446744073709551616", "H -", "D 7 7", "D - 7", "F 7"}));
+    G.SetDataset(nullptr);
+  }
+  StopSystemCtrl();
+}
+
 }  // namespace
 }  // namespace vx

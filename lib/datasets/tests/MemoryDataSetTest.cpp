@@ -337,6 +337,39 @@ TEST(MemoryDataSet, CalculatedAndLookupFieldsAndTheFilterReadFieldValues) {
   EXPECT_FALSE(D.Locate("ID", 2, {})) << "Locate sees the shown rows";
 }
 
+// A large integer past 64 bits written to a row (as a real, or as digits,
+// taken as their real) is stored as its real: the row shows it after the
+// post, a cancelled edit or a refusal of the field's validation leaves it,
+// and Locate finds it by its real.
+TEST(MemoryDataSet, ALargeIntegerPastSixtyFourBitsIsStoredAsItsReal) {
+  TVxMemoryDataSet D(nullptr);
+  D.FieldDefs()->Add("N", ftLargeint);
+  D.Open();
+  TField* N = D.FieldByName("N");
+  D.AppendRecord({1E19});
+  D.Append();
+  N->SetAsString("-12345678901234567890");
+  D.Post();
+  D.AppendRecord({int64_t{7}});
+  std::vector<std::string> Seen;
+  for (D.First(); !D.Eof(); D.Next()) Seen.push_back(N->AsString());
+  EXPECT_EQ(Seen, (std::vector<std::string>{"10000000000000000000", "-12345678901234567168", "7"}));
+
+  D.First();
+  D.Edit();
+  N->SetAsFloat(2E19);
+  EXPECT_EQ(N->AsFloat(), 2E19);
+  D.Cancel();
+  EXPECT_EQ(N->AsString(), "10000000000000000000");
+  N->OnValidate = [](TField*) { throw EDatabaseError("refused"); };
+  D.Edit();
+  EXPECT_THROW(N->SetAsFloat(3E19), EDatabaseError);
+  EXPECT_EQ(N->AsFloat(), 1E19);
+  D.Cancel();
+  EXPECT_TRUE(D.Locate("N", -12345678901234567890.0, {}));
+  EXPECT_EQ(D.RecNo(), 2);
+}
+
 TEST(MemoryDataSet, AFilterThatRaisesIsReportedOncePerScanAndRefusesTheRows) {
   TMemFixture F;
   for (int i = 1; i <= 5; ++i) F.Add(i);

@@ -182,6 +182,37 @@ TEST(SnapDataSet, CalculatedFieldsAreComputedForRecordsAndForTheFilter) {
   EXPECT_EQ(Seen, (std::vector<int>{1, 9}));
 }
 
+// A large integer past 64 bits comes from a row as its real: the record
+// keeps it, and the field shows it (as the real, and as the real's
+// digits), in a calculated field that copies it too; AsLargeInt refuses
+// it. The filter reads it as well.
+TEST(SnapDataSet, ALargeIntegerPastSixtyFourBitsIsKeptAsItsReal) {
+  TRowsDataSet D(TRows{{1E19}, {int64_t{7}}, {Null()}, {-12345678901234567890.0}});
+  D.FieldDefs()->Add("N", ftLargeint);
+  D.FieldDefs()->Items(0)->CreateField(&D);
+  auto* Copy = new TLargeintField(&D);
+  Copy->SetFieldName("COPY");
+  Copy->SetFieldKind(fkCalculated);
+  Copy->SetDataSet(&D);
+  D.OnCalcFields = [](TDataSet* S) { S->FieldByName("COPY")->SetValue(S->FieldByName("N")->Value()); };
+  D.OnFilterRecord = [](TDataSet* S, bool& Accept) { Accept = S->FieldByName("N")->AsFloat() != 7; };
+  D.SetFiltered(true);
+  D.Open();
+  std::vector<std::string> Seen;
+  for (D.First(); !D.Eof(); D.Next())
+    for (const char* Name : {"N", "COPY"}) {
+      TField* F = D.FieldByName(Name);
+      Seen.push_back(F->IsNull() ? "-" : F->AsString());
+      EXPECT_EQ(F->AsFloat(), VarIsNull(F->Value()) ? 0.0 : F->Value().AsDouble()) << Name << " of " << D.RecNo();
+    }
+  EXPECT_EQ(Seen, (std::vector<std::string>{"10000000000000000000", "10000000000000000000", "-", "-",
+                                            "-12345678901234567168", "-12345678901234567168"}));
+  D.First();
+  EXPECT_EQ(D.FieldByName("N")->AsFloat(), 1E19);
+  EXPECT_THROW(static_cast<TLargeintField*>(D.FieldByName("N"))->AsLargeInt(), EDatabaseError);
+  EXPECT_THROW(D.FieldByName("COPY")->AsInteger(), EDatabaseError);
+}
+
 TEST(SnapDataSet, FieldTypesTheBufferCannotHoldAreRefusedAtOpen) {
   for (TFieldType Type : {ftBCD, ftTimeStamp, ftBytes, ftWideString, ftDataSet}) {
     TRowsDataSet D(TRows{{1}});

@@ -469,6 +469,30 @@ TEST(SmartDbf, AnIntegerPastSixtyFourBitsReadsAndWritesAsItsNumber) {
   t.Cancel();
 }
 
+// Locate with a key past 64 bits (a real, or the text of such a whole
+// number) finds the record whose number reads as that real, as the
+// engine's conditions compare them, and never a blank record (which
+// counts as 0 for a 64-bit key).
+TEST(SmartDbf, LocateFindsAnIntegerPastSixtyFourBitsByItsReal) {
+  testing::TempDir dir;
+  const std::string name = dir.File("big.dbf");
+  testing::MakeDbf(name, {{"N20", 'N', 20}},
+                   {{{""}}, {{"10000000000000000000"}}, {{"-9900000000000000001"}}, {{"5"}}});
+  TVxSmartDbf t(nullptr);
+  t.SetDBFFileName(name);
+  t.Open();
+  const std::pair<Variant, int> keys[] = {{Variant(1E19), 2},
+                                          {Variant("-9900000000000000001"), 3},
+                                          {Variant(-9.9E18), 3},
+                                          {Variant(2E19), 0},
+                                          {Variant(int64_t{0}), 1},
+                                          {Variant(int64_t{5}), 4}};
+  for (const auto& [key, recNo] : keys) {
+    t.First();
+    EXPECT_EQ(t.Locate("N20", key, {}) ? t.RecNo() : 0, recNo) << VarToStr(key);
+  }
+}
+
 TEST(SmartDbf, ClosingATableOpenForWritingWritesTheEndMark) {
   testing::TempDir dir;
   std::string name = dir.File("w.dbf");
