@@ -6,6 +6,7 @@
 #include "data/DBTables.h"
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
+#include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfIndex.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/AnsiStrings.h"
@@ -157,10 +158,6 @@ class TDbfTableCursor : public TBdeCursor {
   bool Read(int64_t Row, TBdeRow& Values) override {
     return EngineStep([&] { return ReadRow(Row, Values); });
   }
-  bool ReadReal(int64_t Row, int Field, double& Value) override {
-    if (Field < 0 || Field >= static_cast<int>(FFields.size()) || !FFields[static_cast<size_t>(Field)]) return false;
-    return EngineStep([&] { return Position(Row) && FTable->GetFieldReal(FFields[static_cast<size_t>(Field)], Value); });
-  }
   int RecordCount() override { return FTable->RecordCount(); }
   int RecNo(int64_t Row) override { return static_cast<int>(Row); }
   int64_t RowOfRecNo(int RecNo) override { return RecNo > 0 && FTable->AcceptRecordNo(RecNo) ? RecNo : 0; }
@@ -197,7 +194,32 @@ class TDbfTableCursor : public TBdeCursor {
     });
   }
 
+  // Written into a record of the field alone, as the engine writes it, and
+  // read back as Read reads it.
+  bool DigitsOfReal(int Field, double Value, std::string& Digits) override {
+    return WrittenDigits(
+        Field, [&](const TVxDbfFieldDef& Def, unsigned char* Record) { DbfSetFieldReal(Def, Record, Value); }, Digits);
+  }
+  bool CheckDigits(int Field, const std::string& Digits) override {
+    std::string Written;
+    return WrittenDigits(
+        Field, [&](const TVxDbfFieldDef& Def, unsigned char* Record) { DbfSetFieldDigits(Def, Record, Digits); },
+        Written);
+  }
+
  private:
+  // The digits Write leaves in the integer N slot of the field of number
+  // Field + 1; false for any other field.
+  template <typename W>
+  bool WrittenDigits(int Field, W Write, std::string& Digits) {
+    TField* F = Field >= 0 && Field < static_cast<int>(FFields.size()) ? FFields[static_cast<size_t>(Field)] : nullptr;
+    const auto* Def = F != nullptr ? static_cast<const TVxDbfFieldDef*>(F->EngineData()) : nullptr;
+    if (Def == nullptr || Def->field_type() != 'N' || Def->dec != 0) return false;
+    std::vector<unsigned char> Record(static_cast<size_t>(Def->Offset() + Def->Storage()), ' ');
+    EngineStep([&] { Write(*Def, Record.data()); });
+    return DbfGetFieldDigits(*Def, Record.data(), Digits);
+  }
+
   int64_t StepFrom(int64_t Row, bool Forward) {
     if (Row == 0 || !Position(Row)) {
       // From a row that is gone (another program deleted it) the walk
@@ -224,7 +246,13 @@ class TDbfTableCursor : public TBdeCursor {
         continue;
       }
       std::vector<char> Native(static_cast<size_t>(F->DataSize()) + 1, '\0');
-      if (!F->GetData(Native.data())) continue;
+      if (!F->GetData(Native.data())) {
+        // A number past the 64 bits of the field's native value travels
+        // as its digits.
+        std::string Digits;
+        if (F->DataType() == ftLargeint && FTable->GetFieldDigits(F, Digits)) Values[i] = std::move(Digits);
+        continue;
+      }
       if (F->DataType() == ftString) {
         FTable->Translate(Native.data(), Native.data(), false);
         Values[i] = TrimFieldText(std::string(Native.data(), strnlen(Native.data(), Native.size())));
@@ -257,6 +285,9 @@ class TDbfTableCursor : public TBdeCursor {
           CommitBlobStream(S.get());
         } else if (!Values[i]) {
           F->SetData(nullptr);
+        } else if (BdeValueIsDigits(F->DataType(), *Values[i])) {
+          if (!FTable->SetFieldDigits(F, *Values[i]))
+            DatabaseErrorFmt(SInvalidIntegerValue, {*Values[i], F->DisplayName()});
         } else {
           std::vector<char> Native(static_cast<size_t>(F->DataSize()) + 1, '\0');
           std::memcpy(Native.data(), Values[i]->data(), std::min(Values[i]->size(), Native.size() - 1));

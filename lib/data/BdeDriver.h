@@ -29,8 +29,15 @@ class TQuery;
 class TTable;
 
 // One field value: the native bytes (a string field: its text, without the
-// terminating zero; a blob field: its content); no value is Null.
+// terminating zero; a blob field: its content); no value is Null. A large
+// integer field's number past the 64 bits of its native value travels as
+// its digits (a minus sign before a negative one, then the digits without
+// leading zeros: never 8 bytes long, as a native value is).
 using TBdeValue = std::optional<std::string>;
+// Whether a value of a field of that type is such digits.
+inline bool BdeValueIsDigits(TFieldType Type, const std::string& Value) {
+  return Type == ftLargeint && Value.size() != sizeof(int64_t);
+}
 // A row's values by field number - 1.
 using TBdeRow = std::vector<TBdeValue>;
 
@@ -44,10 +51,6 @@ class TBdeCursor {
   virtual int64_t Step(int64_t Row, bool Forward) = 0;
   // Reads a row; false when it no longer exists.
   virtual bool Read(int64_t Row, TBdeRow& Values) = 0;
-  // The number the field of number Field + 1 holds in Row, read as a real,
-  // where Read gives the field no value because its native form cannot
-  // hold it (TDataSet::GetFieldReal); false when it holds no number.
-  virtual bool ReadReal(int64_t /*Row*/, int /*Field*/, double& /*Value*/) { return false; }
   virtual int RecordCount() = 0;
   // The record number the class library shows for a row (1-based), -1 when
   // none; and the row of a record number, 0 when none.
@@ -67,6 +70,13 @@ class TBdeCursor {
   virtual void Delete(int64_t Row);
   // Makes every change so far durable on disk.
   virtual void Flush() {}
+  // The digits the large integer field of number Field + 1 stores for a
+  // whole number past 64 bits: DigitsOfReal for a real (as the table writes
+  // reals), CheckDigits for digits given (kept as they are). Both raise
+  // when the field cannot hold the number, and are false when the rows keep
+  // no such numbers there.
+  virtual bool DigitsOfReal(int /*Field*/, double /*Value*/, std::string& /*Digits*/) { return false; }
+  virtual bool CheckDigits(int /*Field*/, const std::string& /*Digits*/) { return false; }
 };
 
 // A dataset's filter text, compiled against its fields; evaluated on the

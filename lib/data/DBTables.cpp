@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "data/BlobField.h"
 #include "data/DataSource.h"
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
+#include "data/FieldTypes.h"
+#include "data/PresenceSlot.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/Finally.h"
+#include "rtl/NumConv.h"
 #include "rtl/PathMapper.h"
 #include "rtl/SingleInstance.h"
 
@@ -429,16 +433,12 @@ bool TDBDataSet::GetFieldData(TField* Field, void* Buffer) {
   if (!B) return false;
   TBdeRecord& R = Rec(B);
   const size_t Size = static_cast<size_t>(Field->DataSize());
-  if (IsCalculated(Field)) {
-    const char* P = R.Calc.data() + Field->Offset();
-    if (!P[0]) return false;
-    if (Buffer) std::memcpy(Buffer, P + 1, Size);
-    return true;
-  }
+  if (IsCalculated(Field)) return ReadSlot(R.Calc.data() + Field->Offset(), Field->DataSize(), Buffer);
   const int Index = Field->FieldNo() - 1;
   if (Index < 0 || Index >= static_cast<int>(R.Values.size()) || !R.Values[Index]) return false;
   if (Buffer && !Field->IsBlob()) {
     const std::string& V = *R.Values[Index];
+    if (BdeValueIsDigits(Field->DataType(), V)) return false;
     const size_t Copied = std::min(V.size(), IsText(Field) ? Size - 1 : Size);
     std::memcpy(Buffer, V.data(), Copied);
     std::memset(static_cast<char*>(Buffer) + Copied, 0, Size - Copied);
@@ -448,11 +448,63 @@ bool TDBDataSet::GetFieldData(TField* Field, void* Buffer) {
 
 bool TDBDataSet::GetFieldReal(TField* Field, double& Value) {
   TRecordBuffer B = StateBuffer();
-  if (!B || !FCursor || IsCalculated(Field)) return false;
-  const TBdeRecord& R = Rec(B);
+  if (B && IsCalculated(Field)) return ReadSlotReal(Rec(B).Calc.data() + Field->Offset(), Value);
+  std::string Digits;
+  if (!GetFieldDigits(Field, Digits)) return false;
+  // Read as the table's reader reads such a slot: by the run-time's Val.
+  int Code = 0;
+  Val(Digits, Value, Code);
+  return Code == 0;
+}
+
+bool TDBDataSet::GetFieldDigits(TField* Field, std::string& Digits) {
+  TRecordBuffer B = StateBuffer();
   const int Index = Field->FieldNo() - 1;
-  if (R.Row == 0 || Index < 0 || Index >= static_cast<int>(R.Values.size()) || R.Changed[Index]) return false;
-  return FCursor->ReadReal(R.Row, Index, Value);
+  if (!B || IsCalculated(Field) || Index < 0 || Index >= static_cast<int>(Rec(B).Values.size())) return false;
+  const TBdeValue& V = Rec(B).Values[Index];
+  if (!V || !BdeValueIsDigits(Field->DataType(), *V)) return false;
+  Digits = *V;
+  return true;
+}
+
+bool TDBDataSet::SetFieldReal(TField* Field, double Value) {
+  TRecordBuffer B = StateBuffer();
+  if (B && IsCalculated(Field)) {
+    WriteSlotReal(Field, Rec(B).Calc.data() + Field->Offset(), Value, false);
+    return true;
+  }
+  std::string Digits;
+  if (!DigitsSlot(Field) || !FCursor->DigitsOfReal(Field->FieldNo() - 1, Value, Digits)) return false;
+  StoreDigits(Field, std::move(Digits));
+  return true;
+}
+
+bool TDBDataSet::SetFieldDigits(TField* Field, const std::string& Digits) {
+  if (!DigitsSlot(Field) || !FCursor->CheckDigits(Field->FieldNo() - 1, Digits)) return false;
+  StoreDigits(Field, Digits);
+  return true;
+}
+
+bool TDBDataSet::DigitsSlot(TField* Field) {
+  TRecordBuffer B = StateBuffer();
+  const int Index = Field->FieldNo() - 1;
+  if (!B || !FCursor || IsCalculated(Field) || Index < 0 || Index >= static_cast<int>(Rec(B).Values.size()))
+    return false;
+  if (Field->ReadOnly() && State() != dsSetKey && State() != dsFilter)
+    DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
+  return true;
+}
+
+void TDBDataSet::StoreDigits(TField* Field, std::string Digits) {
+  TBdeRecord& R = Rec(StateBuffer());
+  const size_t Index = static_cast<size_t>(Field->FieldNo() - 1);
+  TBdeValue Before = std::exchange(R.Values[Index], std::move(Digits));
+  const bool WasChanged = R.Changed[Index];
+  R.Changed[Index] = true;
+  EndWritePastInt64(Field, true, [&] {
+    R.Values[Index] = std::move(Before);
+    R.Changed[Index] = WasChanged;
+  });
 }
 
 void TDBDataSet::SetFieldData(TField* Field, const void* Buffer) {

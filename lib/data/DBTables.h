@@ -80,8 +80,14 @@ class TDBDataSet : public TDataSet {
   void SetDatabaseName(const std::string& Value);
 
   bool GetFieldData(TField* Field, void* Buffer) override;
-  // From the cursor, for a value of the row as read (not one set since).
+  // A large integer field's number past 64 bits: a data field keeps its
+  // digits (as the cursor gives them, or as the table stores what was
+  // written: TBdeCursor::DigitsOfReal, CheckDigits), a calculated one its
+  // real.
   bool GetFieldReal(TField* Field, double& Value) override;
+  bool GetFieldDigits(TField* Field, std::string& Digits) override;
+  bool SetFieldReal(TField* Field, double Value) override;
+  bool SetFieldDigits(TField* Field, const std::string& Digits) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
   using TDataSet::GetFieldData;
   using TDataSet::SetFieldData;
@@ -142,6 +148,11 @@ class TDBDataSet : public TDataSet {
   void CompileFilter();
   // What a written blob stream stores into the record.
   void StoreBlob(TField* Field, std::string Value);
+  // Whether the state's record has a data field slot for Field to take
+  // digits; raises for a read-only field.
+  bool DigitsSlot(TField* Field);
+  // Writes a number's digits into that slot, as SetFieldData writes a value.
+  void StoreDigits(TField* Field, std::string Digits);
 
   std::string FDatabaseName;
   std::unique_ptr<TBdeCursor> FCursor;

@@ -270,7 +270,7 @@ TEST_F(BdeTable, FiltersReadIntegersPastSixtyFourBitsAsReals) {
   auto T = Table("C:\\BER", "NAGY.DBF");
   T->SetReadOnly(true);
   T->Open();
-  EXPECT_TRUE(T->FieldByName("N20")->IsNull()) << "the field's own value";
+  EXPECT_EQ(T->FieldByName("N20")->AsString(), "99999999999999999999") << "the field's own value";
   struct Case {
     const char* Filter;
     const char* RecNos;
