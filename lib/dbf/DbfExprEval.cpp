@@ -47,10 +47,12 @@ Variant BlankFieldValue(TFieldType Type) {
   }
 }
 
-// The same for a field whose own value is Null. An integer N field whose
-// text passes the 64 bits of that value reads as Null too; it counts as
-// the real its text reads as, whichever dataset shows the field (the
-// engine's table, or a BDE table over it).
+// The same for a field whose own value is Null (blank, or unreadable). An
+// integer N field whose number passes the 64 bits of its native value is
+// not Null: its value is the real it reads as, whichever dataset shows the
+// field (the engine's table, a BDE table over it, a copy of either). A
+// dataset that knew such a real yet showed the field as Null would have
+// it counted as that real here.
 Variant BlankFieldValue(TField* Field) {
   double Real = 0;
   if (Field->DataType() == ftLargeint && Field->DataSet() != nullptr && Field->DataSet()->GetFieldReal(Field, Real))
