@@ -81,7 +81,7 @@ bool IsBlobRange(TFieldType t) { return (t >= ftBlob && t <= ftTypedBinary) || t
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsIdentChar(unsigned char c) { return c == '.' || IsDigit(c) || IsLetter(c) || c == '[' || c == ']' || c == '_'; }
-bool IsNumberChar(unsigned char c) { return c == '+' || c == '-' || c == '.' || IsDigit(c) || c == 'E' || c == 'e'; }
+bool IsExponent(unsigned char c) { return c == 'E' || c == 'e'; }
 
 // The longest string literal kept; the rest is dropped.
 constexpr size_t MaxLiteral = 256;
@@ -329,8 +329,13 @@ void TVxDbfExprParser::ScanToken() {
     if (FPrevToken == etSymbol || FPrevToken == etName || FPrevToken == etLiteral || FPrevToken == etRParen) {
       simple(etSUB, 1);
     } else {
+      // Digits, points and an exponent; after the first character a sign
+      // belongs to the number only right after the E of an exponent
+      // (2.5E-3): anywhere else it is an operator (1+QTY, 999999-QTY).
       size_t e = p + 1;
-      while (e < n && IsNumberChar(at(e))) ++e;
+      while (e < n && (IsDigit(at(e)) || at(e) == '.' || IsExponent(at(e)) ||
+                       ((at(e) == '+' || at(e) == '-') && IsExponent(at(e - 1)))))
+        ++e;
       FToken = etLiteral;
       FTokenString = s.substr(p, e - p);
       FNumericLiteral = true;

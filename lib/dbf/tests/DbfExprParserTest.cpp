@@ -148,12 +148,45 @@ TEST_F(DbfExpr, FiltersAcceptTheRightRecords) {
       {"STRZERO(QTY, 3) = '0-7'", {}, "2"},
       {"DTOS(BORN) = '20040315'", {}, "1"},
       {"DTOS(BORN) = '        '", {}, "2"},
-      {"3-2 = '3-2'", {}, "123"},  // one literal
+      {"3-2 = 1", {}, "123"},  // a sign after a number's first character is an operator
       {"/* a comment */ QTY > 0", {}, "1"},
       {"[QTY] > 0", {}, "1"},
       {"GETDATE('2004.03.15.') = BORN", {}, "1"},
   };
   for (const Case& c : cases) EXPECT_EQ(Accepted(c.text, c.options), c.records) << c.text;
+}
+
+// A sign belongs to a number literal only as its first character or right
+// after the E of an exponent; anywhere else it is an operator, so that a
+// literal followed by arithmetic is arithmetic. (QTY: 3, -7, 0; AMOUNT:
+// 12.50, -12.50, 0.00.)
+TEST_F(DbfExpr, ASignAfterANumbersFirstCharacterIsAnOperator) {
+  struct Case {
+    const char* text;
+    const char* records;
+  } cases[] = {
+      {"1+QTY > 0", "13"},
+      {"10-QTY > 0", "123"},
+      {"-1+QTY > 0", "1"},
+      {"AMOUNT*2+AMOUNT > 0", "1"},
+      {"QTY*2+1 > 0", "13"},
+      {"QTY*2-1 > 0", "1"},
+      {"QTY/2+1 > 0", "13"},
+      {"QTY > 1-2", "13"},
+      {"(1+2)*QTY > 0", "1"},
+      {"QTY+1-1 = QTY", "123"},
+      {"STR(999999-QTY, 6) = '999996'", "1"},
+      {"0.5+0.25 = 0.75 .AND. QTY = 3", "1"},
+      // The sign of an exponent, and a first minus, stay the number's.
+      {"QTY * 1E+1 = 30", "1"},
+      {"QTY > 2.5E-3", "1"},
+      {"1E+5-QTY > 99999", "23"},
+      {"2.5e-3+QTY > 3", "1"},
+      {"QTY = -7", "2"},
+      {"-7 = QTY", "2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Accepted(c.text), c.records) << c.text;
+  EXPECT_EQ(VarToStr(ValueOn("STR(999999-QTY, 6)", 2)), "******") << "1000006 is too wide";
 }
 
 // A numeric literal is read once, when the filter is parsed; compared with a
