@@ -159,9 +159,22 @@ void CapDigits(TDBFExprNode* node) {
   if (node->Decimals + 1 > node->Width) node->Decimals = node->Width - 3;
 }
 
+// A number's text in Width characters in Form (Width 0 or less: as long
+// as it is): an integer's every digit, a real's as TDbfNumberText writes it.
+std::string NumberText(const Variant& Value, int Decimals, int Width, TDbfNumberForm Form) {
+  if (VarIsOrdinal(Value) && Value.Type() != varBoolean)
+    return DbfNumberString(TDbfNumberText(Value.AsInt64(), Decimals), Width, Form);
+  return DbfNumberString(TDbfNumberText(Value.AsDouble(), Decimals), Width, Form);
+}
+
+// Day 0 of the DOS programs' calendar (the blank date's) and the days
+// before it: they write no date for them.
+bool BeforeDayOne(TDateTime D) { return D < DbfDayZero + 1; }
+
 }  // namespace
 
 std::string DbfDateKey(TDateTime D) {
+  if (BeforeDayOne(D)) return std::string(8, ' ');
   int y = 0, m = 0, d = 0;
   DecodeDate(D, y, m, d);
   if (y < 1 || y > 9999) return "00000000";
@@ -174,7 +187,9 @@ std::string DbfTimeKey(TDateTime D) {
   return TwoDigits(h) + TwoDigits(n) + TwoDigits(s);
 }
 
-std::string DbfDateTimeKey(TDateTime D) { return DbfDateKey(D) + DbfTimeKey(D); }
+std::string DbfDateTimeKey(TDateTime D) {
+  return BeforeDayOne(D) ? std::string(14, ' ') : DbfDateKey(D) + DbfTimeKey(D);
+}
 
 std::string DbfComplementDigits(const std::string& S) {
   std::string out = S;
@@ -514,10 +529,12 @@ Variant TVxDbfExprParser::Argument(TDBFExprNode* Node, size_t Index) {
   return EvaluateNode(Node->Args[Index]);
 }
 
-int TVxDbfExprParser::CheckedWidth(int64_t Width, const std::string& Name) const {
-  if (Width > DbfMaxWidth)
-    DatabaseError(Name + ": a width of " + std::to_string(Width) + " is over " + std::to_string(DbfMaxWidth) +
-                  WhereText());
+int TVxDbfExprParser::CheckedWidth(int64_t Width, const std::string& Name, bool Decimals) const {
+  if (Width > DbfMaxWidth) {
+    const std::string N = std::to_string(Width);
+    const std::string Asked = Decimals ? N + " decimals are" : "a width of " + N + " is";
+    DatabaseError(Name + ": " + Asked + " over " + std::to_string(DbfMaxWidth) + WhereText());
+  }
   return static_cast<int>(std::max<int64_t>(Width, -1));
 }
 
@@ -531,7 +548,8 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
   if (name == "DTOS" || name == "DTTOS") {
     Variant d = arg(0);
     bool dtos = name == "DTOS";
-    if (VarType(d) != varDate) return Variant(std::string(dtos ? 8 : 14, FPadChar));
+    // No date, or a day before day 1: blanks.
+    if (VarType(d) != varDate || BeforeDayOne(d.AsDateTime())) return Variant(std::string(dtos ? 8 : 14, FPadChar));
     return Variant(dtos ? DbfDateKey(d.AsDateTime()) : DbfDateTimeKey(d.AsDateTime()));
   }
   if (name == "STR") {
@@ -542,15 +560,15 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
     if (count > 3) return Variant(std::string());
     const int width = count == 1 ? first->Width : CheckedWidth(integer(1), name);
     // The decimals are bounded as widths are: they make the text as long.
-    const int decimals = count == 3 ? CheckedWidth(integer(2), name) : first->Decimals;
-    return Variant(DbfNumberString(TDbfNumberText(n.AsDouble(), decimals), width, TDbfNumberForm::Str));
+    const int decimals = count == 3 ? CheckedWidth(integer(2), name, true) : first->Decimals;
+    return Variant(NumberText(n, decimals, width, TDbfNumberForm::Str));
   }
   if (name == "STRZERO") {
     // STR's text without decimals, the blanks before it written as zeros.
     if (Node->Args.size() > 2) return Unassigned();
-    const double v = arg(0).AsDouble();
+    const Variant v = arg(0);
     const int width = Node->Args.size() == 2 ? CheckedWidth(Trunc(arg(1).AsDouble()), name) : 10;
-    return Variant(DbfNumberString(TDbfNumberText(v, 0), width, TDbfNumberForm::StrZero));
+    return Variant(NumberText(v, 0, width, TDbfNumberForm::StrZero));
   }
   if (name == "SPACE") return Variant(StringOfChar(FPadChar, CheckedWidth(integer(0), name)));
   if (name == "LEFT") return Variant(Copy(text(0), 1, integer(1)));
@@ -603,9 +621,8 @@ std::string TVxDbfExprParser::MakeKey(const Variant& Value) const {
     case varEmpty:
     case varNull: return std::string(std::max(width, 0), FPadChar);
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
-    case varSingle: case varDouble: case varCurrency:
-      return DbfNumberString(TDbfNumberText(Value.AsDouble(), decimals), width, TDbfNumberForm::Key);
-    case varInt64: return DbfNumberString(TDbfNumberText(Value.AsInt64()), width, TDbfNumberForm::Key);
+    case varSingle: case varDouble: case varCurrency: case varInt64:
+      return NumberText(Value, decimals, width, TDbfNumberForm::Key);
     case varDate: {
       TDateTime d = Value.AsDateTime();
       switch (FRoot ? FRoot->DataType : ftUnknown) {

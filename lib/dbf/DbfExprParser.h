@@ -16,8 +16,9 @@
 // arithmetic the empty date is day 0 of the DOS programs' calendar, whose
 // day numbers are Julian day numbers (DbfDayZero): D2 - BORN is D2's day
 // number, BORN + 1 is day 1, a day without a year (YEAR 0, DTOS 00000000),
-// and a result of day 0 is the empty date again. Beside such a day the
-// empty date compares as day 0 (BORN - 1 < BORN < BORN + 1). A number
+// BORN - 1 a day before day 0, which has no date at all (DTOS blank), and
+// a result of day 0 is the empty date again. Beside such a day the empty
+// date compares as day 0 (BORN - 1 < BORN < BORN + 1). A number
 // written as a literal is a number wherever it stands (QTY = 1 + 2 is QTY
 // 3): the number an N field holding its text reads as, compared with other
 // numbers exactly as that field is; beside a text it is its text as
@@ -260,9 +261,10 @@ class TVxDbfExprParser {
   bool FieldRelation(const TDBFExprNode* Node, long double Number, TVariantRelationship& Relation) const;
   Variant FunctionValue(TDBFExprNode* Node);
   Variant Argument(TDBFExprNode* Node, size_t Index);
-  // A width argument of the function Name; raises EDatabaseError naming the
-  // function and the expression for one above DbfMaxWidth.
-  int CheckedWidth(int64_t Width, const std::string& Name) const;
+  // A width argument of the function Name (or its decimals, which make the
+  // text as long); raises EDatabaseError naming the function, what was
+  // asked and the expression for one above DbfMaxWidth.
+  int CheckedWidth(int64_t Width, const std::string& Name, bool Decimals = false) const;
   bool Compare(TDBFExprNode* Node, const Variant& L, const Variant& R);
   bool CompareValues(TDBFExprNode* Node, const Variant& L, const Variant& R);
   static bool LiteralRelation(const Variant& Value, const TDBFExprNode* Literal, bool LiteralFirst,
@@ -316,8 +318,10 @@ bool DbfVarLike(const Variant& Value, const Variant& Pattern, bool CaseInsensiti
 // arithmetic.
 constexpr TDateTime DbfDayZero = -2415019;
 
-// Key pieces: yyyymmdd, yyyymmddhhnnss, hhnnss. A day without a year of
-// four digits (before 0001-01-01, after 9999-12-31) has the date 00000000.
+// Key pieces: yyyymmdd, yyyymmddhhnnss, hhnnss. A day before day 1 of the
+// DOS programs' calendar (DbfDayZero) is blanks, as they write it; a later
+// day without a year of four digits (before 0001-01-01, after 9999-12-31)
+// has the date 00000000.
 std::string DbfDateKey(TDateTime D);
 std::string DbfDateTimeKey(TDateTime D);
 std::string DbfTimeKey(TDateTime D);

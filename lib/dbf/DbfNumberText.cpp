@@ -16,8 +16,51 @@ double PowerOfTen(int k) {
   return k < 23 ? Exact[k] : std::pow(10.0, k);
 }
 
-// The most units the run-time's steps give with the number's own digits.
-constexpr double MostStepUnits = 1e15;
+// X times 10^K for a K outside 0 to 22 (ScaleByTen): a division by 10^-K
+// while that is exact; beyond, in steps that do not overflow or underflow
+// on the way while the result does not (10^K alone overflows from K = 309
+// on).
+[[gnu::noinline]] double ScaleFar(double X, int K) {
+  if (K < 0 && K >= -22) return X / PowerOfTen(-K);
+  while (K != 0 && X != 0 && std::isfinite(X)) {
+    const int Step = std::clamp(K, -300, 300);
+    X = Step > 0 ? X * std::pow(10.0, Step) : X / std::pow(10.0, -Step);
+    K -= Step;
+  }
+  return X;
+}
+
+// X times 10^K: one rounding while |K| is at most 22 (the run-time's own
+// step).
+inline double ScaleByTen(double X, int K) { return K >= 0 && K <= 22 ? X * PowerOfTen(K) : ScaleFar(X, K); }
+
+// The most units of the last decimal a real is written with in full.
+constexpr double MostUnits = 1e16;
+
+// The number's own digits, its shortest decimal text, in units of
+// 10^-Decimals, rounded half away from zero. Magnitude * 10^Decimals is
+// below MostUnits.
+uint64_t OwnUnits(double Magnitude, int Decimals) {
+  char Text[40];
+  const char* End = std::to_chars(Text, Text + sizeof Text, Magnitude, std::chars_format::scientific).ptr;
+  // d[.ddd]e[+-]xx
+  char Digits[20];
+  int Count = 0;
+  const char* p = Text;
+  for (; p < End && *p != 'e'; ++p)
+    if (*p != '.' && Count < static_cast<int>(sizeof Digits)) Digits[Count++] = *p;
+  int Exponent = 0;
+  if (p < End) {
+    ++p;
+    if (p < End && *p == '+') ++p;
+    std::from_chars(p, End, Exponent);
+  }
+  const int Whole = Exponent + 1 + Decimals;  // the digits in whole units
+  uint64_t Units = 0;
+  for (int i = 0; i < Whole; ++i) Units = Units * 10 + static_cast<uint64_t>(i < Count ? Digits[i] - '0' : 0);
+  if (Whole >= 0 && Whole < Count && Digits[Whole] >= '5') ++Units;
+  return Units;
+}
 
 }  // namespace
 
@@ -30,21 +73,31 @@ TDbfNumberText::TDbfNumberText(double Value, int Decimals) {
   }
   Decimals = std::max(Decimals, 0);
   const double Magnitude = std::fabs(Value);
+  const double Scaled = ScaleByTen(Magnitude, Decimals);
+  if (!(Scaled < MostUnits)) {
+    Sixteen(Magnitude, Scaled, Decimals);
+    FNegative = Value < 0;
+    return;
+  }
   // The run-time's steps, each rounded to double (no fused multiply-add:
   // the project builds for plain x86-64).
-  const double Units = std::trunc((Magnitude * PowerOfTen(Decimals + 1) + 5) / 10 * 1.0000000000000002);
-  if (Units < MostStepUnits) {
-    Place(static_cast<uint64_t>(Units), Decimals);
-    FNegative = Value < 0 && Units > 0;
-  } else {
-    Exact(Magnitude, Decimals);
-    FNegative = Value < 0;
-  }
+  const double Steps = (ScaleByTen(Magnitude, Decimals + 1) + 5) / 10 * 1.0000000000000002;
+  uint64_t Units = static_cast<uint64_t>(Steps);
+  // Their roundings and the step up move the result by a few of its last
+  // bits: within that reach of a whole unit they may have moved a digit
+  // the number holds, and its own digits decide.
+  const double Fraction = Steps - std::trunc(Steps);
+  const double Reach = Steps * 0x1p-49;
+  if (Fraction < Reach || 1 - Fraction < Reach) Units = OwnUnits(Magnitude, Decimals);
+  Place(Units, 0, Decimals);
+  // A number written as 0 has no sign.
+  FNegative = Value < 0 && Units > 0;
 }
 
-TDbfNumberText::TDbfNumberText(int64_t Value) {
+TDbfNumberText::TDbfNumberText(int64_t Value, int Decimals) {
   const uint64_t Magnitude = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
-  Place(Magnitude, 0);
+  Decimals = std::max(Decimals, 0);
+  Place(Magnitude, Decimals, Decimals);
   FNegative = Value < 0;
 }
 
@@ -55,62 +108,56 @@ std::string TDbfNumberText::Text() const {
   return S;
 }
 
-// Units of 10^-Decimals: the digits, at least one before the point.
-void TDbfNumberText::Place(uint64_t Units, int Decimals) {
+void TDbfNumberText::Place(uint64_t Units, int Zeros, int Decimals) {
   char Digits[20];
   int Count = 0;
   do {
     Digits[Count++] = static_cast<char>('0' + Units % 10);
     Units /= 10;
   } while (Units != 0);
-  const int Total = std::max(Count, Decimals + 1);
+  // At least one digit before the point.
+  const int Total = std::max(Count + Zeros, Decimals + 1);
   FLength = static_cast<size_t>(Total + (Decimals > 0 ? 1 : 0));
   char* Out = FShort;
   if (FLength > sizeof FShort) {
     FLong.resize(FLength);
     Out = FLong.data();
-    FText = Out;
   }
+  FText = Out;
+  // From the last digit on: the zeros after Units, its digits, the zeros
+  // before the point.
   char* p = Out + FLength;
-  for (int i = 0; i < Total; ++i) {
-    if (i == Decimals && Decimals > 0) *--p = '.';
-    *--p = i < Count ? Digits[i] : '0';
-  }
+  int i = 0;
+  auto Put = [&](char C) {
+    if (i++ == Decimals && Decimals > 0) *--p = '.';
+    *--p = C;
+  };
+  for (int z = 0; z < Zeros; ++z) Put('0');
+  for (int d = 0; d < Count; ++d) Put(Digits[d]);
+  while (i < Total) Put('0');
 }
 
-// The double's exact decimal digits, rounded half away from zero at
-// Decimals.
-void TDbfNumberText::Exact(double Magnitude, int Decimals) {
-  int Exponent = 0;
-  std::frexp(Magnitude, &Exponent);
-  // As many decimals as the double has binary ones write it exactly.
-  const int Exactly = std::clamp(53 - Exponent, 0, 1074);
-  const int Written = std::max(Exactly, Decimals);
-  FLong.resize(static_cast<size_t>(Written) + 320);  // 309 digits before the point at most
-  const auto Result =
-      std::to_chars(FLong.data(), FLong.data() + FLong.size(), Magnitude, std::chars_format::fixed, Written);
-  FLong.resize(static_cast<size_t>(Result.ptr - FLong.data()));
-  if (Written > Decimals) {
-    const size_t Point = FLong.find('.');
-    const size_t Cut = Point + 1 + static_cast<size_t>(Decimals);
-    const bool Up = FLong[Cut] >= '5';
-    FLong.resize(Decimals > 0 ? Cut : Point);
-    if (Up) {
-      size_t i = FLong.size();
-      for (; i > 0; --i) {
-        char& C = FLong[i - 1];
-        if (C == '.') continue;
-        if (C != '9') {
-          ++C;
-          break;
-        }
-        C = '0';
-      }
-      if (i == 0) FLong.insert(FLong.begin(), '1');
-    }
+// The first 16 significant digits, as the run-time takes them from its
+// double of the number in units (the number times 10^Decimals divided by
+// the power of ten that leaves 16 digits before the point, each step
+// rounded to double, then rounded half up), and zeros after.
+void TDbfNumberText::Sixteen(double Magnitude, double Scaled, int Decimals) {
+  const bool Finite = std::isfinite(Scaled);
+  // Scaled overflows for a huge Decimals: Magnitude is scaled at once then.
+  auto LeadingOf = [&](int Zeros) {
+    return Finite ? ScaleByTen(Scaled, -Zeros) : ScaleByTen(Magnitude, Decimals - Zeros);
+  };
+  int Zeros = static_cast<int>(std::floor(Finite ? std::log10(Scaled) : std::log10(Magnitude) + Decimals)) - 15;
+  double Leading = LeadingOf(Zeros);
+  // The logarithm may miss by one next to a power of ten.
+  for (int i = 0; i < 2 && !(Leading < MostUnits); ++i) Leading = LeadingOf(++Zeros);
+  for (int i = 0; i < 2 && Leading < MostUnits / 10; ++i) Leading = LeadingOf(--Zeros);
+  uint64_t Units = static_cast<uint64_t>(Leading + 0.5);
+  if (Units >= static_cast<uint64_t>(MostUnits)) {
+    Units /= 10;
+    ++Zeros;
   }
-  FText = FLong.data();
-  FLength = FLong.size();
+  Place(Units, Zeros, Decimals);
 }
 
 void DbfPutNumber(const TDbfNumberText& Number, char* Out, int Width, TDbfNumberForm Form) {

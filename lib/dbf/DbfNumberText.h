@@ -10,25 +10,29 @@
 namespace vx {
 
 // A number's text: fixed point with "." and Decimals digits after it (none
-// for 0 or fewer), at every magnitude and with every digit the number holds,
-// never an exponent; a minus sign before a negative number unless it is
-// written as 0.
+// for 0 or fewer), at every magnitude, never an exponent; a minus sign
+// before a negative number unless it is written as 0.
 //
-// A real is rounded as the DOS programs' run-time rounds, each step in
-// double: its magnitude times 10^(Decimals + 1), plus 5, divided by 10,
-// multiplied by 1.0000000000000002 (one step up, so that a decimal text
-// stored a hair below its value rounds as written), the fraction cut. So
-// the decimal value rounds half away from zero: 2.675 with 2 decimals is
-// 2.68, 1.005 is 1.01, 0.125 is 0.13. Those steps keep a number's own
-// digits while it rounds to at most 15 of them; from 16 digits on they
-// would move a whole number (4503599627370495 by one, 2^64 by thousands),
-// so there the number is written as the double holds it, rounded half away
-// from zero: 2^64 is 18446744073709551616.
+// An integer keeps every digit. A real is rounded as the DOS programs'
+// run-time rounds, each step in double: its magnitude times
+// 10^(Decimals + 1), plus 5, divided by 10, multiplied by
+// 1.0000000000000002 (one step up, so that a decimal text stored a hair
+// below its value rounds as written), the fraction cut. So the decimal
+// value rounds half away from zero: 2.675 with 2 decimals is 2.68, 1.005 is
+// 1.01, 0.125 is 0.13. Where those steps could move a digit the number
+// holds (their result lies within their own rounding of a whole unit, as
+// at 13 to 16 digits, where a step is worth a unit's thousandth or more),
+// the number's own digits decide: its shortest decimal text, rounded half
+// away from zero (922756616155.64992 with 1 decimal is .6, not .7). A real
+// of more than 16 digits in units of its last decimal is written as the
+// DOS programs write it: its first 16 significant digits and zeros after
+// (2^64 is 18446744073709550000, 4503599627370495.5 with 1 decimal
+// 4503599627370495.0).
 class TDbfNumberText {
  public:
   TDbfNumberText(double Value, int Decimals);
-  // A whole number's exact digits.
-  explicit TDbfNumberText(int64_t Value);
+  // A whole number's exact digits, with Decimals zeros after the point.
+  explicit TDbfNumberText(int64_t Value, int Decimals = 0);
   TDbfNumberText(const TDbfNumberText&) = delete;
   TDbfNumberText& operator=(const TDbfNumberText&) = delete;
 
@@ -42,8 +46,12 @@ class TDbfNumberText {
   std::string Text() const;
 
  private:
-  void Place(uint64_t Units, int Decimals);
-  void Exact(double Magnitude, int Decimals);
+  // Writes Units followed by Zeros zeros, the point before the last
+  // Decimals digits.
+  void Place(uint64_t Units, int Zeros, int Decimals);
+  // A real of more than 16 digits in units of its last decimal (Scaled:
+  // its magnitude in those units, as far as a double holds it).
+  void Sixteen(double Magnitude, double Scaled, int Decimals);
 
   const char* FText = FShort;
   size_t FLength = 0;

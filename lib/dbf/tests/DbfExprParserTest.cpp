@@ -444,8 +444,9 @@ TEST_F(DbfExpr, ANumberLiteralIsTheSameOnEitherSide) {
 
 // In arithmetic a blank date is day 0 of the DOS programs' calendar: the
 // day number of a date is its distance from a blank one, and a blank date
-// plus or minus days is a day that has no year (DTOS 00000000). Day 0
-// itself is the blank date again. A blank date's own comparisons, YEAR,
+// plus days is a day that has no year (DTOS 00000000), minus days a day
+// before day 1 (DTOS blank, as the DOS programs write it). Day 0 itself
+// is the blank date again. A blank date's own comparisons, YEAR,
 // MONTH, DAY and DTOS stay as they are.
 TEST_F(DbfExpr, ABlankDateIsDayZeroInArithmetic) {
   const std::string other = dir.File("dates.dbf");
@@ -478,7 +479,9 @@ TEST_F(DbfExpr, ABlankDateIsDayZeroInArithmetic) {
       {"DTOS(D) = '        '", "12"},
       // Days without a year.
       {"YEAR(D + 1) = 0 .AND. DAY(D - 1) = 0", "12"},
-      {"DTOS(D + 1) = '00000000' .AND. DTOS(D - 1) = '00000000'", "12"},
+      {"DTOS(D + 1) = '00000000' .AND. DTOS(D - 1) = '        '", "12"},
+      {"DTOS(D - 1) = DTOS(D - 400) .AND. DTTOS(D - 1) = SPACE(14)", "12"},
+      {"D - 1 IS NULL", ""},  // a day, not the blank date
       {"DTOS(D + 1 - 1) = '        '", "12"},
       {"DTOS(D + 2453081) = '20040316'", "12"},
       {"DTOS(D + 3000000) = '35010815'", "12"},
@@ -627,14 +630,25 @@ TEST_F(DbfExpr, ValuesOfFunctionsAndLiterals) {
 // filter or key text cannot ask for gigabytes. The error names the function
 // and the expression.
 TEST_F(DbfExpr, WidthsAreBounded) {
-  for (const char* text : {"SPACE(2000000000)", "STR(1,2000000000)", "STR(1,70000,2)", "STR(1,0,2000000000)",
-                           "STRZERO(1,9999999999)", "SPACE(65536)", "NAME = SPACE(99999)"}) {
+  struct Case {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"SPACE(2000000000)", ": a width of 2000000000 is over 65535"},
+      {"STR(1,2000000000)", ": a width of 2000000000 is over 65535"},
+      {"STR(1,70000,2)", ": a width of 70000 is over 65535"},
+      {"STR(1,0,2000000000)", "STR: 2000000000 decimals are over 65535"},
+      {"STRZERO(1,9999999999)", ": a width of 9999999999 is over 65535"},
+      {"SPACE(65536)", ": a width of 65536 is over 65535"},
+      {"NAME = SPACE(99999)", ": a width of 99999 is over 65535"},
+  };
+  for (const Case& c : cases) {
     try {
-      ValueOn(text);
-      ADD_FAILURE() << text;
+      ValueOn(c.text);
+      ADD_FAILURE() << c.text;
     } catch (const EDatabaseError& e) {
-      EXPECT_NE(e.Message().find(": a width of "), std::string::npos) << e.Message();
-      EXPECT_NE(e.Message().find(std::string("in expression \"") + text + "\""), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(c.says), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(std::string("in expression \"") + c.text + "\""), std::string::npos) << e.Message();
     }
   }
   EXPECT_EQ(VarToStr(ValueOn("SPACE(65535)")).size(), 65535u);

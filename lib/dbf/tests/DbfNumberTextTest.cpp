@@ -1,7 +1,8 @@
 // Numbers written as text: STR, STRZERO, number keys and N fields write a
 // number one way, the DOS programs' (fixed point at every magnitude, every
-// digit the number holds, rounded as their run-time rounds, asterisks where
-// it does not fit), and indexes over such numbers keep their order.
+// digit of an integer, 16 significant digits of a real, rounded as their
+// run-time rounds, asterisks where it does not fit), and indexes over such
+// numbers keep their order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ std::string Negative(std::string Key) { return DbfComplementDigits(Key); }
 TEST_F(DbfNumberText, StrAndStrZeroWriteAsTheDosPrograms) {
   struct Case {
     const char* text;
-    const char* value;
+    std::string value;
   } cases[] = {
       // The decimal value rounds half away from zero, as the run-time's
       // steps in floating point round it, whatever the binary double is.
@@ -70,17 +71,31 @@ TEST_F(DbfNumberText, StrAndStrZeroWriteAsTheDosPrograms) {
       {"STR(-2.5, 3)", " -3"},
       {"STR(-0.001, 5, 2)", " 0.00"},
       {"STR(9.995, 5, 2)", "10.00"},
-      // Fixed point at every magnitude, every digit the number holds.
-      {"STR(BIG, 20)", "18446744073709551616"},
+      // Where the steps would move a digit the number holds (13 to 15
+      // digits), its own digits decide.
+      {"STR(-88785758854926.2246, 17, 1)", "-88785758854926.2"},
+      {"STRZERO(934420585951858.1166, 15)", "934420585951858"},
+      {"STR(922756616155.64992, 14, 1)", "922756616155.6"},
+      {"STR(9007199254740993.0, 16)", "9007199254740992"},  // a real: the double's digits
+      // Fixed point at every magnitude: an integer within 64 bits with
+      // every digit, a real with its first 16 significant digits and zeros.
+      {"STR(9007199254740993, 16)", "9007199254740993"},
+      {"STRZERO(9007199254740993, 17)", "09007199254740993"},
+      {"STR(-9223372036854775808, 20)", "-9223372036854775808"},
       {"STR(I * J, 22)", "  20000000000000000000"},
       {"STR(10000000000000000000, 20)", "10000000000000000000"},
-      {"STR(9223372036854775808, 20)", " 9223372036854775808"},
-      {"STR(-9223372036854775808, 20)", "-9223372036854775808"},
-      {"STR(BIG, 24, 2)", " 18446744073709551616.00"},
+      {"STR(BIG, 20)", "18446744073709550000"},
+      {"STR(18446744073709551616, 20)", "18446744073709550000"},
+      {"STR(9223372036854775808, 20)", " 9223372036854776000"},
+      {"STR(123456789012345678.0, 20)", "  123456789012345700"},
+      {"STR(4503599627370495.5, 18, 1)", "4503599627370495.0"},
+      {"STR(BIG, 24, 2)", " 18446744073709550000.00"},
       {"STR(999999999999999, 15)", "999999999999999"},
       {"STR(4503599627370495, 16)", "4503599627370495"},
       {"STR(2251799813685248, 16)", "2251799813685248"},
       {"STR(123456789012.345, 16, 3)", "123456789012.345"},
+      // A number written as 0 has no sign.
+      {"STR(-1E-320, 320, 310)", std::string(8, ' ') + "0." + std::string(310, '0')},
       // Too wide for the width: asterisks.
       {"STR(123456, 3)", "***"},
       {"STR(-12.5, 4, 1)", "****"},
@@ -107,9 +122,10 @@ TEST_F(DbfNumberText, NumberKeysAreFixedPointInTheKeysWidth) {
   } cases[] = {
       {"BIG", "BIG", Variant("10000000000000000000"), "10000000000000000000"},
       {"BIG", "BIG", Variant(1e19), "10000000000000000000"},
-      {"BIG", "BIG", Variant("9223372036854775808"), "09223372036854775808"},
-      {"BIG", "BIG", Variant("18446744073709551616"), "18446744073709551616"},
-      {"BIG", "BIG", Variant("-9223372036854775809"), Negative("09223372036854775808")},
+      // Past 64 bits a real: 16 significant digits and zeros.
+      {"BIG", "BIG", Variant("9223372036854775808"), "09223372036854776000"},
+      {"BIG", "BIG", Variant("18446744073709551616"), "18446744073709550000"},
+      {"BIG", "BIG", Variant("-9223372036854775809"), Negative("09223372036854776000")},
       {"BIG", "BIG", Variant("9223372036854775807"), "09223372036854775807"},
       {"BIG", "BIG", Variant("99999999999999999999"), std::string(20, '*')},
       {"AMOUNT", "AMOUNT", Variant(-4882.355), Negative("000004882.36")},
@@ -192,6 +208,18 @@ TEST(DbfNumberTextIndex, AnIndexOnStrHoldsTheKeysTheDosProgramsSeek) {
   const char* Keys[] = {"    -4882.36", "     4882.36", "        0.13", "        2.68", "       -0.01", "       50.00"};
   for (int RecNo = 1; RecNo <= 6; ++RecNo)
     EXPECT_EQ(N.Index->SeekKey(Keys[RecNo - 1], false, false, 0), RecNo) << Keys[RecNo - 1];
+  const TNtxCheckResult R = N.Index->Check();
+  EXPECT_TRUE(R.Ok()) << R.Text();
+}
+
+// An index over N(19) holds the keys the DOS programs seek: an integer
+// within 64 bits with every digit, one past them (a real) with its first
+// 16 digits and zeros.
+TEST(DbfNumberTextIndex, AnIndexOverN19HoldsTheKeysTheDosProgramsSeek) {
+  TIndexedNumbers N({"N", 'N', 19}, {"9223372036854775809", "9007199254740993", "-9007199254740993"}, "N");
+  EXPECT_EQ(N.Index->SeekKey("9223372036854776000", false, false, 0), 1);
+  EXPECT_EQ(N.Index->SeekKey("0009007199254740993", false, false, 0), 2);
+  EXPECT_EQ(N.Index->SeekKey(Negative("0009007199254740993"), false, false, 0), 3);
   const TNtxCheckResult R = N.Index->Check();
   EXPECT_TRUE(R.Ok()) << R.Text();
 }
