@@ -9,7 +9,6 @@
 #include "data/FieldTypes.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
-#include "dbf/DbfFieldDefs.h"
 #include "dbf/DbfNumberText.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
@@ -152,11 +151,15 @@ bool ExactNumber(const Variant& V, long double& X) {
   }
 }
 
-// Width and decimals of an arithmetic node in key mode: at most 14 digits,
-// and room for a point and a digit before it.
-void CapDigits(TDBFExprNode* node) {
-  if (node->Width > 14) node->Width = 14;
-  if (node->Decimals + 1 > node->Width) node->Decimals = node->Width - 3;
+// The width and decimals the DOS programs give a computed number: 10
+// before the point, then the point and the decimals: a sum's or a
+// difference's the larger of its operands', a product's their sum, a
+// quotient's 2.
+void ComputedDigits(TDBFExprNode* Node) {
+  const int A = Node->Left->Decimals, B = Node->Right->Decimals;
+  const int Decimals = Node->Operator == coMultiply ? A + B : Node->Operator == coDivide ? 2 : std::max(A, B);
+  Node->Decimals = std::min(Decimals, DbfMaxWidth);
+  Node->Width = 10 + (Node->Decimals > 0 ? Node->Decimals + 1 : 0);
 }
 
 // A number's text in Width characters in Form (Width 0 or less: as long
@@ -268,9 +271,6 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
     }
   }
   if (FKeyMode) {
-    const auto* def = static_cast<const TVxDbfFieldDef*>(field->EngineData());
-    Node->Width = def ? def->len : field->Size();
-    Node->Decimals = def && (field->DataType() == ftFloat || field->DataType() == ftCurrency) ? def->dec : 0;
     if (VarIsNull(v)) {
       if (Node->DataType == ftString || Node->DataType == ftWideString) {
         v = Variant(std::string(std::max(Node->DataSize, 0), FPadChar));
@@ -401,18 +401,8 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
       Variant r = EvaluateNode(Node->Right);
       BlankDateAsDayZero(Node->Left, l);
       BlankDateAsDayZero(Node->Right, r);
-      if (FKeyMode) {
-        const TDBFExprNode* a = Node->Left;
-        const TDBFExprNode* b = Node->Right;
-        if (Node->Operator == coMultiply) {
-          Node->Width = a->Width + b->Width;
-          Node->Decimals = a->Decimals + b->Decimals;
-        } else {
-          Node->Width = std::max(a->Width, b->Width) + (Node->Operator == coAdd ? 1 : 0);
-          Node->Decimals = std::max(a->Decimals, b->Decimals);
-        }
-        if (Node->Operator != coAdd) CapDigits(Node);
-      }
+      // Set as evaluated: an operand's may be the branch an IIF took.
+      if (Node->DataType == ftFloat) ComputedDigits(Node);
       Variant result = NumberArithmetic(Node->Operator, l, r);
       if (Node->ExactDecimals >= 0 && VarType(result) == varDouble)
         result = Variant(DecimalNumber(result.AsDouble(), Node->ExactDecimals));
@@ -558,17 +548,20 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
     if (VarIsNull(n)) return Variant(std::string(std::max(first->Width, 0), FPadChar));
     const size_t count = Node->Args.size();
     if (count > 3) return Variant(std::string());
+    // The number's own width and decimals; a width given without decimals
+    // asks for none. The decimals are bounded as widths are: they make the
+    // text as long.
     const int width = count == 1 ? first->Width : CheckedWidth(integer(1), name);
-    // The decimals are bounded as widths are: they make the text as long.
-    const int decimals = count == 3 ? CheckedWidth(integer(2), name, true) : first->Decimals;
+    const int decimals = count == 3 ? CheckedWidth(integer(2), name, true) : count == 1 ? first->Decimals : 0;
     return Variant(NumberText(n, decimals, width, TDbfNumberForm::Str));
   }
   if (name == "STRZERO") {
-    // STR's text without decimals, the blanks before it written as zeros.
+    // STR's text, the blanks before it written as zeros.
     if (Node->Args.size() > 2) return Unassigned();
     const Variant v = arg(0);
-    const int width = Node->Args.size() == 2 ? CheckedWidth(Trunc(arg(1).AsDouble()), name) : 10;
-    return Variant(NumberText(v, 0, width, TDbfNumberForm::StrZero));
+    const TDBFExprNode* first = Node->Args[0];
+    if (Node->Args.size() == 1) return Variant(NumberText(v, first->Decimals, first->Width, TDbfNumberForm::StrZero));
+    return Variant(NumberText(v, 0, CheckedWidth(Trunc(arg(1).AsDouble()), name), TDbfNumberForm::StrZero));
   }
   if (name == "SPACE") return Variant(StringOfChar(FPadChar, CheckedWidth(integer(0), name)));
   if (name == "LEFT") return Variant(Copy(text(0), 1, integer(1)));
@@ -582,7 +575,14 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
     int start = integer(1);
     return Variant(Copy(s, start, integer(2)));
   }
-  if (name == "IF" || name == "IIF") return arg(0).AsBoolean() ? arg(1) : arg(2);
+  if (name == "IF" || name == "IIF") {
+    // The value, width and decimals of the branch taken.
+    const size_t branch = arg(0).AsBoolean() ? 1 : 2;
+    Variant value = arg(branch);
+    Node->Width = Node->Args[branch]->Width;
+    Node->Decimals = Node->Args[branch]->Decimals;
+    return value;
+  }
   if (name == "ALLTRIM") return Variant(Trim(text(0)));
   if (name == "TRIMLEFT" || name == "LTRIM") return Variant(TrimLeft(text(0)));
   if (name == "TRIMRIGHT" || name == "RTRIM" || name == "TRIM") return Variant(TrimRight(text(0)));
@@ -622,7 +622,7 @@ std::string TVxDbfExprParser::MakeKey(const Variant& Value) const {
     case varNull: return std::string(std::max(width, 0), FPadChar);
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
     case varSingle: case varDouble: case varCurrency: case varInt64:
-      return NumberText(Value, decimals, width, TDbfNumberForm::Key);
+      return NumberText(Value, decimals, FKeySize > 0 ? FKeySize : width, TDbfNumberForm::Key);
     case varDate: {
       TDateTime d = Value.AsDateTime();
       switch (FRoot ? FRoot->DataType : ftUnknown) {

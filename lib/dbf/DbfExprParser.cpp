@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "data/DataSet.h"
 #include "data/DbConsts.h"
 #include "data/Field.h"
 #include "data/FieldDefs.h"
 #include "dbf/DbfFieldCodec.h"
+#include "dbf/DbfFieldDefs.h"
 #include "rtl/AnsiStrings.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"
@@ -53,6 +55,14 @@ int FieldExactDecimals(const TField* Field) {
   }
 }
 
+// A field's width and decimals: its definition's (the decimals of a
+// number field with decimals only).
+void FieldDigits(const TField* Field, int& Width, int& Decimals) {
+  const auto* def = static_cast<const TVxDbfFieldDef*>(Field->EngineData());
+  Width = def ? def->len : Field->Size();
+  Decimals = def && (Field->DataType() == ftFloat || Field->DataType() == ftCurrency) ? def->dec : 0;
+}
+
 // The decimals a numeric literal is written with ("1.50": 2); -1 for one
 // with an exponent.
 int LiteralExactDecimals(const std::string& Text) {
@@ -60,6 +70,40 @@ int LiteralExactDecimals(const std::string& Text) {
   const size_t point = Text.find('.');
   const int decimals = point == std::string::npos ? 0 : static_cast<int>(Text.size() - point - 1);
   return decimals <= DbfMaxExactDecimals ? decimals : -1;
+}
+
+// The DOS programs' width and decimals of a numeric literal, from its
+// digits: 10 before the point, or the digits before it and one more where
+// they are more (123456789012: 13), then the point and the decimals as
+// written (12.345: 14 with 3). A sign changes neither (-1.5: 12 with 1);
+// an exponent moves the point.
+void LiteralDigits(const std::string& Text, int& Width, int& Decimals) {
+  const size_t Mark = Text.find_first_of("Ee");
+  const std::string_view Mantissa = std::string_view(Text).substr(0, Mark);
+  int Exponent = 0;
+  if (Mark != std::string::npos) {
+    std::string_view Rest = std::string_view(Text).substr(Mark + 1);
+    if (!Rest.empty() && Rest[0] == '+') Rest.remove_prefix(1);
+    std::from_chars(Rest.data(), Rest.data() + Rest.size(), Exponent);
+    Exponent = std::clamp(Exponent, -DbfMaxWidth, DbfMaxWidth);
+  }
+  int Whole = 0, Fraction = 0;
+  bool Point = false, Leading = true;
+  for (const char c : Mantissa) {
+    if (c == '.') {
+      Point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (Point) {
+        ++Fraction;
+      } else if (c != '0' || !Leading) {
+        Leading = false;
+        ++Whole;
+      }
+    }
+  }
+  Whole = std::clamp(Whole + Exponent, 0, DbfMaxWidth);
+  Decimals = std::clamp(Fraction - Exponent, 0, DbfMaxWidth);
+  Width = std::max(10, Whole + 1) + (Decimals > 0 ? Decimals + 1 : 0);
 }
 
 // The number a numeric literal is wherever it stands: an integer where it
@@ -123,6 +167,7 @@ TDBFExprNode* TVxDbfFilterExpr::NewNode(TExprNodeKind Kind, TDbfExprOperator Ope
     node->DataType = field->DataType();
     node->DataSize = field->Size();
     node->ExactDecimals = FieldExactDecimals(field);
+    FieldDigits(field, node->Width, node->Decimals);
   }
   FNodes.push_back(std::move(node));
   return FNodes.back().get();
@@ -594,6 +639,7 @@ TDBFExprNode* TVxDbfExprParser::ParsePrimary() {
           node->Value = LiteralValue(FTokenString, read);
           node->Number = VarIsOrdinal(node->Value) ? static_cast<long double>(node->Value.AsInt64())
                                                    : static_cast<long double>(node->Value.AsDouble());
+          LiteralDigits(FTokenString, node->Width, node->Decimals);
         }
       } else {
         node = FBuilder->NewNode(enConst, coNone, Variant(FTokenString), nullptr, nullptr);
@@ -629,6 +675,9 @@ void TVxDbfExprParser::SetFunctionType(TDBFExprNode* Node) {
     Node->ScopeKind = skAgg;
   } else if (is("YEAR") || is("MONTH") || is("DAY") || is("HOUR") || is("MINUTE") || is("SECOND")) {
     Node->DataType = ftInteger;
+    // The DOS programs' widths: a year in 5, a month or a day in 3.
+    if (is("YEAR")) Node->Width = 5;
+    if (is("MONTH") || is("DAY")) Node->Width = 3;
   } else if (is("GETDATE")) {
     Node->DataType = ftDateTime;
     Node->ScopeKind = skConst;

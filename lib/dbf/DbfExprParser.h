@@ -30,6 +30,9 @@
 // fields hold 0.40 and 0.200; a quotient is the Double division gives.
 // Integers whose sum, difference or product passes 64 bits, and integer N
 // fields whose text does, are reals, as every number of the DOS programs.
+// Every number carries the width and decimals the DOS programs give it
+// (TDBFExprNode::Width): STR and STRZERO without a width write it in them,
+// and so does a number key.
 //
 // Errors of the text are raised as EDatabaseError with fixed English texts
 // ("Filter expression incorrectly terminated" and the like),
@@ -103,7 +106,16 @@ struct TDBFExprNode {
   TFieldType DataType = ftUnknown;
   // Field: the field's size; otherwise 0.
   int DataSize = 0;
-  // Digits and decimals of a numeric result, set while a key is evaluated.
+  // The width and decimals the DOS programs give a number: a field its
+  // definition's (a text or date field its width); a numeric literal 10
+  // before its point, or its digits there and one more where they are
+  // more, then the point and the decimals it is written with (12.345: 14
+  // with 3); YEAR 5, MONTH and DAY 3; a sum, difference or product 10
+  // before the point, then the point and its decimals (a sum's or
+  // difference's the larger of its operands', a product's their sum, a
+  // quotient's 2), set as it is evaluated; IF and IIF those of the branch
+  // taken. 0 where no width is known: such a number is written as long as
+  // it is.
   int Width = 0;
   int Decimals = 0;
   // Function arguments, or the values of an IN list.
@@ -202,6 +214,11 @@ class TVxDbfExprParser {
   std::string KeyFieldNames();
   // Root's decimals as the last key evaluation left them.
   int KeyDecimals() const;
+  // The key size of the index the keys are made for: a number key is
+  // written in it, and is asterisks when it does not fit, as STR writes a
+  // number too wide (a key is never cut). 0, as made: in Root's width.
+  void SetKeySize(int Size) { FKeySize = Size; }
+  int KeySize() const { return FKeySize; }
 
   // The fold UPPER uses (ufLocale unless set). With ufAuto a text whose two
   // folds differ asks Resolver which one to take (ufLocale when there is
@@ -297,6 +314,7 @@ class TVxDbfExprParser {
   Variant FLastValue;
   std::string FLastKey;
   std::string FTableName;
+  int FKeySize = 0;
   TDbfUpperFold FUpperFold = ufLocale;
   std::function<TDbfUpperFold()> FUpperFoldResolver;
 };

@@ -338,6 +338,7 @@ bool TVxNtxIndex::Open() {
     try {
       ReadHeaderExpressions();
       CheckOpenedKey();
+      SetNumberKeySize(FTree.KeySize());
     } catch (const Exception& E) {
       // A key this table cannot evaluate, or no index can hold: the index
       // is damaged, or another table's.
@@ -546,6 +547,11 @@ std::string TVxNtxIndex::EvaluateKey() {
   return P->Root() ? P->KeyString() : std::string();
 }
 
+void TVxNtxIndex::SetNumberKeySize(int Size) {
+  KeyParser()->SetKeySize(Size);
+  FPlanStale = true;
+}
+
 const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan() {
   if (OnEvaluteKey) return nullptr;
   TVxDbfExprParser* P = KeyParser();
@@ -553,6 +559,9 @@ const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan() {
     FPlanStale = false;
     FPlanPages = -1;
     FPlan.Compile(P->Root());
+    // The plan makes keys as long as its parts: not those of an index whose
+    // number keys are written in another key size.
+    if (P->KeySize() != 0 && P->KeySize() != FPlan.Size()) FPlan.Clear();
     if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
   }
   TVxSmartDbf* T = Dbf();

@@ -215,8 +215,12 @@ class TVxNtxIndex : public TIndex {
   friend class TVxNtxRange;
   TVxDbfExprParser* KeyParser();
   // The short way to the key (NtxKeyPlan.h), or nullptr when the key
-  // expression has none.
+  // expression has none, or its keys are not of the size the key parser
+  // writes number keys in.
   const TVxNtxKeyPlan* KeyPlan();
+  // The key size the key parser writes number keys in (0: the key's own
+  // width); the short way is planned again for it.
+  void SetNumberKeySize(int Size);
   // The fold UPPER takes when it is known without looking at the file.
   TDbfUpperFold KnownFold() const;
   // The table's DosUpperFold, ufLocale or ufAscii.

@@ -105,6 +105,10 @@ void TVxNtxIndex::ReadTable(const char* Operation, int KeySize, Hand&& HandOn) {
   uint32_t R = 0;
   const int Want = N * RecordSize;
   std::string Key(static_cast<size_t>(KeySize), ' ');
+  // Number keys in the size of the keys read.
+  const int WasSize = KeyParser()->KeySize();
+  TFinally Restore([this, WasSize] { SetNumberKeySize(WasSize); });
+  SetNumberKeySize(KeySize);
   const TVxNtxKeyPlan* Plan = KeyPlan();
   if (Plan && Plan->Size() != KeySize) Plan = nullptr;
   const TDbfUpperFold Fold = KnownFold();
@@ -176,6 +180,10 @@ TVxNtxIndex::TNewFile TVxNtxIndex::NewFileSpec() {
     return {A.KeySize, A.KeyDec, A.KeyExpr, A.ForExpr};
   }
   TVxDbfExprParser* P = KeyParser();
+  // The new file's key size is the key's own.
+  const int WasSize = P->KeySize();
+  TFinally Restore([this, WasSize] { SetNumberKeySize(WasSize); });
+  SetNumberKeySize(0);
   if (OnEvaluteKey || P->Root() == nullptr) {
     Spec.KeySize = static_cast<int>(BlankRecordKey().size());
     Spec.Decimals = P->Root() ? P->KeyDecimals() : 0;

@@ -155,13 +155,15 @@ bool TVxNtxKeyPlan::AddPart(const TDBFExprNode* Node) {
       } else if (Name == "STR" && Args >= 1 && Args <= 3) {
         Part.Kind = TKind::Str;
         if (!FieldPart(Node->Args[0], 'N', Part)) return false;
-        // STR's width and decimals: the field's, or the constants given
-        // (decimals other than the field's are the evaluator's work).
+        // STR's width and decimals: the field's, or the constants given (a
+        // width alone asks for no decimals); decimals other than the
+        // field's are the evaluator's work.
         Part.Width = Part.Length;
         Part.Decimals = Part.Def->dec;
-        int Decimals = Part.Decimals;
+        int Decimals = Args == 2 ? 0 : Part.Decimals;
         if (Args >= 2 && !ConstantInt(Node->Args[1], Part.Width)) return false;
-        if (Args == 3 && (!ConstantInt(Node->Args[2], Decimals) || Decimals != Part.Decimals)) return false;
+        if (Args == 3 && !ConstantInt(Node->Args[2], Decimals)) return false;
+        if (Decimals != Part.Decimals) return false;
         if (Part.Width < 1 || Part.Width > NtxMaxKeySize) return false;
       } else {
         return false;

@@ -584,7 +584,7 @@ TEST_F(DbfExpr, ValuesOfFunctionsAndLiterals) {
       {"STRZERO(7, 3)", Variant("007")},
       {"STRZERO(-5)", Variant("00000000-5")},
       {"STR(3.14159, 6, 2)", Variant("  3.14")},
-      {"STR(AMOUNT)", Variant("13")},  // widths are known in key mode only
+      {"STR(AMOUNT)", Variant("   12.50")},  // the field's width and decimals
       {"RIGHT('ABC', 5)", Variant("ABC")},
       {"LEFT('ABC', 0)", Variant("")},
       {"SUBSTRING('ABCDEF', 2, 3)", Variant("BCD")},
@@ -668,9 +668,11 @@ TEST_F(DbfExpr, KeyStrings) {
       {"FLAG", {"T", "F", "F"}},
       {"DTOS(BORN) + NAME", {"20040315KOVACS    ", "        kovacs    ", "19991231NAGY      "}},
       {"UPPER(NAME)", {"KOVACS    ", "KOVACS    ", "NAGY      "}},
-      {"AMOUNT * AMOUNT", {"000000156.2500", "000000156.2500", "000000000.0000"}},
-      {"AMOUNT * 2", {"00025.00", ",,,*'.,,", "00000.00"}},
-      {"AMOUNT + AMOUNT", {"000025.00", ",,,,*'.,,", "000000.00"}},
+      // A computed number: 10 before the point, then the point and its
+      // decimals (a product's the sum of its factors').
+      {"AMOUNT * AMOUNT", {"0000000156.2500", "0000000156.2500", "0000000000.0000"}},
+      {"AMOUNT * 2", {"0000000025.00", ",,,,,,,,*'.,,", "0000000000.00"}},
+      {"AMOUNT + AMOUNT", {"0000000025.00", ",,,,,,,,*'.,,", "0000000000.00"}},
       {"CITY + STR(AMOUNT, 12, 2)", {"Pecs           12.50", "Erd           -12.50", "                0.00"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.text), c.keys) << c.text;
@@ -680,7 +682,7 @@ TEST_F(DbfExpr, KeyStrings) {
   p.SetKeyExpr("AMOUNT * AMOUNT", {}, "", poExtSyntax);
   table.First();
   p.KeyString();
-  EXPECT_EQ(p.Root()->Width, 14);
+  EXPECT_EQ(p.Root()->Width, 15);
   EXPECT_EQ(p.KeyDecimals(), 4);
 }
 

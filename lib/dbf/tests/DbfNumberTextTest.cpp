@@ -1,8 +1,9 @@
 // Numbers written as text: STR, STRZERO, number keys and N fields write a
 // number one way, the DOS programs' (fixed point at every magnitude, every
 // digit of an integer, 16 significant digits of a real, rounded as their
-// run-time rounds, asterisks where it does not fit), and indexes over such
-// numbers keep their order.
+// run-time rounds, asterisks where it does not fit), in the width and
+// decimals the DOS programs give the number, and indexes over such numbers
+// keep their order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfNumberText.h"
 #include "dbf/DbfNtx.h"
+#include "dbf/NtxFormat.h"
 #include "dbf/NtxIndex.h"
+#include "rtl/DateTime.h"
 #include "testing/TestSupport.h"
 #include "testing/dbf/DbfTestTables.h"
 
@@ -105,6 +108,7 @@ TEST_F(DbfNumberText, StrAndStrZeroWriteAsTheDosPrograms) {
       {"STRZERO(7)", "0000000007"},
       {"STRZERO(-5)", "00000000-5"},
       {"STRZERO(7.5, 3)", "008"},
+      {"STRZERO(7.5)", "0000000007.5"},  // the number's width and decimals
       {"STRZERO(-2.5, 4)", "00-3"},
       {"STRZERO(I, 12)", "005000000000"},
       {"STRZERO(I * J, 20)", "20000000000000000000"},
@@ -131,9 +135,9 @@ TEST_F(DbfNumberText, NumberKeysAreFixedPointInTheKeysWidth) {
       {"AMOUNT", "AMOUNT", Variant(-4882.355), Negative("000004882.36")},
       {"AMOUNT", "AMOUNT", Variant(2.675), "000000002.68"},
       {"AMOUNT", "AMOUNT", Variant(-0.001), "000000000.00"},
-      // Width 14 (capped), no decimals: 2 * 10^19 does not fit.
-      {"I * J", "I;J", VarArrayOf({Variant(5000000000LL), Variant(4000000000LL)}), std::string(14, '*')},
-      {"I * J", "I;J", VarArrayOf({Variant(-50000LL), Variant(40000LL)}), Negative("00002000000000")},
+      // A product of integers has width 10: 2 * 10^19 does not fit.
+      {"I * J", "I;J", VarArrayOf({Variant(5000000000LL), Variant(4000000000LL)}), std::string(10, '*')},
+      {"I * J", "I;J", VarArrayOf({Variant(-50000LL), Variant(40000LL)}), Negative("2000000000")},
       {"STR(AMOUNT - AMOUNT / 2, 12, 2)", "AMOUNT", Variant(-9764.71), "    -4882.36"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyFromValues(c.key, c.fields, c.values), c.expected) << c.key;
@@ -158,6 +162,113 @@ TEST(DbfNumberTextRule, AFieldsOwnTextIsWrittenBackAsItStands) {
     double Value = 0;
     ASSERT_TRUE(DbfReadNumber(Text, Value)) << Text;
     ASSERT_EQ(TDbfNumberText(Value, Decimals).Text(), Text) << Width << "," << Decimals;
+  }
+}
+
+
+// The key size and decimals an index file's header holds.
+void HeaderKey(const std::string& File, int& KeySize, int& Decimals) {
+  const std::string Header = testing::ReadFileBytes(File);
+  ASSERT_GE(Header.size(), static_cast<size_t>(NtxPageSize)) << File;
+  const auto* H = reinterpret_cast<const unsigned char*>(Header.data());
+  KeySize = NtxGetU16(H + NtxHdrKeySize);
+  Decimals = NtxGetU16(H + NtxHdrDecimals);
+}
+
+// The key a number's STR text stands for: blanks as zeros, a negative
+// number's every character complemented.
+std::string KeyOfStr(std::string Text) {
+  const bool Minus = Text.find('-') != std::string::npos;
+  for (char& C : Text)
+    if (C == ' ' || C == '-') C = '0';
+  return Minus ? Negative(Text) : Text;
+}
+
+// Every number carries the width and decimals the DOS programs give it:
+// STR without a width writes it in them, and an index on it has that key
+// size, writes its keys in it and keeps its decimals in the header (as
+// measured on the DOS side). One record: D 2024-03-15, N5 N(5) 7, N82
+// N(8,2) 45.50, L true; a blank record gives a new index its key size.
+TEST(DbfNumberWidths, NumbersCarryTheDosProgramsWidths) {
+  testing::TempDir Dir;
+  const std::string Name = Dir.File("w.dbf");
+  testing::MakeDbf(Name, {{"D", 'D', 8}, {"N5", 'N', 5}, {"N82", 'N', 8, 2}, {"L", 'L', 1}},
+                   {{{"20240315", "7", "45.50", "T"}}});
+  struct Case {
+    const char* text;
+    int keySize;
+    int decimals;
+    const char* str;  // STR(text) on the record; nullptr: a text key
+    const char* key = nullptr;  // the record's key where it is not STR's text zero-filled
+    // False where a blank record, whose key a new index's size is, cannot
+    // be evaluated (0/0): the key of the record tells the size then.
+    bool indexed = true;
+  } cases[] = {
+      {"YEAR(D)", 5, 0, " 2024"},
+      {"MONTH(D)", 3, 0, "  3"},
+      {"DAY(D)", 3, 0, " 15"},
+      {"N5", 5, 0, "    7"},
+      {"N82", 8, 2, "   45.50"},
+      // Computed: 10 before the point, then the point and the decimals.
+      {"MONTH(D)+1", 10, 0, "         4"},
+      {"N5+1", 10, 0, "         8"},
+      {"N5*2", 10, 0, "        14"},
+      {"YEAR(D)*100+MONTH(D)", 10, 0, "    202403"},
+      {"999999-N5", 10, 0, "    999992"},
+      {"N82+1", 13, 2, "        46.50"},
+      {"N82+N82", 13, 2, "        91.00"},
+      {"N82*N82", 15, 4, "      2070.2500"},
+      {"N82*1.5", 14, 3, "        68.250"},
+      {"N5/2", 13, 2, "         3.50"},
+      {"N82/2", 13, 2, "        22.75"},
+      {"N5/N5", 13, 2, "         1.00", nullptr, false},
+      // A literal: its own digits.
+      {"1", 10, 0, "         1"},
+      {"-1.5", 12, 1, "        -1.5"},
+      {"12.345", 14, 3, "        12.345"},
+      {"123456789012", 13, 0, " 123456789012"},
+      // IIF: the branch taken (a blank record's L is false); the key in
+      // the index's key size.
+      {"IIF(L, N5, N82)", 8, 2, "    7", "00000007"},
+      // Texts of numbers.
+      {"STR(DAY(D))", 3, 0, nullptr},
+      {"DTOS(D)+STR(DAY(D))", 11, 0, nullptr},
+      {"STR(999999-N5, 6)", 6, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TVxDbfNtx Table(nullptr);
+    Table.SetDBFFileName(Name);
+    Table.AccessMode()->SetAccessMode(0x12);
+    Table.Open();
+    std::string Key;
+    if (c.indexed) {
+      auto* Index = static_cast<TVxNtxIndex*>(Table.Indexes()->Add());
+      const std::string File = Dir.File("w.ntx");
+      Index->SetNTXFileName(File);
+      Index->SetKeyExpresion(c.text);
+      Index->CreateIndex(true);
+      int KeySize = -1, Decimals = -1;
+      HeaderKey(File, KeySize, Decimals);
+      EXPECT_EQ(KeySize, c.keySize);
+      EXPECT_EQ(Decimals, c.decimals);
+      int RecNo = 0;
+      ASSERT_TRUE(Index->GetLastKey(Key, RecNo));
+    } else {
+      TVxDbfExprParser P(&Table, poExtSyntax, TFilterOptions(), "", "");
+      P.SetKeyMode(true);
+      P.SetKeyExpr(c.text, TFilterOptions(), "", poExtSyntax);
+      Table.First();
+      Key = P.KeyString();
+      EXPECT_EQ(P.KeyDecimals(), c.decimals);
+    }
+    EXPECT_EQ(Key.size(), static_cast<size_t>(c.keySize));
+    if (c.str == nullptr) continue;
+    TVxDbfExprParser P(&Table, poExtSyntax, TFilterOptions(), "", "");
+    P.SetFilterExpr("STR(" + std::string(c.text) + ") = ' '", TFilterOptions(), "", poExtSyntax);
+    Table.First();
+    EXPECT_EQ(VarToStr(P.EvaluateNode(P.Root()->Left)), c.str);
+    EXPECT_EQ(Key, c.key ? std::string(c.key) : KeyOfStr(c.str));
   }
 }
 
@@ -210,6 +321,58 @@ TEST(DbfNumberTextIndex, AnIndexOnStrHoldsTheKeysTheDosProgramsSeek) {
     EXPECT_EQ(N.Index->SeekKey(Keys[RecNo - 1], false, false, 0), RecNo) << Keys[RecNo - 1];
   const TNtxCheckResult R = N.Index->Check();
   EXPECT_TRUE(R.Ok()) << R.Text();
+}
+
+// A number key is as wide as its number: an index on YEAR walks the years
+// in order (keys cut to one character would put 2024 before 5).
+TEST(DbfNumberWidths, AnIndexOnYearWalksTheYearsInOrder) {
+  TIndexedNumbers N({"D", 'D', 8}, {"20240101", "20230101", "00050101", "09990101", ""}, "YEAR(D)");
+  std::vector<int> Order;
+  std::vector<std::string> Keys;
+  for (N.Table.First(); !N.Table.Eof(); N.Table.Next()) {
+    Order.push_back(N.Table.RecNo());
+    Keys.push_back(N.Index->EvaluateKey());
+  }
+  EXPECT_EQ(Order, (std::vector<int>{5, 3, 4, 2, 1}));
+  EXPECT_EQ(Keys, (std::vector<std::string>{"00000", "00005", "00999", "02023", "02024"}));
+}
+
+// An index whose key size its maker chose (a DOS program's, another
+// version's) gets its number keys in that size, never cut: a number too
+// wide for it is asterisks, as STR writes it; the index checks as sound
+// after a key was added to it. The same for a key the evaluator makes and
+// one a field's text gives (N).
+TEST(DbfNumberWidths, NumberKeysAreWrittenInTheIndexsKeySize) {
+  for (const char* Key : {"YEAR(D)", "N"})
+    for (const int Size : {3, 7}) {
+      SCOPED_TRACE(std::string(Key) + " in " + std::to_string(Size));
+      testing::TempDir Dir;
+      testing::MakeDbf(Dir.File("t.dbf"), {{"D", 'D', 8}, {"N", 'N', 4}},
+                       {{{"20240101", "2024"}}, {{"00050101", "5"}}, {{"", ""}}});
+      TVxDbfNtx Table(nullptr);
+      Table.SetDBFFileName(Dir.File("t.dbf"));
+      Table.AccessMode()->SetAccessMode(0x12);
+      Table.Open();
+      auto* Index = static_cast<TVxNtxIndex*>(Table.Indexes()->Add());
+      Index->SetNTXFileName(Dir.File("t.ntx"));
+      Index->SetKeyExpresion(Key);
+      Index->OnCreateIndex = [Size, Key](TObject*, TIndexAttributes& A) {
+        A.KeySize = static_cast<uint16_t>(Size);
+        A.KeyExpr = Key;
+      };
+      Index->CreateIndex(true);
+      Index->OnCreateIndex = nullptr;
+      Table.AppendRecord({VarFromDateTime(EncodeDate(1999, 1, 1)), Variant(1999)});
+      const std::vector<std::string> Expected =
+          Size == 3 ? std::vector<std::string>{"***", "***", "000", "005"}
+                    : std::vector<std::string>{"0000000", "0000005", "0001999", "0002024"};
+      std::vector<std::string> Keys;  // in the index's order
+      for (Table.First(); !Table.Eof(); Table.Next()) Keys.push_back(Index->EvaluateKey());
+      EXPECT_EQ(Keys, Expected);
+      const TNtxCheckResult R = Index->Check();
+      EXPECT_TRUE(R.Ok()) << R.Text();
+      EXPECT_EQ(Index->SeekKey(Size == 3 ? "005" : "0001999", false, false, 0), Size == 3 ? 2 : 4);
+    }
 }
 
 // An index over N(19) holds the keys the DOS programs seek: an integer

@@ -35,7 +35,8 @@ TEST(NtxKeyPlan, KeysAreTheEvaluatorsByteForByte) {
   const char* Keys[] = {"NAME",       "UPPER(NAME)",           "CITY+NAME",
                         "DTOS(BORN)+NAME", "STR(QTY,5)",      "STR(QTY)",
                         "STR(AMOUNT,9,2)+'-'+CITY", "STR(AMOUNT,4)", "STR(QTY,2)+NAME", "UPPER(CITY)+STR(QTY,7)+UPPER(NAME)",
-                        "QTY", "AMOUNT", "BORN", "ACTIVE", "1.5", "12"};
+                        "QTY", "AMOUNT", "BORN", "ACTIVE", "1.5", "12", "STR(999999-QTY,6)", "YEAR(BORN)",
+                        "DTOS(BORN)+STR(DAY(BORN))", "QTY*2-1", "STR(AMOUNT,9)", "STR(AMOUNT)"};
   for (bool Oem : {false, true})
     for (TDbfUpperFold Fold : {ufAuto, ufLocale, ufAscii})
       for (const char* Key : Keys) {
