@@ -426,21 +426,21 @@ void TVxSmartDbf::BindEngineData() {
 
 void TVxSmartDbf::InternalClose() {
   // The indexes' pending pages go first. A write that fails there is raised
-  // once everything else has been let go; but not again the refusal of an
-  // index file replaced or removed beneath the table that was raised
-  // already: its pages have nowhere to go, and that was told.
-  std::vector<std::string> told;
+  // once everything else has been let go; but not the refusal of a file
+  // replaced or removed beneath the table once a refusal of one of its
+  // files was raised: the user was told to open the table again, and the
+  // pages of any of its files have nowhere to go.
+  bool told = FTableStream->ReplacementTold() || (FMemoStream && FMemoStream->ReplacementTold());
   if (FDBFIndexDefs)
     for (int i = 0; i < FDBFIndexDefs->Count(); ++i)
       if (TVxDbfIndexBag* bag = FDBFIndexDefs->GetItem(i); bag->IsOpen() && bag->Stream()->ReplacementTold())
-        told.push_back(bag->Stream()->FileName());
+        told = true;
   std::exception_ptr failure;
   if (FIndexes)
     for (int i = 0; i < FIndexes->Count(); ++i) try {
         if (FIndexes->GetItem(i)->IsOpen()) FIndexes->GetItem(i)->EndUpdate();
       } catch (const EDbfFileError& e) {
-        const bool again = e.Fault() == dffReplaced && std::find(told.begin(), told.end(), e.FileName()) != told.end();
-        if (!failure && !again) failure = std::current_exception();
+        if (!failure && !(told && e.Fault() == dffReplaced)) failure = std::current_exception();
       } catch (...) {
         if (!failure) failure = std::current_exception();
       }

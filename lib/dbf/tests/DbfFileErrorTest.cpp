@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <vector>
 
 #include "dbf/DbfFileError.h"
 #include "dbf/DbfLocks.h"
@@ -160,6 +163,33 @@ TEST(DbfFileError, AFileReplacedOrRebuiltBeneathAnOpenTableIsRefusedOnce) {
       P.T.Open();
       EXPECT_EQ(P.T.RecordCount(), 2000);
     }
+  }
+
+  // Every file of an exclusive open moved over (the table, its memo file
+  // and both indexes, as a restore does): the append and the edit are
+  // refused naming one of the files, and the close, after those refusals,
+  // raises nothing again for another file. The files at the names are
+  // left as they were moved there.
+  {
+    TPeople P(Exclusive);
+    static_cast<TVxNtxIndex*>(P.T.Indexes()->Add())->SetNTXFileName(P.Dir.CopyIn(testing::FixturePath("clipper/p_city.ntx")));
+    P.T.Open();
+    P.T.Edit();
+    P.T.FieldByName("NAME")->SetAsString("Edited before");
+    P.T.Post();
+    std::vector<std::string> Files(std::begin(P.Files), std::end(P.Files));
+    Files.push_back(P.Dir.File("p_city.ntx"));
+    for (const std::string& File : Files) MovedOver(File);
+    const std::map<std::string, std::string> Moved = testing::ReadFilesBelow(P.Dir.Path());
+    EXPECT_THROW(Append(P.T), EDbfFileError);
+    P.T.Cancel();
+    P.T.Edit();
+    P.T.FieldByName("NAME")->SetAsString("Edited after");
+    EXPECT_THROW(P.T.Post(), EDbfFileError);
+    P.T.Cancel();
+    EXPECT_NO_THROW(P.T.Close());
+    EXPECT_FALSE(P.T.Active());
+    EXPECT_EQ(testing::ReadFilesBelow(P.Dir.Path()), Moved);
   }
 
   // Told nothing before, the close of an exclusive open whose index file was
