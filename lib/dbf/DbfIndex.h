@@ -150,6 +150,10 @@ class TIndex : public TCollectionItem {
   // not, so that nothing of the change gets written.
   virtual bool LockIndexForChange() { return LockIndex(); }
   virtual bool UnlockIndex() { return false; }
+  // Under LockIndexForChange, once every lock of the change is had: raises
+  // when the file is no longer the one on the disk under its name; looks
+  // again only when a lock waited since LockIndexForChange looked.
+  virtual void BeforeWrite() {}
   virtual void BeginUpdate(bool) {}
   virtual void EndUpdate() {}
   virtual void DeleteKey(const std::string&, int) {}

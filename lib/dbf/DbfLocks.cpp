@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "dbf/ProxyStream.h"
 #include "rtl/FileLocks.h"
@@ -21,6 +22,23 @@ bool DbfTakeLock(TProxyStream& Stream, int64_t Offset, bool Hold, int Attempts) 
 }
 
 bool DbfUnlockIndex(TProxyStream& Stream) { return Stream.Unlock(DbfIndexLock, DbfLockLength); }
+
+namespace {
+
+thread_local uint64_t LockWaits = 0;
+std::function<void()> WaitHook;
+
+}  // namespace
+
+void DbfWaitForLock() {
+  ++LockWaits;
+  if (WaitHook) WaitHook();
+  DbfWaitSeconds(false, 0.001);
+}
+
+uint64_t DbfLockWaits() { return LockWaits; }
+
+void DbfSetLockWaitHook(std::function<void()> Hook) { WaitHook = std::move(Hook); }
 
 void DbfWaitSeconds(bool /*ProcessMessages*/, double Seconds) {
   // Sleeping rather than spinning: the same wait without burning a core for

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vx {
@@ -69,15 +70,29 @@ bool DbfUnlockBytes(int Handle, int64_t Offset, int64_t Length);
 // ProcessMessages is accepted and ignored.
 void DbfWaitSeconds(bool ProcessMessages, double Seconds);
 
+// One wait of a lock loop: counted (DbfLockWaits), shown to the hook
+// (DbfSetLockWaitHook), then 1 ms of DbfWaitSeconds.
+void DbfWaitForLock();
+// How many times this thread has waited for a lock. A wait lets time pass
+// in which other programs may do what the lock protocol does not keep them
+// from, such as moving another file over a name: what a change found out
+// about its files before the wait is found out again after it
+// (TDbfFileFollower).
+uint64_t DbfLockWaits();
+// Called by every wait of a lock loop, in the waiting thread, before it
+// waits (empty: nothing): a test acts there while the engine waits for
+// a lock it holds. Set it while no lock loop runs in another thread.
+void DbfSetLockWaitHook(std::function<void()> Hook);
+
 // Tries Lock (a callable answering true when it locked) up to Attempts
-// times (at least once), waiting 1 ms after each failure; true as soon as
-// one try succeeds.
+// times (at least once), waiting (DbfWaitForLock) after each failure; true
+// as soon as one try succeeds.
 template <typename TTryLock>
 bool DbfLockWithRetry(const TTryLock& Lock, int Attempts) {
   for (int attempt = 1;; ++attempt) {
     if (Lock()) return true;
     if (attempt >= Attempts) return false;
-    DbfWaitSeconds(false, 0.001);
+    DbfWaitForLock();
   }
 }
 

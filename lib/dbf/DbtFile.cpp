@@ -100,9 +100,11 @@ void TVxDbtFile::Lock() {
     FStream->Unlock(DbfMemoLock, DbfLockLength);
     throw Exception("TVxSmartDbf: Can not lock memo file \"" + FFileName + "\": another program is writing a memo");
   }
+  FStream->Follower().Locked();
 }
 
 void TVxDbtFile::Unlock() {
+  FStream->Follower().Unlocked();
   if (DosLock()) FStream->Unlock(DbfDosMemoLock, DbfLockLength);
   FStream->Unlock(DbfMemoLock, DbfLockLength);
 }
@@ -110,7 +112,6 @@ void TVxDbtFile::Unlock() {
 uint32_t TVxDbtFile::Append(bool Blocks, const std::function<std::string(uint32_t Place)>& Content) {
   Lock();
   TFinally Release([this] { Unlock(); });
-  FStream->CheckFileOnDisk("TVxSmartDbf: ");
   bool Dos = DosHeader();
   uint32_t NextFree = 0;
   if (Dos) {
@@ -142,11 +143,11 @@ void TVxDbtFile::Rewrite(uint32_t Offset, const std::string& Data, uint32_t OldS
                            {static_cast<int64_t>(Data.size()), OldSize, FFileName}));
   Lock();
   TFinally Release([this] { Unlock(); });
-  FStream->CheckFileOnDisk("TVxSmartDbf: ");
   WriteAt(Offset, Data);
 }
 
 void TVxDbtFile::WriteAt(uint32_t Offset, const std::string& Data) {
+  FStream->Follower().BeforeWrite("TVxSmartDbf: ");
   errno = 0;
   if (FStream->Seek(Offset, 0) != Offset ||
       FStream->Write(Data.data(), static_cast<int>(Data.size())) != static_cast<int>(Data.size()))

@@ -72,9 +72,13 @@ class TVxDbtFile {
   void Rewrite(uint32_t Offset, const std::string& Data, uint32_t OldSize);
 
  private:
+  // Writes under the locks, once the file is found under its name
+  // (TDbfFileFollower::BeforeWrite: looked at again only when a lock
+  // waited since).
   void WriteAt(uint32_t Offset, const std::string& Data);
   // Takes the locks of a write (above), tried WaitBusyRes times each, and
-  // releases them; Lock raises, holding none, when one stays taken.
+  // releases them; Lock raises, holding none, when one stays taken. They
+  // are the moments Locked and Unlocked of the file's follower.
   void Lock();
   void Unlock();
   // A shared open of a file on the disk, where DOS programs write beside us.

@@ -390,6 +390,10 @@ bool TVxNtxIndex::LockTree(bool ForChange) {
 
 bool TVxNtxIndex::UnlockIndex() { return IsOpen() && FTree.Unlock(); }
 
+void TVxNtxIndex::BeforeWrite() {
+  if (IsOpen()) FTree.BeforeWrite();
+}
+
 void TVxNtxIndex::BeginUpdate(bool UnlockAfter) {
   if (IsOpen()) FTree.BeginUpdate(UnlockAfter);
 }

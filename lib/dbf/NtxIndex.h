@@ -172,6 +172,7 @@ class TVxNtxIndex : public TIndex {
   bool LockIndex() override;
   bool LockIndexForChange() override;
   bool UnlockIndex() override;
+  void BeforeWrite() override;
   void BeginUpdate(bool UnlockAfter) override;
   void EndUpdate() override;
   void DeleteKey(const std::string& Key, int RecNo) override;

@@ -1,7 +1,6 @@
 #include "dbf/NtxTree.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "dbf/DbfFileError.h"
 #include "dbf/DbfLocks.h"
@@ -13,12 +12,6 @@
 namespace vx {
 
 namespace {
-
-// The system clock in nanoseconds since 1970, as change times are kept.
-int64_t ClockNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // Deeper trees are taken as damaged: a tree of 1024-byte pages with at
 // least two children per page stays far below this depth.
@@ -203,12 +196,10 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
   FStream = Stream;
   FHeader = Header;
   FPages.Setup(Stream, &FLayout, FileName, Crypt);
-  FLocalStamps = Stream->StampsAreLocal();
-  FFineStamps = FLocalStamps && Stream->StampsAreFine();
-  TakeStamp(false);
+  const bool Local = Stream->StampsAreLocal();
+  Follower().FollowCopy(Local, Local && Stream->StampsAreFine());
+  Follower().Unlocked();
   FDefinition = DefinitionOf(Header);
-  FReadUnderLock = false;
-  FCheckedUnderLock = false;
   SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
   FLockCount = 0;
   InUpdate = false;
@@ -219,8 +210,7 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
 
 void TVxNtxTree::Detach() {
   FPages.Clear();
-  FReadUnderLock = false;
-  FCheckedUnderLock = false;
+  if (FStream) Follower().Unlocked();
   FStream = nullptr;
   FHeader = nullptr;
   FLockCount = 0;
@@ -248,23 +238,26 @@ TNtxPage TVxNtxTree::Page(uint32_t Offset) { return TNtxPage(FPages.GetPage(Offs
 
 // --- Sharing ---------------------------------------------------------------------
 
-bool TVxNtxTree::LockByte() {
-  if (!DbfLockIndex(*FStream, false, WaitBusyRes)) return false;
+TDbfFileFollower& TVxNtxTree::Follower() const { return FStream->Follower(); }
+
+bool TVxNtxTree::LockOutermost() {
+  if (!NoLockBytes && !DbfLockIndex(*FStream, false, WaitBusyRes)) return false;
   FLockCount = 1;
-  FReadUnderLock = false;
-  FCheckedUnderLock = false;
+  Follower().Locked();
   return true;
+}
+
+bool TVxNtxTree::UnlockOutermost() {
+  if (FLockCount == 0) return false;
+  FLockCount = 0;
+  Follower().Unlocked();
+  return NoLockBytes || DbfUnlockIndex(*FStream);
 }
 
 bool TVxNtxTree::LockFresh(bool ForChange) {
   if (!Lock()) return false;
   try {
-    if (Refreshes()) {
-      RereadHeader(ForChange);
-    } else if (ForChange && !NoLockBytes && !FCheckedUnderLock) {
-      CheckFileOnDisk();
-      FCheckedUnderLock = true;
-    }
+    if (Refreshes()) RereadHeader(ForChange);
   } catch (...) {
     Unlock();
     throw;
@@ -272,51 +265,39 @@ bool TVxNtxTree::LockFresh(bool ForChange) {
   return true;
 }
 
+void TVxNtxTree::RefreshHeader() {
+  if (Refreshes()) RereadHeader(false);
+}
+
 template <typename F>
 auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed) -> decltype(Body()) {
-  if (!Lock()) return Failed;
+  if (!LockFresh(false)) return Failed;
   TFinally Release([this] { Unlock(); });
-  RefreshHeader();
   return Body();
 }
 
-bool TVxNtxTree::UnlockByte() {
-  if (FLockCount == 0) return false;
-  FLockCount = 0;
-  FReadUnderLock = false;
-  FCheckedUnderLock = false;
-  return DbfUnlockIndex(*FStream);
-}
+void TVxNtxTree::BeforeWrite() { Follower().BeforeWrite("TVxNtxIndex: "); }
 
 // Not with NoLockBytes (opened ShareExclusive or ShareDenyWrite, no other
 // program writes the file: the header image changes only through this
 // tree), nor during an update or a bulk load.
-void TVxNtxTree::RereadHeader(bool ThroughName) {
-  // The clock before the stamp: a write after this reading gets a later
-  // change time than a settled stamp (FileStampIsSettled). The writers
-  // take the index lock this tree holds, so none is half done meanwhile.
-  const int64_t Now = ClockNow();
-  const TFileStamp Stamp = ThroughName ? FStream->CheckedStamp("TVxNtxIndex: ") : FStream->Stamp();
-  if (ThroughName) FCheckedUnderLock = FLockCount > 0;
-  // The file as it was when its header was last read, and nothing written
-  // since: the header need not be read again.
-  if (FLocalStamps && Stamp == FStamp && FHeaderReadAt != 0 &&
-      (FFineStamps || FileStampIsSettled(FStamp, FHeaderReadAt))) {
-    FReadUnderLock = FLockCount > 0;
-    return;
-  }
+void TVxNtxTree::RereadHeader(bool ForChange) {
+  // The writers take the index lock this tree holds, so none is half done
+  // meanwhile.
+  if (Follower().LookAtCopy(ForChange, "TVxNtxIndex: ")) return;
+  const TFileStamp Stamp = Follower().Looked();
   unsigned char Old[NtxHdrVolatileSize];
   std::memcpy(Old, FHeader, NtxHdrVolatileSize);
   if (FStream->ReadAt(0, FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) Damaged("the header cannot be read");
   // The counter tells of every update; a file rewritten whole (a build,
   // Zap, a DOS program's REINDEX) may come back with the same counter and
   // root, but not with the same stamp.
-  if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0 || Stamp != FStamp) {
+  if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0 || Stamp != Follower().CopyStamp()) {
     ++FChanges;
     FPages.Clear();
     if (Stamp.Size >= 0) FPages.SetFileSize(static_cast<uint64_t>(Stamp.Size));
     else FPages.RefreshFileSize();
-    if (!ThroughName) CheckFileOnDisk();
+    if (!ForChange) CheckFileOnDisk();
     // Still the same index, whose pages another writer may size otherwise:
     // the whole header is taken then.
     unsigned char Page[NtxPageSize];
@@ -331,12 +312,10 @@ void TVxNtxTree::RereadHeader(bool ThroughName) {
       }
     }
     CheckRootAndFreeList();
-    // Taken once the new state is read and found sound: a header found
-    // damaged is read and refused again next time.
-    FStamp = Stamp;
   }
-  FHeaderReadAt = Now;
-  FReadUnderLock = FLockCount > 0;
+  // Taken once the new state is read and found sound: a header found
+  // damaged is read and refused again next time.
+  Follower().CopyRead();
 }
 
 TVxNtxTree::TDefinition TVxNtxTree::DefinitionOf(const unsigned char* Header) {
@@ -364,13 +343,6 @@ void TVxNtxTree::Refuse(const TDefinition& Now) const {
 
 void TVxNtxTree::CheckFileOnDisk() const { FStream->CheckFileOnDisk("TVxNtxIndex: "); }
 
-void TVxNtxTree::TakeStamp(bool HeaderWritten) {
-  // The clock before the stamp, as for a reading of the header.
-  const int64_t Now = ClockNow();
-  FStamp = FStream->Stamp();
-  FHeaderReadAt = HeaderWritten ? Now : 0;
-}
-
 void TVxNtxTree::BeginUpdate(bool UnlockAfter) {
   if (InUpdate || !Lock()) return;
   TFinally Release([&] {
@@ -378,8 +350,10 @@ void TVxNtxTree::BeginUpdate(bool UnlockAfter) {
   });
   RefreshHeader();
   // The stamp read under this lock tells the size.
-  if (FReadUnderLock && FStamp.Size >= 0) FPages.SetFileSize(static_cast<uint64_t>(FStamp.Size));
-  else FPages.RefreshFileSize();
+  if (const TFileStamp& Stamp = Follower().CopyStamp(); Follower().CopyLookedAt() && Stamp.Size >= 0)
+    FPages.SetFileSize(static_cast<uint64_t>(Stamp.Size));
+  else
+    FPages.RefreshFileSize();
   SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
   InUpdate = true;
 }
@@ -388,7 +362,7 @@ void TVxNtxTree::EndUpdate() {
   if (!InUpdate) return;
   InUpdate = false;
   try {
-    if (!FCheckedUnderLock) CheckFileOnDisk();
+    BeforeWrite();
     FPages.Flush();
   } catch (...) {
     // The pages on disk no longer match the cache (or never will): read
@@ -402,13 +376,13 @@ void TVxNtxTree::EndUpdate() {
     NtxWriteAt(FStream, 0, FHeader, NtxHdrVolatileSize, FFileName);
   }
   // The file as this tree wrote it (no other program writes it meanwhile).
-  TakeStamp(!BulkLoading);
+  Follower().Written(!BulkLoading);
 }
 
 void TVxNtxTree::WriteHeader() {
-  CheckFileOnDisk();
+  BeforeWrite();
   NtxWriteAt(FStream, 0, FHeader, NtxPageSize, FFileName);
-  TakeStamp(true);
+  Follower().Written(true);
   FDefinition = DefinitionOf(FHeader);
 }
 
@@ -1118,7 +1092,7 @@ void TVxNtxTree::FreePage(uint32_t Offset) {
 }
 
 void TVxNtxTree::Zap() {
-  CheckFileOnDisk();
+  BeforeWrite();
   const uint16_t OldCounter = Counter();
   FStream->Seek(0, 0);
   FStream->Truncate();
@@ -1135,7 +1109,7 @@ void TVxNtxTree::Zap() {
   AllocatePage();
   // Outside an update nothing else would write the new root.
   if (!InUpdate) FPages.Flush();
-  TakeStamp(false);
+  Follower().Written(false);
 }
 
 int TVxNtxTree::InsertPosition(const TNtxPage& P, const unsigned char* Item) const {

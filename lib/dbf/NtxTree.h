@@ -20,17 +20,19 @@
 //   same counter and root (a DOS program's REINDEX). On a local disk the
 //   header is not read while the stamp stays as it was when the header was
 //   last read and that reading came well after the file's last change (a
-//   later write would have moved the change time). With NoLockBytes
-//   nobody else writes the file, and neither is read again.
+//   later write would have moved the change time): the file's follower
+//   decides (DbfFileFollower.h). With NoLockBytes nobody else writes the
+//   file, and neither is read again.
 // - A file found changed is followed only while it is the same index: its
 //   whole header is read, and one that now describes another index (key or
 //   FOR expression, key size, unique or descending flag: a DOS program's
 //   INDEX ON under the same name) refuses every read and write with a clear
 //   error until the index is opened again; so does a file that is no
 //   longer the one on the disk under its name (another file moved over
-//   it), which is also checked before the tree writes anything: once as
-//   the lock for a change is taken (LockFresh), else as an update ends. A
-//   key the header does not describe is never written.
+//   it), which is also checked before the tree writes anything: as the
+//   lock for a change is taken (LockFresh), and again before the write
+//   when a lock waited since (BeforeWrite). A key the header does not
+//   describe is never written.
 //
 // Keys: entries are ordered by key, compared byte by byte as unsigned
 // characters over at most a given length (a shorter key ends as if followed
@@ -62,10 +64,10 @@
 
 #include "dbf/NtxFormat.h"
 #include "dbf/NtxPageCache.h"
-#include "rtl/FileStamp.h"
 
 namespace vx {
 
+class TDbfFileFollower;
 class TProxyStream;
 class TVxDbfCrypt;
 
@@ -112,38 +114,42 @@ class TVxNtxTree {
 
   // --- Sharing ---------------------------------------------------------------
   // Takes the index lock (nested locks are counted); false when the byte
-  // stays locked by another program after WaitBusyRes attempts.
+  // stays locked by another program after WaitBusyRes attempts. The
+  // outermost lock and its release are the moments Locked and Unlocked of
+  // the file's follower (DbfFileFollower.h), with NoLockBytes too.
   bool Lock() {
-    if (FLockCount > 0 || NoLockBytes) {
+    if (FLockCount > 0) {
       ++FLockCount;
       return true;
     }
-    return LockByte();
+    return LockOutermost();
   }
   // Releases one level; the outermost release unlocks the byte.
   bool Unlock() {
-    if (FLockCount > 1 || (FLockCount == 1 && NoLockBytes)) {
+    if (FLockCount > 1) {
       --FLockCount;
       return true;
     }
-    return UnlockByte();
+    return UnlockOutermost();
   }
   int LockCount() const { return FLockCount; }
-  // Re-reads the file's stamp and header bytes 0-11 (not during an update
-  // or a bulk load, nor with NoLockBytes, nor again under one lock; the
-  // header not when the stamp shows that nothing was written since it was
-  // read) and drops the cache when either changed since this tree last
-  // read or wrote the file: another program updated or rewrote it. Raises
-  // when the file now holds another index or was replaced (above).
-  void RefreshHeader() {
-    if (Refreshes()) RereadHeader(false);
-  }
+  // Re-reads header bytes 0-11 unless the file's stamp shows that the
+  // header read before still stands (DbfFileFollower.h: not during an
+  // update or a bulk load, nor with NoLockBytes, nor again under one
+  // lock), and drops the cache when they or the stamp changed since this
+  // tree last read or wrote the file: another program updated or rewrote
+  // it. Raises when the file now holds another index or was replaced
+  // (above).
+  void RefreshHeader();
   // Lock, then RefreshHeader (the lock given back when that raises). Before
   // a change (ForChange) the stamp is taken through the file's name, which
   // checks in the same call that the name still reaches the file, raising
-  // when it does not; the check holds until the lock is let go, and
-  // EndUpdate does not repeat it.
+  // when it does not.
   bool LockFresh(bool ForChange);
+  // Before the tree writes the file (the follower's BeforeWrite): raises
+  // when its name no longer reaches it; no call to the system when that
+  // was found out under this lock after the last lock that waited.
+  void BeforeWrite();
   // Moves on each time RefreshHeader drops the cache: what was read from
   // the index before it moved may be stale.
   uint32_t Changes() const { return FChanges; }
@@ -241,17 +247,13 @@ class TVxNtxTree {
   struct TWalk;
   struct TUp;
   // The outermost Lock and Unlock, which take and release the byte.
-  bool LockByte();
-  bool UnlockByte();
-  // The file's stamp after this tree read or wrote it. HeaderWritten: the
-  // header image is what this tree has just written under its lock, so it
-  // stands for the file under the stamp as a reading would; else the
-  // header is read again at the next RefreshHeader.
-  void TakeStamp(bool HeaderWritten);
-  bool Refreshes() const { return !InUpdate && !BulkLoading && !NoLockBytes && !FReadUnderLock; }
-  // RefreshHeader's reading and comparing; ThroughName: LockFresh's before
-  // a change.
-  void RereadHeader(bool ThroughName);
+  bool LockOutermost();
+  bool UnlockOutermost();
+  TDbfFileFollower& Follower() const;
+  bool Refreshes() const { return !InUpdate && !BulkLoading && !NoLockBytes; }
+  // RefreshHeader's look, reading and comparing; ForChange: LockFresh's
+  // before a change.
+  void RereadHeader(bool ForChange);
   // What a header says the index is: the parts that make its keys and
   // their order.
   struct TDefinition {
@@ -340,24 +342,9 @@ class TVxNtxTree {
   TNtxLayout FLayout;
   TVxNtxBuffers FPages;
   int FLockCount = 0;
-  // The file's stamp when this tree last read or wrote it.
-  TFileStamp FStamp;
   // The index the file's header described when this tree last read or
   // wrote it whole.
   TDefinition FDefinition;
-  // RefreshHeader has read the header under the lock held now: nobody
-  // following the protocol writes the file before it is let go.
-  bool FReadUnderLock = false;
-  // LockFresh has found the file under its name for a change while the
-  // lock held now was held.
-  bool FCheckedUnderLock = false;
-  // Whether FStamp can stand for the header: the file is on a local disk
-  // (with fine change times: at once, else once the stamp is settled), and
-  // the time (system clock, ns) the header was last read or written under
-  // FStamp, 0 when it was not since the stamp was taken.
-  bool FLocalStamps = false;
-  bool FFineStamps = false;
-  int64_t FHeaderReadAt = 0;
   uint32_t FChanges = 0;
   uint32_t FNextPageOffset = 0;
   bool FFound = false;

@@ -89,11 +89,13 @@ void TProxyStream::Open() {
       break;
     }
     case pstInnerStream:
+      FFollower.Reset();
       FInnerStream->SetPosition(0);
       FInnerOpen = true;
       break;
     case pstOuterStream:
       if (FOuterStream == nullptr) return;
+      FFollower.Reset();
       FOuterStream->SetPosition(0);
       FOuterOpen = true;
       break;
@@ -105,15 +107,17 @@ void TProxyStream::CreateFile() {
     case pstFile:
       FHandle = FileCreate(FFileName);
       FOpenError = FHandle < 0 ? errno : 0;
-      if (FHandle >= 0) NoteOpened(MapPath(FFileName));
+      NoteOpened(FHandle >= 0 ? MapPath(FFileName) : std::string());
       break;
     case pstInnerStream:
+      FFollower.Reset();
       FInnerStream->SetSize(0);
       FInnerStream->SetPosition(0);
       FInnerOpen = true;
       break;
     case pstOuterStream:
       if (FOuterStream == nullptr) return;
+      FFollower.Reset();
       FOuterStream->SetSize(0);
       FOuterStream->SetPosition(0);
       FOuterOpen = true;
@@ -128,6 +132,7 @@ std::string TProxyStream::OpenFailure() const {
 
 void TProxyStream::Close() {
   if (!IsOpen()) return;
+  FFollower.Reset();
   switch (FProxyStreamType) {
     case pstFile:
       FileClose(FHandle);
@@ -232,6 +237,7 @@ TFileStamp TProxyStream::Stamp() const { return FProxyStreamType == pstFile ? Fi
 // The path as it was mapped at the open, made absolute: a later change of
 // the current folder does not move it.
 void TProxyStream::NoteOpened(std::string DiskPath) {
+  FFollower.Reset();
   if (FHandle < 0) return;
   FOpened = FileGetStamp(FHandle);
   FReplacementTold = false;
@@ -242,7 +248,10 @@ void TProxyStream::NoteOpened(std::string DiskPath) {
 }
 
 bool TProxyStream::IsFileOnDisk() const {
-  return FProxyStreamType != pstFile || !IsOpen() || FileStampOnDisk(FDiskPath).SameFile(FOpened);
+  if (FProxyStreamType != pstFile || !IsOpen()) return true;
+  if (!FileStampOnDisk(FDiskPath).SameFile(FOpened)) return false;
+  FFollower.NameChecked();
+  return true;
 }
 
 void TProxyStream::CheckFileOnDisk(const std::string& Who) const {
@@ -260,6 +269,7 @@ TFileStamp TProxyStream::CheckedStamp(const std::string& Who) const {
   if (FProxyStreamType != pstFile || !IsOpen()) return Stamp();
   TFileStamp OnDisk = FileStampOnDisk(FDiskPath);
   if (!OnDisk.SameFile(FOpened)) RaiseNotOnDisk(Who);
+  FFollower.NameChecked();
   return OnDisk;
 }
 

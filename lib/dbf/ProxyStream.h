@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "dbf/DbfFileFollower.h"
 #include "rtl/EnumType.h"
 #include "rtl/Event.h"
 #include "rtl/FileStamp.h"
@@ -137,6 +138,9 @@ class TProxyStream : public TPersistent {
   // Whether CheckFileOnDisk has raised since the file was opened: its
   // caller was told that the file is no longer the one on the disk.
   bool ReplacementTold() const { return FReplacementTold; }
+  // What the open knows of the file, through the lock protocol's moments
+  // (DbfFileFollower.h); every check of the name above counts for it.
+  TDbfFileFollower& Follower() const { return FFollower; }
   // pstFile: the stamp of the file its name reaches, after the check of
   // CheckFileOnDisk, which it raises as that does: the same call to the
   // system gives both, and the stamp is then the open file's. The streams:
@@ -160,6 +164,7 @@ class TProxyStream : public TPersistent {
   std::string FDiskPath;
   TFileStamp FOpened;
   mutable bool FReplacementTold = false;
+  mutable TDbfFileFollower FFollower{*this};
   void NoteOpened(std::string DiskPath);
   [[noreturn]] void RaiseNotOnDisk(const std::string& Who) const;
   std::unique_ptr<TAccessMode> FAccessMode;

@@ -431,14 +431,14 @@ class TVxSmartDbf : public TDataSet {
   Variant LookupResult(TField* Field);
   void SetupTableStream();
   void WriteEndMark();
-  // Raises, before a change writes anything, when the table's file is no
-  // longer the one on the disk under its name, nor, for a table that locks
-  // nothing, one of its index files (ProxyStream.h; CheckIndexFilesOnDisk
-  // the index files alone).
-  void CheckFilesOnDisk();
-  void CheckIndexFilesOnDisk();
+  // Raises, before a change writes anything and once it has every lock it
+  // takes, when the table's file is no longer the one on the disk under
+  // its name, nor one of the index files Changed (the indexes the change
+  // locked), nor, for a table that locks nothing, any of its index files
+  // (DbfFileFollower.h).
+  void CheckFilesBeforeWrite(const std::vector<TIndex*>& Changed);
   // Writes a record image (enciphered when the cipher is on) in its place,
-  // once CheckFilesOnDisk passed; a cached copy of the record takes the
+  // once CheckFilesBeforeWrite passed; a cached copy of the record takes the
   // image too.
   void WriteRecordImage(int RecNo, const char* Image);
   template <typename TChange>

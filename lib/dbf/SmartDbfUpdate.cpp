@@ -60,20 +60,24 @@ void TVxSmartDbf::InternalEdit() {
   }
 }
 
-// Before the first write of a change: a file moved over the table's, or
-// over an index file that keeps its pages until the table closes (it locks
-// nothing), would not hold what is written. A shared table's indexes are
-// checked as their locks are taken for the change (LockIndexForChange),
-// which holds until the locks are let go.
-void TVxSmartDbf::CheckFilesOnDisk() {
-  FTableStream->CheckFileOnDisk("TVxSmartDbf: ");
-  CheckIndexFilesOnDisk();
-}
-
-void TVxSmartDbf::CheckIndexFilesOnDisk() {
-  if (!SharingLocksNothing() || FDBFIndexDefs == nullptr) return;
-  for (int i = 0; i < FDBFIndexDefs->Count(); ++i)
-    if (TVxDbfIndexBag* Bag = FDBFIndexDefs->GetItem(i); Bag->IsOpen()) Bag->Stream()->CheckFileOnDisk("TVxSmartDbf: ");
+// Before the first write of a change, once every lock it takes is had: a
+// file moved over the table's name, or over the name of an index file the
+// change writes, would not hold what is written. Each was looked at
+// through its name as its lock was taken (the table's size, an index's
+// stamp), and is looked at again only when a lock waited since: while a
+// lock waits, another program may move a file over a name. A table that
+// locks nothing also checks its other index files, which keep their pages
+// until the table closes.
+void TVxSmartDbf::CheckFilesBeforeWrite(const std::vector<TIndex*>& Changed) {
+  FTableStream->Follower().BeforeWrite("TVxSmartDbf: ");
+  if (SharingLocksNothing()) {
+    if (FDBFIndexDefs)
+      for (int i = 0; i < FDBFIndexDefs->Count(); ++i)
+        if (TVxDbfIndexBag* Bag = FDBFIndexDefs->GetItem(i); Bag->IsOpen())
+          Bag->Stream()->Follower().BeforeWrite("TVxSmartDbf: ");
+    return;
+  }
+  for (TIndex* Index : Changed) Index->BeforeWrite();
 }
 
 void TVxSmartDbf::WriteRecordImage(int RecNo, const char* Image) {
@@ -147,6 +151,7 @@ class TIndexChange {
     }
   }
   const std::vector<TMove>& Moves() const { return FMoves; }
+  const std::vector<TIndex*>& Locked() const { return FLocked; }
 
  private:
   std::vector<TMove> FMoves;
@@ -174,6 +179,7 @@ void TVxSmartDbf::InternalPost() {
     UnlockRecord(RecNo);
     FTableStream->Seek(Position, 0);
   });
+  TDbfFollowedSpan Span(FTableStream->Follower());
   if (!ReadLookupRecord(RecNo) || FEditImage.size() != static_cast<size_t>(FRecordSize) ||
       std::memcmp(FLookupBuffer, FEditImage.data(), FEditImage.size()) != 0)
     throw Exception(GetMessageText(RecordChangedMessage));
@@ -192,7 +198,7 @@ void TVxSmartDbf::InternalPost() {
       if (Move.OldIn != Move.NewIn || (Move.NewIn && Move.Key != Move.OldKey)) Change.Add(std::move(Move));
     }
   Change.LockAll("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
-  CheckFilesOnDisk();
+  CheckFilesBeforeWrite(Change.Locked());
   WriteRecordImage(RecNo, Buffer);
   FEditImage.clear();
   Change.Apply(!SharingLocksNothing(), RecNo);
@@ -202,8 +208,9 @@ void TVxSmartDbf::InternalPost() {
 void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
   if (!LockHeader()) throw Exception("TVxSmartDbf.InternalAddRecord: Can not lock DBF header.");
   TFinally ReleaseHeader([&] { UnlockHeader(); });
+  TDbfFollowedSpan Span(FTableStream->Follower());
   // One call gives the file's size and finds the file under its name
-  // (CheckFilesOnDisk), before anything is written.
+  // (CheckFilesBeforeWrite), before anything is written.
   int Count = 0;
   errno = 0;
   if (!RecordsInSize(FTableStream->CheckedSize("TVxSmartDbf: "), Count))
@@ -220,7 +227,7 @@ void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
       if (Index->IsOpen()) Change.Add({Index, Index->EvaluateKey(), {}});
     }
   Change.LockAll("TVxSmartDbf.InternalAddRecord: Can not add key to index file (FLock is false).");
-  CheckIndexFilesOnDisk();
+  CheckFilesBeforeWrite(Change.Locked());
   // Over the end mark, when there is one.
   WriteRecordImage(RecNo, Buffer);
   FHeader.SetRecordCount(Number);
@@ -275,9 +282,10 @@ void TVxSmartDbf::SetRecordDeleted(bool Deleted) {
     UnlockRecord(RecNo);
     FTableStream->Seek(Position, 0);
   });
+  TDbfFollowedSpan Span(FTableStream->Follower());
   if (ReadLookupRecord(RecNo)) std::memcpy(Buffer, FLookupBuffer, static_cast<size_t>(FRecordSize));
   Buffer[0] = static_cast<char>(Deleted ? DbfDeletedMark : DbfLiveMark);
-  CheckFilesOnDisk();
+  CheckFilesBeforeWrite({});
   WriteRecordImage(RecNo, Buffer);
   if (!FFastPostRecord) {
     SyncToAcceptedRecord(RecNo);

@@ -9,16 +9,21 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <random>
 #include <thread>
 
 #include "data/Field.h"
+#include "dbf/DbfFileError.h"
+#include "dbf/DbfLocks.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxCheck.h"
 #include "dbf/NtxFormat.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
 #include "rtl/FileStamp.h"
 #include "testing/TestSupport.h"
 #include "testing/dbf/DbfTestTables.h"
@@ -599,6 +604,87 @@ TEST(SmartDbfUpdate, AFileMovedOverAnOpenTablesFileIsNoticedBeforeAnyWrite) {
       EXPECT_THROW(A.Append("NEW", "Y", 3, true), Exception) << "nor to a removed file";
       A.T.Cancel();
     }
+}
+
+// Runs Act at the first wait for a lock while it lives (the engine waits
+// for a lock another program holds), and no more.
+class TAtFirstLockWait {
+ public:
+  explicit TAtFirstLockWait(std::function<void()> Act) : FAct(std::move(Act)) {
+    DbfSetLockWaitHook([this] {
+      if (FDone) return;
+      FDone = true;
+      FAct();
+    });
+  }
+  ~TAtFirstLockWait() { DbfSetLockWaitHook(nullptr); }
+  bool Done() const { return FDone; }
+
+ private:
+  std::function<void()> FAct;
+  bool FDone = false;
+};
+
+// Another program holds a lock that a change takes (the record's, or an
+// index's taken after the others); while the change waits for it, another
+// file is moved over the table's or an index's name, and the lock is let
+// go. The change refuses, naming the file, and writes nothing: not into
+// the file that lost its name, nor into the one at the name, nor an index
+// key of a record the table at the name does not hold.
+TEST(SmartDbfUpdate, AFileMovedOverWhileAChangeWaitsForALockIsNoticedBeforeAnyWrite) {
+  enum TLock { RecordLock, SecondIndexLock };
+  struct Case {
+    const char* What;
+    TLock Held;
+    const char* Moved;
+    bool Edit;
+  } Cases[] = {
+      {"append, the table moved while the record lock waits", RecordLock, "people.dbf", false},
+      {"append, the table moved while an index lock waits", SecondIndexLock, "people.dbf", false},
+      {"append, the first index moved while the second's lock waits", SecondIndexLock, "name.ntx", false},
+      {"edit, the table moved while an index lock waits", SecondIndexLock, "people.dbf", true},
+      {"edit, the first index moved while the second's lock waits", SecondIndexLock, "name.ntx", true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TempDir Dir;
+    std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"name.ntx", "NAME"}, {"city.ntx", "CITY"}}, 3);
+    const std::string Table = Dir.File("people.dbf"), Moved = Dir.File(C.Moved);
+    TTable A(Table, Ntx);
+    if (C.Edit) A.T.SetRecNo(1);
+    const std::string HeldFile = C.Held == RecordLock ? Table : Ntx[1];
+    const int64_t HeldByte = C.Held == RecordLock ? DbfRecordLock(4) : DbfIndexLock;
+    const int Holder = FileOpen(HeldFile, fmOpenReadWrite | fmShareDenyNone);
+    ASSERT_TRUE(DbfLockBytes(Holder, HeldByte, 1));
+    // The file that loses its name stays reachable through a second one.
+    std::filesystem::create_hard_link(Moved, Dir.File("old"));
+    std::map<std::string, std::string> Before = testing::ReadFilesBelow(Dir.Path());
+    {
+      TAtFirstLockWait MoveOver([&] {
+        std::filesystem::copy_file(Moved, Dir.File("copy"));
+        std::filesystem::rename(Dir.File("copy"), Moved);
+        EXPECT_TRUE(DbfUnlockBytes(Holder, HeldByte, 1));
+      });
+      try {
+        if (C.Edit) {
+          A.T.Edit();
+          A.T.FieldByName("NAME")->SetAsString("EDITED");
+          A.T.FieldByName("CITY")->SetAsString("ELSEWHERE");
+          A.T.Post();
+        } else {
+          A.Append("NEW", "Y", 3, true);
+        }
+        ADD_FAILURE() << "the change was reported";
+      } catch (const EDbfFileError& E) {
+        EXPECT_EQ(E.Fault(), dffReplaced);
+        EXPECT_EQ(E.FileName(), Moved);
+      }
+      EXPECT_TRUE(MoveOver.Done()) << "the change waited for the lock";
+    }
+    A.T.Cancel();
+    FileClose(Holder);
+    EXPECT_EQ(testing::ReadFilesBelow(Dir.Path()), Before) << "nothing written anywhere";
+  }
 }
 
 // Two processes append to one table and edit records of their own, with
