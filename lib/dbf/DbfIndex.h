@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,8 +155,16 @@ class TIndex : public TCollectionItem {
   // when the file is no longer the one on the disk under its name; looks
   // again only when a lock waited since LockIndexForChange looked.
   virtual void BeforeWrite() {}
+  // Whether Error, raised by a reading or a change of the index under its
+  // lock, met the file emptied beneath the lock by another program that
+  // rebuilds it whole (a DOS program's INDEX ON empties the file before it
+  // takes the lock): a reading is done again once the lock is had anew,
+  // a change leaves the file to the rebuild (DropUpdate).
+  virtual bool EmptiedBeneath(const std::exception&) { return false; }
   virtual void BeginUpdate(bool) {}
   virtual void EndUpdate() {}
+  // Ends an update without writing anything.
+  virtual void DropUpdate() {}
   virtual void DeleteKey(const std::string&, int) {}
   virtual void AddKey(const std::string&, int) {}
   virtual void Zap() {}

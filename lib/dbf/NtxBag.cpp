@@ -115,24 +115,36 @@ bool TVxNtxBag::Open() {
   if (!Stream()->IsOpen())
     throw EDbfFileError(DbfOpenFault(Stream()->OpenError()), IndexFileName(),
                         "TVxNtxBag.Open: Open error " + Quoted(IndexFileName()));
-  // Another program may be rewriting the file (a rebuild empties it first):
-  // the header is read under the index lock, like every other read of the
-  // tree. An exclusive or deny-write table holds the lock until the file
-  // closes.
+  // Another program may be rewriting the file: the header is read under
+  // the index lock, like every other read of the tree. A DOS program's
+  // rebuild empties the file before it takes the lock: a header that does
+  // not read whole counts as the lock held by another program, tried as
+  // often; one that never does is left to the index's check of it. An
+  // exclusive or deny-write table holds the lock until the file closes.
+  if (Orders()->Count() == 0) Orders()->Add();
+  TVxNtxOrder* Order = NtxOrder();
   TVxSmartDbf* T = Dbf();
   const bool Held = T && T->SharingLocksNothing();
-  if (T && !DbfLockIndex(*Stream(), Held, T->WaitBusyRes())) {
+  // Why the last attempt failed: the header short (else the lock).
+  bool Short = false;
+  const bool Locked = DbfLockWithRetry(
+      [&] {
+        Short = false;
+        if (T && !DbfLockIndex(*Stream(), Held, 1)) return false;
+        std::memset(Order->Header, 0, sizeof Order->Header);
+        if (Stream()->ReadAt(0, Order->Header, NtxPageSize) == NtxPageSize || !T) return true;
+        DbfUnlockIndex(*Stream());
+        Short = true;
+        return false;
+      },
+      T ? T->WaitBusyRes() : 1);
+  if (!Locked && !Short) {
     Stream()->Close();
     throw EDbfFileError(dffHeld, IndexFileName(), "TVxNtxBag.Open: Can not lock index file " + Quoted(IndexFileName()));
   }
   TFinally Release([&] {
-    if (T && !Held) DbfUnlockIndex(*Stream());
+    if (Locked && T && !Held) DbfUnlockIndex(*Stream());
   });
-  if (Orders()->Count() == 0) Orders()->Add();
-  TVxNtxOrder* Order = NtxOrder();
-  std::memset(Order->Header, 0, sizeof Order->Header);
-  Stream()->Seek(0, 0);
-  Stream()->Read(Order->Header, NtxPageSize);
   std::string OrderName = NtxHeaderText(Order->Header, NtxHdrOrderName, NtxOrderNameSize);
   Order->Name = OrderName.empty() ? DbfIndexBaseName(IndexFileName()) : OrderName;
   Order->KeyExpresion = NtxHeaderText(Order->Header, NtxHdrKeyExpr, NtxExprSize);

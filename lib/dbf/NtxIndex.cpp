@@ -394,12 +394,18 @@ void TVxNtxIndex::BeforeWrite() {
   if (IsOpen()) FTree.BeforeWrite();
 }
 
+bool TVxNtxIndex::EmptiedBeneath(const std::exception& Error) { return IsOpen() && FTree.EmptiedBeneath(Error); }
+
 void TVxNtxIndex::BeginUpdate(bool UnlockAfter) {
   if (IsOpen()) FTree.BeginUpdate(UnlockAfter);
 }
 
 void TVxNtxIndex::EndUpdate() {
   if (IsOpen()) FTree.EndUpdate();
+}
+
+void TVxNtxIndex::DropUpdate() {
+  if (IsOpen()) FTree.DropUpdate();
 }
 
 // --- Cursor -------------------------------------------------------------------------------------

@@ -173,8 +173,10 @@ class TVxNtxIndex : public TIndex {
   bool LockIndexForChange() override;
   bool UnlockIndex() override;
   void BeforeWrite() override;
+  bool EmptiedBeneath(const std::exception& Error) override;
   void BeginUpdate(bool UnlockAfter) override;
   void EndUpdate() override;
+  void DropUpdate() override;
   void DeleteKey(const std::string& Key, int RecNo) override;
   void AddKey(const std::string& Key, int RecNo) override;
   void Zap() override;

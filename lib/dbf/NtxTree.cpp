@@ -240,11 +240,36 @@ TNtxPage TVxNtxTree::Page(uint32_t Offset) { return TNtxPage(FPages.GetPage(Offs
 
 TDbfFileFollower& TVxNtxTree::Follower() const { return FStream->Follower(); }
 
-bool TVxNtxTree::LockOutermost() {
-  if (!NoLockBytes && !DbfLockIndex(*FStream, false, WaitBusyRes)) return false;
-  FLockCount = 1;
-  Follower().Locked();
-  return true;
+bool TVxNtxTree::LockOutermost(bool Fresh, bool ForChange) {
+  // The reason the last attempt failed: the file shorter than its header.
+  bool Short = false;
+  const bool Got = DbfLockWithRetry(
+      [&] {
+        Short = false;
+        if (!NoLockBytes && !DbfLockIndex(*FStream, false, 1)) return false;
+        FLockCount = 1;
+        Follower().Locked();
+        if (!Fresh || !Refreshes()) return true;
+        bool Whole = false;
+        try {
+          Whole = RereadHeader(ForChange);
+        } catch (const EDbfFileError& E) {
+          // Emptied between the stamp and the reading.
+          UnlockOutermost();
+          if (!EmptiedBeneath(E)) throw;
+        } catch (...) {
+          UnlockOutermost();
+          throw;
+        }
+        if (!Whole) {
+          if (FLockCount > 0) UnlockOutermost();
+          Short = true;
+        }
+        return Whole;
+      },
+      NoLockBytes ? 1 : WaitBusyRes);
+  if (Short) Damaged("the header cannot be read");
+  return Got;
 }
 
 bool TVxNtxTree::UnlockOutermost() {
@@ -255,9 +280,10 @@ bool TVxNtxTree::UnlockOutermost() {
 }
 
 bool TVxNtxTree::LockFresh(bool ForChange) {
-  if (!Lock()) return false;
+  if (FLockCount == 0) return LockOutermost(true, ForChange);
+  ++FLockCount;
   try {
-    if (Refreshes()) RereadHeader(ForChange);
+    if (Refreshes() && !RereadHeader(ForChange)) Damaged("the header cannot be read");
   } catch (...) {
     Unlock();
     throw;
@@ -266,14 +292,38 @@ bool TVxNtxTree::LockFresh(bool ForChange) {
 }
 
 void TVxNtxTree::RefreshHeader() {
-  if (Refreshes()) RereadHeader(false);
+  if (Refreshes() && !RereadHeader(false)) Damaged("the header cannot be read");
 }
 
 template <typename F>
-auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed) -> decltype(Body()) {
-  if (!LockFresh(false)) return Failed;
-  TFinally Release([this] { Unlock(); });
-  return Body();
+auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed, const bool& Delivered) -> decltype(Body()) {
+  for (int Attempt = 1;; ++Attempt) {
+    if (Attempt > 1) DbfWaitForLock();
+    if (!LockFresh(false)) return Failed;
+    TFinally Release([this] { Unlock(); });
+    try {
+      return Body();
+    } catch (const EDbfFileError& E) {
+      if (Delivered || FLockCount > 1 || Attempt >= WaitBusyRes || !EmptiedBeneath(E)) throw;
+    }
+  }
+}
+
+bool TVxNtxTree::EmptiedBeneath(const std::exception& Error) const {
+  const auto* E = dynamic_cast<const EDbfFileError*>(&Error);
+  return E != nullptr && E->Fault() == dffDamaged && !NoLockBytes && FStream != nullptr && Emptied();
+}
+
+bool TVxNtxTree::Emptied() const {
+  const int64_t Size = FStream->Stamp().Size;
+  return Size >= 0 && Size < NtxPageSize;
+}
+
+void TVxNtxTree::DropUpdate() {
+  InUpdate = false;
+  FPages.Clear();
+  // The pages the update added are not in the file.
+  SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
 }
 
 void TVxNtxTree::BeforeWrite() { Follower().BeforeWrite("TVxNtxIndex: "); }
@@ -281,11 +331,12 @@ void TVxNtxTree::BeforeWrite() { Follower().BeforeWrite("TVxNtxIndex: "); }
 // Not with NoLockBytes (opened ShareExclusive or ShareDenyWrite, no other
 // program writes the file: the header image changes only through this
 // tree), nor during an update or a bulk load.
-void TVxNtxTree::RereadHeader(bool ForChange) {
+bool TVxNtxTree::RereadHeader(bool ForChange) {
   // The writers take the index lock this tree holds, so none is half done
-  // meanwhile.
-  if (Follower().LookAtCopy(ForChange, "TVxNtxIndex: ")) return;
+  // meanwhile; only a rebuild empties the file before it takes the lock.
+  if (Follower().LookAtCopy(ForChange, "TVxNtxIndex: ")) return true;
   const TFileStamp Stamp = Follower().Looked();
+  if (Stamp.Size >= 0 && Stamp.Size < NtxPageSize) return false;
   unsigned char Old[NtxHdrVolatileSize];
   std::memcpy(Old, FHeader, NtxHdrVolatileSize);
   if (FStream->ReadAt(0, FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) Damaged("the header cannot be read");
@@ -316,6 +367,7 @@ void TVxNtxTree::RereadHeader(bool ForChange) {
   // Taken once the new state is read and found sound: a header found
   // damaged is read and refused again next time.
   Follower().CopyRead();
+  return true;
 }
 
 TVxNtxTree::TDefinition TVxNtxTree::DefinitionOf(const unsigned char* Header) {
@@ -466,6 +518,7 @@ bool TVxNtxTree::LocateKey(std::string_view Key, bool Soft) {
   FFound = false;
   return Locked(
       [&] {
+        FFound = false;
         TWalk W(*this);
         LocateWalk(Root(), Key, Soft, W);
         if (!W.Exact) CheckPath(Key, FLayout.KeySize);
@@ -513,6 +566,7 @@ bool TVxNtxTree::LocateLast(std::string_view Key, bool Soft) {
   FFound = false;
   return Locked(
       [&] {
+        FFound = false;
         TWalk W(*this);
         LocateLastWalk(Root(), Key, Soft, W);
         if (!W.Exact) CheckPath(Key, static_cast<int>(Key.size()));
@@ -694,23 +748,26 @@ bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) { return Last(Entry) == TNtxStep
 TNtxStep TVxNtxTree::StepFrom(TNtxEntry& Cursor, TStepWalk Walk, TNtxStep End) {
   return Locked(
       [&] {
-        const std::string From = FitKey(Cursor.Key);
-        const bool Backward = End == TNtxStep::Bof, On = GoesOn(Cursor, Backward);
+        // The walk moves a copy: a step done again starts from the cursor.
+        TNtxEntry At = Cursor;
+        const std::string From = FitKey(At.Key);
+        const bool Backward = End == TNtxStep::Bof, On = GoesOn(At, Backward);
         TNtxStep Result = End;
         int State = wNotFound;
         for (bool ByRecNo : {true, false}) {
           TWalk W(*this);
           TByRecNo Scope(FByRecNo, ByRecNo);
-          State = (this->*Walk)(Root(), Cursor, Result, W);
+          State = (this->*Walk)(Root(), At, Result, W);
           if (State != wNotFound) break;
         }
-        if (State == wNotFound) Missed(Cursor);
+        if (State == wNotFound) Missed(At);
         if (State != wDone) return End;
         if (Result == TNtxStep::Ok) {
-          Backward ? CheckOrder(Cursor.Key.data(), From.data()) : CheckOrder(From.data(), Cursor.Key.data());
-          Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
+          Backward ? CheckOrder(At.Key.data(), From.data()) : CheckOrder(From.data(), At.Key.data());
+          Give(At.Key, At.RecNo, At.Key, At.RecNo);
           Walked(On, Backward, 1);
         }
+        Cursor = std::move(At);
         return Result;
       },
       TNtxStep::Error);
@@ -1004,15 +1061,20 @@ int TVxNtxTree::PriorReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W
 }
 
 bool TVxNtxTree::ScanKeyRange(std::string_view Lo, std::string_view Hi, const TEntrySink& Sink) {
+  bool Delivered = false;
+  const TEntrySink Deliver = [&](const char* Key, uint32_t RecNo) {
+    Delivered = true;
+    Sink(Key, RecNo);
+  };
   return Locked(
       [&] {
         TWalk W(*this);
-        W.Sink = &Sink;
+        W.Sink = &Deliver;
         ScanWalk(Root(), Lo, std::min(static_cast<int>(Lo.size()), FLayout.KeySize), Hi,
                  std::min(static_cast<int>(Hi.size()), FLayout.KeySize), W);
         return true;
       },
-      false);
+      false, Delivered);
 }
 
 bool TVxNtxTree::FindEntry(const std::function<bool(const char* Key, uint32_t RecNo)>& Match, TNtxEntry& Entry) {

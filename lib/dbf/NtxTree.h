@@ -23,6 +23,15 @@
 //   later write would have moved the change time): the file's follower
 //   decides (DbfFileFollower.h). With NoLockBytes nobody else writes the
 //   file, and neither is read again.
+// - A DOS program's INDEX ON empties the file before it takes the lock and
+//   writes the new index whole: a file shorter than its header is taken as
+//   locked by another program (LockFresh), nothing is written into it, and
+//   a reading or an update that meets the file emptied beneath its lock
+//   (a page beyond its end) is done again once the lock is had anew, or
+//   dropped (DropUpdate). An update that reads no page after the file was
+//   emptied beneath its lock cannot tell without another call to the
+//   system for each update; its pages go into the emptied file, and the
+//   rebuild writes its index over them (pages past its end stay unused).
 // - A file found changed is followed only while it is the same index: its
 //   whole header is read, and one that now describes another index (key or
 //   FOR expression, key size, unique or descending flag: a DOS program's
@@ -58,6 +67,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -122,7 +132,7 @@ class TVxNtxTree {
       ++FLockCount;
       return true;
     }
-    return LockOutermost();
+    return LockOutermost(false, false);
   }
   // Releases one level; the outermost release unlocks the byte.
   bool Unlock() {
@@ -139,17 +149,29 @@ class TVxNtxTree {
   // lock), and drops the cache when they or the stamp changed since this
   // tree last read or wrote the file: another program updated or rewrote
   // it. Raises when the file now holds another index or was replaced
-  // (above).
+  // (above), or is shorter than its header.
   void RefreshHeader();
   // Lock, then RefreshHeader (the lock given back when that raises). Before
   // a change (ForChange) the stamp is taken through the file's name, which
   // checks in the same call that the name still reaches the file, raising
-  // when it does not.
+  // when it does not. An outermost lock that finds the file shorter than
+  // its header gives the lock back and takes it again, as if another
+  // program held it, for as many attempts as a lock: a DOS program that
+  // rebuilds the index empties the file first and takes the lock only
+  // then. Raises when the header never reads whole.
   bool LockFresh(bool ForChange);
   // Before the tree writes the file (the follower's BeforeWrite): raises
   // when its name no longer reaches it; no call to the system when that
   // was found out under this lock after the last lock that waited.
   void BeforeWrite();
+  // Whether Error, raised by a reading of the tree under the outermost
+  // lock, met the file emptied beneath the lock by a program rebuilding it
+  // (it is shorter than its header now): the reading can be done again
+  // once the lock is had anew. Never with NoLockBytes.
+  bool EmptiedBeneath(const std::exception& Error) const;
+  // Ends an update without writing anything (the file was emptied beneath
+  // it, EmptiedBeneath): the cached pages are dropped.
+  void DropUpdate();
   // Moves on each time RefreshHeader drops the cache: what was read from
   // the index before it moved may be stale.
   uint32_t Changes() const { return FChanges; }
@@ -246,14 +268,18 @@ class TVxNtxTree {
  private:
   struct TWalk;
   struct TUp;
-  // The outermost Lock and Unlock, which take and release the byte.
-  bool LockOutermost();
+  // The outermost Lock (with Fresh, LockFresh's) and Unlock, which take
+  // and release the byte.
+  bool LockOutermost(bool Fresh, bool ForChange);
   bool UnlockOutermost();
   TDbfFileFollower& Follower() const;
   bool Refreshes() const { return !InUpdate && !BulkLoading && !NoLockBytes; }
+  // The file is shorter than its header now (one call to the system).
+  bool Emptied() const;
   // RefreshHeader's look, reading and comparing; ForChange: LockFresh's
-  // before a change.
-  void RereadHeader(bool ForChange);
+  // before a change. False, with nothing read, for a file shorter than its
+  // header.
+  bool RereadHeader(bool ForChange);
   // What a header says the index is: the parts that make its keys and
   // their order.
   struct TDefinition {
@@ -269,9 +295,12 @@ class TVxNtxTree {
   // Raises when the file is no longer the one on the disk under its name.
   void CheckFileOnDisk() const;
   // Body's result under the lock (the header re-read first); Failed when
-  // the lock cannot be had.
+  // the lock cannot be had. A Body that meets the file emptied beneath the
+  // lock (EmptiedBeneath) runs again under the lock had anew, unless it
+  // has Delivered something already.
   template <typename F>
-  auto Locked(F Body, decltype(Body()) Failed) -> decltype(Body());
+  auto Locked(F Body, decltype(Body()) Failed, const bool& Delivered = NothingDelivered) -> decltype(Body());
+  static constexpr bool NothingDelivered = false;
   TNtxPage Page(uint32_t Offset);
   int FirstNotBefore(const TNtxPage& P, std::string_view Key, int Len) const;
   void CheckRootAndFreeList();

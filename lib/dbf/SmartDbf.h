@@ -391,7 +391,10 @@ class TVxSmartDbf : public TDataSet {
   // AcceptRecordNo, with the record read for the test copied to Image when
   // it is accepted (Image may be nullptr).
   bool AcceptRecordImage(int RecNo, char* Image);
-  // Runs a fill of the cache through the active index under its lock.
+  // Runs a fill of the cache through the active index under its lock; a
+  // fill that meets the index file emptied beneath the lock by a program
+  // rebuilding it runs again once the lock is had anew (TIndex::
+  // EmptiedBeneath), so Body starts from what it was given each time.
   template <typename Fill>
   void WithIndexLock(TIndex* Index, Fill Body);
   bool ReadThroughIndex() const;

@@ -14,7 +14,9 @@
 #include "data/FieldTypes.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfIndex.h"
+#include "dbf/DbfLocks.h"
 #include "dbf/SmartDbf.h"
 #include "dbf/SmartDbfScope.h"
 #include "rtl/AnsiStrings.h"
@@ -65,9 +67,17 @@ bool TVxSmartDbf::ReadThroughIndex() const {
 
 template <typename Fill>
 void TVxSmartDbf::WithIndexLock(TIndex* Index, Fill Body) {
-  if (!Index->LockIndex()) throw Exception("TDBFDataSet: Can not read from index file (FLock is false).");
-  TFinally unlock([Index] { Index->UnlockIndex(); });
-  Body();
+  for (int attempt = 1;; ++attempt) {
+    if (attempt > 1) DbfWaitForLock();
+    if (!Index->LockIndex()) throw Exception("TDBFDataSet: Can not read from index file (FLock is false).");
+    TFinally unlock([Index] { Index->UnlockIndex(); });
+    try {
+      Body();
+      return;
+    } catch (const EDbfFileError& e) {
+      if (attempt >= FWaitBusyRes || !Index->EmptiedBeneath(e)) throw;
+    }
+  }
 }
 
 void TVxSmartDbf::EmptyCache() {
@@ -156,10 +166,10 @@ void TVxSmartDbf::FillLast() {
 int TVxSmartDbf::ReadIndexBlock(bool Forward) {
   TIndex* index = ActiveIndex();
   int n = 0;
+  const int oldCurrent = FCacheCurrent;
+  const std::string key = index->GetKey();
+  const int recNo = index->GetRecNo();
   WithIndexLock(index, [&] {
-    const int oldCurrent = FCacheCurrent;
-    const std::string key = index->GetKey();
-    const int recNo = index->GetRecNo();
     {
       // The index steps from the cached record at the end it reads towards.
       FCacheCurrent = Forward ? LastSlot() : FirstSlot();
@@ -279,7 +289,9 @@ void TVxSmartDbf::GoToRecord(int RecNo) {
     return;
   }
   bool ok = false;
+  const int wanted = RecNo;
   WithIndexLock(index, [&] {
+    RecNo = wanted;
     ok = index->SetToRecNo(RecNo);
     if (ok && index->GetRecNo() != RecNo) {
       RecNo = index->GetRecNo();

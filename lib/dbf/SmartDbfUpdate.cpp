@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/MessageTable.h"
+#include "dbf/DbfFileError.h"
 #include "dbf/DbfIndex.h"
 #include "dbf/DbfIndexDefs.h"
 #include "dbf/SmartDbf.h"
@@ -137,15 +138,24 @@ class TIndexChange {
   // table keeps its indexes in one update from open to close). An update
   // ends also when a change fails: an index left in it would no longer see
   // what other programs write, and its next update would write its stale
-  // pages.
+  // pages. An index file emptied beneath its lock by a program that
+  // rebuilds it whole from the table (which holds the record already) is
+  // left to that program: nothing goes into the half-written file.
   void Apply(bool OwnUpdate, int RecNo) {
     for (auto& Move : FMoves) {
       if (OwnUpdate) Move.Index->BeginUpdate(true);
+      bool Dropped = false;
       TFinally End([&] {
-        if (OwnUpdate) Move.Index->EndUpdate();
+        if (OwnUpdate && !Dropped) Move.Index->EndUpdate();
       });
-      if (Move.OldIn) Move.Index->DeleteKey(Move.OldKey, RecNo);
-      if (Move.NewIn) Move.Index->AddKey(Move.Key, RecNo);
+      try {
+        if (Move.OldIn) Move.Index->DeleteKey(Move.OldKey, RecNo);
+        if (Move.NewIn) Move.Index->AddKey(Move.Key, RecNo);
+      } catch (const EDbfFileError& E) {
+        if (!OwnUpdate || !Move.Index->EmptiedBeneath(E)) throw;
+        Move.Index->DropUpdate();
+        Dropped = true;
+      }
       Move.Index->OldKey = Move.Key;
       Move.Index->OldRecNo = RecNo;
     }

@@ -687,6 +687,178 @@ TEST(SmartDbfUpdate, AFileMovedOverWhileAChangeWaitsForALockIsNoticedBeforeAnyWr
   }
 }
 
+// A DOS program's INDEX ON ... TO an index's name: it opens the file with
+// truncation, and only then takes the index lock and writes the new index
+// whole.
+class TDosRebuild {
+ public:
+  explicit TDosRebuild(std::string File) : FFile(std::move(File)) {}
+  ~TDosRebuild() { FileClose(FHandle); }
+  void Empty() {
+    FHandle = FileOpen(FFile, fmOpenReadWrite | fmShareDenyNone);
+    ASSERT_GE(FHandle, 0);
+    ASSERT_TRUE(FileTruncate(FHandle));
+  }
+  void WriteWhole(const std::string& Index) {
+    ASSERT_TRUE(DbfLockBytes(FHandle, DbfIndexLock, 1)) << "the engine let the lock go";
+    EXPECT_EQ(FileWriteAt(FHandle, 0, Index.data(), static_cast<int>(Index.size())), static_cast<int>(Index.size()));
+    EXPECT_TRUE(DbfUnlockBytes(FHandle, DbfIndexLock, 1));
+    FileClose(FHandle);
+    FHandle = -1;
+  }
+
+ private:
+  std::string FFile;
+  int FHandle = -1;
+};
+
+// A DOS program rebuilds an index of a table open shared: it empties the
+// file, and takes the lock and writes the index whole while the table
+// waits, as for a lock another program holds: before a seek, a reading
+// through the index, an append or an open; or it empties the file beneath
+// the table's lock, in the middle of a seek, a reading or an append (the
+// index's comparison handler runs there). No "is damaged" error: the
+// readings are done again on the index rebuilt, and an append whose update
+// meets the emptied file (a page it reads is gone) writes nothing into it,
+// leaving its key to the rebuild, which reads the table once it has the
+// lock.
+TEST(SmartDbfUpdate, AnIndexADosProgramRebuildsBeneathASharedOpenIsWaitedFor) {
+  enum TWhen { BeforeTheLock, BeneathTheLock };
+  enum TUse { Seek, ReadThrough, Append, Open };
+  struct Case {
+    const char* What;
+    TWhen When;
+    TUse Use;
+    const char* Appended = "ZZZ";  // last in the order: its pages were not read at the open
+  } Cases[] = {
+      {"a seek, emptied before", BeforeTheLock, Seek},
+      {"a reading through the index, emptied before", BeforeTheLock, ReadThrough},
+      {"an append, emptied before", BeforeTheLock, Append},
+      {"an open, emptied before", BeforeTheLock, Open},
+      {"a seek, emptied beneath the lock", BeneathTheLock, Seek},
+      {"a reading through the index, emptied beneath the lock", BeneathTheLock, ReadThrough},
+      {"an append, emptied beneath the lock", BeneathTheLock, Append},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TempDir Dir;
+    constexpr int Rows = 300;  // pages below the root, read after a comparison there
+    std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, Rows);
+    const std::string Table = Dir.File("people.dbf"), Original = testing::ReadFileBytes(Ntx[0]);
+    TDosRebuild Dos(Ntx[0]);
+    bool EmptyAtComparison = false;
+    TVxDbfNtx A(nullptr);
+    A.SetDBFFileName(Table);
+    A.SetOEM(true);
+    A.AccessMode()->SetAccessMode(0x42);
+    auto* I = static_cast<TVxNtxIndex*>(A.Indexes()->Add());
+    I->SetNTXFileName(Ntx[0]);
+    I->OnCompareKeys = [&](TObject*, const char* Key, const char* Item, unsigned Len, int& c) {
+      if (EmptyAtComparison) {
+        EmptyAtComparison = false;
+        Dos.Empty();
+      }
+      c = std::memcmp(Key, Item, Len);
+    };
+    if (C.Use != Open) A.Open();
+    if (C.Use == ReadThrough) I->SetActive(true);
+    TAtFirstLockWait Rebuild([&] { Dos.WriteWhole(Original); });
+    if (C.When == BeforeTheLock) Dos.Empty();
+    else EmptyAtComparison = true;
+    try {
+      switch (C.Use) {
+        // A key at the end: the pages on its way were not read at the open.
+        case Seek: EXPECT_EQ(I->SeekKey("N\xC9V9", true, false, 0), 10); break;
+        case ReadThrough: {
+          // From the end: the pages there were not read at the open.
+          int Shown = 0;
+          for (A.Last(); !A.Bof(); A.Prior()) ++Shown;
+          EXPECT_EQ(Shown, Rows);
+          break;
+        }
+        case Append: {
+          A.Append();
+          A.FieldByName("NAME")->SetAsString(C.Appended);
+          A.Post();
+          if (C.When == BeneathTheLock) {
+            EXPECT_EQ(std::filesystem::file_size(Ntx[0]), 0u) << "nothing written into the emptied file";
+            // The rebuild, which has read the table with the new record.
+            TTable B(Table, {}, 0x40);
+            auto* R = static_cast<TVxNtxIndex*>(B.T.Indexes()->Add());
+            R->SetNTXFileName(Dir.File("rebuilt.ntx"));
+            R->SetKeyExpresion("NAME");
+            R->CreateIndex(false);
+            B.T.Close();
+            Dos.WriteWhole(testing::ReadFileBytes(Dir.File("rebuilt.ntx")));
+          }
+          EXPECT_EQ(I->SeekKey(C.Appended, true, false, 0), Rows + 1);
+          EXPECT_TRUE(I->Check().Ok()) << I->Check().Text();
+          break;
+        }
+        case Open:
+          A.Open();
+          EXPECT_EQ(I->SeekKey("N\xC9V1", true, false, 0), 2);
+          break;
+      }
+    } catch (const Exception& E) {
+      ADD_FAILURE() << E.Message();
+    }
+    EXPECT_EQ(Rebuild.Done(), C.When == BeforeTheLock || C.Use != Append) << "waited for the rebuild";
+    EXPECT_EQ(I->Tree().LockCount(), 0);
+  }
+}
+
+// Another process rebuilds an index again and again as a DOS program does
+// (empties the file, then takes the lock and writes it whole) while the
+// table seeks and reads through that index: no reading fails.
+TEST(SmartDbfUpdate, SeeksBesideADosProgramRebuildingTheIndexAgainAndAgain) {
+  TempDir Dir;
+  constexpr int Rows = 300;
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, Rows);
+  const std::string Table = Dir.File("people.dbf"), Original = testing::ReadFileBytes(Ntx[0]);
+  int Start[2];
+  ASSERT_EQ(pipe(Start), 0);
+  pid_t Child = fork();
+  if (Child == 0) {
+    char Go = 0;
+    int Code = read(Start[0], &Go, 1) == 1 ? 0 : 1;
+    for (int Round = 0; Round < 200 && Code == 0; ++Round) {
+      const int Handle = FileOpen(Ntx[0], fmOpenReadWrite | fmShareDenyNone);
+      if (Handle < 0 || !FileTruncate(Handle) ||
+          !DbfLockWithRetry([&] { return DbfLockBytes(Handle, DbfIndexLock, 1); }, 100000) ||
+          FileWriteAt(Handle, 0, Original.data(), static_cast<int>(Original.size())) != static_cast<int>(Original.size()) ||
+          !DbfUnlockBytes(Handle, DbfIndexLock, 1))
+        Code = 2;
+      FileClose(Handle);
+    }
+    _exit(Code);
+  }
+  TTable A(Table, Ntx);
+  A.Index(0)->SetActive(true);
+  ASSERT_EQ(write(Start[1], "g", 1), 1);
+  int Status = 0, Seeks = 0, Failures = 0;
+  std::string Failure;
+  while (waitpid(Child, &Status, WNOHANG) == 0) {
+    try {
+      const int Key = Seeks % 37;
+      if (A.Index(0)->SeekKey("N\xC9V" + std::to_string(Key), true, false, 0) != Key + 1) ++Failures;
+      if (Seeks % 10 == 0) {
+        int Shown = 0;
+        for (A.T.Last(); !A.T.Bof() && Shown < 100; A.T.Prior()) ++Shown;
+        if (Shown != 100) ++Failures;
+      }
+    } catch (const Exception& E) {
+      ++Failures;
+      Failure = E.Message();
+    }
+    ++Seeks;
+  }
+  close(Start[0]);
+  close(Start[1]);
+  ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  EXPECT_EQ(Failures, 0) << "of " << Seeks << " seeks; " << Failure;
+}
+
 // Two processes append to one table and edit records of their own, with
 // three indexes open, under the lock protocol: every record and every
 // entry is there once.
