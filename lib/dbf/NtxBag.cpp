@@ -89,6 +89,7 @@ void TVxNtxBag::PrepareStream() {
   S->SetProxyStreamType(StorageType);
   S->SetOuterStream(OuterStream);
   if (TVxSmartDbf* Table = Dbf()) {
+    S->ShareFolder(*Table->TableStream());
     Table->AccessMode()->AccessMode();
     S->SetAccessMode(Table->AccessMode());
     S->OnLockEvent = Table->OnOuterStreamLock;

@@ -137,6 +137,7 @@ void TProxyStream::Close() {
     case pstFile:
       FileClose(FHandle);
       FHandle = -1;
+      FFolder.reset();
       break;
     case pstInnerStream: FInnerOpen = false; break;
     case pstOuterStream: FOuterOpen = false; break;
@@ -235,21 +236,35 @@ bool TProxyStream::Unlock(int64_t Offset, int64_t Length) {
 TFileStamp TProxyStream::Stamp() const { return FProxyStreamType == pstFile ? FileGetStamp(FHandle) : TFileStamp{}; }
 
 // The path as it was mapped at the open, made absolute: a later change of
-// the current folder does not move it.
+// the current folder does not move it. Its folder is kept open (or shared,
+// ShareFolder): a later move of the folder does not move it either.
 void TProxyStream::NoteOpened(std::string DiskPath) {
   FFollower.Reset();
-  if (FHandle < 0) return;
+  if (FHandle < 0) {
+    FFolder.reset();
+    return;
+  }
   FOpened = FileGetStamp(FHandle);
   FReplacementTold = false;
   FDiskPath = std::move(DiskPath);
   std::error_code Error;  // no current folder any more: the path stays as it is
   if (!FDiskPath.empty() && FDiskPath[0] != '/')
     if (const auto Absolute = std::filesystem::absolute(FDiskPath, Error); !Error) FDiskPath = Absolute.string();
+  const std::size_t Slash = FDiskPath.rfind('/');
+  FName = FDiskPath.substr(Slash + 1);
+  const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : FDiskPath.substr(0, Slash);
+  if (!FFolder || FFolder->Path() != Folder) FFolder = std::make_shared<const TFileFolder>(Folder);
+}
+
+TFileStamp TProxyStream::StampOnDisk() const {
+  // A folder that could not be kept open (no right to pass it any more,
+  // too many open files): its path.
+  return FFolder && FFolder->IsOpen() ? FFolder->StampOf(FName) : FileStampOnDisk(FDiskPath);
 }
 
 bool TProxyStream::IsFileOnDisk() const {
   if (FProxyStreamType != pstFile || !IsOpen()) return true;
-  if (!FileStampOnDisk(FDiskPath).SameFile(FOpened)) return false;
+  if (!StampOnDisk().SameFile(FOpened)) return false;
   FFollower.NameChecked();
   return true;
 }
@@ -267,7 +282,7 @@ void TProxyStream::RaiseNotOnDisk(const std::string& Who) const {
 
 TFileStamp TProxyStream::CheckedStamp(const std::string& Who) const {
   if (FProxyStreamType != pstFile || !IsOpen()) return Stamp();
-  TFileStamp OnDisk = FileStampOnDisk(FDiskPath);
+  TFileStamp OnDisk = StampOnDisk();
   if (!OnDisk.SameFile(FOpened)) RaiseNotOnDisk(Who);
   FFollower.NameChecked();
   return OnDisk;

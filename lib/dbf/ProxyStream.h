@@ -88,6 +88,10 @@ class TProxyStream : public TPersistent {
   // (never creates it); a failed open leaves the facade closed without
   // raising. The streams: position 0, open.
   void Open();
+  // pstFile: the next Open or CreateFile finds its file's name through the
+  // folder Other keeps open (a table's, for its memo and index files), when
+  // its file lies in that folder; else it opens the folder itself.
+  void ShareFolder(const TProxyStream& Other) { FFolder = Other.FFolder; }
   // pstFile: creates or empties the file, read and write, no sharing. The
   // streams: emptied, open.
   void CreateFile();
@@ -129,7 +133,9 @@ class TProxyStream : public TPersistent {
   // pstFile: whether the open file is still the one on the disk under its
   // name. Another file moved over the name (mv, rsync, a restore), or the
   // name's removal, leaves the handle on a file nobody reads any more.
-  // One call to the system. The streams: always true.
+  // One call to the system, for the name in the folder as it was when the
+  // file was opened (the folder kept open: a folder moved or renamed since
+  // is not followed, its files stay the open's). The streams: always true.
   bool IsFileOnDisk() const;
   // Raises EDbfFileError (dffReplaced), with a message that starts with Who
   // and names the file, when the file is not IsFileOnDisk: a write to it
@@ -160,12 +166,17 @@ class TProxyStream : public TPersistent {
  private:
   int FHandle = -1;
   int FOpenError = 0;  // errno of the last failed open or create of the file
-  // The open file's disk path (absolute) and stamp, for IsFileOnDisk.
+  // The open file's disk path (absolute), its folder kept open and its
+  // name there, and its stamp, for IsFileOnDisk.
   std::string FDiskPath;
+  std::shared_ptr<const TFileFolder> FFolder;
+  std::string FName;
   TFileStamp FOpened;
   mutable bool FReplacementTold = false;
   mutable TDbfFileFollower FFollower{*this};
   void NoteOpened(std::string DiskPath);
+  // The stamp of what the file's name reaches now.
+  TFileStamp StampOnDisk() const;
   [[noreturn]] void RaiseNotOnDisk(const std::string& Who) const;
   std::unique_ptr<TAccessMode> FAccessMode;
   std::string FFileName;

@@ -137,6 +137,9 @@ class TVxSmartDbf : public TDataSet {
   // The table's indexes and index files; set by the indexed descendant.
   TIndexes* Indexes() const { return FIndexes; }
   TVxDbfIndexDefs* DBFIndexDefs() const { return FDBFIndexDefs; }
+  // The table file's stream; the memo and index files find their names
+  // through the folder it keeps open (TProxyStream::ShareFolder).
+  TProxyStream* TableStream() const { return FTableStream.get(); }
 
   TOnDBEval OnDBEval;
   TLockEvent OnOuterStreamLock;
@@ -348,7 +351,6 @@ class TVxSmartDbf : public TDataSet {
   bool ReadLookupRecord(int RecNo);
   int RecordSize() const { return FRecordSize; }
   const TDbfHeader& Header() const { return FHeader; }
-  TProxyStream* TableStream() const { return FTableStream.get(); }
   TProxyStream* MemoStream() const { return FMemoStream.get(); }
   void SetMemoStream(std::unique_ptr<TProxyStream> Value) { FMemoStream = std::move(Value); }
   TRecordBuffer TemplateBuffer() const { return FTemplateBuffer; }

@@ -107,9 +107,10 @@ TProxyStream* TVxSmartDbf::LobStream() { return FMemoStream.get(); }
 
 namespace {
 
-void SetupMemo(TProxyStream& S, const std::string& Name, TAccessMode* Mode, TProxyStreamType Type, TStream* Outer,
-               const TLockEvent& Lock, const TUnlockEvent& Unlock) {
+void SetupMemo(TProxyStream& S, const TProxyStream& Table, const std::string& Name, TAccessMode* Mode,
+               TProxyStreamType Type, TStream* Outer, const TLockEvent& Lock, const TUnlockEvent& Unlock) {
   S.Close();
+  S.ShareFolder(Table);
   S.SetFileName(Name);
   S.SetAccessMode(Mode);
   S.SetProxyStreamType(Type);
@@ -124,7 +125,7 @@ void TVxSmartDbf::CreateMemoFile(uint8_t Version) {
   if (Version != 0x83) return;
   if (!FMemoStream) CreateMemoStream();
   FAccessMode->AccessMode();
-  SetupMemo(*FMemoStream, MemoFileName(), FAccessMode.get(), FStorageType, FMemoOuterStream, OnOuterStreamLock,
+  SetupMemo(*FMemoStream, *FTableStream, MemoFileName(), FAccessMode.get(), FStorageType, FMemoOuterStream, OnOuterStreamLock,
             OnOuterStreamUnlock);
   FMemoStream->CreateFile();
   if (!FMemoStream->IsOpen())
@@ -137,7 +138,7 @@ void TVxSmartDbf::OpenMemoFile(uint8_t Version) {
   if (Version != 0x83) return;
   if (!FMemoStream) CreateMemoStream();
   FAccessMode->AccessMode();
-  SetupMemo(*FMemoStream, MemoFileName(), FAccessMode.get(), FStorageType, FMemoOuterStream, OnOuterStreamLock,
+  SetupMemo(*FMemoStream, *FTableStream, MemoFileName(), FAccessMode.get(), FStorageType, FMemoOuterStream, OnOuterStreamLock,
             OnOuterStreamUnlock);
   FMemoStream->Open();
   // A table whose memo file is missing does not open: its memos would read
@@ -149,7 +150,7 @@ void TVxSmartDbf::OpenMemoFile(uint8_t Version) {
 
 void TVxSmartDbf::CreatePackMemoFile(const std::string& FileName) {
   if (!FPackMemoStream) CreatePackMemoStream();
-  SetupMemo(*FPackMemoStream, FileName, FAccessMode.get(), pstFile, nullptr, OnOuterStreamLock, OnOuterStreamUnlock);
+  SetupMemo(*FPackMemoStream, *FTableStream, FileName, FAccessMode.get(), pstFile, nullptr, OnOuterStreamLock, OnOuterStreamUnlock);
   FPackMemoStream->CreateFile();
   if (!FPackMemoStream->IsOpen())
     throw Exception("TVxSmartDbf: Create error \"" + FileName + "\": " + FPackMemoStream->OpenFailure());

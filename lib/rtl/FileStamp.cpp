@@ -1,19 +1,23 @@
 #include "rtl/FileStamp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 namespace vx {
 
 namespace {
 
-TFileStamp StampOf(const struct stat& St) {
+TFileStamp StampOfStat(const struct stat& St) {
   TFileStamp Stamp;
   Stamp.Kind = S_ISREG(St.st_mode) ? fkFile : S_ISDIR(St.st_mode) ? fkFolder : fkSpecial;
   Stamp.Device = St.st_dev;
@@ -28,7 +32,8 @@ constexpr unsigned long Ext4Magic = 0xEF53, XfsMagic = 0x58465342, BtrfsMagic = 
 
 std::atomic<bool> FineStampsUsed{true};
 
-// Multigrain change times came with Linux 6.13.
+// Multigrain change times came with Linux 6.13, for the file systems
+// FileStampsAreFine names.
 bool KernelHasFineStamps() {
   static const bool Has = [] {
     struct utsname Name;
@@ -61,12 +66,27 @@ bool MountedAsExt4(dev_t Device) {
 
 TFileStamp FileGetStamp(int Handle) {
   struct stat St;
-  return ::fstat(Handle, &St) == 0 ? StampOf(St) : TFileStamp{};
+  return ::fstat(Handle, &St) == 0 ? StampOfStat(St) : TFileStamp{};
 }
 
 TFileStamp FileStampOnDisk(const std::string& DiskPath) {
   struct stat St;
-  return ::stat(DiskPath.c_str(), &St) == 0 ? StampOf(St) : TFileStamp{};
+  return ::stat(DiskPath.c_str(), &St) == 0 ? StampOfStat(St) : TFileStamp{};
+}
+
+TFileFolder::TFileFolder(std::string DiskPath) : FPath(std::move(DiskPath)) {
+  // O_PATH: the folder is only named through, never read, so that a folder
+  // the user may pass through but not list is kept open too.
+  do FHandle = ::open(FPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); while (FHandle < 0 && errno == EINTR);
+}
+
+TFileFolder::~TFileFolder() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+TFileStamp TFileFolder::StampOf(const std::string& Name) const {
+  struct stat St;
+  return FHandle >= 0 && ::fstatat(FHandle, Name.c_str(), &St, 0) == 0 ? StampOfStat(St) : TFileStamp{};
 }
 
 bool FileStampsAreLocal(int Handle) {

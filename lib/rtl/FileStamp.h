@@ -45,6 +45,35 @@ TFileStamp FileGetStamp(int Handle);
 // or it cannot be examined (the reason in errno).
 TFileStamp FileStampOnDisk(const std::string& DiskPath);
 
+// A folder kept open, so that the names in it are examined relative to it:
+// the system then looks up one name, not every folder of a path (a stat of
+// a table's name takes about two thirds of the time its full path takes).
+// It stays the folder it was when opened: moved or renamed later, it is
+// still the one whose names StampOf examines. Cannot be copied; the
+// destructor lets the folder go.
+class TFileFolder {
+ public:
+  // Opens the folder at DiskPath (UTF-8, not mapped; symbolic links
+  // followed). IsOpen() is false when it cannot be opened (the reason in
+  // errno).
+  explicit TFileFolder(std::string DiskPath);
+  ~TFileFolder();
+  TFileFolder(const TFileFolder&) = delete;
+  TFileFolder& operator=(const TFileFolder&) = delete;
+
+  bool IsOpen() const { return FHandle >= 0; }
+  // The path it was opened by.
+  const std::string& Path() const { return FPath; }
+  // The stamp of what Name (one element of a path, without "/") reaches
+  // in the folder, symbolic links followed; as FileStampOnDisk otherwise
+  // (Kind fkNone and Size -1 also when the folder is not open).
+  TFileStamp StampOf(const std::string& Name) const;
+
+ private:
+  std::string FPath;
+  int FHandle = -1;
+};
+
 // Whether the open file lies on a local disk (ext2-4, XFS, Btrfs, tmpfs),
 // whose change times are this machine's clock at each write. A network
 // file system's client may show a stamp it keeps from before another
@@ -54,8 +83,11 @@ bool FileStampsAreLocal(int Handle);
 // before the change, however soon after: a local file system whose change
 // times become fine-grained once they have been read (Linux 6.13 and later:
 // ext4, XFS, Btrfs, tmpfs). A stamp read there is settled at once, without
-// FileStampIsSettled's margin. SetFineFileStampsUsed(false) makes every file
-// answer false, so that tests can take the way of older systems too.
+// FileStampIsSettled's margin. The answer comes from the kernel's version
+// and the file system's type, not from watching the file: that takes two
+// changes of a file, which a program that only reads a table may not make.
+// SetFineFileStampsUsed(false) makes every file answer false, so that
+// tests can take the way of older systems too.
 bool FileStampsAreFine(int Handle);
 void SetFineFileStampsUsed(bool Used);
 // How far before a reading of the clock a change time must lie for any

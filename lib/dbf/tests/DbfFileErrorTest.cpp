@@ -12,10 +12,12 @@
 
 #include "dbf/DbfFileError.h"
 #include "dbf/DbfLocks.h"
+#include "data/Field.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxFormat.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/FileHandles.h"
+#include "rtl/Finally.h"
 #include "rtl/Variant.h"
 #include "testing/TestSupport.h"
 
@@ -206,6 +208,46 @@ TEST(DbfFileError, AFileReplacedOrRebuiltBeneathAnOpenTableIsRefusedOnce) {
     EXPECT_EQ(E.Fault(), dffReplaced);
   }
   EXPECT_FALSE(P.T.Active());
+}
+
+// The folder of an open table renamed or moved beneath it: the table keeps
+// the files it opened and goes on writing them (no stat of a path follows
+// the folder), while each file's own name in the folder is still checked.
+TEST(DbfFileError, AFolderMovedBeneathAnOpenTableIsNotFollowed) {
+  TPeople P(fmOpenReadWrite | fmShareDenyNone);
+  P.T.Open();
+  const fs::path Folder = P.Dir.Path(), Moved = Folder.string() + "-moved";
+  fs::rename(Folder, Moved);
+  bool Back = false;
+  TFinally MoveBack([&] {
+    if (!Back) fs::rename(Moved, Folder);
+  });
+  auto Append = [&](const char* Name) {
+    P.T.Append();
+    P.T.FieldByName("NAME")->SetAsString(Name);
+    P.T.FieldByName("NOTE")->SetAsString("a note");
+    P.T.Post();
+  };
+  EXPECT_NO_THROW(Append("Zoe"));
+  EXPECT_EQ(P.T.RecordCount(), 2001);
+  fs::copy_file(Moved / "p_name.ntx", Moved / "copy");
+  fs::rename(Moved / "copy", Moved / "p_name.ntx");
+  try {
+    Append("Zack");
+    ADD_FAILURE() << "went on with the index moved over";
+  } catch (const EDbfFileError& E) {
+    EXPECT_EQ(E.Fault(), dffReplaced);
+    EXPECT_EQ(E.FileName(), P.Files[Index]);
+  }
+  P.T.Cancel();
+  P.T.Close();
+  fs::rename(Moved, Folder);
+  Back = true;
+  P.T.Open();
+  EXPECT_EQ(P.T.RecordCount(), 2001);
+  P.T.First();
+  EXPECT_TRUE(P.T.Locate("NAME", Variant("Zoe"), {}));
+  EXPECT_EQ(P.T.FieldByName("NOTE")->AsString(), "a note");
 }
 
 }  // namespace

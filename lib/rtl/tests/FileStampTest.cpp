@@ -66,5 +66,33 @@ TEST(FileStamp, AFileMovedOverTheNameIsAnotherFile) {
   FileClose(h);
 }
 
+// A folder kept open finds the names in it as a path would, and stays the
+// folder it was when opened: renamed, its files are still found, and a
+// file moved over a name in it is another file.
+TEST(FileStamp, AFolderKeptOpenStaysTheFolderItWas) {
+  TempDir tmp;
+  const std::filesystem::path folder = tmp.Path() / "data", moved = tmp.Path() / "moved";
+  std::filesystem::create_directory(folder);
+  const std::string name = (folder / "t.dbf").string();
+  int h = FileCreate(name);
+  ASSERT_EQ(FileWrite(h, "abcd", 4), 4);
+  const TFileStamp open = FileGetStamp(h);
+  TFileFolder kept(folder.string());
+  ASSERT_TRUE(kept.IsOpen());
+  EXPECT_EQ(kept.Path(), folder.string());
+  EXPECT_EQ(kept.StampOf("t.dbf"), FileStampOnDisk(name));
+  std::filesystem::rename(folder, moved);
+  EXPECT_EQ(FileStampOnDisk(name).Kind, fkNone);
+  EXPECT_TRUE(kept.StampOf("t.dbf").SameFile(open)) << "the folder moved, not followed";
+  std::filesystem::copy_file(moved / "t.dbf", moved / "new.dbf");
+  std::filesystem::rename(moved / "new.dbf", moved / "t.dbf");
+  EXPECT_FALSE(kept.StampOf("t.dbf").SameFile(open));
+  EXPECT_EQ(kept.StampOf("none.dbf").Kind, fkNone);
+  FileClose(h);
+  TFileFolder none((tmp.Path() / "none").string());
+  EXPECT_FALSE(none.IsOpen());
+  EXPECT_EQ(none.StampOf("t.dbf").Size, -1);
+}
+
 }  // namespace
 }  // namespace vx
