@@ -125,8 +125,8 @@ void TVxSmartDbf::CreateMemoFile(uint8_t Version) {
   if (Version != 0x83) return;
   if (!FMemoStream) CreateMemoStream();
   FAccessMode->AccessMode();
-  SetupMemo(*FMemoStream, *FTableStream, MemoFileName(), FAccessMode.get(), FStorageType, FMemoOuterStream, OnOuterStreamLock,
-            OnOuterStreamUnlock);
+  SetupMemo(*FMemoStream, *FTableStream, MemoFileName(), FAccessMode.get(), FStorageType, FMemoOuterStream,
+            OnOuterStreamLock, OnOuterStreamUnlock);
   FMemoStream->CreateFile();
   if (!FMemoStream->IsOpen())
     throw Exception("TVxSmartDbf.CreateTable: Create error \"" + MemoFileName() + "\": " + FMemoStream->OpenFailure());
@@ -138,8 +138,8 @@ void TVxSmartDbf::OpenMemoFile(uint8_t Version) {
   if (Version != 0x83) return;
   if (!FMemoStream) CreateMemoStream();
   FAccessMode->AccessMode();
-  SetupMemo(*FMemoStream, *FTableStream, MemoFileName(), FAccessMode.get(), FStorageType, FMemoOuterStream, OnOuterStreamLock,
-            OnOuterStreamUnlock);
+  SetupMemo(*FMemoStream, *FTableStream, MemoFileName(), FAccessMode.get(), FStorageType, FMemoOuterStream,
+            OnOuterStreamLock, OnOuterStreamUnlock);
   FMemoStream->Open();
   // A table whose memo file is missing does not open: its memos would read
   // as empty and writes to them would be lost.
@@ -150,7 +150,8 @@ void TVxSmartDbf::OpenMemoFile(uint8_t Version) {
 
 void TVxSmartDbf::CreatePackMemoFile(const std::string& FileName) {
   if (!FPackMemoStream) CreatePackMemoStream();
-  SetupMemo(*FPackMemoStream, *FTableStream, FileName, FAccessMode.get(), pstFile, nullptr, OnOuterStreamLock, OnOuterStreamUnlock);
+  SetupMemo(*FPackMemoStream, *FTableStream, FileName, FAccessMode.get(), pstFile, nullptr, OnOuterStreamLock,
+            OnOuterStreamUnlock);
   FPackMemoStream->CreateFile();
   if (!FPackMemoStream->IsOpen())
     throw Exception("TVxSmartDbf: Create error \"" + FileName + "\": " + FPackMemoStream->OpenFailure());

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "rtl/FileStamp.h"
 
@@ -52,6 +54,13 @@ void ExpectTheRunsFileStamps(int Handle, const std::filesystem::path& Folder) {
   }
   EXPECT_EQ(FileStampsAreFine(Handle), ChangeTimesAreFine(Folder))
       << "fine stamps are taken exactly where the file system keeps fine change times";
+}
+
+void PassTheStampMargin(const TFileStamp& Stamp) {
+  const std::chrono::nanoseconds Settled(Stamp.ChangeSeconds * 1'000'000'000 + Stamp.ChangeNanoseconds +
+                                         FileStampSettleMargin + 1'000'000);
+  std::this_thread::sleep_until(
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(Settled)));
 }
 
 }  // namespace vx::testing

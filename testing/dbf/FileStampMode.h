@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include "rtl/FileStamp.h"
+
 namespace vx::testing {
 
 // Whether this run was asked to take the way of coarse change times.
@@ -22,5 +24,8 @@ bool ChangeTimesAreFine(const std::filesystem::path& Folder);
 // run: never fine ones in the coarse run, and in the normal run fine ones
 // exactly where its file system keeps fine change times.
 void ExpectTheRunsFileStamps(int Handle, const std::filesystem::path& Folder);
+// Waits until the change time of Stamp lies further back than the margin
+// (FileStampIsSettled): a stamp read then is settled on any file system.
+void PassTheStampMargin(const TFileStamp& Stamp);
 
 }  // namespace vx::testing

@@ -174,13 +174,14 @@ TEST(DbfFileError, AFileReplacedOrRebuiltBeneathAnOpenTableIsRefusedOnce) {
   // left as they were moved there.
   {
     TPeople P(Exclusive);
-    static_cast<TVxNtxIndex*>(P.T.Indexes()->Add())->SetNTXFileName(P.Dir.CopyIn(testing::FixturePath("clipper/p_city.ntx")));
+    const std::string City = P.Dir.CopyIn(testing::FixturePath("clipper/p_city.ntx"));
+    static_cast<TVxNtxIndex*>(P.T.Indexes()->Add())->SetNTXFileName(City);
     P.T.Open();
     P.T.Edit();
     P.T.FieldByName("NAME")->SetAsString("Edited before");
     P.T.Post();
     std::vector<std::string> Files(std::begin(P.Files), std::end(P.Files));
-    Files.push_back(P.Dir.File("p_city.ntx"));
+    Files.push_back(City);
     for (const std::string& File : Files) MovedOver(File);
     const std::map<std::string, std::string> Moved = testing::ReadFilesBelow(P.Dir.Path());
     EXPECT_THROW(Append(P.T), EDbfFileError);

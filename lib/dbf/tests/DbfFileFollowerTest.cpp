@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "dbf/DbfFileError.h"
 #include "dbf/DbfFileFollower.h"
@@ -25,14 +24,6 @@ namespace fs = std::filesystem;
 int64_t ClockNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-// Waits until a stamp lies further back than its margin.
-void PassTheMargin(const TFileStamp& Stamp) {
-  const std::chrono::nanoseconds Settled(Stamp.ChangeSeconds * 1'000'000'000 + Stamp.ChangeNanoseconds +
-                                         FileStampSettleMargin + 1'000'000);
-  std::this_thread::sleep_until(
-      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(Settled)));
 }
 
 // A file opened shared, as a table's, with its follower; another program
@@ -137,7 +128,7 @@ TEST(DbfFileFollower, ACopyStandsWhileTheStampSaysNothingWasWrittenSince) {
       {"coarse stamps, read within the margin", Coarse, [](TFollowed&) {}, false},
       {"coarse stamps, read again past the margin", Coarse,
        [](TFollowed& T) {
-         PassTheMargin(T.F().CopyStamp());
+         testing::PassTheStampMargin(T.F().CopyStamp());
          T.F().Locked();
          EXPECT_FALSE(T.F().LookAtCopy(false, "T: "));
          T.F().CopyRead();

@@ -6,13 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
-#include <thread>
 
 #include "data/Field.h"
 #include "dbf/DbfFileError.h"
@@ -27,6 +25,7 @@
 #include "rtl/FileStamp.h"
 #include "testing/TestSupport.h"
 #include "testing/dbf/DbfTestTables.h"
+#include "testing/dbf/FileStampMode.h"
 
 namespace vx {
 namespace {
@@ -459,17 +458,6 @@ TEST(SmartDbfUpdate, ACloseThatCannotWriteAnIndexStillLetsTheFilesGo) {
   EXPECT_TRUE(A.Active());
 }
 
-// Waits until the file's last change lies further back than the stamp's
-// margin: a shared open that reads the index header then skips it while
-// the file's stamp holds.
-void PassTheStampMargin(const std::string& File) {
-  const TFileStamp Stamp = FileStampOnDisk(File);
-  const std::chrono::nanoseconds Settled(Stamp.ChangeSeconds * 1'000'000'000 + Stamp.ChangeNanoseconds +
-                                         FileStampSettleMargin + 1'000'000);
-  std::this_thread::sleep_until(
-      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(Settled)));
-}
-
 // Another open appends to the table; then a DOS program appends to it
 // without the index and rebuilds the index in place (REINDEX): the file's
 // first 12 bytes come back as they were (counter, root 1024, one page of
@@ -490,7 +478,9 @@ TEST(SmartDbfUpdate, AnIndexRebuiltBeneathASharedOpenIsReadAgain) {
     const std::string Table = Dir.File("people.dbf");
     TTable A(Table, Ntx);
     auto ReadHeader = [&] {
-      if (Last == ReadPastMargin) PassTheStampMargin(Ntx[0]);
+      // A shared open that reads the index header then skips it while the
+      // file's stamp holds.
+      if (Last == ReadPastMargin) testing::PassTheStampMargin(FileStampOnDisk(Ntx[0]));
       ASSERT_GT(A.Index(0)->SeekKey("N\xC9V1", true, false, 0), 0);
     };
     ReadHeader();
@@ -824,10 +814,10 @@ TEST(SmartDbfUpdate, SeeksBesideADosProgramRebuildingTheIndexAgainAndAgain) {
     int Code = read(Start[0], &Go, 1) == 1 ? 0 : 1;
     for (int Round = 0; Round < 200 && Code == 0; ++Round) {
       const int Handle = FileOpen(Ntx[0], fmOpenReadWrite | fmShareDenyNone);
+      const int Size = static_cast<int>(Original.size());
       if (Handle < 0 || !FileTruncate(Handle) ||
           !DbfLockWithRetry([&] { return DbfLockBytes(Handle, DbfIndexLock, 1); }, 100000) ||
-          FileWriteAt(Handle, 0, Original.data(), static_cast<int>(Original.size())) != static_cast<int>(Original.size()) ||
-          !DbfUnlockBytes(Handle, DbfIndexLock, 1))
+          FileWriteAt(Handle, 0, Original.data(), Size) != Size || !DbfUnlockBytes(Handle, DbfIndexLock, 1))
         Code = 2;
       FileClose(Handle);
     }
