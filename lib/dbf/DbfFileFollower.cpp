@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "dbf/DbfLocks.h"
 #include "dbf/ProxyStream.h"
 
 namespace vx {
@@ -27,26 +26,9 @@ void TDbfFileFollower::Reset() {
   FCopyLooked = false;
 }
 
-void TDbfFileFollower::Locked() {
-  FSpan = true;
-  FNameChecked = false;
-  FCopyLooked = false;
-}
-
-void TDbfFileFollower::Unlocked() {
-  FSpan = false;
-  FNameChecked = false;
-  FCopyLooked = false;
-}
-
 void TDbfFileFollower::BeforeWrite(const char* Who) {
   if (FNameChecked && FCheckedWaits == DbfLockWaits()) return;
   FStream.CheckFileOnDisk(Who);
-}
-
-void TDbfFileFollower::NameChecked() {
-  FNameChecked = FSpan;
-  FCheckedWaits = DbfLockWaits();
 }
 
 void TDbfFileFollower::FollowCopy(bool Local, bool Fine) {

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 
+#include "dbf/DbfLocks.h"
 #include "rtl/FileStamp.h"
 
 namespace vx {
@@ -59,8 +60,16 @@ class TDbfFileFollower {
   void Reset();
 
   // --- Spans of the lock -------------------------------------------------------
-  void Locked();
-  void Unlocked();
+  void Locked() {
+    FSpan = true;
+    FNameChecked = false;
+    FCopyLooked = false;
+  }
+  void Unlocked() {
+    FSpan = false;
+    FNameChecked = false;
+    FCopyLooked = false;
+  }
   bool InSpan() const { return FSpan; }
 
   // --- The file under its name ------------------------------------------------
@@ -70,7 +79,10 @@ class TDbfFileFollower {
   void BeforeWrite(const char* Who);
   // The stream found the file under its name just now (its
   // CheckFileOnDisk, CheckedStamp).
-  void NameChecked();
+  void NameChecked() {
+    FNameChecked = FSpan;
+    FCheckedWaits = DbfLockWaits();
+  }
 
   // --- The open's copy of the file --------------------------------------------
   // Starts following a copy of the file (its stamps local, and fine: the

@@ -194,6 +194,7 @@ void TVxNtxTree::Attach(TProxyStream* Stream, unsigned char* Header, const std::
   std::string Why;
   if (!NtxLayoutFromHeader(Header, FLayout, Why)) Damaged("header: " + Why);
   FStream = Stream;
+  FFollower = &Stream->Follower();
   FHeader = Header;
   FPages.Setup(Stream, &FLayout, FileName, Crypt);
   const bool Local = Stream->StampsAreLocal();
@@ -212,6 +213,7 @@ void TVxNtxTree::Detach() {
   FPages.Clear();
   if (FStream) Follower().Unlocked();
   FStream = nullptr;
+  FFollower = nullptr;
   FHeader = nullptr;
   FLockCount = 0;
   InUpdate = false;
@@ -238,7 +240,11 @@ TNtxPage TVxNtxTree::Page(uint32_t Offset) { return TNtxPage(FPages.GetPage(Offs
 
 // --- Sharing ---------------------------------------------------------------------
 
-TDbfFileFollower& TVxNtxTree::Follower() const { return FStream->Follower(); }
+// The look at the header's copy, inline where the lock is taken; the
+// reading again out of the way.
+inline bool TVxNtxTree::HeaderFresh(bool ForChange) {
+  return Follower().LookAtCopy(ForChange, "TVxNtxIndex: ") || RereadHeader(ForChange);
+}
 
 bool TVxNtxTree::LockOutermost(bool Fresh, bool ForChange) {
   // The reason the last attempt failed: the file shorter than its header.
@@ -246,30 +252,33 @@ bool TVxNtxTree::LockOutermost(bool Fresh, bool ForChange) {
   const bool Got = DbfLockWithRetry(
       [&] {
         Short = false;
-        if (!NoLockBytes && !DbfLockIndex(*FStream, false, 1)) return false;
+        if (!DbfLockIndex(*FStream, false, 1)) return false;
         FLockCount = 1;
         Follower().Locked();
-        if (!Fresh || !Refreshes()) return true;
-        bool Whole = false;
-        try {
-          Whole = RereadHeader(ForChange);
-        } catch (const EDbfFileError& E) {
-          // Emptied between the stamp and the reading.
-          UnlockOutermost();
-          if (!EmptiedBeneath(E)) throw;
-        } catch (...) {
-          UnlockOutermost();
-          throw;
-        }
-        if (!Whole) {
-          if (FLockCount > 0) UnlockOutermost();
-          Short = true;
-        }
-        return Whole;
+        if (!Fresh || FreshOrLetGo(ForChange, true)) return true;
+        Short = true;
+        return false;
       },
-      NoLockBytes ? 1 : WaitBusyRes);
+      WaitBusyRes);
   if (Short) Damaged("the header cannot be read");
   return Got;
+}
+
+bool TVxNtxTree::FreshOrLetGo(bool ForChange, bool Outermost) {
+  try {
+    if (HeaderFresh(ForChange)) return true;
+    if (!Outermost) Damaged("the header cannot be read");
+  } catch (const EDbfFileError& E) {
+    Unlock();
+    // Emptied between the stamp and the reading.
+    if (!Outermost || !EmptiedBeneath(E)) throw;
+    return false;
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+  return false;
 }
 
 bool TVxNtxTree::UnlockOutermost() {
@@ -279,20 +288,8 @@ bool TVxNtxTree::UnlockOutermost() {
   return NoLockBytes || DbfUnlockIndex(*FStream);
 }
 
-bool TVxNtxTree::LockFresh(bool ForChange) {
-  if (FLockCount == 0) return LockOutermost(true, ForChange);
-  ++FLockCount;
-  try {
-    if (Refreshes() && !RereadHeader(ForChange)) Damaged("the header cannot be read");
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  return true;
-}
-
 void TVxNtxTree::RefreshHeader() {
-  if (Refreshes() && !RereadHeader(false)) Damaged("the header cannot be read");
+  if (Refreshes() && !HeaderFresh(false)) Damaged("the header cannot be read");
 }
 
 template <typename F>
@@ -334,7 +331,6 @@ void TVxNtxTree::BeforeWrite() { Follower().BeforeWrite("TVxNtxIndex: "); }
 bool TVxNtxTree::RereadHeader(bool ForChange) {
   // The writers take the index lock this tree holds, so none is half done
   // meanwhile; only a rebuild empties the file before it takes the lock.
-  if (Follower().LookAtCopy(ForChange, "TVxNtxIndex: ")) return true;
   const TFileStamp Stamp = Follower().Looked();
   if (Stamp.Size >= 0 && Stamp.Size < NtxPageSize) return false;
   unsigned char Old[NtxHdrVolatileSize];

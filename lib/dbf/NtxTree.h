@@ -72,12 +72,12 @@
 #include <string>
 #include <string_view>
 
+#include "dbf/DbfFileFollower.h"
 #include "dbf/NtxFormat.h"
 #include "dbf/NtxPageCache.h"
 
 namespace vx {
 
-class TDbfFileFollower;
 class TProxyStream;
 class TVxDbfCrypt;
 
@@ -132,12 +132,22 @@ class TVxNtxTree {
       ++FLockCount;
       return true;
     }
+    if (NoLockBytes) {
+      FLockCount = 1;
+      FFollower->Locked();
+      return true;
+    }
     return LockOutermost(false, false);
   }
   // Releases one level; the outermost release unlocks the byte.
   bool Unlock() {
     if (FLockCount > 1) {
       --FLockCount;
+      return true;
+    }
+    if (FLockCount == 1 && NoLockBytes) {
+      FLockCount = 0;
+      FFollower->Unlocked();
       return true;
     }
     return UnlockOutermost();
@@ -159,7 +169,10 @@ class TVxNtxTree {
   // program held it, for as many attempts as a lock: a DOS program that
   // rebuilds the index empties the file first and takes the lock only
   // then. Raises when the header never reads whole.
-  bool LockFresh(bool ForChange);
+  bool LockFresh(bool ForChange) {
+    if (FLockCount == 0 && Refreshes()) return LockOutermost(true, ForChange);
+    return Lock() && (!Refreshes() || FreshOrLetGo(ForChange, false));
+  }
   // Before the tree writes the file (the follower's BeforeWrite): raises
   // when its name no longer reaches it; no call to the system when that
   // was found out under this lock after the last lock that waited.
@@ -272,13 +285,21 @@ class TVxNtxTree {
   // and release the byte.
   bool LockOutermost(bool Fresh, bool ForChange);
   bool UnlockOutermost();
-  TDbfFileFollower& Follower() const;
+  TDbfFileFollower& Follower() const { return *FFollower; }
   bool Refreshes() const { return !InUpdate && !BulkLoading && !NoLockBytes; }
+  // The follower's look at the header's copy, and RereadHeader when it does
+  // not stand; false for a file shorter than its header.
+  bool HeaderFresh(bool ForChange);
+  // HeaderFresh under a lock just taken, which is given back when that
+  // raises or the file is shorter than its header: false then, or, for a
+  // lock that is not the outermost (Outermost false), the error of a
+  // header that cannot be read.
+  bool FreshOrLetGo(bool ForChange, bool Outermost);
   // The file is shorter than its header now (one call to the system).
   bool Emptied() const;
-  // RefreshHeader's look, reading and comparing; ForChange: LockFresh's
-  // before a change. False, with nothing read, for a file shorter than its
-  // header.
+  // RefreshHeader's reading and comparing, once the look found that the
+  // copy does not stand; ForChange: LockFresh's before a change. False,
+  // with nothing read, for a file shorter than its header.
   bool RereadHeader(bool ForChange);
   // What a header says the index is: the parts that make its keys and
   // their order.
@@ -366,6 +387,7 @@ class TVxNtxTree {
   void CheckPath(std::string_view Key, int Len);
 
   TProxyStream* FStream = nullptr;
+  TDbfFileFollower* FFollower = nullptr;  // FStream's
   unsigned char* FHeader = nullptr;
   std::string FFileName;
   TNtxLayout FLayout;
