@@ -11,14 +11,17 @@
 // just opened, whose page cache starts empty while its file is in the
 // system's cache, and a second pass), gotos with seeks through an active and
 // an inactive index (in shared and in exclusive mode), an ordered scan
-// through an index, a range of 10,000 records, and appends with three
-// indexes open, in physical order and through one of them. The scans and
-// seeks are each the best of several passes: the machine is shared.
+// through an index, a range of 10,000 records, FindKey by a text and by a
+// number against seeks of key texts made before the loop (three indexes
+// open), and appends with three indexes open, in physical order and
+// through one of them. The scans and seeks are each the best of several
+// passes: the machine is shared.
 //
 //   dbf_bench [records] [folder] [parts]
 //
-// parts: a comma list of scan, build, seek, append (default all of them);
-// the index parts always build the NAME, CITY and AMOUNT indexes they use.
+// parts: a comma list of scan, build, seek, findkey, append (default all),
+// or sharedappend (the shared appends in physical order alone); the index
+// parts always build the NAME, CITY and AMOUNT indexes they use.
 // Each timed loop is a function of its own (noinline), so that a profiler
 // can be told to count one of them alone
 // (valgrind --tool=callgrind --toggle-collect='*ScanEveryField*').
@@ -306,7 +309,8 @@ TVxNtxIndex* Build(TVxDbfNtx& t, const std::string& file, const char* key, int b
 }
 
 void RunSeeks(const std::string& name, const std::string& byName, const std::string& byCity, unsigned mode);
-void RunAppends(const std::string& name, const std::vector<std::string>& files);
+void RunFindKeys(const std::string& name, const std::vector<std::string>& files, unsigned mode);
+void RunAppends(const std::string& name, const std::vector<std::string>& files, bool all);
 
 bool Wanted(const std::string& parts, const char* part) {
   return parts.empty() || ("," + parts + ",").find("," + std::string(part) + ",") != std::string::npos;
@@ -344,7 +348,10 @@ void RunIndexes(const std::string& name, const std::string& folder, const std::s
   }
   if (Wanted(parts, "seek"))
     for (unsigned mode : {0x40u, 0x10u}) RunSeeks(name, byName, byCity, mode);
-  if (Wanted(parts, "append")) RunAppends(name, {byName, byCity, byAmount});
+  if (Wanted(parts, "findkey"))
+    for (unsigned mode : {0x40u, 0x10u}) RunFindKeys(name, {byName, byCity, byAmount}, mode);
+  if (Wanted(parts, "append") || Wanted(parts, "sharedappend"))
+    RunAppends(name, {byName, byCity, byAmount}, Wanted(parts, "append"));
   for (const std::string& file : {byName, byCity, byAmount, compact}) DeleteFile(file);
 }
 
@@ -419,11 +426,92 @@ void RunSeeks(const std::string& name, const std::string& byName, const std::str
   Report("range CITY = Szeged, 10,000 records", n, Seconds(start));
 }
 
+// A program's lookup of a record by its key value: FindKey through the
+// active index, which makes the key from the value, and the same lookups
+// with the key texts made before the loop (a seek, then the same move of
+// the table to the record that FindKey makes).
+[[gnu::noinline]] long FindKeyAll(TVxDbfNtx& t, const std::vector<Variant>& values) {
+  long found = 0;
+  for (const Variant& value : values) found += t.FindKey({value});
+  return found;
+}
+
+[[gnu::noinline]] long SeekMadeKeys(TVxDbfNtx& t, TVxNtxIndex* index, const std::vector<std::string>& keys) {
+  long found = 0;
+  for (const std::string& key : keys) {
+    const int r = index->SeekKey(key, false, false, 0);
+    if (r > 0) {
+      t.MoveToRecord(r);
+      ++found;
+    }
+  }
+  return found;
+}
+
+// FindKey against seeks of keys made before the loop, with three indexes
+// open, through the NAME index (a text key) and the AMOUNT index (a number
+// key); the two loops alternate, the best pass of each counts.
+void RunFindKeys(const std::string& name, const std::vector<std::string>& files, unsigned mode) {
+  std::printf("-- FindKey, 3 indexes, %s\n", mode == 0x40 ? "shared (ShareDenyNone)" : "exclusive (ShareExclusive)");
+  TVxDbfNtx t(nullptr);
+  t.SetDBFFileName(name);
+  t.AccessMode()->SetAccessMode(mode);
+  t.SetBufferSize(65536);
+  std::vector<TVxNtxIndex*> indexes;
+  for (const std::string& file : files) {
+    indexes.push_back(static_cast<TVxNtxIndex*>(t.Indexes()->Add()));
+    indexes.back()->SetNTXFileName(file);
+  }
+  t.Open();
+  const int count = t.RecordCount();
+  for (const auto& [field, index] : {std::pair{"NAME", indexes[0]}, std::pair{"AMOUNT", indexes[2]}}) {
+    std::vector<Variant> values;
+    std::vector<std::string> keys;
+    std::mt19937 random(23);
+    for (int i = 0; i < 100000; ++i) {
+      t.SetRecNo(1 + static_cast<int>(random() % static_cast<unsigned>(count)));
+      TField* f = t.FieldByName(field);
+      values.push_back(f->DataType() == ftFloat ? Variant(f->AsFloat()) : Variant(f->AsString()));
+      keys.push_back(index->EvaluateKey());
+    }
+    index->SetActive(true);
+    double best[2] = {1e9, 1e9};
+    long found[2] = {};
+    for (int pass = 0; pass < 3; ++pass) {
+      auto start = std::chrono::steady_clock::now();
+      found[0] = FindKeyAll(t, values);
+      best[0] = std::min(best[0], Seconds(start));
+      start = std::chrono::steady_clock::now();
+      found[1] = SeekMadeKeys(t, index, keys);
+      best[1] = std::min(best[1], Seconds(start));
+    }
+    const std::string by = std::string("100,000 FindKey by ") + field;
+    Report(by.c_str(), found[0], best[0]);
+    std::printf("%-44s %9.2f us each\n", "", best[0] * 1e6 / static_cast<double>(values.size()));
+    const std::string made = std::string("100,000 seeks of keys made before, ") + field;
+    Report(made.c_str(), found[1], best[1]);
+    std::printf("%-44s %9.2f us each\n", "", best[1] * 1e6 / static_cast<double>(keys.size()));
+    std::printf("%-44s %9.3f x\n", "FindKey / key made before", best[0] / best[1]);
+  }
+}
+
+// Adds records as a program does: three fields set, then Post.
+[[gnu::noinline]] void AppendRecords(TVxDbfNtx& a, int appends) {
+  for (int r = 0; r < appends; ++r) {
+    a.Append();
+    a.FieldByName("NAME")->SetAsString("Appended " + std::to_string(r));
+    a.FieldByName("CITY")->SetAsString("Szolnok");
+    a.FieldByName("AMOUNT")->SetAsFloat(r * 0.5);
+    a.Post();
+  }
+}
+
 // Appends in physical order and with the NAME index as the table's order
 // (a program that shows the table sorted while it adds records).
-void RunAppends(const std::string& name, const std::vector<std::string>& files) {
+void RunAppends(const std::string& name, const std::vector<std::string>& files, bool all) {
   for (bool ordered : {false, true})
   for (unsigned mode : {0x42u, 0x12u}) {
+    if (!all && (ordered || mode != 0x42u)) continue;
     TVxDbfNtx a(nullptr);
     a.SetDBFFileName(name);
     a.AccessMode()->SetAccessMode(mode);
@@ -435,13 +523,7 @@ void RunAppends(const std::string& name, const std::vector<std::string>& files) 
     if (ordered) a.Indexes()->GetItem(0)->SetActive(true);
     const int appends = 10000;
     auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < appends; ++r) {
-      a.Append();
-      a.FieldByName("NAME")->SetAsString("Appended " + std::to_string(r));
-      a.FieldByName("CITY")->SetAsString("Szolnok");
-      a.FieldByName("AMOUNT")->SetAsFloat(r * 0.5);
-      a.Post();
-    }
+    AppendRecords(a, appends);
     std::string what = std::string("appends, 3 indexes, ") + (mode == 0x42 ? "shared" : "exclusive");
     if (ordered) what += ", NAME order";
     Report(what.c_str(), appends, Seconds(start));
