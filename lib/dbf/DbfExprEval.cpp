@@ -151,6 +151,17 @@ bool ExactNumber(const Variant& V, long double& X) {
   }
 }
 
+// Visits the field nodes of the subtree at Node in the order of the text: a
+// node's left operand, its right one, then its arguments.
+template <typename Visit>
+void ForEachFieldNode(const TDBFExprNode* Node, Visit&& Visitor) {
+  if (Node == nullptr) return;
+  if (Node->Kind == enField) Visitor(Node);
+  ForEachFieldNode(Node->Left, Visitor);
+  ForEachFieldNode(Node->Right, Visitor);
+  for (const TDBFExprNode* Arg : Node->Args) ForEachFieldNode(Arg, Visitor);
+}
+
 // The width and decimals the DOS programs give a computed number: 10
 // before the point, then the point and the decimals: a sum's or a
 // difference's the larger of its operands', a product's their sum, a
@@ -236,11 +247,14 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
   } else {
     // The field is matched as the object the name found, so that a key
     // written in lower case finds its values too.
-    auto it = std::find(FKeyFields.begin(), FKeyFields.end(), field);
-    if (it == FKeyFields.end()) {
+    const std::vector<TField*>& fields = FOwnValueCount >= 0 ? FOwnFields : FKeyFields;
+    auto it = std::find(fields.begin(), fields.end(), field);
+    const int i = static_cast<int>(it - fields.begin());
+    if (it == fields.end()) {
       v = Null();
+    } else if (FOwnValueCount >= 0) {
+      v = i < FOwnValueCount ? FOwnValues[i] : Null();
     } else if (VarIsArray(FKeyValues)) {
-      int i = static_cast<int>(it - FKeyFields.begin());
       v = i >= VarArrayLowBound(FKeyValues, 1) && i <= VarArrayHighBound(FKeyValues, 1) ? FKeyValues[i] : Null();
     } else {
       v = FKeyValues;
@@ -642,6 +656,44 @@ std::string TVxDbfExprParser::KeyString() {
   return FLastKey;
 }
 
+const std::vector<TField*>& TVxDbfExprParser::OwnFields() {
+  if (!FOwnFieldsFound) {
+    FOwnFields.clear();
+    ForEachFieldNode(FRoot, [this](const TDBFExprNode* node) { FOwnFields.push_back(node->Field); });
+    FOwnFieldsFound = true;
+  }
+  return FOwnFields;
+}
+
+int TVxDbfExprParser::KeyFieldNodeCount() { return static_cast<int>(OwnFields().size()); }
+
+void TVxDbfExprParser::KeyStringFromKeyValues(const Variant* Values, int Count, std::string& Key) {
+  const std::vector<TField*>& fields = OwnFields();
+  // A key that is one text field, given a text: the text padded with
+  // blanks to the field's size, as FieldValue pads it (MakeKey keeps a
+  // text as it is).
+  if (FRoot != nullptr && FRoot->Kind == enField && FRoot->DataType == ftString &&
+      FRoot->Field->DataType() == ftString && Count > 0 && VarIsStr(Values[0])) {
+    const auto* def = static_cast<const TVxDbfFieldDef*>(FRoot->Field->EngineData());
+    if (def != nullptr && def->len == FRoot->DataSize) {
+      Key.assign(Values[0].StringView());
+      PadRight(Key, static_cast<size_t>(std::max(FRoot->DataSize, 0)), ' ');
+      return;
+    }
+  }
+  TFinally Restore([this] {
+    FValuesMode = false;
+    FOwnValues = nullptr;
+    FOwnValueCount = -1;
+  });
+  FOwnValues = Values;
+  FOwnValueCount = std::max(std::min(Count, static_cast<int>(fields.size())), 0);
+  FValuesMode = true;
+  // A key that is one field: the key of the field's value, as KeyString
+  // makes it, without keeping it as the last value and key.
+  Key = FRoot != nullptr && FRoot->Kind == enField ? MakeKey(FieldValue(FRoot)) : KeyString();
+}
+
 void TVxDbfExprParser::KeyStringFromValues(const std::string& FieldNames, const Variant& Values, std::string& Key,
                                            char PadChar) {
   TFinally Restore([this] {
@@ -658,21 +710,9 @@ void TVxDbfExprParser::KeyStringFromValues(const std::string& FieldNames, const 
   Key = KeyString();
 }
 
-namespace {
-
-void CollectFieldNames(const TDBFExprNode* node, std::vector<std::string>& out) {
-  if (node == nullptr) return;
-  if (node->Kind == enField) out.push_back(UpperCase(VarToStr(node->Data)));
-  CollectFieldNames(node->Left, out);
-  CollectFieldNames(node->Right, out);
-  for (const TDBFExprNode* a : node->Args) CollectFieldNames(a, out);
-}
-
-}  // namespace
-
 std::vector<std::string> DbfFieldNamesOf(const TDBFExprNode* Node) {
   std::vector<std::string> names;
-  CollectFieldNames(Node, names);
+  ForEachFieldNode(Node, [&](const TDBFExprNode* node) { names.push_back(UpperCase(VarToStr(node->Data))); });
   return names;
 }
 

@@ -201,6 +201,8 @@ void TVxDbfExprParser::Reset(const std::string& Text, TFilterOptions Options, co
   FToken = etEnd;
   FPrevToken = etEnd;
   FTokenString.clear();
+  FOwnFields.clear();
+  FOwnFieldsFound = false;
 }
 
 void TVxDbfExprParser::SetFilterExpr(const std::string& Text, TFilterOptions Options, const std::string& FieldName,

@@ -206,6 +206,17 @@ class TVxDbfExprParser {
   // separated); the fields the names leave out count as Null. A PadChar other
   // than a blank pads texts for this call.
   void KeyStringFromValues(const std::string& FieldNames, const Variant& Values, std::string& Key, char PadChar);
+  // The key string of values given for the expression's own fields, by
+  // place: Values[i] is the value of the field that KeyFieldNames names
+  // i-th (a field named twice takes the value of its first place), and the
+  // fields past Count count as Null. It is the key KeyStringFromValues
+  // gives for KeyFieldNames and an array of these values, made without
+  // parsing anything: the expression's fields are found once per
+  // expression, and a key that is one text field is the value's text
+  // padded to the field's size.
+  void KeyStringFromKeyValues(const Variant* Values, int Count, std::string& Key);
+  // The number of the expression's field nodes (the names of KeyFieldNames).
+  int KeyFieldNodeCount();
   // How many of the expression's fields, from the first on, are among
   // FieldNames (whole names, without regard to case); FieldCount receives the
   // number of all field nodes.
@@ -309,6 +320,14 @@ class TVxDbfExprParser {
   std::vector<TField*> FKeyFields;
   Variant FKeyValues;
   bool FValuesMode = false;
+  // The field of each field node in the order of the text, found once per
+  // expression (OwnFields), and the values KeyStringFromKeyValues gives
+  // for them while it runs.
+  const std::vector<TField*>& OwnFields();
+  std::vector<TField*> FOwnFields;
+  bool FOwnFieldsFound = false;
+  const Variant* FOwnValues = nullptr;
+  int FOwnValueCount = -1;  // -1: the values are FKeyValues for FKeyFields
   char FPadChar = ' ';
   TDBFExprNode* FRoot = nullptr;
   Variant FLastValue;

@@ -304,6 +304,8 @@ class TVxNtxIndex : public TIndex {
   bool FPendingUnique = false;
   bool FPendingDesc = false;
   std::string FPendingOrder;
+  // The key FindKeyConst seeks, kept so that its room is reused.
+  std::string FSoughtKey;
   // The cursor, in stored form, and its key in the program's code page.
   TNtxEntry FCursor;
   std::string FCursorText;

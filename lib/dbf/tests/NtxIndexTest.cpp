@@ -252,6 +252,83 @@ TEST(NtxIndex, ExactLookupsAreExactAndFewerValuesSearchAPrefix) {
   EXPECT_FALSE(T.Table.Locate("CUST", Prefix, {}));
 }
 
+// FindKey makes the key of the values given for the key's own fields
+// without naming them: the key is byte for byte the one the evaluator
+// makes of the same values for the named fields, or both refuse the
+// values alike, and the lookup finds what the lookup by the named fields
+// finds, exact, partial, or with fewer values than key fields. Keys of one
+// field of each type (a text with the code page's letters, longer than the
+// field, empty), joined keys and a key naming a field twice.
+TEST(NtxIndex, FindKeyMakesTheKeyTheNamedFieldsMake) {
+  testing::TempDir Dir;
+  const std::string Table = Dir.File("k.dbf");
+  testing::MakeDbf(Table,
+                   {{"NAME", 'C', 10}, {"CITY", 'C', 8}, {"QTY", 'N', 5}, {"AMOUNT", 'N', 9, 2}, {"BORN", 'D', 8},
+                    {"ACTIVE", 'L', 1}},
+                   {{{"Kov\xA0" "cs", "P\x82" "cs", "12", "1234.50", "20040315", "T"}},
+                    {{"\xA0rv\xA1zt\xFBr\x8Bk", "", "-7", "-0.50", "        ", "F"}},
+                    {{"Kov\xA0" "cs", "\x90rd", "0", "0.00", "19991231", " "}},
+                    {{"", "", "", "", ""}}});
+  const TDateTime Born = EncodeDate(2004, 3, 15);
+  const std::vector<std::vector<Variant>> ValueLists = {
+      {Variant("Kovács")},  {Variant("Kovács"), Variant("Pécs")}, {Variant("Pécs"), Variant("Kovács")},
+      {Variant("Ko")},      {Variant("Árvíztűrő tükörfúró")},     {Variant("")},
+      {Null()},             {Variant(1234.5)},                    {Variant(-0.5)},
+      {Variant(12)},        {Variant("12")},                      {VarFromDateTime(Born)},
+      {Variant(true)},      {Variant(12), Variant("Kovács")},     {VarFromDateTime(Born), Variant("Kovács")},
+      {Variant(1234.5), Variant("Pécs")}, {}};
+  const char* Keys[] = {"NAME", "UPPER(NAME)", "CITY+NAME", "AMOUNT", "QTY", "BORN", "ACTIVE", "DTOS(BORN)+NAME",
+                        "STR(QTY,5)+NAME", "NAME+UPPER(NAME)", "STR(AMOUNT,9,2)+'-'+CITY", "1.5"};
+  for (bool Oem : {false, true})
+    for (const char* Key : Keys) {
+      TVxDbfNtx T(nullptr);
+      T.SetDBFFileName(Table);
+      T.SetOEM(Oem);
+      T.AccessMode()->SetAccessMode(0x12);
+      T.Open();
+      auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+      I->SetNTXFileName(Dir.File("k.ntx"));
+      I->SetKeyExpresion(Key);
+      I->CreateIndex(false);
+      TVxDbfExprParser Evaluator(&T, poExtSyntax, TFilterOptions(), "", "");
+      Evaluator.SetKeyMode(true);
+      Evaluator.SetKeyExpr(Key, TFilterOptions(), "", poExtSyntax);
+      const std::string Names = Evaluator.KeyFieldNames();
+      for (const std::vector<Variant>& Values : ValueLists) {
+        std::string Trace = Key;
+        Trace += Oem ? " OEM," : ",";
+        for (const Variant& V : Values) Trace.append(" ").append(VarIsNull(V) ? std::string("Null") : VarToStr(V));
+        SCOPED_TRACE(Trace);
+        auto Outcome = [](auto Make) {
+          try {
+            return Make();
+          } catch (const Exception& E) {
+            return "refused: " + E.Message();
+          }
+        };
+        const std::string Named = Outcome([&] {
+          std::string K;
+          Evaluator.KeyStringFromValues(Names, VarArrayOf(Values), K, ' ');
+          return K;
+        });
+        const std::string Own = Outcome([&] {
+          std::string K;
+          Evaluator.KeyStringFromKeyValues(Values.data(), static_cast<int>(Values.size()), K);
+          return K;
+        });
+        EXPECT_EQ(Own, Named);
+        for (bool Partial : {false, true}) {
+          const std::string ByNames = Outcome([&] {
+            return std::to_string(I->FindKeyVariant(Names, VarArrayOf(Values), Partial));
+          });
+          const std::string ByValues = Outcome([&] { return std::to_string(I->FindKeyConst("", Values, Partial)); });
+          EXPECT_EQ(ByValues, ByNames) << (Partial ? "partial" : "exact");
+        }
+      }
+      I->Close();
+    }
+}
+
 // Locate without options on the key's leading field alone (the index on
 // CUST+DTOS(ODATE) answers it): the first record in index order whose CUST
 // is the value, whole; a customer's name cut short is no customer.
