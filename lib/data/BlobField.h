@@ -48,7 +48,7 @@ class TBlobField : public TField {
   // Replaces the value by Stream's whole content / appends the value to Stream.
   void LoadFromStream(TStream* Stream);
   void SaveToStream(TStream* Stream) const;
-  bool IsBlob() const override { return true; }
+  bool IsBlob() const final { return true; }
 
  protected:
   std::string GetAsString() const override;

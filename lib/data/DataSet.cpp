@@ -698,11 +698,17 @@ void TDataSet::Delete() {
 void TDataSet::InternalPost() { CheckRequiredFields(); }
 
 void TDataSet::FreeFieldBuffers() {
-  for (int i = 0; i < FFields->Count(); ++i)
-    if (auto* B = dynamic_cast<TBlobField*>(FFields->Fields(i)); B && B->Modified()) {
+  // Every post and cancel passes here: IsBlob tells the blob fields
+  // without a cast of each field.
+  for (int i = 0; i < FFields->Count(); ++i) {
+    TField* F = FFields->Fields(i);
+    if (!F->IsBlob()) continue;
+    auto* B = static_cast<TBlobField*>(F);
+    if (B->Modified()) {
       CloseBlob(B);
       B->SetModified(false);
     }
+  }
 }
 
 void TDataSet::SetFieldDefs(TFieldDefs* Value) { FFieldDefs->Assign(Value); }

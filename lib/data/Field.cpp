@@ -357,10 +357,7 @@ TFields::TFields(TDataSet* ADataSet) : FDataSet(ADataSet), FChangeStamp(++LastCh
 
 void TFields::Changed() { FChangeStamp = ++LastChangeStamp; }
 
-TField* TFields::Fields(int Index) const {
-  if (Index < 0 || Index >= Count()) DatabaseError(SFieldIndexError, FDataSet);
-  return FList[Index];
-}
+void TFields::IndexError() const { DatabaseError(SFieldIndexError, FDataSet); }
 
 TField* TFields::FindField(const std::string& FieldName) const {
   for (TField* F : FList)

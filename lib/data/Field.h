@@ -109,7 +109,9 @@ class TField : public TComponent {
   void FocusControl();
   // Characters a control may let the user type into the field.
   virtual bool IsValidChar(char C) const;
-  // Whether the field's values are blobs (memo, graphic ...).
+  // Whether the field's values are blobs (memo, graphic ...): true for
+  // TBlobField and its descendants alone, which the dataset relies on when
+  // it takes the field as a TBlobField.
   virtual bool IsBlob() const { return false; }
 
   // --- Lookup definition -----------------------------------------------------
@@ -276,7 +278,11 @@ class TFields {
  public:
   explicit TFields(TDataSet* ADataSet);
   int Count() const { return static_cast<int>(FList.size()); }
-  TField* Fields(int Index) const;
+  // Raises "Field index out of range" for an index outside the list.
+  TField* Fields(int Index) const {
+    if (Index < 0 || Index >= Count()) IndexError();
+    return FList[static_cast<size_t>(Index)];
+  }
   TField* operator[](int Index) const { return Fields(Index); }
   TDataSet* DataSet() const { return FDataSet; }
   // The field of that name (case-blind), or nullptr.
@@ -304,6 +310,8 @@ class TFields {
   void Changed();
 
  private:
+  [[noreturn]] void IndexError() const;
+
   TDataSet* FDataSet;
   std::vector<TField*> FList;
   uint64_t FChangeStamp;

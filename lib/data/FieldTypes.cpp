@@ -120,10 +120,22 @@ std::string TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsString(const std::string& Value) {
-  std::vector<char> Buffer(Size() + 1, '\0');
-  std::memcpy(Buffer.data(), Value.data(), std::min<size_t>(Value.size(), Size()));
-  if (FTransliterate) CheckedDataSet()->Translate(Buffer.data(), Buffer.data(), true);
-  SetData(Buffer.data());
+  // The text cut to the field's size and ended by NULs, on the stack for
+  // the sizes fields usually have: a program setting a field allocates
+  // nothing.
+  const size_t N = static_cast<size_t>(std::max(Size(), 0));
+  char Small[256];
+  std::vector<char> Large;
+  char* Buffer = Small;
+  if (N + 1 > sizeof Small) {
+    Large.resize(N + 1);
+    Buffer = Large.data();
+  }
+  const size_t Copied = std::min(Value.size(), N);
+  std::memcpy(Buffer, Value.data(), Copied);
+  std::memset(Buffer + Copied, 0, N + 1 - Copied);
+  if (FTransliterate) CheckedDataSet()->Translate(Buffer, Buffer, true);
+  SetData(Buffer);
 }
 
 int TStringField::GetAsInteger() const { return StrToInt(GetAsString()); }

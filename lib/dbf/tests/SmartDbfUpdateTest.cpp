@@ -19,6 +19,7 @@
 #include "dbf/NtxCheck.h"
 #include "dbf/NtxFormat.h"
 #include "dbf/NtxIndex.h"
+#include "rtl/AnsiStrings.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
@@ -292,6 +293,34 @@ TEST(SmartDbfUpdate, AppendingWritesOverTheEndMarkAndCountsFromTheFile) {
   EXPECT_EQ(Bytes.size(), H.HeaderLength() + 4u * H.RecordLength() + 1);
   EXPECT_EQ(Bytes.back(), '\x1A') << "closing adds the end mark again";
   EXPECT_EQ(Bytes.substr(H.HeaderLength() + 3 * H.RecordLength(), H.RecordLength()), std::string(H.RecordLength(), ' '));
+}
+
+// A text set to a field is stored cut to the field's size, in the table's
+// code page, in a short field and in one longer than 255 characters alike.
+TEST(SmartDbfUpdate, ATextIsStoredCutToItsField) {
+  TempDir Dir;
+  const std::string File = Dir.File("t.dbf");
+  testing::CreateDbf(File, {{"SHORT", 'C', 10}, {"LONG", 'C', 300}});
+  const std::string Letters = "árvíztűrő tükörfúrógép ";
+  std::string Long;
+  while (Long.size() < 310) Long += Letters;
+  const std::vector<std::string> Values = {"", "Kovács", Letters, Long.substr(0, 300), Long};
+  {
+    TTable T(File, {}, 0x42, true);
+    for (const std::string& V : Values) {
+      T.T.Append();
+      T.T.FieldByName("SHORT")->SetAsString(V);
+      T.T.FieldByName("LONG")->SetAsString(V);
+      T.T.Post();
+    }
+  }
+  TTable T(File, {}, 0x40, true);
+  int RecNo = 0;
+  for (const std::string& V : Values) {
+    T.T.SetRecNo(++RecNo);
+    EXPECT_EQ(TrimRight(T.T.FieldByName("SHORT")->AsString()), TrimRight(V.substr(0, 10))) << RecNo;
+    EXPECT_EQ(TrimRight(T.T.FieldByName("LONG")->AsString()), TrimRight(V.substr(0, 300))) << RecNo;
+  }
 }
 
 TEST(SmartDbfUpdate, FastPostRecordLeavesTheCursor) {
