@@ -16,12 +16,24 @@ VX_CLASS_IMPL(TIndexes) {}
 
 TIndex::TIndex(TCollection* Collection) : TCollectionItem(Collection) {}
 
-// Both are asked on every step and search: the class test by the class
-// register is a few pointer compares where a dynamic_cast walks the type
-// information, and the table is known to the list from its creation.
+// Both are asked many times on every step, search and change: the class
+// of the collection is tested once while the index stays in it (an item
+// joins another collection through the constructor or SetCollection, which
+// forgets the answer), and the table is known to the list from its
+// creation.
 TIndexes* TIndex::OwnerIndexes() const {
   TCollection* C = Collection();
-  return C && C->InheritsFrom(TIndexes::StaticClass()) ? static_cast<TIndexes*>(C) : nullptr;
+  if (C != FSeenCollection) {
+    FSeenIndexes = C && C->InheritsFrom(TIndexes::StaticClass()) ? static_cast<TIndexes*>(C) : nullptr;
+    FSeenCollection = C;
+  }
+  return FSeenIndexes;
+}
+
+void TIndex::SetCollection(TCollection* Value) {
+  FSeenCollection = nullptr;
+  FSeenIndexes = nullptr;
+  TCollectionItem::SetCollection(Value);
 }
 
 TVxSmartDbf* TIndex::Table() const {

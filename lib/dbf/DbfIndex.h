@@ -69,6 +69,8 @@ class TIndex : public TCollectionItem {
   TIndexes* OwnerIndexes() const;
   // The table that owns the collection, or nullptr.
   TVxSmartDbf* Table() const;
+  // Moves the index to another collection; OwnerIndexes looks at it anew.
+  void SetCollection(TCollection* Value) override;
 
   TOnSubIndex OnSubIndex;
   TOnEvaluteFor OnEvaluteFor;
@@ -197,6 +199,9 @@ class TIndex : public TCollectionItem {
   std::string FBagName;
   std::string FName;
   bool FActive = false;
+  // The collection OwnerIndexes looked at last, and what it found there.
+  mutable const TCollection* FSeenCollection = nullptr;
+  mutable TIndexes* FSeenIndexes = nullptr;
 };
 
 class TIndexes : public TOwnedCollection {

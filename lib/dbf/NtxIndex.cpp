@@ -547,10 +547,11 @@ std::string TVxNtxIndex::EvaluateKey() {
     OnEvaluteKey(this, Key);
     return Key;
   }
-  if (const TVxNtxKeyPlan* Plan = KeyPlan()) {
+  TVxSmartDbf* T = Dbf();
+  if (const TVxNtxKeyPlan* Plan = KeyPlan(T)) {
     TRecordBuffer Record = nullptr;
     std::string Key(static_cast<size_t>(Plan->Size()), ' ');
-    if (Dbf()->GetActiveRecBuf(Record) && Plan->Make(Record, Key.data(), false, KnownFold(), FResolveFold))
+    if (T->GetActiveRecBuf(Record) && Plan->Make(Record, Key.data(), false, KnownFold(T), FResolveFold))
       return Key;
   }
   TVxDbfExprParser* P = KeyParser();
@@ -562,19 +563,23 @@ void TVxNtxIndex::SetNumberKeySize(int Size) {
   FPlanStale = true;
 }
 
-const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan() {
+const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan() { return KeyPlan(Dbf()); }
+
+const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan(TVxSmartDbf* T) {
   if (OnEvaluteKey) return nullptr;
-  TVxDbfExprParser* P = KeyParser();
-  if (FPlanStale) {
-    FPlanStale = false;
-    FPlanPages = -1;
-    FPlan.Compile(P->Root());
-    // The plan makes keys as long as its parts: not those of an index whose
-    // number keys are written in another key size.
-    if (P->KeySize() != 0 && P->KeySize() != FPlan.Size()) FPlan.Clear();
-    if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
+  // A key expression compiled and planned stays so until its text changes.
+  if (!FKeyCompiled || FPlanStale) {
+    TVxDbfExprParser* P = KeyParser();
+    if (FPlanStale) {
+      FPlanStale = false;
+      FPlanPages = -1;
+      FPlan.Compile(P->Root());
+      // The plan makes keys as long as its parts: not those of an index whose
+      // number keys are written in another key size.
+      if (P->KeySize() != 0 && P->KeySize() != FPlan.Size()) FPlan.Clear();
+      if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
+    }
   }
-  TVxSmartDbf* T = Dbf();
   if (!FPlan.Ready() || T == nullptr) return nullptr;
   const int Pages = (T->OEM() ? 1 : 0) | (KeyTranslate ? 2 : 0);
   if (Pages != FPlanPages) {
@@ -590,8 +595,9 @@ const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan() {
   return &FPlan;
 }
 
-TDbfUpperFold TVxNtxIndex::KnownFold() const {
-  const TVxSmartDbf* T = Dbf();
+TDbfUpperFold TVxNtxIndex::KnownFold() const { return KnownFold(Dbf()); }
+
+TDbfUpperFold TVxNtxIndex::KnownFold(const TVxSmartDbf* T) const {
   return T && T->UpperFold() != ufAuto ? T->UpperFold() : FFoundFold;
 }
 
@@ -1020,7 +1026,7 @@ void TVxNtxIndex::AddKey(const std::string& Key, int RecNo) {
   ForgetDelivered();
   std::string Stored = FTree.FitKey(KeyToStored(Key));
   bool Ok = true;
-  if (Unique() && FTree.LocateKey(Stored, false)) Ok = false;
+  if (FOrder->Header[NtxHdrUnique] != 0 && FTree.LocateKey(Stored, false)) Ok = false;
   if (Ok && FHasFor) Ok = ForValue();
   if (Ok) FTree.Insert(Stored, static_cast<uint32_t>(RecNo));
 }

@@ -221,11 +221,14 @@ class TVxNtxIndex : public TIndex {
   // expression has none, or its keys are not of the size the key parser
   // writes number keys in.
   const TVxNtxKeyPlan* KeyPlan();
+  // The same for the index's table T (Dbf()), when the caller has it.
+  const TVxNtxKeyPlan* KeyPlan(TVxSmartDbf* T);
   // The key size the key parser writes number keys in (0: the key's own
   // width); the short way is planned again for it.
   void SetNumberKeySize(int Size);
   // The fold UPPER takes when it is known without looking at the file.
   TDbfUpperFold KnownFold() const;
+  TDbfUpperFold KnownFold(const TVxSmartDbf* T) const;
   // The table's DosUpperFold, ufLocale or ufAscii.
   TDbfUpperFold DosFold() const;
   // The key of Record, the table's active record, as stored: KeySize bytes.

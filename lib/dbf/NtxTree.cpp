@@ -1192,8 +1192,13 @@ int TVxNtxTree::InsertPosition(const TNtxPage& P, const unsigned char* Item) con
 void TVxNtxTree::Insert(std::string_view Key, uint32_t RecNo) {
   unsigned char Item[MaxItemSize] = {};
   NtxSetU32(Item + 4, RecNo);
-  std::string Fitted = FitKey(Key);
-  std::memcpy(Item + 8, Fitted.data(), Fitted.size());
+  // A key of the key size (the index hands its keys so) goes in as it is.
+  if (Key.size() == static_cast<size_t>(FLayout.KeySize)) {
+    std::memcpy(Item + 8, Key.data(), Key.size());
+  } else {
+    const std::string Fitted = FitKey(Key);
+    std::memcpy(Item + 8, Fitted.data(), Fitted.size());
+  }
   TUp Up;
   uint32_t OldRoot = Root();
   if (!InsertWalk(OldRoot, Item, Up, 1)) return;

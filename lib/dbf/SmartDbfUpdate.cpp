@@ -118,7 +118,7 @@ namespace {
 class TIndexChange {
  public:
   struct TMove {
-    TIndex* Index;
+    TIndex* Index = nullptr;
     std::string Key;
     std::string OldKey;
     bool OldIn = false;
@@ -127,7 +127,18 @@ class TIndexChange {
   ~TIndexChange() {
     for (TIndex* Index : FLocked) Index->UnlockIndex();
   }
+  // Room for Count moves and locks, taken once.
+  void Reserve(int Count) {
+    FMoves.reserve(static_cast<size_t>(Count));
+    FLocked.reserve(static_cast<size_t>(Count));
+  }
   void Add(TMove Move) { FMoves.push_back(std::move(Move)); }
+  // A move of the record into the index under Key.
+  void AddNew(TIndex* Index, std::string Key) {
+    TMove& Move = FMoves.emplace_back();
+    Move.Index = Index;
+    Move.Key = std::move(Key);
+  }
   void LockAll(const char* Failure) {
     for (auto& Move : FMoves) {
       if (!Move.Index->LockIndexForChange()) throw Exception(Failure);
@@ -145,19 +156,22 @@ class TIndexChange {
     for (auto& Move : FMoves) {
       if (OwnUpdate) Move.Index->BeginUpdate(true);
       bool Dropped = false;
-      TFinally End([&] {
-        if (OwnUpdate && !Dropped) Move.Index->EndUpdate();
-      });
-      try {
-        if (Move.OldIn) Move.Index->DeleteKey(Move.OldKey, RecNo);
-        if (Move.NewIn) Move.Index->AddKey(Move.Key, RecNo);
-      } catch (const EDbfFileError& E) {
-        if (!OwnUpdate || !Move.Index->EmptiedBeneath(E)) throw;
-        Move.Index->DropUpdate();
-        Dropped = true;
-      }
-      Move.Index->OldKey = Move.Key;
-      Move.Index->OldRecNo = RecNo;
+      TryFinally(
+          [&] {
+            try {
+              if (Move.OldIn) Move.Index->DeleteKey(Move.OldKey, RecNo);
+              if (Move.NewIn) Move.Index->AddKey(Move.Key, RecNo);
+            } catch (const EDbfFileError& E) {
+              if (!OwnUpdate || !Move.Index->EmptiedBeneath(E)) throw;
+              Move.Index->DropUpdate();
+              Dropped = true;
+            }
+            Move.Index->OldKey = Move.Key;
+            Move.Index->OldRecNo = RecNo;
+          },
+          [&] {
+            if (OwnUpdate && !Dropped) Move.Index->EndUpdate();
+          });
     }
   }
   const std::vector<TMove>& Moves() const { return FMoves; }
@@ -231,11 +245,13 @@ void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
   const uint32_t Number = static_cast<uint32_t>(RecNo);
   std::memcpy(Buffer + FRecordSize, &Number, 4);
   TIndexChange Change;
-  if (FIndexes)
+  if (FIndexes) {
+    Change.Reserve(FIndexes->Count());
     for (int i = 0; i < FIndexes->Count(); ++i) {
       TIndex* Index = FIndexes->GetItem(i);
-      if (Index->IsOpen()) Change.Add({Index, Index->EvaluateKey(), {}});
+      if (Index->IsOpen()) Change.AddNew(Index, Index->EvaluateKey());
     }
+  }
   Change.LockAll("TVxSmartDbf.InternalAddRecord: Can not add key to index file (FLock is false).");
   CheckFilesBeforeWrite(Change.Locked());
   // Over the end mark, when there is one.
@@ -306,9 +322,13 @@ void TVxSmartDbf::SetRecordDeleted(bool Deleted) {
 
 void TVxSmartDbf::SyncToAcceptedRecord(int RecNo) {
   FindInCache(RecNo);
+  // The cache holds the record alone, placed just now.
+  bool Placed = false;
   if (FCacheCount <= 0 || FCacheCurrent < FirstSlot() || FCacheCurrent > LastSlot() ||
-      FRecNos[FCacheCurrent] != static_cast<uint32_t>(RecNo))
+      FRecNos[FCacheCurrent] != static_cast<uint32_t>(RecNo)) {
     GoToRecord(RecNo);
+    Placed = true;
+  }
   int Accepted = 0;
   {
     FCacheSlotActive = true;
@@ -330,7 +350,9 @@ void TVxSmartDbf::SyncToAcceptedRecord(int RecNo) {
     return;
   }
   // The record itself, accepted at once, stands as RecNo was written or read
-  // just now.
+  // just now: where it was placed above, it stays.
+  if (Accepted == RecNo && Placed && FCacheCount == 1 && FRecNos[FCacheCurrent] == static_cast<uint32_t>(RecNo))
+    return;
   if (Accepted == RecNo) KeepRecord(RecNo, SlotRecord(FCacheCurrent));
   GoToRecord(Accepted);
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 
 #include "dbf/DbfTableFile.h"
 #include "rtl/Exceptions.h"
@@ -612,6 +614,33 @@ TEST(SmartDbf, OneActiveIndexAtATime) {
   EXPECT_EQ(t.FOwnIndexes.ActiveIndex(), b) << "deactivating another index changes nothing";
   t.FOwnIndexes.Delete(1);
   EXPECT_EQ(t.FOwnIndexes.ActiveIndex(), nullptr) << "a removed index is no longer active";
+}
+
+// An index belongs to the table whose list holds it now, also after it
+// moved to another list or to none, and when the list it moves to stands
+// where a list it left stood.
+TEST(SmartDbf, AnIndexBelongsToTheTableWhoseListHoldsIt) {
+  TIndexedDbf a(nullptr), b(nullptr);
+  auto* i = static_cast<TIndex*>(a.FOwnIndexes.Add());
+  EXPECT_EQ(i->Table(), &a);
+  i->SetCollection(&b.FOwnIndexes);
+  EXPECT_EQ(i->Table(), &b);
+  EXPECT_EQ(i->OwnerIndexes(), &b.FOwnIndexes);
+  i->SetCollection(nullptr);
+  EXPECT_EQ(i->Table(), nullptr);
+  alignas(TIndexes) unsigned char Room[std::max(sizeof(TIndexes), sizeof(TCollection))];
+  auto* First = new (Room) TIndexes(&b, TIndex::StaticClass());
+  i->SetCollection(First);
+  EXPECT_EQ(i->Table(), &b);
+  i->SetCollection(nullptr);
+  First->~TIndexes();
+  auto* Second = new (Room) TCollection(TIndex::StaticClass());
+  i->SetCollection(Second);
+  EXPECT_EQ(i->OwnerIndexes(), nullptr) << "a list of no table, where the table's list stood";
+  EXPECT_EQ(i->Table(), nullptr);
+  i->SetCollection(&a.FOwnIndexes);
+  Second->~TCollection();
+  EXPECT_EQ(i->Table(), &a);
 }
 
 }  // namespace
