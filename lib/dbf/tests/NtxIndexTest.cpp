@@ -281,18 +281,9 @@ TEST(NtxIndex, FindKeyMakesTheKeyTheNamedFieldsMake) {
                         "STR(QTY,5)+NAME", "NAME+UPPER(NAME)", "STR(AMOUNT,9,2)+'-'+CITY", "1.5"};
   for (bool Oem : {false, true})
     for (const char* Key : Keys) {
-      TVxDbfNtx T(nullptr);
-      T.SetDBFFileName(Table);
-      T.SetOEM(Oem);
-      T.AccessMode()->SetAccessMode(0x12);
-      T.Open();
-      auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
-      I->SetNTXFileName(Dir.File("k.ntx"));
-      I->SetKeyExpresion(Key);
-      I->CreateIndex(false);
-      TVxDbfExprParser Evaluator(&T, poExtSyntax, TFilterOptions(), "", "");
-      Evaluator.SetKeyMode(true);
-      Evaluator.SetKeyExpr(Key, TFilterOptions(), "", poExtSyntax);
+      testing::TKeyedTable K(Table, Dir.File("k.ntx"), Key, Oem);
+      TVxNtxIndex* I = K.Index;
+      TVxDbfExprParser& Evaluator = K.Evaluator;
       const std::string Names = Evaluator.KeyFieldNames();
       for (const std::vector<Variant>& Values : ValueLists) {
         std::string Trace = Key;

@@ -4,6 +4,7 @@
 // field writes them and otherwise, dates that are and are not dates.
 #include <gtest/gtest.h>
 
+#include "NtxTestSupport.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxIndex.h"
@@ -41,21 +42,11 @@ TEST(NtxKeyPlan, KeysAreTheEvaluatorsByteForByte) {
     for (TDbfUpperFold Fold : {ufAuto, ufLocale, ufAscii})
       for (const char* Key : Keys) {
         SCOPED_TRACE(std::string(Key) + (Oem ? " OEM" : "") + " fold " + std::to_string(static_cast<int>(Fold)));
-        TVxDbfNtx T(nullptr);
-        T.SetDBFFileName(Table);
-        T.SetOEM(Oem);
-        T.SetUpperFold(Fold);
-        T.AccessMode()->SetAccessMode(0x12);
-        T.Open();
-        auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
-        I->SetNTXFileName(Dir.File("k.ntx"));
-        I->SetKeyExpresion(Key);
-        I->CreateIndex(false);
         // A new index folds by the locale unless the table says otherwise.
-        TVxDbfExprParser Evaluator(&T, poExtSyntax, TFilterOptions(), "", "");
-        Evaluator.SetKeyMode(true);
-        Evaluator.SetUpperFold(Fold == ufAuto ? ufLocale : Fold);
-        Evaluator.SetKeyExpr(Key, TFilterOptions(), "", poExtSyntax);
+        testing::TKeyedTable K(Table, Dir.File("k.ntx"), Key, Oem, Fold);
+        TVxDbfNtx& T = K.T;
+        TVxNtxIndex* I = K.Index;
+        TVxDbfExprParser& Evaluator = K.Evaluator;
         for (T.First(); !T.Eof(); T.Next()) {
           const std::string Expected = Evaluator.KeyString();
           EXPECT_EQ(I->EvaluateKey(), Expected) << T.RecNo();

@@ -87,3 +87,24 @@ void WriteEmptyNtx(const std::string& FileName, int KeySize, bool Unique, bool D
 }
 
 }  // namespace vx::testing
+
+namespace vx::testing {
+
+TKeyedTable::TKeyedTable(const std::string& Table, const std::string& NtxFile, const char* Key, bool Oem,
+                         TDbfUpperFold Fold)
+    : T(nullptr), Evaluator(&T, poExtSyntax, TFilterOptions(), "", "") {
+  T.SetDBFFileName(Table);
+  T.SetOEM(Oem);
+  T.SetUpperFold(Fold);
+  T.AccessMode()->SetAccessMode(0x12);
+  T.Open();
+  Index = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+  Index->SetNTXFileName(NtxFile);
+  Index->SetKeyExpresion(Key);
+  Index->CreateIndex(false);
+  Evaluator.SetKeyMode(true);
+  Evaluator.SetUpperFold(Fold == ufAuto ? ufLocale : Fold);
+  Evaluator.SetKeyExpr(Key, TFilterOptions(), "", poExtSyntax);
+}
+
+}  // namespace vx::testing

@@ -1,6 +1,7 @@
 // Helpers of the NTX tests: an index file opened straight through a proxy
 // stream and a tree (no table), the fixtures' index list and their .order
-// files.
+// files, and a table with an index built on a key beside the evaluator of
+// that key.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dbf/DbfExprParser.h"
+#include "dbf/DbfNtx.h"
+#include "dbf/NtxIndex.h"
 #include "dbf/NtxTree.h"
 #include "dbf/ProxyStream.h"
 
@@ -49,5 +53,21 @@ namespace vx::testing {
 // Writes an empty index file: a header for keys of KeySize bytes and one
 // empty root page at 1024 (2,048 bytes).
 void WriteEmptyNtx(const std::string& FileName, int KeySize, bool Unique = false, bool Desc = false);
+
+}  // namespace vx::testing
+
+namespace vx::testing {
+
+// Table opened exclusively with the OEM setting and fold given, one index
+// on Key built anew into NtxFile, and the expression evaluator of Key on
+// the same table (its fold the one a new index takes: the locale's unless
+// the table says otherwise).
+struct TKeyedTable {
+  TKeyedTable(const std::string& Table, const std::string& NtxFile, const char* Key, bool Oem,
+              TDbfUpperFold Fold = ufAuto);
+  TVxDbfNtx T;
+  TVxNtxIndex* Index = nullptr;
+  TVxDbfExprParser Evaluator;
+};
 
 }  // namespace vx::testing
