@@ -109,32 +109,34 @@ std::string TDbfNumberText::Text() const {
 }
 
 void TDbfNumberText::Place(uint64_t Units, int Zeros, int Decimals) {
-  char Digits[20];
-  int Count = 0;
+  // Written from the last character back, at the end of room that holds
+  // the longest text of these: the decimals (from the zeros after Units,
+  // then from its digits), the point, the zeros left, then Units' digits,
+  // at least one.
+  const size_t Room = static_cast<size_t>(std::max(Zeros, 0) + Decimals) + 22;
+  char* End = FShort + sizeof FShort;
+  if (Room > sizeof FShort) {
+    FLong.resize(Room);
+    End = FLong.data() + Room;
+  }
+  char* p = End;
+  for (int d = 0; d < Decimals; ++d) {
+    if (Zeros > 0) {
+      --Zeros;
+      *--p = '0';
+    } else {
+      *--p = static_cast<char>('0' + Units % 10);
+      Units /= 10;
+    }
+  }
+  if (Decimals > 0) *--p = '.';
+  for (; Zeros > 0; --Zeros) *--p = '0';
   do {
-    Digits[Count++] = static_cast<char>('0' + Units % 10);
+    *--p = static_cast<char>('0' + Units % 10);
     Units /= 10;
   } while (Units != 0);
-  // At least one digit before the point.
-  const int Total = std::max(Count + Zeros, Decimals + 1);
-  FLength = static_cast<size_t>(Total + (Decimals > 0 ? 1 : 0));
-  char* Out = FShort;
-  if (FLength > sizeof FShort) {
-    FLong.resize(FLength);
-    Out = FLong.data();
-  }
-  FText = Out;
-  // From the last digit on: the zeros after Units, its digits, the zeros
-  // before the point.
-  char* p = Out + FLength;
-  int i = 0;
-  auto Put = [&](char C) {
-    if (i++ == Decimals && Decimals > 0) *--p = '.';
-    *--p = C;
-  };
-  for (int z = 0; z < Zeros; ++z) Put('0');
-  for (int d = 0; d < Count; ++d) Put(Digits[d]);
-  while (i < Total) Put('0');
+  FText = p;
+  FLength = static_cast<size_t>(End - p);
 }
 
 // The first 16 significant digits, as the run-time takes them from its

@@ -47,7 +47,7 @@ class TDbfNumberText {
 
  private:
   // Writes Units followed by Zeros zeros, the point before the last
-  // Decimals digits.
+  // Decimals digits, at least one digit before the point.
   void Place(uint64_t Units, int Zeros, int Decimals);
   // A real of more than 16 digits in units of its last decimal (Scaled:
   // its magnitude in those units, as far as a double holds it).
