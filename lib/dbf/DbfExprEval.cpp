@@ -2,6 +2,7 @@
 // them; scanning and parsing are in DbfExprParser.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "data/DataSet.h"
 #include "data/DbConsts.h"
@@ -681,6 +682,7 @@ void TVxDbfExprParser::KeyStringFromKeyValues(const Variant* Values, int Count, 
       return;
     }
   }
+  if (FRoot != nullptr && FRoot->Kind == enField && Count > 0 && NumberFieldKey(Values[0], Key)) return;
   TFinally Restore([this] {
     FValuesMode = false;
     FOwnValues = nullptr;
@@ -692,6 +694,32 @@ void TVxDbfExprParser::KeyStringFromKeyValues(const Variant* Values, int Count, 
   // A key that is one field: the key of the field's value, as KeyString
   // makes it, without keeping it as the last value and key.
   Key = FRoot != nullptr && FRoot->Kind == enField ? MakeKey(FieldValue(FRoot)) : KeyString();
+}
+
+bool TVxDbfExprParser::NumberFieldKey(const Variant& Value, std::string& Key) const {
+  const int Width = FKeySize > 0 ? FKeySize : FRoot->Width;
+  const TVarType Type = Value.Type();
+  const bool Integer = VarIsOrdinal(Value) && Type != varBoolean;
+  if (Width <= 0 || !(Integer || Type == varDouble)) return false;
+  auto Put = [&](const TDbfNumberText& Number) {
+    Key.resize(static_cast<size_t>(Width));
+    DbfPutNumber(Number, Key.data(), Width, TDbfNumberForm::Key);
+    return true;
+  };
+  switch (FRoot->Field->DataType()) {
+    // FieldValue's double of the value; MakeKey writes a double's text.
+    case ftFloat: return Put(TDbfNumberText(Value.AsDouble(), FRoot->Decimals));
+    // FieldValue keeps an integer the field's type holds; MakeKey writes
+    // every digit of it.
+    case ftInteger:
+    case ftLargeint: {
+      if (!Integer) return false;
+      const int64_t I = Value.AsInt64();
+      if (FRoot->Field->DataType() == ftInteger && (I < INT32_MIN || I > INT32_MAX)) return false;
+      return Put(TDbfNumberText(I, FRoot->Decimals));
+    }
+    default: return false;
+  }
 }
 
 void TVxDbfExprParser::KeyStringFromValues(const std::string& FieldNames, const Variant& Values, std::string& Key,

@@ -212,8 +212,9 @@ class TVxDbfExprParser {
   // fields past Count count as Null. It is the key KeyStringFromValues
   // gives for KeyFieldNames and an array of these values, made without
   // parsing anything: the expression's fields are found once per
-  // expression, and a key that is one text field is the value's text
-  // padded to the field's size.
+  // expression, a key that is one text field is the value's text padded to
+  // the field's size, and one of a number field given a number is written
+  // straight from the number.
   void KeyStringFromKeyValues(const Variant* Values, int Count, std::string& Key);
   // The number of the expression's field nodes (the names of KeyFieldNames).
   int KeyFieldNodeCount();
@@ -300,6 +301,12 @@ class TVxDbfExprParser {
   static bool RelationHolds(TDbfExprOperator Operator, TVariantRelationship Relation);
   bool PartialEqual(TDBFExprNode* Node, const Variant& L, const Variant& R) const;
   std::string MakeKey(const Variant& Value) const;
+  // For a key that is one number field (FRoot), and a value of Values[0]
+  // that FieldValue takes as a number without rounding or a range check of
+  // its own: MakeKey's key of FieldValue's value, written into Key without
+  // a Variant between; false for any other value and field, whose key the
+  // evaluator makes.
+  bool NumberFieldKey(const Variant& Value, std::string& Key) const;
   std::string FoldUpper(const std::string& Text);
 
   TDataSet* FDataSet;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "dbf/DbfExprParser.h"
@@ -16,6 +18,7 @@
 #include "dbf/NtxFormat.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
 #include "testing/TestSupport.h"
 #include "testing/dbf/DbfTestTables.h"
 
@@ -141,6 +144,94 @@ TEST_F(DbfNumberText, NumberKeysAreFixedPointInTheKeysWidth) {
       {"STR(AMOUNT - AMOUNT / 2, 12, 2)", "AMOUNT", Variant(-9764.71), "    -4882.36"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyFromValues(c.key, c.fields, c.values), c.expected) << c.key;
+}
+
+// A key of one number field is written straight from the value given for
+// the field (FindKey's): byte for byte the key the evaluator makes of the
+// same value for the named field, or the same refusal, for a real field
+// (AMOUNT N(12,2)), a field of 32-bit integers (QTY N(5)) and one of 64
+// (BIG N(20)), each in its width and in key sizes other than it. Values:
+// integers, negatives, decimals that round, reals past 2^53 and past 64
+// bits, numbers too wide for the key, no digits, Null, and values of
+// other types; then random reals and integers of every magnitude.
+TEST_F(DbfNumberText, KeysOfNumberFieldsWrittenFromTheValueAreTheEvaluators) {
+  const std::vector<Variant> Values = {
+      Variant(0), Variant(7), Variant(-7), Variant(int16_t{-300}), Variant(uint8_t{200}), Variant(99999),
+      Variant(123456), Variant(2147483647), Variant(int64_t{2147483648LL}), Variant(int64_t{-2147483649LL}),
+      Variant(4294967295u), Variant(int64_t{9007199254740993LL}), Variant(int64_t{-9223372036854775807LL - 1}),
+      Variant(0.0), Variant(-0.0), Variant(2.675), Variant(-2.675), Variant(1.005), Variant(0.125),
+      Variant(-0.001), Variant(-0.005), Variant(9.995), Variant(99.995), Variant(-4882.355), Variant(1234.5),
+      Variant(922756616155.64992), Variant(-88785758854926.2246), Variant(9007199254740993.0),
+      Variant(1e17 + 64), Variant(18446744073709551616.0), Variant(-1e19), Variant(1e300), Variant(1e-300),
+      Variant(std::numeric_limits<double>::infinity()), Variant(-std::numeric_limits<double>::infinity()),
+      Variant(std::numeric_limits<double>::quiet_NaN()), Variant(2.5f), Null(), Variant(), Variant("12"),
+      Variant(""), Variant(true), Variant(Currency::FromScaled(125000))};
+  auto Outcome = [](auto Make) {
+    try {
+      return Make();
+    } catch (const Exception& E) {
+      return "refused: " + E.Message();
+    }
+  };
+  auto Compare = [&](TVxDbfExprParser& P, const char* Field, const Variant& V) {
+    const std::string Named = Outcome([&] {
+      std::string Key;
+      P.KeyStringFromValues(Field, V, Key, ' ');
+      return Key;
+    });
+    const std::string Own = Outcome([&] {
+      std::string Key = "left over from an earlier key";
+      P.KeyStringFromKeyValues(&V, 1, Key);
+      return Key;
+    });
+    EXPECT_EQ(Own, Named) << Field << " in " << P.KeySize() << ": "
+                          << (VarIsNull(V) ? std::string("Null") : VarToStr(V));
+  };
+  std::mt19937_64 Random(11);
+  for (const char* Field : {"AMOUNT", "QTY", "BIG"})
+    for (const int Size : {0, 4, 9, 25}) {
+      TVxDbfExprParser P(&Table, poExtSyntax, TFilterOptions(), "", "");
+      P.SetKeyMode(true);
+      P.SetKeyExpr(Field, TFilterOptions(), "", poExtSyntax);
+      P.SetKeySize(Size);
+      for (const Variant& V : Values) Compare(P, Field, V);
+      for (int i = 0; i < 3000; ++i) {
+        const double Real = std::ldexp(static_cast<double>(Random() >> 11), static_cast<int>(Random() % 80) - 70);
+        Compare(P, Field, Variant(Random() % 2 ? Real : -Real));
+        Compare(P, Field, Variant(static_cast<int64_t>(Random()) >> (Random() % 64)));
+        Compare(P, Field, Variant(static_cast<int>(Random() % 2000001) - 1000000));
+        Compare(P, Field, Variant(static_cast<int>(Random() % 2000001) / 100.0 - 10000));
+      }
+    }
+  // A few of them as they are written.
+  struct Case {
+    const char* field;
+    int size;
+    Variant value;
+    std::string expected;
+  } cases[] = {
+      {"AMOUNT", 0, Variant(2.675), "000000002.68"},
+      {"AMOUNT", 0, Variant(-2.675), Negative("000000002.68")},
+      {"AMOUNT", 0, Variant(-0.001), "000000000.00"},
+      {"AMOUNT", 5, Variant(99.995), "*****"},
+      {"AMOUNT", 14, Variant(9007199254740993.0), "**************"},
+      {"AMOUNT", 25, Variant(9007199254740993.0), "0000009007199254740992.00"},
+      {"QTY", 0, Variant(-7), Negative("00007")},
+      {"QTY", 0, Variant(123456), "*****"},
+      {"QTY", 9, Variant(123456), "000123456"},
+      {"BIG", 0, Variant(int64_t{9007199254740993LL}), "00009007199254740993"},
+      {"BIG", 0, Variant(18446744073709551616.0), "18446744073709550000"},
+      {"BIG", 0, Null(), "00000000000000000000"},
+  };
+  for (const Case& c : cases) {
+    TVxDbfExprParser P(&Table, poExtSyntax, TFilterOptions(), "", "");
+    P.SetKeyMode(true);
+    P.SetKeyExpr(c.field, TFilterOptions(), "", poExtSyntax);
+    P.SetKeySize(c.size);
+    std::string Key;
+    P.KeyStringFromKeyValues(&c.value, 1, Key);
+    EXPECT_EQ(Key, c.expected) << c.field << " in " << c.size;
+  }
 }
 
 // Every text an N field of up to 15 characters holds in its own form is
