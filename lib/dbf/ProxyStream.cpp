@@ -269,18 +269,18 @@ bool TProxyStream::IsFileOnDisk() const {
   return true;
 }
 
-void TProxyStream::CheckFileOnDisk(const std::string& Who) const {
+void TProxyStream::CheckFileOnDisk(const char* Who) const {
   if (!IsFileOnDisk()) RaiseNotOnDisk(Who);
 }
 
-void TProxyStream::RaiseNotOnDisk(const std::string& Who) const {
+void TProxyStream::RaiseNotOnDisk(const char* Who) const {
   FReplacementTold = true;
   throw EDbfFileError(dffReplaced, FFileName,
-                      Who + "File \"" + FFileName +
+                      std::string(Who) + "File \"" + FFileName +
                           "\" was replaced or removed on disk while it was open: open the table again");
 }
 
-TFileStamp TProxyStream::CheckedStamp(const std::string& Who) const {
+TFileStamp TProxyStream::CheckedStamp(const char* Who) const {
   if (FProxyStreamType != pstFile || !IsOpen()) return Stamp();
   TFileStamp OnDisk = StampOnDisk();
   if (!OnDisk.SameFile(FOpened)) RaiseNotOnDisk(Who);
@@ -288,7 +288,7 @@ TFileStamp TProxyStream::CheckedStamp(const std::string& Who) const {
   return OnDisk;
 }
 
-int64_t TProxyStream::CheckedSize(const std::string& Who) {
+int64_t TProxyStream::CheckedSize(const char* Who) {
   return FProxyStreamType == pstFile && IsOpen() ? CheckedStamp(Who).Size : Seek(0, 2);
 }
 

@@ -140,7 +140,7 @@ class TProxyStream : public TPersistent {
   // Raises EDbfFileError (dffReplaced), with a message that starts with Who
   // and names the file, when the file is not IsFileOnDisk: a write to it
   // would be lost.
-  void CheckFileOnDisk(const std::string& Who) const;
+  void CheckFileOnDisk(const char* Who) const;
   // Whether CheckFileOnDisk has raised since the file was opened: its
   // caller was told that the file is no longer the one on the disk.
   bool ReplacementTold() const { return FReplacementTold; }
@@ -151,10 +151,10 @@ class TProxyStream : public TPersistent {
   // CheckFileOnDisk, which it raises as that does: the same call to the
   // system gives both, and the stamp is then the open file's. The streams:
   // Stamp().
-  TFileStamp CheckedStamp(const std::string& Who) const;
+  TFileStamp CheckedStamp(const char* Who) const;
   // pstFile: the size of CheckedStamp; the streams: their size (the
   // position moves to the end). -1 when it cannot be read.
-  int64_t CheckedSize(const std::string& Who);
+  int64_t CheckedSize(const char* Who);
   // FileStampsAreLocal of the file; false for other kinds of stream.
   bool StampsAreLocal() const;
   // FileStampsAreFine of the file; false for other kinds of stream.
@@ -177,7 +177,7 @@ class TProxyStream : public TPersistent {
   void NoteOpened(std::string DiskPath);
   // The stamp of what the file's name reaches now.
   TFileStamp StampOnDisk() const;
-  [[noreturn]] void RaiseNotOnDisk(const std::string& Who) const;
+  [[noreturn]] void RaiseNotOnDisk(const char* Who) const;
   std::unique_ptr<TAccessMode> FAccessMode;
   std::string FFileName;
   std::unique_ptr<TMemoryStream> FInnerStream;
