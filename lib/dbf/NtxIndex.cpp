@@ -224,11 +224,23 @@ bool TVxNtxIndex::IsSameIndex(TIndex* Other) {
 }
 
 std::string TVxNtxIndex::KeyToStored(const std::string& Key) const {
+  std::string Room;
+  return StoredForm(Key, Room);
+}
+
+const std::string& TVxNtxIndex::StoredForm(const std::string& Key, std::string& Room) const {
   TVxSmartDbf* T = Dbf();
   if (!KeyTranslate || T == nullptr || !T->OEM()) return Key;
-  std::string Stored(Key.size(), '\0');
-  T->TranslateBuffer(Key.data(), Stored.data(), static_cast<int>(Key.size()), true);
-  return Stored;
+  Room.resize(Key.size());
+  T->TranslateBuffer(Key.data(), Room.data(), static_cast<int>(Key.size()), true);
+  return Room;
+}
+
+std::string_view TVxNtxIndex::TreeKey(const std::string& Key, std::string& Room) const {
+  const std::string& Stored = StoredForm(Key, Room);
+  if (Stored.size() == static_cast<size_t>(FTree.KeySize())) return Stored;
+  Room = FTree.FitKey(Stored);
+  return Room;
 }
 
 std::string TVxNtxIndex::KeyToText(const std::string& StoredKey) const {
@@ -646,7 +658,9 @@ bool TVxNtxIndex::HoldsRecord(int RecNo) {
 int TVxNtxIndex::SeekKey(const std::string& Key, bool Partial, bool Soft, int RecNo) {
   TVxSmartDbf* T = Dbf();
   if (T == nullptr || !T->Active() || !IsOpen()) return 0;
-  return static_cast<int>(FTree.SeekKey(KeyToStored(Key), Partial, Soft, RecNo > 0 ? static_cast<uint32_t>(RecNo) : 0,
+  std::string Room;
+  return static_cast<int>(FTree.SeekKey(StoredForm(Key, Room), Partial, Soft,
+                                        RecNo > 0 ? static_cast<uint32_t>(RecNo) : 0,
                                         [this](uint32_t R) { return AcceptsRecord(R); }));
 }
 
@@ -1024,7 +1038,8 @@ int TVxNtxIndex::ReadPriorRecords(TProxyStream* Stream, char* Buffer, int MaxCou
 void TVxNtxIndex::AddKey(const std::string& Key, int RecNo) {
   if (!IsOpen()) return;
   ForgetDelivered();
-  std::string Stored = FTree.FitKey(KeyToStored(Key));
+  std::string Room;
+  const std::string_view Stored = TreeKey(Key, Room);
   bool Ok = true;
   if (FOrder->Header[NtxHdrUnique] != 0 && FTree.LocateKey(Stored, false)) Ok = false;
   if (Ok && FHasFor) Ok = ForValue();
@@ -1038,7 +1053,8 @@ void TVxNtxIndex::DeleteKey(const std::string& Key, int RecNo) {
   ForgetDelivered();
   const uint32_t R = static_cast<uint32_t>(RecNo);
   const bool Apollo = DeleteKeyStyle == dksApolloHalcyon;
-  const std::string Stored = FTree.FitKey(KeyToStored(Key));
+  std::string Room;
+  const std::string_view Stored = TreeKey(Key, Room);
   if (FTree.Delete(Stored, R, Apollo)) return;
   // The entry is not under the key the engine computes (its writer folded
   // or converted otherwise): it is found by its record number, so that a

@@ -233,6 +233,12 @@ class TVxNtxIndex : public TIndex {
   TDbfUpperFold DosFold() const;
   // The key of Record, the table's active record, as stored: KeySize bytes.
   void StoredKeyOf(const char* Record, int KeySize, std::string& Key);
+  // Key in the file's form (KeyToStored): Key itself when the table
+  // translates nothing, else Room, which receives it.
+  const std::string& StoredForm(const std::string& Key, std::string& Room) const;
+  // The stored form cut or padded to the key size (the tree's FitKey): a
+  // view of Key itself when it is so already, else of Room.
+  std::string_view TreeKey(const std::string& Key, std::string& Room) const;
   TVxDbfExprParser* ForParser();
   TVxDbfExprParser* Compiled(std::unique_ptr<TVxDbfExprParser>& Parser, bool& IsCompiled, const std::string& Text);
   std::string WantedBagName();
