@@ -701,14 +701,14 @@ bool TVxDbfExprParser::NumberFieldKey(const Variant& Value, std::string& Key) co
   const TVarType Type = Value.Type();
   const bool Integer = VarIsOrdinal(Value) && Type != varBoolean;
   if (Width <= 0 || !(Integer || Type == varDouble)) return false;
-  auto Put = [&](const TDbfNumberText& Number) {
+  auto Put = [&](auto Number) {
     Key.resize(static_cast<size_t>(Width));
-    DbfPutNumber(Number, Key.data(), Width, TDbfNumberForm::Key);
+    DbfPutNumberKey(Number, FRoot->Decimals, Key.data(), Width);
     return true;
   };
   switch (FRoot->Field->DataType()) {
     // FieldValue's double of the value; MakeKey writes a double's text.
-    case ftFloat: return Put(TDbfNumberText(Value.AsDouble(), FRoot->Decimals));
+    case ftFloat: return Put(Value.AsDouble());
     // FieldValue keeps an integer the field's type holds; MakeKey writes
     // every digit of it.
     case ftInteger:
@@ -716,7 +716,7 @@ bool TVxDbfExprParser::NumberFieldKey(const Variant& Value, std::string& Key) co
       if (!Integer) return false;
       const int64_t I = Value.AsInt64();
       if (FRoot->Field->DataType() == ftInteger && (I < INT32_MIN || I > INT32_MAX)) return false;
-      return Put(TDbfNumberText(I, FRoot->Decimals));
+      return Put(I);
     }
     default: return false;
   }

@@ -1,6 +1,7 @@
 #include "dbf/DbfNumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -62,6 +63,89 @@ uint64_t OwnUnits(double Magnitude, int Decimals) {
   return Units;
 }
 
+// The magnitude in units of its last decimal, rounded as the run-time
+// rounds it, each step in double (no fused multiply-add: the project
+// builds for plain x86-64); false when that is MostUnits or more (Scaled:
+// the magnitude in those units), which is written with its first 16
+// significant digits.
+inline bool RoundedUnits(double Magnitude, int Decimals, double Scaled, uint64_t& Units) {
+  if (!(Scaled < MostUnits)) return false;
+  const double Steps = (ScaleByTen(Magnitude, Decimals + 1) + 5) / 10 * 1.0000000000000002;
+  Units = static_cast<uint64_t>(Steps);
+  // Their roundings and the step up move the result by a few of its last
+  // bits: within that reach of a whole unit they may have moved a digit
+  // the number holds, and its own digits decide.
+  const double Fraction = Steps - std::trunc(Steps);
+  const double Reach = Steps * 0x1p-49;
+  if (Fraction < Reach || 1 - Fraction < Reach) Units = OwnUnits(Magnitude, Decimals);
+  return true;
+}
+
+// The characters of the numbers 00 to 99, two each.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The same as they stand in a negative number's key (DbfComplementDigit).
+constexpr auto ComplementPairs = [] {
+  std::array<char, 200> Pairs{};
+  for (size_t i = 0; i < Pairs.size(); ++i) Pairs[i] = DbfComplementDigit(DigitPairs[i]);
+  return Pairs;
+}();
+
+// The length of the text of Units followed by Zeros zeros, the point before
+// the last Decimals digits, at least one digit before the point.
+int UnitsLength(uint64_t Units, int Zeros, int Decimals) {
+  int Digits = 1;
+  for (uint64_t Ten = 10; Digits < 20 && Units >= Ten; Ten *= 10) ++Digits;
+  return std::max(Digits + std::max(Zeros, 0), Decimals + 1) + (Decimals > 0 ? 1 : 0);
+}
+
+// Writes that text from End back and gives its first character: the
+// decimals (from the zeros after Units, then from its digits), the point,
+// the zeros left, then Units' digits, at least one. The digits are taken
+// from Pairs (DigitPairs or ComplementPairs; the point is the same in
+// both).
+char* WriteUnits(char* End, uint64_t Units, int Zeros, int Decimals, const char* Pairs) {
+  const char Zero = Pairs[1];
+  char* p = End;
+  for (int d = 0; d < Decimals; ++d) {
+    if (Zeros > 0) {
+      --Zeros;
+      *--p = Zero;
+    } else {
+      *--p = Pairs[2 * (Units % 10) + 1];
+      Units /= 10;
+    }
+  }
+  if (Decimals > 0) *--p = '.';
+  for (; Zeros > 0; --Zeros) *--p = Zero;
+  for (; Units >= 100; Units /= 100) {
+    p -= 2;
+    std::memcpy(p, Pairs + 2 * (Units % 100), 2);
+  }
+  if (Units >= 10) {
+    p -= 2;
+    std::memcpy(p, Pairs + 2 * Units, 2);
+  } else {
+    *--p = Pairs[2 * Units + 1];
+  }
+  return p;
+}
+
+// The key form (DbfPutNumber) of that text, Negative: of a number written
+// with a sign.
+void PutUnitsKey(uint64_t Units, int Zeros, int Decimals, bool Negative, char* Out, int Width) {
+  if (Width <= 0 || UnitsLength(Units, Zeros, Decimals) > Width) {
+    std::memset(Out, '*', static_cast<size_t>(std::max(Width, 0)));
+    return;
+  }
+  const char* Pairs = Negative ? ComplementPairs.data() : DigitPairs;
+  char* p = WriteUnits(Out + Width, Units, Zeros, Decimals, Pairs);
+  std::memset(Out, Pairs[1], static_cast<size_t>(p - Out));
+}
+
 }  // namespace
 
 TDbfNumberText::TDbfNumberText(double Value, int Decimals) {
@@ -74,21 +158,12 @@ TDbfNumberText::TDbfNumberText(double Value, int Decimals) {
   Decimals = std::max(Decimals, 0);
   const double Magnitude = std::fabs(Value);
   const double Scaled = ScaleByTen(Magnitude, Decimals);
-  if (!(Scaled < MostUnits)) {
+  uint64_t Units = 0;
+  if (!RoundedUnits(Magnitude, Decimals, Scaled, Units)) {
     Sixteen(Magnitude, Scaled, Decimals);
     FNegative = Value < 0;
     return;
   }
-  // The run-time's steps, each rounded to double (no fused multiply-add:
-  // the project builds for plain x86-64).
-  const double Steps = (ScaleByTen(Magnitude, Decimals + 1) + 5) / 10 * 1.0000000000000002;
-  uint64_t Units = static_cast<uint64_t>(Steps);
-  // Their roundings and the step up move the result by a few of its last
-  // bits: within that reach of a whole unit they may have moved a digit
-  // the number holds, and its own digits decide.
-  const double Fraction = Steps - std::trunc(Steps);
-  const double Reach = Steps * 0x1p-49;
-  if (Fraction < Reach || 1 - Fraction < Reach) Units = OwnUnits(Magnitude, Decimals);
   Place(Units, 0, Decimals);
   // A number written as 0 has no sign.
   FNegative = Value < 0 && Units > 0;
@@ -109,34 +184,15 @@ std::string TDbfNumberText::Text() const {
 }
 
 void TDbfNumberText::Place(uint64_t Units, int Zeros, int Decimals) {
-  // Written from the last character back, at the end of room that holds
-  // the longest text of these: the decimals (from the zeros after Units,
-  // then from its digits), the point, the zeros left, then Units' digits,
-  // at least one.
+  // At the end of room that holds the longest text of these.
   const size_t Room = static_cast<size_t>(std::max(Zeros, 0) + Decimals) + 22;
   char* End = FShort + sizeof FShort;
   if (Room > sizeof FShort) {
     FLong.resize(Room);
     End = FLong.data() + Room;
   }
-  char* p = End;
-  for (int d = 0; d < Decimals; ++d) {
-    if (Zeros > 0) {
-      --Zeros;
-      *--p = '0';
-    } else {
-      *--p = static_cast<char>('0' + Units % 10);
-      Units /= 10;
-    }
-  }
-  if (Decimals > 0) *--p = '.';
-  for (; Zeros > 0; --Zeros) *--p = '0';
-  do {
-    *--p = static_cast<char>('0' + Units % 10);
-    Units /= 10;
-  } while (Units != 0);
-  FText = p;
-  FLength = static_cast<size_t>(End - p);
+  FText = WriteUnits(End, Units, Zeros, Decimals, DigitPairs);
+  FLength = static_cast<size_t>(End - FText);
 }
 
 // The first 16 significant digits, as the run-time takes them from its
@@ -174,6 +230,22 @@ std::string DbfNumberString(const TDbfNumberText& Number, int Width, TDbfNumberF
   std::string S(static_cast<size_t>(Width), ' ');
   DbfPutNumber(Number, S.data(), Width, Form);
   return S;
+}
+
+void DbfPutNumberKey(double Value, int Decimals, char* Out, int Width) {
+  Decimals = std::max(Decimals, 0);
+  const double Magnitude = std::fabs(Value);
+  uint64_t Units = 0;
+  if (std::isfinite(Value) && RoundedUnits(Magnitude, Decimals, ScaleByTen(Magnitude, Decimals), Units))
+    PutUnitsKey(Units, 0, Decimals, Value < 0 && Units > 0, Out, Width);
+  else
+    DbfPutNumber(TDbfNumberText(Value, Decimals), Out, Width, TDbfNumberForm::Key);
+}
+
+void DbfPutNumberKey(int64_t Value, int Decimals, char* Out, int Width) {
+  const uint64_t Magnitude = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+  Decimals = std::max(Decimals, 0);
+  PutUnitsKey(Magnitude, Decimals, Decimals, Value < 0, Out, Width);
 }
 
 }  // namespace vx

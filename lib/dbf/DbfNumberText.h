@@ -74,7 +74,7 @@ enum class TDbfNumberForm : uint8_t {
 // The character 92 - c that stands for c in a negative number's key: the
 // digits 0 to 9 become "," "+" "*" ")" "(" "'" "&" "%" "$" "#", the point
 // stays.
-inline char DbfComplementDigit(char C) { return static_cast<char>(92 - static_cast<unsigned char>(C)); }
+constexpr char DbfComplementDigit(char C) { return static_cast<char>(92 - static_cast<unsigned char>(C)); }
 
 // Whether the text fits Width characters in that form (a key leaves out
 // the sign).
@@ -109,5 +109,11 @@ void DbfPutNumber(const TDbfNumberText& Number, char* Out, int Width, TDbfNumber
 // The number in Width characters in Form; Width 0 or less gives the text as
 // long as it is (a number without digits: one asterisk).
 std::string DbfNumberString(const TDbfNumberText& Number, int Width, TDbfNumberForm Form);
+
+// Writes the key of Value with Decimals decimals into Out's Width
+// characters: what DbfPutNumber writes for TDbfNumberText(Value, Decimals)
+// in the key form, without the text between (a key made per search).
+void DbfPutNumberKey(double Value, int Decimals, char* Out, int Width);
+void DbfPutNumberKey(int64_t Value, int Decimals, char* Out, int Width);
 
 }  // namespace vx

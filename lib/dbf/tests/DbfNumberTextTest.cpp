@@ -257,6 +257,40 @@ TEST(DbfNumberTextRule, AFieldsOwnTextIsWrittenBackAsItStands) {
 }
 
 
+// A number's key written straight from the number (DbfPutNumberKey, for
+// the keys of searches) is the key of its text (DbfPutNumber of
+// TDbfNumberText) in every width and with every count of decimals: reals
+// of every magnitude and sign, halves that round, reals past 16 digits,
+// numbers without digits, and integers to the ends of 64 bits.
+TEST(DbfNumberTextRule, AKeyWrittenFromTheNumberIsTheKeyOfItsText) {
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  std::vector<double> Reals = {0.0,  -0.0,   2.675, -2.675, 1.005,  0.125, 9.995, 99.995, -0.001, -0.005, 0.5,
+                               -2.5, 1e16,   1e22,  -1e300, 1e-300, 5e-324, 922756616155.64992, 4503599627370495.5,
+                               9007199254740993.0,  Inf,    -Inf,   std::numeric_limits<double>::quiet_NaN()};
+  std::vector<int64_t> Integers = {0, 7, -7, 99, -100, 2147483648LL, std::numeric_limits<int64_t>::min(),
+                                   std::numeric_limits<int64_t>::max()};
+  std::mt19937_64 Random(7);
+  for (int i = 0; i < 5000; ++i) {
+    const double Real = std::ldexp(static_cast<double>(Random() >> 11), static_cast<int>(Random() % 140) - 110);
+    Reals.push_back(Random() % 2 ? Real : -Real);
+    Reals.push_back(static_cast<double>(static_cast<int64_t>(Random() % 2000001) - 1000000) / 1000 + 0.0005);
+    Integers.push_back(static_cast<int64_t>(Random()) >> (Random() % 64));
+  }
+  auto Check = [](auto Value, int Decimals, int Width) {
+    const std::string Text = DbfNumberString(TDbfNumberText(Value, Decimals), Width, TDbfNumberForm::Key);
+    std::string Key(static_cast<size_t>(Width), '?');
+    DbfPutNumberKey(Value, Decimals, Key.data(), Width);
+    return Key == Text ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << Value << " with " << Decimals << " decimals in " << Width
+                                                       << ": " << Key << ", its text's key " << Text;
+  };
+  for (const int Decimals : {0, 1, 2, 3, 6, 15, 20})
+    for (const int Width : {1, 3, 8, 12, 19, 24, 40}) {
+      for (const double V : Reals) ASSERT_TRUE(Check(V, Decimals, Width));
+      for (const int64_t V : Integers) ASSERT_TRUE(Check(V, Decimals, Width));
+    }
+}
+
 // The key size and decimals an index file's header holds.
 void HeaderKey(const std::string& File, int& KeySize, int& Decimals) {
   const std::string Header = testing::ReadFileBytes(File);
