@@ -108,6 +108,11 @@ class TIndex : public TCollectionItem {
   virtual int SeekKey(const std::string&, bool /*Partial*/, bool /*Soft*/, int /*RecNo*/) { return 0; }
   virtual int FindKeyVariant(const std::string&, const Variant&, bool) { return 0; }
   virtual int FindKeyConst(const std::string&, const std::vector<Variant>&, bool) { return 0; }
+  // FindKeyConst of the key's own fields ("") for values that stand in a
+  // row of Count, without a vector of them.
+  virtual int FindKeyValues(const Variant* Values, int Count, bool Partial) {
+    return FindKeyConst("", std::vector<Variant>(Values, Values + Count), Partial);
+  }
   virtual int FindCurrentKey(bool) { return 0; }
   virtual bool ScanKeyRange(const std::string&, const std::string&) { return false; }
   // The block readers fill Buffer with up to MaxCount records of RecordSize

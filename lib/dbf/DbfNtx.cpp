@@ -158,9 +158,17 @@ void TVxDbfNtx::CancelRange() {
 }
 
 bool TVxDbfNtx::FindKey(const std::vector<Variant>& KeyValues) {
+  return FindKeyValues(KeyValues.data(), static_cast<int>(KeyValues.size()));
+}
+
+bool TVxDbfNtx::FindKey(std::initializer_list<Variant> KeyValues) {
+  return FindKeyValues(KeyValues.begin(), static_cast<int>(KeyValues.size()));
+}
+
+bool TVxDbfNtx::FindKeyValues(const Variant* Values, int Count) {
   TIndex* Active = FIndexList->ActiveIndex();
   if (Active == nullptr) return false;
-  int R = Active->FindKeyConst("", KeyValues, false);
+  int R = Active->FindKeyValues(Values, Count, false);
   if (R <= 0) return false;
   MoveToRecord(R);
   return true;

@@ -10,6 +10,7 @@
 // that no index opened an index of its own. Main thread only.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class TVxDbfNtx : public TVxSmartDbf {
   // the active index; all key fields given: the exact key. False (the table
   // stays) without an active index or a match.
   bool FindKey(const std::vector<Variant>& KeyValues);
+  // The same for values written in the call (FindKey({Value})), which
+  // need no vector made for them.
+  bool FindKey(std::initializer_list<Variant> KeyValues);
 
   void DefineProperties(TFiler* Filer) override;
 
@@ -61,6 +65,7 @@ class TVxDbfNtx : public TVxSmartDbf {
  private:
   void ApplyIndexName(const std::string& Name);
   TIndex* IndexForRange(const std::string& Fields);
+  bool FindKeyValues(const Variant* Values, int Count);
 
   std::unique_ptr<TIndexes> FIndexList;
   std::unique_ptr<TVxDbfIndexDefs> FIndexDefs;

@@ -713,14 +713,19 @@ int TVxNtxIndex::FindKeyVariant(const std::string& Fields, const Variant& Values
 
 int TVxNtxIndex::FindKeyConst(const std::string& Fields, const std::vector<Variant>& Values, bool Partial) {
   if (!Fields.empty()) return FindKeyVariant(Fields, TIndex::ConstsToVariant(Values), Partial);
+  return FindKeyValues(Values.data(), static_cast<int>(Values.size()), Partial);
+}
+
+int TVxNtxIndex::FindKeyValues(const Variant* Values, int Count, bool Partial) {
   // The values of the key's own fields, in the order of the key's text:
   // what FindKeyVariant does for them, without naming the fields.
   if (Temp) return 0;
-  TVxDbfExprParser* P = KeyParser();
+  // The key compiled already (KeyParser), without a call.
+  TVxDbfExprParser* P = FKeyCompiled && FKeyParser ? FKeyParser.get() : KeyParser();
   const int N = P->KeyFieldNodeCount();
   if (N <= 0) return 0;
-  P->KeyStringFromKeyValues(Values.data(), static_cast<int>(Values.size()), FSoughtKey);
-  if (Partial || static_cast<int>(Values.size()) < N) return SeekKey(TrimRight(FSoughtKey), true, false, 0);
+  P->KeyStringFromKeyValues(Values, Count, FSoughtKey);
+  if (Partial || Count < N) return SeekKey(TrimRight(FSoughtKey), true, false, 0);
   return SeekKey(FSoughtKey, false, false, 0);
 }
 

@@ -141,6 +141,7 @@ class TVxNtxIndex : public TIndex {
   int SeekKey(const std::string& Key, bool Partial, bool Soft, int RecNo) override;
   int FindKeyVariant(const std::string& Fields, const Variant& Values, bool Partial) override;
   int FindKeyConst(const std::string& Fields, const std::vector<Variant>& Values, bool Partial) override;
+  int FindKeyValues(const Variant* Values, int Count, bool Partial) override;
   int FindCurrentKey(bool Partial) override;
   bool ScanKeyRange(const std::string& LoKey, const std::string& HiKey) override;
   int ReadFirstInRange(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,

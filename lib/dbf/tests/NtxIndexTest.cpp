@@ -245,6 +245,9 @@ TEST(NtxIndex, ExactLookupsAreExactAndFewerValuesSearchAPrefix) {
   std::string Prefix = Cust.substr(0, 3);
   EXPECT_FALSE(T.Table.FindKey({Prefix, VarFromDateTime(Date)}));
   EXPECT_TRUE(T.Table.FindKey({Prefix})) << "one value of two searches its prefix";
+  // The values in a vector search as the values in the call.
+  EXPECT_FALSE(T.Table.FindKey(std::vector<Variant>{Prefix, VarFromDateTime(Date)}));
+  EXPECT_TRUE(T.Table.FindKey(std::vector<Variant>{Prefix}));
   EXPECT_TRUE(T.Table.Locate("CUST;ODATE", VarArrayOf({Cust, VarFromDateTime(Date)}), {}));
   EXPECT_FALSE(T.Table.Locate("CUST;ODATE", VarArrayOf({Prefix, VarFromDateTime(Date)}), {}));
   EXPECT_TRUE(T.Table.Locate("CUST", Prefix, {loPartialKey}));
