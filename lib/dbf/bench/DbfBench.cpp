@@ -450,7 +450,8 @@ void RunSeeks(const std::string& name, const std::string& byName, const std::str
 
 // FindKey against seeks of keys made before the loop, with three indexes
 // open, through the NAME index (a text key) and the AMOUNT index (a number
-// key); the two loops alternate, the best pass of each counts.
+// key); the two loops alternate, each first in every other pass, and the
+// best pass of each counts.
 void RunFindKeys(const std::string& name, const std::vector<std::string>& files, unsigned mode) {
   std::printf("-- FindKey, 3 indexes, %s\n", mode == 0x40 ? "shared (ShareDenyNone)" : "exclusive (ShareExclusive)");
   TVxDbfNtx t(nullptr);
@@ -477,14 +478,14 @@ void RunFindKeys(const std::string& name, const std::vector<std::string>& files,
     index->SetActive(true);
     double best[2] = {1e9, 1e9};
     long found[2] = {};
-    for (int pass = 0; pass < 3; ++pass) {
-      auto start = std::chrono::steady_clock::now();
-      found[0] = FindKeyAll(t, values);
-      best[0] = std::min(best[0], Seconds(start));
-      start = std::chrono::steady_clock::now();
-      found[1] = SeekMadeKeys(t, index, keys);
-      best[1] = std::min(best[1], Seconds(start));
-    }
+    // Each loop runs first in every other pass: the one that follows the
+    // other runs on the caches it leaves, which favours it by a few percent.
+    for (int pass = 0; pass < 4; ++pass)
+      for (int loop : {pass % 2, 1 - pass % 2}) {
+        const auto start = std::chrono::steady_clock::now();
+        found[loop] = loop == 0 ? FindKeyAll(t, values) : SeekMadeKeys(t, index, keys);
+        best[loop] = std::min(best[loop], Seconds(start));
+      }
     const std::string by = std::string("100,000 FindKey by ") + field;
     Report(by.c_str(), found[0], best[0]);
     std::printf("%-44s %9.2f us each\n", "", best[0] * 1e6 / static_cast<double>(values.size()));
