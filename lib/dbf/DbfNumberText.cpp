@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -97,8 +98,18 @@ constexpr auto ComplementPairs = [] {
 // The length of the text of Units followed by Zeros zeros, the point before
 // the last Decimals digits, at least one digit before the point.
 int UnitsLength(uint64_t Units, int Zeros, int Decimals) {
-  int Digits = 1;
-  for (uint64_t Ten = 10; Digits < 20 && Units >= Ten; Ten *= 10) ++Digits;
+  // 10^0 to 10^19.
+  static constexpr auto Powers = [] {
+    std::array<uint64_t, 20> P{};
+    for (size_t i = 0; i < P.size(); ++i) P[i] = i == 0 ? 1 : P[i - 1] * 10;
+    return P;
+  }();
+  // The digits of Units (0 has one): Log, from its bits (1233 / 4096 is just
+  // below log10(2)), is their count or one less; one more where Units
+  // reaches 10^Log.
+  const uint64_t Odd = Units | 1;  // the same digits, and never 0
+  const int Log = (std::bit_width(Odd) * 1233) >> 12;
+  const int Digits = Log + (Odd >= Powers[Log] ? 1 : 0);
   return std::max(Digits + std::max(Zeros, 0), Decimals + 1) + (Decimals > 0 ? 1 : 0);
 }
 
