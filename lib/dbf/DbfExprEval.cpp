@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "data/DataSet.h"
 #include "data/DbConsts.h"
@@ -677,8 +678,11 @@ void TVxDbfExprParser::KeyStringFromKeyValues(const Variant* Values, int Count, 
       FRoot->Field->DataType() == ftString && Count > 0 && VarIsStr(Values[0])) {
     const auto* def = static_cast<const TVxDbfFieldDef*>(FRoot->Field->EngineData());
     if (def != nullptr && def->len == FRoot->DataSize) {
-      Key.assign(Values[0].StringView());
-      PadRight(Key, static_cast<size_t>(std::max(FRoot->DataSize, 0)), ' ');
+      const std::string_view Text = Values[0].StringView();
+      const size_t Size = std::max(Text.size(), static_cast<size_t>(std::max(FRoot->DataSize, 0)));
+      Key.resize(Size);
+      std::memcpy(Key.data(), Text.data(), Text.size());
+      std::memset(Key.data() + Text.size(), ' ', Size - Text.size());
       return;
     }
   }

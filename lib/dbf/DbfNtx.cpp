@@ -165,6 +165,8 @@ bool TVxDbfNtx::FindKey(std::initializer_list<Variant> KeyValues) {
   return FindKeyValues(KeyValues.begin(), static_cast<int>(KeyValues.size()));
 }
 
+bool TVxDbfNtx::FindKey(const Variant& KeyValue) { return FindKeyValues(&KeyValue, 1); }
+
 bool TVxDbfNtx::FindKeyValues(const Variant* Values, int Count) {
   TIndex* Active = FIndexList->ActiveIndex();
   if (Active == nullptr) return false;

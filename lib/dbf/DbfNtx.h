@@ -54,6 +54,8 @@ class TVxDbfNtx : public TVxSmartDbf {
   // The same for values written in the call (FindKey({Value})), which
   // need no vector made for them.
   bool FindKey(std::initializer_list<Variant> KeyValues);
+  // The same for a key of one value, which is not copied.
+  bool FindKey(const Variant& KeyValue);
 
   void DefineProperties(TFiler* Filer) override;
 

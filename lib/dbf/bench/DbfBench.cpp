@@ -432,7 +432,7 @@ void RunSeeks(const std::string& name, const std::string& byName, const std::str
 // the table to the record that FindKey makes).
 [[gnu::noinline]] long FindKeyAll(TVxDbfNtx& t, const std::vector<Variant>& values) {
   long found = 0;
-  for (const Variant& value : values) found += t.FindKey({value});
+  for (const Variant& value : values) found += t.FindKey(value);
   return found;
 }
 
@@ -480,7 +480,7 @@ void RunFindKeys(const std::string& name, const std::vector<std::string>& files,
     long found[2] = {};
     // Each loop runs first in every other pass: the one that follows the
     // other runs on the caches it leaves, which favours it by a few percent.
-    for (int pass = 0; pass < 4; ++pass)
+    for (int pass = 0; pass < 8; ++pass)
       for (int loop : {pass % 2, 1 - pass % 2}) {
         const auto start = std::chrono::steady_clock::now();
         found[loop] = loop == 0 ? FindKeyAll(t, values) : SeekMadeKeys(t, index, keys);
