@@ -18,8 +18,12 @@
 #include <map>
 #include <vector>
 
+#include <unistd.h>
+
+#include "rtl/DiskFileSets.h"
 #include "rtl/ObjectText.h"
 #include "testing/TestSupport.h"
+#include "testing/rtl/StoppedWriter.h"
 #include "testing/tabula/DemoTestSupport.h"
 #include "testing/xsession/XSession.h"
 
@@ -343,6 +347,56 @@ TEST(TabulaX, AnExportWhoseListCannotGoInPlaceKeepsTheEarlierFiles) {
   EXPECT_EQ(vx::testing::ReadFilesBelow(Export), Earlier);
   EXPECT_EQ(EntriesBelow(Export), Entries) << "no temporary file";
   ASSERT_TRUE(Program.Running()) << Errors();
+  X.CloseWindow(Main);
+  int Status = -1;
+  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+}
+
+// An export killed while its files went in place leaves the new list beside
+// the earlier documents; the next start of Tabula puts the earlier export
+// back whole before its window shows, and leaves no kept file or record.
+TEST(TabulaX, AStartPutsBackAnExportThatWasCutShort) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  vx::demo::testing::TDemoFolder Demo;
+  const std::string State = Demo.Root() + "/state";
+  vx::testing::ScopedEnv StateHome("XDG_STATE_HOME", State);
+  const fs::path Export = fs::path(Demo.TabulaFolder()) / "Export";
+  fs::create_directories(Export);
+  const std::string List = (Export / "lista.txt").string(), Document = (Export / "ceg_1.xml").string();
+  vx::testing::WriteFileBytes(List, "earlier list");
+  vx::testing::WriteFileBytes(Document, "earlier document");
+  const auto Earlier = vx::testing::ReadFilesBelow(Export.string());
+  // The first step that leaves the files mixed: the list new, the document
+  // still the earlier one.
+  auto Mixed = [&] {
+    return vx::testing::ReadFileBytes(List) == "new list" &&
+           vx::testing::ReadFileBytes(Document) == "earlier document";
+  };
+  bool Cut = false;
+  for (int Step = 1; !Cut; ++Step) {
+    vx::testing::TStoppedWriter Writer(Step, [&] {
+      vx::TAtomicDiskFileSet Set;
+      if (!Set.Add(List, "new list") || !Set.Add(Document, "new document") || !Set.Commit()) ::_exit(1);
+    });
+    ASSERT_TRUE(Writer.Stopped()) << "the set went in place whole before it was ever mixed";
+    Writer.Kill();
+    Cut = Mixed();
+    if (!Cut) {
+      ASSERT_TRUE(vx::RestoreFileSetsOfDeadWriters());
+    }
+  }
+
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
+  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
+  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
+  unsigned long Main = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  EXPECT_EQ(vx::testing::ReadFilesBelow(Export.string()), Earlier);
+  EXPECT_TRUE(!fs::exists(vx::FileSetListFolder()) || fs::is_empty(vx::FileSetListFolder()));
+  ASSERT_TRUE(X.WaitSettled(Main));
   X.CloseWindow(Main);
   int Status = -1;
   ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
