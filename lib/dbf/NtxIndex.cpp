@@ -154,8 +154,6 @@ TVxDbfExprParser* TVxNtxIndex::Compiled(std::unique_ptr<TVxDbfExprParser>& Parse
   return Parser.get();
 }
 
-TVxDbfExprParser* TVxNtxIndex::KeyParser() { return Compiled(FKeyParser, FKeyCompiled, FKeyExpresion); }
-
 TVxDbfExprParser* TVxNtxIndex::ForParser() { return Compiled(FForParser, FForCompiled, FForExpresion); }
 
 void TVxNtxIndex::SetKeyExpresion(const std::string& Value) {
@@ -580,17 +578,15 @@ const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan() { return KeyPlan(Dbf()); }
 const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan(TVxSmartDbf* T) {
   if (OnEvaluteKey) return nullptr;
   // A key expression compiled and planned stays so until its text changes.
-  if (!FKeyCompiled || FPlanStale) {
-    TVxDbfExprParser* P = KeyParser();
-    if (FPlanStale) {
-      FPlanStale = false;
-      FPlanPages = -1;
-      FPlan.Compile(P->Root());
-      // The plan makes keys as long as its parts: not those of an index whose
-      // number keys are written in another key size.
-      if (P->KeySize() != 0 && P->KeySize() != FPlan.Size()) FPlan.Clear();
-      if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
-    }
+  TVxDbfExprParser* P = KeyParser();
+  if (FPlanStale) {
+    FPlanStale = false;
+    FPlanPages = -1;
+    FPlan.Compile(P->Root());
+    // The plan makes keys as long as its parts: not those of an index whose
+    // number keys are written in another key size.
+    if (P->KeySize() != 0 && P->KeySize() != FPlan.Size()) FPlan.Clear();
+    if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
   }
   if (!FPlan.Ready() || T == nullptr) return nullptr;
   const int Pages = (T->OEM() ? 1 : 0) | (KeyTranslate ? 2 : 0);
@@ -720,8 +716,7 @@ int TVxNtxIndex::FindKeyValues(const Variant* Values, int Count, bool Partial) {
   // The values of the key's own fields, in the order of the key's text:
   // what FindKeyVariant does for them, without naming the fields.
   if (Temp) return 0;
-  // The key compiled already (KeyParser), without a call.
-  TVxDbfExprParser* P = FKeyCompiled && FKeyParser ? FKeyParser.get() : KeyParser();
+  TVxDbfExprParser* P = KeyParser();
   const int N = P->KeyFieldNodeCount();
   if (N <= 0) return 0;
   P->KeyStringFromKeyValues(Values, Count, FSoughtKey);

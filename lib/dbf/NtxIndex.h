@@ -217,7 +217,10 @@ class TVxNtxIndex : public TIndex {
 
  private:
   friend class TVxNtxRange;
-  TVxDbfExprParser* KeyParser();
+  // The key expression's parser, compiled (once, as the table is open).
+  TVxDbfExprParser* KeyParser() {
+    return FKeyCompiled && FKeyParser ? FKeyParser.get() : Compiled(FKeyParser, FKeyCompiled, FKeyExpresion);
+  }
   // The short way to the key (NtxKeyPlan.h), or nullptr when the key
   // expression has none, or its keys are not of the size the key parser
   // writes number keys in.
