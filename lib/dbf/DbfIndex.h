@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 
 namespace vx {
 
+class EDbfFileError;
 class TProxyStream;
 class TVxSmartDbf;
 class TIndexes;
@@ -167,7 +167,7 @@ class TIndex : public TCollectionItem {
   // rebuilds it whole (a DOS program's INDEX ON empties the file before it
   // takes the lock): a reading is done again once the lock is had anew,
   // a change leaves the file to the rebuild (DropUpdate).
-  virtual bool EmptiedBeneath(const std::exception&) { return false; }
+  virtual bool EmptiedBeneath(const EDbfFileError&) { return false; }
   virtual void BeginUpdate(bool) {}
   virtual void EndUpdate() {}
   // Ends an update without writing anything.

@@ -404,7 +404,7 @@ void TVxNtxIndex::BeforeWrite() {
   if (IsOpen()) FTree.BeforeWrite();
 }
 
-bool TVxNtxIndex::EmptiedBeneath(const std::exception& Error) { return IsOpen() && FTree.EmptiedBeneath(Error); }
+bool TVxNtxIndex::EmptiedBeneath(const EDbfFileError& Error) { return IsOpen() && FTree.EmptiedBeneath(Error); }
 
 void TVxNtxIndex::BeginUpdate(bool UnlockAfter) {
   if (IsOpen()) FTree.BeginUpdate(UnlockAfter);

@@ -174,7 +174,7 @@ class TVxNtxIndex : public TIndex {
   bool LockIndexForChange() override;
   bool UnlockIndex() override;
   void BeforeWrite() override;
-  bool EmptiedBeneath(const std::exception& Error) override;
+  bool EmptiedBeneath(const EDbfFileError& Error) override;
   void BeginUpdate(bool UnlockAfter) override;
   void EndUpdate() override;
   void DropUpdate() override;

@@ -306,9 +306,8 @@ auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed, const bool& Delivered) 
   }
 }
 
-bool TVxNtxTree::EmptiedBeneath(const std::exception& Error) const {
-  const auto* E = dynamic_cast<const EDbfFileError*>(&Error);
-  return E != nullptr && E->Fault() == dffDamaged && !NoLockBytes && FStream != nullptr && Emptied();
+bool TVxNtxTree::EmptiedBeneath(const EDbfFileError& Error) const {
+  return Error.Fault() == dffDamaged && !NoLockBytes && FStream != nullptr && Emptied();
 }
 
 bool TVxNtxTree::Emptied() const {

@@ -67,7 +67,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -77,6 +76,8 @@
 #include "dbf/NtxPageCache.h"
 
 namespace vx {
+
+class EDbfFileError;
 
 class TProxyStream;
 class TVxDbfCrypt;
@@ -181,7 +182,7 @@ class TVxNtxTree {
   // lock, met the file emptied beneath the lock by a program rebuilding it
   // (it is shorter than its header now): the reading can be done again
   // once the lock is had anew. Never with NoLockBytes.
-  bool EmptiedBeneath(const std::exception& Error) const;
+  bool EmptiedBeneath(const EDbfFileError& Error) const;
   // Ends an update without writing anything (the file was emptied beneath
   // it, EmptiedBeneath): the cached pages are dropped.
   void DropUpdate();
