@@ -29,12 +29,6 @@ std::string TemporaryName(const std::string& DiskPath) {
 
 TAtomicDiskFile::~TAtomicDiskFile() { Discard(); }
 
-TAtomicDiskFile::TAtomicDiskFile(TAtomicDiskFile&& Other) noexcept
-    : FDiskPath(std::move(Other.FDiskPath)),
-      FTemp(std::exchange(Other.FTemp, std::string())),
-      FSharedMode(Other.FSharedMode),
-      FHandle(std::exchange(Other.FHandle, -1)) {}
-
 void TAtomicDiskFile::Discard() {
   const int Error = errno;
   if (FHandle >= 0) ::close(FHandle);
@@ -126,9 +120,7 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 
 void RemoveDeadWritersTemporaries(const std::string& DiskPath) {
   const std::string folder = FolderOfDiskPath(DiskPath);
-  const std::size_t slash = DiskPath.rfind('/');
-  const std::string prefix =
-      (slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1)) + std::string(TemporaryMark);
+  const std::string prefix = NameOfDiskPath(DiskPath) + std::string(TemporaryMark);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> dead;
@@ -188,6 +180,11 @@ bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode) {
 std::string FolderOfDiskPath(const std::string& DiskPath) {
   const std::size_t slash = DiskPath.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : DiskPath.substr(0, slash);
+}
+
+std::string NameOfDiskPath(const std::string& DiskPath) {
+  const std::size_t slash = DiskPath.rfind('/');
+  return slash == std::string::npos ? DiskPath : DiskPath.substr(slash + 1);
 }
 
 std::string UserStateFolder() {

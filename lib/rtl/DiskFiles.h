@@ -32,10 +32,8 @@ class TAtomicDiskFile {
   explicit TAtomicDiskFile(std::string DiskPath, std::optional<unsigned> SharedMode = std::nullopt)
       : FDiskPath(std::move(DiskPath)), FSharedMode(SharedMode) {}
   ~TAtomicDiskFile();
-  TAtomicDiskFile(TAtomicDiskFile&& Other) noexcept;
   TAtomicDiskFile(const TAtomicDiskFile&) = delete;
   TAtomicDiskFile& operator=(const TAtomicDiskFile&) = delete;
-  TAtomicDiskFile& operator=(TAtomicDiskFile&&) = delete;
 
   bool Create();
   bool Write(std::string_view Data);
@@ -98,6 +96,8 @@ std::string JoinDiskPath(const std::string& Dir, const std::string& Name);
 // The folder of a path: what comes before its last "/" ("/" for a name in
 // the root, "." for a name without a folder).
 std::string FolderOfDiskPath(const std::string& DiskPath);
+// The name of a path in its folder: what comes after its last "/".
+std::string NameOfDiskPath(const std::string& DiskPath);
 
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
 // path, else ~/.config.
