@@ -83,7 +83,7 @@ namespace {
 
 void CopyToTarget(TVxSourceStream& Source, const std::string& TargetDisk, const std::string& TargetName,
                   const std::string& Prefix, TObject* Progress) {
-  const std::string folder = DiskFolderOf(TargetDisk);
+  const std::string folder = FolderOfDiskPath(TargetDisk);
   if (!ForceDiskDirectories(folder)) RaiseCreate(TargetName, SysErrorMessage(GetLastOSError()));
   // The copy that replaces a target keeps its permissions; a read-only
   // target (its owner may not write it) is not replaced.

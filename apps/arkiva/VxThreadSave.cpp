@@ -503,7 +503,7 @@ void TVxThreadSave::WriteHistory(const std::string& Section, const std::string& 
   const TLockFileHolder lock(RunFilesLockPath(disk), true, SharedFileMode);
   if (!lock.Acquired()) throw EFCreateError("Cannot lock file \"" + path + "\". " + SysErrorMessage(lock.Error()));
   std::string workDisk;
-  const int handle = CreateWorkFile(DiskFolderOf(disk), FWorkPrefix, workDisk);
+  const int handle = CreateWorkFile(FolderOfDiskPath(disk), FWorkPrefix, workDisk);
   if (handle < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + SysErrorMessage(GetLastOSError()));
   // Every user's runs write the history: it stays open to all of them.
   GiveFileMode(handle, disk, SharedFileMode);

@@ -455,7 +455,7 @@ void TVxZip::Discard() {
 
 std::unique_ptr<THandleStream> TVxZip::NewWorkFile(std::string& Path) {
   // A path that cannot be mapped raises its own clear error.
-  const int handle = CreateWorkFile(DiskFolderOf(MapPath(FArchivePath)), FWorkFilePrefix, Path);
+  const int handle = CreateWorkFile(FolderOfDiskPath(MapPath(FArchivePath)), FWorkFilePrefix, Path);
   if (handle < 0)
     throw EFCreateError("Cannot create file \"" + FArchivePath + "\". " + SysErrorMessage(GetLastOSError()));
   if (FFileMode >= 0) ::fchmod(handle, static_cast<mode_t>(FFileMode));

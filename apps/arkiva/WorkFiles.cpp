@@ -42,11 +42,6 @@ std::string WorkFilePrefix(const std::string& SetName) {
   return "~Arkiva-" + name + "-";
 }
 
-std::string DiskFolderOf(const std::string& DiskPath) {
-  const size_t slash = DiskPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : DiskPath.substr(0, slash);
-}
 
 bool IsWorkFileName(const std::string& DiskName, const std::string& Prefix) {
   if (DiskName.size() != Prefix.size() + UniqueDigits + WorkFileExtension.size()) return false;

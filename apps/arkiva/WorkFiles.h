@@ -19,9 +19,6 @@ namespace vx {
 // the program takes the other for a separator) and "-".
 std::string WorkFilePrefix(const std::string& SetName);
 
-// The folder part of a disk path: "." for a bare name, "/" for a name in the root.
-std::string DiskFolderOf(const std::string& DiskPath);
-
 // Whether a name (without folder) is that of a work file of Prefix.
 bool IsWorkFileName(const std::string& DiskName, const std::string& Prefix);
 

@@ -8,6 +8,7 @@
 #include "dbf/DbfLocks.h"
 #include "dbf/DbfMemMgr.h"
 #include "rtl/ClassBuilder.h"
+#include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
 #include "rtl/Finally.h"
@@ -250,9 +251,8 @@ void TProxyStream::NoteOpened(std::string DiskPath) {
   std::error_code Error;  // no current folder any more: the path stays as it is
   if (!FDiskPath.empty() && FDiskPath[0] != '/')
     if (const auto Absolute = std::filesystem::absolute(FDiskPath, Error); !Error) FDiskPath = Absolute.string();
-  const std::size_t Slash = FDiskPath.rfind('/');
-  FName = FDiskPath.substr(Slash + 1);
-  const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : FDiskPath.substr(0, Slash);
+  FName = NameOfDiskPath(FDiskPath);
+  const std::string Folder = FolderOfDiskPath(FDiskPath);
   if (!FFolder || FFolder->Path() != Folder) FFolder = std::make_shared<const TFileFolder>(Folder);
 }
 

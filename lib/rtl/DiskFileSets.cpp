@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "rtl/DiskFiles.h"
+#include "rtl/FileHandles.h"
 #include "rtl/WriterMarks.h"
 
 namespace vx {
@@ -72,11 +73,6 @@ bool WriterEnded(pid_t Pid, const std::string& Mark) {
 
 // --- Files and folders ---------------------------------------------------------------
 
-std::string NameOf(const std::string& DiskPath) {
-  const std::size_t Slash = DiskPath.rfind('/');
-  return Slash == std::string::npos ? DiskPath : DiskPath.substr(Slash + 1);
-}
-
 std::string AbsoluteDiskPath(const std::string& DiskPath) {
   if (DiskPath.starts_with('/')) return DiskPath;
   char Here[4096];
@@ -119,12 +115,8 @@ bool WriteDurably(const std::string& DiskPath, const std::string& Text, uid_t* O
   const int Handle = ::open(DiskPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (Handle < 0) return false;
   ::fchmod(Handle, 0644);
-  int Error = 0;
-  for (std::size_t Done = 0; Done < Text.size() && !Error;) {
-    const ssize_t Written = ::write(Handle, Text.data() + Done, Text.size() - Done);
-    if (Written >= 0) Done += static_cast<std::size_t>(Written);
-    else if (errno != EINTR) Error = errno;
-  }
+  // Records are small (RecordLimit): their size fits FileWrite's count.
+  int Error = FileWrite(Handle, Text.data(), static_cast<int>(Text.size())) < 0 ? errno : 0;
   if (!Error && ::fsync(Handle) != 0) Error = errno;
   struct stat St;
   if (!Error && Owner) {
@@ -255,14 +247,14 @@ bool Number(std::string_view Text, unsigned long long& Value) {
 // followed by Mark.
 bool NamedWith(const std::string& Path, const std::string& Prefix, const std::string& Mark) {
   if (!Path.starts_with('/')) return false;
-  const std::string Name = NameOf(Path);
+  const std::string Name = NameOfDiskPath(Path);
   return Name == Prefix + Mark;
 }
 
 // Whether Path is a full path of a file's name (not a folder's mark).
 bool IsFilePath(const std::string& Path) {
   if (!Path.starts_with('/')) return false;
-  const std::string Name = NameOf(Path);
+  const std::string Name = NameOfDiskPath(Path);
   return !Name.empty() && Name != "." && Name != "..";
 }
 
