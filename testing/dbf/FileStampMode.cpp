@@ -23,10 +23,9 @@ const bool CoarseRun = [] {
   return Coarse;
 }();
 
-}  // namespace
-
-bool CoarseFileStampsRun() { return CoarseRun; }
-
+// Whether the file system of Folder keeps change times that every change
+// moves past one read before it, however soon after: watched on a file of
+// its own, changed right after each of three readings.
 bool ChangeTimesAreFine(const std::filesystem::path& Folder) {
   const std::filesystem::path Probe = Folder / (".change-times-" + std::to_string(::getpid()));
   const int Handle = ::open(Probe.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -46,6 +45,8 @@ bool ChangeTimesAreFine(const std::filesystem::path& Folder) {
   std::filesystem::remove(Probe);
   return Fine;
 }
+
+}  // namespace
 
 void ExpectTheRunsFileStamps(int Handle, const std::filesystem::path& Folder) {
   if (CoarseRun) {

@@ -14,12 +14,6 @@
 
 namespace vx::testing {
 
-// Whether this run was asked to take the way of coarse change times.
-bool CoarseFileStampsRun();
-// Whether the file system of Folder keeps change times that every change
-// moves past one read before it, however soon after: watched on a file of
-// its own, changed right after each of three readings.
-bool ChangeTimesAreFine(const std::filesystem::path& Folder);
 // Checks that the open file Handle (in Folder) takes the stamps of this
 // run: never fine ones in the coarse run, and in the normal run fine ones
 // exactly where its file system keeps fine change times.
