@@ -402,12 +402,15 @@ void TLargeintField::SetAsLargeInt(int64_t Value) {
   SetData(&Value);
 }
 
-bool TLargeintField::ValuePastInt64(std::string& Digits, double& Real) const {
+bool TLargeintField::RealPastInt64(double& Real) const {
   // While OnValidate runs on a null value the record still holds the old one.
   TDataSet* D = DataSet();
-  auto* Self = const_cast<TLargeintField*>(this);
-  if (D == nullptr || IsNull() || !D->GetFieldReal(Self, Real)) return false;
-  if (!D->GetFieldDigits(Self, Digits)) Digits = RealDigits(Real);
+  return D != nullptr && !IsNull() && D->GetFieldReal(const_cast<TLargeintField*>(this), Real);
+}
+
+bool TLargeintField::ValuePastInt64(std::string& Digits, double& Real) const {
+  if (!RealPastInt64(Real)) return false;
+  if (!DataSet()->GetFieldDigits(const_cast<TLargeintField*>(this), Digits)) Digits = RealDigits(Real);
   return true;
 }
 
@@ -442,11 +445,11 @@ void TLargeintField::SetAsString(const std::string& Value) {
   const std::string Digits = DigitsPastInt64(Value);
   if (Digits.empty()) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
   TDataSet* D = PastInt64Writer(Digits);
+  if (D->SetFieldDigits(this, Digits)) return;
   double Real = 0;
   int Code = 0;
   Val(Digits, Real, Code);
-  if (!D->SetFieldDigits(this, Digits) && !D->SetFieldReal(this, Real))
-    DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
+  if (!D->SetFieldReal(this, Real)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
 }
 
 int TLargeintField::GetAsInteger() const { return static_cast<int>(AsLargeInt()); }
@@ -455,9 +458,8 @@ void TLargeintField::SetAsInteger(int Value) { SetAsLargeInt(Value); }
 double TLargeintField::GetAsFloat() const {
   int64_t V;
   if (GetValue(V)) return static_cast<double>(V);
-  std::string Digits;
   double Real = 0;
-  return ValuePastInt64(Digits, Real) ? Real : 0;
+  return RealPastInt64(Real) ? Real : 0;
 }
 
 void TLargeintField::SetAsFloat(double Value) {
@@ -471,9 +473,8 @@ void TLargeintField::SetAsFloat(double Value) {
 Variant TLargeintField::GetAsVariant() const {
   int64_t V;
   if (GetValue(V)) return Variant(V);
-  std::string Digits;
   double Real = 0;
-  return ValuePastInt64(Digits, Real) ? Variant(Real) : Null();
+  return RealPastInt64(Real) ? Variant(Real) : Null();
 }
 
 void TLargeintField::SetVarValue(const Variant& Value) {

@@ -194,9 +194,10 @@ class TLargeintField : public TNumericField {
 
  private:
   // A whole number past the 64 bits of the native value, which the field
-  // holds where its dataset keeps such numbers: its digits (the dataset's,
-  // else the real's own) and its real; false when the field holds none (or
-  // Null).
+  // holds where its dataset keeps such numbers: its real; false when the
+  // field holds none (or Null).
+  bool RealPastInt64(double& Real) const;
+  // The same number's digits (the dataset's, else the real's own) and real.
   bool ValuePastInt64(std::string& Digits, double& Real) const;
   // The dataset that writes such a number (Digits its text) after the
   // checks SetAsLargeInt makes (the range of MinValue and MaxValue, a
