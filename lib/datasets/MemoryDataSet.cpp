@@ -457,23 +457,24 @@ char* TVxMemoryDataSet::FieldSlot(char* Record, TField* Field) const {
   return Area(Record) + FPositions[No - 1];
 }
 
-bool TVxMemoryDataSet::GetFieldData(TField* Field, void* Buffer) {
+char* TVxMemoryDataSet::FieldSlot(TField* Field) {
   char* Rec = GetActiveRecBuf();
-  char* P = Rec ? FieldSlot(Rec, Field) : nullptr;
+  return Rec ? FieldSlot(Rec, Field) : nullptr;
+}
+
+bool TVxMemoryDataSet::GetFieldData(TField* Field, void* Buffer) {
+  char* P = FieldSlot(Field);
   return P && ReadSlot(P, Field->DataSize(), Buffer);
 }
 
 bool TVxMemoryDataSet::GetFieldReal(TField* Field, double& Value) {
-  char* Rec = GetActiveRecBuf();
-  char* P = Rec ? FieldSlot(Rec, Field) : nullptr;
+  char* P = FieldSlot(Field);
   return P && ReadSlotReal(P, Value);
 }
 
 bool TVxMemoryDataSet::SetFieldReal(TField* Field, double Value) {
   if (Field->DataType() != ftLargeint) return false;
-  char* Rec = GetActiveRecBuf();
-  if (char* P = Rec ? FieldSlot(Rec, Field) : nullptr)
-    WriteSlotReal(Field, P, Value, State() == dsEdit || State() == dsInsert);
+  if (char* P = FieldSlot(Field)) WriteSlotReal(Field, P, Value, State() == dsEdit || State() == dsInsert);
   return true;
 }
 

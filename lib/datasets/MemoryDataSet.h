@@ -180,6 +180,8 @@ class TVxMemoryDataSet : public TDataSet {
   // Where a field's presence byte (then its value) stands in Record, a
   // record the state selected; nullptr for no such place.
   char* FieldSlot(char* Record, TField* Field) const;
+  // The same in the state's record (nullptr without one).
+  char* FieldSlot(TField* Field);
   // Header and field area of Source over Dest's.
   void CopyRecord(char* Source, char* Dest) const;
   int IndexOfRowId(int Id) const;

@@ -513,11 +513,15 @@ bool TVxSnapCustomDataset::GetFieldReal(TField* Field, double& Value) {
   return Slot && ReadSlotReal(Slot, Value);
 }
 
+void TVxSnapCustomDataset::CheckDataWritable(TField* Field) {
+  if ((State() != dsEdit && State() != dsInsert) || GetFieldOffset(Field) <= 0 || Field->IsBlob())
+    DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
+}
+
 bool TVxSnapCustomDataset::SetFieldReal(TField* Field, double Value) {
   if (Field->DataType() != ftLargeint) return false;
   const bool Calculated = IsCalcKind(Field);
-  if (!Calculated && ((State() != dsEdit && State() != dsInsert) || GetFieldOffset(Field) <= 0))
-    DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
+  if (!Calculated) CheckDataWritable(Field);
   if (char* Slot = FieldSlot(Field)) WriteSlotReal(Field, Slot, Value, !Calculated);
   return true;
 }
@@ -529,18 +533,16 @@ void TVxSnapCustomDataset::SetFieldData(TField* Field, const void* Buffer) {
     // A calculated value is written once into an area cleared before the
     // calculation: nothing to do for a null.
     if (Buffer) {
-      char* P = Rec + FCalcAreaPos + Field->Offset();
+      char* P = FieldSlot(Field);
       P[0] = 1;
       std::memcpy(P + 1, Buffer, Field->DataSize());
     }
   } else {
-    int Offset = GetFieldOffset(Field);
-    if ((State() != dsEdit && State() != dsInsert) || Offset <= 0 || Field->IsBlob())
-      DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
+    CheckDataWritable(Field);
     Field->Validate(Buffer);
-    char* P = Rec + Offset;
-    P[-1] = Buffer ? 1 : 0;
-    if (Buffer) std::memcpy(P, Buffer, Field->DataSize());
+    char* P = FieldSlot(Field);
+    P[0] = Buffer ? 1 : 0;
+    if (Buffer) std::memcpy(P + 1, Buffer, Field->DataSize());
   }
   if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
     DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));

@@ -199,6 +199,9 @@ class TVxSnapCustomDataset : public TDataSet {
   // A field's slot (its presence byte) in the state's record; nullptr when
   // there is none.
   char* FieldSlot(TField* Field);
+  // Raises SFieldReadOnly unless the state writes data fields and the
+  // record keeps Field's value (not a blob's, which has a stream).
+  void CheckDataWritable(TField* Field);
   void SetBlobSlot(TRecordBuffer Buffer, TField* Field, TMemoryStream* Stream) const;
   // Raises the clear error for a field whose type the buffer cannot hold.
   void CheckHeld(const std::string& Name, TFieldType Type);
