@@ -533,8 +533,7 @@ void TDBDataSet::SetFieldData(TField* Field, const void* Buffer) {
       R.Values[Index] = std::string(static_cast<const char*>(Buffer), Size);
     R.Changed[Index] = true;
   }
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+  FieldDataChanged(Field);
 }
 
 std::unique_ptr<TStream> TDBDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {

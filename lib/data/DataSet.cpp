@@ -526,6 +526,11 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
   if (Event == deFieldChange) reinterpret_cast<TField*>(Info)->Change();
 }
 
+void TDataSet::FieldDataChanged(TField* Field) {
+  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+}
+
 void TDataSet::AddDataSource(TDataSource* DataSource) {
   FDataSources.push_back(DataSource);
   UpdateBufferCount();

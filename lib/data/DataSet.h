@@ -193,6 +193,9 @@ class TDataSet : public TComponent {
   // Sends Event to the data sources (unless controls are disabled) and, for
   // field changes, marks the record modified and recomputes calculated fields.
   virtual void DataEvent(TDataEvent Event, intptr_t Info);
+  // What a write of Field's data ends with: deFieldChange, except while
+  // calculated fields, a filter's test or a new value are being set.
+  void FieldDataChanged(TField* Field);
 
   // --- Field data protocol (called by the fields) -----------------------------------------
   // Copies a field's native value from the record buffer the state selects;

@@ -268,10 +268,7 @@ void EndWritePastInt64(TField* Field, bool Validate, const std::function<void()>
       throw;
     }
   }
-  TDataSet* D = Field->DataSet();
-  const TDataSetState State = D->State();
-  if (State != dsCalcFields && State != dsFilter && State != dsNewValue)
-    D->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+  Field->DataSet()->FieldDataChanged(Field);
 }
 
 TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner), FMinRange(INT_MIN), FMaxRange(INT_MAX) {

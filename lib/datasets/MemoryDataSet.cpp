@@ -493,8 +493,7 @@ void TVxMemoryDataSet::SetFieldData(TField* Field, const void* Buffer) {
   if (!Buffer && Field->IsBlob())
     for (TMemBlobSlot& S : Header(Rec).Blobs)
       if (S.FieldNo == Field->FieldNo()) S.Data.reset();
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+  FieldDataChanged(Field);
 }
 
 std::unique_ptr<TStream> TVxMemoryDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {

@@ -544,8 +544,7 @@ void TVxSnapCustomDataset::SetFieldData(TField* Field, const void* Buffer) {
     P[0] = Buffer ? 1 : 0;
     if (Buffer) std::memcpy(P + 1, Buffer, Field->DataSize());
   }
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+  FieldDataChanged(Field);
 }
 
 std::unique_ptr<TStream> TVxSnapCustomDataset::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {

@@ -903,8 +903,7 @@ void TVxSmartDbf::SetFieldData(TField* Field, const void* Buffer) {
       break;
     }
   }
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+  FieldDataChanged(Field);
 }
 
 int TVxSmartDbf::Translate(const char* Src, char* Dest, bool ToOem) {
