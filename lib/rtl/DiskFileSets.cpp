@@ -587,7 +587,7 @@ bool TAtomicDiskFileSet::Commit() {
 
 // --- Tidying -------------------------------------------------------------------------------
 
-bool RestoreDeadWritersFileSets(const std::string& DiskFolder) {
+bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::string>* NamesAfter) {
   std::vector<std::string> Names;
   if (!ListFolder(DiskFolder, Names)) return true;  // nothing can be tidied here; a save meets the reason itself
   bool Restored = true;
@@ -631,6 +631,7 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder) {
     if (::lstat(JoinDiskPath(DiskFolder, Name.substr(0, At)).c_str(), &St) == 0)
       RemoveName(JoinDiskPath(DiskFolder, Name));
   }
+  if (NamesAfter) *NamesAfter = std::move(Now);
   errno = Error;
   return Restored;
 }

@@ -99,8 +99,11 @@ class TAtomicDiskFileSet {
 // in the folder (a disk path): their records there, and those that a
 // reference there names. False, with the system's reason in errno, when
 // one cannot be put back (it stays recorded). Also removes the kept files
-// of such writers whose set is over and whose name holds a file.
-bool RestoreDeadWritersFileSets(const std::string& DiskFolder);
+// of such writers whose set is over and whose name holds a file. Names,
+// when given, receives the folder's names as they stand afterwards (none
+// when it cannot be read), so that a caller tidying more need not read
+// the folder again.
+bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::string>* Names = nullptr);
 
 // The same for the sets of the user's list: what the program calls as it
 // starts, for the sets of its runs that were killed (their folders may see

@@ -118,26 +118,37 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
   }
 }
 
-void RemoveDeadWritersTemporaries(const std::string& DiskPath) {
+namespace {
+
+// RemoveDeadWritersTemporaries among Names, the names in DiskPath's folder.
+void RemoveDeadTemporaries(const std::string& DiskPath, const std::vector<std::string>& Names) {
   const std::string folder = FolderOfDiskPath(DiskPath);
   const std::string prefix = NameOfDiskPath(DiskPath) + std::string(TemporaryMark);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> dead;
-  while (const dirent* entry = ::readdir(dir)) {
-    const pid_t writer = WriterOfName(entry->d_name, prefix, true);
-    if (writer != 0 && !WriterRuns(writer)) dead.push_back(JoinDiskPath(folder, entry->d_name));
-  }
-  ::closedir(dir);
-  for (const std::string& path : dead) {
+  for (const std::string& name : Names) {
+    const pid_t writer = WriterOfName(name, prefix, true);
+    if (writer == 0 || WriterRuns(writer)) continue;
+    const std::string path = JoinDiskPath(folder, name);
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
   }
 }
 
+}  // namespace
+
+void RemoveDeadWritersTemporaries(const std::string& DiskPath) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(FolderOfDiskPath(DiskPath).c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  RemoveDeadTemporaries(DiskPath, names);
+}
+
 bool TidyAfterDeadWriters(const std::string& DiskPath) {
-  if (!RestoreDeadWritersFileSets(FolderOfDiskPath(DiskPath))) return false;
-  RemoveDeadWritersTemporaries(DiskPath);
+  // One reading of the folder serves both.
+  std::vector<std::string> names;
+  if (!RestoreDeadWritersFileSets(FolderOfDiskPath(DiskPath), &names)) return false;
+  RemoveDeadTemporaries(DiskPath, names);
   return true;
 }
 
