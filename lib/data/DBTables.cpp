@@ -449,22 +449,32 @@ bool TDBDataSet::GetFieldData(TField* Field, void* Buffer) {
 bool TDBDataSet::GetFieldReal(TField* Field, double& Value) {
   TRecordBuffer B = StateBuffer();
   if (B && IsCalculated(Field)) return ReadSlotReal(Rec(B).Calc.data() + Field->Offset(), Value);
-  std::string Digits;
-  if (!GetFieldDigits(Field, Digits)) return false;
+  const std::string* Digits = DigitsValue(Field);
+  if (Digits == nullptr) return false;
   // Read as the table's reader reads such a slot: by the run-time's Val.
   int Code = 0;
-  Val(Digits, Value, Code);
+  Val(*Digits, Value, Code);
   return Code == 0;
 }
 
 bool TDBDataSet::GetFieldDigits(TField* Field, std::string& Digits) {
+  const std::string* Value = DigitsValue(Field);
+  if (Value == nullptr) return false;
+  Digits = *Value;
+  return true;
+}
+
+const std::string* TDBDataSet::DigitsValue(TField* Field) {
   TRecordBuffer B = StateBuffer();
   const int Index = Field->FieldNo() - 1;
-  if (!B || IsCalculated(Field) || Index < 0 || Index >= static_cast<int>(Rec(B).Values.size())) return false;
+  if (!B || IsCalculated(Field) || Index < 0 || Index >= static_cast<int>(Rec(B).Values.size())) return nullptr;
   const TBdeValue& V = Rec(B).Values[Index];
-  if (!V || !BdeValueIsDigits(Field->DataType(), *V)) return false;
-  Digits = *V;
-  return true;
+  return V && BdeValueIsDigits(Field->DataType(), *V) ? &*V : nullptr;
+}
+
+void TDBDataSet::CheckModifiable(TField* Field) {
+  if (Field->ReadOnly() && State() != dsSetKey && State() != dsFilter)
+    DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
 }
 
 bool TDBDataSet::SetFieldReal(TField* Field, double Value) {
@@ -490,8 +500,7 @@ bool TDBDataSet::DigitsSlot(TField* Field) {
   const int Index = Field->FieldNo() - 1;
   if (!B || !FCursor || IsCalculated(Field) || Index < 0 || Index >= static_cast<int>(Rec(B).Values.size()))
     return false;
-  if (Field->ReadOnly() && State() != dsSetKey && State() != dsFilter)
-    DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
+  CheckModifiable(Field);
   return true;
 }
 
@@ -520,8 +529,7 @@ void TDBDataSet::SetFieldData(TField* Field, const void* Buffer) {
     else
       std::memset(P + 1, 0, Size);
   } else {
-    if (Field->ReadOnly() && State() != dsSetKey && State() != dsFilter)
-      DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()}, this);
+    CheckModifiable(Field);
     Field->Validate(Buffer);
     const int Index = Field->FieldNo() - 1;
     if (Index < 0 || Index >= static_cast<int>(R.Values.size())) return;

@@ -151,6 +151,11 @@ class TDBDataSet : public TDataSet {
   // Whether the state's record has a data field slot for Field to take
   // digits; raises for a read-only field.
   bool DigitsSlot(TField* Field);
+  // The digits a data field's slot holds in place of a native value in the
+  // state's record; nullptr when it holds none.
+  const std::string* DigitsValue(TField* Field);
+  // Raises SFieldReadOnly for a read-only field outside SetKey and Filter.
+  void CheckModifiable(TField* Field);
   // Writes a number's digits into that slot, as SetFieldData writes a value.
   void StoreDigits(TField* Field, std::string Digits);
 
