@@ -19,11 +19,15 @@ bool ReadSlotReal(const char* Slot, double& Value) {
   return true;
 }
 
+void PutSlotReal(char* Slot, double Value) {
+  Slot[0] = SlotReal;
+  std::memcpy(Slot + 1, &Value, sizeof Value);
+}
+
 void WriteSlotReal(TField* Field, char* Slot, double Value, bool Validate) {
   char Before[1 + sizeof Value];
   std::memcpy(Before, Slot, sizeof Before);
-  Slot[0] = SlotReal;
-  std::memcpy(Slot + 1, &Value, sizeof Value);
+  PutSlotReal(Slot, Value);
   EndWritePastInt64(Field, Validate, [&] { std::memcpy(Slot, Before, sizeof Before); });
 }
 

@@ -21,6 +21,9 @@ bool ReadSlot(const char* Slot, int Size, void* Buffer);
 // GetFieldReal over the slot: false unless it holds a real.
 bool ReadSlotReal(const char* Slot, double& Value);
 
+// Puts the real into the slot, marked SlotReal.
+void PutSlotReal(char* Slot, double Value);
+
 // SetFieldReal into the slot, as the datasets' SetFieldData writes a value
 // (EndWritePastInt64, the slot put back when the validation raises).
 void WriteSlotReal(TField* Field, char* Slot, double Value, bool Validate);

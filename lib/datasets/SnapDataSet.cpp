@@ -349,8 +349,7 @@ void TVxSnapCustomDataset::LoadRecord(TRecordBuffer Buffer) {
         // A number past 64 bits is kept as the real it comes as.
         double Real = 0;
         if (VarPastInt64(V, Real)) {
-          std::memcpy(P, &Real, 8);
-          P[-1] = SlotReal;
+          PutSlotReal(P - 1, Real);
           continue;
         }
         int64_t X = V.AsInt64();
