@@ -107,6 +107,13 @@ bool SyncFolders(const std::vector<std::string>& Paths, std::size_t* Failed = nu
   return true;
 }
 
+// SyncFolders of the targets of a set's files.
+bool SyncTargetFolders(const std::vector<TFileSetEntry>& Files, std::size_t* Failed = nullptr) {
+  std::vector<std::string> Targets;
+  for (const TFileSetEntry& F : Files) Targets.push_back(F.Target);
+  return SyncFolders(Targets, Failed);
+}
+
 // Writes a new small file and flushes it; readable by every user who may
 // put the set back, whatever the umask. Owner: the file's owner as the file
 // system tells. False, with the reason in errno, when it cannot be written;
@@ -345,9 +352,7 @@ bool PutBack(const TRecord& Record, const std::string& RecordPath, uid_t Owner) 
       if (!RemoveName(F.Temporary)) return false;
     }
   }
-  std::vector<std::string> Targets;
-  for (const TFileSetEntry& F : Record.Files) Targets.push_back(F.Target);
-  if (!SyncFolders(Targets)) return false;
+  if (!SyncTargetFolders(Record.Files)) return false;
   Step();
   if (!RemoveName(RecordPath) || !SyncFolder(FolderOfDiskPath(RecordPath))) return false;
   // A reference left now names no record: whoever finds it removes it.
@@ -565,9 +570,7 @@ bool TAtomicDiskFileSet::Commit() {
     Step();
     if (::rename(F.Temporary.c_str(), F.Target.c_str()) != 0) return Fail(i, Record, References, Owner);
   }
-  std::vector<std::string> Targets;
-  for (const TFileSetEntry& F : FFiles) Targets.push_back(F.Target);
-  if (!SyncFolders(Targets, &Unsynced)) return Fail(Unsynced, Record, References, Owner);
+  if (!SyncTargetFolders(FFiles, &Unsynced)) return Fail(Unsynced, Record, References, Owner);
   // The set is the new one once its record is gone.
   Step();
   if (!RemoveName(Record) || !SyncFolder(FolderOfDiskPath(Record))) return Fail(0, Record, References, Owner);
