@@ -522,12 +522,7 @@ void TDBDataSet::SetFieldData(TField* Field, const void* Buffer) {
   TBdeRecord& R = Rec(B);
   const size_t Size = static_cast<size_t>(Field->DataSize());
   if (IsCalculated(Field)) {
-    char* P = R.Calc.data() + Field->Offset();
-    P[0] = Buffer ? 1 : 0;
-    if (Buffer)
-      std::memcpy(P + 1, Buffer, Size);
-    else
-      std::memset(P + 1, 0, Size);
+    WriteSlot(R.Calc.data() + Field->Offset(), Field->DataSize(), Buffer);
   } else {
     CheckModifiable(Field);
     Field->Validate(Buffer);

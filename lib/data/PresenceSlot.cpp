@@ -6,12 +6,33 @@
 
 namespace vx {
 
+namespace {
+
+// The presence byte.
+constexpr char SlotNull = 0, SlotNative = 1, SlotReal = 2;
+
+}  // namespace
+
 bool ReadSlot(const char* Slot, int Size, void* Buffer) {
-  if (Slot[0] == 0) return false;
-  if (Slot[0] == SlotReal) return Buffer == nullptr;
-  if (Buffer && Size > 0) std::memcpy(Buffer, Slot + 1, static_cast<size_t>(Size));
-  return true;
+  switch (Slot[0]) {
+    case SlotNative:
+      if (Buffer && Size > 0) std::memcpy(Buffer, Slot + 1, static_cast<size_t>(Size));
+      return true;
+    case SlotReal: return Buffer == nullptr;
+    default: return false;
+  }
 }
+
+void WriteSlot(char* Slot, int Size, const void* Buffer) {
+  Slot[0] = Buffer ? SlotNative : SlotNull;
+  if (Size <= 0) return;
+  if (Buffer)
+    std::memcpy(Slot + 1, Buffer, static_cast<size_t>(Size));
+  else
+    std::memset(Slot + 1, 0, static_cast<size_t>(Size));
+}
+
+void MarkSlot(char* Slot, bool Present) { Slot[0] = Present ? SlotNative : SlotNull; }
 
 bool ReadSlotReal(const char* Slot, double& Value) {
   if (Slot[0] != SlotReal) return false;

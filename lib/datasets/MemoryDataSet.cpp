@@ -173,7 +173,7 @@ void TResultSetBlobStream::Commit() {
   FWritten = false;
   if (auto* Blob = dynamic_cast<TBlobField*>(FField)) Blob->SetModified(true);
   // The value is there when it has bytes: an emptied blob is null.
-  if (char* P = FDataSet->FieldSlot(FRecord, FField)) P[0] = Size() > 0 ? 1 : 0;
+  if (char* P = FDataSet->FieldSlot(FRecord, FField)) MarkSlot(P, Size() > 0);
   FDataSet->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(FField));
 }
 
@@ -483,12 +483,7 @@ void TVxMemoryDataSet::SetFieldData(TField* Field, const void* Buffer) {
   char* P = Rec ? FieldSlot(Rec, Field) : nullptr;
   if (!P) return;
   if (State() == dsEdit || State() == dsInsert) Field->Validate(Buffer);
-  int Size = Field->DataSize();
-  P[0] = Buffer ? 1 : 0;
-  if (Buffer)
-    std::memcpy(P + 1, Buffer, Size);
-  else
-    std::memset(P + 1, 0, Size);
+  WriteSlot(P, Field->DataSize(), Buffer);
   // A blob set to null drops its value too.
   if (!Buffer && Field->IsBlob())
     for (TMemBlobSlot& S : Header(Rec).Blobs)

@@ -285,7 +285,7 @@ void TVxSnapCustomDataset::LoadRecord(TRecordBuffer Buffer) {
   TFinally Done([&] { FLoadBuffer = OldLoad; });
   // Fields not loaded yet read as null, not as the buffer's previous row.
   for (int Offset : FOffsets)
-    if (Offset > 0) Buffer[Offset - 1] = 0;
+    if (Offset > 0) MarkSlot(Buffer + Offset - 1, false);
   for (int i = 0; i < FieldCount(); ++i) {
     TField* F = Fields()->Fields(i);
     int Offset = GetFieldOffset(F);
@@ -297,7 +297,7 @@ void TVxSnapCustomDataset::LoadRecord(TRecordBuffer Buffer) {
       GetBlobValue(F, S);
       S->SetPosition(0);
       // An empty blob is null.
-      P[-1] = S->Size() > 0 ? 1 : 0;
+      MarkSlot(P - 1, S->Size() > 0);
       continue;
     }
     Variant V;
@@ -358,7 +358,7 @@ void TVxSnapCustomDataset::LoadRecord(TRecordBuffer Buffer) {
       }
       default: continue;
     }
-    P[-1] = 1;
+    MarkSlot(P - 1, true);
   }
 }
 
@@ -374,7 +374,7 @@ void TVxSnapCustomDataset::SaveRecord(TRecordBuffer Buffer) {
       SetBlobValue(F, S);
       continue;
     }
-    if (!P[-1]) {
+    if (!ReadSlot(P - 1, 0, nullptr)) {
       SetFieldValue(F, Null());
       continue;
     }
@@ -531,17 +531,11 @@ void TVxSnapCustomDataset::SetFieldData(TField* Field, const void* Buffer) {
   if (IsCalcKind(Field)) {
     // A calculated value is written once into an area cleared before the
     // calculation: nothing to do for a null.
-    if (Buffer) {
-      char* P = FieldSlot(Field);
-      P[0] = 1;
-      std::memcpy(P + 1, Buffer, Field->DataSize());
-    }
+    if (Buffer) WriteSlot(FieldSlot(Field), Field->DataSize(), Buffer);
   } else {
     CheckDataWritable(Field);
     Field->Validate(Buffer);
-    char* P = FieldSlot(Field);
-    P[0] = Buffer ? 1 : 0;
-    if (Buffer) std::memcpy(P + 1, Buffer, Field->DataSize());
+    WriteSlot(FieldSlot(Field), Field->DataSize(), Buffer);
   }
   FieldDataChanged(Field);
 }
