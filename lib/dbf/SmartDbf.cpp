@@ -12,6 +12,7 @@
 #include "data/DbConsts.h"
 #include "data/FieldDefs.h"
 #include "data/FieldTypes.h"
+#include "data/PresenceSlot.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfFileError.h"
@@ -75,20 +76,7 @@ TFieldType DbfFieldType(const TVxDbfFieldDef& Def) {
   }
 }
 
-bool AllSpaces(const char* p, int n) {
-  for (int i = 0; i < n; ++i)
-    if (p[i] != ' ') return false;
-  return true;
-}
-
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-// A calculated field's slot in a record's calculated area: its native
-// value (all spaces for Null), then the byte the base gives every
-// calculated field beyond it, where CalcReal marks a large integer's
-// number past 64 bits, kept as its real in the value's 8 bytes (no real
-// of that size is all spaces).
-constexpr char CalcReal = 'R';
 
 bool IsCalcKind(const TField* Field) {
   return Field->FieldKind() == fkCalculated || Field->FieldKind() == fkInternalCalc;
@@ -577,12 +565,13 @@ void TVxSmartDbf::FreeRecordBuffer(TRecordBuffer& Buffer) { FreeBuffer(Buffer); 
 void TVxSmartDbf::BlankRecordBuffer(TRecordBuffer Buffer) const {
   if (Buffer == nullptr) return;
   std::memset(Buffer, ' ', FRecordSize);
-  std::memset(Buffer + FRecordSize, 0, TrailerSize);
-  std::memset(Buffer + FRecordSize + TrailerSize, ' ', CalcFieldsSize());
+  // The trailer zeroed, every calculated field's presence slot Null.
+  std::memset(Buffer + FRecordSize, 0, static_cast<size_t>(TrailerSize + CalcFieldsSize()));
 }
 
 void TVxSmartDbf::ClearCalcFields(TRecordBuffer Buffer) {
-  if (CalcFieldsSize() > 0) std::memset(Buffer + FRecordSize + TrailerSize, ' ', CalcFieldsSize());
+  // Every presence slot Null.
+  if (CalcFieldsSize() > 0) std::memset(Buffer + FRecordSize + TrailerSize, 0, CalcFieldsSize());
 }
 
 void TVxSmartDbf::GetBookmarkData(TRecordBuffer Buffer, void* Data) {
@@ -693,16 +682,13 @@ bool TVxSmartDbf::CalcFieldData(TField* Field, void* Buffer) {
   const char* slot = CalcSlot(Field);
   if (slot == nullptr) return false;
   const int size = Field->DataSize();
-  // A blank slot is Null, to a buffer too (not a value of its spaces).
-  const bool blank = AllSpaces(slot, size);
-  if (Buffer == nullptr || blank) return !blank;
+  if (Buffer == nullptr) return ReadSlot(slot, size, nullptr);
   if (ComponentState().Contains(csDesigning)) {
     std::memset(Buffer, ' ', size);
     return false;
   }
   // A number past 64 bits has no native value (GetFieldReal gives it).
-  if (slot[size] == CalcReal) return false;
-  std::memcpy(Buffer, slot, size);
+  if (!ReadSlot(slot, size, Buffer)) return false;
   // A text's data size counts its terminating zero: make sure it is there.
   const TFieldType t = Field->DataType();
   if ((t == ftString || t == ftFixedChar) && size > 0) static_cast<char*>(Buffer)[size - 1] = 0;
@@ -804,9 +790,7 @@ bool TVxSmartDbf::GetFieldReal(TField* Field, double& Value) {
     if (Field->FieldKind() == fkLookup) return VarPastInt64(LookupResult(Field), Value);
     if (IsCalcKind(Field)) {
       const char* slot = CalcSlot(Field);
-      if (slot == nullptr || slot[sizeof Value] != CalcReal) return false;
-      std::memcpy(&Value, slot, sizeof Value);
-      return true;
+      return slot != nullptr && ReadSlotReal(slot, Value);
     }
   }
   const auto* Def = Field->FieldKind() == fkData ? static_cast<const TVxDbfFieldDef*>(Field->EngineData()) : nullptr;
@@ -824,42 +808,38 @@ bool TVxSmartDbf::GetFieldDigits(TField* Field, std::string& Digits) {
 
 template <typename W>
 bool TVxSmartDbf::WriteNumberPastInt64(TField* Field, W Write) {
-  const bool calculated = IsCalcKind(Field) && Field->DataType() == ftLargeint;
   const auto* Def = Field->FieldKind() == fkData ? static_cast<const TVxDbfFieldDef*>(Field->EngineData()) : nullptr;
-  if (!calculated && (Def == nullptr || Def->field_type() != 'N' || Def->dec != 0)) return false;
-  if (Field->ReadOnly() && State() != dsSetKey && State() != dsFilter)
-    DatabaseErrorFmt("Field '%s' cannot be modified", {Field->DisplayName()});
+  if (Def == nullptr || Def->field_type() != 'N' || Def->dec != 0) return false;
+  CheckFieldModifiable(Field);
   TRecordBuffer Record = nullptr;
-  if (!GetActiveRecBuf(Record) || (calculated && FCacheSlotActive)) return true;
+  if (!GetActiveRecBuf(Record)) return true;
   auto* Bytes = reinterpret_cast<unsigned char*>(Record);
-  auto* Slot = calculated ? reinterpret_cast<unsigned char*>(CalcSlot(Field)) : Bytes + Def->Offset();
-  const std::string Before(reinterpret_cast<const char*>(Slot),
-                           static_cast<size_t>(calculated ? Field->DataSize() + 1 : Def->Storage()));
-  Write(Def, Bytes, Slot);
+  unsigned char* Slot = Bytes + Def->Offset();
+  const std::string Before(reinterpret_cast<const char*>(Slot), static_cast<size_t>(Def->Storage()));
+  Write(*Def, Bytes);
   EndWritePastInt64(Field, true, [&] { std::memcpy(Slot, Before.data(), Before.size()); });
   return true;
 }
 
 bool TVxSmartDbf::SetFieldReal(TField* Field, double Value) {
-  // A lookup field's value is looked up whenever it is read; SetFieldData
-  // keeps none either.
-  if (Field->FieldKind() == fkLookup) return Field->DataType() == ftLargeint;
-  return WriteNumberPastInt64(Field, [&](const TVxDbfFieldDef* Def, unsigned char* Record, unsigned char* Slot) {
-    if (Def != nullptr) {
-      DbfSetFieldReal(*Def, Record, Value);
-    } else {
-      std::memcpy(Slot, &Value, sizeof Value);
-      Slot[sizeof Value] = CalcReal;
+  if (Field->DataType() == ftLargeint) {
+    // A lookup field's value is looked up whenever it is read; SetFieldData
+    // keeps none either.
+    if (Field->FieldKind() == fkLookup) return true;
+    if (IsCalcKind(Field)) {
+      CheckFieldModifiable(Field);
+      if (char* slot = CalcSlot(Field)) WriteSlotReal(Field, slot, Value, true);
+      return true;
     }
-  });
+  }
+  return WriteNumberPastInt64(
+      Field, [&](const TVxDbfFieldDef& Def, unsigned char* Record) { DbfSetFieldReal(Def, Record, Value); });
 }
 
 bool TVxSmartDbf::SetFieldDigits(TField* Field, const std::string& Digits) {
   // A calculated field keeps such a number as its real only.
-  if (Field->FieldKind() != fkData) return false;
-  return WriteNumberPastInt64(Field, [&](const TVxDbfFieldDef* Def, unsigned char* Record, unsigned char*) {
-    DbfSetFieldDigits(*Def, Record, Digits);
-  });
+  return WriteNumberPastInt64(
+      Field, [&](const TVxDbfFieldDef& Def, unsigned char* Record) { DbfSetFieldDigits(Def, Record, Digits); });
 }
 
 template <char Type>
@@ -876,9 +856,13 @@ bool TVxSmartDbf::OtherFieldData(const TVxDbfFieldDef& Def, void* Buffer) {
   return GetOtherRecBuf(rec) && DbfGetFieldData(Def, reinterpret_cast<const unsigned char*>(rec), Buffer);
 }
 
-void TVxSmartDbf::SetFieldData(TField* Field, const void* Buffer) {
+void TVxSmartDbf::CheckFieldModifiable(const TField* Field) const {
   if (Field->ReadOnly() && State() != dsSetKey && State() != dsFilter)
     DatabaseErrorFmt("Field '%s' cannot be modified", {Field->DisplayName()});
+}
+
+void TVxSmartDbf::SetFieldData(TField* Field, const void* Buffer) {
+  CheckFieldModifiable(Field);
   Field->Validate(Buffer);
   TRecordBuffer rec = nullptr;
   if (!GetActiveRecBuf(rec)) return;
@@ -886,13 +870,7 @@ void TVxSmartDbf::SetFieldData(TField* Field, const void* Buffer) {
     case fkCalculated:
     case fkInternalCalc: {
       if (FCacheSlotActive) return;
-      char* slot = rec + FRecordSize + TrailerSize + Field->Offset();
-      if (Buffer == nullptr) {
-        std::memset(slot, ' ', Field->DataSize());
-      } else {
-        std::memcpy(slot, Buffer, Field->DataSize());
-      }
-      slot[Field->DataSize()] = ' ';
+      WriteSlot(rec + FRecordSize + TrailerSize + Field->Offset(), Field->DataSize(), Buffer);
       break;
     }
     case fkLookup: return;

@@ -12,7 +12,9 @@
 //   record length      4               record number (u32); 0 for a new record
 //   record length + 4  1               update status: 0 read, 2 new
 //   record length + 5  1               bookmark flag (TBookmarkFlag)
-//   record length + 6  calc size       calculated and lookup field values
+//   record length + 6  calc size       calculated field values, each in its
+//                                      presence slot (data/PresenceSlot.h)
+//                                      at the field's offset
 // A bookmark is the 4-byte record number, whatever the order of reading.
 //
 // Indexes, memo files and record updates are the descendants' and the next
@@ -334,8 +336,8 @@ class TVxSmartDbf : public TDataSet {
   void ReadFieldDescriptors();
   // Bytes one descriptor takes in the record.
   static int GetFieldStorageSize(const TVxDbfFieldDef& Item);
-  // Blanks a record buffer: spaces over the record and the calculated
-  // fields, record number 0, status and flag 0.
+  // Blanks a record buffer: spaces over the record, record number 0,
+  // status and flag 0, every calculated field Null.
   void BlankRecordBuffer(TRecordBuffer Buffer) const;
   // Reads Count records from RecNo on into Buffer (deciphered); the records
   // read whole.
@@ -422,13 +424,14 @@ class TVxSmartDbf : public TDataSet {
   template <char Type>
   static bool DirectRead(const TField* Field, void* Buffer);
   [[gnu::noinline]] bool CalcFieldData(TField* Field, void* Buffer);
-  // A calculated field's slot in the state's record (SmartDbf.cpp tells its
-  // layout); nullptr when there is none.
+  // A calculated field's presence slot (data/PresenceSlot.h) in the
+  // state's record; nullptr when there is none.
   char* CalcSlot(const TField* Field);
-  // SetFieldReal and SetFieldDigits: Write(Def, Record, Slot) puts the
-  // number into the record, Def the integer N data field's descriptor, or
-  // nullptr for a large integer calculated field, whose slot is Slot;
-  // false for any other field.
+  // Raises when the field is read-only, outside the set-key and filter states.
+  void CheckFieldModifiable(const TField* Field) const;
+  // SetFieldReal and SetFieldDigits of an integer N data field:
+  // Write(Def, Record) puts the number into the record; false for any
+  // other field.
   template <typename W>
   bool WriteNumberPastInt64(TField* Field, W Write);
   [[gnu::noinline]] bool LookupFieldData(TField* Field, void* Buffer);

@@ -293,6 +293,34 @@ TEST_F(SmartDbfSearch, CalculatedFieldsAndTheLookupBuffer) {
   EXPECT_EQ(t.FieldByName("LABEL")->AsString(), "rec 9");
 }
 
+// A calculated field holds every value of its type, also one whose bytes
+// are all spaces (8224 is 0x2020), and is Null where the calculation sets
+// none.
+TEST_F(SmartDbfSearch, CalculatedFieldsHoldEveryValueOfTheirType) {
+  const struct {
+    const char* name;
+    TFieldType type;
+    const char* value;  // nullptr: not set
+  } cases[] = {{"SMALL", ftSmallint, "8224"},
+               {"WHOLE", ftInteger, "538976288"},
+               {"LARGE", ftLargeint, "2314885530818453536"},
+               {"UNSET", ftInteger, nullptr}};
+  for (const auto& c : cases) {
+    TCalcField* f = t.CalcFields()->Add();
+    f->SetFieldName(c.name);
+    f->SetDataType(c.type);
+  }
+  t.OnCalcFields = [&](TDataSet*) {
+    for (const auto& c : cases)
+      if (c.value) t.FieldByName(c.name)->SetAsString(c.value);
+  };
+  t.Open();
+  for (const auto& c : cases) {
+    TField* f = t.FieldByName(c.name);
+    EXPECT_EQ(f->IsNull() ? "Null" : f->AsString(), c.value ? c.value : "Null") << c.name;
+  }
+}
+
 TEST_F(SmartDbfSearch, LookupFieldsReadTheirDataset) {
   std::string cities = dir.File("cities.dbf");
   testing::MakeDbf(cities, {{"CODE", 'C', 8}, {"TITLE", 'C', 20}},
