@@ -247,20 +247,7 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
     v = field->Value();
     if (v.Type() == varNull) v = BlankFieldValue(field);
   } else {
-    // The field is matched as the object the name found, so that a key
-    // written in lower case finds its values too.
-    const std::vector<TField*>& fields = FOwnValueCount >= 0 ? FOwnFields : FKeyFields;
-    auto it = std::find(fields.begin(), fields.end(), field);
-    const int i = static_cast<int>(it - fields.begin());
-    if (it == fields.end()) {
-      v = Null();
-    } else if (FOwnValueCount >= 0) {
-      v = i < FOwnValueCount ? FOwnValues[i] : Null();
-    } else if (VarIsArray(FKeyValues)) {
-      v = i >= VarArrayLowBound(FKeyValues, 1) && i <= VarArrayHighBound(FKeyValues, 1) ? FKeyValues[i] : Null();
-    } else {
-      v = FKeyValues;
-    }
+    if (!GivenValue(field, &v)) v = Null();
     if (!VarIsNull(v)) {
       switch (field->DataType()) {
         case ftString: case ftFixedChar: case ftWideString: v = VarAsType(v, varString); break;
@@ -302,6 +289,31 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
     }
   }
   return v;
+}
+
+bool TVxDbfExprParser::GivenValue(const TField* Field, Variant* Value) const {
+  // The field is matched as the object the name found, so that a key
+  // written in lower case finds its values too.
+  const std::vector<TField*>& fields = FOwnValueCount >= 0 ? FOwnFields : FKeyFields;
+  const auto it = std::find(fields.begin(), fields.end(), Field);
+  if (it == fields.end()) return false;
+  const int i = static_cast<int>(it - fields.begin());
+  if (FOwnValueCount >= 0) {
+    if (i >= FOwnValueCount) return false;
+    if (Value) *Value = FOwnValues[i];
+  } else if (VarIsArray(FKeyValues)) {
+    if (i < VarArrayLowBound(FKeyValues, 1) || i > VarArrayHighBound(FKeyValues, 1)) return false;
+    if (Value) *Value = FKeyValues[i];
+  } else if (Value) {
+    *Value = FKeyValues;
+  }
+  return true;
+}
+
+bool TVxDbfExprParser::AllGiven(const TDBFExprNode* Node) const {
+  bool All = true;
+  ForEachFieldNode(Node, [&](const TDBFExprNode* Field) { All = All && GivenValue(Field->Field, nullptr); });
+  return All;
 }
 
 // An integer or real compared with a numeric literal: the relation of the
@@ -630,6 +642,35 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
 
 // --- Keys -----------------------------------------------------------------------
 
+template <typename Make>
+auto TVxDbfExprParser::WithOwnValues(const Variant* Values, int Count, Make&& M) {
+  TFinally Restore([this] {
+    FValuesMode = false;
+    FOwnValues = nullptr;
+    FOwnValueCount = -1;
+  });
+  FOwnValues = Values;
+  FOwnValueCount = std::max(std::min(Count, static_cast<int>(OwnFields().size())), 0);
+  FValuesMode = true;
+  return M();
+}
+
+template <typename Make>
+auto TVxDbfExprParser::WithNamedValues(const std::string& FieldNames, const Variant& Values, char PadChar, Make&& M) {
+  TFinally Restore([this] {
+    FValuesMode = false;
+    FPadChar = ' ';
+    FKeyFields.clear();
+    FKeyValues = Unassigned();
+  });
+  if (PadChar != ' ') FPadChar = PadChar;
+  FKeyFields.clear();
+  FDataSet->GetFieldList(FKeyFields, FieldNames);
+  FKeyValues = Values;
+  FValuesMode = true;
+  return M();
+}
+
 std::string TVxDbfExprParser::MakeKey(const Variant& Value) const {
   const int width = FRoot ? FRoot->Width : 0;
   const int decimals = FRoot ? FRoot->Decimals : 0;
@@ -670,7 +711,6 @@ const std::vector<TField*>& TVxDbfExprParser::OwnFields() {
 int TVxDbfExprParser::KeyFieldNodeCount() { return static_cast<int>(OwnFields().size()); }
 
 void TVxDbfExprParser::KeyStringFromKeyValues(const Variant* Values, int Count, std::string& Key) {
-  const std::vector<TField*>& fields = OwnFields();
   // A key that is one text field, given a text: the text padded with
   // blanks to the field's size, as FieldValue pads it (MakeKey keeps a
   // text as it is).
@@ -687,17 +727,37 @@ void TVxDbfExprParser::KeyStringFromKeyValues(const Variant* Values, int Count, 
     }
   }
   if (FRoot != nullptr && FRoot->Kind == enField && Count > 0 && NumberFieldKey(Values[0], Key)) return;
-  TFinally Restore([this] {
-    FValuesMode = false;
-    FOwnValues = nullptr;
-    FOwnValueCount = -1;
+  WithOwnValues(Values, Count, [&] {
+    // A key that is one field: the key of the field's value, as KeyString
+    // makes it, without keeping it as the last value and key.
+    Key = FRoot != nullptr && FRoot->Kind == enField ? MakeKey(FieldValue(FRoot)) : KeyString();
   });
-  FOwnValues = Values;
-  FOwnValueCount = std::max(std::min(Count, static_cast<int>(fields.size())), 0);
-  FValuesMode = true;
-  // A key that is one field: the key of the field's value, as KeyString
-  // makes it, without keeping it as the last value and key.
-  Key = FRoot != nullptr && FRoot->Kind == enField ? MakeKey(FieldValue(FRoot)) : KeyString();
+}
+
+bool TVxDbfExprParser::KeyPrefixFromKeyValues(const Variant* Values, int Count, std::string& Key) {
+  if (Count >= KeyFieldNodeCount()) {
+    KeyStringFromKeyValues(Values, Count, Key);
+    return true;
+  }
+  return WithOwnValues(Values, Count, [&] { return GivenPrefix(Key); });
+}
+
+bool TVxDbfExprParser::KeyPrefixFromValues(const std::string& FieldNames, const Variant& Values, std::string& Key) {
+  return WithNamedValues(FieldNames, Values, ' ', [&] { return GivenPrefix(Key); });
+}
+
+bool TVxDbfExprParser::GivenPrefix(std::string& Key) {
+  if (AllGiven(FRoot)) {
+    Key = KeyString();
+    return true;
+  }
+  std::vector<TDBFExprNode*> Parts;
+  DbfJoinedParts(FRoot, Parts);
+  size_t Taken = 0;
+  Key.clear();
+  for (; Taken < Parts.size() && AllGiven(Parts[Taken]); ++Taken) Key += VarToStr(EvaluateNode(Parts[Taken]));
+  if (Taken == 0) Key = TrimRight(KeyString());
+  return false;
 }
 
 bool TVxDbfExprParser::NumberFieldKey(const Variant& Value, std::string& Key) const {
@@ -728,18 +788,18 @@ bool TVxDbfExprParser::NumberFieldKey(const Variant& Value, std::string& Key) co
 
 void TVxDbfExprParser::KeyStringFromValues(const std::string& FieldNames, const Variant& Values, std::string& Key,
                                            char PadChar) {
-  TFinally Restore([this] {
-    FValuesMode = false;
-    FPadChar = ' ';
-    FKeyFields.clear();
-    FKeyValues = Unassigned();
-  });
-  if (PadChar != ' ') FPadChar = PadChar;
-  FKeyFields.clear();
-  FDataSet->GetFieldList(FKeyFields, FieldNames);
-  FKeyValues = Values;
-  FValuesMode = true;
-  Key = KeyString();
+  WithNamedValues(FieldNames, Values, PadChar, [&] { Key = KeyString(); });
+}
+
+void DbfJoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts) {
+  const bool Text = Node->DataType == ftString || Node->DataType == ftFixedChar ||
+                    Node->DataType == ftWideString || Node->DataType == ftMemo;
+  if (Node->Kind == enOperator && Node->Operator == coAdd && Text && Node->Left && Node->Right) {
+    DbfJoinedParts(Node->Left, Parts);
+    DbfJoinedParts(Node->Right, Parts);
+  } else {
+    Parts.push_back(Node);
+  }
 }
 
 std::vector<std::string> DbfFieldNamesOf(const TDBFExprNode* Node) {

@@ -216,6 +216,15 @@ class TVxDbfExprParser {
   // the field's size, and one of a number field given a number is written
   // straight from the number.
   void KeyStringFromKeyValues(const Variant* Values, int Count, std::string& Key);
+  // The same two keys made only as far as the values go, for a search of
+  // the keys that begin with them and for a range. Where some field has no
+  // value, Key is the text of the key's joined parts (DbfJoinedParts) from
+  // the first on, up to the first part that reads such a field, which is
+  // never evaluated; where that is the first part, the whole key with such
+  // fields Null and the blanks at its end cut. True when every field has a
+  // value: Key is then the whole key.
+  bool KeyPrefixFromValues(const std::string& FieldNames, const Variant& Values, std::string& Key);
+  bool KeyPrefixFromKeyValues(const Variant* Values, int Count, std::string& Key);
   // The number of the expression's field nodes (the names of KeyFieldNames).
   int KeyFieldNodeCount();
   // How many of the expression's fields, from the first on, are among
@@ -278,6 +287,21 @@ class TVxDbfExprParser {
 
   // Evaluation helpers.
   Variant FieldValue(TDBFExprNode* Node);
+  // While the expression reads given values: whether a value is given
+  // for Field, and which (into Value when it is not null).
+  bool GivenValue(const TField* Field, Variant* Value) const;
+  // Whether every field of the subtree at Node has a value given.
+  bool AllGiven(const TDBFExprNode* Node) const;
+  // The key made as far as the given values go (KeyPrefixFromValues),
+  // while the expression reads them.
+  bool GivenPrefix(std::string& Key);
+  // Runs M while the expression reads Values for its own fields, by place
+  // (KeyStringFromKeyValues), or for the fields FieldNames names
+  // (KeyStringFromValues); gives what M gives.
+  template <typename Make>
+  auto WithOwnValues(const Variant* Values, int Count, Make&& M);
+  template <typename Make>
+  auto WithNamedValues(const std::string& FieldNames, const Variant& Values, char PadChar, Make&& M);
   Variant OperatorValue(TDBFExprNode* Node);
   // The Boolean of Node's value; conditions (AND, OR, NOT, comparisons) are
   // decided without a Variant.
@@ -351,6 +375,10 @@ std::vector<std::string> DbfSplitFieldNames(const std::string& FieldNames);
 // The upper-cased names of the field nodes of the subtree at Node, in the
 // order of the text.
 std::vector<std::string> DbfFieldNamesOf(const TDBFExprNode* Node);
+// The operands of a text expression built by joining texts with "+", in
+// the order of the text (CITY + STR(AMOUNT, 12, 2): CITY and the STR); a
+// node that joins nothing is its own one part.
+void DbfJoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts);
 
 // The LIKE test: Pattern's AnySeq matches any run of characters, AnyChar any
 // one; each segment takes its first fit (no backtracking). Null on either side

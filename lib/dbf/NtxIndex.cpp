@@ -683,8 +683,12 @@ int TVxNtxIndex::FindKeyFields(const std::string& Fields, const Variant& Values,
   int FieldCount = 0;
   if (KeyFieldCount(Fields, FieldCount) <= 0) return 0;
   std::string Key;
-  KeyParser()->KeyStringFromValues(Fields, Values, Key, ' ');
-  if (Partial) Key = TrimRight(Key);
+  if (Partial) {
+    KeyParser()->KeyPrefixFromValues(Fields, Values, Key);
+    Key = TrimRight(Key);
+  } else {
+    KeyParser()->KeyStringFromValues(Fields, Values, Key, ' ');
+  }
   return SeekKeyText(Key, Soft, Partial);
 }
 
@@ -693,17 +697,14 @@ int TVxNtxIndex::FindKeyVariant(const std::string& Fields, const Variant& Values
   int FieldCount = 0;
   int N = KeyFieldCount(Names, FieldCount);
   if (N <= 0) return 0;
-  // Fewer values than named key fields: the prefix of the given ones.
-  if (Partial || ValueCount(Values) < N) {
-    std::string Key;
-    KeyParser()->KeyStringFromValues(Names, Values, Key, ' ');
-    return SeekKey(TrimRight(Key), true, false, 0);
-  }
+  std::string Key;
+  const bool Whole = KeyParser()->KeyPrefixFromValues(Names, Values, Key);
+  // Fewer values than named key fields: the keys that begin with the
+  // given ones' part of the key.
+  if (Partial || ValueCount(Values) < N) return SeekKey(TrimRight(Key), true, false, 0);
   // A value for every named field: an exact search of the whole key, or,
   // when the names are only the key's leading fields, of the part of the key
   // they make, each value whole.
-  bool Whole = true;
-  const std::string Key = RangeKeyFromValues(Names, Values, &Whole);
   return SeekKey(Key, !Whole, false, 0);
 }
 
@@ -719,8 +720,11 @@ int TVxNtxIndex::FindKeyValues(const Variant* Values, int Count, bool Partial) {
   TVxDbfExprParser* P = KeyParser();
   const int N = P->KeyFieldNodeCount();
   if (N <= 0) return 0;
+  if (Partial || Count < N) {
+    P->KeyPrefixFromKeyValues(Values, Count, FSoughtKey);
+    return SeekKey(TrimRight(FSoughtKey), true, false, 0);
+  }
   P->KeyStringFromKeyValues(Values, Count, FSoughtKey);
-  if (Partial || Count < N) return SeekKey(TrimRight(FSoughtKey), true, false, 0);
   return SeekKey(FSoughtKey, false, false, 0);
 }
 
@@ -735,18 +739,6 @@ int TVxNtxIndex::FindCurrentKey(bool Partial) {
 // --- Key parts: ranges and the fold of UPPER -----------------------------------------------------
 
 namespace {
-
-// The operands of a key built by joining texts with "+", in text order.
-void JoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts) {
-  bool Text = Node->DataType == ftString || Node->DataType == ftFixedChar || Node->DataType == ftWideString ||
-              Node->DataType == ftMemo;
-  if (Node->Kind == enOperator && Node->Operator == coAdd && Text && Node->Left && Node->Right) {
-    JoinedParts(Node->Left, Parts);
-    JoinedParts(Node->Right, Parts);
-  } else {
-    Parts.push_back(Node);
-  }
-}
 
 bool UsesUpper(const TDBFExprNode* Node) {
   if (Node == nullptr) return false;
@@ -824,7 +816,7 @@ bool TVxNtxIndex::StoredKeysFoldAsciiOnly() {
     T->BlankRecordBuffer(Blank);
     TScratchScope OnBlank(T->FScratchActive, T->FScratchRecord, Blank);
     std::vector<TDBFExprNode*> Parts;
-    JoinedParts(P->Root(), Parts);
+    DbfJoinedParts(P->Root(), Parts);
     for (TDBFExprNode* Part : Parts) {
       const int W = static_cast<int>(VarToStr(P->EvaluateNode(Part)).size());
       if (UsesUpper(Part)) Spans.push_back({Width, W});
@@ -867,43 +859,14 @@ TDbfUpperFold TVxNtxIndex::BuildFold(const std::string& KeyText) {
   }
 }
 
-// The key of a range: the whole key of the given fields' values (padded to
-// their widths), without the parts of the key that later fields make. A key
-// whose leading parts cannot be told apart falls back to the key of the
-// values without trailing blanks.
-std::string TVxNtxIndex::RangeKeyFromValues(const std::string& Fields, const Variant& Values, bool* Whole) {
-  TVxDbfExprParser* P = KeyParser();
-  std::string Key;
-  P->KeyStringFromValues(Fields, Values, Key, ' ');
-  if (Whole) *Whole = true;
-  if (P->Root() == nullptr) return Key;
-  std::vector<std::string> Given = DbfSplitFieldNames(Fields);
-  if (VarIsArray(Values) && ValueCount(Values) < static_cast<int>(Given.size()))
-    Given.resize(static_cast<size_t>(ValueCount(Values)));
-  const std::vector<std::string> All = DbfFieldNamesOf(P->Root());
-  auto IsGiven = [&](const std::string& Name) { return std::find(Given.begin(), Given.end(), Name) != Given.end(); };
-  if (std::all_of(All.begin(), All.end(), IsGiven)) return Key;
-  if (Whole) *Whole = false;
-  std::vector<TDBFExprNode*> Parts;
-  JoinedParts(P->Root(), Parts);
-  size_t Length = 0;
-  for (TDBFExprNode* Part : Parts) {
-    const std::vector<std::string> Names = DbfFieldNamesOf(Part);
-    if (!std::all_of(Names.begin(), Names.end(), IsGiven)) break;
-    // Keys are of fixed width: each part's width is that of its value on
-    // any record (the current one, or the empty defaults).
-    Length += VarToStr(P->EvaluateNode(Part)).size();
-  }
-  if (Length == 0 || Length > Key.size()) return TrimRight(Key);
-  return Key.substr(0, Length);
-}
-
 void TVxNtxIndex::SetRangeConst(const std::string& Fields, const std::vector<Variant>& Values) {
   SetRangeVariant(Fields, TIndex::ConstsToVariant(Values));
 }
 
 void TVxNtxIndex::SetRangeVariant(const std::string& Fields, const Variant& Values) {
-  std::string Key = RangeKeyFromValues(Fields, Values);
+  // The whole value of each given field, later fields free.
+  std::string Key;
+  KeyParser()->KeyPrefixFromValues(Fields, Values, Key);
   FNTXRange->HiKey = Key;
   FNTXRange->LoKey = Key;
   FNTXRange->Activate();

@@ -252,9 +252,6 @@ class TVxNtxIndex : public TIndex {
   bool LockTree(bool ForChange);
   bool ForValue();
   bool AcceptsRecord(uint32_t RecNo);
-  // The key of the given fields' values; Whole tells whether they are every
-  // field of the key (else the result is the leading part they make).
-  std::string RangeKeyFromValues(const std::string& Fields, const Variant& Values, bool* Whole = nullptr);
   TStepResult Step(TNtxStep Result);
   void TableGoTo(int RecNo);
   // Reads the records of entries into the table's block.

@@ -808,5 +808,58 @@ TEST(NtxIndex, AKeyOfABlankDatePlusADayIsADayWithoutAYear) {
   EXPECT_TRUE(I->Check().Ok());
 }
 
+// An index of its own built on Key over Table, then the table opened
+// shared with that index active, as the programs read beside the DOS ones.
+struct TSharedKeyedTable {
+  TSharedKeyedTable(const std::string& Table, const std::string& NtxFile, const char* Key) : T(nullptr) {
+    testing::TKeyedTable Build(Table, NtxFile, Key, true);
+    Build.T.Close();
+    T.SetDBFFileName(Table);
+    T.SetOEM(true);
+    T.AccessMode()->SetAccessMode(0x42);
+    Index = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+    Index->SetNTXFileName(NtxFile);
+    Index->SetActive(true);
+    T.Open();
+  }
+  TVxDbfNtx T;
+  TVxNtxIndex* Index;
+};
+
+// Fewer values than key fields, and a partial Locate, search the keys that
+// begin with the given fields' part of the key: the number that a key
+// goes on with is not made of a missing value (it would be 0, and only
+// the records holding 0 would be found). Every record's city, and its
+// first letters, find a record of that city through either key.
+TEST(NtxIndex, AValueForTheFirstOfAKeysFieldsFindsItsRecordsWhateverNumberFollows) {
+  testing::TempDir Dir;
+  const std::string Table = Dir.File("c.dbf");
+  testing::MakeDbf(Table, {{"CITY", 'C', 6}, {"AMOUNT", 'N', 8, 2}, {"QTY", 'N', 3}},
+                   {{{"BUDA", "12.50", "3"}}, {{"P\x82" "CS", "-4.00", "0"}}, {{"BUDA", "0.00", "-7"}},
+                    {{"", "1.00", "2"}}, {{"ABA", "", ""}}});
+  for (const char* Key : {"CITY+STR(AMOUNT,8,2)", "CITY+STR(QTY,5)"}) {
+    SCOPED_TRACE(Key);
+    TSharedKeyedTable K(Table, Dir.File("c.ntx"), Key);
+    for (int RecNo = 1; RecNo <= 5; ++RecNo) {
+      K.T.SetRecNo(RecNo);
+      const std::string City = K.T.FieldByName("CITY")->AsString();
+      SCOPED_TRACE(City);
+      ASSERT_TRUE(K.T.FindKey({Variant(City)}));
+      EXPECT_EQ(K.T.FieldByName("CITY")->AsString(), City);
+      const std::string First = City.substr(0, 2);
+      K.T.Last();
+      ASSERT_TRUE(K.T.Locate("CITY", Variant(First), {loPartialKey}));
+      EXPECT_EQ(K.T.FieldByName("CITY")->AsString().substr(0, First.size()), First);
+      // The range of the city holds its records and no other.
+      K.T.SetRange("CITY", Variant(City));
+      int InRange = 0;
+      for (K.T.First(); !K.T.Eof(); K.T.Next(), ++InRange) EXPECT_EQ(K.T.FieldByName("CITY")->AsString(), City);
+      EXPECT_EQ(InRange, TrimRight(City) == "BUDA" ? 2 : 1);
+      K.T.CancelRange();
+    }
+    EXPECT_FALSE(K.T.FindKey({Variant("BUDAX")}));
+  }
+}
+
 }  // namespace
 }  // namespace vx
