@@ -251,13 +251,14 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
     if (!VarIsNull(v)) {
       switch (field->DataType()) {
         case ftString: case ftFixedChar: case ftWideString: v = VarAsType(v, varString); break;
-        case ftSmallint: v = VarAsType(v, varSmallint); break;
-        case ftInteger: case ftWord: case ftAutoInc: v = VarAsType(v, varInteger); break;
+        case ftSmallint: v = VarAsType(NumberFieldValue(v, field), varSmallint); break;
+        case ftInteger: case ftWord: case ftAutoInc: v = VarAsType(NumberFieldValue(v, field), varInteger); break;
         case ftBoolean: v = VarAsType(v, varBoolean); break;
-        case ftFloat: v = VarAsType(v, varDouble); break;
+        case ftFloat: v = VarAsType(NumberFieldValue(v, field), varDouble); break;
         case ftCurrency: case ftBCD: v = VarAsType(v, varCurrency); break;
         case ftDate: case ftTime: case ftDateTime: v = VarAsType(v, varDate); break;
         case ftLargeint: {
+          v = NumberFieldValue(v, field);
           int64_t i = 0;
           v = TryStrToInt64(VarToStr(v), i) ? Variant(i) : BeyondInt64(v);
           break;
@@ -314,6 +315,33 @@ bool TVxDbfExprParser::AllGiven(const TDBFExprNode* Node) const {
   bool All = true;
   ForEachFieldNode(Node, [&](const TDBFExprNode* Field) { All = All && GivenValue(Field->Field, nullptr); });
   return All;
+}
+
+// A value given for an N field is what the field holds when the DOS
+// programs write it there, as their SEEK of it makes its key: a text is the
+// number it reads as, and a real given for an integer field is rounded by
+// their digit rule (2.5 is 3, -0.5 is -1; a whole number past 64 bits stays
+// the real it is). A text that is no number is refused: it would be sought
+// as some other number. Other values are left to the field's conversion.
+Variant TVxDbfExprParser::NumberFieldValue(const Variant& Value, const TField* Field) const {
+  const bool Integer = Field->DataType() != ftFloat;
+  double Real = 0;
+  if (VarIsStr(Value)) {
+    int64_t Whole = 0;
+    if (Integer && DbfReadNumber(Value.StringView(), Whole)) return Variant(Whole);
+    if (!DbfReadNumber(Value.StringView(), Real))
+      DatabaseError("Field '" + Field->FieldName() + "': '" + Value.AsString() + "' is not a number" + WhereText());
+    if (!Integer) return Variant(Real);
+  } else if (Integer && (Value.Type() == varDouble || Value.Type() == varSingle || Value.Type() == varCurrency)) {
+    Real = Value.AsDouble();
+    if (!std::isfinite(Real))
+      DatabaseError("Field '" + Field->FieldName() + "': " + VarToStr(Value) + " is not a number" + WhereText());
+  } else {
+    return Value;
+  }
+  const TDbfNumberText Rounded(Real, 0);
+  int64_t Whole = 0;
+  return DbfReadNumber(Rounded.Text(), Whole) ? Variant(Whole) : Variant(Real);
 }
 
 // An integer or real compared with a numeric literal: the relation of the

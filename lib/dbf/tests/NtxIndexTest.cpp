@@ -861,5 +861,52 @@ TEST(NtxIndex, AValueForTheFirstOfAKeysFieldsFindsItsRecordsWhateverNumberFollow
   }
 }
 
+// A number sought through an integer field of any width is written as the
+// DOS programs write its key: a fraction rounds half away from zero by their
+// digit rule, a text is the number it reads as (through a field with
+// decimals too), and a text that is no number is refused, never sought as 0.
+TEST(NtxIndex, ANumberSoughtThroughAnIntegerFieldIsRoundedAsTheDosProgramsWriteIt) {
+  testing::TempDir Dir;
+  const std::string Table = Dir.File("n.dbf");
+  testing::MakeDbf(Table, {{"N5", 'N', 5}, {"N12", 'N', 12}, {"N20", 'N', 20}, {"N82", 'N', 8, 2}},
+                   {{{"0", "0", "0", "0.00"}}, {{"2", "2", "2", "4.35"}}, {{"3", "3", "3", "3.00"}},
+                    {{"7", "7", "7", "7.00"}}, {{"-1", "-1", "-1", "-1.00"}}});
+  struct Case {
+    Variant Value;
+    int RecNo;  // the record found (holding the rounded number), 0 none
+  };
+  const std::vector<Case> Integers = {
+      {Variant(2.5), 3},     {Variant(2.4), 2},      {Variant(1.5), 2},    {Variant(7.25), 4},
+      {Variant(-0.5), 5},    {Variant(-0.4), 1},     {Variant(0.4), 1},    {Variant(6.5), 4},
+      {Variant(9.5), 0},     {Variant("7.25"), 4},   {Variant(" 2.5"), 3}, {Variant("-0.5"), 5},
+      {Variant("7"), 4},     {Variant(int64_t{3}), 3}};
+  const std::vector<Case> Decimals = {{Variant("4.35"), 2}, {Variant(" 4.350"), 2}, {Variant(4.35), 2},
+                                      {Variant("2.5"), 0}};
+  for (const auto& [Field, Cases] :
+       {std::pair{"N5", &Integers}, std::pair{"N12", &Integers}, std::pair{"N20", &Integers},
+        std::pair{"N82", &Decimals}}) {
+    SCOPED_TRACE(Field);
+    TSharedKeyedTable K(Table, Dir.File("n.ntx"), Field);
+    for (const Case& C : *Cases) {
+      SCOPED_TRACE(VarToStr(C.Value));
+      K.T.SetRecNo(1);
+      EXPECT_EQ(K.T.FindKey({C.Value}), C.RecNo > 0);
+      EXPECT_EQ(K.T.RecNo(), std::max(C.RecNo, 1));
+      EXPECT_EQ(K.T.Locate(Field, C.Value, {}), C.RecNo > 0);
+    }
+    for (const char* Text : {"abc", "7x", ""}) {
+      SCOPED_TRACE(Text);
+      try {
+        K.T.FindKey({Variant(Text)});
+        ADD_FAILURE() << "sought";
+      } catch (const EDatabaseError& E) {
+        EXPECT_NE(E.Message().find("Field '" + std::string(Field) + "': '" + Text + "' is not a number"),
+                  std::string::npos)
+            << E.Message();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vx
