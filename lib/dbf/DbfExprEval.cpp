@@ -717,7 +717,13 @@ std::string TVxDbfExprParser::MakeKey(const Variant& Value) const {
       }
     }
     case varBoolean: return Value.AsBoolean() ? "T" : "F";
-    default: return Value.AsString();
+    default: {
+      // A text shorter than the key size (a key whose length differs
+      // from record to record) goes on with blanks, as it is stored.
+      std::string Key = Value.AsString();
+      if (static_cast<int>(Key.size()) < FKeySize) Key.resize(static_cast<size_t>(FKeySize), ' ');
+      return Key;
+    }
   }
 }
 
@@ -740,8 +746,7 @@ int TVxDbfExprParser::KeyFieldNodeCount() { return static_cast<int>(OwnFields().
 
 void TVxDbfExprParser::KeyStringFromKeyValues(const Variant* Values, int Count, std::string& Key) {
   // A key that is one text field, given a text: the text padded with
-  // blanks to the field's size, as FieldValue pads it (MakeKey keeps a
-  // text as it is).
+  // blanks to the field's size, as FieldValue pads it.
   if (FRoot != nullptr && FRoot->Kind == enField && FRoot->DataType == ftString &&
       FRoot->Field->DataType() == ftString && Count > 0 && VarIsStr(Values[0])) {
     const auto* def = static_cast<const TVxDbfFieldDef*>(FRoot->Field->EngineData());

@@ -237,7 +237,8 @@ class TVxDbfExprParser {
   int KeyDecimals() const;
   // The key size of the index the keys are made for: a number key is
   // written in it, and is asterisks when it does not fit, as STR writes a
-  // number too wide (a key is never cut). 0, as made: in Root's width.
+  // number too wide (a key is never cut); a shorter text key is padded
+  // with blanks to it, as the index stores it. 0, as made: in Root's width.
   void SetKeySize(int Size) { FKeySize = Size; }
   int KeySize() const { return FKeySize; }
 

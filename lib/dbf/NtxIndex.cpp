@@ -440,6 +440,12 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
   if (Key != FCursorText || FCursor.Key.empty()) {
     FCursor.Key = KeyToStored(Key);
     FCursorText = Key;
+    // Held as the entries are stored, cut or padded with blanks to the key
+    // size: a shorter key would sort before its own entry.
+    if (IsOpen() && FCursor.Key.size() != static_cast<size_t>(FTree.KeySize())) {
+      FCursor.Key = FTree.FitKey(FCursor.Key);
+      FCursorText = KeyToText(FCursor.Key);
+    }
   }
   FCursor.RecNo = static_cast<uint32_t>(RecNo);
   if (!IsOpen()) return false;

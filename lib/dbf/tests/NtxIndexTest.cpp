@@ -908,5 +908,62 @@ TEST(NtxIndex, ANumberSoughtThroughAnIntegerFieldIsRoundedAsTheDosProgramsWriteI
   }
 }
 
+// Keys whose text is shorter than the key size on some records are stored
+// padded with blanks: the cursor put on such a record steps on to its
+// neighbours in the index, and the record's own key, or its values, find
+// it. The table is read shared, beside the DOS programs.
+TEST(NtxIndex, KeysShorterThanTheKeySizeAreSoughtAndSteppedAsStored) {
+  testing::TempDir Dir;
+  const std::string Table = Dir.File("s.dbf");
+  testing::MakeDbf(Table,
+                   {{"NAME", 'C', 8}, {"CITY", 'C', 4}, {"ACTIVE", 'L', 1}, {"QTY", 'N', 3}, {"AMOUNT", 'N', 7, 2}},
+                   {{{"KOVACS", "PECS", "T", "12", "3.50"}}, {{"ABEL", "BUDA", "F", "7", "-2.00"}},
+                    {{"NAGY", "EGER", "T", "-3", "10.25"}}, {{"BUDAI", "ABA", "F", "0", "0.00"}},
+                    {{"PETERFI", "", "T", "5", "1.00"}}, {{"SZABO", "PECS", "F", "", "7.75"}}});
+  const struct {
+    const char* Key;
+    std::vector<std::string> Fields;  // in the order of the key's text
+  } Cases[] = {{"IIF(ACTIVE, CITY, NAME)", {"ACTIVE", "CITY", "NAME"}},
+               {"SUBSTR(NAME, 1, IIF(ACTIVE, 3, 8))", {"NAME", "ACTIVE"}},
+               {"STR(IIF(ACTIVE, QTY, AMOUNT))", {"ACTIVE", "QTY", "AMOUNT"}}};
+  for (const auto& [Key, Fields] : Cases) {
+    SCOPED_TRACE(Key);
+    TSharedKeyedTable K(Table, Dir.File("s.ntx"), Key);
+    std::vector<int> Order;
+    for (K.T.First(); !K.T.Eof(); K.T.Next()) Order.push_back(K.T.RecNo());
+    ASSERT_EQ(Order.size(), 6u);
+    for (size_t i = 0; i < Order.size(); ++i) {
+      SCOPED_TRACE(Order[i]);
+      K.T.SetRecNo(Order[i]);
+      K.T.Next();
+      if (i + 1 < Order.size()) EXPECT_EQ(K.T.RecNo(), Order[i + 1]);
+      else EXPECT_TRUE(K.T.Eof());
+      K.T.SetRecNo(Order[i]);
+      K.T.Prior();
+      if (i > 0) EXPECT_EQ(K.T.RecNo(), Order[i - 1]);
+      else EXPECT_TRUE(K.T.Bof());
+      K.T.SetRecNo(Order[i]);
+      const std::string Own = K.Index->EvaluateKey();
+      EXPECT_EQ(K.Index->SeekKey(Own, false, false, 0), Order[i]) << "[" << Own << "]";
+      std::vector<Variant> Values;
+      for (const std::string& Name : Fields) Values.push_back(K.T.FieldByName(Name)->Value());
+      K.T.First();
+      ASSERT_TRUE(K.T.FindKey(Values));
+      EXPECT_EQ(K.T.RecNo(), Order[i]);
+    }
+  }
+  // A key given by the program's own handler, without the blanks stored
+  // after it: the cursor holds it as stored, and steps on from it.
+  TSharedKeyedTable K(Table, Dir.File("s.ntx"), "NAME");
+  K.Index->OnEvaluteKey = [&K](TObject*, std::string& Key) { Key = TrimRight(K.T.FieldByName("NAME")->AsString()); };
+  std::vector<int> Order;
+  for (K.T.First(); !K.T.Eof(); K.T.Next()) Order.push_back(K.T.RecNo());
+  for (size_t i = 0; i + 1 < Order.size(); ++i) {
+    K.T.SetRecNo(Order[i]);
+    K.T.Next();
+    EXPECT_EQ(K.T.RecNo(), Order[i + 1]);
+  }
+}
+
 }  // namespace
 }  // namespace vx
