@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 #include "core/PathUtil.h"
 #include "pagell/PagellSettings.h"
@@ -37,6 +39,13 @@ TPrintFile FailedName(const TPrintFile& File) {
   std::string Suffix = kFailedSuffix;
   for (int N = 2; Exists(File.DiskPath + Suffix); ++N) Suffix = '.' + std::to_string(N).append(kFailedSuffix);
   return TPrintFile::OnDisk(File.DiskPath + Suffix, File.Name + Suffix);
+}
+
+// What a failure of the print system says; First is the file that prints
+// first once it is over.
+std::string DownMessage(const std::string& Why, const TPrintFile& First) {
+  return "Most nem lehet nyomtatni: " + Why + "\nA file-ok a helyükön várnak (elsőként " + First.Name +
+         "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.";
 }
 
 }  // namespace
@@ -112,7 +121,6 @@ TPollOutcome TPrintFilePoller::Poll() {
   bool Waiting = false, Held = false;
   for (int Slot = 0; Slot < Count; ++Slot) {
     const std::vector<TPrintFile> Files = SlotFiles(Slot);
-    if (Files.empty()) FDown.erase(Slot);  // nothing waits for the print system
     bool SlotHeld = false;
     const TPrintFile* First = nullptr;  // the slot's first file that waits to print
     for (const TPrintFile& File : Files) {
@@ -140,6 +148,7 @@ TPollOutcome TPrintFilePoller::Poll() {
       FSeen[File.DiskPath] = Stamp;
       SlotHeld = Held = true;
     }
+    SlotWaits(Slot, First);
   }
   // Only what this round saw counts at the next one.
   FSeen = std::move(Seen);
@@ -156,11 +165,11 @@ TPollOutcome TPrintFilePoller::RunJob(int SlotIndex, const TPrintFile& File, con
     PrintSystemDown(SlotIndex, First, E.Message());
     return poHeld;
   } catch (const std::exception& E) {
-    FDown.erase(SlotIndex);
+    SlotWaits(SlotIndex, nullptr);
     return JobFailed(File, Stamp, E.what());
   }
   if (Done == jkPrinted) PrintSystemBack(SlotIndex);
-  else FDown.erase(SlotIndex);
+  else SlotWaits(SlotIndex, nullptr);
   const std::string Line = std::to_string(SlotIndex + 1) + ".nyomtató: " +
                            (Done == jkPreviewed ? "előnézetben megtekintve" : "kinyomtatva") + ": " + File.Name;
   if (ChangedSince(File, Stamp)) {
@@ -203,40 +212,49 @@ TPollOutcome TPrintFilePoller::JobFailed(const TPrintFile& File, const TStamp& S
   return poFailed;
 }
 
-// Told once while it lasts, whichever slots wait for it. First is the file
-// that prints first once the print system is back.
+// Told once while it lasts, whichever slots wait for it. First is the
+// slot's file that prints first once the print system is back.
 void TPrintFilePoller::PrintSystemDown(int SlotIndex, const TPrintFile& First, const std::string& Why) {
-  std::vector<TDown>& Held = FDown[SlotIndex];
-  if (const TDown* Told = FindDown(Why)) {
-    if (std::none_of(Held.begin(), Held.end(), [&](const TDown& D) { return D.Why == Why; })) Held.push_back(*Told);
+  const auto Down = std::find_if(FDown.begin(), FDown.end(), [&](const TDown& D) { return D.Why == Why; });
+  if (Down == FDown.end()) {
+    ShowError(FDown.emplace_back(TDown{Why, DownMessage(Why, First), {{SlotIndex, First}}}).Told);
     return;
   }
-  const std::string Message = "Most nem lehet nyomtatni: " + Why + "\nA file-ok a helyükön várnak (elsőként " +
-                              First.Name + "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.";
-  Held.push_back({Why, Message});
-  ShowError(Message);
+  Down->Waiting.insert_or_assign(SlotIndex, First);
+  Retell(*Down);
 }
 
-const TPrintFilePoller::TDown* TPrintFilePoller::FindDown(const std::string& Why) const {
-  for (const auto& Held : FDown)
-    for (const TDown& Down : Held.second)
-      if (Down.Why == Why) return &Down;
-  return nullptr;
+void TPrintFilePoller::SlotWaits(int SlotIndex, const TPrintFile* First) {
+  for (TDown& Down : FDown) {
+    const auto Held = Down.Waiting.find(SlotIndex);
+    if (Held == Down.Waiting.end()) continue;
+    if (First) Held->second = *First;
+    else Down.Waiting.erase(Held);
+    Retell(Down);
+  }
+  // A failure that holds no slot is not known to be over: its message stays as it is.
+  std::erase_if(FDown, [](const TDown& Down) { return Down.Waiting.empty(); });
+}
+
+void TPrintFilePoller::Retell(TDown& Down) {
+  if (Down.Waiting.empty()) return;
+  std::string Now = DownMessage(Down.Why, Down.Waiting.begin()->second);
+  if (Now == Down.Told) return;
+  const std::string Was = std::exchange(Down.Told, std::move(Now));
+  if (OnErrorChanged) OnErrorChanged(Was, Down.Told);
 }
 
 // A job of the slot printed: every failure it waited for is over, for every
 // slot that waited for it too.
 void TPrintFilePoller::PrintSystemBack(int SlotIndex) {
-  const auto Held = FDown.find(SlotIndex);
-  if (Held == FDown.end()) return;
-  const std::vector<TDown> Over = std::move(Held->second);
-  FDown.erase(Held);
+  const auto Held = std::stable_partition(FDown.begin(), FDown.end(),
+                                          [&](const TDown& Down) { return !Down.Waiting.count(SlotIndex); });
+  const std::vector<TDown> Over(std::make_move_iterator(Held), std::make_move_iterator(FDown.end()));
+  FDown.erase(Held, FDown.end());
   for (const TDown& Down : Over) {
-    for (auto& Other : FDown) std::erase_if(Other.second, [&](const TDown& D) { return D.Why == Down.Why; });
     Log("A nyomtatás újra lehetséges, megszűnt a hiba: " + Down.Why);
     if (OnErrorOver) OnErrorOver(Down.Told, "Ez a hiba megszűnt, a nyomtatás újra lehetséges.");
   }
-  std::erase_if(FDown, [](const auto& Other) { return Other.second.empty(); });
 }
 
 void TPrintFilePoller::Log(const std::string& Line) {

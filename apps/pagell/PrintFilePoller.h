@@ -32,12 +32,15 @@
 // each tick tries the slot's first file again, and once the print system is
 // back the files print in order. Such a failure is told once (logged and
 // shown) while it lasts: until a job of a slot it held ends otherwise, or
-// the slot has no file left; a failure of another kind is told anew. The
-// message names the file that prints first: the slot's first waiting file
-// in name order. When a job of a slot it held prints, the print system is
-// back: every failure the slot's files waited through (the print server
-// away, then no printer) is over for every slot it held, and OnErrorOver
-// says so of each message that told one.
+// no file of the slot waits any more; a failure of another kind is told
+// anew. The message names the file that prints first: the first waiting
+// file in name order of the first slot it holds. While it lasts the name
+// follows the files waiting (one that sorts first arrives, the first one
+// goes, the slot's files all go while another slot's wait): the message is
+// changed where it shows (OnErrorChanged), never told anew. When a job of a
+// slot it held prints, the print system is back: every failure the slot's
+// files waited through (the print server away, then no printer) is over for
+// every slot it held, and OnErrorOver says so of each message that told one.
 //
 // Every job and every error (a failed job, a finished file that cannot be
 // deleted, the settings) is logged (OnLog), each job as what it did; errors
@@ -89,9 +92,12 @@ class TPrintFilePoller {
   Event<void(const std::string& Message)> OnError;
   // A line for the program's log: jobs printed and failed, and why.
   Event<void(const std::string& Line)> OnLog;
-  // An error shown earlier (Message, as OnError showed it) is over; Over
-  // says so, to be shown with it.
+  // An error shown earlier (Message, as OnError or the last OnErrorChanged
+  // showed it) is over; Over says so, to be shown with it.
   Event<void(const std::string& Message, const std::string& Over)> OnErrorOver;
+  // An error shown earlier (Message) that still lasts now reads Now, to be
+  // shown in its place.
+  Event<void(const std::string& Message, const std::string& Now)> OnErrorChanged;
 
   // One round of polling. Errors never leave it: they are logged and shown.
   TPollOutcome Tick();
@@ -119,6 +125,9 @@ class TPrintFilePoller {
   TPollOutcome JobFailed(const TPrintFile& File, const TStamp& Stamp, const std::string& Why);
   void PrintSystemDown(int SlotIndex, const TPrintFile& First, const std::string& Why);
   void PrintSystemBack(int SlotIndex);
+  // The slot's files wait behind First now; nullptr: the failures hold the
+  // slot no more (none of its files waits, or a job of it ended otherwise).
+  void SlotWaits(int SlotIndex, const TPrintFile* First);
   void Log(const std::string& Line);
   void ShowError(const std::string& Message);
 
@@ -129,15 +138,16 @@ class TPrintFilePoller {
   std::map<std::string, TStamp> FSeen;
   std::map<std::string, TStamp> FPassOver;
   std::map<std::string, std::string> FReported;  // the problem of each slot's pattern logged last, by slot key
-  // A failure of the print system, and the message that told it.
+  // A failure of the print system: the message that tells it, and each slot
+  // whose files wait for it (since a job of the slot last ended) with the
+  // slot's first waiting file; the message names the first slot's.
   struct TDown {
     std::string Why, Told;
+    std::map<int, TPrintFile> Waiting;
   };
-  // By slot: each failure its files waited for in turn since a job of the
-  // slot last ended, in the order they came.
-  std::map<int, std::vector<TDown>> FDown;
-  // The failure told as Why while any slot waits for it; nullptr when none.
-  const TDown* FindDown(const std::string& Why) const;
+  std::vector<TDown> FDown;  // in the order they were told
+  // The message names the file that prints first now; a change is shown.
+  void Retell(TDown& Down);
 };
 
 }  // namespace vx

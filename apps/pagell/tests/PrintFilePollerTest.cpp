@@ -388,6 +388,51 @@ TEST_F(PollerTest, EveryFailureTheFilesWaitedThroughIsOverOnceAJobPrints) {
         << Why;
 }
 
+// The message of a failure names the file that prints first now: it follows
+// the files waiting (one that sorts first arrives, the first goes, a slot's
+// files all go and another slot's wait) in place, never told anew, and the
+// message that is over is the one shown last.
+TEST_F(PollerTest, TheFailuresMessageNamesTheFileThatPrintsFirstNow) {
+  Slots({"c:\\spool\\*.lst", "c:\\other\\*.lst"});
+  const std::string Why = "a nyomtatási rendszer (CUPS) nem érhető el.";
+  bool Down = true;
+  Poller.OnPrint = [&](int, const TPrintFile& File) {
+    if (Down) throw EPrintSystemDown(Why);
+    Printed.push_back(ExtractFileName(File.Name));
+    return jkPrinted;
+  };
+  std::string Shown;  // the message as the user sees it now
+  Poller.OnError = [&](const std::string& Message) { Errors.push_back(Shown = Message); };
+  Poller.OnErrorChanged = [&](const std::string& Was, const std::string& Now) {
+    EXPECT_EQ(Was, Shown);
+    Shown = Now;
+  };
+  std::vector<std::string> Over;
+  Poller.OnErrorOver = [&](const std::string& Message, const std::string&) { Over.push_back(Message); };
+  auto Told = [&](const std::string& First) {
+    return "Most nem lehet nyomtatni: " + Why + "\nA file-ok a helyükön várnak (elsőként " + First +
+           "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.";
+  };
+  const std::pair<std::function<void()>, std::string> Steps[] = {
+      {[&] { Drop("spool/c.lst", "c"), Drop("other/d.lst", "d"); }, "c:\\spool\\c.lst"},
+      {[&] { Drop("spool/b.lst", "b"), Drop("spool/a.lst", "a"); }, "c:\\spool\\a.lst"},
+      {[&] { fs::remove(C("spool/a.lst")); }, "c:\\spool\\b.lst"},
+      {[&] { fs::remove(C("spool/b.lst")), fs::remove(C("spool/c.lst")); }, "c:\\other\\d.lst"},
+  };
+  for (const auto& [Step, First] : Steps) {
+    SCOPED_TRACE(First);
+    Step();
+    Poller.Tick();
+    EXPECT_EQ(Poller.Tick(), poHeld);
+    EXPECT_EQ(Shown, Told(First));
+    EXPECT_EQ(Errors.size(), 1u) << "told once";
+  }
+  Down = false;
+  EXPECT_EQ(Poller.Tick(), poPrinted);
+  EXPECT_EQ(Printed, std::vector<std::string>{"d.lst"});
+  EXPECT_EQ(Over, std::vector<std::string>{Told("c:\\other\\d.lst")});
+}
+
 // A file that someone else deleted while its job ran counts as deleted: a
 // printed one is logged as printed, a failed one as gone; neither is an
 // error of its own, and the next file follows.

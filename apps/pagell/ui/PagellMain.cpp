@@ -126,6 +126,9 @@ TPagellForm::TPagellForm(TComponent* AOwner) : TForm(AOwner) {
   Poller.OnErrorOver = [this](const std::string& Message, const std::string& Over) {
     if (ErrorWindow) ErrorWindow->MarkOver(Message, Over);
   };
+  Poller.OnErrorChanged = [this](const std::string& Message, const std::string& Now) {
+    if (ErrorWindow) ErrorWindow->Change(Message, Now);
+  };
   Poller.OnLog = WriteLog;
 
   PrinterSetupDialog1 = new TPrinterSetupDialog(this);
@@ -601,9 +604,13 @@ void TPagellErrorWindow::Add(const std::string& Message) {
 }
 
 void TPagellErrorWindow::MarkOver(const std::string& Message, const std::string& Over) {
+  Change(Message, Message + "\n" + Over);
+}
+
+void TPagellErrorWindow::Change(const std::string& Message, const std::string& Now) {
   const auto Shown = std::find(FShown.rbegin(), FShown.rend(), Message);
   if (Shown == FShown.rend()) return;
-  *Shown += "\n" + Over;
+  *Shown = Now;
   ShowMessages();
 }
 

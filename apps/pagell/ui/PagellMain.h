@@ -162,8 +162,9 @@ class TPagellTrayWindow : public TForm {
 
 // The print slots' errors, each added as it comes to one window that does
 // not stop the next job: polling goes on while it shows, whether or not
-// anyone answers it. An error that is over (the print system back) says so
-// where it stands. "Bezárás" (also Return or Esc) hides it and empties it.
+// anyone answers it. An error that lasts shows its latest text, and one
+// that is over (the print system back) says so where it stands. "Bezárás"
+// (also Return or Esc) hides it and empties it.
 class TPagellErrorWindow : public TForm {
   VX_CLASS(TPagellErrorWindow, TForm)
 
@@ -176,6 +177,9 @@ class TPagellErrorWindow : public TForm {
   // The error Message, where the window shows it, gets the line Over below
   // it; nothing else changes (an error no longer shown stays away).
   void MarkOver(const std::string& Message, const std::string& Over);
+  // The error Message, where the window shows it, reads Now instead; an
+  // error no longer shown stays away.
+  void Change(const std::string& Message, const std::string& Now);
 
  protected:
   void DoClose(TCloseAction& Action) override;

@@ -293,23 +293,29 @@ TEST_F(PagellMain, APrintFileThatCannotBeReadIsToldInHungarianWithTheReason) {
 }
 
 // While the print system cannot be reached the print files stay under
-// their names and the error window says so once, in Hungarian; once it is
-// back they print in order.
+// their names and the error window says so once, in Hungarian, naming the
+// file that prints first (one that sorts first came later); once it is back
+// they print in order.
 TEST_F(PagellMain, FilesWaitForThePrintSystemAndPrintInOrderWhenItIsBack) {
   testing::CupsClientScope NoCups{(FDir.Path() / "nincs-cups.sock").string()};
   delete SetPrinter(new TPrinter());
   Slot(0)->WriteString("InputFile", (FDir.Path() / "spool").string() + "/*.lst");
   Slot(0)->WriteString("OutputPrinter", "Matrix");
   Make();
-  const std::string A = Spool("a.lst", "\r\nElso\r\n"), B = Spool("b.lst", "\r\nMasodik\r\n");
-  for (int I = 0; I < 4; ++I) Form->TimerTimer(nullptr);
+  const std::string B = Spool("b.lst", "\r\nMasodik\r\n");
+  auto Told = [](const std::string& First) {
+    return "Most nem lehet nyomtatni: a nyomtatási rendszer (CUPS) nem érhető el.\r\nA file-ok a helyükön várnak "
+           "(elsőként " + First + "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.";
+  };
+  for (int I = 0; I < 2; ++I) Form->TimerTimer(nullptr);
+  ASSERT_NE(Form->ErrorWindow, nullptr);
+  EXPECT_EQ(Form->ErrorWindow->Messages->GetText(), Told(B));
+  const std::string A = Spool("a.lst", "\r\nElso\r\n");
+  for (int I = 0; I < 2; ++I) Form->TimerTimer(nullptr);
   EXPECT_TRUE(fs::exists(A));
   EXPECT_TRUE(fs::exists(B));
-  EXPECT_FALSE(fs::exists(A + ".failed"));
-  ASSERT_NE(Form->ErrorWindow, nullptr);
-  EXPECT_EQ(Form->ErrorWindow->Messages->GetText(),
-            "Most nem lehet nyomtatni: a nyomtatási rendszer (CUPS) nem érhető el.\r\nA file-ok a helyükön várnak "
-            "(elsőként " + A + "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.");
+  EXPECT_FALSE(fs::exists(B + ".failed"));
+  EXPECT_EQ(Form->ErrorWindow->Messages->GetText(), Told(A));
   SaveBitmapAsPng(SnapshotControl(Form->ErrorWindow, true).get(), test::ShotFile("pagell-print-system-down.png"));
 
   delete SetPrinter(FRecorder = new TRecordingPrinter({TPrinterSpec{"Matrix"}}));
@@ -322,10 +328,7 @@ TEST_F(PagellMain, FilesWaitForThePrintSystemAndPrintInOrderWhenItIsBack) {
   EXPECT_FALSE(fs::exists(A));
   EXPECT_FALSE(fs::exists(B));
   // The window's message says that it is over.
-  EXPECT_EQ(Form->ErrorWindow->Messages->GetText(),
-            "Most nem lehet nyomtatni: a nyomtatási rendszer (CUPS) nem érhető el.\r\nA file-ok a helyükön várnak "
-            "(elsőként " + A + "), és sorrendben kinyomtatódnak, amint a nyomtatás újra lehetséges.\r\n"
-            "Ez a hiba megszűnt, a nyomtatás újra lehetséges.");
+  EXPECT_EQ(Form->ErrorWindow->Messages->GetText(), Told(A) + "\r\nEz a hiba megszűnt, a nyomtatás újra lehetséges.");
   SaveBitmapAsPng(SnapshotControl(Form->ErrorWindow, true).get(), test::ShotFile("pagell-print-system-back.png"));
 }
 

@@ -335,16 +335,21 @@ TEST(PagellX, FilesThatComeWhileThePrintSystemIsDownPrintInOrderOnceItIsBack) {
   ASSERT_TRUE(WaitFor([&] { return (Small = X.Window("Vornel Printer")) != 0; })) << Log();
 
   Cups.Stop();
+  // In the order of their names. The last one comes first and the message
+  // names it; then come the ones that print before it, and the message names
+  // a.lst (see the screenshot).
   const std::vector<std::pair<std::string, std::string>> Jobs = {
       {"a.lst", "Elso munka"}, {"b.lst", "Masodik munka"}, {"c.lst", "Harmadik munka"}};
-  vx::testing::WriteFileBytes((Spool / Jobs[0].first).string(), "\r\n" + Jobs[0].second + "\r\n");
+  auto Write = [&](const std::pair<std::string, std::string>& Job) {
+    vx::testing::WriteFileBytes((Spool / Job.first).string(), "\r\n" + Job.second + "\r\n");
+  };
+  Write(Jobs.back());
   const unsigned long Errors = OtherWindow(X, Small);
   ASSERT_NE(Errors, 0u) << Log();
-  for (size_t I = 1; I < Jobs.size(); ++I)
-    vx::testing::WriteFileBytes((Spool / Jobs[I].first).string(), "\r\n" + Jobs[I].second + "\r\n");
+  for (size_t I = 0; I + 1 < Jobs.size(); ++I) Write(Jobs[I]);
   {
-    // Polls that found the last one ready behind the first.
-    TOpens Opens(Spool / Jobs.back().first);
+    // Polls that found the last one written ready.
+    TOpens Opens(Spool / Jobs[Jobs.size() - 2].first);
     ASSERT_TRUE(Opens.Wait(3));
   }
   ASSERT_TRUE(X.WaitSettled(Errors));
