@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace vx::testing {
 
@@ -52,56 +55,82 @@ pid_t ServerOf(::Display* D) {
   return Peer.pid;
 }
 
+// Starts the X server Program on display Number (-1: a free one, which it
+// picks) and waits until it is ready. Reported: the number it reports then;
+// -1 when it ended without one (a number in use ends it at once).
+pid_t StartServer(const std::string& Program, int Number, int& Reported) {
+  Reported = -1;
+  int Fds[2];
+  if (pipe(Fds) != 0) return -1;
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    close(Fds[0]);
+    const std::string Display = ':' + std::to_string(Number), Fd = std::to_string(Fds[1]);
+    std::vector<const char*> Args{Program.c_str()};
+    if (Number >= 0) Args.push_back(Display.c_str());
+    for (const char* Arg : {"-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"})
+      Args.push_back(Arg);
+    Args.push_back(nullptr);
+    dup2(open("/dev/null", O_WRONLY), 2);
+    execvp(Program.c_str(), const_cast<char* const*>(Args.data()));
+    _exit(127);
+  }
+  close(Fds[1]);
+  char Buf[16] = {};
+  ssize_t N = -1;
+  while (Pid > 0 && (N = read(Fds[0], Buf, sizeof Buf - 1)) < 0 && errno == EINTR) {
+  }
+  close(Fds[0]);
+  if (Pid > 0 && N > 0 && std::isdigit(static_cast<unsigned char>(Buf[0]))) Reported = std::atoi(Buf);
+  return Pid;
+}
+
+void StopServer(pid_t& Pid) {
+  if (Pid <= 0) return;
+  kill(Pid, SIGTERM);
+  waitpid(Pid, nullptr, 0);
+  Pid = -1;
+}
+
 }  // namespace
 
-TXSession::TXSession(std::string XShot) : FXShot(std::move(XShot)) {
+TXSession::TXSession(std::string XShot, std::string Server) : FXShot(std::move(XShot)) {
   // A window asked about can go at any moment: its errors only mean "gone".
   XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-  // Xvfb picks a free display number itself; while many start and end at
-  // once (other tests, other users) the number it reports can still lead to
-  // another server, so the session checks that the server it reaches is its
-  // own and starts again when it is not.
-  for (int Attempt = 0; Attempt < 5 && !FConnection; ++Attempt) {
-    Display.clear();
-    int Fds[2];
-    if (pipe(Fds) != 0) return;
-    FXvfb = fork();
-    if (FXvfb == 0) {
-      close(Fds[0]);
-      std::string Fd = std::to_string(Fds[1]);
-      int Null = open("/dev/null", O_WRONLY);
-      dup2(Null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
+  // Xvfb picks a free display number itself; the server that the number
+  // reaches must be the session's own (the connection's other end is its
+  // process). Where another server answers there instead (one whose socket
+  // Xvfb could not see), asking for a free number again would name the same
+  // one: the session asks for the numbers after it, one by one, until it
+  // reaches its own. A number in use ends Xvfb at once (its socket is
+  // taken), so many sessions starting at once each find one of their own.
+  for (int Attempt = 0, Ask = -1; Attempt < 20 && !FConnection; ++Attempt) {
+    int Reported;
+    FXvfb = StartServer(Server, Ask, Reported);
+    Display = Reported < 0 ? std::string() : ':' + std::to_string(Reported);
+    std::string Why = "ended without starting";
+    if (Reported >= 0) {
+      auto* D = XOpenDisplay(Display.c_str());
+      const pid_t Reached = D ? ServerOf(D) : -1;
+      if (D && Reached == FXvfb) {
+        FConnection = D;
+        break;
+      }
+      if (D) XCloseDisplay(D);
+      Why = "reported " + Display + ", where " +
+            (D ? "process " + std::to_string(Reached) + " answers" : "nothing can be reached");
     }
-    close(Fds[1]);
-    char Buf[16] = {};
-    ssize_t N = read(Fds[0], Buf, sizeof Buf - 1);
-    close(Fds[0]);
-    if (N > 0) Display = std::string(1, ':').append(std::to_string(std::atoi(Buf)));
-    auto* D = Display.empty() ? nullptr : XOpenDisplay(Display.c_str());
-    if (D && ServerOf(D) == FXvfb) {
-      FConnection = D;
-      break;
-    }
-    std::fprintf(stderr, "Xvfb on %s is not reached as its own server; started again\n", Display.c_str());
-    if (D) XCloseDisplay(D);
-    if (FXvfb > 0) {
-      kill(FXvfb, SIGTERM);
-      waitpid(FXvfb, nullptr, 0);
-    }
-    FXvfb = -1;
+    const std::string Asked = Ask < 0 ? "a free display" : ':' + std::to_string(Ask);
+    std::fprintf(stderr, "Xvfb asked for %s %s\n", Asked.c_str(), Why.c_str());
+    StopServer(FXvfb);
+    Ask = std::max(Ask, Reported) + 1;
   }
   if (!FConnection) Display.clear();
 }
 
 TXSession::~TXSession() {
   if (FConnection) XCloseDisplay(static_cast<::Display*>(FConnection));
-  if (FXvfb > 0) {
-    kill(FXvfb, SIGTERM);
-    waitpid(FXvfb, nullptr, 0);
-  }
+  StopServer(FXvfb);
 }
 
 std::string TXSession::Xdo(const std::string& Args) {

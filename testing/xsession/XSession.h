@@ -32,8 +32,9 @@ std::string ShotFolder();
 
 class TXSession {
  public:
-  // XShot: the tools/xshot program, which saves the screen as PNG.
-  explicit TXSession(std::string XShot);
+  // XShot: the tools/xshot program, which saves the screen as PNG; Server:
+  // the X server program (Xvfb, or a stand-in).
+  explicit TXSession(std::string XShot, std::string Server = "Xvfb");
   ~TXSession();
   TXSession(const TXSession&) = delete;
   TXSession& operator=(const TXSession&) = delete;
