@@ -76,12 +76,18 @@ pid_t StartServer(const std::string& Program, int Number, int& Reported) {
     _exit(127);
   }
   close(Fds[1]);
-  char Buf[16] = {};
-  ssize_t N = -1;
-  while (Pid > 0 && (N = read(Fds[0], Buf, sizeof Buf - 1)) < 0 && errno == EINTR) {
+  // Xvfb writes the number, then the line's end in a write of its own, and
+  // ends at once when that finds the pipe closed: the line is read whole.
+  std::string Line;
+  while (Pid > 0 && Line.find('\n') == std::string::npos) {
+    char Buf[16];
+    const ssize_t N = read(Fds[0], Buf, sizeof Buf);
+    if (N > 0) Line.append(Buf, static_cast<size_t>(N));
+    else if (N == 0 || errno != EINTR) break;
   }
   close(Fds[0]);
-  if (Pid > 0 && N > 0 && std::isdigit(static_cast<unsigned char>(Buf[0]))) Reported = std::atoi(Buf);
+  if (Line.find('\n') != std::string::npos && std::isdigit(static_cast<unsigned char>(Line[0])))
+    Reported = std::atoi(Line.c_str());
   return Pid;
 }
 
@@ -99,17 +105,18 @@ TXSession::TXSession(std::string XShot, std::string Server) : FXShot(std::move(X
   XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
   // Xvfb picks a free display number itself; the server that the number
   // reaches must be the session's own (the connection's other end is its
-  // process). Where another server answers there instead (one whose socket
-  // Xvfb could not see), asking for a free number again would name the same
-  // one: the session asks for the numbers after it, one by one, until it
-  // reaches its own. A number in use ends Xvfb at once (its socket is
-  // taken), so many sessions starting at once each find one of their own.
-  for (int Attempt = 0, Ask = -1; Attempt < 20 && !FConnection; ++Attempt) {
+  // process). Where another server answers there, or none, asking for a
+  // free number again would name the same one: the session asks for the
+  // numbers after it, one by one, until it reaches its own. A number in use
+  // ends Xvfb at once (its socket is taken), so sessions starting together
+  // each find one of their own; a server that starts and is not reached
+  // costs a start, so a few of them end the search.
+  int Strays = 0;
+  for (int Ask = -1, Tries = 0; !FConnection && Strays < 5 && Tries < 100; ++Tries) {
     int Reported;
     FXvfb = StartServer(Server, Ask, Reported);
-    Display = Reported < 0 ? std::string() : ':' + std::to_string(Reported);
-    std::string Why = "ended without starting";
     if (Reported >= 0) {
+      Display = ':' + std::to_string(Reported);
       auto* D = XOpenDisplay(Display.c_str());
       const pid_t Reached = D ? ServerOf(D) : -1;
       if (D && Reached == FXvfb) {
@@ -117,15 +124,17 @@ TXSession::TXSession(std::string XShot, std::string Server) : FXShot(std::move(X
         break;
       }
       if (D) XCloseDisplay(D);
-      Why = "reported " + Display + ", where " +
-            (D ? "process " + std::to_string(Reached) + " answers" : "nothing can be reached");
+      ++Strays;
+      std::fprintf(stderr, "Xvfb reported %s, where %s; the session goes on to the next number\n", Display.c_str(),
+                   D ? ("process " + std::to_string(Reached) + " answers").c_str() : "nothing can be reached");
     }
-    const std::string Asked = Ask < 0 ? "a free display" : ':' + std::to_string(Ask);
-    std::fprintf(stderr, "Xvfb asked for %s %s\n", Asked.c_str(), Why.c_str());
     StopServer(FXvfb);
     Ask = std::max(Ask, Reported) + 1;
   }
-  if (!FConnection) Display.clear();
+  if (!FConnection) {
+    Display.clear();
+    std::fprintf(stderr, "Xvfb: the session found no display of its own\n");
+  }
 }
 
 TXSession::~TXSession() {

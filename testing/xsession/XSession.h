@@ -39,7 +39,8 @@ class TXSession {
   TXSession(const TXSession&) = delete;
   TXSession& operator=(const TXSession&) = delete;
 
-  // ":N"; empty when Xvfb did not start.
+  // ":N", a display whose server is the session's own; empty when none
+  // could be started.
   std::string Display;
 
   std::string Xdo(const std::string& Args);
