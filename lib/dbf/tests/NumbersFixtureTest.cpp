@@ -1,0 +1,396 @@
+// The DOS programs' own answers on one table of many number shapes
+// (testing/fixtures/clipper/numbers, whose README gives the formats): every
+// STR text, every index key's size, decimals, type, stored bytes and walk,
+// and every SEEK, byte for byte. A line that meets a difference the design
+// keeps on purpose is checked against the design's answer instead, and the
+// difference is named (TRuled below); a failure names the file and line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "NtxTestSupport.h"
+#include "dbf/DbfExprParser.h"
+#include "dbf/DbfNtx.h"
+#include "dbf/NtxFormat.h"
+#include "dbf/NtxIndex.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
+#include "testing/TestSupport.h"
+
+namespace vx {
+namespace {
+
+using testing::FixturePath;
+
+// --- The files ----------------------------------------------------------------------
+
+struct TLine {
+  int Number = 0;  // in its file, from 1
+  std::vector<std::string> Columns;
+};
+
+// The lines of a file of the fixture that are not comments, split on tabs.
+std::vector<TLine> ReadLines(const std::string& Name) {
+  std::ifstream In(FixturePath("clipper/numbers/" + Name));
+  std::vector<TLine> Lines;
+  std::string Text;
+  for (int Number = 1; std::getline(In, Text); ++Number) {
+    if (Text.empty() || Text[0] == '#') continue;
+    TLine Line{Number, {}};
+    for (size_t Start = 0;;) {
+      const size_t Tab = Text.find('\t', Start);
+      Line.Columns.push_back(Text.substr(Start, Tab - Start));
+      if (Tab == std::string::npos) break;
+      Start = Tab + 1;
+    }
+    Lines.push_back(std::move(Line));
+  }
+  EXPECT_FALSE(Lines.empty()) << Name;
+  return Lines;
+}
+
+// A text written between brackets, its \xNN escapes decoded.
+std::string Bracketed(const std::string& Column) {
+  const size_t Open = Column.find('['), Close = Column.rfind(']');
+  EXPECT_TRUE(Open != std::string::npos && Close != std::string::npos && Open < Close) << Column;
+  std::string Text;
+  for (size_t i = Open + 1; i < Close; ++i) {
+    if (Column[i] == '\\' && i + 3 < Close && Column[i + 1] == 'x') {
+      Text += static_cast<char>(std::stoi(Column.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      Text += Column[i];
+    }
+  }
+  return Text;
+}
+
+std::string Where(const char* File, const TLine& Line) {
+  return std::string(File) + " line " + std::to_string(Line.Number) + ": ";
+}
+
+// --- The ruled differences ------------------------------------------------------------
+
+// Where the design keeps another answer than the DOS programs', on purpose.
+enum class TRuled {
+  None,
+  // A sign before a field or a group (-N31, -(N82)) is refused: a sign
+  // belongs to a number literal only.
+  SignBeforeOperand,
+  // STRZERO with three arguments is Empty.
+  StrZeroThreeArguments,
+  // STRZERO of a negative number keeps the minus where STR put it
+  // (00000-81, where the DOS programs write -0000081).
+  StrZeroMinus,
+};
+
+// Whether Text has a sign before a field name or a parenthesis.
+bool HasSignBeforeOperand(const std::string& Text) {
+  char Before = '(';  // the text's start counts as an opening
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char C = Text[i];
+    if (C == ' ') continue;
+    if (C == '-' && std::string("(,+-*/<>=").find(Before) != std::string::npos) {
+      const size_t Next = Text.find_first_not_of(' ', i + 1);
+      if (Next != std::string::npos && (std::isalpha(static_cast<unsigned char>(Text[Next])) || Text[Next] == '('))
+        return true;
+    }
+    Before = C;
+  }
+  return false;
+}
+
+// A DOS STRZERO text of a negative number (-0000081, -000.5) as the design
+// writes it (00000-81, 000-0.5); any other text as it is.
+std::string StrZeroAsDesigned(const std::string& Text) {
+  if (Text.empty() || Text[0] != '-') return Text;
+  size_t First = 1;
+  while (First + 1 < Text.size() && Text[First] == '0' && Text[First + 1] != '.') ++First;
+  return std::string(First - 1, '0') + "-" + Text.substr(First);
+}
+
+// --- The table ------------------------------------------------------------------------
+
+// A copy of nums.dbf, opened exclusively, its bytes as they are (no code
+// page conversion: the keys are compared as the DOS programs store them).
+class NumbersFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Table.SetDBFFileName(Dir.CopyIn(FixturePath("clipper/numbers/nums.dbf")));
+    Table.SetOEM(false);
+    Table.AccessMode()->SetAccessMode(0x12);
+    Table.Open();
+  }
+  // A parser of Text in key mode.
+  std::unique_ptr<TVxDbfExprParser> Parser(const std::string& Text) {
+    auto P = std::make_unique<TVxDbfExprParser>(&Table, poExtSyntax, TFilterOptions(), "", "");
+    P->SetKeyMode(true);
+    P->SetKeyExpr(Text, TFilterOptions(), "", poExtSyntax);
+    return P;
+  }
+  // The value of Text on record RecNo.
+  Variant ValueOn(const std::string& Text, int RecNo, bool KeyMode) {
+    Table.SetRecNo(RecNo);
+    std::unique_ptr<TVxDbfExprParser> P = Parser(Text);
+    P->SetKeyMode(KeyMode);
+    return P->Evaluate();
+  }
+  // A new index on Key, built and active.
+  TVxNtxIndex* Build(const std::string& Key) {
+    auto* Index = static_cast<TVxNtxIndex*>(Table.Indexes()->Add());
+    Index->SetNTXFileName(Dir.File("k" + std::to_string(++FIndexes) + ".ntx"));
+    Index->SetKeyExpresion(Key);
+    Index->CreateIndex(true);
+    return Index;
+  }
+  testing::TempDir Dir;
+  TVxDbfNtx Table{nullptr};
+
+ private:
+  int FIndexes = 0;
+};
+
+// --- STR ------------------------------------------------------------------------------
+
+// Each line: STR(x), STR(x, w), STR(x, w, d) and STRZERO(x, w, d) of the
+// expression x on a record.
+TEST_F(NumbersFixture, StrWritesWhatTheDosProgramsWrite) {
+  for (const TLine& Line : ReadLines("str-answers.txt")) {
+    ASSERT_EQ(Line.Columns.size(), 10u) << Where("str-answers.txt", Line);
+    const std::string& X = Line.Columns[0];
+    const int RecNo = std::stoi(Line.Columns[1]);
+    const std::string& W = Line.Columns[2];
+    const std::string& D = Line.Columns[3];
+    const std::string Strs[] = {"STR(" + X + ")", "STR(" + X + ", " + W + ")", "STR(" + X + ", " + W + ", " + D + ")"};
+    const std::string Context = Where("str-answers.txt", Line) + " on record " + Line.Columns[1] + ": ";
+    if (HasSignBeforeOperand(X)) {
+      // TRuled::SignBeforeOperand.
+      EXPECT_THROW(Parser(X), EDatabaseError) << Context << X;
+      continue;
+    }
+    auto Text = [&](const std::string& Call) {
+      try {
+        const Variant V = ValueOn(Call, RecNo, false);
+        return VarIsEmpty(V) ? std::string("Empty") : VarToStr(V);
+      } catch (const Exception& E) {
+        return "error: " + E.Message();
+      }
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Text(Strs[i]), Bracketed(Line.Columns[5 + i])) << Context << Strs[i];
+    // TRuled::StrZeroThreeArguments.
+    const std::string StrZero = "STRZERO(" + X + ", " + W + ", " + D + ")";
+    EXPECT_EQ(Text(StrZero), "Empty") << Context << StrZero;
+  }
+}
+
+// --- Keys -----------------------------------------------------------------------------
+
+struct TKeyAnswer {
+  TLine Head;  // KEY <n> <expression>
+  std::string Expression;
+  int Size = 0, Decimals = 0;
+  char Type = ' ';
+  std::vector<uint32_t> Walk;
+  std::map<uint32_t, std::string> Keys;  // by record number
+};
+
+std::vector<TKeyAnswer> ReadKeyAnswers() {
+  std::vector<TKeyAnswer> Answers;
+  for (const TLine& Line : ReadLines("keys-answers.txt")) {
+    const std::string& Tag = Line.Columns[0];
+    if (Tag == "KEY") {
+      Answers.emplace_back();
+      Answers.back().Head = Line;
+      Answers.back().Expression = Line.Columns.at(2);
+    } else if (Tag == "SIZE") {
+      Answers.back().Size = std::stoi(Line.Columns.at(1));
+      Answers.back().Decimals = std::stoi(Line.Columns.at(2));
+      Answers.back().Type = Line.Columns.at(3).at(0);
+    } else if (Tag == "WALK") {
+      std::istringstream In(Line.Columns.at(1));
+      for (uint32_t R = 0; In >> R;) Answers.back().Walk.push_back(R);
+    } else if (Tag == "K") {
+      Answers.back().Keys[static_cast<uint32_t>(std::stoul(Line.Columns.at(1)))] = Bracketed(Line.Columns.at(2));
+    }
+  }
+  return Answers;
+}
+
+// The type of a key's value: C, N or D.
+char KeyType(const TDBFExprNode* Root) {
+  switch (Root->DataType) {
+    case ftString: case ftFixedChar: case ftWideString: return 'C';
+    case ftDate: case ftDateTime: return 'D';
+    case ftBoolean: return 'L';
+    default: return 'N';
+  }
+}
+
+// Whether a node of the tree at Node is a call of Name with Count arguments.
+bool Calls(const TDBFExprNode* Node, const char* Name, size_t Count) {
+  if (Node == nullptr) return false;
+  if (Node->Kind == enFunc && VarToStr(Node->Data) == Name && Node->Args.size() == Count) return true;
+  return Calls(Node->Left, Name, Count) || Calls(Node->Right, Name, Count) ||
+         std::any_of(Node->Args.begin(), Node->Args.end(), [&](auto* Arg) { return Calls(Arg, Name, Count); });
+}
+
+// The key size and decimals an index file's header holds, and its entries
+// in index order.
+struct TBuiltFile {
+  explicit TBuiltFile(const TVxNtxIndex* Index)
+      : Bytes(testing::ReadFileBytes(Index->NTXFileName())), File(Bytes, 0) {
+    const auto* H = reinterpret_cast<const unsigned char*>(Bytes.data());
+    Size = NtxGetU16(H + NtxHdrKeySize);
+    Decimals = NtxGetU16(H + NtxHdrDecimals);
+    Entries = File.Entries();
+  }
+  std::string Bytes;
+  testing::TNtxTestFile File;
+  int Size = 0, Decimals = 0;
+  std::vector<TNtxEntry> Entries;
+};
+
+// Each block: INDEX ON the key over the whole table.
+TEST_F(NumbersFixture, KeysAreTheKeysTheDosProgramsStore) {
+  const std::vector<TKeyAnswer> Answers = ReadKeyAnswers();
+  ASSERT_EQ(Answers.size(), 150u);
+  for (const TKeyAnswer& A : Answers) {
+    const std::string Context = Where("keys-answers.txt", A.Head) + A.Expression + ": ";
+    if (HasSignBeforeOperand(A.Expression)) {
+      // TRuled::SignBeforeOperand.
+      EXPECT_THROW(Build(A.Expression), EDatabaseError) << Context;
+      continue;
+    }
+    std::unique_ptr<TVxDbfExprParser> Key;
+    TVxNtxIndex* Index = nullptr;
+    try {
+      Key = Parser(A.Expression);
+      if (Calls(Key->Root(), "STRZERO", 3)) {
+        // TRuled::StrZeroThreeArguments: Empty makes no key.
+        EXPECT_THROW(Build(A.Expression), Exception) << Context;
+        continue;
+      }
+      Index = Build(A.Expression);
+    } catch (const Exception& E) {
+      ADD_FAILURE() << Context << "refused: " << E.Message();
+      continue;
+    }
+    EXPECT_EQ(KeyType(Key->Root()), A.Type) << Context << "the key's type";
+    // The keys expected; TRuled::StrZeroMinus moves a minus, and the walk
+    // is then the order of the keys so written (equal keys by record).
+    std::map<uint32_t, std::string> Expected = A.Keys;
+    std::vector<uint32_t> Walk = A.Walk;
+    if (Calls(Key->Root(), "STRZERO", 1) || Calls(Key->Root(), "STRZERO", 2)) {
+      for (auto& [RecNo, Key] : Expected) Key = StrZeroAsDesigned(Key);
+      std::sort(Walk.begin(), Walk.end(),
+                [&](uint32_t L, uint32_t R) { return std::tie(Expected[L], L) < std::tie(Expected[R], R); });
+    }
+    const TBuiltFile File(Index);
+    EXPECT_EQ(File.Size, A.Size) << Context << "the key size";
+    EXPECT_EQ(File.Decimals, A.Decimals) << Context << "the decimals";
+    std::vector<uint32_t> Order;
+    for (const TNtxEntry& E : File.Entries) {
+      Order.push_back(E.RecNo);
+      EXPECT_EQ(E.Key, Expected[E.RecNo]) << Context << "the key of record " << E.RecNo;
+    }
+    EXPECT_EQ(Order, Walk) << Context << "the walk";
+  }
+}
+
+// --- Seeks ----------------------------------------------------------------------------
+
+// What SEEK leaves, as the fixture writes it: FOUND(), RECNO() (121 at the
+// end) and EOF().
+std::string SeekOutcome(bool Found, uint32_t RecNo, bool Eof) {
+  return std::string(Found ? "T " : "F ") + std::to_string(RecNo) + (Eof ? " T" : " F");
+}
+
+// SEEK without and with SOFTSEEK, from the exact search's record (0: none)
+// and the soft search's (0, or the last entry when no key sorts after the
+// one sought, as the engine's soft search gives it).
+std::pair<std::string, std::string> DosSeek(const TBuiltFile& File, const std::string& Key, uint32_t Exact,
+                                            uint32_t Soft) {
+  if (Exact > 0) return {SeekOutcome(true, Exact, false), SeekOutcome(true, Exact, false)};
+  const std::string Missed = SeekOutcome(false, 121, true);
+  for (const TNtxEntry& E : File.Entries)
+    if (E.RecNo == Soft) {
+      const size_t L = std::min(Key.size(), E.Key.size());
+      return {Missed, E.Key.compare(0, L, Key, 0, L) > 0 ? SeekOutcome(false, Soft, false) : Missed};
+    }
+  return {Missed, Missed};
+}
+
+// Each group: an index; each line a value sought through it, by its key
+// text and, for a number or a date, also by FindKey of the value.
+TEST_F(NumbersFixture, SeeksFindWhatTheDosProgramsFind) {
+  TVxNtxIndex* Index = nullptr;
+  std::unique_ptr<TBuiltFile> File;
+  std::string Field;
+  for (const TLine& Line : ReadLines("seek-answers.txt")) {
+    const std::string Context = Where("seek-answers.txt", Line);
+    if (Line.Columns[0] == "INDEX") {
+      Field = Line.Columns.at(1);
+      Index = Build(Field);
+      File = std::make_unique<TBuiltFile>(Index);
+      EXPECT_EQ(File->Size, std::stoi(Line.Columns.at(2))) << Context << "the key size";
+      EXPECT_EQ(File->Decimals, std::stoi(Line.Columns.at(3))) << Context << "the decimals";
+      continue;
+    }
+    ASSERT_EQ(Line.Columns.size(), 10u) << Context;
+    const std::string& How = Line.Columns[1];
+    const char Type = Line.Columns[2].at(0);
+    const std::string Shown = Bracketed(Line.Columns[3]);
+    const std::string Exact = Line.Columns[4] + " " + Line.Columns[5] + " " + Line.Columns[6];
+    const std::string Soft = Line.Columns[7] + " " + Line.Columns[8] + " " + Line.Columns[9];
+    const std::string Sought = Context + How + " [" + Shown + "]: ";
+    // The value: a literal, or an expression on a record.
+    Variant Value;
+    if (How == "lit") {
+      if (Type == 'C') Value = Variant(Shown);
+      if (Type == 'N') Value = ValueOn(Shown, 1, true);
+      if (Type == 'D' && Shown != "        ")
+        Value = VarFromDateTime(
+            EncodeDate(std::stoi(Shown.substr(0, 4)), std::stoi(Shown.substr(4, 2)), std::stoi(Shown.substr(6, 2))));
+      if (Type == 'D' && Shown == "        ") Value = Null();
+    } else {
+      const size_t At = How.rfind('@');
+      ASSERT_TRUE(How.rfind("E:", 0) == 0 && At != std::string::npos) << Context;
+      try {
+        Value = ValueOn(How.substr(2, At - 2), std::stoi(How.substr(At + 1)), true);
+      } catch (const Exception& E) {
+        ADD_FAILURE() << Sought << E.Message();
+        continue;
+      }
+      if (Type == 'C') {
+        EXPECT_EQ(VarToStr(Value), Shown) << Sought << "the value";
+      }
+    }
+    // By the key text.
+    std::string Key = Type == 'C' ? VarToStr(Value) : "";
+    if (Type != 'C') Parser(Field)->KeyStringFromValues(Field, Value, Key, ' ');
+    const bool Partial = static_cast<int>(Key.size()) < File->Size;
+    const auto ByKey = DosSeek(*File, Key, static_cast<uint32_t>(Index->SeekKey(Key, Partial, false, 0)),
+                               static_cast<uint32_t>(Index->SeekKey(Key, Partial, true, 0)));
+    EXPECT_EQ(ByKey.first, Exact) << Sought << "SEEK of the key [" << Key << "]";
+    EXPECT_EQ(ByKey.second, Soft) << Sought << "soft SEEK of the key [" << Key << "]";
+    if (Type == 'C') continue;
+    // By FindKey of the value.
+    Table.First();
+    const bool Found = Table.FindKey(Value);
+    const auto ByValue =
+        DosSeek(*File, Key, Found ? static_cast<uint32_t>(Table.RecNo()) : 0,
+                static_cast<uint32_t>(Index->FindKeyFields(Field, Value, true, false)));
+    EXPECT_EQ(ByValue.first, Exact) << Sought << "FindKey";
+    EXPECT_EQ(ByValue.second, Soft) << Sought << "FindKeyFields, soft";
+  }
+}
+
+}  // namespace
+}  // namespace vx
