@@ -310,7 +310,7 @@ bool WholePastInt64(const unsigned char* p, int n, TWholeDigits& w) {
 // one too wide for the slot (or not a number) is refused, never cut.
 void PutNumber(const TVxDbfFieldDef& def, unsigned char* slot, const TDbfNumberText& number) {
   const int width = def.Storage();
-  if (!DbfNumberFits(number.Finite(), number.Negative(), number.Magnitude(), width, TDbfNumberForm::Str))
+  if (!DbfNumberFits(number.Finite(), number.Negative(), number.Magnitude(), width))
     RefuseNumber(def, number.Text());
   DbfPutNumber(number, reinterpret_cast<char*>(slot), width, TDbfNumberForm::Str);
 }
@@ -784,7 +784,7 @@ void DbfSetFieldDigits(const TVxDbfFieldDef& Def, unsigned char* Record, std::st
   if (Def.field_type() != 'N' || Def.dec != 0 || !whole)
     throw EDatabaseError("Field '" + Def.Name() + "': '" + std::string(Digits) + "' is not a whole number it holds");
   const int width = Def.Storage();
-  if (!DbfNumberFits(true, negative, magnitude, width, TDbfNumberForm::Str)) RefuseNumber(Def, std::string(Digits));
+  if (!DbfNumberFits(true, negative, magnitude, width)) RefuseNumber(Def, std::string(Digits));
   DbfPutNumber(true, negative, magnitude, reinterpret_cast<char*>(Record + Def.Offset()), width, TDbfNumberForm::Str);
 }
 

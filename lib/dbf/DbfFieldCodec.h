@@ -82,16 +82,15 @@ inline constexpr long double DbfTens[20] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1
                                             1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
 
 // The Double a decimal number reads as, given its digits as one whole
-// number and how many of them follow the point (at most 19): the quotient
-// of the two, correctly rounded in the reader's long double (both exact
-// there), then taken to double, as the readers of `N` slots take it.
+// number and how many of them follow the point (at most 19), as the DOS
+// programs read an `N` slot's text: the digits taken to double (past 2^53
+// rounded), divided by 10^Decimals (which a double holds exactly). So
+// 9245800942632.7000 in N(19,4) is 9245800942632.70117..., the double
+// above the one nearest to the text, as they write its key.
 inline double DbfDecimalValue(uint64_t Digits, int Decimals) {
-  // Up to 53 bits of digits and 4 decimals the quotient of the two exact
-  // doubles is that value already: it lies too far from a midpoint between
-  // doubles for the long double step to round it elsewhere.
-  static constexpr double Small[5] = {1e0, 1e1, 1e2, 1e3, 1e4};
-  if (Digits < (uint64_t{1} << 53) && Decimals <= 4) return static_cast<double>(Digits) / Small[Decimals];
-  return static_cast<double>(static_cast<long double>(Digits) / DbfTens[Decimals]);
+  static constexpr double Tens[20] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+  return static_cast<double>(Digits) / Tens[Decimals];
 }
 
 // A number's text read as an `N` slot's text is read (leading blanks, a

@@ -13,21 +13,23 @@ namespace vx {
 // for 0 or fewer), at every magnitude, never an exponent; a minus sign
 // before a negative number unless it is written as 0.
 //
-// An integer keeps every digit. A real is rounded as the DOS programs'
-// run-time rounds, each step in double: its magnitude times
-// 10^(Decimals + 1), plus 5, divided by 10, multiplied by
-// 1.0000000000000002 (one step up, so that a decimal text stored a hair
-// below its value rounds as written), the fraction cut. So the decimal
-// value rounds half away from zero: 2.675 with 2 decimals is 2.68, 1.005 is
-// 1.01, 0.125 is 0.13. Where those steps could move a digit the number
-// holds (their result lies within their own rounding of a whole unit, as
-// at 13 to 16 digits, where a step is worth a unit's thousandth or more),
-// the number's own digits decide: its shortest decimal text, rounded half
-// away from zero (922756616155.64992 with 1 decimal is .6, not .7). A real
-// of more than 16 digits in units of its last decimal is written as the
-// DOS programs write it: its first 16 significant digits and zeros after
-// (2^64 is 18446744073709550000, 4503599627370495.5 with 1 decimal
-// 4503599627370495.0).
+// An integer keeps every digit. A real is written by the DOS programs'
+// digit rule, the one their STR, STRZERO, number keys and N fields share
+// (their ROUND works otherwise), each step in double:
+// - the integer part's digits are taken from the right: the part divided
+//   by 10, 0.01 added, the fraction of that times 10 is the digit and its
+//   whole part the rest, until no rest is left; the decimals from the
+//   left: the fraction times 10, its whole part the digit, again and again;
+// - at most 16 significant digits are taken, counted from the first that
+//   is not 0, and every place after the 16th is 0;
+// - where the decimals asked for end before the 16th significant digit, the
+//   17th, when it is 2 or more, first carries 1 into the 16th (through
+//   nines), then the digit after the decimals rounds: 5 or more up,
+//   carrying through nines; where they end at the 16th or past it, the 17th
+//   rounds: 5 or more up.
+// So 0.435, held as 0.43499999999999994, is 0.44 with 2 decimals, 2.675 is
+// 2.68 and 8.995 9.00; 864.5714999999999 (86457.15 / 100) is 864.571 with 3
+// decimals; 2^64 is 18446744073709550000.
 class TDbfNumberText {
  public:
   TDbfNumberText(double Value, int Decimals);
@@ -46,12 +48,8 @@ class TDbfNumberText {
   std::string Text() const;
 
  private:
-  // Writes Units followed by Zeros zeros, the point before the last
-  // Decimals digits, at least one digit before the point.
-  void Place(uint64_t Units, int Zeros, int Decimals);
-  // A real of more than 16 digits in units of its last decimal (Scaled:
-  // its magnitude in those units, as far as a double holds it).
-  void Sixteen(double Magnitude, double Scaled, int Decimals);
+  // Room for a text of Length characters, which becomes the text.
+  char* Room(size_t Length);
 
   const char* FText = FShort;
   size_t FLength = 0;
@@ -76,11 +74,10 @@ enum class TDbfNumberForm : uint8_t {
 // stays.
 constexpr char DbfComplementDigit(char C) { return static_cast<char>(92 - static_cast<unsigned char>(C)); }
 
-// Whether the text fits Width characters in that form (a key leaves out
-// the sign).
-inline bool DbfNumberFits(bool Finite, bool Negative, std::string_view Magnitude, int Width, TDbfNumberForm Form) {
-  const size_t Length = Magnitude.size() + (Negative && Form != TDbfNumberForm::Key ? 1 : 0);
-  return Finite && Width >= 0 && Length <= static_cast<size_t>(Width);
+// Whether the text with its sign fits Width characters (a negative key
+// has the room of the sign, as STR's text).
+inline bool DbfNumberFits(bool Finite, bool Negative, std::string_view Magnitude, int Width) {
+  return Finite && Width >= 0 && Magnitude.size() + (Negative ? 1 : 0) <= static_cast<size_t>(Width);
 }
 
 // Writes the number into Out's Width characters in Form. A number that does
@@ -89,7 +86,7 @@ inline bool DbfNumberFits(bool Finite, bool Negative, std::string_view Magnitude
 // Inline: the index keys of number fields are laid out here.
 inline void DbfPutNumber(bool Finite, bool Negative, std::string_view Magnitude, char* Out, int Width,
                          TDbfNumberForm Form) {
-  if (!DbfNumberFits(Finite, Negative, Magnitude, Width, Form)) {
+  if (!DbfNumberFits(Finite, Negative, Magnitude, Width)) {
     std::memset(Out, '*', static_cast<size_t>(Width > 0 ? Width : 0));
     return;
   }

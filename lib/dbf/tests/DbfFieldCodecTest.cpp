@@ -229,11 +229,41 @@ TEST(DbfFieldCodec, ReadsEachSlotIntoItsNativeForm) {
   }
 }
 
+// The DOS programs' reading of a plain text of 16 to 19 significant digits
+// (a sign, the digits, at most one point): the digits as one whole number
+// taken to double, divided by the power of ten of the decimals. False for
+// any other text.
+bool DosReading(const std::string& Text, double& Value) {
+  std::string Digits;
+  int Decimals = 0;
+  bool Point = false;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (i == 0 && (c == '-' || c == '+')) continue;
+    if (c == '.' && !Point) {
+      Point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (c != '0' || !Digits.empty()) Digits += c;
+      Decimals += Point ? 1 : 0;
+    } else {
+      return false;
+    }
+  }
+  if (Digits.size() < 16 || Digits.size() > 19) return false;
+  Value = static_cast<double>(std::stoull(Digits)) / std::pow(10.0, Decimals);
+  if (Text[0] == '-') Value = -Value;
+  return true;
+}
+
 // The plain form of a number slot is read directly: to the very value the
-// run-time's Val gives the same text, for whole numbers and reals, in
-// fields of every width, and Val decides every other form.
+// run-time's Val gives the same text, for whole numbers and reals of up to
+// 15 significant digits, in fields of every width; a real of more as the
+// DOS programs read it (their keys and texts of it are made from that
+// double: 9245800942632.7000 is 9245800942632.701171875, where Val gives
+// the nearest double, 9245800942632.69921875); Val decides every other
+// form.
 TEST(DbfFieldCodec, NumberSlotsReadAsValReadsThem) {
-  std::vector<std::string> Texts = {"0", "-0", "+7", "-7", "12", "00012", "999999999", "123456789012345678",
+  std::vector<std::string> Texts = {"9245800942632.7000", "0", "-0", "+7", "-7", "12", "00012", "999999999", "123456789012345678",
                                     "1234567890123456789", "12345678901234567890", "0.1", "-0.1", ".5", "5.", "-.25",
                                     "3.14159265358979323", "0.30000000000000004", "1.5e3", "1,5", "1 2", "--1", "-",
                                     ".", "12 ", "0x10", "$1F", "9007199254740993", "-922337203685477580.8"};
@@ -269,6 +299,7 @@ TEST(DbfFieldCodec, NumberSlotsReadAsValReadsThem) {
         double Expected = 0, Got = 0;
         int Code = 0;
         Val(Slot, Expected, Code);
+        if (Code == 0) DosReading(Text, Expected);
         const bool Read = DbfGetFieldData(F.def, Rec.data(), &Got);
         EXPECT_EQ(Read, Code == 0 && std::isfinite(Expected)) << Text;
         if (Read) {
@@ -287,6 +318,10 @@ TEST(DbfFieldCodec, NumberSlotsReadAsValReadsThem) {
       }
     }
   }
+  Field F('N', dbftUndefined, 19, 4);
+  double Got = 0;
+  ASSERT_TRUE(DbfGetFieldData(F.def, F.Record(" 9245800942632.7000").data(), &Got));
+  EXPECT_EQ(Got, 9245800942632.701171875);
 }
 
 // A D slot reads as the date its digits spell when the calendar has it,

@@ -1,9 +1,8 @@
 // Numbers written as text: STR, STRZERO, number keys and N fields write a
 // number one way, the DOS programs' (fixed point at every magnitude, every
-// digit of an integer, 16 significant digits of a real, rounded as their
-// run-time rounds, asterisks where it does not fit), in the width and
-// decimals the DOS programs give the number, and indexes over such numbers
-// keep their order.
+// digit of an integer, a real by their digit rule, asterisks where it does
+// not fit), in the width and decimals the DOS programs give the number, and
+// indexes over such numbers keep their order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,8 +63,8 @@ TEST_F(DbfNumberText, StrAndStrZeroWriteAsTheDosPrograms) {
     const char* text;
     std::string value;
   } cases[] = {
-      // The decimal value rounds half away from zero, as the run-time's
-      // steps in floating point round it, whatever the binary double is.
+      // A decimal text held a hair below its value (2.675, 1.005, 4.35 / 10)
+      // rounds as written: the 17th digit carries into the 16th.
       {"STR(2.675, 5, 2)", " 2.68"},
       {"STR(1.005, 5, 2)", " 1.01"},
       {"STR(0.125, 5, 2)", " 0.13"},
@@ -77,12 +76,21 @@ TEST_F(DbfNumberText, StrAndStrZeroWriteAsTheDosPrograms) {
       {"STR(-2.5, 3)", " -3"},
       {"STR(-0.001, 5, 2)", " 0.00"},
       {"STR(9.995, 5, 2)", "10.00"},
-      // Where the steps would move a digit the number holds (13 to 15
-      // digits), its own digits decide.
+      {"STR(8.995, 5, 2)", " 9.00"},
+      {"STR(4.35 / 10, 6, 2)", "  0.44"},
+      {"STR(9890.65 / 10, 12, 2)", "      989.07"},
+      {"STR(507.15 / 30, 12, 2)", "       16.91"},
+      // 864.5714999999999 and 4928806945290.0244140625: the 17th digit, 0
+      // and 4, decides whether a 4 before it rounds up.
+      {"STR(86457.15 / 100, 8, 3)", " 864.571"},
+      {"STR(4928806945290.024, 16, 2)", "4928806945290.03"},
+      // Past 16 significant digits zeros; the 17th rounds the 16th.
+      {"STR(99999999999999.95, 19, 4)", "99999999999999.9500"},
+      {"STR(86902352292301.112, 18, 3)", "86902352292301.130"},
       {"STR(-88785758854926.2246, 17, 1)", "-88785758854926.2"},
       {"STRZERO(934420585951858.1166, 15)", "934420585951858"},
       {"STR(922756616155.64992, 14, 1)", "922756616155.6"},
-      {"STR(9007199254740993.0, 16)", "9007199254740992"},  // a real: the double's digits
+      {"STR(9007199254740993.0, 16)", "9007199254740993"},  // a real: the rule's digits of 9007199254740994
       // Fixed point at every magnitude: an integer within 64 bits with
       // every digit, a real with its first 16 significant digits and zeros.
       {"STR(9007199254740993, 16)", "9007199254740993"},
