@@ -87,19 +87,29 @@ double DecimalNumber(double X, int Decimals) {
   return X < 0 ? -V : V;
 }
 
-// The variant arithmetic of two numbers, but integers whose sum,
-// difference or product passes 64 bits give the real it is, as the DOS
-// programs compute every number.
+// The arithmetic of two numbers as the DOS programs compute it: integers
+// while the result fits 64 bits, else reals in double (a real beside an
+// integer takes it as a double first); other values by the variant
+// arithmetic (dates, texts, currency), and so a zero divisor, which raises.
 Variant NumberArithmetic(TDbfExprOperator Op, const Variant& L, const Variant& R) {
-  if (Op != coDivide && VarIsOrdinal(L) && VarIsOrdinal(R)) {
-    const int64_t A = L.AsInt64(), B = R.AsInt64();
-    int64_t Result = 0;
-    const bool Overflow = Op == coAdd        ? __builtin_add_overflow(A, B, &Result)
-                          : Op == coSubtract ? __builtin_sub_overflow(A, B, &Result)
-                                             : __builtin_mul_overflow(A, B, &Result);
-    if (Overflow) {
-      const long double X = A, Y = B;
-      return Variant(static_cast<double>(Op == coAdd ? X + Y : Op == coSubtract ? X - Y : X * Y));
+  const bool IntL = VarIsOrdinal(L) && L.Type() != varBoolean, IntR = VarIsOrdinal(R) && R.Type() != varBoolean;
+  const bool RealL = L.Type() == varDouble || L.Type() == varSingle, RealR = R.Type() == varDouble || R.Type() == varSingle;
+  if ((IntL || RealL) && (IntR || RealR)) {
+    if (IntL && IntR && Op != coDivide) {
+      const int64_t A = L.AsInt64(), B = R.AsInt64();
+      int64_t Result = 0;
+      const bool Overflow = Op == coAdd        ? __builtin_add_overflow(A, B, &Result)
+                            : Op == coSubtract ? __builtin_sub_overflow(A, B, &Result)
+                                               : __builtin_mul_overflow(A, B, &Result);
+      if (!Overflow) return Result >= INT32_MIN && Result <= INT32_MAX ? Variant(static_cast<int>(Result))
+                                                                      : Variant(static_cast<long long>(Result));
+    }
+    const double X = IntL ? static_cast<double>(L.AsInt64()) : L.AsDouble();
+    const double Y = IntR ? static_cast<double>(R.AsInt64()) : R.AsDouble();
+    if (!(Op == coDivide && Y == 0)) {
+      const double Result = Op == coAdd ? X + Y : Op == coSubtract ? X - Y : Op == coMultiply ? X * Y : X / Y;
+      if (std::isfinite(X) && std::isfinite(Y) && !std::isfinite(Result)) throw EOverflow("Floating point overflow");
+      return Variant(Result);
     }
   }
   switch (Op) {
@@ -164,15 +174,15 @@ void ForEachFieldNode(const TDBFExprNode* Node, Visit&& Visitor) {
   for (const TDBFExprNode* Arg : Node->Args) ForEachFieldNode(Arg, Visitor);
 }
 
-// The width and decimals the DOS programs give a computed number: 10
-// before the point, then the point and the decimals: a sum's or a
-// difference's the larger of its operands', a product's their sum, a
-// quotient's 2.
-void ComputedDigits(TDBFExprNode* Node) {
-  const int A = Node->Left->Decimals, B = Node->Right->Decimals;
-  const int Decimals = Node->Operator == coMultiply ? A + B : Node->Operator == coDivide ? 2 : std::max(A, B);
-  Node->Decimals = std::min(Decimals, DbfMaxWidth);
-  Node->Width = 10 + (Node->Decimals > 0 ? Node->Decimals + 1 : 0);
+// The width and decimals the DOS programs give the computed number Value
+// at Node (DbfComputedDigits), set as it is evaluated: an operand's may be
+// the branch an IIF took.
+void ComputedDigits(TDBFExprNode* Node, const Variant& Value) {
+  const int Decimals = DbfComputedDecimals(Node->Operator, Node->Left->Decimals, Node->Right->Decimals);
+  const double X = VarIsOrdinal(Value) ? static_cast<double>(Value.AsInt64()) : Value.AsDouble();
+  const TDbfNumberDigits Digits = DbfComputedDigits(X, Decimals);
+  Node->Width = Digits.Width;
+  Node->Decimals = Digits.Decimals;
 }
 
 // A number's text in Width characters in Form (Width 0 or less: as long
@@ -193,8 +203,9 @@ std::string DbfDateKey(TDateTime D) {
   if (BeforeDayOne(D)) return std::string(8, ' ');
   int y = 0, m = 0, d = 0;
   DecodeDate(D, y, m, d);
-  if (y < 1 || y > 9999) return "00000000";
-  return FourDigits(y) + TwoDigits(m) + TwoDigits(d);
+  if (y < 1) return "00000000";
+  // Past year 9999 the DOS programs write the year's last four digits.
+  return FourDigits(y % 10000) + TwoDigits(m) + TwoDigits(d);
 }
 
 std::string DbfTimeKey(TDateTime D) {
@@ -457,11 +468,13 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
       Variant r = EvaluateNode(Node->Right);
       BlankDateAsDayZero(Node->Left, l);
       BlankDateAsDayZero(Node->Right, r);
-      // Set as evaluated: an operand's may be the branch an IIF took.
-      if (Node->DataType == ftFloat) ComputedDigits(Node);
+      // A date moves by whole days: the number's fraction is cut (D - 9.2
+      // is D - 9).
+      if (Node->DataType == ftDate && VarIsNumeric(r)) r = Variant(std::trunc(r.AsDouble()));
       Variant result = NumberArithmetic(Node->Operator, l, r);
       if (Node->ExactDecimals >= 0 && VarType(result) == varDouble)
         result = Variant(DecimalNumber(result.AsDouble(), Node->ExactDecimals));
+      if (Node->DataType == ftFloat && VarIsNumeric(result)) ComputedDigits(Node, result);
       // Day 0 is the blank date.
       if (result.Type() == varDate && result.AsDateTime() == DbfDayZero) result = Null();
       return result;
@@ -605,10 +618,12 @@ Variant TVxDbfExprParser::FunctionValue(TDBFExprNode* Node) {
     const size_t count = Node->Args.size();
     if (count > 3) return Variant(std::string());
     // The number's own width and decimals; a width given without decimals
-    // asks for none. The decimals are bounded as widths are: they make the
-    // text as long.
+    // asks for none, and decimals that leave no room for a digit before
+    // the point are one fewer than the width (STR(1, 1, 1) is 1). The
+    // decimals are bounded as widths are: they make the text as long.
     const int width = count == 1 ? first->Width : CheckedWidth(integer(1), name);
-    const int decimals = count == 3 ? CheckedWidth(integer(2), name, true) : count == 1 ? first->Decimals : 0;
+    int decimals = count == 3 ? CheckedWidth(integer(2), name, true) : count == 1 ? first->Decimals : 0;
+    if (count == 3 && width >= 1 && decimals >= width) decimals = width - 1;
     return Variant(NumberText(n, decimals, width, TDbfNumberForm::Str));
   }
   if (name == "STRZERO") {
@@ -701,13 +716,12 @@ auto TVxDbfExprParser::WithNamedValues(const std::string& FieldNames, const Vari
 
 std::string TVxDbfExprParser::MakeKey(const Variant& Value) const {
   const int width = FRoot ? FRoot->Width : 0;
-  const int decimals = FRoot ? FRoot->Decimals : 0;
   switch (VarType(Value)) {
     case varEmpty:
     case varNull: return std::string(std::max(width, 0), FPadChar);
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
     case varSingle: case varDouble: case varCurrency: case varInt64:
-      return NumberText(Value, decimals, FKeySize > 0 ? FKeySize : width, TDbfNumberForm::Key);
+      return NumberText(Value, KeyNumberDecimals(), KeyNumberWidth(), TDbfNumberForm::Key);
     case varDate: {
       TDateTime d = Value.AsDateTime();
       switch (FRoot ? FRoot->DataType : ftUnknown) {
@@ -794,13 +808,13 @@ bool TVxDbfExprParser::GivenPrefix(std::string& Key) {
 }
 
 bool TVxDbfExprParser::NumberFieldKey(const Variant& Value, std::string& Key) const {
-  const int Width = FKeySize > 0 ? FKeySize : FRoot->Width;
+  const int Width = KeyNumberWidth();
   const TVarType Type = Value.Type();
   const bool Integer = VarIsOrdinal(Value) && Type != varBoolean;
   if (Width <= 0 || !(Integer || Type == varDouble)) return false;
   auto Put = [&](auto Number) {
     Key.resize(static_cast<size_t>(Width));
-    DbfPutNumberKey(Number, FRoot->Decimals, Key.data(), Width);
+    DbfPutNumberKey(Number, KeyNumberDecimals(), Key.data(), Width);
     return true;
   };
   switch (FRoot->Field->DataType()) {
@@ -870,5 +884,14 @@ std::string TVxDbfExprParser::KeyFieldNames() {
 }
 
 int TVxDbfExprParser::KeyDecimals() const { return FRoot ? FRoot->Decimals : 0; }
+
+void TVxDbfExprParser::SetKeySize(int Size, int Decimals) {
+  FKeySize = Size;
+  FKeyDecimals = Decimals;
+}
+
+int TVxDbfExprParser::KeyNumberWidth() const { return FKeySize > 0 ? FKeySize : FRoot ? FRoot->Width : 0; }
+
+int TVxDbfExprParser::KeyNumberDecimals() const { return FKeySize > 0 ? FKeyDecimals : KeyDecimals(); }
 
 }  // namespace vx

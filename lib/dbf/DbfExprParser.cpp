@@ -72,38 +72,30 @@ int LiteralExactDecimals(const std::string& Text) {
   return decimals <= DbfMaxExactDecimals ? decimals : -1;
 }
 
-// The DOS programs' width and decimals of a numeric literal, from its
-// digits: 10 before the point, or the digits before it and one more where
-// they are more (123456789012: 13), then the point and the decimals as
-// written (12.345: 14 with 3). A sign changes neither (-1.5: 12 with 1);
-// an exponent moves the point.
-void LiteralDigits(const std::string& Text, int& Width, int& Decimals) {
-  const size_t Mark = Text.find_first_of("Ee");
-  const std::string_view Mantissa = std::string_view(Text).substr(0, Mark);
-  int Exponent = 0;
-  if (Mark != std::string::npos) {
-    std::string_view Rest = std::string_view(Text).substr(Mark + 1);
-    if (!Rest.empty() && Rest[0] == '+') Rest.remove_prefix(1);
-    std::from_chars(Rest.data(), Rest.data() + Rest.size(), Exponent);
-    Exponent = std::clamp(Exponent, -DbfMaxWidth, DbfMaxWidth);
+// The number at Node, a key's or STR's, becomes text: it is computed as the
+// DOS programs compute it, in doubles, without exact decimals, through its
+// arithmetic and the branches of IIF.
+void InDoubles(TDBFExprNode* Node) {
+  if (Node->Kind == enOperator && Node->Operator >= coAdd && Node->Operator <= coDivide) {
+    Node->ExactDecimals = -1;
+    InDoubles(Node->Left);
+    InDoubles(Node->Right);
+  } else if (Node->Kind == enFunc && Node->Args.size() >= 3 &&
+             (SameText(VarToStr(Node->Data), "IIF") || SameText(VarToStr(Node->Data), "IF"))) {
+    InDoubles(Node->Args[1]);
+    InDoubles(Node->Args[2]);
   }
-  int Whole = 0, Fraction = 0;
-  bool Point = false, Leading = true;
-  for (const char c : Mantissa) {
-    if (c == '.') {
-      Point = true;
-    } else if (c >= '0' && c <= '9') {
-      if (Point) {
-        ++Fraction;
-      } else if (c != '0' || !Leading) {
-        Leading = false;
-        ++Whole;
-      }
-    }
-  }
-  Whole = std::clamp(Whole + Exponent, 0, DbfMaxWidth);
-  Decimals = std::clamp(Fraction - Exponent, 0, DbfMaxWidth);
-  Width = std::max(10, Whole + 1) + (Decimals > 0 ? Decimals + 1 : 0);
+}
+
+// The same for the first argument of every STR and STRZERO below Node.
+void TextsInDoubles(TDBFExprNode* Node) {
+  if (Node == nullptr) return;
+  if (Node->Kind == enFunc && !Node->Args.empty() &&
+      (SameText(VarToStr(Node->Data), "STR") || SameText(VarToStr(Node->Data), "STRZERO")))
+    InDoubles(Node->Args[0]);
+  TextsInDoubles(Node->Left);
+  TextsInDoubles(Node->Right);
+  for (TDBFExprNode* Arg : Node->Args) TextsInDoubles(Arg);
 }
 
 // The number a numeric literal is wherever it stands: an integer where it
@@ -233,6 +225,10 @@ void TVxDbfExprParser::Parse(bool AsFilter) {
     ScanToken();
     if (FToken != etEnd) tree = ParseOr();
     if (tree != nullptr && FToken != etEnd) Error("Filter expression incorrectly terminated");
+    if (tree != nullptr) {
+      InDoubles(tree);
+      TextsInDoubles(tree);
+    }
     if (AsFilter && tree != nullptr) tree = CheckFilter(tree);
   } catch (EDatabaseError& E) {
     // The text may come from a DOS program's index or filter: say which.
@@ -571,6 +567,12 @@ TDBFExprNode* TVxDbfExprParser::ParseProduct() {
     TDbfExprOperator op = FToken == etMUL ? coMultiply : coDivide;
     ScanToken();
     TDBFExprNode* right = ParsePrimary();
+    if (op == coDivide) {
+      if (TDBFExprNode* quotient = ExactQuotient(left, right)) {
+        left = quotient;
+        continue;
+      }
+    }
     TDBFExprNode* node = FBuilder->NewNode(enOperator, op, Unassigned(), left, right);
     CheckArithmetic(node);
     CombineScope(node, left, right);
@@ -625,29 +627,12 @@ TDBFExprNode* TVxDbfExprParser::ParsePrimary() {
     case etName: node = FBuilder->NewNode(enField, coNone, Variant(FTokenString), nullptr, nullptr); break;
     case etLiteral:
       if (FNumericLiteral) {
-        // The text as written stays the literal's text; whether it is a
-        // number is asked with the locale's decimal separator for ".".
-        std::string text = FTokenString;
-        const char sep = FormatSettings().DecimalSeparator;
-        if (sep != '.')
-          for (char& ch : text)
-            if (ch == '.') ch = sep;
-        node = FBuilder->NewNode(enConst, coNone, Variant(FTokenString), nullptr, nullptr);
-        node->DataType = ftFloat;
-        long double read = 0;
-        node->HasNumber = TryStrToFloat(text, read);
-        if (node->HasNumber) {
-          node->ExactDecimals = LiteralExactDecimals(FTokenString);
-          node->Value = LiteralValue(FTokenString, read);
-          node->Number = VarIsOrdinal(node->Value) ? static_cast<long double>(node->Value.AsInt64())
-                                                   : static_cast<long double>(node->Value.AsDouble());
-          LiteralDigits(FTokenString, node->Width, node->Decimals);
-        }
+        node = NumberLiteral(FTokenString);
       } else {
         node = FBuilder->NewNode(enConst, coNone, Variant(FTokenString), nullptr, nullptr);
         node->DataType = ftString;
+        node->ScopeKind = skConst;
       }
-      node->ScopeKind = skConst;
       break;
     case etLParen:
       ScanToken();
@@ -658,6 +643,43 @@ TDBFExprNode* TVxDbfExprParser::ParsePrimary() {
   }
   ScanToken();
   return node;
+}
+
+TDBFExprNode* TVxDbfExprParser::NumberLiteral(const std::string& Text) {
+  // The text as written stays the literal's text; whether it is a number
+  // is asked with the locale's decimal separator for ".".
+  std::string Local = Text;
+  const char Separator = FormatSettings().DecimalSeparator;
+  if (Separator != '.') std::replace(Local.begin(), Local.end(), '.', Separator);
+  TDBFExprNode* Node = FBuilder->NewNode(enConst, coNone, Variant(Text), nullptr, nullptr);
+  Node->DataType = ftFloat;
+  Node->ScopeKind = skConst;
+  long double Read = 0;
+  Node->HasNumber = TryStrToFloat(Local, Read);
+  if (Node->HasNumber) {
+    Node->ExactDecimals = LiteralExactDecimals(Text);
+    Node->Value = LiteralValue(Text, Read);
+    Node->Number = VarIsOrdinal(Node->Value) ? static_cast<long double>(Node->Value.AsInt64())
+                                             : static_cast<long double>(Node->Value.AsDouble());
+    // A sign makes it a computed number.
+    const TDbfNumberDigits Digits = DbfLiteralDigits(Text);
+    const TDbfNumberDigits Own =
+        Text[0] == '-' ? DbfComputedDigits(static_cast<double>(Node->Number), Digits.Decimals) : Digits;
+    Node->Width = Own.Width;
+    Node->Decimals = Own.Decimals;
+  }
+  return Node;
+}
+
+TDBFExprNode* TVxDbfExprParser::ExactQuotient(TDBFExprNode* Left, TDBFExprNode* Right) {
+  auto Integer = [](const TDBFExprNode* Node) {
+    return Node->Kind == enConst && Node->HasNumber && VarIsOrdinal(Node->Value) &&
+           VarToStr(Node->Data).find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!Integer(Left) || !Integer(Right)) return nullptr;
+  const int64_t Dividend = Left->Value.AsInt64(), Divisor = Right->Value.AsInt64();
+  if (Divisor == 0 || Dividend % Divisor != 0) return nullptr;
+  return NumberLiteral(std::to_string(Dividend / Divisor));
 }
 
 void TVxDbfExprParser::SetFunctionType(TDBFExprNode* Node) {
@@ -680,6 +702,15 @@ void TVxDbfExprParser::SetFunctionType(TDBFExprNode* Node) {
     // The DOS programs' widths: a year in 5, a month or a day in 3.
     if (is("YEAR")) Node->Width = 5;
     if (is("MONTH") || is("DAY")) Node->Width = 3;
+  } else if ((is("IIF") || is("IF")) && Node->Args.size() >= 3) {
+    // The type of its branches, where they agree (numbers of any kind are
+    // numbers); a text else, as designed.
+    const TFieldType a = Node->Args[1]->DataType, b = Node->Args[2]->DataType;
+    if (IsNumericType(a) && IsNumericType(b)) {
+      Node->DataType = ftFloat;
+    } else if ((IsTemporalType(a) && IsTemporalType(b)) || (IsTextType(a) && IsTextType(b))) {
+      Node->DataType = a;
+    }
   } else if (is("GETDATE")) {
     Node->DataType = ftDateTime;
     Node->ScopeKind = skConst;
@@ -698,16 +729,15 @@ void TVxDbfExprParser::CheckArithmetic(TDBFExprNode* Node) {
   if (IsNumericType(lt) && IsNumericType(rt)) {
     Node->DataType = ftFloat;
     if (l->ExactDecimals >= 0 && r->ExactDecimals >= 0 && op != coDivide) {
-      const int decimals =
-          op == coMultiply ? l->ExactDecimals + r->ExactDecimals : std::max(l->ExactDecimals, r->ExactDecimals);
+      const int decimals = DbfComputedDecimals(op, l->ExactDecimals, r->ExactDecimals);
       if (decimals <= DbfMaxExactDecimals) Node->ExactDecimals = decimals;
     }
   } else if (IsTextType(lt) && IsTextType(rt) && op == coAdd) {
     Node->DataType = ftString;
-  } else if (IsTemporalType(lt) && IsNumericType(rt) && op == coAdd) {
-    Node->DataType = ftDateTime;
-  } else if (IsTemporalType(lt) && IsNumericType(rt) && op == coSubtract) {
-    Node->DataType = lt;
+  } else if (IsTemporalType(lt) && IsNumericType(rt) && (op == coAdd || op == coSubtract)) {
+    // A date plus or minus days is a date, its key 8 characters.
+    Node->DataType = op == coAdd && lt != ftDate ? ftDateTime : lt;
+    if (lt == ftDate) Node->Width = 8;
   } else if (IsTemporalType(lt) && IsTemporalType(rt) && op == coSubtract) {
     Node->DataType = ftFloat;
   } else if (IsTextType(lt) && IsTemporalType(rt) && op == coSubtract) {
@@ -736,6 +766,54 @@ void TVxDbfExprParser::CombineScope(TDBFExprNode* Node, TDBFExprNode* Left, TDBF
   } else {
     Node->ScopeKind = skField;
   }
+}
+
+// --- Widths of numbers --------------------------------------------------------
+
+TDbfNumberDigits DbfLiteralDigits(std::string_view Text) {
+  const size_t Mark = Text.find_first_of("Ee");
+  const std::string_view Mantissa = Text.substr(0, Mark);
+  int Exponent = 0;
+  if (Mark != std::string::npos) {
+    std::string_view Rest = Text.substr(Mark + 1);
+    if (!Rest.empty() && Rest[0] == '+') Rest.remove_prefix(1);
+    std::from_chars(Rest.data(), Rest.data() + Rest.size(), Exponent);
+    Exponent = std::clamp(Exponent, -DbfMaxWidth, DbfMaxWidth);
+  }
+  int Whole = 0, Fraction = 0;
+  bool Point = false, Leading = true;
+  for (const char c : Mantissa) {
+    if (c == '.') {
+      Point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (Point) {
+        ++Fraction;
+      } else if (c != '0' || !Leading) {
+        Leading = false;
+        ++Whole;
+      }
+    }
+  }
+  TDbfNumberDigits Digits;
+  Digits.Decimals = std::clamp(Fraction - Exponent, 0, DbfMaxWidth);
+  Whole = std::clamp(Whole + Exponent, 0, DbfMaxWidth);
+  const bool Integer = !Point && Mark == std::string::npos;
+  Digits.Width = (Integer ? std::max(10, Whole >= 10 ? Whole + 1 : 0) : std::max(10, Whole)) +
+                 (Digits.Decimals > 0 ? Digits.Decimals + 1 : 0);
+  return Digits;
+}
+
+int DbfComputedDecimals(TDbfExprOperator Operator, int Left, int Right) {
+  switch (Operator) {
+    case coMultiply: return std::min(Left + Right, DbfMaxWidth);
+    case coDivide: return 2;
+    default: return std::max(Left, Right);
+  }
+}
+
+TDbfNumberDigits DbfComputedDigits(double Value, int Decimals) {
+  const int Whole = Value > 9999999999.0 || Value < -999999999.0 ? 20 : 10;
+  return {Whole + (Decimals > 0 ? Decimals + 1 : 0), Decimals};
 }
 
 // --- LIKE ---------------------------------------------------------------------

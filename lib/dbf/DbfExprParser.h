@@ -23,16 +23,17 @@
 // 3): the number an N field holding its text reads as, compared with other
 // numbers exactly as that field is; beside a text it is its text as
 // written, beside a logical the truth of its number, on either side of a
-// comparison. A sum, difference or product of numbers whose decimals are
-// known (N fields, literals) is the decimal number exact arithmetic makes
-// of them, held as the Double its text reads as
-// (TDBFExprNode::ExactDecimals), so that AMT + NEG = 0.6 holds where the two
-// fields hold 0.40 and 0.200; a quotient is the Double division gives.
-// Integers whose sum, difference or product passes 64 bits, and integer N
-// fields whose text does, are reals, as every number of the DOS programs.
-// Every number carries the width and decimals the DOS programs give it
-// (TDBFExprNode::Width): STR and STRZERO without a width write it in them,
-// and so does a number key.
+// comparison. Arithmetic is the DOS programs': integers while they fit 64
+// bits, else reals (doubles), as is every N field whose text passes them;
+// a real beside an integer makes a real. In a condition, a sum, difference
+// or product of numbers whose decimals are known (N fields, literals) is
+// the decimal number exact arithmetic makes of them, held as the Double its
+// text reads as (TDBFExprNode::ExactDecimals), so that AMT + NEG = 0.6
+// holds where the two fields hold 0.40 and 0.200; a number that becomes
+// text (a key, STR's) is the Double the DOS programs compute. Every number
+// carries the width and decimals the DOS programs give it (DbfNumberDigits
+// below): STR and STRZERO without a width write it in them, and so does a
+// number key.
 //
 // Errors of the text are raised as EDatabaseError with fixed English texts
 // ("Filter expression incorrectly terminated" and the like),
@@ -48,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/DbTypes.h"
@@ -106,16 +108,11 @@ struct TDBFExprNode {
   TFieldType DataType = ftUnknown;
   // Field: the field's size; otherwise 0.
   int DataSize = 0;
-  // The width and decimals the DOS programs give a number: a field its
-  // definition's (a text or date field its width); a numeric literal 10
-  // before its point, or its digits there and one more where they are
-  // more, then the point and the decimals it is written with (12.345: 14
-  // with 3); YEAR 5, MONTH and DAY 3; a sum, difference or product 10
-  // before the point, then the point and its decimals (a sum's or
-  // difference's the larger of its operands', a product's their sum, a
-  // quotient's 2), set as it is evaluated; IF and IIF those of the branch
-  // taken. 0 where no width is known: such a number is written as long as
-  // it is.
+  // The width and decimals the DOS programs give a number (DbfNumberDigits
+  // below), set as the text is parsed or, where the value decides (a
+  // computed number, the branch an IIF takes), as it is evaluated; a text
+  // or date field's its width, a date computed 8. 0 where no width is
+  // known: such a number is written as long as it is.
   int Width = 0;
   int Decimals = 0;
   // Function arguments, or the values of an IN list.
@@ -136,14 +133,48 @@ struct TDBFExprNode {
   Variant Value;
   // A number that holds its decimal digits exactly has this many decimals:
   // an N field its defined ones, a numeric literal those it is written
-  // with, a sum or difference of such numbers the larger count of the two
-  // and a product their sum (what exact decimal arithmetic gives them);
-  // DbfMaxExactDecimals at most. -1 for any other value (a quotient, a
-  // function's value, a binary real).
+  // with, a sum, difference or product of such numbers those the DOS
+  // programs give it (DbfComputedDecimals); DbfMaxExactDecimals at most.
+  // -1 for any other value (a quotient, a function's value, a binary real)
+  // and for a number that becomes text (a key, STR's): the DOS programs
+  // compute those in doubles.
   int ExactDecimals = -1;
 };
 
 constexpr int DbfMaxExactDecimals = 18;
+
+// --- Widths of numbers ---------------------------------------------------------
+// Every number carries the width and decimals the DOS programs give it
+// (TDBFExprNode::Width and Decimals): STR without a width and STRZERO write
+// it in them, and a new index takes its key size and decimals from the key
+// of a blank record. They are made by this rule, here only:
+//   a field              its definition's
+//   YEAR; MONTH, DAY     5; 3
+//   IIF, IF              the branch taken's
+//   a literal            written as an integer: 10, or its digits and one
+//                        more where they are 10 or more (123456789012: 13);
+//                        with a point: 10 before it, or its digits there
+//                        where they are more, then the point and the
+//                        decimals written (12.345: 14 with 3, 9999999999.5:
+//                        12 with 1); an exponent moves the point
+//   a computed number    10 before the point, 20 where it is above
+//   (sum, difference,    9,999,999,999 or below -999,999,999; then the point
+//   product, quotient;   and its decimals: a sum's or difference's the larger
+//   a literal with a     of its operands', a product's their sum, a
+//   sign)                quotient's 2 (a literal with a sign: those written)
+// A quotient of two integer literals that divides exactly is worked out as
+// the text is read, as the DOS programs' compiler does: the literal of its
+// value (1234567890123/3 is 411522630041, 13 wide).
+struct TDbfNumberDigits {
+  int Width = 0;
+  int Decimals = 0;
+};
+// A literal's, from its text as written.
+TDbfNumberDigits DbfLiteralDigits(std::string_view Text);
+// The decimals of the result of Operator on numbers of those decimals.
+int DbfComputedDecimals(TDbfExprOperator Operator, int Left, int Right);
+// A computed number's, from its value and decimals.
+TDbfNumberDigits DbfComputedDigits(double Value, int Decimals);
 
 // The node builder: makes the nodes of one expression and owns them.
 class TVxDbfFilterExpr {
@@ -235,12 +266,15 @@ class TVxDbfExprParser {
   std::string KeyFieldNames();
   // Root's decimals as the last key evaluation left them.
   int KeyDecimals() const;
-  // The key size of the index the keys are made for: a number key is
-  // written in it, and is asterisks when it does not fit, as STR writes a
-  // number too wide (a key is never cut); a shorter text key is padded
-  // with blanks to it, as the index stores it. 0, as made: in Root's width.
-  void SetKeySize(int Size) { FKeySize = Size; }
+  // The key size and decimals of the index the keys are made for: a number
+  // key is written in them, and is asterisks when it does not fit, as STR
+  // writes a number too wide (a key is never cut); a shorter text key is
+  // padded with blanks to the size, as the index stores it. Size 0, as
+  // made: in Root's width and decimals, which a blank record's key gives a
+  // new index.
+  void SetKeySize(int Size, int Decimals);
   int KeySize() const { return FKeySize; }
+  int KeySizeDecimals() const { return FKeyDecimals; }
 
   // The fold UPPER uses (ufLocale unless set). With ufAuto a text whose two
   // folds differ asks Resolver which one to take (ufLocale when there is
@@ -279,6 +313,12 @@ class TVxDbfExprParser {
   TDBFExprNode* ParseSum();
   TDBFExprNode* ParseProduct();
   TDBFExprNode* ParsePrimary();
+  // The constant node of a numeric literal written as Text.
+  TDBFExprNode* NumberLiteral(const std::string& Text);
+  // The literal of Left / Right where both are integer literals and the
+  // quotient is a whole number, as the DOS programs' compiler works it
+  // out; nullptr for any other quotient.
+  TDBFExprNode* ExactQuotient(TDBFExprNode* Left, TDBFExprNode* Right);
   // Appends a function argument or an IN value to Node.
   void AddArgument(TDBFExprNode* Node, TDBFExprNode* Arg);
   void SetFunctionType(TDBFExprNode* Node);
@@ -335,6 +375,9 @@ class TVxDbfExprParser {
   // a Variant between; false for any other value and field, whose key the
   // evaluator makes.
   bool NumberFieldKey(const Variant& Value, std::string& Key) const;
+  // The width and decimals a number key is written in (SetKeySize).
+  int KeyNumberWidth() const;
+  int KeyNumberDecimals() const;
   std::string FoldUpper(const std::string& Text);
 
   TDataSet* FDataSet;
@@ -369,6 +412,7 @@ class TVxDbfExprParser {
   std::string FLastKey;
   std::string FTableName;
   int FKeySize = 0;
+  int FKeyDecimals = 0;
   TDbfUpperFold FUpperFold = ufLocale;
   std::function<TDbfUpperFold()> FUpperFoldResolver;
 };
@@ -394,10 +438,10 @@ bool DbfVarLike(const Variant& Value, const Variant& Pattern, bool CaseInsensiti
 // arithmetic.
 constexpr TDateTime DbfDayZero = -2415019;
 
-// Key pieces: yyyymmdd, yyyymmddhhnnss, hhnnss. A day before day 1 of the
-// DOS programs' calendar (DbfDayZero) is blanks, as they write it; a later
-// day without a year of four digits (before 0001-01-01, after 9999-12-31)
-// has the date 00000000.
+// Key pieces: yyyymmdd, yyyymmddhhnnss, hhnnss, as the DOS programs write
+// them: a day before day 1 of their calendar (DbfDayZero) is blanks; a
+// later day before 0001-01-01 has the date 00000000; a day past
+// 9999-12-31 the last four digits of its year (10313-09-22: 03130922).
 std::string DbfDateKey(TDateTime D);
 std::string DbfDateTimeKey(TDateTime D);
 std::string DbfTimeKey(TDateTime D);

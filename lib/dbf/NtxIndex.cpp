@@ -348,7 +348,7 @@ bool TVxNtxIndex::Open() {
     try {
       ReadHeaderExpressions();
       CheckOpenedKey();
-      SetNumberKeySize(FTree.KeySize());
+      SetNumberKeySize(FTree.KeySize(), NtxGetU16(FOrder->Header + NtxHdrDecimals));
     } catch (const Exception& E) {
       // A key this table cannot evaluate, or no index can hold: the index
       // is damaged, or another table's.
@@ -574,8 +574,8 @@ std::string TVxNtxIndex::EvaluateKey() {
   return P->Root() ? P->KeyString() : std::string();
 }
 
-void TVxNtxIndex::SetNumberKeySize(int Size) {
-  KeyParser()->SetKeySize(Size);
+void TVxNtxIndex::SetNumberKeySize(int Size, int Decimals) {
+  KeyParser()->SetKeySize(Size, Decimals);
   FPlanStale = true;
 }
 
@@ -589,9 +589,12 @@ const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan(TVxSmartDbf* T) {
     FPlanStale = false;
     FPlanPages = -1;
     FPlan.Compile(P->Root());
-    // The plan makes keys as long as its parts: not those of an index whose
-    // number keys are written in another key size.
-    if (P->KeySize() != 0 && P->KeySize() != FPlan.Size()) FPlan.Clear();
+    // The plan makes keys as long as its parts, a number field's with the
+    // field's decimals: not those of an index whose number keys are written
+    // in another key size or with other decimals.
+    if (P->KeySize() != 0 && (P->KeySize() != FPlan.Size() ||
+                              (FPlan.NumberDecimals() >= 0 && FPlan.NumberDecimals() != P->KeySizeDecimals())))
+      FPlan.Clear();
     if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
   }
   if (!FPlan.Ready() || T == nullptr) return nullptr;

@@ -227,9 +227,9 @@ class TVxNtxIndex : public TIndex {
   const TVxNtxKeyPlan* KeyPlan();
   // The same for the index's table T (Dbf()), when the caller has it.
   const TVxNtxKeyPlan* KeyPlan(TVxSmartDbf* T);
-  // The key size the key parser writes number keys in (0: the key's own
-  // width); the short way is planned again for it.
-  void SetNumberKeySize(int Size);
+  // The key size and decimals the key parser writes number keys in (0: the
+  // key's own width and decimals); the short way is planned again for them.
+  void SetNumberKeySize(int Size, int Decimals);
   // The fold UPPER takes when it is known without looking at the file.
   TDbfUpperFold KnownFold() const;
   TDbfUpperFold KnownFold(const TVxSmartDbf* T) const;
@@ -278,13 +278,13 @@ class TVxNtxIndex : public TIndex {
   void TakeFile(const char* Operation, bool WasOpen, const std::string& CreateError, int& OldCounter);
   std::function<int(const char*, const char*)> RunsCompare(int KeySize);
   // The stored keys of every record whose FOR condition holds.
-  void CollectRuns(const char* Operation, TVxNtxRuns& Runs);
+  void CollectRuns(const char* Operation, TVxNtxRuns& Runs, int Decimals);
   // The whole file from Header and the runs, bottom-up.
   void WriteRuns(TVxNtxRuns& Runs, const unsigned char* Header, uint16_t Counter);
   // Hands every record's number and stored key (KeySize bytes) on, in
   // record order, each record the table's active one meanwhile.
   template <typename Hand>
-  void ReadTable(const char* Operation, int KeySize, Hand&& HandOn);
+  void ReadTable(const char* Operation, int KeySize, int Decimals, Hand&& HandOn);
 
   TVxNtxBag* FBag = nullptr;
   TVxNtxOrder* FOrder = nullptr;

@@ -90,7 +90,7 @@ struct TVxNtxIndex::TLetGo {
 };
 
 template <typename Hand>
-void TVxNtxIndex::ReadTable(const char* Operation, int KeySize, Hand&& HandOn) {
+void TVxNtxIndex::ReadTable(const char* Operation, int KeySize, int Decimals, Hand&& HandOn) {
   TVxSmartDbf* T = Dbf();
   const int RecordSize = T->RecordSize();
   if (T->BufferSize() / RecordSize < 1) throw Exception(std::string(Operation) + "Record size too lage");
@@ -105,10 +105,10 @@ void TVxNtxIndex::ReadTable(const char* Operation, int KeySize, Hand&& HandOn) {
   uint32_t R = 0;
   const int Want = N * RecordSize;
   std::string Key(static_cast<size_t>(KeySize), ' ');
-  // Number keys in the size of the keys read.
-  const int WasSize = KeyParser()->KeySize();
-  TFinally Restore([this, WasSize] { SetNumberKeySize(WasSize); });
-  SetNumberKeySize(KeySize);
+  // Number keys in the size and decimals of the keys read.
+  const int WasSize = KeyParser()->KeySize(), WasDecimals = KeyParser()->KeySizeDecimals();
+  TFinally Restore([=, this] { SetNumberKeySize(WasSize, WasDecimals); });
+  SetNumberKeySize(KeySize, Decimals);
   const TVxNtxKeyPlan* Plan = KeyPlan();
   if (Plan && Plan->Size() != KeySize) Plan = nullptr;
   const TDbfUpperFold Fold = KnownFold();
@@ -180,10 +180,10 @@ TVxNtxIndex::TNewFile TVxNtxIndex::NewFileSpec() {
     return {A.KeySize, A.KeyDec, A.KeyExpr, A.ForExpr};
   }
   TVxDbfExprParser* P = KeyParser();
-  // The new file's key size is the key's own.
-  const int WasSize = P->KeySize();
-  TFinally Restore([this, WasSize] { SetNumberKeySize(WasSize); });
-  SetNumberKeySize(0);
+  // The new file's key size and decimals are the key's own.
+  const int WasSize = P->KeySize(), WasDecimals = P->KeySizeDecimals();
+  TFinally Restore([=, this] { SetNumberKeySize(WasSize, WasDecimals); });
+  SetNumberKeySize(0, 0);
   if (OnEvaluteKey || P->Root() == nullptr) {
     Spec.KeySize = static_cast<int>(BlankRecordKey().size());
     Spec.Decimals = P->Root() ? P->KeyDecimals() : 0;
@@ -259,7 +259,7 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   const int Records = Dbf()->RecordCount();
   TVxNtxRuns Runs(Layout.KeySize, SortBlockFor(Layout.KeySize, Records), NewDesc, NewUnique,
                   RunsCompare(Layout.KeySize), Records);
-  CollectRuns(CreateIndexPrefix, Runs);
+  CollectRuns(CreateIndexPrefix, Runs, NtxGetU16(H + NtxHdrDecimals));
   WriteRuns(Runs, H, Counter);
   LetGo.Release();
   Open();
@@ -295,8 +295,8 @@ std::function<int(const char*, const char*)> TVxNtxIndex::RunsCompare(int KeySiz
   };
 }
 
-void TVxNtxIndex::CollectRuns(const char* Operation, TVxNtxRuns& Runs) {
-  ReadTable(Operation, Runs.KeySize(), [&](const char* Key, uint32_t R) {
+void TVxNtxIndex::CollectRuns(const char* Operation, TVxNtxRuns& Runs, int Decimals) {
+  ReadTable(Operation, Runs.KeySize(), Decimals, [&](const char* Key, uint32_t R) {
     if (!FHasFor || ForValue()) Runs.Add(Key, R);
   });
 }
@@ -319,7 +319,8 @@ TNtxCheckResult TVxNtxIndex::Check() {
   }
   std::vector<TNtxEntry> Expected;
   const size_t KeySize = static_cast<size_t>(FTree.KeySize());
-  ReadTable("TVxNtxIndex.Check: ", FTree.KeySize(), [&](const char* Key, uint32_t R) {
+  ReadTable("TVxNtxIndex.Check: ", FTree.KeySize(), NtxGetU16(FOrder->Header + NtxHdrDecimals),
+            [&](const char* Key, uint32_t R) {
     if (!FHasFor || ForValue()) Expected.push_back({std::string(Key, KeySize), R});
   });
   TNtxCheckOptions Options;
@@ -350,7 +351,7 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   Header[NtxHdrDesc] = NewDesc ? 1 : 0;
   TVxNtxRuns Runs(Spec.KeySize, BlockBufferSize, NewDesc, NewUnique, RunsCompare(Spec.KeySize),
                   Dbf()->RecordCount());
-  CollectRuns(CompactPrefix, Runs);
+  CollectRuns(CompactPrefix, Runs, Spec.Decimals);
   // The file is rewritten under the index's lock.
   int OldCounter = -1;
   TLetGo LetGo{this};

@@ -34,6 +34,10 @@ class TVxNtxKeyPlan {
   bool Ready() const { return !FParts.empty(); }
   // The key's length.
   int Size() const { return FSize; }
+  // The decimals of a key that is one number field; -1 for other keys.
+  int NumberDecimals() const {
+    return FParts.size() == 1 && FParts[0].Kind == TKind::Number ? FParts[0].Decimals : -1;
+  }
 
   // The code pages: FieldText[b] is the program's byte of the stored field
   // byte b (the table's conversion of texts, identity when it has none);

@@ -291,6 +291,16 @@ TEST_F(DbfExpr, NumbersAndBlanksAsTheDosProgramsReadThem) {
       {"AMT * 3 = 0.3", "1"},
       {"AMT * NEG = -0.03", "2"},
       {"AMT / 2 = 0.05", "1"},
+      // A number that becomes text is computed in doubles, as the DOS
+      // programs compute it: 0.4 + 0.2 is 0.6000000000000001 there.
+      {"STR(AMT + NEG, 20, 17) = ' 0.60000000000000010'", "3"},
+      {"STR(AMT + NEG, 20, 17) = ' 0.60000000000000000'", "6"},
+      // An integer past 2^53 beside a real is a double, in conditions too.
+      {"9007199254740993 - (9007199254740993 + 0.5) = 0", "1234567"},
+      // IIF of numbers is a number.
+      {"IIF(OK, 1, 2) + 1 = 2", "136"},
+      {"QTY * IIF(OK, 1, 2) = 3", "1"},
+      {"IIF(OK, QTY, AMT) + 1 = 4", "1"},
       // Blank numbers count as 0; the field itself stays blank.
       {"QTY < 0", "26"},
       {"QTY = 0", "34"},
@@ -485,7 +495,7 @@ TEST_F(DbfExpr, ABlankDateIsDayZeroInArithmetic) {
       {"DTOS(D + 1 - 1) = '        '", "12"},
       {"DTOS(D + 2453081) = '20040316'", "12"},
       {"DTOS(D + 3000000) = '35010815'", "12"},
-      {"DTOS(D + 3000000) = '00000000'", "34"},  // past 9999
+      {"DTOS(D + 3000000) = '02171204'", "34"},  // 10217-12-04: the last four digits of the year
   };
   for (const Case& c : cases) EXPECT_EQ(AcceptedBy(dates, c.text), c.records) << c.text;
 }
@@ -601,7 +611,7 @@ TEST_F(DbfExpr, ValuesOfFunctionsAndLiterals) {
       {"1.5", Variant(1.5)},  // a number literal is a number
       {"3", Variant(3)},
       {"1 + 2", Variant(3)},
-      {"0.1 + 0.2", Variant(0.3)},  // an exact sum of decimals
+      {"0.1 + 0.2", Variant(0.1 + 0.2)},  // as the DOS programs compute it (a condition compares 0.3)
       {"2147483648", Variant(2147483648LL)},
       {"99999999999999999999", Variant(1e20)},  // past 64 bits: a real
       {"'It''s'", Variant("It's")},

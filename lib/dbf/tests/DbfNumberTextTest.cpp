@@ -146,9 +146,11 @@ TEST_F(DbfNumberText, NumberKeysAreFixedPointInTheKeysWidth) {
       {"AMOUNT", "AMOUNT", Variant(-4882.355), Negative("000004882.36")},
       {"AMOUNT", "AMOUNT", Variant(2.675), "000000002.68"},
       {"AMOUNT", "AMOUNT", Variant(-0.001), "000000000.00"},
-      // A product of integers has width 10: 2 * 10^19 does not fit.
-      {"I * J", "I;J", VarArrayOf({Variant(5000000000LL), Variant(4000000000LL)}), std::string(10, '*')},
-      {"I * J", "I;J", VarArrayOf({Variant(-50000LL), Variant(40000LL)}), Negative("2000000000")},
+      // A product of integers past 9,999,999,999 or below -999,999,999 has
+      // width 20 (past 64 bits a real).
+      {"I * J", "I;J", VarArrayOf({Variant(5000000000LL), Variant(4000000000LL)}), "20000000000000000000"},
+      {"I * J", "I;J", VarArrayOf({Variant(-50000LL), Variant(40000LL)}), Negative("00000000002000000000")},
+      {"I * J", "I;J", VarArrayOf({Variant(-5000LL), Variant(40000LL)}), Negative("0200000000")},
       {"STR(AMOUNT - AMOUNT / 2, 12, 2)", "AMOUNT", Variant(-9764.71), "    -4882.36"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyFromValues(c.key, c.fields, c.values), c.expected) << c.key;
@@ -201,7 +203,7 @@ TEST_F(DbfNumberText, KeysOfNumberFieldsWrittenFromTheValueAreTheEvaluators) {
       TVxDbfExprParser P(&Table, poExtSyntax, TFilterOptions(), "", "");
       P.SetKeyMode(true);
       P.SetKeyExpr(Field, TFilterOptions(), "", poExtSyntax);
-      P.SetKeySize(Size);
+      P.SetKeySize(Size, P.KeyDecimals());
       for (const Variant& V : Values) Compare(P, Field, V);
       for (int i = 0; i < 3000; ++i) {
         const double Real = std::ldexp(static_cast<double>(Random() >> 11), static_cast<int>(Random() % 80) - 70);
@@ -235,7 +237,7 @@ TEST_F(DbfNumberText, KeysOfNumberFieldsWrittenFromTheValueAreTheEvaluators) {
     TVxDbfExprParser P(&Table, poExtSyntax, TFilterOptions(), "", "");
     P.SetKeyMode(true);
     P.SetKeyExpr(c.field, TFilterOptions(), "", poExtSyntax);
-    P.SetKeySize(c.size);
+    P.SetKeySize(c.size, P.KeyDecimals());
     std::string Key;
     P.KeyStringFromKeyValues(&c.value, 1, Key);
     EXPECT_EQ(Key, c.expected) << c.field << " in " << c.size;
@@ -360,9 +362,23 @@ TEST(DbfNumberWidths, NumbersCarryTheDosProgramsWidths) {
       {"-1.5", 12, 1, "        -1.5"},
       {"12.345", 14, 3, "        12.345"},
       {"123456789012", 13, 0, " 123456789012"},
-      // IIF: the branch taken (a blank record's L is false); the key in
-      // the index's key size.
-      {"IIF(L, N5, N82)", 8, 2, "    7", "00000007"},
+      // Past 9,999,999,999 or below -999,999,999: 20.
+      {"N5 + 9999999999", 10, 0, "         10000000006", "**********"},
+      {"N5 - 1000000000", 20, 0, "-999999993", ",,,,,,,,,,,########)"},
+      {"N5 * 10000000000", 10, 0, "         70000000000", "**********"},
+      // IIF: the branch taken (a blank record's L is false), a number in
+      // arithmetic; the key in the index's key size and decimals.
+      {"IIF(L, N5, N82)", 8, 2, "    7", "00007.00"},
+      {"IIF(L, N82, N5)", 5, 0, "   45.50", "00046"},
+      {"IIF(L, 1, 2) + 1", 10, 0, "         2"},
+      {"N5 * IIF(L, 1, 2)", 10, 0, "         7"},
+      {"IIF(L, N5, N82) + 1", 13, 2, "         8", "0000000008.00"},
+      {"IIF(L, 1, 2) + IIF(L, 10, 20)", 10, 0, "        11"},
+      // A date plus or minus days: a date key (a blank record's is blank).
+      {"D + 30", 8, 0, nullptr, "20240414"},
+      {"D - N5", 8, 0, nullptr, "20240308"},
+      {"D + 1 - 1", 8, 0, nullptr, "20240315"},
+      {"D - MONTH(D)", 8, 0, nullptr, "20240312"},
       // Texts of numbers.
       {"STR(DAY(D))", 3, 0, nullptr},
       {"DTOS(D)+STR(DAY(D))", 11, 0, nullptr},
@@ -396,7 +412,12 @@ TEST(DbfNumberWidths, NumbersCarryTheDosProgramsWidths) {
       EXPECT_EQ(P.KeyDecimals(), c.decimals);
     }
     EXPECT_EQ(Key.size(), static_cast<size_t>(c.keySize));
-    if (c.str == nullptr) continue;
+    if (c.str == nullptr) {
+      if (c.key) {
+        EXPECT_EQ(Key, c.key);
+      }
+      continue;
+    }
     TVxDbfExprParser P(&Table, poExtSyntax, TFilterOptions(), "", "");
     P.SetFilterExpr("STR(" + std::string(c.text) + ") = ' '", TFilterOptions(), "", poExtSyntax);
     Table.First();
