@@ -23,19 +23,20 @@ constexpr auto ComplementPairs = [] {
   return Pairs;
 }();
 
+// 10^0 to 10^19.
+constexpr auto Tens = [] {
+  std::array<uint64_t, 20> P{};
+  for (size_t i = 0; i < P.size(); ++i) P[i] = i == 0 ? 1 : P[i - 1] * 10;
+  return P;
+}();
+
 // The count of Units' digits (0 has one).
 int DigitCount(uint64_t Units) {
-  // 10^0 to 10^19.
-  static constexpr auto Powers = [] {
-    std::array<uint64_t, 20> P{};
-    for (size_t i = 0; i < P.size(); ++i) P[i] = i == 0 ? 1 : P[i - 1] * 10;
-    return P;
-  }();
   // Log, from the bits (1233 / 4096 is just below log10(2)), is the count
   // or one less; one more where Units reaches 10^Log.
   const uint64_t Odd = Units | 1;  // the same digits, and never 0
   const int Log = (std::bit_width(Odd) * 1233) >> 12;
-  return Log + (Odd >= Powers[Log] ? 1 : 0);
+  return Log + (Odd >= Tens[Log] ? 1 : 0);
 }
 
 // The length of the text of Units followed by Zeros zeros, the point
@@ -76,137 +77,128 @@ char* WriteUnits(char* End, uint64_t Units, int Zeros, int Decimals, const char*
   return p;
 }
 
-// A real's digits by the digit rule (DbfNumberText.h), without the zeros
-// it writes after them: Digits[0 .. Kept) are the first digits of the
-// text, Whole of them before the point (at least one); the text has the
-// Decimals asked for after the point, zeros past the digits kept.
-class TRealDigits {
- public:
-  TRealDigits(double Magnitude, int Decimals);
-
-  int Whole() const { return FWhole; }
-  int Kept() const { return FKept; }
-  const char* Digits() const { return FDigits; }  // the values 0 to 9
-  bool Zero() const { return FZero; }
-  // The length of the text.
-  size_t Length(int Decimals) const { return static_cast<size_t>(FWhole + (Decimals > 0 ? Decimals + 1 : 0)); }
-  // Writes the text (Length characters) in Pairs' characters of the digits
-  // (DigitPairs or ComplementPairs).
-  void Write(char* Out, int Decimals, const char* Pairs) const;
-
- private:
-  // The decimal at Index (past the whole part) is taken.
-  int Decimal(int Index);
-  void RoundUp();
-
-  // A double's whole part has at most 309 digits; the decimals the rule
-  // takes end at the 17th significant digit, which for the smallest
-  // double is the 341st decimal, or where all so far are 0.
-  static constexpr int Room = 720;
-  char FStore[Room + 1];
-  char* FDigits = FStore + 1;  // a carry past the first digit goes before it
-  int FTaken = 0;              // digits taken
-  int FWhole = 0;
-  int FKept = 0;
-  double FFraction = 0;
-  bool FZero = true;
+// A real's text by the digit rule (DbfNumberText.h): Units followed by
+// Zeros zeros, the point before the last Decimals digits (WriteUnits).
+struct TRealText {
+  uint64_t Units = 0;
+  int Zeros = 0;
 };
 
-TRealDigits::TRealDigits(double Magnitude, int Decimals) {
-  const double Whole = std::floor(Magnitude);
-  FFraction = Magnitude - Whole;
-  if (Whole < 0x1p48) {
-    // Below 2^48 the divisions give the whole part's exact digits.
-    const auto Units = static_cast<uint64_t>(Whole);
-    FWhole = DigitCount(Units);
-    uint64_t Rest = Units;
-    for (int i = FWhole; i-- > 0; Rest /= 10) FDigits[i] = static_cast<char>(Rest % 10);
-  } else {
-    char Reversed[320];
-    double Rest = Whole;
-    do {
-      double Part = 0;
-      const double Fraction = std::modf(Rest / 10 + 0.01, &Part);
-      Reversed[FWhole++] = static_cast<char>(Fraction * 10);
-      Rest = Part;
-    } while (Rest >= 1);
-    std::reverse_copy(Reversed, Reversed + FWhole, FDigits);
+// The rule from the digit at Taken on (Next gives it and each one after,
+// from the left), Units holding the digits before it: the digits kept up
+// to the place Wanted, at most 16 significant from First (the place of the
+// first that is not 0; -1 while none is known), then the rounding.
+template <typename TNext>
+TRealText KeepAndRound(uint64_t Units, int Taken, int Wanted, int First, TNext&& Next) {
+  TRealText Text;
+  while (First < 0 && Taken < Wanted) {
+    Units = Next(Taken++);
+    if (Units > 0) First = Taken - 1;
   }
-  FTaken = FWhole;
-  // The first significant digit; none in the places asked for: 0.
-  const int Wanted = FWhole + std::max(Decimals, 0);
-  int First = Whole >= 1 ? 0 : -1;
-  for (int i = FWhole; First < 0 && i <= Wanted; ++i) {
-    if (Decimal(i) != 0) First = i;
-    if (First < 0 && (FFraction == 0 || i + 17 >= Room)) return;
+  const int Kept = First < 0 ? Wanted : std::min(Wanted, First + 16);
+  for (; Taken < Kept; ++Taken) Units = Units * 10 + static_cast<uint64_t>(Next(Taken));
+  const int Following = Next(Taken++);
+  if (First < 0) {
+    if (Following == 0) return Text;
+    First = Kept;
   }
-  if (First < 0) return;
   const int Last = First + 16;  // the place of the 17th
-  bool Up = false;
-  if (Wanted < Last) {
-    FKept = Wanted;
-    const int Next = Decimal(Wanted);
-    Up = Next >= 5;
-    if (Next == 4) {
+  bool Up = Following >= 5;
+  if (Kept < Last) {
+    if (Following == 4) {
       // A carry from the 17th digit reaches it through nines only.
-      int i = Wanted + 1;
-      while (i < Last && Decimal(i) == 9) ++i;
-      Up = i == Last && Decimal(Last) >= 2;
+      while (Taken < Last && Next(Taken) == 9) ++Taken;
+      Up = Taken == Last && Next(Taken) >= 2;
     }
   } else {
-    FKept = Last;
-    Up = Decimal(Last) >= 5;
+    Text.Zeros = Wanted - Kept;
   }
-  if (Up) RoundUp();
-  FZero = !Up && First >= FKept;
+  Text.Units = Units + (Up ? 1 : 0);
+  return Text;
 }
 
-int TRealDigits::Decimal(int Index) {
-  if (Index < FWhole) return FDigits[Index];
-  while (FTaken <= Index) {
-    FFraction *= 10;
-    const int Digit = static_cast<int>(FFraction);
-    FFraction -= Digit;
-    FDigits[FTaken++] = static_cast<char>(Digit);
+// The decimals of a fraction, from the left: the fraction times 10, its
+// whole part the digit, again and again (each call gives the next one).
+struct TDecimals {
+  double Fraction;
+  int operator()(int) {
+    Fraction *= 10;
+    const int Digit = static_cast<int>(Fraction);
+    Fraction -= Digit;
+    return Digit;
   }
-  return FDigits[Index];
+};
+
+// A real whose whole part passes 2^48: its digits are taken from the right,
+// each quotient by 10 with 0.01 added, its fraction times 10 the digit.
+[[gnu::noinline]] TRealText BigRealText(double Magnitude, int Decimals) {
+  const double Whole = std::floor(Magnitude);
+  char Digits[320];  // a double's whole part has at most 309
+  int Count = 0;
+  double Rest = Whole;
+  do {
+    double Part = 0;
+    const double Tenth = std::modf(Rest / 10 + 0.01, &Part);
+    Digits[Count++] = static_cast<char>(Tenth * 10);
+    Rest = Part;
+  } while (Rest >= 1);
+  std::reverse(Digits, Digits + Count);
+  TDecimals Decimal{Magnitude - Whole};
+  return KeepAndRound(0, 0, Count + Decimals, 0,
+                      [&](int Place) { return Place < Count ? static_cast<int>(Digits[Place]) : Decimal(Place); });
 }
 
-void TRealDigits::RoundUp() {
-  int i = FKept - 1;
-  for (; i >= 0 && FDigits[i] == 9; --i) FDigits[i] = 0;
-  if (i >= 0) {
-    ++FDigits[i];
-    return;
+// Any other real.
+[[gnu::noinline]] TRealText OtherRealText(double Magnitude, int Decimals) {
+  if (!(Magnitude < 0x1p48)) return BigRealText(Magnitude, Decimals);
+  // Below 2^48 the divisions give the whole part's exact digits: its
+  // number.
+  const auto Whole = static_cast<uint64_t>(static_cast<int64_t>(Magnitude));
+  const int Count = DigitCount(Whole);
+  return KeepAndRound(Whole, Count, Count + Decimals, Whole > 0 ? 0 : -1,
+                      TDecimals{Magnitude - static_cast<double>(static_cast<int64_t>(Whole))});
+}
+
+// For Decimals below 15: the bound below which a number's whole part has
+// digits and decimals before its 16th digit (10^(15 - Decimals)), and
+// whose whole part's digits the divisions give exactly (2^48).
+constexpr auto UsualBound = [] {
+  std::array<double, 15> Bound{};
+  for (size_t i = 0; i < Bound.size(); ++i) Bound[i] = std::min(0x1p48, static_cast<double>(Tens[15 - i]));
+  return Bound;
+}();
+
+inline TRealText RealText(double Magnitude, int Decimals) {
+  // The usual number, a key's: 1 or more, whose decimals asked for end
+  // before its 16th digit. The digit after them rounds, unless it is a 4
+  // (which the digits up to the 17th decide).
+  if (Decimals < 15 && Magnitude >= 1 && Magnitude < UsualBound[static_cast<size_t>(Decimals)]) {
+    const auto Whole = static_cast<int64_t>(Magnitude);  // a signed conversion is one step
+    TDecimals Decimal{Magnitude - static_cast<double>(Whole)};
+    auto Units = static_cast<uint64_t>(Whole);
+    for (int i = 0; i < Decimals; ++i) Units = Units * 10 + static_cast<uint64_t>(Decimal(i));
+    const int Following = Decimal(Decimals);
+    if (Following != 4) return {Units + (Following >= 5 ? 1 : 0), 0};
   }
-  // 9.99 is 10.0: one more digit before the point.
-  *--FDigits = 1;
-  ++FWhole;
-  ++FKept;
+  return OtherRealText(Magnitude, Decimals);
 }
 
-void TRealDigits::Write(char* Out, int Decimals, const char* Pairs) const {
-  const char Zero = Pairs[1];
-  char* p = Out;
-  for (int i = 0; i < FWhole; ++i) *p++ = i < FKept ? Pairs[2 * FDigits[i] + 1] : Zero;
-  if (Decimals <= 0) return;
-  *p++ = '.';
-  for (int i = FWhole; i < FWhole + Decimals; ++i) *p++ = i < FKept ? Pairs[2 * FDigits[i] + 1] : Zero;
-}
-
-// The key form (DbfPutNumber) of a text of Length characters that Write
-// writes in Pairs: zeros before it, every character complemented for a
-// negative number, which needs the room of its sign.
-template <typename TWrite>
-void PutKey(size_t Length, bool Negative, char* Out, int Width, TWrite&& Write) {
-  if (Width <= 0 || Length + (Negative ? 1 : 0) > static_cast<size_t>(Width)) {
+// The key form (DbfPutNumber) of the text WriteUnits writes: zeros before
+// it, every character complemented for a negative number, which needs the
+// room of its sign.
+void PutUnitsKey(uint64_t Units, int Zeros, int Decimals, bool Negative, char* Out, int Width) {
+  if (Width <= 0 || UnitsLength(Units, Zeros, Decimals) + (Negative ? 1 : 0) > Width) {
     std::memset(Out, '*', static_cast<size_t>(std::max(Width, 0)));
     return;
   }
   const char* Pairs = Negative ? ComplementPairs.data() : DigitPairs;
-  const size_t Pad = static_cast<size_t>(Width) - Length;
-  std::memset(Out, Pairs[1], Pad);
-  Write(Out + Pad, Pairs);
+  const char* p = WriteUnits(Out + Width, Units, Zeros, Decimals, Pairs);
+  const auto Pad = static_cast<size_t>(p - Out);
+  if (Pad > 8) {
+    std::memset(Out, Pairs[1], Pad);
+  } else {
+    for (size_t i = 0; i < Pad; ++i) Out[i] = Pairs[1];  // a few: cheaper than the call
+  }
 }
 
 }  // namespace
@@ -230,10 +222,11 @@ TDbfNumberText::TDbfNumberText(double Value, int Decimals) {
     return;
   }
   Decimals = std::max(Decimals, 0);
-  const TRealDigits Digits(std::fabs(Value), Decimals);
-  Digits.Write(Room(Digits.Length(Decimals)), Decimals, DigitPairs);
+  const TRealText Real = RealText(std::fabs(Value), Decimals);
+  const size_t Length = static_cast<size_t>(UnitsLength(Real.Units, Real.Zeros, Decimals));
+  WriteUnits(Room(Length) + Length, Real.Units, Real.Zeros, Decimals, DigitPairs);
   // A number written as 0 has no sign.
-  FNegative = Value < 0 && !Digits.Zero();
+  FNegative = Value < 0 && Real.Units > 0;
 }
 
 TDbfNumberText::TDbfNumberText(int64_t Value, int Decimals) {
@@ -268,18 +261,14 @@ void DbfPutNumberKey(double Value, int Decimals, char* Out, int Width) {
     return;
   }
   Decimals = std::max(Decimals, 0);
-  const TRealDigits Digits(std::fabs(Value), Decimals);
-  PutKey(Digits.Length(Decimals), Value < 0 && !Digits.Zero(), Out, Width,
-         [&](char* At, const char* Pairs) { Digits.Write(At, Decimals, Pairs); });
+  const TRealText Real = RealText(std::fabs(Value), Decimals);
+  PutUnitsKey(Real.Units, Real.Zeros, Decimals, Value < 0 && Real.Units > 0, Out, Width);
 }
 
 void DbfPutNumberKey(int64_t Value, int Decimals, char* Out, int Width) {
   const uint64_t Magnitude = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
   Decimals = std::max(Decimals, 0);
-  const size_t Length = static_cast<size_t>(UnitsLength(Magnitude, Decimals, Decimals));
-  PutKey(Length, Value < 0, Out, Width, [&](char* At, const char* Pairs) {
-    WriteUnits(At + Length, Magnitude, Decimals, Decimals, Pairs);
-  });
+  PutUnitsKey(Magnitude, Decimals, Decimals, Value < 0, Out, Width);
 }
 
 }  // namespace vx
