@@ -267,6 +267,70 @@ TEST(DbfNumberTextRule, AFieldsOwnTextIsWrittenBackAsItStands) {
 }
 
 
+// Adds 1 to the last of the digits, carrying through nines; a carry past
+// the first makes one more digit.
+void AddOne(std::string& Digits) {
+  size_t i = Digits.size();
+  while (i > 0 && Digits[i - 1] == '9') Digits[--i] = '0';
+  if (i == 0) Digits.insert(Digits.begin(), '1');
+  else ++Digits[i - 1];
+}
+
+// The digit rule followed step by step, every digit kept in a text: the
+// measure of the writer's shorter ways.
+std::string RuleText(double Magnitude, int Decimals) {
+  std::string Digits;  // the whole part's, then the decimals
+  double Rest = std::floor(Magnitude), Fraction = Magnitude - Rest;
+  do {
+    double Part = 0;
+    const double Tenth = std::modf(Rest / 10 + 0.01, &Part);
+    Digits.insert(Digits.begin(), static_cast<char>('0' + static_cast<int>(Tenth * 10)));
+    Rest = Part;
+  } while (Rest >= 1);
+  size_t Whole = Digits.size();
+  for (int i = 0; i < Decimals + 400; ++i) {
+    Fraction *= 10;
+    const int Digit = static_cast<int>(Fraction);
+    Fraction -= Digit;
+    Digits += static_cast<char>('0' + Digit);
+  }
+  size_t Wanted = Whole + static_cast<size_t>(Decimals);
+  const size_t First = Digits.find_first_not_of('0');
+  std::string Kept = Digits.substr(0, Wanted);
+  if (First != std::string::npos && Wanted < First + 16) {
+    // The 17th, 2 or more, carries into the 16th; then the next digit rounds.
+    std::string Sixteen = Digits.substr(0, First + 16);
+    if (Digits[First + 16] >= '2') AddOne(Sixteen);
+    if (Sixteen.size() > First + 16) ++Whole, ++Wanted;
+    Kept = Sixteen.substr(0, Wanted);
+    if (Sixteen[Wanted] >= '5') AddOne(Kept);
+  } else if (First != std::string::npos) {
+    // The 16th and zeros after it; the 17th rounds.
+    Kept = Digits.substr(0, First + 16);
+    if (Digits[First + 16] >= '5') AddOne(Kept);
+    Kept.resize(Kept.size() + Wanted - (First + 16), '0');
+  }
+  const size_t Point = Kept.size() - static_cast<size_t>(Decimals);
+  std::string Text = Kept.substr(0, Point);
+  Text.erase(0, std::min(Text.find_first_not_of('0'), Text.size() - 1));
+  return Decimals > 0 ? Text + "." + Kept.substr(Point) : Text;
+}
+
+// Reals of every magnitude, halves and decimal texts held a hair off, with
+// every count of decimals: the writer's text is the rule's.
+TEST(DbfNumberTextRule, ARealIsWrittenByTheDigitRule) {
+  std::mt19937_64 Random(3);
+  std::vector<double> Reals = {0.435, 8.995, 2.675, 1.005, 864.5714999999999, 4928806945290.024, 0.0005, 9.5,
+                               99.995, 999999999999999.6, 4503599627370495.5, 1e300, 5e-324, 0x1p48, 0x1p48 - 0.5};
+  for (int i = 0; i < 5000; ++i) {
+    Reals.push_back(std::ldexp(static_cast<double>(Random() >> 11), static_cast<int>(Random() % 120) - 100));
+    Reals.push_back(static_cast<double>(Random() % 100000000000) / std::pow(10.0, static_cast<int>(Random() % 12)));
+  }
+  for (const double Real : Reals)
+    for (const int Decimals : {0, 1, 2, 3, 4, 6, 9, 14, 15, 17, 20})
+      ASSERT_EQ(TDbfNumberText(Real, Decimals).Magnitude(), RuleText(Real, Decimals)) << Real << " with " << Decimals;
+}
+
 // A number's key written straight from the number (DbfPutNumberKey, for
 // the keys of searches) is the key of its text (DbfPutNumber of
 // TDbfNumberText) in every width and with every count of decimals: reals
