@@ -55,14 +55,6 @@ int FieldExactDecimals(const TField* Field) {
   }
 }
 
-// A field's width and decimals: its definition's (the decimals of a
-// number field with decimals only).
-void FieldDigits(const TField* Field, int& Width, int& Decimals) {
-  const auto* def = static_cast<const TVxDbfFieldDef*>(Field->EngineData());
-  Width = def ? def->len : Field->Size();
-  Decimals = def && (Field->DataType() == ftFloat || Field->DataType() == ftCurrency) ? def->dec : 0;
-}
-
 // The decimals a numeric literal is written with ("1.50": 2); -1 for one
 // with an exponent.
 int LiteralExactDecimals(const std::string& Text) {
@@ -129,6 +121,73 @@ const char* const FunctionNames[] = {
 
 }  // namespace
 
+// --- Widths of numbers --------------------------------------------------------
+
+namespace {
+
+// A field's: its definition's (the decimals of a number field with
+// decimals only; a text or date field's width).
+TDbfNumberDigits FieldDigits(const TField* Field) {
+  const auto* Def = static_cast<const TVxDbfFieldDef*>(Field->EngineData());
+  const bool Decimals = Def && (Field->DataType() == ftFloat || Field->DataType() == ftCurrency);
+  return {Def ? Def->len : Field->Size(), Decimals ? Def->dec : 0};
+}
+
+// A function's own: YEAR 5, MONTH and DAY 3; none for the others.
+TDbfNumberDigits FunctionDigits(const std::string& Name) {
+  if (SameText(Name, "YEAR")) return {5, 0};
+  if (SameText(Name, "MONTH") || SameText(Name, "DAY")) return {3, 0};
+  return {};
+}
+
+// A literal's, from its text as written and its value.
+TDbfNumberDigits LiteralDigits(std::string_view Text, double Value) {
+  const size_t Mark = Text.find_first_of("Ee");
+  const std::string_view Mantissa = Text.substr(0, Mark);
+  int Exponent = 0;
+  if (Mark != std::string::npos) {
+    std::string_view Rest = Text.substr(Mark + 1);
+    if (!Rest.empty() && Rest[0] == '+') Rest.remove_prefix(1);
+    std::from_chars(Rest.data(), Rest.data() + Rest.size(), Exponent);
+    Exponent = std::clamp(Exponent, -DbfMaxWidth, DbfMaxWidth);
+  }
+  int Whole = 0, Fraction = 0;
+  bool Point = false, Leading = true;
+  for (const char c : Mantissa) {
+    if (c == '.') {
+      Point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (Point) {
+        ++Fraction;
+      } else if (c != '0' || !Leading) {
+        Leading = false;
+        ++Whole;
+      }
+    }
+  }
+  const int Decimals = std::clamp(Fraction - Exponent, 0, DbfMaxWidth);
+  if (!Text.empty() && Text[0] == '-') return DbfComputedDigits(Value, Decimals);
+  Whole = std::clamp(Whole + Exponent, 0, DbfMaxWidth);
+  const bool Integer = !Point && Mark == std::string::npos;
+  return {(Integer ? (Whole >= 10 ? Whole + 1 : 10) : std::max(10, Whole)) + (Decimals > 0 ? Decimals + 1 : 0),
+          Decimals};
+}
+
+}  // namespace
+
+int DbfComputedDecimals(TDbfExprOperator Operator, int Left, int Right) {
+  switch (Operator) {
+    case coMultiply: return std::min(Left + Right, DbfMaxWidth);
+    case coDivide: return 2;
+    default: return std::max(Left, Right);
+  }
+}
+
+TDbfNumberDigits DbfComputedDigits(double Value, int Decimals) {
+  const int Whole = Value > 9999999999.0 || Value < -999999999.0 ? 20 : 10;
+  return {Whole + (Decimals > 0 ? Decimals + 1 : 0), Decimals};
+}
+
 // --- Node builder -------------------------------------------------------------
 
 namespace {
@@ -159,7 +218,9 @@ TDBFExprNode* TVxDbfFilterExpr::NewNode(TExprNodeKind Kind, TDbfExprOperator Ope
     node->DataType = field->DataType();
     node->DataSize = field->Size();
     node->ExactDecimals = FieldExactDecimals(field);
-    FieldDigits(field, node->Width, node->Decimals);
+    const TDbfNumberDigits digits = FieldDigits(field);
+    node->Width = digits.Width;
+    node->Decimals = digits.Decimals;
   }
   FNodes.push_back(std::move(node));
   return FNodes.back().get();
@@ -661,12 +722,9 @@ TDBFExprNode* TVxDbfExprParser::NumberLiteral(const std::string& Text) {
     Node->Value = LiteralValue(Text, Read);
     Node->Number = VarIsOrdinal(Node->Value) ? static_cast<long double>(Node->Value.AsInt64())
                                              : static_cast<long double>(Node->Value.AsDouble());
-    // A sign makes it a computed number.
-    const TDbfNumberDigits Digits = DbfLiteralDigits(Text);
-    const TDbfNumberDigits Own =
-        Text[0] == '-' ? DbfComputedDigits(static_cast<double>(Node->Number), Digits.Decimals) : Digits;
-    Node->Width = Own.Width;
-    Node->Decimals = Own.Decimals;
+    const TDbfNumberDigits Digits = LiteralDigits(Text, static_cast<double>(Node->Number));
+    Node->Width = Digits.Width;
+    Node->Decimals = Digits.Decimals;
   }
   return Node;
 }
@@ -699,9 +757,7 @@ void TVxDbfExprParser::SetFunctionType(TDBFExprNode* Node) {
     Node->ScopeKind = skAgg;
   } else if (is("YEAR") || is("MONTH") || is("DAY") || is("HOUR") || is("MINUTE") || is("SECOND")) {
     Node->DataType = ftInteger;
-    // The DOS programs' widths: a year in 5, a month or a day in 3.
-    if (is("YEAR")) Node->Width = 5;
-    if (is("MONTH") || is("DAY")) Node->Width = 3;
+    Node->Width = FunctionDigits(name).Width;
   } else if ((is("IIF") || is("IF")) && Node->Args.size() >= 3) {
     // The type of its branches, where they agree (numbers of any kind are
     // numbers); a text else, as designed.
@@ -766,54 +822,6 @@ void TVxDbfExprParser::CombineScope(TDBFExprNode* Node, TDBFExprNode* Left, TDBF
   } else {
     Node->ScopeKind = skField;
   }
-}
-
-// --- Widths of numbers --------------------------------------------------------
-
-TDbfNumberDigits DbfLiteralDigits(std::string_view Text) {
-  const size_t Mark = Text.find_first_of("Ee");
-  const std::string_view Mantissa = Text.substr(0, Mark);
-  int Exponent = 0;
-  if (Mark != std::string::npos) {
-    std::string_view Rest = Text.substr(Mark + 1);
-    if (!Rest.empty() && Rest[0] == '+') Rest.remove_prefix(1);
-    std::from_chars(Rest.data(), Rest.data() + Rest.size(), Exponent);
-    Exponent = std::clamp(Exponent, -DbfMaxWidth, DbfMaxWidth);
-  }
-  int Whole = 0, Fraction = 0;
-  bool Point = false, Leading = true;
-  for (const char c : Mantissa) {
-    if (c == '.') {
-      Point = true;
-    } else if (c >= '0' && c <= '9') {
-      if (Point) {
-        ++Fraction;
-      } else if (c != '0' || !Leading) {
-        Leading = false;
-        ++Whole;
-      }
-    }
-  }
-  TDbfNumberDigits Digits;
-  Digits.Decimals = std::clamp(Fraction - Exponent, 0, DbfMaxWidth);
-  Whole = std::clamp(Whole + Exponent, 0, DbfMaxWidth);
-  const bool Integer = !Point && Mark == std::string::npos;
-  Digits.Width = (Integer ? std::max(10, Whole >= 10 ? Whole + 1 : 0) : std::max(10, Whole)) +
-                 (Digits.Decimals > 0 ? Digits.Decimals + 1 : 0);
-  return Digits;
-}
-
-int DbfComputedDecimals(TDbfExprOperator Operator, int Left, int Right) {
-  switch (Operator) {
-    case coMultiply: return std::min(Left + Right, DbfMaxWidth);
-    case coDivide: return 2;
-    default: return std::max(Left, Right);
-  }
-}
-
-TDbfNumberDigits DbfComputedDigits(double Value, int Decimals) {
-  const int Whole = Value > 9999999999.0 || Value < -999999999.0 ? 20 : 10;
-  return {Whole + (Decimals > 0 ? Decimals + 1 : 0), Decimals};
 }
 
 // --- LIKE ---------------------------------------------------------------------

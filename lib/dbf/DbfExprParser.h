@@ -31,9 +31,9 @@
 // text reads as (TDBFExprNode::ExactDecimals), so that AMT + NEG = 0.6
 // holds where the two fields hold 0.40 and 0.200; a number that becomes
 // text (a key, STR's) is the Double the DOS programs compute. Every number
-// carries the width and decimals the DOS programs give it (DbfNumberDigits
-// below): STR and STRZERO without a width write it in them, and so does a
-// number key.
+// carries the width and decimals the DOS programs give it (Widths of
+// numbers, below): STR and STRZERO without a width write it in them, and so
+// does a number key.
 //
 // Errors of the text are raised as EDatabaseError with fixed English texts
 // ("Filter expression incorrectly terminated" and the like),
@@ -49,7 +49,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "data/DbTypes.h"
@@ -108,11 +107,11 @@ struct TDBFExprNode {
   TFieldType DataType = ftUnknown;
   // Field: the field's size; otherwise 0.
   int DataSize = 0;
-  // The width and decimals the DOS programs give a number (DbfNumberDigits
-  // below), set as the text is parsed or, where the value decides (a
-  // computed number, the branch an IIF takes), as it is evaluated; a text
-  // or date field's its width, a date computed 8. 0 where no width is
-  // known: such a number is written as long as it is.
+  // The width and decimals the DOS programs give a number (Widths of
+  // numbers, below), set as the text is parsed or, where the value
+  // decides (a computed number, the branch an IIF takes), as it is
+  // evaluated; a text or date field's its width, a date computed 8. 0
+  // where no width is known: such a number is written as long as it is.
   int Width = 0;
   int Decimals = 0;
   // Function arguments, or the values of an IN list.
@@ -147,7 +146,8 @@ constexpr int DbfMaxExactDecimals = 18;
 // Every number carries the width and decimals the DOS programs give it
 // (TDBFExprNode::Width and Decimals): STR without a width and STRZERO write
 // it in them, and a new index takes its key size and decimals from the key
-// of a blank record. They are made by this rule, here only:
+// of a blank record. They are made by this rule, in one place (the widths
+// of numbers in DbfExprParser.cpp) for the parser and the evaluator:
 //   a field              its definition's
 //   YEAR; MONTH, DAY     5; 3
 //   IIF, IF              the branch taken's
@@ -169,8 +169,6 @@ struct TDbfNumberDigits {
   int Width = 0;
   int Decimals = 0;
 };
-// A literal's, from its text as written.
-TDbfNumberDigits DbfLiteralDigits(std::string_view Text);
 // The decimals of the result of Operator on numbers of those decimals.
 int DbfComputedDecimals(TDbfExprOperator Operator, int Left, int Right);
 // A computed number's, from its value and decimals.
