@@ -89,6 +89,11 @@ enum class TRuled {
   // STRZERO of a negative number keeps the minus where STR put it
   // (00000-81, where the DOS programs write -0000081).
   StrZeroMinus,
+  // FindKey gives a value the type of the key's field, as the class
+  // library's FindKey does (12 sought through a text field is the text
+  // 12); the DOS programs' SEEK writes it as a number key, which no text
+  // key equals. Only a number field writes a value as their SEEK does.
+  FindKeyTakesTheFieldsType,
 };
 
 // Whether Text has a sign before a field name or a parenthesis.
@@ -372,23 +377,36 @@ TEST_F(NumbersFixture, SeeksFindWhatTheDosProgramsFind) {
         EXPECT_EQ(VarToStr(Value), Shown) << Sought << "the value";
       }
     }
-    // By the key text.
+    // By the key text: a text as it is; a number or a date in the key
+    // the index writes for it, or, through a key of another type, in its
+    // own key (a number's in its width).
+    const bool OwnType = KeyType(Parser(Field)->Root()) == Type;
+    auto SeekText = [&](const std::string& Key) {
+      const bool Partial = static_cast<int>(Key.size()) < File->Size;
+      return DosSeek(*File, Key, static_cast<uint32_t>(Index->SeekKey(Key, Partial, false, 0)),
+                     static_cast<uint32_t>(Index->SeekKey(Key, Partial, true, 0)));
+    };
     std::string Key = Type == 'C' ? VarToStr(Value) : "";
-    if (Type != 'C') Parser(Field)->KeyStringFromValues(Field, Value, Key, ' ');
-    const bool Partial = static_cast<int>(Key.size()) < File->Size;
-    const auto ByKey = DosSeek(*File, Key, static_cast<uint32_t>(Index->SeekKey(Key, Partial, false, 0)),
-                               static_cast<uint32_t>(Index->SeekKey(Key, Partial, true, 0)));
+    if (Type != 'C' && OwnType) Parser(Field)->KeyStringFromValues(Field, Value, Key, ' ');
+    if (Type != 'C' && !OwnType) Key = Parser(VarToStr(Value))->KeyString();
+    const auto ByKey = SeekText(Key);
     EXPECT_EQ(ByKey.first, Exact) << Sought << "SEEK of the key [" << Key << "]";
     EXPECT_EQ(ByKey.second, Soft) << Sought << "soft SEEK of the key [" << Key << "]";
     if (Type == 'C') continue;
-    // By FindKey of the value.
+    // By FindKey of the value; TRuled::FindKeyTakesTheFieldsType: through
+    // a key of another type as the field's value (a text's search).
+    auto Expected = std::pair{Exact, Soft};
+    if (!OwnType) {
+      Parser(Field)->KeyStringFromValues(Field, Value, Key, ' ');
+      Expected = SeekText(Key);
+    }
     Table.First();
     const bool Found = Table.FindKey(Value);
     const auto ByValue =
         DosSeek(*File, Key, Found ? static_cast<uint32_t>(Table.RecNo()) : 0,
                 static_cast<uint32_t>(Index->FindKeyFields(Field, Value, true, false)));
-    EXPECT_EQ(ByValue.first, Exact) << Sought << "FindKey";
-    EXPECT_EQ(ByValue.second, Soft) << Sought << "FindKeyFields, soft";
+    EXPECT_EQ(ByValue.first, Expected.first) << Sought << "FindKey";
+    EXPECT_EQ(ByValue.second, Expected.second) << Sought << "FindKeyFields, soft";
   }
 }
 
