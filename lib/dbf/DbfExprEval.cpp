@@ -92,9 +92,10 @@ double DecimalNumber(double X, int Decimals) {
 // integer takes it as a double first); other values by the variant
 // arithmetic (dates, texts, currency), and so a zero divisor, which raises.
 Variant NumberArithmetic(TDbfExprOperator Op, const Variant& L, const Variant& R) {
-  const bool IntL = VarIsOrdinal(L) && L.Type() != varBoolean, IntR = VarIsOrdinal(R) && R.Type() != varBoolean;
-  const bool RealL = L.Type() == varDouble || L.Type() == varSingle, RealR = R.Type() == varDouble || R.Type() == varSingle;
-  if ((IntL || RealL) && (IntR || RealR)) {
+  auto Integer = [](const Variant& V) { return VarIsOrdinal(V) && V.Type() != varBoolean; };
+  auto Real = [](const Variant& V) { return V.Type() == varDouble || V.Type() == varSingle; };
+  const bool IntL = Integer(L), IntR = Integer(R);
+  if ((IntL || Real(L)) && (IntR || Real(R))) {
     if (IntL && IntR && Op != coDivide) {
       const int64_t A = L.AsInt64(), B = R.AsInt64();
       int64_t Result = 0;

@@ -17,8 +17,10 @@
 // day numbers are Julian day numbers (DbfDayZero): D2 - BORN is D2's day
 // number, BORN + 1 is day 1, a day without a year (YEAR 0, DTOS 00000000),
 // BORN - 1 a day before day 0, which has no date at all (DTOS blank), and
-// a result of day 0 is the empty date again. Beside such a day the empty
-// date compares as day 0 (BORN - 1 < BORN < BORN + 1). A number
+// a result of day 0 is the empty date again; a date plus or minus a number
+// is a date, moved by the number's whole days (BORN - 9.2 is BORN - 9).
+// Beside such a day the empty date compares as day 0 (BORN - 1 < BORN <
+// BORN + 1). A number
 // written as a literal is a number wherever it stands (QTY = 1 + 2 is QTY
 // 3): the number an N field holding its text reads as, compared with other
 // numbers exactly as that field is; beside a text it is its text as

@@ -262,11 +262,12 @@ bool DosReading(const std::string& Text, double& Value) {
 // double: 9245800942632.7000 is 9245800942632.701171875, where Val gives
 // the nearest double, 9245800942632.69921875); Val decides every other
 // form.
-TEST(DbfFieldCodec, NumberSlotsReadAsValReadsThem) {
-  std::vector<std::string> Texts = {"9245800942632.7000", "0", "-0", "+7", "-7", "12", "00012", "999999999", "123456789012345678",
+TEST(DbfFieldCodec, NumberSlotsReadAsTheDosProgramsReadThem) {
+  std::vector<std::string> Texts = {"0", "-0", "+7", "-7", "12", "00012", "999999999", "123456789012345678",
                                     "1234567890123456789", "12345678901234567890", "0.1", "-0.1", ".5", "5.", "-.25",
                                     "3.14159265358979323", "0.30000000000000004", "1.5e3", "1,5", "1 2", "--1", "-",
-                                    ".", "12 ", "0x10", "$1F", "9007199254740993", "-922337203685477580.8"};
+                                    ".", "12 ", "0x10", "$1F", "9007199254740993", "-922337203685477580.8",
+                                    "9245800942632.7000"};
   // Reals whose nearest double is hard to hit: many digits, halfway cases.
   uint64_t Seed = 7;
   for (int i = 0; i < 3000; ++i) {

@@ -3,16 +3,18 @@
 // STR text, every index key's size, decimals, type, stored bytes and walk,
 // and every SEEK, byte for byte. A line that meets a difference the design
 // keeps on purpose is checked against the design's answer instead, and the
-// difference is named (TRuled below); a failure names the file and line.
+// difference is named (the ruled differences below); a failure names the
+// file and line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "NtxTestSupport.h"
@@ -78,23 +80,20 @@ std::string Where(const char* File, const TLine& Line) {
 
 // --- The ruled differences ------------------------------------------------------------
 
-// Where the design keeps another answer than the DOS programs', on purpose.
-enum class TRuled {
-  None,
-  // A sign before a field or a group (-N31, -(N82)) is refused: a sign
-  // belongs to a number literal only.
-  SignBeforeOperand,
-  // STRZERO with three arguments is Empty.
-  StrZeroThreeArguments,
-  // STRZERO of a negative number keeps the minus where STR put it
-  // (00000-81, where the DOS programs write -0000081).
-  StrZeroMinus,
-  // FindKey gives a value the type of the key's field, as the class
-  // library's FindKey does (12 sought through a text field is the text
-  // 12); the DOS programs' SEEK writes it as a number key, which no text
-  // key equals. Only a number field writes a value as their SEEK does.
-  FindKeyTakesTheFieldsType,
-};
+// Where the design keeps another answer than the DOS programs', on purpose:
+// a line that meets one of these is checked against the design's answer,
+// and a failure names it.
+constexpr const char* SignBeforeOperand =
+    "(ruled: a sign before a field or a group is refused, a sign belongs to a number literal only) ";
+constexpr const char* StrZeroThreeArguments = "(ruled: STRZERO with three arguments is Empty) ";
+constexpr const char* StrZeroMinus =
+    "(ruled: STRZERO of a negative number keeps the minus where STR put it, 00000-81 for -0000081) ";
+// FindKey gives a value the type of the key's field, as the class
+// library's FindKey does; the DOS programs' SEEK writes it as a key of its
+// own type, which no key of another type equals. Only a number field
+// writes a value as their SEEK does.
+constexpr const char* FindKeyTakesTheFieldsType =
+    "(ruled: FindKey gives a value the type of the key's field, 12 sought through a text field is the text 12) ";
 
 // Whether Text has a sign before a field name or a parenthesis.
 bool HasSignBeforeOperand(const std::string& Text) {
@@ -176,8 +175,7 @@ TEST_F(NumbersFixture, StrWritesWhatTheDosProgramsWrite) {
     const std::string Strs[] = {"STR(" + X + ")", "STR(" + X + ", " + W + ")", "STR(" + X + ", " + W + ", " + D + ")"};
     const std::string Context = Where("str-answers.txt", Line) + " on record " + Line.Columns[1] + ": ";
     if (HasSignBeforeOperand(X)) {
-      // TRuled::SignBeforeOperand.
-      EXPECT_THROW(Parser(X), EDatabaseError) << Context << X;
+      EXPECT_THROW(Parser(X), EDatabaseError) << Context << SignBeforeOperand << X;
       continue;
     }
     auto Text = [&](const std::string& Call) {
@@ -189,9 +187,8 @@ TEST_F(NumbersFixture, StrWritesWhatTheDosProgramsWrite) {
       }
     };
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Text(Strs[i]), Bracketed(Line.Columns[5 + i])) << Context << Strs[i];
-    // TRuled::StrZeroThreeArguments.
     const std::string StrZero = "STRZERO(" + X + ", " + W + ", " + D + ")";
-    EXPECT_EQ(Text(StrZero), "Empty") << Context << StrZero;
+    EXPECT_EQ(Text(StrZero), "Empty") << Context << StrZeroThreeArguments << StrZero;
   }
 }
 
@@ -269,8 +266,7 @@ TEST_F(NumbersFixture, KeysAreTheKeysTheDosProgramsStore) {
   for (const TKeyAnswer& A : Answers) {
     const std::string Context = Where("keys-answers.txt", A.Head) + A.Expression + ": ";
     if (HasSignBeforeOperand(A.Expression)) {
-      // TRuled::SignBeforeOperand.
-      EXPECT_THROW(Build(A.Expression), EDatabaseError) << Context;
+      EXPECT_THROW(Build(A.Expression), EDatabaseError) << Context << SignBeforeOperand;
       continue;
     }
     std::unique_ptr<TVxDbfExprParser> Key;
@@ -278,8 +274,8 @@ TEST_F(NumbersFixture, KeysAreTheKeysTheDosProgramsStore) {
     try {
       Key = Parser(A.Expression);
       if (Calls(Key->Root(), "STRZERO", 3)) {
-        // TRuled::StrZeroThreeArguments: Empty makes no key.
-        EXPECT_THROW(Build(A.Expression), Exception) << Context;
+        // Empty makes no key.
+        EXPECT_THROW(Build(A.Expression), Exception) << Context << StrZeroThreeArguments;
         continue;
       }
       Index = Build(A.Expression);
@@ -288,12 +284,14 @@ TEST_F(NumbersFixture, KeysAreTheKeysTheDosProgramsStore) {
       continue;
     }
     EXPECT_EQ(KeyType(Key->Root()), A.Type) << Context << "the key's type";
-    // The keys expected; TRuled::StrZeroMinus moves a minus, and the walk
-    // is then the order of the keys so written (equal keys by record).
+    // The keys expected; a STRZERO's minus moves, and the walk is then the
+    // order of the keys so written (equal keys by record).
     std::map<uint32_t, std::string> Expected = A.Keys;
     std::vector<uint32_t> Walk = A.Walk;
+    const char* Ruled = "";
     if (Calls(Key->Root(), "STRZERO", 1) || Calls(Key->Root(), "STRZERO", 2)) {
-      for (auto& [RecNo, Key] : Expected) Key = StrZeroAsDesigned(Key);
+      Ruled = StrZeroMinus;
+      for (auto& [RecNo, Text] : Expected) Text = StrZeroAsDesigned(Text);
       std::sort(Walk.begin(), Walk.end(),
                 [&](uint32_t L, uint32_t R) { return std::tie(Expected[L], L) < std::tie(Expected[R], R); });
     }
@@ -303,9 +301,9 @@ TEST_F(NumbersFixture, KeysAreTheKeysTheDosProgramsStore) {
     std::vector<uint32_t> Order;
     for (const TNtxEntry& E : File.Entries) {
       Order.push_back(E.RecNo);
-      EXPECT_EQ(E.Key, Expected[E.RecNo]) << Context << "the key of record " << E.RecNo;
+      EXPECT_EQ(E.Key, Expected[E.RecNo]) << Context << Ruled << "the key of record " << E.RecNo;
     }
-    EXPECT_EQ(Order, Walk) << Context << "the walk";
+    EXPECT_EQ(Order, Walk) << Context << Ruled << "the walk";
   }
 }
 
@@ -393,10 +391,12 @@ TEST_F(NumbersFixture, SeeksFindWhatTheDosProgramsFind) {
     EXPECT_EQ(ByKey.first, Exact) << Sought << "SEEK of the key [" << Key << "]";
     EXPECT_EQ(ByKey.second, Soft) << Sought << "soft SEEK of the key [" << Key << "]";
     if (Type == 'C') continue;
-    // By FindKey of the value; TRuled::FindKeyTakesTheFieldsType: through
-    // a key of another type as the field's value (a text's search).
+    // By FindKey of the value: through a key of another type as the
+    // field's value.
     auto Expected = std::pair{Exact, Soft};
+    const char* Ruled = "";
     if (!OwnType) {
+      Ruled = FindKeyTakesTheFieldsType;
       Parser(Field)->KeyStringFromValues(Field, Value, Key, ' ');
       Expected = SeekText(Key);
     }
@@ -405,8 +405,8 @@ TEST_F(NumbersFixture, SeeksFindWhatTheDosProgramsFind) {
     const auto ByValue =
         DosSeek(*File, Key, Found ? static_cast<uint32_t>(Table.RecNo()) : 0,
                 static_cast<uint32_t>(Index->FindKeyFields(Field, Value, true, false)));
-    EXPECT_EQ(ByValue.first, Expected.first) << Sought << "FindKey";
-    EXPECT_EQ(ByValue.second, Expected.second) << Sought << "FindKeyFields, soft";
+    EXPECT_EQ(ByValue.first, Expected.first) << Sought << Ruled << "FindKey";
+    EXPECT_EQ(ByValue.second, Expected.second) << Sought << Ruled << "FindKeyFields, soft";
   }
 }
 
