@@ -93,7 +93,12 @@ constexpr const char* StrZeroMinus =
 // own type, which no key of another type equals. Only a number field
 // writes a value as their SEEK does.
 constexpr const char* FindKeyTakesTheFieldsType =
-    "(ruled: FindKey gives a value the type of the key's field, 12 sought through a text field is the text 12) ";
+    "(ruled: FindKey gives a value the type and width of the key's field: 12 sought through a text field is the "
+    "text 12, '    3' through a number field the number 3, a text longer than a text field is cut to it) ";
+// The DOS programs' SEEK of a text shorter than the key finds the keys that
+// begin with it; the design's FindKey with every field given is exact.
+constexpr const char* ExactLookupIsExact =
+    "(ruled: FindKey with every key field given is an exact lookup, the text padded to the field's width) ";
 
 // Whether Text has a sign before a field name or a parenthesis.
 bool HasSignBeforeOperand(const std::string& Text) {
@@ -390,21 +395,44 @@ TEST_F(NumbersFixture, SeeksFindWhatTheDosProgramsFind) {
     const auto ByKey = SeekText(Key);
     EXPECT_EQ(ByKey.first, Exact) << Sought << "SEEK of the key [" << Key << "]";
     EXPECT_EQ(ByKey.second, Soft) << Sought << "soft SEEK of the key [" << Key << "]";
-    if (Type == 'C') continue;
-    // By FindKey of the value: through a key of another type as the
-    // field's value.
-    auto Expected = std::pair{Exact, Soft};
+    // By FindKey of the value, as the class library's FindKey takes it:
+    // the value of the key's first field, a prefix search where the key
+    // has more fields. Where the design answers otherwise than SEEK, the
+    // answer is the design's key sought: the value of the field's type and
+    // width, exact where every field has a value.
+    const std::string Names = Parser(Field)->KeyFieldNames();
+    const TField* First = Table.FieldByName(Names.substr(0, Names.find(';')));
+    const char FieldType = First->DataType() == ftString ? 'C' : First->DataType() == ftDate ? 'D' : 'N';
+    const bool OneField = std::count(Names.begin(), Names.end(), ';') == 1;  // each name ends in ';'
+    const Variant Values = OneField ? Value : VarArrayOf({Value});
     const char* Ruled = "";
-    if (!OwnType) {
+    if (FieldType != Type)
       Ruled = FindKeyTakesTheFieldsType;
-      Parser(Field)->KeyStringFromValues(Field, Value, Key, ' ');
-      Expected = SeekText(Key);
+    else if (Type == 'C' && static_cast<int>(Shown.size()) > First->Size())
+      Ruled = FindKeyTakesTheFieldsType;
+    else if (Type == 'C' && OneField && static_cast<int>(Shown.size()) < File->Size)
+      Ruled = ExactLookupIsExact;
+    auto Expected = std::pair{Exact, Soft};
+    // A refusal, by what it names (the message goes on to name the table).
+    auto Raised = [](const Exception& E) {
+      const std::string Message = E.Message();
+      return std::pair<std::string, std::string>{"raises " + Message.substr(0, Message.find(" in expression")), ""};
+    };
+    if (*Ruled != 0) try {
+        Parser(Field)->KeyPrefixFromValues(Names, Values, Key);
+        Expected = SeekText(Key);
+      } catch (const Exception& E) {
+        Expected = Raised(E);
+      }
+    std::pair<std::string, std::string> ByValue;
+    try {
+      Table.First();
+      const bool Found = Table.FindKey(Value);
+      ByValue = DosSeek(*File, Key, Found ? static_cast<uint32_t>(Table.RecNo()) : 0,
+                        static_cast<uint32_t>(Index->FindKeyFields(Names, Values, true, false)));
+    } catch (const Exception& E) {
+      ByValue = Raised(E);
     }
-    Table.First();
-    const bool Found = Table.FindKey(Value);
-    const auto ByValue =
-        DosSeek(*File, Key, Found ? static_cast<uint32_t>(Table.RecNo()) : 0,
-                static_cast<uint32_t>(Index->FindKeyFields(Field, Value, true, false)));
     EXPECT_EQ(ByValue.first, Expected.first) << Sought << Ruled << "FindKey";
     EXPECT_EQ(ByValue.second, Expected.second) << Sought << Ruled << "FindKeyFields, soft";
   }
