@@ -62,13 +62,13 @@ class TCommitting {
   std::string FMark;
 };
 
-// Whether the writer of a mark of this machine has ended (Pid from the mark).
-bool WriterEnded(pid_t Pid, const std::string& Mark) {
-  if (Pid == ::getpid()) {
-    std::lock_guard Guard(CommittingLock());
-    return !Committing().contains(Mark);
-  }
-  return !WriterRuns(Pid);
+// Whether the writer of a mark of this machine has ended (Writer from the
+// mark).
+bool WriterEnded(const TWriter& Writer, const std::string& Mark) {
+  if (!WriterRuns(Writer)) return true;
+  if (Writer.Pid != ::getpid()) return false;
+  std::lock_guard Guard(CommittingLock());
+  return !Committing().contains(Mark);
 }
 
 // --- Files and folders ---------------------------------------------------------------
@@ -265,16 +265,16 @@ bool IsFilePath(const std::string& Path) {
   return !Name.empty() && Name != "." && Name != "..";
 }
 
-// Whether Derived is Target's name followed by Prefix and a mark of the
-// writer Pid.
-bool WritersNameOf(const std::string& Derived, const std::string& Target, std::string_view Prefix, pid_t Pid) {
-  return Derived.starts_with(Target) && WriterOfName(std::string_view(Derived).substr(Target.size()), Prefix) == Pid;
+// Whether Derived is Target's name followed by Prefix and a mark of Writer.
+bool WritersNameOf(const std::string& Derived, const std::string& Target, std::string_view Prefix,
+                   const TWriter& Writer) {
+  return Derived.starts_with(Target) && WriterOfName(std::string_view(Derived).substr(Target.size()), Prefix) == Writer;
 }
 
 bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record) {
-  const pid_t Writer = WriterOfMark(Mark);
+  const TWriter Writer = WriterOfMark(Mark);
   std::vector<std::string_view> Lines;
-  if (Writer == 0 || !SplitLines(Text, Lines) || Lines.size() < 3 || Lines.front() != RecordTitle ||
+  if (!Writer || !SplitLines(Text, Lines) || Lines.size() < 3 || Lines.front() != RecordTitle ||
       Lines.back() != "end")
     return false;
   std::size_t i = 1;
@@ -439,9 +439,9 @@ std::vector<std::pair<std::string, std::string>> DeadWritersNames(const std::str
                                                                    std::string_view Prefix) {
   std::vector<std::pair<std::string, std::string>> Found;
   for (const std::string& Name : Names) {
-    const pid_t Writer = WriterOfName(Name, Prefix);
+    const TWriter Writer = WriterOfName(Name, Prefix);
     const std::string Mark = Name.substr(std::min(Name.size(), Prefix.size()));
-    if (Writer != 0 && WriterEnded(Writer, Mark)) Found.emplace_back(JoinDiskPath(DiskFolder, Name), Mark);
+    if (Writer && WriterEnded(Writer, Mark)) Found.emplace_back(JoinDiskPath(DiskFolder, Name), Mark);
   }
   return Found;
 }
@@ -618,18 +618,18 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
   }
   // Kept files of ended writers whose sets here are over: they go when
   // their name holds a file.
-  std::set<pid_t> Open;
+  std::set<TWriter> Open;
   std::vector<std::string> Now;
   if (Records.empty() && References.empty()) Now = std::move(Names);
   else ListFolder(DiskFolder, Now);
   for (const std::string& Name : Now)
     for (const std::string_view Prefix : {SetRecordMark, SetReferenceMark})
-      if (const pid_t Writer = WriterOfName(Name, Prefix)) Open.insert(Writer);
+      if (TWriter Writer = WriterOfName(Name, Prefix)) Open.insert(std::move(Writer));
   for (const std::string& Name : Now) {
     const std::size_t At = Name.rfind(KeptMark);
     if (At == std::string::npos || At == 0) continue;
-    const pid_t Writer = WriterOfName(std::string_view(Name).substr(At), KeptMark);
-    if (Writer == 0 || Writer == ::getpid() || Open.contains(Writer) || WriterRuns(Writer)) continue;
+    const TWriter Writer = WriterOfName(std::string_view(Name).substr(At), KeptMark);
+    if (!Writer || Open.contains(Writer) || WriterRuns(Writer)) continue;
     struct stat St;
     if (::lstat(JoinDiskPath(DiskFolder, Name.substr(0, At)).c_str(), &St) == 0)
       RemoveName(JoinDiskPath(DiskFolder, Name));

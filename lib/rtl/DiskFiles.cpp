@@ -125,8 +125,8 @@ void RemoveDeadTemporaries(const std::string& DiskPath, const std::vector<std::s
   const std::string folder = FolderOfDiskPath(DiskPath);
   const std::string prefix = NameOfDiskPath(DiskPath) + std::string(TemporaryMark);
   for (const std::string& name : Names) {
-    const pid_t writer = WriterOfName(name, prefix, true);
-    if (writer == 0 || WriterRuns(writer)) continue;
+    const TWriter writer = WriterOfName(name, prefix, true);
+    if (!writer || WriterRuns(writer)) continue;
     const std::string path = JoinDiskPath(folder, name);
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());

@@ -1,5 +1,7 @@
 #include "rtl/WriterMarks.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,70 +9,148 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 namespace vx {
 
 namespace {
 
-// Eight hex digits of the host name's FNV-1a hash.
+// Eight hex digits of the FNV-1a hash of a text.
+std::string HashMark(std::string_view Text) {
+  uint32_t Hash = 2166136261u;
+  for (const char C : Text) Hash = (Hash ^ static_cast<unsigned char>(C)) * 16777619u;
+  char Mark[9];
+  std::snprintf(Mark, sizeof Mark, "%08x", Hash);
+  return Mark;
+}
+
+// Reads a small file of the system whole; false when it cannot.
+bool ReadSmall(const std::string& Path, std::string& Text) {
+  const int Handle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Handle < 0) return false;
+  char Buffer[1024];
+  ssize_t Got;
+  while ((Got = ::read(Handle, Buffer, sizeof Buffer)) < 0 && errno == EINTR) {
+  }
+  ::close(Handle);
+  if (Got <= 0) return false;
+  Text.assign(Buffer, static_cast<std::size_t>(Got));
+  return true;
+}
+
 const std::string& MachineMark() {
   static const std::string Mark = [] {
     char Host[256] = {};
     ::gethostname(Host, sizeof Host - 1);
-    uint32_t Hash = 2166136261u;
-    for (const char* p = Host; *p; ++p) Hash = (Hash ^ static_cast<unsigned char>(*p)) * 16777619u;
-    char Text[9];
-    std::snprintf(Text, sizeof Text, "%08x", Hash);
-    return std::string(Text);
+    return HashMark(Host);
   }();
   return Mark;
 }
 
-bool Digits(std::string_view Text) {
-  return !Text.empty() && Text.size() <= 10 && Text.find_first_not_of("0123456789") == std::string_view::npos;
+// The boot's mark; empty where the system does not tell the boot.
+const std::string& BootMark() {
+  static const std::string Mark = [] {
+    std::string Id;
+    return ReadSmall("/proc/sys/kernel/random/boot_id", Id) ? HashMark(Id) : std::string();
+  }();
+  return Mark;
+}
+
+// What a process's (or thread's) stat file tells: its state, and when it
+// started in this boot. Both follow the command's name, in brackets that
+// the name may itself hold: after the last ")".
+struct TProcessStat {
+  char State = 0;
+  std::string Start;
+};
+
+bool ReadProcessStat(const std::string& Path, TProcessStat& Stat) {
+  std::string Line;
+  if (!ReadSmall(Path, Line)) return false;
+  const std::size_t Close = Line.rfind(')');
+  if (Close == std::string::npos || Close + 2 >= Line.size()) return false;
+  Stat.State = Line[Close + 2];
+  // The start is the 22nd field, the state the 3rd.
+  std::size_t At = Close + 2;
+  for (int Field = 3; Field < 22 && At != std::string::npos; ++Field) At = Line.find(' ', At + 1);
+  if (At == std::string::npos) return false;
+  Stat.Start = Line.substr(At + 1, Line.find_first_of(" \n", At + 1) - At - 1);
+  return true;
+}
+
+bool Digits(std::string_view Text, std::size_t Most) {
+  return !Text.empty() && Text.size() <= Most && Text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool IsStarted(std::string_view Text) {
+  const std::string_view Boot = Text.substr(0, 8);
+  return Text.size() > 9 && Text[8] == '-' && Boot.find_first_not_of("0123456789abcdef") == std::string_view::npos &&
+         Digits(Text.substr(9), 20);
+}
+
+// Whether any thread of the process runs (its main thread a zombie): its
+// tasks as /proc lists them; where they cannot be read, it may.
+bool AnyThreadRuns(const std::string& Process) {
+  DIR* Tasks = ::opendir((Process + "/task").c_str());
+  if (!Tasks) return true;
+  bool Runs = false;
+  while (const dirent* Task = ::readdir(Tasks)) {
+    TProcessStat Stat;
+    if (Digits(Task->d_name, 10) && ReadProcessStat(Process + "/task/" + Task->d_name + "/stat", Stat) &&
+        Stat.State != 'Z' && Stat.State != 'X') {
+      Runs = true;
+      break;
+    }
+  }
+  ::closedir(Tasks);
+  return Runs;
 }
 
 }  // namespace
 
 std::string NewWriterMark() {
   static std::atomic<unsigned> Counter{0};
-  return std::to_string(::getpid()) + "-" + std::to_string(Counter++) + "." + MachineMark();
+  std::string Mark = std::to_string(::getpid()) + "-" + std::to_string(Counter++) + "." + MachineMark();
+  TProcessStat Self;
+  if (!BootMark().empty() && ReadProcessStat("/proc/self/stat", Self) && Digits(Self.Start, 20))
+    Mark += "." + BootMark() + "-" + Self.Start;
+  return Mark;
 }
 
-pid_t WriterOfMark(std::string_view Mark, bool OldForm) {
+TWriter WriterOfMark(std::string_view Mark, bool OldForm) {
+  std::string_view Started;
   if (const std::size_t Point = Mark.find('.'); Point != std::string_view::npos) {
-    if (Mark.substr(Point + 1) != MachineMark()) return 0;
+    std::string_view Machine = Mark.substr(Point + 1);
+    if (const std::size_t Next = Machine.find('.'); Next != std::string_view::npos) {
+      Started = Machine.substr(Next + 1);
+      Machine = Machine.substr(0, Next);
+      if (!IsStarted(Started)) return {};
+    }
+    if (Machine != MachineMark()) return {};
     Mark = Mark.substr(0, Point);
   } else if (!OldForm) {
-    return 0;
+    return {};
   }
   const std::size_t Dash = Mark.find('-');
-  if (Dash == std::string_view::npos || !Digits(Mark.substr(0, Dash)) || !Digits(Mark.substr(Dash + 1))) return 0;
+  if (Dash == std::string_view::npos || !Digits(Mark.substr(0, Dash), 10) || !Digits(Mark.substr(Dash + 1), 10))
+    return {};
   const long long Pid = std::stoll(std::string(Mark.substr(0, Dash)));
-  return Pid > 0 && Pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(Pid) : 0;
+  if (Pid <= 0 || Pid > std::numeric_limits<pid_t>::max()) return {};
+  return {static_cast<pid_t>(Pid), std::string(Started)};
 }
 
-pid_t WriterOfName(std::string_view Name, std::string_view Prefix, bool OldForm) {
-  return Name.starts_with(Prefix) ? WriterOfMark(Name.substr(Prefix.size()), OldForm) : 0;
+TWriter WriterOfName(std::string_view Name, std::string_view Prefix, bool OldForm) {
+  return Name.starts_with(Prefix) ? WriterOfMark(Name.substr(Prefix.size()), OldForm) : TWriter{};
 }
 
-bool WriterRuns(pid_t Pid) {
+bool WriterRuns(const TWriter& Writer) {
   // A process that runs, whoever's it is (EPERM), may still be writing.
-  if (::kill(Pid, 0) != 0 && errno == ESRCH) return false;
-  // The state follows the command's name, in brackets that the name may
-  // itself hold: after the last ")".
-  char Path[32];
-  std::snprintf(Path, sizeof Path, "/proc/%ld/stat", static_cast<long>(Pid));
-  FILE* Stat = std::fopen(Path, "re");
-  if (!Stat) return true;
-  char Line[512];
-  const bool Read = std::fgets(Line, sizeof Line, Stat) != nullptr;
-  std::fclose(Stat);
-  const char* Close = Read ? std::strrchr(Line, ')') : nullptr;
-  if (!Close || Close[1] != ' ') return true;
-  return Close[2] != 'Z' && Close[2] != 'X';
+  if (::kill(Writer.Pid, 0) != 0 && errno == ESRCH) return false;
+  const std::string Process = "/proc/" + std::to_string(Writer.Pid);
+  TProcessStat Stat;
+  if (!ReadProcessStat(Process + "/stat", Stat)) return true;
+  if (!Writer.Started.empty() && !BootMark().empty() && Writer.Started != BootMark() + "-" + Stat.Start) return false;
+  return (Stat.State != 'Z' && Stat.State != 'X') || AnyThreadRuns(Process);
 }
 
 }  // namespace vx

@@ -13,21 +13,32 @@
 //   .~setref-<mark>        where a set's record lies: in every other folder
 //                          of the set, and in the user's list of sets
 //
-// A mark is "<pid>-<count>.<machine>": the writer's process id, a number
-// unique within that process, and eight hex digits of the FNV-1a hash of
-// the writer's host name. The machine keeps the tidying of a folder that
-// several machines share (a network drive) to this machine's writers:
-// another machine's process ids say nothing here. Temporaries of versions
-// before machine marks end at the count; they count as this machine's.
-// Versions before kept files and sets removed every temporary name of a
-// writer that had ended, and read no other name: a kept file's "kept-"
-// keeps it out of their reach.
+// A record or reference is written as a temporary of its own name
+// (.~set-<mark>.~<mark>) and takes its name only whole.
+//
+// A mark is "<pid>-<count>.<machine>.<boot>-<start>": the writer's process
+// id, a number unique within that process, eight hex digits of the FNV-1a
+// hash of the writer's host name, eight of the hash of the boot it ran in
+// (the kernel's boot id), and when its process started in that boot (in
+// clock ticks, as /proc/<pid>/stat gives it). The machine keeps the tidying
+// of a folder that several machines share (a network drive) to this
+// machine's writers: another machine's process ids say nothing here. The
+// boot and start tell the writer from a process that has come to have its
+// id since (after it ended, or after a reboot). Where the system does not
+// tell them, the mark ends at the machine, and the writer is judged by its
+// process id alone, as are the marks of versions before the start.
+// Temporaries of versions before machine marks end at the count; they count
+// as this machine's. Versions before kept files and sets removed every
+// temporary name of a writer that had ended, and read no other name: a kept
+// file's "kept-" keeps it out of their reach. Versions before the start read
+// a mark with a start as another machine's, and leave its names alone.
 //
 // Safe for concurrent use.
 #pragma once
 
 #include <sys/types.h>
 
+#include <compare>
 #include <string>
 #include <string_view>
 
@@ -38,22 +49,33 @@ constexpr std::string_view KeptMark = ".~kept-";
 constexpr std::string_view SetRecordMark = ".~set-";
 constexpr std::string_view SetReferenceMark = ".~setref-";
 
-// A new mark of this process: "<pid>-<count>.<machine>", never given twice.
+// The writer that a mark names.
+struct TWriter {
+  pid_t Pid = 0;        // 0: no mark of this machine's writer
+  std::string Started;  // "<boot>-<start>"; empty where the mark does not tell
+  explicit operator bool() const { return Pid != 0; }
+  auto operator<=>(const TWriter&) const = default;
+};
+
+// A new mark of this process, never given twice.
 std::string NewWriterMark();
 
-// The process id in a mark of this machine's writer; 0 when Mark is no
-// mark, or another machine's. With OldForm a mark without ".<machine>" (a
-// temporary of an older version) is this machine's too.
-pid_t WriterOfMark(std::string_view Mark, bool OldForm = false);
+// The writer of a mark of this machine; none when Mark is no mark, or
+// another machine's. With OldForm a mark without ".<machine>" (a temporary
+// of an older version) is this machine's too.
+TWriter WriterOfMark(std::string_view Mark, bool OldForm = false);
 
 // The writer of a name in a folder (without the folder) that is Prefix
-// followed by a mark of this machine's writer; 0 when it is not.
-pid_t WriterOfName(std::string_view Name, std::string_view Prefix, bool OldForm = false);
+// followed by a mark of this machine's writer; none when it is not.
+TWriter WriterOfName(std::string_view Name, std::string_view Prefix, bool OldForm = false);
 
-// Whether the process Pid of this machine still runs. One that has ended
-// but whose parent has not yet reaped it (a zombie) does not: it writes
+// Whether the writer still runs on this machine: its process runs any
+// thread (one whose main thread has ended while another thread writes
+// shows as a zombie, and runs), and is the process that made the mark (it
+// started then, in this boot). A process that has ended but whose parent
+// has not yet reaped it (a zombie with no thread left) does not: it writes
 // nothing more. Another user's process that runs counts, and so does one
 // whose state cannot be read.
-bool WriterRuns(pid_t Pid);
+bool WriterRuns(const TWriter& Writer);
 
 }  // namespace vx

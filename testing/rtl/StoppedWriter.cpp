@@ -2,33 +2,43 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "rtl/DiskFileSets.h"
 
 namespace vx::testing {
 
-TStoppedWriter::TStoppedWriter(int Step, const std::function<void()>& Work) {
+TStoppedWriter::TStoppedWriter(int Step, const std::function<void()>& Work, bool MainThreadEnds) {
   int Pipe[2];
   if (::pipe2(Pipe, O_CLOEXEC) != 0) return;
   FChild = ::fork();
   if (FChild == 0) {
     ::close(Pipe[0]);
-    int Count = 0;
-    SetFileSetStepHook([&] {
-      if (++Count != Step) return;
-      const char Stopped = 's';
-      if (::write(Pipe[1], &Stopped, 1) != 1) ::_exit(2);
-      for (;;) ::pause();
-    });
-    try {
-      Work();
-    } catch (...) {
-      // Ended all the same: the test looks at what it left.
-    }
-    const char Ended = 'e';
-    ::_exit(::write(Pipe[1], &Ended, 1) == 1 ? 0 : 2);
+    const int Told = Pipe[1];
+    auto Run = [Step, Work, Told] {
+      int Count = 0;
+      SetFileSetStepHook([&] {
+        if (++Count != Step) return;
+        const char Stopped = 's';
+        if (::write(Told, &Stopped, 1) != 1) ::_exit(2);
+        for (;;) ::pause();
+      });
+      try {
+        Work();
+      } catch (...) {
+        // Ended all the same: the test looks at what it left.
+      }
+      const char Ended = 'e';
+      ::_exit(::write(Told, &Ended, 1) == 1 ? 0 : 2);
+    };
+    if (!MainThreadEnds) Run();
+    std::thread(Run).detach();
+    // Ends the main thread alone, without unwinding the test's frames.
+    ::syscall(SYS_exit, 0);
   }
   ::close(Pipe[1]);
   char Told = 0;

@@ -15,8 +15,11 @@ class TStoppedWriter {
  public:
   // Runs Work in a forked child (which sees this process's files, settings
   // and environment as they are now) that stops before its step Step
-  // (from 1). Returns when the child has stopped there or has ended.
-  TStoppedWriter(int Step, const std::function<void()>& Work);
+  // (from 1). Returns when the child has stopped there or has ended. With
+  // MainThreadEnds, Work runs in a second thread of the child and the
+  // child's main thread ends: the process then shows as a zombie while it
+  // works.
+  TStoppedWriter(int Step, const std::function<void()>& Work, bool MainThreadEnds = false);
   // Kills the child, if it still runs, and reaps it.
   ~TStoppedWriter();
   TStoppedWriter(const TStoppedWriter&) = delete;

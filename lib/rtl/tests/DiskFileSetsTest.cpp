@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,11 +147,51 @@ pid_t EndedProcess() {
   return Child;
 }
 
-// A mark of this machine's writer Pid.
+// A mark of this machine's writer Pid, a process that has ended.
 std::string MarkOf(pid_t Pid) {
   const std::string Mark = NewWriterMark();
   return std::to_string(Pid) + Mark.substr(Mark.find('-'));
 }
+
+// The same mark on another machine.
+std::string ElsewhereMark(std::string Mark) {
+  char& Machine = Mark[Mark.find('.') + 1];
+  Machine = Machine == '0' ? '1' : '0';
+  return Mark;
+}
+
+// A writer that runs: a child process that has made its mark, and waits.
+class TRunningWriter {
+ public:
+  TRunningWriter() {
+    int Pipe[2];
+    if (::pipe(Pipe) != 0) return;
+    FChild = ::fork();
+    if (FChild == 0) {
+      const std::string Made = NewWriterMark();
+      if (::write(Pipe[1], Made.data(), Made.size()) != static_cast<ssize_t>(Made.size())) ::_exit(1);
+      ::close(Pipe[1]);
+      for (;;) ::pause();
+    }
+    ::close(Pipe[1]);
+    char Buffer[256];
+    ssize_t Got;
+    while ((Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0) Mark.append(Buffer, static_cast<std::size_t>(Got));
+    ::close(Pipe[0]);
+  }
+  ~TRunningWriter() {
+    if (FChild <= 0) return;
+    ::kill(FChild, SIGKILL);
+    ::waitpid(FChild, nullptr, 0);
+  }
+  TRunningWriter(const TRunningWriter&) = delete;
+  TRunningWriter& operator=(const TRunningWriter&) = delete;
+
+  std::string Mark;
+
+ private:
+  pid_t FChild = -1;
+};
 
 // The record of a set of the writer of Mark, as its writer writes it: for
 // each file its name, whether a file stood there before, and the file whose
@@ -254,8 +295,10 @@ TEST(FileSets, PuttingASetBackKilledAtAnyStepIsDoneAgainWhole) {
 
 // A writer that runs (stopped at any step) keeps its set as it is: no save
 // in its folders and no start of the program puts it back or removes
-// anything of it. Once it has ended, the next save does. The same holds
-// for a set that this very process is putting in place.
+// anything of it, also while its main thread has ended and another thread
+// of it writes (its process shows as a zombie). Once it has ended, the
+// next save does. The same holds for a set that this very process is
+// putting in place.
 TEST(FileSets, TheSetOfAWriterThatRunsIsNotTouched) {
   {
     SCOPED_TRACE("in this process");
@@ -275,20 +318,65 @@ TEST(FileSets, TheSetOfAWriterThatRunsIsNotTouched) {
     EXPECT_GT(Steps, 12);
     EXPECT_EQ(Folders.Files(), New);
   }
-  for (int Step = 1;; ++Step) {
-    SCOPED_TRACE("stopped before step " + std::to_string(Step));
-    TSetFolders Folders;
-    Folders.Put(Earlier);
-    TStoppedWriter Writer(Step, [&] { PutNewSet(Folders); });
-    if (!Writer.Stopped()) break;
-    const TFiles Stopped = Folders.Files();
-    for (const TRecovery& Recovery : Recoveries) Recovery.Run(Folders);
-    EXPECT_EQ(Folders.Files(), Stopped);
-    Writer.Kill();
-    Recoveries[0].Run(Folders);
-    const TFiles Seen = Folders.Files(false);
-    EXPECT_TRUE(Seen == Earlier || Seen == New);
+  for (const bool MainThreadEnds : {false, true}) {
+    for (int Step = 1;; ++Step) {
+      SCOPED_TRACE(std::string(MainThreadEnds ? "its main thread ended, " : "") + "stopped before step " +
+                   std::to_string(Step));
+      TSetFolders Folders;
+      Folders.Put(Earlier);
+      TStoppedWriter Writer(Step, [&] { PutNewSet(Folders); }, MainThreadEnds);
+      if (!Writer.Stopped()) break;
+      const TFiles Stopped = Folders.Files();
+      for (const TRecovery& Recovery : Recoveries) Recovery.Run(Folders);
+      EXPECT_EQ(Folders.Files(), Stopped);
+      Writer.Kill();
+      Recoveries[0].Run(Folders);
+      const TFiles Seen = Folders.Files(false);
+      EXPECT_TRUE(Seen == Earlier || Seen == New);
+    }
   }
+}
+
+// A writer is the process that made its mark: a process that has come to
+// have its id since (started later, or in another boot) is not, and what
+// the writer left (a set's record, a kept file, a temporary) goes as that
+// of any writer that has ended. A mark that does not tell the start (an
+// older version's) is judged by the process id alone.
+TEST(FileSets, AProcessThatHasTheWritersIdSinceIsNotTheWriter) {
+  TRunningWriter Running;
+  const std::string& Mark = Running.Mark;
+  const std::size_t Start = Mark.rfind('-') + 1, Boot = Mark.rfind('.') + 1;
+  ASSERT_NE(Boot, 0u) << Mark;
+  std::string StartedLater = Mark.substr(0, Start) + std::to_string(std::stoull(Mark.substr(Start)) + 1),
+              OtherBoot = Mark;
+  OtherBoot[Boot] = OtherBoot[Boot] == '0' ? '1' : '0';
+  const struct {
+    const char* What;
+    std::string Mark;
+    bool Stays;
+  } Cases[] = {
+      {"the writer", Mark, true},
+      {"a process started later", StartedLater, false},
+      {"a process of another boot", OtherBoot, false},
+      {"an older version's mark", Mark.substr(0, Boot - 1), true},
+  };
+  TSetFolders Folders;
+  std::vector<std::vector<std::string>> Left;
+  for (std::size_t i = 0; i < std::size(Cases); ++i) {
+    const std::string Saved = Folders.File("a/saved" + std::to_string(i) + ".xml"),
+                      Made = Folders.File("a/made" + std::to_string(i) + ".xml");
+    Folders.Put({{"a/saved" + std::to_string(i) + ".xml", "saved"}, {"a/made" + std::to_string(i) + ".xml", "made"}});
+    Left.push_back({Saved + ".~" + Cases[i].Mark, Saved + ".~kept-" + Cases[i].Mark,
+                    Folders.File("a/.~set-" + Cases[i].Mark), Made});
+    testing::WriteFileBytes(Left[i][0], "half");
+    testing::WriteFileBytes(Left[i][1], "kept");
+    testing::WriteFileBytes(Left[i][2], RecordText(Cases[i].Mark, {{Made, false, Made}}));
+  }
+  for (std::size_t i = 0; i < std::size(Cases); ++i)
+    WriteDiskFileAtomically(Folders.File("a/saved" + std::to_string(i) + ".xml"), "saved");
+  for (std::size_t i = 0; i < std::size(Cases); ++i)
+    for (const std::string& Name : Left[i])
+      EXPECT_EQ(fs::exists(Name), Cases[i].Stays) << Cases[i].What << ": " << Name;
 }
 
 // Files put in place together, in this process: when one cannot take its
@@ -403,9 +491,10 @@ TEST(FileSets, AnotherUsersEarlierFileMovesAsideAndComesBack) {
 // kept files.
 TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
   TSetFolders Folders;
+  TRunningWriter Writer;
   const pid_t Ended = EndedProcess(), OtherVersion = EndedProcess(), Unmounted = EndedProcess();
-  const std::string Dead = MarkOf(Ended), Running = MarkOf(::getppid()), NotMounted = MarkOf(Unmounted),
-                    Elsewhere = Dead.substr(0, Dead.size() - 1) + (Dead.back() == '0' ? "1" : "0");
+  const std::string Dead = MarkOf(Ended), &Running = Writer.Mark, NotMounted = MarkOf(Unmounted),
+                    Elsewhere = ElsewhereMark(Dead);
   Folders.Put({{"a/one.xml", "one"}, {"a/two.xml", "two"}});
   // A record of the writer of Mark that has two.xml as its new file.
   auto TwoAsNew = [&](const std::string& Mark) {
@@ -432,7 +521,7 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
       {"a/.~set-" + MarkOf(Ended), "vx file set 1\nend\n", false},
       {"a/.~set-" + MarkOf(Ended), ReplaceAll(TwoAsNew(MarkOf(Ended)), "\ntemporary ", "\ntemporary \\q"), false},
       {"a/.~set-" + MarkOf(Ended), ReplaceAll(TwoAsNew(MarkOf(Ended)), "\nnew ", "\nnew x"), false},
-      {"a/.~set-" + MarkOf(Ended), TwoAsNew(MarkOf(::getppid())), false},
+      {"a/.~set-" + MarkOf(Ended), TwoAsNew(Running), false},
       {"a/.~set-" + MarkOf(Ended), ReplaceAll(TwoAsNew(MarkOf(Ended)), Folders.File("a/two.xml"), "two.xml"), false},
       {"a/.~set-" + Running, "vx file set 1\n", true},
       {"a/.~set-" + Elsewhere, "vx file set 1\n", true},

@@ -110,7 +110,8 @@ TEST(Files, TemporariesOfWritersThatEndedMidwayAreRemoved) {
   // The same writer on another machine sharing the folder: its name ends in
   // another machine's mark.
   std::string elsewhere = left;
-  elsewhere.back() = elsewhere.back() == '0' ? '1' : '0';
+  char& machine = elsewhere[elsewhere.find('.', elsewhere.find(".~") + 2) + 1];
+  machine = machine == '0' ? '1' : '0';
   const pid_t running = ::fork();
   if (running == 0) {
     ::pause();
