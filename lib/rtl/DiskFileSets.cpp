@@ -81,6 +81,14 @@ std::string AbsoluteDiskPath(const std::string& DiskPath) {
 
 bool RemoveName(const std::string& DiskPath) { return ::unlink(DiskPath.c_str()) == 0 || errno == ENOENT; }
 
+// Whether a folder is away: nothing, or no folder, stands at its name (a
+// disk not mounted now, a share out of reach).
+bool FolderAway(const std::string& DiskFolder) {
+  struct stat St;
+  if (::stat(DiskFolder.c_str(), &St) == 0) return !S_ISDIR(St.st_mode);
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
 // Flushes a folder's names to the disk. A file system that cannot flush a
 // folder (EINVAL) keeps its names as it keeps them.
 bool SyncFolder(const std::string& DiskFolder) {
@@ -114,12 +122,16 @@ bool SyncTargetFolders(const std::vector<TFileSetEntry>& Files, std::size_t* Fai
   return SyncFolders(Targets, Failed);
 }
 
-// Writes a new small file and flushes it; readable by every user who may
-// put the set back, whatever the umask. Owner: the file's owner as the file
-// system tells. False, with the reason in errno, when it cannot be written;
-// nothing is left then.
+// Writes a new small file whole: under a temporary name of its own
+// (WriterMarks.h), flushed, and then under its name, so that a record or
+// reference under its name is always whole as its writer wrote it. Readable
+// by every user who may put the set back, whatever the umask. Owner: the
+// file's owner as the file system tells. False, with the reason in errno,
+// when it cannot be written; nothing is left then. The folder is flushed by
+// the caller.
 bool WriteDurably(const std::string& DiskPath, const std::string& Text, uid_t* Owner = nullptr) {
-  const int Handle = ::open(DiskPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const std::string Temporary = DiskPath + std::string(TemporaryMark) + NewWriterMark();
+  const int Handle = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (Handle < 0) return false;
   ::fchmod(Handle, 0644);
   // Records are small (RecordLimit): their size fits FileWrite's count.
@@ -131,8 +143,9 @@ bool WriteDurably(const std::string& DiskPath, const std::string& Text, uid_t* O
     else Error = errno;
   }
   if (::close(Handle) != 0 && !Error) Error = errno;
+  if (!Error && ::rename(Temporary.c_str(), DiskPath.c_str()) != 0) Error = errno;
   if (!Error) return true;
-  ::unlink(DiskPath.c_str());
+  ::unlink(Temporary.c_str());
   errno = Error;
   return false;
 }
@@ -156,32 +169,77 @@ bool ReadHandle(int Handle, std::string& Text, std::size_t Limit) {
   }
 }
 
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+// Opens what a dead writer's record or reference name holds, to read it:
+// only a regular file that this user can read, never through a symbolic
+// link, and never in a way that can wait (a FIFO or a device at the name is
+// not opened at all). Handle -1 and true where the name holds nothing, or
+// nothing that is a record: that is left as it stands. False, with the
+// reason in errno, when it cannot be opened now.
+bool OpenMarkedFile(const std::string& DiskPath, int& Handle) {
+  Handle = -1;
+  struct stat Named, Opened;
+  if (::lstat(DiskPath.c_str(), &Named) != 0) return errno == ENOENT || errno == ENOTDIR;
+  if (!S_ISREG(Named.st_mode)) return true;
+  const int Opening = ::open(DiskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (Opening < 0)
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EACCES || errno == EPERM;
+  // Replaced since by something else, it is looked at again by the next tidying.
+  if (::fstat(Opening, &Opened) == 0 && S_ISREG(Opened.st_mode) && SameFile(Named, Opened)) Handle = Opening;
+  else ::close(Opening);
+  return true;
+}
+
+// The identity of what stands at a name (a link not followed), with its
+// kind and owner; false, with the reason in errno, when nothing can be
+// looked at there.
+bool Identify(const std::string& DiskPath, TSetFileIdentity& Identity, mode_t& Mode, uid_t& Owner) {
+  struct statx X;
+  if (::statx(AT_FDCWD, DiskPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &X) != 0)
+    return false;
+  auto Nanoseconds = [](const statx_timestamp& Time) {
+    return static_cast<unsigned long long>(Time.tv_sec) * 1000000000ull + Time.tv_nsec;
+  };
+  Identity.Inode = X.stx_ino;
+  Identity.Size = X.stx_size;
+  Identity.Modified = Nanoseconds(X.stx_mtime);
+  Identity.Born = X.stx_mask & STATX_BTIME ? Nanoseconds(X.stx_btime) : 0;
+  Mode = X.stx_mode;
+  Owner = X.stx_uid;
+  return true;
+}
+
 // --- The record and its references ----------------------------------------------------
 //
 // Text in lines ending in "\n"; a path is written with "\" as "\\" and a
 // line end as "\n". A record:
 //
-//   vx file set 1
+//   vx file set 2
 //   file <name>               for each file, in the order put in place:
 //   temporary <name>            <name>.~<mark of this writer>
 //   kept <name>                 <name>.~kept-<mark of this writer>
 //   earlier 0|1                 whether a file stood at the name before
-//   new <device> <inode>        the new file's identity, in decimal
+//   new <inode> <size> <modified> <born>
+//                               the new file's identity (TSetFileIdentity),
+//                               in decimal
 //   reference <name>          for each reference: .~setref-<the set's mark>
 //   end
 //
 // A reference:
 //
-//   vx file set reference 1
+//   vx file set reference 2
 //   set <name>                the record: .~set-<the set's mark>
+//   folder <name>             for each folder of the set
 //   end
 //
 // Names are full disk paths. Whatever does not read exactly so, with the
-// names of the set's writer, is no record: one cut short by a writer that
-// died while writing it (nothing of the set was put in place then).
+// names of the set's writer, is not acted on: a record or reference takes
+// its name only whole (WriteDurably), so it is another version's form or
+// was damaged from outside.
 
-const char* const RecordTitle = "vx file set 1";
-const char* const ReferenceTitle = "vx file set reference 1";
+const char* const RecordTitle = "vx file set 2";
+const char* const ReferenceTitle = "vx file set reference 2";
 constexpr std::size_t RecordLimit = 16 << 20;
 
 std::string Escaped(const std::string& Path) {
@@ -216,16 +274,25 @@ struct TRecord {
 
 std::string RecordText(const TRecord& Record) {
   std::string Text = std::string(RecordTitle) + "\n";
-  for (const TFileSetEntry& F : Record.Files)
+  for (const TFileSetEntry& F : Record.Files) {
+    const TSetFileIdentity& New = F.New;
     Text += "file " + Escaped(F.Target) + "\ntemporary " + Escaped(F.Temporary) + "\nkept " + Escaped(F.Kept) +
-            "\nearlier " + (F.Earlier ? "1" : "0") + "\nnew " + std::to_string(F.Device) + " " +
-            std::to_string(F.Inode) + "\n";
+            "\nearlier " + (F.Earlier ? "1" : "0") + "\nnew " + std::to_string(New.Inode) + " " +
+            std::to_string(New.Size) + " " + std::to_string(New.Modified) + " " + std::to_string(New.Born) + "\n";
+  }
   for (const std::string& R : Record.References) Text += "reference " + Escaped(R) + "\n";
   return Text + "end\n";
 }
 
-std::string ReferenceText(const std::string& Record) {
-  return std::string(ReferenceTitle) + "\nset " + Escaped(Record) + "\nend\n";
+struct TReference {
+  std::string Record;
+  std::vector<std::string> Folders;
+};
+
+std::string ReferenceText(const TReference& Reference) {
+  std::string Text = std::string(ReferenceTitle) + "\nset " + Escaped(Reference.Record) + "\n";
+  for (const std::string& Folder : Reference.Folders) Text += "folder " + Escaped(Folder) + "\n";
+  return Text + "end\n";
 }
 
 // The lines of a text that ends in a line end; false when it does not.
@@ -248,6 +315,20 @@ bool PathLine(std::string_view Line, std::string_view Key, std::string& Path) {
 bool Number(std::string_view Text, unsigned long long& Value) {
   const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
   return !Text.empty() && Error == std::errc() && End == Text.data() + Text.size();
+}
+
+// A line "new <inode> <size> <modified> <born>".
+bool IdentityLine(std::string_view Line, TSetFileIdentity& Identity) {
+  unsigned long long Values[4];
+  if (!Line.starts_with("new ")) return false;
+  std::string_view Rest = Line.substr(4);
+  for (unsigned long long& Value : Values) {
+    const std::size_t Blank = &Value == &Values[3] ? Rest.size() : Rest.find(' ');
+    if (Blank == std::string_view::npos || !Number(Rest.substr(0, Blank), Value)) return false;
+    Rest.remove_prefix(std::min(Blank + 1, Rest.size()));
+  }
+  Identity = {static_cast<ino_t>(Values[0]), Values[1], Values[2], Values[3]};
+  return true;
 }
 
 // Whether Path is a full path of a name in a folder, that name being Prefix
@@ -280,17 +361,11 @@ bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record
   std::size_t i = 1;
   while (i + 5 < Lines.size() && Lines[i].starts_with("file ")) {
     TFileSetEntry F;
-    unsigned long long Device = 0, Inode = 0;
-    const std::string_view New = Lines[i + 4];
-    const std::size_t Blank = New.find(' ', 4);
     if (!PathLine(Lines[i], "file", F.Target) || !PathLine(Lines[i + 1], "temporary", F.Temporary) ||
         !PathLine(Lines[i + 2], "kept", F.Kept) || (Lines[i + 3] != "earlier 0" && Lines[i + 3] != "earlier 1") ||
-        !New.starts_with("new ") || Blank == std::string_view::npos || !Number(New.substr(4, Blank - 4), Device) ||
-        !Number(New.substr(Blank + 1), Inode))
+        !IdentityLine(Lines[i + 4], F.New))
       return false;
     F.Earlier = Lines[i + 3] == "earlier 1";
-    F.Device = static_cast<dev_t>(Device);
-    F.Inode = static_cast<ino_t>(Inode);
     if (!IsFilePath(F.Target) || !WritersNameOf(F.Temporary, F.Target, TemporaryMark, Writer) ||
         !WritersNameOf(F.Kept, F.Target, KeptMark, Writer))
       return false;
@@ -299,137 +374,142 @@ bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record
   }
   for (; i + 1 < Lines.size(); ++i) {
     std::string Reference;
-    if (!PathLine(Lines[i], "reference", Reference) ||
-        !NamedWith(Reference, std::string(SetReferenceMark), Mark))
+    if (!PathLine(Lines[i], "reference", Reference) || !NamedWith(Reference, std::string(SetReferenceMark), Mark))
       return false;
     Record.References.push_back(std::move(Reference));
   }
   return !Record.Files.empty();
 }
 
-// The record that a reference names; false when the reference does not
-// read as one of the set Mark.
-bool ParseReference(std::string_view Text, const std::string& Mark, std::string& Record) {
+// The record that a reference names, and the set's folders; false when the
+// reference does not read as one of the set Mark.
+bool ParseReference(std::string_view Text, const std::string& Mark, TReference& Reference) {
   std::vector<std::string_view> Lines;
-  return SplitLines(Text, Lines) && Lines.size() == 3 && Lines[0] == ReferenceTitle && Lines[2] == "end" &&
-         PathLine(Lines[1], "set", Record) && NamedWith(Record, std::string(SetRecordMark), Mark);
+  if (!SplitLines(Text, Lines) || Lines.size() < 3 || Lines[0] != ReferenceTitle || Lines.back() != "end" ||
+      !PathLine(Lines[1], "set", Reference.Record) || !NamedWith(Reference.Record, std::string(SetRecordMark), Mark))
+    return false;
+  for (std::size_t i = 2; i + 1 < Lines.size(); ++i) {
+    std::string Folder;
+    if (!PathLine(Lines[i], "folder", Folder) || !Folder.starts_with('/')) return false;
+    Reference.Folders.push_back(std::move(Folder));
+  }
+  return true;
 }
 
 // --- Putting a set back ------------------------------------------------------------------
 
-bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+// Puts back one file of a set (Owner: the set's writer). The earlier file,
+// kept, comes back into an empty name or over the set's own file; where
+// the name still holds it too (its second name not yet followed by the new
+// file), or holds anything else, it needs its kept name no more: a file put
+// at the name since, by anyone, stays. A file that stood nowhere before the
+// set goes while the name holds the set's own file. Then the temporary
+// goes. Looks at what stands there now, so that it can be done again after
+// a kill.
+bool PutBackFile(const TFileSetEntry& F, uid_t Owner) {
+  TSetFileIdentity Now;
+  mode_t Mode = 0;
+  uid_t NowOwner = 0;
+  const bool Stands = Identify(F.Target, Now, Mode, NowOwner);
+  const bool SetsOwn = Stands && S_ISREG(Mode) && NowOwner == Owner && Now == F.New;
+  struct stat Kept;
+  if (::lstat(F.Kept.c_str(), &Kept) == 0 && !S_ISDIR(Kept.st_mode)) {
+    Step();
+    if (!Stands || SetsOwn) {
+      if (::rename(F.Kept.c_str(), F.Target.c_str()) != 0) return false;
+    } else if (!RemoveName(F.Kept)) {
+      return false;
+    }
+  } else if (!F.Earlier && SetsOwn) {
+    Step();
+    if (!RemoveName(F.Target)) return false;
+  }
+  struct stat Temporary;
+  if (::lstat(F.Temporary.c_str(), &Temporary) == 0 && S_ISREG(Temporary.st_mode)) {
+    Step();
+    if (!RemoveName(F.Temporary)) return false;
+  }
+  return true;
+}
+
+enum class TPutBack { Done, Waits, Failed };
 
 // Puts back what the set's writer did, the last file first; the record at
-// RecordPath, and then the references, go once it is all back. Each step
-// looks at what stands there now, so that it can be done again after a
-// kill. Owner: the writer as the file system tells (the record's owner).
-bool PutBack(const TRecord& Record, const std::string& RecordPath, uid_t Owner) {
-  for (std::size_t i = Record.Files.size(); i-- > 0;) {
-    const TFileSetEntry& F = Record.Files[i];
-    const char* Target = F.Target.c_str();
-    struct stat Kept, Now;
-    const bool Stands = ::lstat(Target, &Now) == 0;
-    if (::lstat(F.Kept.c_str(), &Kept) == 0 && !S_ISDIR(Kept.st_mode)) {
-      // The earlier file comes back over the set's own file or into an
-      // empty name. Still under its name too (a second name not yet
-      // followed by the new file), or replaced since by another user's
-      // file or a folder, it needs its kept name no more.
-      Step();
-      if (!Stands || (!SameFile(Now, Kept) && !S_ISDIR(Now.st_mode) && Now.st_uid == Owner)) {
-        if (::rename(F.Kept.c_str(), Target) != 0) return false;
-      } else if (!RemoveName(F.Kept)) {
-        return false;
-      }
-    } else if (!F.Earlier && Stands && S_ISREG(Now.st_mode) && Now.st_dev == F.Device && Now.st_ino == F.Inode &&
-               Now.st_uid == Owner) {
-      // The set's file where none stood before.
-      Step();
-      if (!RemoveName(F.Target)) return false;
-    }
-    struct stat Temporary;
-    if (::lstat(F.Temporary.c_str(), &Temporary) == 0 && S_ISREG(Temporary.st_mode)) {
-      Step();
-      if (!RemoveName(F.Temporary)) return false;
-    }
-  }
-  if (!SyncTargetFolders(Record.Files)) return false;
+// RecordPath, and then the references, go once it is all back. Owner: the
+// writer as the file system tells (the record's owner). While a folder of
+// the set is away, nothing is done: the set waits, recorded, to be put back
+// whole (Failed: with the reason in errno).
+TPutBack PutBack(const TRecord& Record, const std::string& RecordPath, uid_t Owner) {
+  for (const TFileSetEntry& F : Record.Files)
+    if (FolderAway(FolderOfDiskPath(F.Target))) return TPutBack::Waits;
+  for (std::size_t i = Record.Files.size(); i-- > 0;)
+    if (!PutBackFile(Record.Files[i], Owner)) return TPutBack::Failed;
+  if (!SyncTargetFolders(Record.Files)) return TPutBack::Failed;
   Step();
-  if (!RemoveName(RecordPath) || !SyncFolder(FolderOfDiskPath(RecordPath))) return false;
+  if (!RemoveName(RecordPath) || !SyncFolder(FolderOfDiskPath(RecordPath))) return TPutBack::Failed;
   // A reference left now names no record: whoever finds it removes it.
   for (const std::string& Reference : Record.References) {
     Step();
     RemoveName(Reference);
   }
-  return true;
-}
-
-// What a record or reference file holds: ours, the form of another version
-// (its title names the kind and another form; left as it is), or neither:
-// cut short by a writer that died while writing it, before anything of its
-// set was put in place, or damaged.
-enum class TReading { Ours, OtherVersion, Neither };
-
-TReading ReadingOf(std::string_view Text, std::string_view Title, bool Parsed) {
-  if (Parsed) return TReading::Ours;
-  const std::string_view Kind = Title.substr(0, Title.rfind(' ') + 1);  // "vx file set "
-  const std::string_view First = Text.substr(0, Text.find('\n'));
-  return First != Title && First.starts_with(Kind) && Text.ends_with("\n") ? TReading::OtherVersion
-                                                                          : TReading::Neither;
+  return TPutBack::Done;
 }
 
 // Puts back the set whose record is at RecordPath, its writer (Mark) having
 // ended. One process at a time does (a lock on the record); the next finds
-// it gone. A record cut short goes.
+// it gone. A record that does not read as its writer's is left as it
+// stands, and with it its writer's kept files (RestoreDeadWritersFileSets):
+// what it would put back cannot be known, and the earlier files are not
+// lost. False, with the reason in errno, when the set cannot be put back
+// now.
 bool RestoreRecord(const std::string& RecordPath, const std::string& Mark) {
-  const int Handle = ::open(RecordPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (Handle < 0) return errno == ENOENT || errno == ENOTDIR;
+  int Handle = -1;
+  if (!OpenMarkedFile(RecordPath, Handle)) return false;
+  if (Handle < 0) return true;
   // Where the file system has no locks, it goes without.
   while (::flock(Handle, LOCK_EX) != 0 && errno == EINTR) {
   }
   struct stat Opened, Named;
   bool Done = true;
-  int Error = 0;
   std::string Text;
   TRecord Record;
   if (::fstat(Handle, &Opened) != 0) {
     Done = false;
-    Error = errno;
-  } else if (!S_ISREG(Opened.st_mode) || Opened.st_nlink == 0 || ::lstat(RecordPath.c_str(), &Named) != 0 ||
-             !SameFile(Opened, Named)) {
+  } else if (Opened.st_nlink == 0 || ::lstat(RecordPath.c_str(), &Named) != 0 || !SameFile(Opened, Named)) {
     // Put back meanwhile by another process.
-  } else if (!ReadHandle(Handle, Text, RecordLimit) && errno != EFBIG) {
-    Done = false;
-    Error = errno;
-  } else if (const TReading Reading = ReadingOf(Text, RecordTitle, ParseRecord(Text, Mark, Record));
-             Reading == TReading::Neither) {
-    Done = RemoveName(RecordPath);
-    Error = errno;
-  } else if (Reading == TReading::Ours) {
-    Done = PutBack(Record, RecordPath, Opened.st_uid);
-    Error = errno;
+  } else if (!ReadHandle(Handle, Text, RecordLimit)) {
+    Done = errno == EFBIG;
+  } else if (ParseRecord(Text, Mark, Record)) {
+    Done = PutBack(Record, RecordPath, Opened.st_uid) != TPutBack::Failed;
   }
+  const int Error = Done ? 0 : errno;
   ::close(Handle);
   errno = Error;
   return Done;
 }
 
-// The record that a reference names (Record empty: none to follow); false,
-// with the reason in errno, when the reference cannot be read. A reference
-// cut short goes.
-bool FollowReference(const std::string& Path, const std::string& Mark, std::string& Record) {
-  Record.clear();
-  const int Handle = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (Handle < 0) return errno == ENOENT;
+// The record that a reference names, with the set's folders (Record empty:
+// none to follow, and the reference is left as it stands); false, with the
+// reason in errno, when the reference cannot be read.
+bool FollowReference(const std::string& Path, const std::string& Mark, TReference& Reference) {
+  Reference = {};
+  int Handle = -1;
+  if (!OpenMarkedFile(Path, Handle)) return false;
+  if (Handle < 0) return true;
   std::string Text;
-  const bool Read = ReadHandle(Handle, Text, 1 << 16) || errno == EFBIG;
+  const bool Read = ReadHandle(Handle, Text, RecordLimit) || errno == EFBIG;
   const int Error = errno;
   ::close(Handle);
   errno = Error;
-  if (!Read) return false;
-  const bool Parsed = ParseReference(Text, Mark, Record);
-  if (!Parsed) Record.clear();
-  if (ReadingOf(Text, ReferenceTitle, Parsed) == TReading::Neither) RemoveName(Path);
-  return true;
+  if (Read && !ParseReference(Text, Mark, Reference)) Reference = {};
+  return Read;
+}
+
+// Whether the set of a record is over: the record gone from its folder,
+// which is there.
+bool SetOver(const std::string& RecordPath) {
+  struct stat St;
+  return ::lstat(RecordPath.c_str(), &St) != 0 && errno == ENOENT && !FolderAway(FolderOfDiskPath(RecordPath));
 }
 
 // The names in a folder that are Prefix and a mark of a writer that has
@@ -446,11 +526,149 @@ std::vector<std::pair<std::string, std::string>> DeadWritersNames(const std::str
   return Found;
 }
 
+// Removes the temporaries of records and references (WriteDurably) that
+// writers which have ended left among a folder's names; true when there
+// were any.
+bool RemoveDeadRecordTemporaries(const std::string& DiskFolder, const std::vector<std::string>& Names) {
+  bool Found = false;
+  for (const std::string& Name : Names) {
+    if (!Name.starts_with(SetRecordMark) && !Name.starts_with(SetReferenceMark)) continue;
+    const std::size_t At = Name.find(TemporaryMark, TemporaryMark.size());
+    if (At == std::string::npos) continue;
+    const TWriter Writer = WriterOfName(std::string_view(Name).substr(At), TemporaryMark);
+    const std::string Path = JoinDiskPath(DiskFolder, Name);
+    struct stat St;
+    if (!Writer || WriterRuns(Writer) || ::lstat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) continue;
+    RemoveName(Path);
+    Found = true;
+  }
+  return Found;
+}
+
 bool ListFolder(const std::string& DiskFolder, std::vector<std::string>& Names) {
   DIR* Folder = ::opendir(DiskFolder.c_str());
   if (!Folder) return false;
   while (const dirent* Entry = ::readdir(Folder)) Names.emplace_back(Entry->d_name);
   ::closedir(Folder);
+  return true;
+}
+
+// --- Putting a set in place ---------------------------------------------------------------
+
+// Where a set's record and its references go: the record beside the first
+// file, a reference beside the first file of each other folder, and one in
+// the user's list where that can be made.
+struct TPlaces {
+  std::string Record;
+  std::vector<std::pair<std::string, std::size_t>> Beside;  // a reference, and the first file of its folder
+  std::string List, Listed;                                 // the user's list, and the reference there
+  std::vector<std::string> References;                      // Beside's, then Listed
+  std::vector<std::string> Folders;                         // the set's, the record's first
+  uid_t Owner = ::geteuid();                                // the record's, as the file system tells
+};
+
+// Gives each file the name under which its earlier file is kept (free now;
+// only this process makes names of its marks), tells whether a file stood
+// at its name before, and finds the places of the set Mark's record.
+TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
+  for (std::size_t i = 0; i < Files.size(); ++i) {
+    TFileSetEntry& F = Files[i];
+    struct stat St;
+    do F.Kept = F.Target + std::string(KeptMark) + NewWriterMark();
+    while (::lstat(F.Kept.c_str(), &St) == 0);
+    F.Earlier = (::lstat(F.Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode)) ||
+                std::any_of(Files.begin(), Files.begin() + static_cast<std::ptrdiff_t>(i),
+                            [&](const TFileSetEntry& Before) { return Before.Target == F.Target; });
+  }
+  TPlaces Places;
+  Places.Record = JoinDiskPath(FolderOfDiskPath(Files[0].Target), std::string(SetRecordMark) + Mark);
+  for (std::size_t i = 0; i < Files.size(); ++i) {
+    const std::string Folder = FolderOfDiskPath(Files[i].Target);
+    if (std::find(Places.Folders.begin(), Places.Folders.end(), Folder) != Places.Folders.end()) continue;
+    Places.Folders.push_back(Folder);
+    if (i == 0) continue;
+    Places.Beside.emplace_back(JoinDiskPath(Folder, std::string(SetReferenceMark) + Mark), i);
+    Places.References.push_back(Places.Beside.back().first);
+  }
+  Places.List = FileSetListFolder();
+  if (MakePrivateDiskFolder(Places.List)) {
+    Places.Listed = JoinDiskPath(Places.List, std::string(SetReferenceMark) + Mark);
+    Places.References.push_back(Places.Listed);
+  }
+  return Places;
+}
+
+// Puts the record and its references on the disk, flushed with their
+// folders; a reference that cannot go into the user's list is left out.
+// False, with the reason in errno and Failed the first file of the folder
+// where it failed, when one cannot be.
+bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t& Failed) {
+  Failed = 0;
+  Step();
+  if (!WriteDurably(Places.Record, RecordText(TRecord{Files, Places.References}), &Places.Owner)) return false;
+  const std::string Pointer = ReferenceText(TReference{Places.Record, Places.Folders});
+  for (const auto& [Reference, First] : Places.Beside) {
+    Step();
+    Failed = First;
+    if (!WriteDurably(Reference, Pointer)) return false;
+  }
+  if (!Places.Listed.empty()) {
+    Step();
+    if (!WriteDurably(Places.Listed, Pointer) || !SyncFolder(Places.List)) RemoveName(Places.Listed);
+  }
+  std::vector<std::string> Written{Places.Record};
+  for (const auto& [Reference, First] : Places.Beside) Written.push_back(Reference);
+  std::size_t Unsynced = 0;
+  if (SyncFolders(Written, &Unsynced)) return true;
+  Failed = Unsynced == 0 ? 0 : Places.Beside[Unsynced - 1].second;
+  return false;
+}
+
+// Puts each file in place, in order: its earlier file gets its kept name
+// first. False, with the reason in errno and Failed the file, when one
+// cannot take its name or its folder cannot be flushed.
+bool PutInPlace(const std::vector<TFileSetEntry>& Files, std::size_t& Failed) {
+  for (std::size_t i = 0; i < Files.size(); ++i) {
+    const TFileSetEntry& F = Files[i];
+    Failed = i;
+    Step();
+    if (::link(F.Target.c_str(), F.Kept.c_str()) != 0 && errno != ENOENT) {
+      if (errno == EEXIST) return false;
+      // No hard links here (a FAT disk, a Windows share), or none to
+      // another user's file (protected_hardlinks): the earlier file moves
+      // aside. Where a folder stands, nothing is kept (the file cannot take
+      // the name anyway).
+      struct stat St;
+      if (::lstat(F.Target.c_str(), &St) != 0) {
+        if (errno != ENOENT) return false;
+      } else if (!S_ISDIR(St.st_mode)) {
+        Step();
+        if (::rename(F.Target.c_str(), F.Kept.c_str()) != 0) return false;
+      }
+    }
+    Step();
+    if (::rename(F.Temporary.c_str(), F.Target.c_str()) != 0) return false;
+  }
+  return SyncTargetFolders(Files, &Failed);
+}
+
+// The set is the new one once its record is gone. Then the kept files go,
+// and the references, the one in the user's list last: while anything of
+// the set is left, the program's start finds it there.
+bool Finish(const std::vector<TFileSetEntry>& Files, const TPlaces& Places, std::size_t& Failed) {
+  Failed = 0;
+  Step();
+  if (!RemoveName(Places.Record) || !SyncFolder(FolderOfDiskPath(Places.Record))) return false;
+  for (const TFileSetEntry& F : Files) {
+    struct stat St;
+    if (::lstat(F.Kept.c_str(), &St) != 0) continue;
+    Step();
+    RemoveName(F.Kept);
+  }
+  for (const std::string& Reference : Places.References) {
+    Step();
+    RemoveName(Reference);
+  }
   return true;
 }
 
@@ -473,15 +691,14 @@ bool TAtomicDiskFileSet::Add(const std::string& DiskPath, std::string_view Data)
   TFileSetEntry F;
   F.Target = File.DiskPath();
   F.Temporary = File.TakeTemporary();
-  struct stat New;
-  if (::lstat(F.Temporary.c_str(), &New) != 0) {
+  mode_t Mode;
+  uid_t Owner;
+  if (!Identify(F.Temporary, F.New, Mode, Owner)) {
     const int Error = errno;
     ::unlink(F.Temporary.c_str());
     errno = Error;
     return false;
   }
-  F.Device = New.st_dev;
-  F.Inode = New.st_ino;
   FFiles.push_back(std::move(F));
   return true;
 }
@@ -490,7 +707,11 @@ bool TAtomicDiskFileSet::Fail(std::size_t File, const std::string& Record, const
                               uid_t Owner) {
   const int Error = errno;
   FFailedFile = File;
-  FPutBackError = PutBack(TRecord{FFiles, References}, Record, Owner) ? 0 : errno;
+  switch (PutBack(TRecord{FFiles, References}, Record, Owner)) {
+    case TPutBack::Done: FPutBackError = 0; break;
+    case TPutBack::Waits: FPutBackError = ENOENT; break;
+    case TPutBack::Failed: FPutBackError = errno; break;
+  }
   Clear();
   errno = Error;
   return false;
@@ -502,88 +723,10 @@ bool TAtomicDiskFileSet::Commit() {
   if (FFiles.empty()) return true;
   const std::string Mark = NewWriterMark();
   const TCommitting Registered(Mark);
-  // Each earlier file's kept name, free now; only this process makes names
-  // of its marks.
-  for (std::size_t i = 0; i < FFiles.size(); ++i) {
-    TFileSetEntry& F = FFiles[i];
-    struct stat St;
-    do F.Kept = F.Target + std::string(KeptMark) + NewWriterMark();
-    while (::lstat(F.Kept.c_str(), &St) == 0);
-    F.Earlier = (::lstat(F.Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode)) ||
-                std::any_of(FFiles.begin(), FFiles.begin() + static_cast<std::ptrdiff_t>(i),
-                            [&](const TFileSetEntry& Before) { return Before.Target == F.Target; });
-  }
-  // The record beside the first file, a reference beside the first file of
-  // each other folder, and one in the user's list where it can be made.
-  const std::string Record = JoinDiskPath(FolderOfDiskPath(FFiles[0].Target), std::string(SetRecordMark) + Mark);
-  std::vector<std::pair<std::string, std::size_t>> Beside;  // reference, its folder's first file
-  std::vector<std::string> References;
-  for (std::size_t i = 0; i < FFiles.size(); ++i) {
-    const std::string Reference =
-        JoinDiskPath(FolderOfDiskPath(FFiles[i].Target), std::string(SetReferenceMark) + Mark);
-    if (FolderOfDiskPath(Reference) == FolderOfDiskPath(Record) ||
-        std::find(References.begin(), References.end(), Reference) != References.end())
-      continue;
-    Beside.emplace_back(Reference, i);
-    References.push_back(Reference);
-  }
-  const std::string List = FileSetListFolder();
-  std::string Listed;
-  if (MakePrivateDiskFolder(List)) Listed = JoinDiskPath(List, std::string(SetReferenceMark) + Mark);
-  if (!Listed.empty()) References.push_back(Listed);
-
-  uid_t Owner = ::geteuid();
-  Step();
-  if (!WriteDurably(Record, RecordText(TRecord{FFiles, References}), &Owner)) return Fail(0, Record, {}, Owner);
-  const std::string Pointer = ReferenceText(Record);
-  for (std::size_t r = 0; r < Beside.size(); ++r) {
-    Step();
-    if (!WriteDurably(Beside[r].first, Pointer)) return Fail(Beside[r].second, Record, References, Owner);
-  }
-  if (!Listed.empty()) {
-    Step();
-    if (!WriteDurably(Listed, Pointer) || !SyncFolder(List)) RemoveName(Listed);
-  }
-  std::vector<std::string> Written{Record};
-  for (const auto& [Reference, First] : Beside) Written.push_back(Reference);
-  std::size_t Unsynced = 0;
-  if (!SyncFolders(Written, &Unsynced))
-    return Fail(Unsynced == 0 ? 0 : Beside[Unsynced - 1].second, Record, References, Owner);
-
-  for (std::size_t i = 0; i < FFiles.size(); ++i) {
-    const TFileSetEntry& F = FFiles[i];
-    Step();
-    if (::link(F.Target.c_str(), F.Kept.c_str()) != 0 && errno != ENOENT) {
-      if (errno == EEXIST) return Fail(i, Record, References, Owner);
-      // No hard links here (a FAT disk, a Windows share), or none to
-      // another user's file (protected_hardlinks): the earlier file moves
-      // aside. Where a folder stands, nothing is kept (the file cannot take
-      // the name anyway).
-      struct stat St;
-      if (::lstat(F.Target.c_str(), &St) != 0) {
-        if (errno != ENOENT) return Fail(i, Record, References, Owner);
-      } else if (!S_ISDIR(St.st_mode)) {
-        Step();
-        if (::rename(F.Target.c_str(), F.Kept.c_str()) != 0) return Fail(i, Record, References, Owner);
-      }
-    }
-    Step();
-    if (::rename(F.Temporary.c_str(), F.Target.c_str()) != 0) return Fail(i, Record, References, Owner);
-  }
-  if (!SyncTargetFolders(FFiles, &Unsynced)) return Fail(Unsynced, Record, References, Owner);
-  // The set is the new one once its record is gone.
-  Step();
-  if (!RemoveName(Record) || !SyncFolder(FolderOfDiskPath(Record))) return Fail(0, Record, References, Owner);
-  for (const std::string& Reference : References) {
-    Step();
-    RemoveName(Reference);
-  }
-  for (const TFileSetEntry& F : FFiles) {
-    struct stat St;
-    if (::lstat(F.Kept.c_str(), &St) != 0) continue;
-    Step();
-    RemoveName(F.Kept);
-  }
+  TPlaces Places = PlanSet(FFiles, Mark);
+  std::size_t Failed = 0;
+  if (!WriteRecord(FFiles, Places, Failed) || !PutInPlace(FFiles, Failed) || !Finish(FFiles, Places, Failed))
+    return Fail(Failed, Places.Record, Places.References, Places.Owner);
   FFiles.clear();
   return true;
 }
@@ -603,25 +746,24 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
              References = DeadWritersNames(DiskFolder, Names, SetReferenceMark);
   for (const auto& [Record, Mark] : Records)
     if (!RestoreRecord(Record, Mark)) Failed();
-  for (const auto& [Reference, Mark] : References) {
-    std::string Record;
-    if (!FollowReference(Reference, Mark, Record) || (!Record.empty() && !RestoreRecord(Record, Mark))) {
+  for (const auto& [Path, Mark] : References) {
+    TReference Reference;
+    if (!FollowReference(Path, Mark, Reference) ||
+        (!Reference.Record.empty() && !RestoreRecord(Reference.Record, Mark))) {
       Failed();
       continue;
     }
     // The record gone, its set is over; while its folder cannot be seen (a
     // disk not mounted now) the reference keeps the kept files here.
-    struct stat St;
-    if (!Record.empty() && ::lstat(Record.c_str(), &St) != 0 && errno == ENOENT &&
-        ::stat(FolderOfDiskPath(Record).c_str(), &St) == 0)
-      RemoveName(Reference);
+    if (!Reference.Record.empty() && SetOver(Reference.Record)) RemoveName(Path);
   }
-  // Kept files of ended writers whose sets here are over: they go when
-  // their name holds a file.
-  std::set<TWriter> Open;
+  const bool Temporaries = RemoveDeadRecordTemporaries(DiskFolder, Names);
+  // Kept files of ended writers without a record or reference here: their
+  // sets are over, and they go when their name holds a file.
   std::vector<std::string> Now;
-  if (Records.empty() && References.empty()) Now = std::move(Names);
+  if (Records.empty() && References.empty() && !Temporaries) Now = std::move(Names);
   else ListFolder(DiskFolder, Now);
+  std::set<TWriter> Open;
   for (const std::string& Name : Now)
     for (const std::string_view Prefix : {SetRecordMark, SetReferenceMark})
       if (TWriter Writer = WriterOfName(Name, Prefix)) Open.insert(std::move(Writer));
@@ -643,18 +785,36 @@ bool RestoreFileSetsOfDeadWriters() {
   const std::string List = FileSetListFolder();
   std::vector<std::string> Names;
   if (!ListFolder(List, Names)) return true;  // no list: no set was listed
+  RemoveDeadRecordTemporaries(List, Names);
   bool Restored = true;
   int Error = 0;
-  for (const auto& [Reference, Mark] : DeadWritersNames(List, Names, SetReferenceMark)) {
-    // A record that cannot be reached now (its disk not mounted) is put
-    // back by the next save in its folder.
-    std::string Record;
-    if (FollowReference(Reference, Mark, Record) && (Record.empty() || RestoreRecord(Record, Mark))) {
-      if (!Record.empty()) RemoveName(Reference);
-    } else {
-      Restored = false;
-      Error = errno;
+  auto Failed = [&] {
+    Restored = false;
+    Error = errno;
+  };
+  for (const auto& [Path, Mark] : DeadWritersNames(List, Names, SetReferenceMark)) {
+    // A record that cannot be reached now (its disk not mounted) waits with
+    // its reference here.
+    TReference Reference;
+    if (!FollowReference(Path, Mark, Reference) ||
+        (!Reference.Record.empty() && !RestoreRecord(Reference.Record, Mark))) {
+      Failed();
+      continue;
     }
+    if (Reference.Record.empty() || !SetOver(Reference.Record)) continue;
+    // What the set's writer left beside its files goes with the next save
+    // in their folders; a past period's folder may see none for long, so
+    // the start tidies them now. A folder away keeps the reference.
+    bool Tidied = true;
+    for (const std::string& Folder : Reference.Folders) {
+      if (FolderAway(Folder)) {
+        Tidied = false;
+      } else if (!RestoreDeadWritersFileSets(Folder)) {
+        Tidied = false;
+        Failed();
+      }
+    }
+    if (Tidied) RemoveName(Path);
   }
   errno = Error;
   return Restored;

@@ -1,21 +1,29 @@
 // Several whole files put in place all or none (an export and its list),
-// also across a kill, a crash or a power cut: afterwards the earlier files
-// stand under their names, all of them, or the new ones, all of them;
-// never a mix, and never a name without its file.
+// also across a kill, a crash or a power cut: once a writer that died
+// midway has been tidied after (below), each name of the set holds the
+// earlier file, all of them, or the new one, all of them; never a mix, and
+// never a name without its file. Except where someone wrote at a name of
+// the set since: that later file stays, whatever its owner, and the other
+// names hold the earlier set, or the new one when it was whole. While a
+// folder of the set is away (a disk not mounted), the set waits as its
+// writer left it, and is put back whole when the folder is there again.
+// A record damaged from outside is never acted on: its set stays as its
+// writer left it, with the earlier files kept beside their names.
 //
 // How: each new file is written whole under a temporary name beside its
 // place (TAtomicDiskFile). Before the first of them takes its name, a small
-// record of the set goes to the disk (flushed, with its folder) in the
-// folder of the set's first file, and a reference to it in every other
-// folder of the set and in the user's list of sets: for each file its
-// name, its temporary, the name under which the file it replaces is kept,
-// whether one stood there before the set, and the new file's identity.
-// Then, file by file, the earlier file gets its kept name (a second name
-// where hard links can be had; elsewhere, and for another user's file, it
-// moves aside, and the name stands empty for a moment) and the new file
-// takes the name. When all are in place (flushed), the record goes
-// (flushed): from then on the set is the new one. Then the references and
-// the kept files go. The names: WriterMarks.h.
+// record of the set goes to the disk (whole, flushed, with its folder) in
+// the folder of the set's first file, and a reference to it, with the
+// set's folders, in every other folder of the set and in the user's list
+// of sets: for each file its name, its temporary, the name under which the
+// file it replaces is kept, whether one stood there before the set, and
+// the new file's identity (TSetFileIdentity). Then, file by file, the
+// earlier file gets its kept name (a second name where hard links can be
+// had; elsewhere, and for another user's file, it moves aside, and the
+// name stands empty for a moment) and the new file takes the name. When
+// all are in place (flushed), the record goes (flushed): from then on the
+// set is the new one. Then the kept files go, then the references. The
+// names: WriterMarks.h.
 //
 // A writer that dies before its record goes leaves the record. The next
 // save in any folder of the set (TidyAfterDeadWriters, which every
@@ -24,12 +32,15 @@
 // file first: each kept file returns to its name, a file that stood
 // nowhere before the set goes, and the temporaries go; then the record
 // goes. Putting back is the same steps whatever was done, so one killed
-// midway is simply done again. It takes only what the writer put there: a
-// file that another user has put in a name since stays (its kept file
-// goes), and a file goes only when it is the very one the set made. A kept
-// file whose set is over goes when its name holds a file, never while no
-// file stands there. A set whose writer runs is not touched (its machine
-// and process, WriterRuns; in this process, while its object commits).
+// midway is simply done again. It touches a name only while it holds the
+// very file the writer put there, or the earlier file it kept; a name that
+// holds anything else keeps it, and the kept file of that name goes. A
+// kept file whose set is over goes when its name holds a file, never while
+// no file stands there; the next start of the program removes those of a
+// writer that died after its set was whole. A set whose writer runs is not
+// touched (WriterRuns; in this process, while its object commits). A name
+// that is not a regular file this user can read is no record: it is never
+// opened in a way that can wait, never acted on, and never stops a save.
 //
 // An object is used by one thread at a time; several threads and processes
 // may put different sets in place and tidy the same folders at once. Two
@@ -47,14 +58,26 @@
 
 namespace vx {
 
+// What tells the file that a set put at a name from any file that stands
+// there later: its inode (which a file made later may get again), its size
+// and last change of data as its writer left them (not its change time,
+// which taking the name moves on), and when it was made, where the file
+// system tells (0 where it does not). Times in nanoseconds since 1970. Not
+// its device: a disk plugged in again, or a share mounted again, may show
+// another device number for the same files.
+struct TSetFileIdentity {
+  ino_t Inode = 0;
+  unsigned long long Size = 0, Modified = 0, Born = 0;
+  bool operator==(const TSetFileIdentity&) const = default;
+};
+
 // One file of a set, as the set's record holds it.
 struct TFileSetEntry {
   std::string Target;     // the file's name, a full disk path
   std::string Temporary;  // the new file until it takes its name
   std::string Kept;       // the earlier file's name while the set goes in place
   bool Earlier = false;   // a file stood at Target before the set (or an earlier file of the set took it)
-  dev_t Device = 0;       // the new file's identity
-  ino_t Inode = 0;
+  TSetFileIdentity New;   // the new file's identity
 };
 
 class TAtomicDiskFileSet {
@@ -98,8 +121,9 @@ class TAtomicDiskFileSet {
 // Puts back the sets that writers which ended midway were putting in place
 // in the folder (a disk path): their records there, and those that a
 // reference there names. False, with the system's reason in errno, when
-// one cannot be put back (it stays recorded). Also removes the kept files
-// of such writers whose set is over and whose name holds a file. Names,
+// one cannot be put back (it stays recorded); a set with a folder away
+// waits, recorded, and is no failure. Also removes the kept files of such
+// writers whose set is over and whose name holds a file. Names,
 // when given, receives the folder's names as they stand afterwards (none
 // when it cannot be read), so that a caller tidying more need not read
 // the folder again.
@@ -107,7 +131,7 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
 
 // The same for the sets of the user's list: what the program calls as it
 // starts, for the sets of its runs that were killed (their folders may see
-// no save for long).
+// no save for long). Also tidies the folders of such sets that were whole.
 bool RestoreFileSetsOfDeadWriters();
 
 // The user's list of sets that are being put in place: the folder of their

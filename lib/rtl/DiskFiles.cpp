@@ -1,6 +1,5 @@
 #include "rtl/DiskFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,7 +119,11 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 
 namespace {
 
-// RemoveDeadWritersTemporaries among Names, the names in DiskPath's folder.
+// Removes the temporaries of DiskPath, among Names (the names in its
+// folder), that writers which ended midway left: those of a writer that no
+// longer runs on this machine (WriterRuns). Those of a writer that runs
+// stay, as it may be writing them now, and so do those of another
+// machine's writers (a folder on a shared drive).
 void RemoveDeadTemporaries(const std::string& DiskPath, const std::vector<std::string>& Names) {
   const std::string folder = FolderOfDiskPath(DiskPath);
   const std::string prefix = NameOfDiskPath(DiskPath) + std::string(TemporaryMark);
@@ -134,15 +137,6 @@ void RemoveDeadTemporaries(const std::string& DiskPath, const std::vector<std::s
 }
 
 }  // namespace
-
-void RemoveDeadWritersTemporaries(const std::string& DiskPath) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(FolderOfDiskPath(DiskPath).c_str());
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  ::closedir(dir);
-  RemoveDeadTemporaries(DiskPath, names);
-}
 
 bool TidyAfterDeadWriters(const std::string& DiskPath) {
   // One reading of the folder serves both.

@@ -71,20 +71,15 @@ void GiveFileMode(int Handle, const std::string& DiskPath, std::optional<unsigne
 // then leaves the old file as it was.
 void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data);
 
-// Removes the temporary files that whole-file writes of DiskPath left beside
-// it in processes that ended midway (killed before they could rename or
-// remove them): those whose process no longer runs on this machine
-// (WriterRuns). Those of a process that runs stay, as it may be writing
-// them now, and so do those of another machine's writers (a folder on a
-// shared drive).
-void RemoveDeadWritersTemporaries(const std::string& DiskPath);
-
 // What every whole-file write does first (TAtomicDiskFile::Create): puts
 // back the sets of files that writers which ended midway were putting in
 // place in DiskPath's folder (RestoreDeadWritersFileSets, DiskFileSets.h),
-// then removes their temporaries of DiskPath (RemoveDeadWritersTemporaries).
-// False, with the system's reason in errno, when such a set cannot be put
-// back: a save there now could later be undone by it.
+// then removes the temporary files of DiskPath that they left (killed
+// before they could rename or remove them): those of writers that no
+// longer run on this machine (WriterRuns, WriterMarks.h). Those of a writer
+// that runs stay, as it may be writing them now, and so do those of
+// another machine's writers (a folder on a shared drive). False, with the
+// system's reason in errno, when such a set cannot be put back now.
 bool TidyAfterDeadWriters(const std::string& DiskPath);
 
 // Reads a whole file; false when it cannot be opened or read.

@@ -1,6 +1,7 @@
 // Files put in place together, all or none, also when their writer is killed
 // at any step: the next save in one of their folders, or the program's next
 // start, leaves the earlier set whole or the new one whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rtl/DiskFileSets.h"
@@ -45,16 +48,19 @@ class TSetFolders {
 
   std::string File(const std::string& Name) const { return Tmp.File(Name); }
 
-  // Every file in both folders with its bytes; with Marked false, only
-  // those that carry no writer's mark in their name (what a user sees).
+  // Every file in both folders (those that are there) with its bytes; with
+  // Marked false, only those that carry no writer's mark in their name
+  // (what a user sees).
   TFiles Files(bool Marked = true) const {
     TFiles Found;
-    for (const char* Folder : {"a", "b"})
+    for (const char* Folder : {"a", "b"}) {
+      if (!fs::exists(Tmp.Path() / Folder)) continue;
       for (const auto& Entry : fs::directory_iterator(Tmp.Path() / Folder)) {
         const std::string Name = std::string(Folder) + "/" + Entry.path().filename().string();
         if (Marked || Name.find(".~") == std::string::npos)
           Found[Name] = Entry.is_regular_file() ? testing::ReadFileBytes(Entry.path()) : "<folder>";
       }
+    }
     return Found;
   }
 
@@ -67,6 +73,15 @@ class TSetFolders {
  private:
   ScopedEnv FState;
 };
+
+// The names in the user's list of sets.
+std::vector<std::string> ListedSets() {
+  std::vector<std::string> Names;
+  if (fs::exists(FileSetListFolder()))
+    for (const auto& Entry : fs::directory_iterator(FileSetListFolder())) Names.push_back(Entry.path().filename());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
 
 const TFiles Earlier = {
     {"a/one.xml", "one 1"}, {"a/two.xml", "two 1"}, {"a/other.txt", "other"},
@@ -127,6 +142,7 @@ const TRecovery Recoveries[] = {
      [](const TSetFolders& F) { WriteDiskFileAtomically(F.File("b/other.txt"), "other"); }},
     {"the program's start", [](const TSetFolders&) { EXPECT_TRUE(RestoreFileSetsOfDeadWriters()); }},
 };
+const TRecovery& Start = Recoveries[2];
 
 // The next saves of the set's own files and the program's next start:
 // afterwards nothing of a dead writer is left, beside the files or in the
@@ -136,7 +152,7 @@ void SaveEachFileAgain(const TSetFolders& Folders, const TFiles& Files) {
   for (const char* Name : {"a/one.xml", "a/two.xml", "b/new.txt", "b/list.txt"})
     EXPECT_TRUE(TidyAfterDeadWriters(Folders.File(Name))) << SysErrorMessage(errno);
   EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
-  EXPECT_TRUE(!fs::exists(FileSetListFolder()) || fs::is_empty(FileSetListFolder()));
+  EXPECT_TRUE(ListedSets().empty());
 }
 
 // The process id of a process that has ended (and been reaped).
@@ -201,17 +217,22 @@ struct TRecordedFile {
   bool Earlier;
   std::string New;
 };
-std::string RecordText(const std::string& Mark, const std::vector<TRecordedFile>& Files) {
-  std::string Text = "vx file set 1\n";
-  for (const TRecordedFile& F : Files) {
-    struct stat New {};
-    if (!F.New.empty()) {
-      EXPECT_EQ(::stat(F.New.c_str(), &New), 0) << F.New;
-    }
-    Text += "file " + F.Name + "\ntemporary " + F.Name + ".~" + Mark + "\nkept " + F.Name + ".~kept-" + Mark +
-            "\nearlier " + (F.Earlier ? "1" : "0") + "\nnew " + std::to_string(New.st_dev) + " " +
-            std::to_string(New.st_ino) + "\n";
+std::string IdentityText(const std::string& Path) {
+  struct statx X {};
+  if (!Path.empty()) {
+    EXPECT_EQ(::statx(AT_FDCWD, Path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &X), 0) << Path;
   }
+  auto Time = [](const statx_timestamp& T) {
+    return std::to_string(static_cast<unsigned long long>(T.tv_sec) * 1000000000ull + T.tv_nsec);
+  };
+  return std::to_string(X.stx_ino) + " " + std::to_string(X.stx_size) + " " + Time(X.stx_mtime) + " " +
+         (X.stx_mask & STATX_BTIME ? Time(X.stx_btime) : "0");
+}
+std::string RecordText(const std::string& Mark, const std::vector<TRecordedFile>& Files) {
+  std::string Text = "vx file set 2\n";
+  for (const TRecordedFile& F : Files)
+    Text += "file " + F.Name + "\ntemporary " + F.Name + ".~" + Mark + "\nkept " + F.Name + ".~kept-" + Mark +
+            "\nearlier " + (F.Earlier ? "1" : "0") + "\nnew " + IdentityText(F.New) + "\n";
   return Text + "end\n";
 }
 
@@ -219,7 +240,8 @@ std::string RecordText(const std::string& Mark, const std::vector<TRecordedFile>
 // where earlier files get a second name and where they move aside, its
 // process reaped or not yet: each way of tidying after it leaves the
 // earlier set whole, up to a step, and the new one whole from there on.
-// Then nothing of the writer is left once the set's files are saved again.
+// The program's start leaves nothing of the writer once the new set stood
+// whole; and nothing is left once the set's files are saved again.
 TEST(FileSets, AWriterKilledAtAnyStepLeavesTheEarlierOrTheNewSetWhole) {
   for (const bool MovedAside : {false, true}) {
     if (MovedAside && ::geteuid() != 0) {
@@ -243,6 +265,10 @@ TEST(FileSets, AWriterKilledAtAnyStepLeavesTheEarlierOrTheNewSetWhole) {
         const TFiles Seen = Folders.Files(false);
         if (Seen == New) NewSeen = true;
         else EXPECT_EQ(Seen, Earlier) << (NewSeen ? "after the new set stood whole" : "");
+        if (&Recovery == &Start && Seen == New) {
+          EXPECT_EQ(Folders.Files(), New) << "a kept file left";
+          EXPECT_TRUE(ListedSets().empty());
+        }
         SaveEachFileAgain(Folders, Seen);
         EXPECT_EQ(Folders.Files(), Seen);
       }
@@ -289,6 +315,61 @@ TEST(FileSets, PuttingASetBackKilledAtAnyStepIsDoneAgainWhole) {
         EXPECT_EQ(Folders.Files(), Earlier);
         PutBack = PutBack || Step > 1;
       }
+    }
+  }
+}
+
+// A file that a user writes at a name of the set after its writer was
+// killed at any step, whichever way: moved over the name, written into the
+// very file that stands there, or written anew after the name was removed
+// (a new file that may get the freed inode again). It stays, whoever
+// tidies after the writer, and the other names hold the earlier set whole,
+// or the new one once it stood whole; nothing of the writer is left once
+// the files are saved again. At a name that held an earlier file (one.xml,
+// whose kept file goes) and at one that did not (new.txt).
+TEST(FileSets, AFileWrittenAtANameOfTheSetSinceItsWriterDiedStays) {
+  using TWrite = std::function<void(const std::string& Path, const std::string& Bytes)>;
+  const std::pair<const char*, TWrite> Ways[] = {
+      {"moved over the name",
+       [](const std::string& Path, const std::string& Bytes) {
+         testing::WriteFileBytes(Path + ".edited", Bytes);
+         fs::rename(Path + ".edited", Path);
+       }},
+      {"written in place",
+       [](const std::string& Path, const std::string& Bytes) { testing::WriteFileBytes(Path, Bytes); }},
+      {"removed and written anew",
+       [](const std::string& Path, const std::string& Bytes) {
+         fs::remove(Path);
+         testing::WriteFileBytes(Path, Bytes);
+       }},
+  };
+  const TFiles Later = {{"a/one.xml", "one, edited later"}, {"b/new.txt", "new, edited later"}};
+  TFiles WithEarlier = Earlier, WithNew = New;
+  for (const auto& [Name, Bytes] : Later) WithEarlier[Name] = WithNew[Name] = Bytes;
+  for (const bool MovedAside : {false, true}) {
+    if (MovedAside && ::geteuid() != 0) {
+      ADD_FAILURE() << "the files of another user need root";
+      continue;
+    }
+    for (const auto& [Way, Write] : Ways) {
+      SCOPED_TRACE(std::string(MovedAside ? "moved aside, " : "linked, ") + Way);
+      bool NewSeen = false;
+      for (int Step = 1;; ++Step) {
+        const TRecovery& Recovery = Recoveries[Step % 3];
+        SCOPED_TRACE("killed before step " + std::to_string(Step) + ", " + Recovery.What);
+        TSetFolders Folders;
+        const auto Writer = NewSetStoppedAt(Folders, Step, MovedAside);
+        if (!Writer->Stopped()) break;
+        Writer->Kill();
+        for (const auto& [Name, Bytes] : Later) Write(Folders.File(Name), Bytes);
+        Recovery.Run(Folders);
+        const TFiles Seen = Folders.Files(false);
+        if (Seen == WithNew) NewSeen = true;
+        else EXPECT_EQ(Seen, WithEarlier) << (NewSeen ? "after the new set stood whole" : "");
+        SaveEachFileAgain(Folders, Seen);
+        EXPECT_EQ(Folders.Files(), Seen);
+      }
+      EXPECT_TRUE(NewSeen);
     }
   }
 }
@@ -409,15 +490,14 @@ TEST(FileSets, WhenOneFileCannotTakeItsNameTheEarlierOnesAreBack) {
     } else {
       EXPECT_EQ(Folders.Files(), New);
     }
-    EXPECT_TRUE(fs::is_empty(FileSetListFolder()));
+    EXPECT_TRUE(ListedSets().empty());
   }
 }
 
 // A set that cannot be put back now (here a folder of it is made read-only
 // just before its last file fails to take its name) stays recorded: a save
-// in one of its folders then fails with the reason, as a save there could
-// later be undone by the set; once it can be, the next save, in this very
-// process too, puts it back whole.
+// in one of its folders then fails with the reason; once it can be, the
+// next save, in this very process too, puts it back whole.
 TEST(FileSets, ASetThatCannotBePutBackNowStopsTheSavesInItsFoldersUntilItIs) {
   TSetFolders Folders;
   Folders.Put(Earlier);
@@ -458,6 +538,64 @@ TEST(FileSets, ASetThatCannotBePutBackNowStopsTheSavesInItsFoldersUntilItIs) {
   EXPECT_EQ(Folders.Files(), Files);
 }
 
+// A set whose writer was killed at any step while a folder of it is away
+// (a stick not plugged in; the record's folder, or the other): neither a
+// save in the folder that is there nor the program's start changes what
+// the user sees of it, and the start keeps it listed. Once the folder is
+// back, the start leaves the earlier set whole or the new one whole.
+TEST(FileSets, ASetWithAFolderAwayWaitsForIt) {
+  for (const std::string Away : {"a", "b"}) {
+    const std::string There = Away == "a" ? "b" : "a";
+    for (int Step = 1;; ++Step) {
+      SCOPED_TRACE("folder " + Away + " away, the writer killed before step " + std::to_string(Step));
+      TSetFolders Folders;
+      const auto Writer = NewSetStoppedAt(Folders, Step, false);
+      if (!Writer->Stopped()) break;
+      Writer->Kill();
+      const fs::path Plugged = Folders.File(Away), Unplugged = Folders.File("away");
+      fs::rename(Plugged, Unplugged);
+      const TFiles Left = Folders.Files(false);
+      const std::vector<std::string> Listed = ListedSets();
+      WriteDiskFileAtomically(Folders.File(There + "/other.txt"), "other");
+      EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+      EXPECT_EQ(Folders.Files(false), Left);
+      EXPECT_EQ(ListedSets(), Listed);
+      fs::rename(Unplugged, Plugged);
+      EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+      const TFiles Seen = Folders.Files(false);
+      EXPECT_TRUE(Seen == Earlier || Seen == New) << ::testing::PrintToString(Seen);
+    }
+  }
+}
+
+// A record damaged from outside (here cut short) after its writer was
+// killed at any step is never acted on: the saves in the set's folders and
+// the program's start leave everything as the writer left it, the kept
+// earlier files and the references too.
+TEST(FileSets, ADamagedRecordIsLeftWithTheKeptFiles) {
+  bool Damaged = false;
+  for (int Step = 1;; ++Step) {
+    SCOPED_TRACE("the writer killed before step " + std::to_string(Step));
+    TSetFolders Folders;
+    const auto Writer = NewSetStoppedAt(Folders, Step, false);
+    if (!Writer->Stopped()) break;
+    Writer->Kill();
+    std::string Record;
+    for (const auto& Entry : fs::directory_iterator(Folders.File("a")))
+      if (Entry.path().filename().string().starts_with(".~set-")) Record = Entry.path();
+    if (Record.empty()) continue;
+    const std::string Text = testing::ReadFileBytes(Record);
+    testing::WriteFileBytes(Record, Text.substr(0, Text.size() / 2));
+    Damaged = true;
+    const TFiles Left = Folders.Files();
+    const std::vector<std::string> Listed = ListedSets();
+    for (const TRecovery& Recovery : Recoveries) Recovery.Run(Folders);
+    EXPECT_EQ(Folders.Files(), Left);
+    EXPECT_EQ(ListedSets(), Listed);
+  }
+  EXPECT_TRUE(Damaged);
+}
+
 // An earlier file that cannot get a second name (another user's, which the
 // system protects from hard links; a FAT disk has none) moves aside while
 // the new one takes its place, and comes back, the same file with its
@@ -484,17 +622,17 @@ TEST(FileSets, AnotherUsersEarlierFileMovesAsideAndComesBack) {
 
 // The names of what a dead writer left that the tidying of a folder reads,
 // and what it does with each: a kept file whose set is over goes only where
-// its name holds a file; a record or reference cut short goes (nothing of
-// its set was put in place); one in another version's form, and every name
-// of a running writer or another machine's, stays. The rule of older
-// versions, which remove the temporaries of ended writers, does not reach
-// kept files.
+// its name holds a file; a record or reference that does not read as its
+// writer's (cut short, damaged, in another version's form, naming another
+// writer's files) stays, touches nothing, and keeps its writer's kept
+// files, as does a reference to a record in a folder that is away; a
+// record's or reference's temporary goes when its writer has ended. Every
+// name of a running writer or another machine's stays. A save's removal of
+// ended writers' temporaries of its file does not reach kept files.
 TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
   TSetFolders Folders;
-  TRunningWriter Writer;
-  const pid_t Ended = EndedProcess(), OtherVersion = EndedProcess(), Unmounted = EndedProcess();
-  const std::string Dead = MarkOf(Ended), &Running = Writer.Mark, NotMounted = MarkOf(Unmounted),
-                    Elsewhere = ElsewhereMark(Dead);
+  TRunningWriter Running;
+  const std::string Over = MarkOf(EndedProcess()), Elsewhere = ElsewhereMark(Over);
   Folders.Put({{"a/one.xml", "one"}, {"a/two.xml", "two"}});
   // A record of the writer of Mark that has two.xml as its new file.
   auto TwoAsNew = [&](const std::string& Mark) {
@@ -505,42 +643,120 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
       Text.replace(At, From.size(), To);
     return Text;
   };
-  const struct {
+  struct TCase {
     std::string Name, Bytes;
     bool Stays;
-  } Cases[] = {
-      {"a/one.xml.~kept-" + Dead, "kept", false},
-      {"a/gone.xml.~kept-" + Dead, "only copy", true},
-      {"a/two.xml.~kept-" + Running, "kept", true},
-      {"a/two.xml.~kept-" + Elsewhere, "kept", true},
-      {"a/.~set-" + Dead, "vx file set 1\nfile /x\n", false},
-      {"a/.~set-" + MarkOf(Ended), "", false},
-      {"a/.~setref-" + Dead, "vx file set reference 1\nset /a/.~set-", false},
-      // Records that do not read as their writer's: nothing they name is
-      // touched, and they go.
-      {"a/.~set-" + MarkOf(Ended), "vx file set 1\nend\n", false},
-      {"a/.~set-" + MarkOf(Ended), ReplaceAll(TwoAsNew(MarkOf(Ended)), "\ntemporary ", "\ntemporary \\q"), false},
-      {"a/.~set-" + MarkOf(Ended), ReplaceAll(TwoAsNew(MarkOf(Ended)), "\nnew ", "\nnew x"), false},
-      {"a/.~set-" + MarkOf(Ended), TwoAsNew(Running), false},
-      {"a/.~set-" + MarkOf(Ended), ReplaceAll(TwoAsNew(MarkOf(Ended)), Folders.File("a/two.xml"), "two.xml"), false},
-      {"a/.~set-" + Running, "vx file set 1\n", true},
-      {"a/.~set-" + Elsewhere, "vx file set 1\n", true},
-      // A writer's record in another version's form keeps its kept files.
-      {"a/.~set-" + MarkOf(OtherVersion), "vx file set 9\nnext\nend\n", true},
-      {"a/two.xml.~kept-" + MarkOf(OtherVersion), "kept", true},
-      // A reference to a record whose folder is not there now (a disk not
-      // mounted) keeps its writer's kept files: the set may not be over.
-      {"a/.~setref-" + NotMounted, "vx file set reference 1\nset /not-mounted/.~set-" + NotMounted + "\nend\n",
-       true},
-      {"a/one.xml.~kept-" + MarkOf(Unmounted), "kept", true},
   };
-  for (const auto& Case : Cases) testing::WriteFileBytes(Folders.File(Case.Name), Case.Bytes);
-  RemoveDeadWritersTemporaries(Folders.File("a/one.xml"));
-  EXPECT_TRUE(fs::exists(Folders.File(Cases[0].Name))) << "no temporary";
-  EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
-  for (const auto& Case : Cases) EXPECT_EQ(fs::exists(Folders.File(Case.Name)), Case.Stays) << Case.Name;
+  std::vector<TCase> Cases = {
+      {"a/one.xml.~kept-" + Over, "kept", false},
+      {"a/gone.xml.~kept-" + Over, "only copy", true},
+      {"a/two.xml.~kept-" + Running.Mark, "kept", true},
+      {"a/two.xml.~kept-" + Elsewhere, "kept", true},
+      {"a/.~set-" + Running.Mark, "vx file set 2\n", true},
+      {"a/.~set-" + Elsewhere, "vx file set 2\n", true},
+      {"a/.~set-" + Over + ".~" + Over, "vx file set 2\n", false},
+      {"a/.~setref-" + Over + ".~" + Running.Mark, "vx file set ref", true},
+  };
+  // Each of these is its own writer's, which has ended and has a kept file
+  // beside one.xml.
+  const std::pair<const char*, std::function<std::string(const std::string& Mark)>> Unread[] = {
+      {".~set-", [](const std::string&) { return "vx file set 2\nfile /x\n"; }},
+      {".~set-", [](const std::string&) { return ""; }},
+      {".~setref-", [](const std::string&) { return "vx file set reference 2\nset /a/.~set-"; }},
+      {".~set-", [](const std::string&) { return "vx file set 2\nend\n"; }},
+      {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "\ntemporary ", "\ntemporary \\q"); }},
+      {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "\nnew ", "\nnew x"); }},
+      {".~set-", [&](const std::string&) { return TwoAsNew(Running.Mark); }},
+      {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), Folders.File("a/two.xml"), "two.xml"); }},
+      {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "vx file set 2", "vx file set 1"); }},
+      {".~set-", [](const std::string&) { return "vx file set 9\nnext\nend\n"; }},
+      {".~setref-",
+       [](const std::string& M) { return "vx file set reference 2\nset /not-mounted/.~set-" + M + "\nend\n"; }},
+  };
+  for (const auto& [Prefix, Text] : Unread) {
+    const std::string Mark = MarkOf(EndedProcess());
+    Cases.push_back({"a/" + std::string(Prefix) + Mark, Text(Mark), true});
+    Cases.push_back({"a/one.xml.~kept-" + Mark, "kept", true});
+  }
+  for (const TCase& Case : Cases) testing::WriteFileBytes(Folders.File(Case.Name), Case.Bytes);
+  EXPECT_TRUE(TidyAfterDeadWriters(Folders.File("a/gone.xml"))) << SysErrorMessage(errno);
+  for (const TCase& Case : Cases) EXPECT_EQ(fs::exists(Folders.File(Case.Name)), Case.Stays) << Case.Name;
   EXPECT_EQ(testing::ReadFileBytes(Folders.File("a/one.xml")), "one");
   EXPECT_EQ(testing::ReadFileBytes(Folders.File("a/two.xml")), "two");
+}
+
+// A FIFO that waits for a writer, and tells whether anything opened it to
+// read before the test let it go.
+class TWaitingFifo {
+ public:
+  explicit TWaitingFifo(std::string Path) : FPath(std::move(Path)) {
+    EXPECT_EQ(::mkfifo(FPath.c_str(), 0644), 0) << FPath;
+    FWriter = std::thread([this] {
+      const int Handle = ::open(FPath.c_str(), O_WRONLY | O_CLOEXEC);
+      if (!FLettingGo) FOpened = true;
+      if (Handle >= 0) ::close(Handle);
+    });
+  }
+  // A reader open while the writer comes to open lets it go at once,
+  // however late it does.
+  ~TWaitingFifo() {
+    FLettingGo = true;
+    const int Handle = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    FWriter.join();
+    if (Handle >= 0) ::close(Handle);
+  }
+  TWaitingFifo(const TWaitingFifo&) = delete;
+  TWaitingFifo& operator=(const TWaitingFifo&) = delete;
+
+  bool Opened() const { return FOpened; }
+
+ private:
+  std::string FPath;
+  std::atomic<bool> FOpened{false}, FLettingGo{false};
+  std::thread FWriter;
+};
+
+// Names of ended writers' records and references that hold no regular file
+// this user can read are no records: a save in their folder and the
+// program's start neither open them in a way that waits (a FIFO, which
+// waits for a writer), nor fail on them (a symbolic link to a record, a
+// folder, another user's record that this user may not read), nor act on
+// them or on what they lead to.
+TEST(FileSets, ANameThatIsNoRegularReadableFileIsNoRecord) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root";
+  TSetFolders Folders;
+  Folders.Put({{"a/two.xml", "two"}});
+  const std::string Two = Folders.File("a/two.xml"), List = FileSetListFolder();
+  ASSERT_TRUE(MakePrivateDiskFolder(List));
+  auto Name = [](const std::string& Folder, std::string_view Prefix) {
+    return JoinDiskPath(Folder, std::string(Prefix) + MarkOf(EndedProcess()));
+  };
+  // Records that name two.xml as their set's new file: one through a
+  // symbolic link (followed, it would remove two.xml), and another user's
+  // that this user may not read.
+  const std::string Linked = MarkOf(EndedProcess()), Theirs = MarkOf(EndedProcess());
+  testing::WriteFileBytes(Folders.File("linked"), RecordText(Linked, {{Two, false, Two}}));
+  fs::create_symlink(Folders.File("linked"), Folders.File("a/.~set-" + Linked));
+  testing::WriteFileBytes(Folders.File("a/.~set-" + Theirs), RecordText(Theirs, {{Two, false, Two}}));
+  ASSERT_EQ(::chown(Folders.File("a/.~set-" + Theirs).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(Folders.File("a/.~set-" + Theirs).c_str(), 0600), 0);
+  fs::create_directory(Name(Folders.File("a"), SetReferenceMark));
+  fs::create_directory(Name(List, SetReferenceMark));
+  const TWaitingFifo Fifos[] = {TWaitingFifo(Name(Folders.File("a"), SetRecordMark)),
+                                TWaitingFifo(Name(Folders.File("a"), SetReferenceMark)),
+                                TWaitingFifo(Name(List, SetReferenceMark))};
+  const TFiles Files = Folders.Files();
+  const std::vector<std::string> Listed = ListedSets();
+  {
+    testing::ObeyFilePermissions AsAUser;
+    EXPECT_NO_THROW(WriteDiskFileAtomically(Folders.File("a/other.txt"), "other"));
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+  }
+  TFiles Saved = Files;
+  Saved["a/other.txt"] = "other";
+  EXPECT_EQ(Folders.Files(), Saved);
+  EXPECT_EQ(ListedSets(), Listed);
+  for (const TWaitingFifo& Fifo : Fifos) EXPECT_FALSE(Fifo.Opened());
 }
 
 // Putting a set back removes a file only where it is the very file that
