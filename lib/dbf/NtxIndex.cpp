@@ -441,8 +441,10 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
     FCursor.Key = KeyToStored(Key);
     FCursorText = Key;
     // Held as the entries are stored, cut or padded with blanks to the key
-    // size: a shorter key would sort before its own entry.
-    if (IsOpen() && FCursor.Key.size() != static_cast<size_t>(FTree.KeySize())) {
+    // size: a shorter key would sort before its own entry. The size is
+    // asked first: every seek comes here, and asking whether the file is
+    // open costs more.
+    if (FCursor.Key.size() != static_cast<size_t>(FTree.KeySize()) && IsOpen()) {
       FCursor.Key = FTree.FitKey(FCursor.Key);
       FCursorText = KeyToText(FCursor.Key);
     }
