@@ -81,12 +81,20 @@ std::string AbsoluteDiskPath(const std::string& DiskPath) {
 
 bool RemoveName(const std::string& DiskPath) { return ::unlink(DiskPath.c_str()) == 0 || errno == ENOENT; }
 
-// Whether a folder is away: nothing, or no folder, stands at its name (a
-// disk not mounted now, a share out of reach).
-bool FolderAway(const std::string& DiskFolder) {
+// A folder of a set, and the folder at which the mount that held it was
+// mounted when the set was recorded (MountFolderOf).
+struct TSetFolder {
+  std::string Path, Mount;
+};
+
+// Whether a folder of a set is away: nothing, or no folder, stands at its
+// name (a stick's folder gone with it), or the folder there lies on another
+// mount than the set's (a share not mounted now: the empty folder beneath
+// it shows).
+bool FolderAway(const TSetFolder& Folder) {
   struct stat St;
-  if (::stat(DiskFolder.c_str(), &St) == 0) return !S_ISDIR(St.st_mode);
-  return errno == ENOENT || errno == ENOTDIR;
+  if (::stat(Folder.Path.c_str(), &St) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return !S_ISDIR(St.st_mode) || MountFolderOf(Folder.Path) != Folder.Mount;
 }
 
 // Flushes a folder's names to the disk. A file system that cannot flush a
@@ -215,7 +223,7 @@ bool Identify(const std::string& DiskPath, TSetFileIdentity& Identity, mode_t& M
 // Text in lines ending in "\n"; a path is written with "\" as "\\" and a
 // line end as "\n". A record:
 //
-//   vx file set 2
+//   vx file set 3
 //   file <name>               for each file, in the order put in place:
 //   temporary <name>            <name>.~<mark of this writer>
 //   kept <name>                 <name>.~kept-<mark of this writer>
@@ -223,14 +231,17 @@ bool Identify(const std::string& DiskPath, TSetFileIdentity& Identity, mode_t& M
 //   new <inode> <size> <modified> <born>
 //                               the new file's identity (TSetFileIdentity),
 //                               in decimal
+//   folder <name>             for each folder of the set, the record's first:
+//   on <name>                   where the mount that holds it was mounted
 //   reference <name>          for each reference: .~setref-<the set's mark>
 //   end
 //
 // A reference:
 //
-//   vx file set reference 2
+//   vx file set reference 3
 //   set <name>                the record: .~set-<the set's mark>
-//   folder <name>             for each folder of the set
+//   folder <name>             for each folder of the set, the record's first,
+//   on <name>                   as in the record
 //   end
 //
 // Names are full disk paths. Whatever does not read exactly so, with the
@@ -238,8 +249,8 @@ bool Identify(const std::string& DiskPath, TSetFileIdentity& Identity, mode_t& M
 // its name only whole (WriteDurably), so it is another version's form or
 // was damaged from outside.
 
-const char* const RecordTitle = "vx file set 2";
-const char* const ReferenceTitle = "vx file set reference 2";
+const char* const RecordTitle = "vx file set 3";
+const char* const ReferenceTitle = "vx file set reference 3";
 constexpr std::size_t RecordLimit = 16 << 20;
 
 std::string Escaped(const std::string& Path) {
@@ -269,8 +280,16 @@ bool Unescaped(std::string_view Text, std::string& Path) {
 
 struct TRecord {
   std::vector<TFileSetEntry> Files;
+  std::vector<TSetFolder> Folders;
   std::vector<std::string> References;
 };
+
+std::string FolderText(const std::vector<TSetFolder>& Folders) {
+  std::string Text;
+  for (const TSetFolder& Folder : Folders)
+    Text += "folder " + Escaped(Folder.Path) + "\non " + Escaped(Folder.Mount) + "\n";
+  return Text;
+}
 
 std::string RecordText(const TRecord& Record) {
   std::string Text = std::string(RecordTitle) + "\n";
@@ -280,19 +299,19 @@ std::string RecordText(const TRecord& Record) {
             "\nearlier " + (F.Earlier ? "1" : "0") + "\nnew " + std::to_string(New.Inode) + " " +
             std::to_string(New.Size) + " " + std::to_string(New.Modified) + " " + std::to_string(New.Born) + "\n";
   }
+  Text += FolderText(Record.Folders);
   for (const std::string& R : Record.References) Text += "reference " + Escaped(R) + "\n";
   return Text + "end\n";
 }
 
 struct TReference {
   std::string Record;
-  std::vector<std::string> Folders;
+  std::vector<TSetFolder> Folders;
 };
 
 std::string ReferenceText(const TReference& Reference) {
-  std::string Text = std::string(ReferenceTitle) + "\nset " + Escaped(Reference.Record) + "\n";
-  for (const std::string& Folder : Reference.Folders) Text += "folder " + Escaped(Folder) + "\n";
-  return Text + "end\n";
+  return std::string(ReferenceTitle) + "\nset " + Escaped(Reference.Record) + "\n" + FolderText(Reference.Folders) +
+         "end\n";
 }
 
 // The lines of a text that ends in a line end; false when it does not.
@@ -352,6 +371,21 @@ bool WritersNameOf(const std::string& Derived, const std::string& Target, std::s
   return Derived.starts_with(Target) && WriterOfName(std::string_view(Derived).substr(Target.size()), Prefix) == Writer;
 }
 
+// The lines "folder <name>" and "on <name>" of each folder of a set, from
+// Lines[i] on (i then stands after them); false when they name no folder or
+// do not read so.
+bool FolderLines(const std::vector<std::string_view>& Lines, std::size_t& i, std::vector<TSetFolder>& Folders) {
+  while (i + 2 < Lines.size() && Lines[i].starts_with("folder ")) {
+    TSetFolder Folder;
+    if (!PathLine(Lines[i], "folder", Folder.Path) || !PathLine(Lines[i + 1], "on", Folder.Mount) ||
+        !Folder.Path.starts_with('/') || !Folder.Mount.starts_with('/'))
+      return false;
+    Folders.push_back(std::move(Folder));
+    i += 2;
+  }
+  return !Folders.empty();
+}
+
 bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record) {
   const TWriter Writer = WriterOfMark(Mark);
   std::vector<std::string_view> Lines;
@@ -372,28 +406,29 @@ bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record
     Record.Files.push_back(std::move(F));
     i += 5;
   }
+  if (Record.Files.empty() || !FolderLines(Lines, i, Record.Folders)) return false;
+  for (const TFileSetEntry& F : Record.Files)
+    if (std::none_of(Record.Folders.begin(), Record.Folders.end(),
+                     [&](const TSetFolder& Folder) { return Folder.Path == FolderOfDiskPath(F.Target); }))
+      return false;
   for (; i + 1 < Lines.size(); ++i) {
     std::string Reference;
     if (!PathLine(Lines[i], "reference", Reference) || !NamedWith(Reference, std::string(SetReferenceMark), Mark))
       return false;
     Record.References.push_back(std::move(Reference));
   }
-  return !Record.Files.empty();
+  return true;
 }
 
-// The record that a reference names, and the set's folders; false when the
-// reference does not read as one of the set Mark.
+// The record that a reference names, and the set's folders, the record's
+// first; false when the reference does not read as one of the set Mark.
 bool ParseReference(std::string_view Text, const std::string& Mark, TReference& Reference) {
   std::vector<std::string_view> Lines;
-  if (!SplitLines(Text, Lines) || Lines.size() < 3 || Lines[0] != ReferenceTitle || Lines.back() != "end" ||
-      !PathLine(Lines[1], "set", Reference.Record) || !NamedWith(Reference.Record, std::string(SetRecordMark), Mark))
-    return false;
-  for (std::size_t i = 2; i + 1 < Lines.size(); ++i) {
-    std::string Folder;
-    if (!PathLine(Lines[i], "folder", Folder) || !Folder.starts_with('/')) return false;
-    Reference.Folders.push_back(std::move(Folder));
-  }
-  return true;
+  std::size_t i = 2;
+  return SplitLines(Text, Lines) && Lines.size() >= 3 && Lines[0] == ReferenceTitle && Lines.back() == "end" &&
+         PathLine(Lines[1], "set", Reference.Record) &&
+         NamedWith(Reference.Record, std::string(SetRecordMark), Mark) && FolderLines(Lines, i, Reference.Folders) &&
+         i + 1 == Lines.size() && Reference.Folders.front().Path == FolderOfDiskPath(Reference.Record);
 }
 
 // --- Putting a set back ------------------------------------------------------------------
@@ -440,8 +475,8 @@ enum class TPutBack { Done, Waits, Failed };
 // the set is away, nothing is done: the set waits, recorded, to be put back
 // whole (Failed: with the reason in errno).
 TPutBack PutBack(const TRecord& Record, const std::string& RecordPath, uid_t Owner) {
-  for (const TFileSetEntry& F : Record.Files)
-    if (FolderAway(FolderOfDiskPath(F.Target))) return TPutBack::Waits;
+  for (const TSetFolder& Folder : Record.Folders)
+    if (FolderAway(Folder)) return TPutBack::Waits;
   for (std::size_t i = Record.Files.size(); i-- > 0;)
     if (!PutBackFile(Record.Files[i], Owner)) return TPutBack::Failed;
   if (!SyncTargetFolders(Record.Files)) return TPutBack::Failed;
@@ -505,11 +540,11 @@ bool FollowReference(const std::string& Path, const std::string& Mark, TReferenc
   return Read;
 }
 
-// Whether the set of a record is over: the record gone from its folder,
-// which is there.
-bool SetOver(const std::string& RecordPath) {
+// Whether the set that a reference names is over: its record gone from its
+// folder, which is there.
+bool SetOver(const TReference& Reference) {
   struct stat St;
-  return ::lstat(RecordPath.c_str(), &St) != 0 && errno == ENOENT && !FolderAway(FolderOfDiskPath(RecordPath));
+  return ::lstat(Reference.Record.c_str(), &St) != 0 && errno == ENOENT && !FolderAway(Reference.Folders.front());
 }
 
 // The names in a folder that are Prefix and a mark of a writer that has
@@ -563,7 +598,7 @@ struct TPlaces {
   std::vector<std::pair<std::string, std::size_t>> Beside;  // a reference, and the first file of its folder
   std::string List, Listed;                                 // the user's list, and the reference there
   std::vector<std::string> References;                      // Beside's, then Listed
-  std::vector<std::string> Folders;                         // the set's, the record's first
+  std::vector<TSetFolder> Folders;                          // the set's, the record's first
   uid_t Owner = ::geteuid();                                // the record's, as the file system tells
 };
 
@@ -584,8 +619,9 @@ TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
   Places.Record = JoinDiskPath(FolderOfDiskPath(Files[0].Target), std::string(SetRecordMark) + Mark);
   for (std::size_t i = 0; i < Files.size(); ++i) {
     const std::string Folder = FolderOfDiskPath(Files[i].Target);
-    if (std::find(Places.Folders.begin(), Places.Folders.end(), Folder) != Places.Folders.end()) continue;
-    Places.Folders.push_back(Folder);
+    auto Known = [&](const TSetFolder& F) { return F.Path == Folder; };
+    if (std::any_of(Places.Folders.begin(), Places.Folders.end(), Known)) continue;
+    Places.Folders.push_back({Folder, MountFolderOf(Folder)});
     if (i == 0) continue;
     Places.Beside.emplace_back(JoinDiskPath(Folder, std::string(SetReferenceMark) + Mark), i);
     Places.References.push_back(Places.Beside.back().first);
@@ -605,7 +641,8 @@ TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
 bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t& Failed) {
   Failed = 0;
   Step();
-  if (!WriteDurably(Places.Record, RecordText(TRecord{Files, Places.References}), &Places.Owner)) return false;
+  if (!WriteDurably(Places.Record, RecordText(TRecord{Files, Places.Folders, Places.References}), &Places.Owner))
+    return false;
   const std::string Pointer = ReferenceText(TReference{Places.Record, Places.Folders});
   for (const auto& [Reference, First] : Places.Beside) {
     Step();
@@ -672,6 +709,17 @@ bool Finish(const std::vector<TFileSetEntry>& Files, const TPlaces& Places, std:
   return true;
 }
 
+// Puts back a set that could not go in place whole: 0 once it is all back,
+// ENOENT while a folder of it is away, else the system's reason.
+int PutBackUnfinished(const TRecord& Record, const std::string& RecordPath, uid_t Owner) {
+  switch (PutBack(Record, RecordPath, Owner)) {
+    case TPutBack::Done: return 0;
+    case TPutBack::Waits: return ENOENT;
+    case TPutBack::Failed: break;
+  }
+  return errno;
+}
+
 }  // namespace
 
 // --- TAtomicDiskFileSet ------------------------------------------------------------------
@@ -703,20 +751,6 @@ bool TAtomicDiskFileSet::Add(const std::string& DiskPath, std::string_view Data)
   return true;
 }
 
-bool TAtomicDiskFileSet::Fail(std::size_t File, const std::string& Record, const std::vector<std::string>& References,
-                              uid_t Owner) {
-  const int Error = errno;
-  FFailedFile = File;
-  switch (PutBack(TRecord{FFiles, References}, Record, Owner)) {
-    case TPutBack::Done: FPutBackError = 0; break;
-    case TPutBack::Waits: FPutBackError = ENOENT; break;
-    case TPutBack::Failed: FPutBackError = errno; break;
-  }
-  Clear();
-  errno = Error;
-  return false;
-}
-
 bool TAtomicDiskFileSet::Commit() {
   FFailedFile = 0;
   FPutBackError = 0;
@@ -725,10 +759,16 @@ bool TAtomicDiskFileSet::Commit() {
   const TCommitting Registered(Mark);
   TPlaces Places = PlanSet(FFiles, Mark);
   std::size_t Failed = 0;
-  if (!WriteRecord(FFiles, Places, Failed) || !PutInPlace(FFiles, Failed) || !Finish(FFiles, Places, Failed))
-    return Fail(Failed, Places.Record, Places.References, Places.Owner);
-  FFiles.clear();
-  return true;
+  if (WriteRecord(FFiles, Places, Failed) && PutInPlace(FFiles, Failed) && Finish(FFiles, Places, Failed)) {
+    FFiles.clear();
+    return true;
+  }
+  const int Error = errno;
+  FFailedFile = Failed;
+  FPutBackError = PutBackUnfinished(TRecord{FFiles, Places.Folders, Places.References}, Places.Record, Places.Owner);
+  Clear();
+  errno = Error;
+  return false;
 }
 
 // --- Tidying -------------------------------------------------------------------------------
@@ -755,7 +795,7 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
     }
     // The record gone, its set is over; while its folder cannot be seen (a
     // disk not mounted now) the reference keeps the kept files here.
-    if (!Reference.Record.empty() && SetOver(Reference.Record)) RemoveName(Path);
+    if (!Reference.Record.empty() && SetOver(Reference)) RemoveName(Path);
   }
   const bool Temporaries = RemoveDeadRecordTemporaries(DiskFolder, Names);
   // Kept files of ended writers without a record or reference here: their
@@ -801,15 +841,15 @@ bool RestoreFileSetsOfDeadWriters() {
       Failed();
       continue;
     }
-    if (Reference.Record.empty() || !SetOver(Reference.Record)) continue;
+    if (Reference.Record.empty() || !SetOver(Reference)) continue;
     // What the set's writer left beside its files goes with the next save
     // in their folders; a past period's folder may see none for long, so
     // the start tidies them now. A folder away keeps the reference.
     bool Tidied = true;
-    for (const std::string& Folder : Reference.Folders) {
+    for (const TSetFolder& Folder : Reference.Folders) {
       if (FolderAway(Folder)) {
         Tidied = false;
-      } else if (!RestoreDeadWritersFileSets(Folder)) {
+      } else if (!RestoreDeadWritersFileSets(Folder.Path)) {
         Tidied = false;
         Failed();
       }

@@ -5,8 +5,10 @@
 // never a name without its file. Except where someone wrote at a name of
 // the set since: that later file stays, whatever its owner, and the other
 // names hold the earlier set, or the new one when it was whole. While a
-// folder of the set is away (a disk not mounted), the set waits as its
-// writer left it, and is put back whole when the folder is there again.
+// folder of the set is away (a stick not plugged in, a share not mounted:
+// its name missing, or the empty folder beneath the mount standing there),
+// the set waits as its writer left it, and is put back whole when the
+// folder is there again.
 // A record damaged from outside is never acted on: its set stays as its
 // writer left it, with the earlier files kept beside their names.
 //
@@ -17,7 +19,8 @@
 // set's folders, in every other folder of the set and in the user's list
 // of sets: for each file its name, its temporary, the name under which the
 // file it replaces is kept, whether one stood there before the set, and
-// the new file's identity (TSetFileIdentity). Then, file by file, the
+// the new file's identity (TSetFileIdentity); for each folder, where the
+// disk that holds it was mounted (MountFolderOf). Then, file by file, the
 // earlier file gets its kept name (a second name where hard links can be
 // had; elsewhere, and for another user's file, it moves aside, and the
 // name stands empty for a moment) and the new file takes the name. When
@@ -109,7 +112,6 @@ class TAtomicDiskFileSet {
   int PutBackError() const { return FPutBackError; }
 
  private:
-  bool Fail(std::size_t File, const std::string& Record, const std::vector<std::string>& References, uid_t Owner);
   void Clear();
 
   std::optional<unsigned> FSharedMode;

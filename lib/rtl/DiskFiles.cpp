@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rtl/DiskFileSets.h"
@@ -185,6 +187,32 @@ bool ForceDiskDirectories(const std::string& DiskPath, unsigned Mode) {
 std::string FolderOfDiskPath(const std::string& DiskPath) {
   const std::size_t slash = DiskPath.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : DiskPath.substr(0, slash);
+}
+
+namespace {
+
+// The mount that holds a path: its id where the system tells it (which
+// tells a folder of a disk mounted a second time apart too), else its
+// device. False when the path cannot be looked at.
+bool MountOfPath(const std::string& Path, std::pair<bool, unsigned long long>& Mount) {
+  struct statx x;
+  if (::statx(AT_FDCWD, Path.c_str(), 0, STATX_MNT_ID, &x) != 0) return false;
+  if (x.stx_mask & STATX_MNT_ID) Mount = {true, x.stx_mnt_id};
+  else Mount = {false, makedev(x.stx_dev_major, x.stx_dev_minor)};
+  return true;
+}
+
+}  // namespace
+
+std::string MountFolderOf(const std::string& DiskPath) {
+  std::pair<bool, unsigned long long> mount, up;
+  if (!MountOfPath(DiskPath, mount)) return {};
+  std::string folder = DiskPath;
+  for (std::string above = FolderOfDiskPath(folder); above != folder; above = FolderOfDiskPath(folder)) {
+    if (!MountOfPath(above, up) || up != mount) break;
+    folder = std::move(above);
+  }
+  return folder;
 }
 
 std::string NameOfDiskPath(const std::string& DiskPath) {

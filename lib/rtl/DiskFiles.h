@@ -88,6 +88,11 @@ bool ReadDiskFile(const std::string& DiskPath, std::string& Data);
 // A name in a folder: Dir and Name joined by one "/" (Dir empty: Name alone).
 std::string JoinDiskPath(const std::string& Dir, const std::string& Name);
 
+// The folder at which the mount that holds DiskPath is mounted: the highest
+// of DiskPath and the folders above it that lie on its mount. Empty when
+// DiskPath cannot be looked at.
+std::string MountFolderOf(const std::string& DiskPath);
+
 // The folder of a path: what comes before its last "/" ("/" for a name in
 // the root, "." for a name without a folder).
 std::string FolderOfDiskPath(const std::string& DiskPath);

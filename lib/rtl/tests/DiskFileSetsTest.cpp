@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,12 +229,20 @@ std::string IdentityText(const std::string& Path) {
   return std::to_string(X.stx_ino) + " " + std::to_string(X.stx_size) + " " + Time(X.stx_mtime) + " " +
          (X.stx_mask & STATX_BTIME ? Time(X.stx_btime) : "0");
 }
+// Each folder of a set as a record or reference names it: "folder <name>",
+// then "on <where its disk is mounted>".
+std::string FolderLine(const std::string& Folder) {
+  return "folder " + Folder + "\non " + MountFolderOf(Folder) + "\n";
+}
 std::string RecordText(const std::string& Mark, const std::vector<TRecordedFile>& Files) {
-  std::string Text = "vx file set 2\n";
-  for (const TRecordedFile& F : Files)
+  std::string Text = "vx file set 3\n", Folders;
+  for (const TRecordedFile& F : Files) {
     Text += "file " + F.Name + "\ntemporary " + F.Name + ".~" + Mark + "\nkept " + F.Name + ".~kept-" + Mark +
             "\nearlier " + (F.Earlier ? "1" : "0") + "\nnew " + IdentityText(F.New) + "\n";
-  return Text + "end\n";
+    if (Folders.find(FolderLine(FolderOfDiskPath(F.Name))) == std::string::npos)
+      Folders += FolderLine(FolderOfDiskPath(F.Name));
+  }
+  return Text + Folders + "end\n";
 }
 
 // A writer killed before each step of putting the set in place, on the way
@@ -538,32 +547,73 @@ TEST(FileSets, ASetThatCannotBePutBackNowStopsTheSavesInItsFoldersUntilItIs) {
   EXPECT_EQ(Folders.Files(), Files);
 }
 
+// A folder where a disk is mounted, as a share or a stick: here another
+// folder (Disk) mounted there a second time, so that its files outlive an
+// unmount. Unplugged, the empty folder beneath stands at Folder's name.
+class TDiskFolder {
+ public:
+  TDiskFolder(std::string Folder, std::string Disk) : FFolder(std::move(Folder)), FDisk(std::move(Disk)) {
+    fs::create_directories(FDisk);
+  }
+  ~TDiskFolder() { Unplug(); }
+  TDiskFolder(const TDiskFolder&) = delete;
+  TDiskFolder& operator=(const TDiskFolder&) = delete;
+
+  bool Plug() { return FPlugged = ::mount(FDisk.c_str(), FFolder.c_str(), nullptr, MS_BIND, nullptr) == 0; }
+  bool Unplug() { return !FPlugged || !(FPlugged = ::umount2(FFolder.c_str(), MNT_DETACH) != 0); }
+
+ private:
+  std::string FFolder, FDisk;
+  bool FPlugged = false;
+};
+
 // A set whose writer was killed at any step while a folder of it is away
-// (a stick not plugged in; the record's folder, or the other): neither a
-// save in the folder that is there nor the program's start changes what
-// the user sees of it, and the start keeps it listed. Once the folder is
-// back, the start leaves the earlier set whole or the new one whole.
+// (the record's folder, or the other): its name missing (a stick's folder
+// gone with it), or an empty folder standing there (a share not mounted).
+// Neither a save in the folder that is there nor the program's start
+// changes what the user sees of it, and the start keeps it listed. Once the
+// folder is back, the start leaves the earlier set whole or the new one
+// whole.
 TEST(FileSets, ASetWithAFolderAwayWaitsForIt) {
-  for (const std::string Away : {"a", "b"}) {
-    const std::string There = Away == "a" ? "b" : "a";
-    for (int Step = 1;; ++Step) {
-      SCOPED_TRACE("folder " + Away + " away, the writer killed before step " + std::to_string(Step));
-      TSetFolders Folders;
-      const auto Writer = NewSetStoppedAt(Folders, Step, false);
-      if (!Writer->Stopped()) break;
-      Writer->Kill();
-      const fs::path Plugged = Folders.File(Away), Unplugged = Folders.File("away");
-      fs::rename(Plugged, Unplugged);
-      const TFiles Left = Folders.Files(false);
-      const std::vector<std::string> Listed = ListedSets();
-      WriteDiskFileAtomically(Folders.File(There + "/other.txt"), "other");
-      EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
-      EXPECT_EQ(Folders.Files(false), Left);
-      EXPECT_EQ(ListedSets(), Listed);
-      fs::rename(Unplugged, Plugged);
-      EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
-      const TFiles Seen = Folders.Files(false);
-      EXPECT_TRUE(Seen == Earlier || Seen == New) << ::testing::PrintToString(Seen);
+  for (const bool Unmounted : {false, true}) {
+    if (Unmounted && ::geteuid() != 0) {
+      ADD_FAILURE() << "mounting a disk needs root";
+      continue;
+    }
+    for (const std::string Away : {"a", "b"}) {
+      const std::string There = Away == "a" ? "b" : "a";
+      for (int Step = 1;; ++Step) {
+        SCOPED_TRACE("folder " + Away + (Unmounted ? " unmounted" : " gone") + ", the writer killed before step " +
+                     std::to_string(Step));
+        TSetFolders Folders;
+        const fs::path Plugged = Folders.File(Away), Unplugged = Folders.File("away");
+        TDiskFolder Disk(Plugged, Folders.File("disk"));
+        if (Unmounted) {
+          ASSERT_TRUE(Disk.Plug()) << SysErrorMessage(errno);
+        }
+        const auto Writer = NewSetStoppedAt(Folders, Step, false);
+        if (!Writer->Stopped()) break;
+        Writer->Kill();
+        if (Unmounted) {
+          ASSERT_TRUE(Disk.Unplug()) << SysErrorMessage(errno);
+        } else {
+          fs::rename(Plugged, Unplugged);
+        }
+        const TFiles Left = Folders.Files(false);
+        const std::vector<std::string> Listed = ListedSets();
+        WriteDiskFileAtomically(Folders.File(There + "/other.txt"), "other");
+        EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+        EXPECT_EQ(Folders.Files(false), Left);
+        EXPECT_EQ(ListedSets(), Listed);
+        if (Unmounted) {
+          ASSERT_TRUE(Disk.Plug()) << SysErrorMessage(errno);
+        } else {
+          fs::rename(Unplugged, Plugged);
+        }
+        EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+        const TFiles Seen = Folders.Files(false);
+        EXPECT_TRUE(Seen == Earlier || Seen == New) << ::testing::PrintToString(Seen);
+      }
     }
   }
 }
@@ -652,26 +702,30 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
       {"a/gone.xml.~kept-" + Over, "only copy", true},
       {"a/two.xml.~kept-" + Running.Mark, "kept", true},
       {"a/two.xml.~kept-" + Elsewhere, "kept", true},
-      {"a/.~set-" + Running.Mark, "vx file set 2\n", true},
-      {"a/.~set-" + Elsewhere, "vx file set 2\n", true},
-      {"a/.~set-" + Over + ".~" + Over, "vx file set 2\n", false},
+      {"a/.~set-" + Running.Mark, "vx file set 3\n", true},
+      {"a/.~set-" + Elsewhere, "vx file set 3\n", true},
+      {"a/.~set-" + Over + ".~" + Over, "vx file set 3\n", false},
       {"a/.~setref-" + Over + ".~" + Running.Mark, "vx file set ref", true},
   };
   // Each of these is its own writer's, which has ended and has a kept file
   // beside one.xml.
   const std::pair<const char*, std::function<std::string(const std::string& Mark)>> Unread[] = {
-      {".~set-", [](const std::string&) { return "vx file set 2\nfile /x\n"; }},
+      {".~set-", [](const std::string&) { return "vx file set 3\nfile /x\n"; }},
       {".~set-", [](const std::string&) { return ""; }},
-      {".~setref-", [](const std::string&) { return "vx file set reference 2\nset /a/.~set-"; }},
-      {".~set-", [](const std::string&) { return "vx file set 2\nend\n"; }},
+      {".~setref-", [](const std::string&) { return "vx file set reference 3\nset /a/.~set-"; }},
+      {".~set-", [](const std::string&) { return "vx file set 3\nend\n"; }},
       {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "\ntemporary ", "\ntemporary \\q"); }},
       {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "\nnew ", "\nnew x"); }},
       {".~set-", [&](const std::string&) { return TwoAsNew(Running.Mark); }},
       {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), Folders.File("a/two.xml"), "two.xml"); }},
-      {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "vx file set 2", "vx file set 1"); }},
+      {".~set-",
+       [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "folder " + Folders.File("a"), "folder /"); }},
+      {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "vx file set 3", "vx file set 2"); }},
       {".~set-", [](const std::string&) { return "vx file set 9\nnext\nend\n"; }},
       {".~setref-",
-       [](const std::string& M) { return "vx file set reference 2\nset /not-mounted/.~set-" + M + "\nend\n"; }},
+       [](const std::string& M) {
+         return "vx file set reference 3\nset /not-mounted/.~set-" + M + "\nfolder /not-mounted\non /\nend\n";
+       }},
   };
   for (const auto& [Prefix, Text] : Unread) {
     const std::string Mark = MarkOf(EndedProcess());
