@@ -2,19 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <utility>
 
 #include "rtl/DiskFiles.h"
 #include "rtl/FileHandles.h"
+#include "rtl/SingleInstance.h"
 #include "rtl/WriterMarks.h"
 
 namespace vx {
@@ -490,6 +491,10 @@ TPutBack PutBack(const TRecord& Record, const std::string& RecordPath, uid_t Own
   return TPutBack::Done;
 }
 
+// How long a save waits for another process putting a set back in its
+// folder: putting back takes a moment, even on a slow share.
+constexpr std::chrono::seconds PutBackLockWait(5);
+
 // Puts back the set whose record is at RecordPath, its writer (Mark) having
 // ended. One process at a time does (a lock on the record); the next finds
 // it gone. A record that does not read as its writer's is left as it
@@ -501,14 +506,17 @@ bool RestoreRecord(const std::string& RecordPath, const std::string& Mark) {
   int Handle = -1;
   if (!OpenMarkedFile(RecordPath, Handle)) return false;
   if (Handle < 0) return true;
-  // Where the file system has no locks, it goes without.
-  while (::flock(Handle, LOCK_EX) != 0 && errno == EINTR) {
-  }
   struct stat Opened, Named;
   bool Done = true;
   std::string Text;
   TRecord Record;
-  if (::fstat(Handle, &Opened) != 0) {
+  // Where the file system has no locks, it goes without. A holder that
+  // keeps the lock longer than putting back takes (one stopped, or anyone
+  // who may read the record) is waited for only so long.
+  if (LockWithin(Handle, PutBackLockWait) == EWOULDBLOCK) {
+    Done = false;
+    errno = EWOULDBLOCK;
+  } else if (::fstat(Handle, &Opened) != 0) {
     Done = false;
   } else if (Opened.st_nlink == 0 || ::lstat(RecordPath.c_str(), &Named) != 0 || !SameFile(Opened, Named)) {
     // Put back meanwhile by another process.

@@ -84,19 +84,25 @@ TLockFileHolder::TLockFileHolder(const std::string& DiskPath, bool Wait, unsigne
 }
 
 TLockFileHolder::TLockFileHolder(const std::string& DiskPath, std::chrono::milliseconds WaitAtMost, unsigned Mode) {
+  const auto until = std::chrono::steady_clock::now() + WaitAtMost;
+  Take(DiskPath, Mode, [&] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return LockWithin(FFd, std::max(left, std::chrono::milliseconds::zero()));
+  });
+}
+
+int LockWithin(int Handle, std::chrono::milliseconds WaitAtMost) {
   // flock has no time limit of its own: it is tried again in short steps.
   const auto until = std::chrono::steady_clock::now() + WaitAtMost;
   const std::chrono::milliseconds step(20);
-  Take(DiskPath, Mode, [&] {
-    for (;;) {
-      if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) return 0;
-      const int error = errno;
-      if (error == EINTR) continue;
-      const auto left = until - std::chrono::steady_clock::now();
-      if (error != EWOULDBLOCK || left <= left.zero()) return error;
-      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, left));
-    }
-  });
+  for (;;) {
+    if (::flock(Handle, LOCK_EX | LOCK_NB) == 0) return 0;
+    const int error = errno;
+    if (error == EINTR) continue;
+    const auto left = until - std::chrono::steady_clock::now();
+    if (error != EWOULDBLOCK || left <= left.zero()) return error;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, left));
+  }
 }
 
 TLockFileHolder::~TLockFileHolder() {

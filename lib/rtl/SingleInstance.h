@@ -49,6 +49,11 @@ class TLockFileHolder {
   int FError = 0;
 };
 
+// Takes an exclusive flock on the open file Handle, waiting at most
+// WaitAtMost while another holder keeps it: 0 once had, else why not
+// (EWOULDBLOCK when another holder kept it that long).
+int LockWithin(int Handle, std::chrono::milliseconds WaitAtMost);
+
 class TSingleInstance {
  public:
   // Tries to take the lock of that name ("Pagell_Vornel").

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -811,6 +812,35 @@ TEST(FileSets, ANameThatIsNoRegularReadableFileIsNoRecord) {
   EXPECT_EQ(Folders.Files(), Saved);
   EXPECT_EQ(ListedSets(), Listed);
   for (const TWaitingFifo& Fifo : Fifos) EXPECT_FALSE(Fifo.Opened());
+}
+
+// A dead writer's record whose lock another holds for longer than a
+// put-back takes (a putting back that was stopped, or anyone who may read
+// the record) keeps a save in its folder waiting only a while: the save
+// fails and says why, and leaves everything as it was. Once the lock is
+// free, the next save puts the set back.
+TEST(FileSets, ASaveWaitsForAPuttingBackOnlyAWhile) {
+  TSetFolders Folders;
+  const auto Writer = NewSetStoppedAt(Folders, 6, false);
+  ASSERT_TRUE(Writer->Stopped());
+  Writer->Kill();
+  ASSERT_NE(Folders.Files(false), Earlier) << "a mix to put back";
+  std::string Record;
+  for (const auto& Entry : fs::directory_iterator(Folders.File("a")))
+    if (Entry.path().filename().string().starts_with(".~set-")) Record = Entry.path();
+  const int Holder = ::open(Record.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(Holder, LOCK_EX), 0) << Record;
+  const TFiles Left = Folders.Files();
+  try {
+    WriteDiskFileAtomically(Folders.File("a/other.txt"), "other, saved");
+    ADD_FAILURE() << "saved";
+  } catch (const EFCreateError& Error) {
+    EXPECT_NE(Error.Message().find(SysErrorMessage(EWOULDBLOCK)), std::string::npos) << Error.Message();
+  }
+  EXPECT_EQ(Folders.Files(), Left);
+  ::close(Holder);
+  WriteDiskFileAtomically(Folders.File("a/other.txt"), "other");
+  EXPECT_EQ(Folders.Files(false), Earlier);
 }
 
 // Putting a set back removes a file only where it is the very file that
