@@ -577,10 +577,7 @@ class TDiskFolder {
 // whole.
 TEST(FileSets, ASetWithAFolderAwayWaitsForIt) {
   for (const bool Unmounted : {false, true}) {
-    if (Unmounted && ::geteuid() != 0) {
-      ADD_FAILURE() << "mounting a disk needs root";
-      continue;
-    }
+    if (Unmounted && ::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs root";
     for (const std::string Away : {"a", "b"}) {
       const std::string There = Away == "a" ? "b" : "a";
       for (int Step = 1;; ++Step) {
