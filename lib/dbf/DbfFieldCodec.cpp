@@ -147,9 +147,19 @@ bool ValidMSecs(double ms) {
   return std::isfinite(ms) && ms >= MSecsPerDay && ms < (LastDayNumber + 1.0) * MSecsPerDay;
 }
 
-// The year, month and day a `D` slot spells.
+// The eight digits of a `D` slot, each pair as one number in a 16-bit
+// lane, the first pair lowest: YY YY MM DD. The year is put together only
+// where it is asked for: whether a slot holds a day needs it for the 29th
+// of February alone.
 struct TDateDigits {
-  unsigned Year = 0, Month = 0, Day = 0;
+  uint64_t Pairs = 0;
+  unsigned Year() const {
+    return static_cast<unsigned>(Pairs & 0xFFFF) * 100 + static_cast<unsigned>((Pairs >> 16) & 0xFFFF);
+  }
+  unsigned Month() const { return static_cast<unsigned>((Pairs >> 32) & 0xFFFF); }
+  unsigned Day() const { return static_cast<unsigned>(Pairs >> 48); }
+  // The year 0000: both of its pairs 0.
+  bool YearZero() const { return (Pairs & 0xFFFFFFFF) == 0; }
 };
 
 // Reads the slot's eight bytes when they are digits; false for any other
@@ -157,35 +167,39 @@ struct TDateDigits {
 [[gnu::always_inline]] inline bool ReadDateDigits(const unsigned char* slot, TDateDigits& date) {
   if constexpr (std::endian::native == std::endian::little) {
     // Eight digits at once: each byte 0x30..0x39, which adding 6 keeps
-    // below 0x40. Then each pair of digits as one number in a 16-bit lane
-    // (the first digit is the low byte): YY YY MM DD.
+    // below 0x40. Then the two digits of each lane (the first digit is
+    // the low byte) as one number.
     const uint64_t v = Load<uint64_t>(slot);
     constexpr uint64_t High = 0xF0F0F0F0F0F0F0F0ull, Zeros = 0x3030303030303030ull;
     if ((v & High) != Zeros || ((v + 0x0606060606060606ull) & High) != Zeros) return false;
     constexpr uint64_t Lanes = 0x00FF00FF00FF00FFull;
     const uint64_t x = v & 0x0F0F0F0F0F0F0F0Full;
-    const uint64_t pairs = (x & Lanes) * 10 + ((x >> 8) & Lanes);
-    date.Year = static_cast<unsigned>(pairs & 0xFFFF) * 100 + static_cast<unsigned>((pairs >> 16) & 0xFFFF);
-    date.Month = static_cast<unsigned>((pairs >> 32) & 0xFFFF);
-    date.Day = static_cast<unsigned>(pairs >> 48);
+    date.Pairs = (x & Lanes) * 10 + ((x >> 8) & Lanes);
   } else {
-    unsigned d[8];
-    for (int i = 0; i < 8; ++i)
-      if ((d[i] = static_cast<unsigned>(slot[i]) - '0') > 9) return false;
-    date.Year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3];
-    date.Month = d[4] * 10 + d[5];
-    date.Day = d[6] * 10 + d[7];
+    date.Pairs = 0;
+    for (int i = 0; i < 8; i += 2) {
+      const unsigned hi = static_cast<unsigned>(slot[i]) - '0', lo = static_cast<unsigned>(slot[i + 1]) - '0';
+      if (hi > 9 || lo > 9) return false;
+      date.Pairs |= static_cast<uint64_t>(hi * 10 + lo) << (8 * i);
+    }
   }
   return true;
 }
 
 // Whether the date names a day of the calendar (the dates
-// TryEncodeDayNumber takes), without computing its number.
+// TryEncodeDayNumber takes), without computing its number: the check of
+// every read of whether a date field is Null.
 inline bool CalendarDay(const TDateDigits& date) {
-  static constexpr uint8_t Days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const unsigned y = date.Year, m = date.Month, d = date.Day;
-  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-  return d <= Days[m] || (m == 2 && d == 29 && y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
+  // The days of each month in a common year; 0 for the numbers up to 99
+  // that name no month.
+  static constexpr uint8_t Days[100] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const unsigned m = date.Month(), d = date.Day();
+  // Day 0 wraps round to the largest unsigned.
+  if (d - 1 < Days[m]) return !date.YearZero();
+  // Past the table: the 29th of February of a leap year alone.
+  if (m != 2 || d != 29 || date.YearZero()) return false;
+  const unsigned y = date.Year();
+  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
 
 // --- Numbers as text ------------------------------------------------------
@@ -629,8 +643,8 @@ bool DbfGetTypedFieldData(const TVxDbfFieldDef& Def, const unsigned char* Record
     TDateDigits date;
     int days = 0;
     if (!ReadDateDigits(slot, date) ||
-        !TryEncodeDayNumber(static_cast<int>(date.Year), static_cast<int>(date.Month), static_cast<int>(date.Day),
-                            days))
+        !TryEncodeDayNumber(static_cast<int>(date.Year()), static_cast<int>(date.Month()),
+                            static_cast<int>(date.Day()), days))
       return false;
     Store<int32_t>(static_cast<unsigned char*>(Buffer), days);
     return true;

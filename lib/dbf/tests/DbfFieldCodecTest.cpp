@@ -37,6 +37,9 @@ std::string Raw(std::initializer_list<int> bytes) {
 // Day numbers of the framework (0001-01-01 is 1).
 constexpr int Day2024_02_29 = 738945;
 constexpr int Day2004_03_15 = 731655;
+constexpr int Day2000_02_29 = 730179;
+constexpr int Day0001_01_01 = 1;
+constexpr int Day9999_12_31 = 3652059;
 constexpr double MSecsPerDay = 86400000.0;
 
 // A descriptor placed at offset 1 of a record, as a table's reader sets it up.
@@ -149,6 +152,17 @@ TEST(DbfFieldCodec, ReadsEachSlotIntoItsNativeForm) {
       {"D a byte below the digits", 'D', dbftUndefined, 8, 0, "2023/115", false, ""},
       {"D a byte above the digits", 'D', dbftUndefined, 8, 0, "?0230115", false, ""},
       {"D year 0", 'D', dbftUndefined, 8, 0, "00000101", false, ""},
+      {"D first day", 'D', dbftUndefined, 8, 0, "00010101", true, B32(Day0001_01_01)},
+      {"D last day", 'D', dbftUndefined, 8, 0, "99991231", true, B32(Day9999_12_31)},
+      {"D leap day of a fourth century", 'D', dbftUndefined, 8, 0, "20000229", true, B32(Day2000_02_29)},
+      {"D leap day of another century", 'D', dbftUndefined, 8, 0, "19000229", false, ""},
+      {"D leap day of year 0", 'D', dbftUndefined, 8, 0, "00000229", false, ""},
+      {"D 30 February", 'D', dbftUndefined, 8, 0, "20240230", false, ""},
+      {"D 31 April", 'D', dbftUndefined, 8, 0, "20230431", false, ""},
+      {"D day 0", 'D', dbftUndefined, 8, 0, "20230100", false, ""},
+      {"D month 0", 'D', dbftUndefined, 8, 0, "20230015", false, ""},
+      {"D month 13", 'D', dbftUndefined, 8, 0, "20231315", false, ""},
+      {"D month 99", 'D', dbftUndefined, 8, 0, "20239901", false, ""},
       {"L T", 'L', dbftUndefined, 1, 0, "T", true, B16(-1)},
       {"L F", 'L', dbftUndefined, 1, 0, "F", true, B16(0)},
       {"L small t", 'L', dbftUndefined, 1, 0, "t", true, B16(-1)},
