@@ -61,6 +61,15 @@ Variant BlankFieldValue(TField* Field) {
   return BlankFieldValue(Field->DataType());
 }
 
+// The value a field of the table gives an expression: its own, or what a
+// Null one counts as. The field's own value stays Null (IS NULL asks the
+// field).
+Variant OwnFieldValue(TField* Field) {
+  Variant v = Field->Value();
+  if (v.Type() == varNull) v = BlankFieldValue(Field);
+  return v;
+}
+
 // A value given for an integer N field that is a whole number past the 64
 // bits of the field's value: the real it is, as the field's own text of it
 // reads; Null for any other.
@@ -253,11 +262,12 @@ Variant TVxDbfExprParser::EvaluateNode(TDBFExprNode* Node) {
 
 Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
   TField* field = Node->Field;
+  // A filter reads its fields on every record: their values are made in
+  // the result, not assigned to it.
+  if (!FValuesMode && !FKeyMode) return OwnFieldValue(field);
   Variant v;
   if (!FValuesMode) {
-    // The field's own value stays Null (IS NULL asks the field).
-    v = field->Value();
-    if (v.Type() == varNull) v = BlankFieldValue(field);
+    v = OwnFieldValue(field);
   } else {
     if (!GivenValue(field, &v)) v = Null();
     if (!VarIsNull(v)) {
