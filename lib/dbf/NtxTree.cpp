@@ -596,6 +596,7 @@ void TVxNtxTree::LocateLastWalk(uint32_t Offset, std::string_view Key, bool Soft
 
 uint32_t TVxNtxTree::SeekKey(std::string_view Key, bool Partial, bool Soft, uint32_t RecNo,
                              const std::function<bool(uint32_t RecNo)>& Accept) {
+  FSoughtRecNo = 0;
   return Locked(
       [&] {
         uint32_t Result = 0;
@@ -605,9 +606,21 @@ uint32_t TVxNtxTree::SeekKey(std::string_view Key, bool Partial, bool Soft, uint
           SeekWalk(Root(), Key, L, Soft, RecNo, Accept, Result, W);
           if (!W.Exact) CheckPath(Key, L);
         }
+        FSoughtRecNo = Result;
+        FSoughtGeneration = FPages.Generation();
         return Result;
       },
       0u);
+}
+
+bool TVxNtxTree::SoughtEntry(uint32_t RecNo, TNtxEntry& Entry) const {
+  if (RecNo == 0 || RecNo != FSoughtRecNo || FSoughtGeneration != FPages.Generation()) return false;
+  const size_t K = static_cast<size_t>(FLayout.KeySize);
+  // The room of a cursor's key is of the key size already.
+  if (Entry.Key.size() == K) std::memcpy(Entry.Key.data(), FSoughtKey, K);
+  else Entry.Key.assign(FSoughtKey, K);
+  Entry.RecNo = RecNo;
+  return true;
 }
 
 bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, uint32_t RecNo,
@@ -638,6 +651,7 @@ bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Sof
       W.Last = ItemKey.data();
       if (!Accept || Accept(P.RecNo(i))) {
         Result = P.RecNo(i);
+        FSoughtKey = ItemKey.data();
         W.Exact = KeyOrder == 0;
         Stop = true;
       }
