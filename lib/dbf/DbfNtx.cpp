@@ -172,7 +172,7 @@ bool TVxDbfNtx::FindKeyValues(const Variant* Values, int Count) {
   if (Active == nullptr) return false;
   int R = Active->FindKeyValues(Values, Count, false);
   if (R <= 0) return false;
-  MoveToRecord(R);
+  MoveToFoundRecord(R);
   return true;
 }
 

@@ -242,11 +242,19 @@ std::string_view TVxNtxIndex::TreeKey(const std::string& Key, std::string& Room)
 }
 
 std::string TVxNtxIndex::KeyToText(const std::string& StoredKey) const {
-  TVxSmartDbf* T = Dbf();
-  if (!KeyTranslate || T == nullptr || !T->OEM()) return StoredKey;
-  std::string Text(StoredKey.size(), '\0');
-  T->TranslateBuffer(StoredKey.data(), Text.data(), static_cast<int>(StoredKey.size()), false);
+  std::string Text;
+  KeyToText(StoredKey, Text);
   return Text;
+}
+
+void TVxNtxIndex::KeyToText(const std::string& StoredKey, std::string& Text) const {
+  TVxSmartDbf* T = Dbf();
+  if (!KeyTranslate || T == nullptr || !T->OEM()) {
+    Text = StoredKey;
+    return;
+  }
+  Text.resize(StoredKey.size());
+  T->TranslateBuffer(StoredKey.data(), Text.data(), static_cast<int>(StoredKey.size()), false);
 }
 
 // --- Bag, order, open and close ---------------------------------------------------------------
@@ -393,12 +401,16 @@ bool TVxNtxIndex::LockIndex() { return LockTree(false); }
 bool TVxNtxIndex::LockIndexForChange() { return LockTree(true); }
 
 bool TVxNtxIndex::LockTree(bool ForChange) {
+  ForgetFound();
   if (!IsOpen()) return false;
   if (TVxSmartDbf* T = Dbf()) FTree.WaitBusyRes = T->WaitBusyRes();
   return FTree.LockFresh(ForChange);
 }
 
-bool TVxNtxIndex::UnlockIndex() { return IsOpen() && FTree.Unlock(); }
+bool TVxNtxIndex::UnlockIndex() {
+  ForgetFound();
+  return IsOpen() && FTree.Unlock();
+}
 
 void TVxNtxIndex::BeforeWrite() {
   if (IsOpen()) FTree.BeforeWrite();
@@ -421,6 +433,7 @@ void TVxNtxIndex::DropUpdate() {
 // --- Cursor -------------------------------------------------------------------------------------
 
 TStepResult TVxNtxIndex::Step(TNtxStep Result) {
+  ForgetFound();
   if (Result == TNtxStep::Ok) FCursorText = KeyToText(FCursor.Key);
   return ToStepResult(Result);
 }
@@ -435,6 +448,7 @@ std::string TVxNtxIndex::GetKey() { return FCursorText; }
 int TVxNtxIndex::GetRecNo() { return static_cast<int>(FCursor.RecNo); }
 
 bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
+  ForgetFound();
   // The key given back as GetKey gave it keeps its stored form: not every
   // byte of the DOS code page comes back through the program's.
   if (Key != FCursorText || FCursor.Key.empty()) {
@@ -463,12 +477,21 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
   return true;
 }
 
+bool TVxNtxIndex::SetToFoundEntry(int RecNo) {
+  const bool Stands = FFoundStands;
+  ForgetFound();
+  if (!Stands || RecNo <= 0 || !FTree.SoughtEntry(static_cast<uint32_t>(RecNo), FCursor)) return false;
+  KeyToText(FCursor.Key, FCursorText);
+  return true;
+}
+
 bool TVxNtxIndex::SetToCurrentRecord() {
   TVxSmartDbf* T = Dbf();
   return SetToKey(EvaluateKey(), T ? T->RecNo() : 0);
 }
 
 bool TVxNtxIndex::SetToRecNo(int RecNo) {
+  ForgetFound();
   if (IsOpen() && !FDeliveredRecNos.empty()) {
     FTree.RefreshHeader();
     // The latest delivery first: where a damaged index names one record
@@ -486,6 +509,7 @@ bool TVxNtxIndex::SetToRecNo(int RecNo) {
 }
 
 void TVxNtxIndex::StartDelivery() {
+  ForgetFound();
   if (FReadDepth == 0) {
     ForgetDelivered();
     FDeliveredChanges = FTree.Changes();
@@ -656,6 +680,7 @@ bool TVxNtxIndex::AcceptsRecord(uint32_t RecNo) {
 }
 
 bool TVxNtxIndex::HoldsRecord(int RecNo) {
+  ForgetFound();
   if (!IsOpen() || RecNo <= 0) return false;
   const uint32_t R = static_cast<uint32_t>(RecNo);
   return FTree.SeekKey(FTree.FitKey(KeyToStored(EvaluateKey())), false, false, 0,
@@ -663,12 +688,15 @@ bool TVxNtxIndex::HoldsRecord(int RecNo) {
 }
 
 int TVxNtxIndex::SeekKey(const std::string& Key, bool Partial, bool Soft, int RecNo) {
+  ForgetFound();
   TVxSmartDbf* T = Dbf();
   if (T == nullptr || !T->Active() || !IsOpen()) return 0;
   std::string Room;
-  return static_cast<int>(FTree.SeekKey(StoredForm(Key, Room), Partial, Soft,
-                                        RecNo > 0 ? static_cast<uint32_t>(RecNo) : 0,
-                                        [this](uint32_t R) { return AcceptsRecord(R); }));
+  const uint32_t Found = FTree.SeekKey(StoredForm(Key, Room), Partial, Soft,
+                                       RecNo > 0 ? static_cast<uint32_t>(RecNo) : 0,
+                                       [this](uint32_t R) { return AcceptsRecord(R); });
+  FFoundStands = true;
+  return static_cast<int>(Found);
 }
 
 bool TVxNtxIndex::SeekAndGo(const std::string& Key, bool Soft) { return SeekAndGoEx(Key, Soft, false); }
@@ -676,7 +704,10 @@ bool TVxNtxIndex::SeekAndGo(const std::string& Key, bool Soft) { return SeekAndG
 bool TVxNtxIndex::SeekAndGoEx(const std::string& Key, bool Soft, bool Partial) {
   int R = SeekKey(Key, Partial, Soft, 0);
   if (R <= 0) return false;
-  TableGoTo(R);
+  // The move keeps the entry found only when the table reads through this index.
+  TVxSmartDbf* T = Dbf();
+  TFlagScope Found(T->FMoveFollowsSeek, Active());
+  T->SetRecNo(R);
   return true;
 }
 
@@ -1012,6 +1043,7 @@ int TVxNtxIndex::ReadPriorRecords(TProxyStream* Stream, char* Buffer, int MaxCou
 void TVxNtxIndex::AddKey(const std::string& Key, int RecNo) {
   if (!IsOpen()) return;
   ForgetDelivered();
+  ForgetFound();
   std::string Room;
   const std::string_view Stored = TreeKey(Key, Room);
   bool Ok = true;
@@ -1025,6 +1057,7 @@ void TVxNtxIndex::AddCurrentKey(int RecNo) { AddKey(EvaluateKey(), RecNo); }
 void TVxNtxIndex::DeleteKey(const std::string& Key, int RecNo) {
   if (!IsOpen()) return;
   ForgetDelivered();
+  ForgetFound();
   const uint32_t R = static_cast<uint32_t>(RecNo);
   const bool Apollo = DeleteKeyStyle == dksApolloHalcyon;
   std::string Room;
@@ -1043,6 +1076,7 @@ void TVxNtxIndex::Zap() {
   if (!IsOpen()) return;
   FTree.Zap();
   ForgetDelivered();
+  ForgetFound();
   FCursor = TNtxEntry();
   FCursorText.clear();
 }

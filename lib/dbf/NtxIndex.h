@@ -114,6 +114,8 @@ class TVxNtxIndex : public TIndex {
   // A key of the program's code page in the file's form, and back.
   std::string KeyToStored(const std::string& Key) const;
   std::string KeyToText(const std::string& StoredKey) const;
+  // KeyToText into Text, whose room is reused.
+  void KeyToText(const std::string& StoredKey, std::string& Text) const;
 
   // --- TIndex ------------------------------------------------------------------------
   bool GetRangeActive() override;
@@ -134,6 +136,7 @@ class TVxNtxIndex : public TIndex {
   bool SetToCurrentRecord() override;
   bool SetToKey(const std::string& Key, int RecNo) override;
   bool SetToRecNo(int RecNo) override;
+  bool SetToFoundEntry(int RecNo) override;
   bool SeekAndGo(const std::string& Key, bool Soft) override;
   bool SeekAndGoEx(const std::string& Key, bool Soft, bool Partial) override;
   int SeekKeyText(const std::string& Key, bool Soft, bool Partial) override;
@@ -319,6 +322,12 @@ class TVxNtxIndex : public TIndex {
   // The cursor, in stored form, and its key in the program's code page.
   TNtxEntry FCursor;
   std::string FCursorText;
+  // The latest use of the index was a seek: the move of the table that
+  // follows may take the entry it found (SetToFoundEntry; the tree's
+  // SoughtEntry, which stands while the index does not change). Any other
+  // use of the index forgets it.
+  bool FFoundStands = false;
+  void ForgetFound() { FFoundStands = false; }
   // The entries of the last block read, with the tree's count of changes by
   // other programs they were read under (TVxNtxTree::Changes): the table puts the cursor back on one of them by record
   // number, and the stored key finds it even where the key the engine

@@ -181,6 +181,9 @@ class TVxSmartDbf : public TDataSet {
   bool AcceptRecordNo(int RecNo);
   // A scrolling move to record RecNo.
   void MoveToRecord(int RecNo);
+  // MoveToRecord to the record a seek of the active index has just found:
+  // the index's cursor stays on the entry found (TIndex::SetToFoundEntry).
+  void MoveToFoundRecord(int RecNo);
   // The record number of a search (0 when none): through the index that
   // covers all of KeyFields (the active one while the active order leaves
   // records out), else by scan from StartRecNo of the records the active
@@ -516,6 +519,10 @@ class TVxSmartDbf : public TDataSet {
   // takes instead of reading it again (FKeptRecNo 0: none).
   char* FKeptRecord = nullptr;
   int FKeptRecNo = 0;
+  // Held for the length of a move that follows a seek of the active index
+  // at once: the move's GoToRecord asks the index to stay on the entry the
+  // seek found rather than putting its cursor on the record's key.
+  bool FMoveFollowsSeek = false;
   std::vector<int> FLockedRecords;
   bool FFastPostRecord = false;
   TDbfUpperFold FUpperFold = ufAuto;

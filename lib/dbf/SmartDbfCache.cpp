@@ -261,10 +261,12 @@ void TVxSmartDbf::CachePrior() {
 }
 
 // The record alone goes into the cache (the cache fills from it on the
-// first step away). Through the active index the cursor stands on it; an
-// index that need not hold every record (unique, or with a FOR condition)
-// is searched for it, and when it puts the cursor on another record (the
-// record is not held, or lies outside the range) that one is taken.
+// first step away). Through the active index the cursor stands on it: in a
+// move that follows a seek at once, on the entry the seek found (the
+// record's own, so its key is not computed again); otherwise an index that
+// need not hold every record (unique, or with a FOR condition) is searched
+// for it, and when it puts the cursor on another record (the record is not
+// held, or lies outside the range) that one is taken.
 void TVxSmartDbf::GoToRecord(int RecNo) {
   if (RecNo < 1) RecNo = 1;
   const bool kept = FKeptRecNo == RecNo;
@@ -283,6 +285,7 @@ void TVxSmartDbf::GoToRecord(int RecNo) {
   FCacheBOF = FCacheEOF = false;
   if (!ReadThroughIndex()) return;
   TIndex* index = ActiveIndex();
+  if (FMoveFollowsSeek && index->SetToFoundEntry(RecNo)) return;
   TFlagScope slot(FCacheSlotActive, true);
   if (!index->IsUnique() && !index->HasForExpression()) {
     index->SetToKey(index->EvaluateKey(), RecNo);
@@ -464,6 +467,11 @@ void TVxSmartDbf::MoveToRecord(int RecNo) {
   GoToRecord(RecNo);
   Resync({rmExact, rmCenter});
   DoAfterScroll();
+}
+
+void TVxSmartDbf::MoveToFoundRecord(int RecNo) {
+  TFlagScope found(FMoveFollowsSeek, true);
+  MoveToRecord(RecNo);
 }
 
 int TVxSmartDbf::GetRecordCount() {

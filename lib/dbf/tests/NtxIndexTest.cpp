@@ -950,6 +950,9 @@ TEST(NtxIndex, KeysShorterThanTheKeySizeAreSoughtAndSteppedAsStored) {
       K.T.First();
       ASSERT_TRUE(K.T.FindKey(Values));
       EXPECT_EQ(K.T.RecNo(), Order[i]);
+      // The cursor stands on the entry found, as stored: the index steps
+      // on from it.
+      EXPECT_EQ(K.Index->Next() == srOK ? K.Index->GetRecNo() : 0, i + 1 < Order.size() ? Order[i + 1] : 0);
     }
   }
   // A key given by the program's own handler, without the blanks stored
@@ -962,6 +965,97 @@ TEST(NtxIndex, KeysShorterThanTheKeySizeAreSoughtAndSteppedAsStored) {
     K.T.SetRecNo(Order[i]);
     K.T.Next();
     EXPECT_EQ(K.T.RecNo(), Order[i + 1]);
+  }
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// A seek that moves the table leaves the index's cursor on the entry it
+// found, its key as stored: the record's key is not computed again (the
+// program's key handler counts the evaluations), GetKey gives the stored
+// key's text, and the index steps on from that very entry among equal keys
+// (the first of them the seek accepted). A seek made meanwhile, before the
+// table moves, does not mislead the move. The table is OEM, read shared;
+// record 1 is deleted. Index order: KISS 2, NAGY 1 3 5, ZOLD 6, ÁBEL 4 7.
+TEST(NtxIndex, ASeekThatMovesTheTableLeavesTheCursorOnTheEntryFound) {
+  testing::TempDir Dir;
+  const std::string Table = Dir.File("f.dbf");
+  testing::MakeDbf(Table, {{"NAME", 'C', 8}, {"QTY", 'N', 3}},
+                   {{{"NAGY", "0"}, true}, {{"KISS", "1"}}, {{"NAGY", "2"}}, {{"\xB5" "BEL", "3"}}, {{"NAGY", "4"}},
+                    {{"ZOLD", "5"}}, {{"\xB5" "BEL", "6"}}});
+  enum TWay { FindKey, SeekAndGo };
+  const struct {
+    bool Unique;
+    const char* For;
+    bool SetDeleted;
+    const char* Sought;
+    bool SeekMeanwhile;  // the index seeks KISS as the table is about to move
+    int Found, IndexNext, IndexPrior, TableNext, TablePrior;  // 0: none
+  } Cases[] = {
+      {false, "", false, "NAGY", false, 1, 3, 2, 3, 2},
+      {false, "", true, "NAGY", false, 3, 5, 1, 5, 2},
+      {false, "", false, "ÁBEL", false, 4, 7, 6, 7, 6},
+      {false, "", false, "NAGY", true, 1, 3, 2, 3, 2},
+      {true, "", false, "NAGY", false, 1, 6, 2, 6, 2},
+      {true, "", false, "ÁBEL", false, 4, 0, 6, 0, 6},
+      {false, "QTY > 0", false, "NAGY", false, 3, 5, 2, 5, 2},
+  };
+  for (const auto& C : Cases) {
+    {
+      testing::TKeyedTable Build(Table, Dir.File("f.ntx"), "NAME", true);
+      Build.Index->SetUnique(C.Unique);
+      Build.Index->SetForExpresion(C.For);
+      Build.Index->CreateIndex(false);
+    }
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Table);
+    T.SetOEM(true);
+    T.AccessMode()->SetAccessMode(0x42);
+    auto* Ntx = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+    Ntx->SetNTXFileName(Dir.File("f.ntx"));
+    Ntx->SetActive(true);
+    T.Open();
+    T.SetSetDeleted(C.SetDeleted);
+    int Evaluations = 0;
+    Ntx->OnEvaluteKey = [&](TObject*, std::string& Key) {
+      ++Evaluations;
+      Key = T.FieldByName("NAME")->AsString();
+    };
+    if (C.SeekMeanwhile) T.BeforeScroll = [&](TDataSet*) { Ntx->SeekKey("KISS", true, false, 0); };
+    const std::string Key = (C.Sought + std::string(8, ' ')).substr(0, 8);
+    for (TWay Way : {FindKey, SeekAndGo}) {
+      SCOPED_TRACE(std::string(C.Unique ? "unique " : "") + C.For + (C.SetDeleted ? " SetDeleted " : " ") + C.Sought +
+                   (C.SeekMeanwhile ? " with a seek meanwhile, " : ", ") +
+                   (Way == FindKey ? "FindKey" : "SeekAndGo"));
+      auto Seek = [&] {
+        T.First();
+        Evaluations = 0;
+        switch (Way) {
+          case FindKey: return T.FindKey({Variant(C.Sought)});
+          case SeekAndGo: return Ntx->SeekAndGo(Key, false);
+        }
+        return false;
+      };
+      auto Step = [&](TStepResult R) { return R == srOK ? Ntx->GetRecNo() : 0; };
+      ASSERT_TRUE(Seek());
+      EXPECT_EQ(T.RecNo(), C.Found);
+      EXPECT_EQ(Ntx->GetRecNo(), C.Found);
+      EXPECT_EQ(Ntx->GetKey(), Key);
+      EXPECT_EQ(Evaluations, C.SeekMeanwhile ? 1 : 0) << "evaluations of the record's key";
+      EXPECT_EQ(Step(Ntx->Next()), C.IndexNext);
+      ASSERT_TRUE(Seek());
+      EXPECT_EQ(Step(Ntx->Prior()), C.IndexPrior);
+      ASSERT_TRUE(Seek());
+      T.Next();
+      EXPECT_EQ(T.Eof() ? 0 : T.RecNo(), C.TableNext);
+      ASSERT_TRUE(Seek());
+      T.Prior();
+      EXPECT_EQ(T.Bof() ? 0 : T.RecNo(), C.TablePrior);
+    }
   }
 }
 
