@@ -1,6 +1,7 @@
 #include "dbf/DbfIndex.h"
 
 #include "dbf/SmartDbf.h"
+#include "dbf/SmartDbfScope.h"
 #include "rtl/ClassBuilder.h"
 #include "rtl/Finally.h"
 
@@ -57,6 +58,7 @@ void TIndex::SetActive(bool Value) {
     if (table && table->Active()) {
       int r = SeekKey(EvaluateKey(), false, true, table->RecNo());
       if (r > 0) {
+        TFlagScope found(table->FMoveFollowsSeek, true);
         table->SetRecNo(r);
       } else {
         table->First();

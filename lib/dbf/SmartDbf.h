@@ -187,9 +187,10 @@ class TVxSmartDbf : public TDataSet {
   // The record number of a search (0 when none): through the index that
   // covers all of KeyFields (the active one while the active order leaves
   // records out), else by scan from StartRecNo of the records the active
-  // order shows.
+  // order shows. Searched, when given, receives the index that answered
+  // (nullptr for a scan).
   int LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
-                   int StartRecNo, bool ForceScan);
+                   int StartRecNo, bool ForceScan, TIndex** Searched = nullptr);
   // Whether the active order shows record RecNo, the active record: an
   // active index that is unique or has a FOR condition shows only the
   // records it holds.

@@ -589,7 +589,8 @@ bool KeyPastInt64(const Variant& Key, double& Real) {
 }  // namespace
 
 int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
-                              int StartRecNo, bool ForceScan) {
+                              int StartRecNo, bool ForceScan, TIndex** Searched) {
+  if (Searched) *Searched = nullptr;
   if (!ForceScan && FIndexes != nullptr) {
     // Only an index that finds what the scan would find answers in its
     // place (TIndex::AnswersSearch); otherwise the table is scanned. While
@@ -603,7 +604,9 @@ int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyVa
     });
     if (best != nullptr && covered == static_cast<int>(DbfSplitFieldNames(KeyFields).size())) {
       const bool partial = Options.Contains(loPartialKey);
-      return KeyIsEmpty(KeyValues, partial) ? 0 : best->FindKeyVariant(KeyFields, KeyValues, partial);
+      if (KeyIsEmpty(KeyValues, partial)) return 0;
+      if (Searched) *Searched = best;
+      return best->FindKeyVariant(KeyFields, KeyValues, partial);
     }
   }
   std::vector<TField*> fields;
@@ -719,9 +722,11 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
 
 bool TVxSmartDbf::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
   CheckBrowseMode();
-  int recNo = LocateRecord(KeyFields, KeyValues, Options, 1, false);
+  TIndex* searched = nullptr;
+  int recNo = LocateRecord(KeyFields, KeyValues, Options, 1, false, &searched);
   if (recNo <= 0) return false;
-  MoveToRecord(recNo);
+  if (searched != nullptr && searched == ActiveIndex()) MoveToFoundRecord(recNo);
+  else MoveToRecord(recNo);
   // Another program may have changed the index meanwhile: True stands for
   // the record found only.
   return RecNo() == recNo;

@@ -276,7 +276,7 @@ void TVxSmartDbf::SettleAfterChange(const TChange& Change, int RecNo, const char
   KeepRecord(RecNo, Image);
   TFinally Forget([this] { FKeptRecNo = 0; });
   int Settle = RecNo;
-  bool ActiveMoved = false;
+  bool ActiveMoved = false, Sought = false;
   for (const auto& Move : Change.Moves()) {
     TIndex* Index = Move.Index;
     if (Index == ActiveIndex()) ActiveMoved = true;
@@ -287,9 +287,13 @@ void TVxSmartDbf::SettleAfterChange(const TChange& Change, int RecNo, const char
       return;
     }
     Settle = Found;
+    Sought = true;
   }
   // The cached neighbours are the record's old ones: the search starts from its new place.
-  if (ActiveMoved && ReadThroughIndex()) GoToRecord(Settle);
+  if (ActiveMoved && ReadThroughIndex()) {
+    TFlagScope Found(FMoveFollowsSeek, Sought);
+    GoToRecord(Settle);
+  }
   SyncToAcceptedRecord(Settle);
 }
 

@@ -987,7 +987,7 @@ TEST(NtxIndex, ASeekThatMovesTheTableLeavesTheCursorOnTheEntryFound) {
   testing::MakeDbf(Table, {{"NAME", 'C', 8}, {"QTY", 'N', 3}},
                    {{{"NAGY", "0"}, true}, {{"KISS", "1"}}, {{"NAGY", "2"}}, {{"\xB5" "BEL", "3"}}, {{"NAGY", "4"}},
                     {{"ZOLD", "5"}}, {{"\xB5" "BEL", "6"}}});
-  enum TWay { FindKey, SeekAndGo };
+  enum TWay { FindKey, SeekAndGo, Locate, SetActive };
   const struct {
     bool Unique;
     const char* For;
@@ -1027,16 +1027,28 @@ TEST(NtxIndex, ASeekThatMovesTheTableLeavesTheCursorOnTheEntryFound) {
     };
     if (C.SeekMeanwhile) T.BeforeScroll = [&](TDataSet*) { Ntx->SeekKey("KISS", true, false, 0); };
     const std::string Key = (C.Sought + std::string(8, ' ')).substr(0, 8);
-    for (TWay Way : {FindKey, SeekAndGo}) {
+    for (TWay Way : {FindKey, SeekAndGo, Locate, SetActive}) {
       SCOPED_TRACE(std::string(C.Unique ? "unique " : "") + C.For + (C.SetDeleted ? " SetDeleted " : " ") + C.Sought +
                    (C.SeekMeanwhile ? " with a seek meanwhile, " : ", ") +
-                   (Way == FindKey ? "FindKey" : "SeekAndGo"));
+                   (Way == FindKey     ? "FindKey"
+                    : Way == SeekAndGo ? "SeekAndGo"
+                    : Way == Locate    ? "Locate"
+                                       : "SetActive on the record"));
+      // Activating the index seeks the record's own key, computed once.
+      const int Computed = (Way == SetActive ? 1 : 0) + (C.SeekMeanwhile ? 1 : 0);
       auto Seek = [&] {
-        T.First();
+        if (Way == SetActive) {
+          Ntx->SetActive(false);
+          T.SetRecNo(C.Found);
+        } else {
+          T.First();
+        }
         Evaluations = 0;
         switch (Way) {
           case FindKey: return T.FindKey({Variant(C.Sought)});
           case SeekAndGo: return Ntx->SeekAndGo(Key, false);
+          case Locate: return T.Locate("NAME", Variant(C.Sought), {});
+          case SetActive: Ntx->SetActive(true); return true;
         }
         return false;
       };
@@ -1045,7 +1057,7 @@ TEST(NtxIndex, ASeekThatMovesTheTableLeavesTheCursorOnTheEntryFound) {
       EXPECT_EQ(T.RecNo(), C.Found);
       EXPECT_EQ(Ntx->GetRecNo(), C.Found);
       EXPECT_EQ(Ntx->GetKey(), Key);
-      EXPECT_EQ(Evaluations, C.SeekMeanwhile ? 1 : 0) << "evaluations of the record's key";
+      EXPECT_EQ(Evaluations, Computed) << "evaluations of the record's key";
       EXPECT_EQ(Step(Ntx->Next()), C.IndexNext);
       ASSERT_TRUE(Seek());
       EXPECT_EQ(Step(Ntx->Prior()), C.IndexPrior);
