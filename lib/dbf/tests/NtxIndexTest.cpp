@@ -968,12 +968,6 @@ TEST(NtxIndex, KeysShorterThanTheKeySizeAreSoughtAndSteppedAsStored) {
   }
 }
 
-}  // namespace
-}  // namespace vx
-
-namespace vx {
-namespace {
-
 // A seek that moves the table leaves the index's cursor on the entry it
 // found, its key as stored: the record's key is not computed again (the
 // program's key handler counts the evaluations), GetKey gives the stored
