@@ -434,7 +434,7 @@ void TVxNtxIndex::DropUpdate() {
 
 TStepResult TVxNtxIndex::Step(TNtxStep Result) {
   ForgetFound();
-  if (Result == TNtxStep::Ok) FCursorText = KeyToText(FCursor.Key);
+  if (Result == TNtxStep::Ok) KeyToText(FCursor.Key, FCursorText);
   return ToStepResult(Result);
 }
 
@@ -460,7 +460,7 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
     // open costs more.
     if (FCursor.Key.size() != static_cast<size_t>(FTree.KeySize()) && IsOpen()) {
       FCursor.Key = FTree.FitKey(FCursor.Key);
-      FCursorText = KeyToText(FCursor.Key);
+      KeyToText(FCursor.Key, FCursorText);
     }
   }
   FCursor.RecNo = static_cast<uint32_t>(RecNo);
@@ -472,7 +472,7 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
   if (!FTree.Found()) return false;
   if (FTree.FoundEntry().Key != FTree.FitKey(FCursor.Key)) {
     FCursor = FTree.FoundEntry();
-    FCursorText = KeyToText(FCursor.Key);
+    KeyToText(FCursor.Key, FCursorText);
   }
   return true;
 }
@@ -501,7 +501,7 @@ bool TVxNtxIndex::SetToRecNo(int RecNo) {
         if (FDeliveredRecNos[i] == static_cast<uint32_t>(RecNo)) {
           const size_t K = static_cast<size_t>(FTree.KeySize());
           FCursor = {FDeliveredKeys.substr(i * K, K), FDeliveredRecNos[i]};
-          FCursorText = KeyToText(FCursor.Key);
+          KeyToText(FCursor.Key, FCursorText);
           return true;
         }
   }
@@ -1006,7 +1006,7 @@ bool TVxNtxIndex::TakeFoundInRange() {
   if (FTree.Compare(Found.Key, Lo, static_cast<int>(Lo.size())) < 0) return false;
   if (Hi.empty() || FTree.Compare(Found.Key, Hi, static_cast<int>(Hi.size())) > 0) return false;
   FCursor = Found;
-  FCursorText = KeyToText(FCursor.Key);
+  KeyToText(FCursor.Key, FCursorText);
   Deliver(FCursor.Key.data(), FCursor.RecNo);
   return true;
 }
