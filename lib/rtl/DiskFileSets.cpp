@@ -531,10 +531,13 @@ bool RestoreRecord(const std::string& RecordPath, const std::string& Mark) {
   return Done;
 }
 
-// The record that a reference names, with the set's folders (Record empty:
-// none to follow, and the reference is left as it stands); false, with the
-// reason in errno, when the reference cannot be read.
-bool FollowReference(const std::string& Path, const std::string& Mark, TReference& Reference) {
+// Reads the reference at Path of the set Mark, whose writer has ended, and
+// puts back the set whose record it names (RestoreRecord). Reference
+// receives the record and the set's folders (Record empty: none to follow,
+// and the reference is left as it stands). False, with the reason in
+// errno, when the reference cannot be read or the set cannot be put back
+// now.
+bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TReference& Reference) {
   Reference = {};
   int Handle = -1;
   if (!OpenMarkedFile(Path, Handle)) return false;
@@ -544,15 +547,17 @@ bool FollowReference(const std::string& Path, const std::string& Mark, TReferenc
   const int Error = errno;
   ::close(Handle);
   errno = Error;
-  if (Read && !ParseReference(Text, Mark, Reference)) Reference = {};
-  return Read;
+  if (!Read) return false;
+  if (!ParseReference(Text, Mark, Reference)) Reference = {};
+  return Reference.Record.empty() || RestoreRecord(Reference.Record, Mark);
 }
 
 // Whether the set that a reference names is over: its record gone from its
-// folder, which is there.
+// folder, which is there. False where the reference names no record.
 bool SetOver(const TReference& Reference) {
   struct stat St;
-  return ::lstat(Reference.Record.c_str(), &St) != 0 && errno == ENOENT && !FolderAway(Reference.Folders.front());
+  return !Reference.Record.empty() && ::lstat(Reference.Record.c_str(), &St) != 0 && errno == ENOENT &&
+         !FolderAway(Reference.Folders.front());
 }
 
 // The names in a folder that are Prefix and a mark of a writer that has
@@ -796,14 +801,13 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
     if (!RestoreRecord(Record, Mark)) Failed();
   for (const auto& [Path, Mark] : References) {
     TReference Reference;
-    if (!FollowReference(Path, Mark, Reference) ||
-        (!Reference.Record.empty() && !RestoreRecord(Reference.Record, Mark))) {
+    if (!RestoreReferencedSet(Path, Mark, Reference)) {
       Failed();
       continue;
     }
     // The record gone, its set is over; while its folder cannot be seen (a
     // disk not mounted now) the reference keeps the kept files here.
-    if (!Reference.Record.empty() && SetOver(Reference)) RemoveName(Path);
+    if (SetOver(Reference)) RemoveName(Path);
   }
   const bool Temporaries = RemoveDeadRecordTemporaries(DiskFolder, Names);
   // Kept files of ended writers without a record or reference here: their
@@ -844,12 +848,11 @@ bool RestoreFileSetsOfDeadWriters() {
     // A record that cannot be reached now (its disk not mounted) waits with
     // its reference here.
     TReference Reference;
-    if (!FollowReference(Path, Mark, Reference) ||
-        (!Reference.Record.empty() && !RestoreRecord(Reference.Record, Mark))) {
+    if (!RestoreReferencedSet(Path, Mark, Reference)) {
       Failed();
       continue;
     }
-    if (Reference.Record.empty() || !SetOver(Reference)) continue;
+    if (!SetOver(Reference)) continue;
     // What the set's writer left beside its files goes with the next save
     // in their folders; a past period's folder may see none for long, so
     // the start tidies them now. A folder away keeps the reference.
