@@ -1,7 +1,6 @@
 #include "rtl/WriterMarks.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+
+#include "rtl/DiskFiles.h"
 
 namespace vx {
 
@@ -22,20 +23,6 @@ std::string HashMark(std::string_view Text) {
   char Mark[9];
   std::snprintf(Mark, sizeof Mark, "%08x", Hash);
   return Mark;
-}
-
-// Reads a small file of the system whole; false when it cannot.
-bool ReadSmall(const std::string& Path, std::string& Text) {
-  const int Handle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Handle < 0) return false;
-  char Buffer[1024];
-  ssize_t Got;
-  while ((Got = ::read(Handle, Buffer, sizeof Buffer)) < 0 && errno == EINTR) {
-  }
-  ::close(Handle);
-  if (Got <= 0) return false;
-  Text.assign(Buffer, static_cast<std::size_t>(Got));
-  return true;
 }
 
 const std::string& MachineMark() {
@@ -51,7 +38,7 @@ const std::string& MachineMark() {
 const std::string& BootMark() {
   static const std::string Mark = [] {
     std::string Id;
-    return ReadSmall("/proc/sys/kernel/random/boot_id", Id) ? HashMark(Id) : std::string();
+    return ReadDiskFile("/proc/sys/kernel/random/boot_id", Id) && !Id.empty() ? HashMark(Id) : std::string();
   }();
   return Mark;
 }
@@ -66,7 +53,7 @@ struct TProcessStat {
 
 bool ReadProcessStat(const std::string& Path, TProcessStat& Stat) {
   std::string Line;
-  if (!ReadSmall(Path, Line)) return false;
+  if (!ReadDiskFile(Path, Line)) return false;
   const std::size_t Close = Line.rfind(')');
   if (Close == std::string::npos || Close + 2 >= Line.size()) return false;
   Stat.State = Line[Close + 2];
