@@ -83,6 +83,20 @@ Variant BeyondInt64(const Variant& Value) {
   return std::trunc(Real) == Real && std::fabs(Real) >= 0x1p63 ? Variant(Real) : Null();
 }
 
+// A number given for an integer field (NumberFieldValue's) in the field's
+// native Type, which holds Low to High. A number the type cannot hold (a
+// whole number past them, a real) stays the number it is: no value of the
+// field equals it, and its key is asterisks, as the DOS programs write a
+// number too wide for its key, found nowhere.
+Variant NativeInteger(const Variant& Value, TVarType Type, int64_t Low, int64_t High) {
+  if (Value.Type() == varDouble) return Value;
+  if (VarIsOrdinal(Value) && Value.Type() != varBoolean) {
+    const int64_t Whole = Value.AsInt64();
+    if (Whole < Low || Whole > High) return Variant(Whole);
+  }
+  return VarAsType(Value, Type);
+}
+
 // The decimal number X stands for, given its Decimals: the Double that
 // the text of X rounded to Decimals places reads as (DbfDecimalValue, as
 // the readers of N fields and of literals take it). A sum of two such
@@ -273,8 +287,10 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
     if (!VarIsNull(v)) {
       switch (field->DataType()) {
         case ftString: case ftFixedChar: case ftWideString: v = VarAsType(v, varString); break;
-        case ftSmallint: v = VarAsType(NumberFieldValue(v, field), varSmallint); break;
-        case ftInteger: case ftWord: case ftAutoInc: v = VarAsType(NumberFieldValue(v, field), varInteger); break;
+        case ftSmallint: v = NativeInteger(NumberFieldValue(v, field), varSmallint, INT16_MIN, INT16_MAX); break;
+        case ftInteger: case ftWord: case ftAutoInc:
+          v = NativeInteger(NumberFieldValue(v, field), varInteger, INT32_MIN, INT32_MAX);
+          break;
         case ftBoolean: v = VarAsType(v, varBoolean); break;
         case ftFloat: v = VarAsType(NumberFieldValue(v, field), varDouble); break;
         case ftCurrency: case ftBCD: v = VarAsType(v, varCurrency); break;
@@ -282,7 +298,7 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
         case ftLargeint: {
           v = NumberFieldValue(v, field);
           int64_t i = 0;
-          v = TryStrToInt64(VarToStr(v), i) ? Variant(i) : BeyondInt64(v);
+          if (v.Type() != varDouble) v = TryStrToInt64(VarToStr(v), i) ? Variant(i) : BeyondInt64(v);
           break;
         }
         default: break;
@@ -342,9 +358,11 @@ bool TVxDbfExprParser::AllGiven(const TDBFExprNode* Node) const {
 // A value given for an N field is what the field holds when the DOS
 // programs write it there, as their SEEK of it makes its key: a text is the
 // number it reads as, and a real given for an integer field is rounded by
-// their digit rule (2.5 is 3, -0.5 is -1; a whole number past 64 bits stays
-// the real it is). A text that is no number is refused: it would be sought
-// as some other number. Other values are left to the field's conversion.
+// their digit rule (2.5 is 3, -0.5 is -1; a whole number past 64 bits, an
+// infinity and NaN stay the real they are: a real, then, is never a whole
+// number within 64 bits). A text that is no number is refused: it would be
+// sought as some other number. Other values are left to the field's
+// conversion.
 Variant TVxDbfExprParser::NumberFieldValue(const Variant& Value, const TField* Field) const {
   const bool Integer = Field->DataType() != ftFloat;
   double Real = 0;
@@ -356,8 +374,7 @@ Variant TVxDbfExprParser::NumberFieldValue(const Variant& Value, const TField* F
     if (!Integer) return Variant(Real);
   } else if (Integer && (Value.Type() == varDouble || Value.Type() == varSingle || Value.Type() == varCurrency)) {
     Real = Value.AsDouble();
-    if (!std::isfinite(Real))
-      DatabaseError("Field '" + Field->FieldName() + "': " + VarToStr(Value) + " is not a number" + WhereText());
+    if (!std::isfinite(Real)) return Variant(Real);
   } else {
     return Value;
   }
@@ -831,15 +848,10 @@ bool TVxDbfExprParser::NumberFieldKey(const Variant& Value, std::string& Key) co
   switch (FRoot->Field->DataType()) {
     // FieldValue's double of the value; MakeKey writes a double's text.
     case ftFloat: return Put(Value.AsDouble());
-    // FieldValue keeps an integer the field's type holds; MakeKey writes
-    // every digit of it.
+    // FieldValue keeps every integer, in the field's type where it holds
+    // it; MakeKey writes every digit of it.
     case ftInteger:
-    case ftLargeint: {
-      if (!Integer) return false;
-      const int64_t I = Value.AsInt64();
-      if (FRoot->Field->DataType() == ftInteger && (I < INT32_MIN || I > INT32_MAX)) return false;
-      return Put(I);
-    }
+    case ftLargeint: return Integer && Put(Value.AsInt64());
     default: return false;
   }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "data/DataSource.h"
@@ -586,6 +587,28 @@ bool KeyPastInt64(const Variant& Key, double& Real) {
          std::trunc(Real) == Real && std::fabs(Real) >= 0x1p63;
 }
 
+// Whether a key for a number field whose values run from Low to High (by
+// default: any finite number) is a number no such field holds: past them
+// (a real as the field's conversion rounds it to a whole number), an
+// infinity or NaN. It matches no record, as an index finds such a number's
+// key (asterisks) nowhere; its conversion would raise, or compare NaN as
+// equal.
+bool KeyOutside(const Variant& Key, long double Low = -std::numeric_limits<long double>::max(),
+                long double High = std::numeric_limits<long double>::max()) {
+  long double X = 0;
+  double Read = 0;
+  if (VarIsOrdinal(Key) && Key.Type() != varBoolean) {
+    X = static_cast<long double>(Key.AsInt64());
+  } else if (Key.Type() == varDouble || Key.Type() == varSingle || Key.Type() == varCurrency) {
+    X = Key.AsDouble();
+  } else if (VarIsStr(Key) && DbfReadNumber(Key.StringView(), Read)) {
+    X = Read;
+  } else {
+    return false;
+  }
+  return !std::isfinite(X) || X < Low - 0.5L || X >= High + 0.5L;
+}
+
 }  // namespace
 
 int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
@@ -679,11 +702,17 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
       case ftSmallint:
       case ftInteger:
       case ftWord:
-      case ftAutoInc: c = Sign<int64_t>(field->AsInteger(), keyNull ? 0 : key.AsInteger()); break;
+      case ftAutoInc:
+        if (!keyNull && KeyOutside(key, INT32_MIN, INT32_MAX)) break;
+        c = Sign<int64_t>(field->AsInteger(), keyNull ? 0 : key.AsInteger());
+        break;
       case ftBoolean: c = field->AsBoolean() == (keyNull ? false : key.AsBoolean()) ? 0 : 1; break;
       case ftFloat:
       case ftCurrency:
-      case ftBCD: c = Sign<double>(field->AsFloat(), keyNull ? 0.0 : key.AsDouble()); break;
+      case ftBCD:
+        if (!keyNull && KeyOutside(key)) break;
+        c = Sign<double>(field->AsFloat(), keyNull ? 0.0 : key.AsDouble());
+        break;
       case ftDate:
       case ftTime:
       case ftDateTime: c = Sign<double>(field->AsDateTime(), keyNull ? 0.0 : key.AsDateTime()); break;
@@ -697,6 +726,7 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
           c = !large->GetValue(native) && !field->IsNull() && field->AsFloat() == keyReal ? 0 : 1;
           break;
         }
+        if (!keyNull && KeyOutside(key)) break;
         int64_t k = 0;
         if (!keyNull) {
           if (VarType(key) == varInt64 || VarIsOrdinal(key)) {

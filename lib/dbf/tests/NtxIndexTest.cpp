@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -906,6 +907,102 @@ TEST(NtxIndex, ANumberSoughtThroughAnIntegerFieldIsRoundedAsTheDosProgramsWriteI
       }
     }
   }
+}
+
+// A number too wide for an index's key, on every width and decimals of an
+// N field, is written as the DOS programs write it (asterisks) and found
+// nowhere: FindKey, a Locate through the index or the table, and a text key
+// that writes the number (STR) answer False, and never raise; a number the
+// key holds is found, as an integer or as a real.
+TEST(NtxIndex, ANumberTooWideForTheKeyIsFoundNowhereOnEveryWidth) {
+  testing::TempDir Dir;
+  const std::string Table = Dir.File("w.dbf");
+  // The numbers stored, each in every field whose width holds its text.
+  const std::vector<int64_t> Stored = {100000000,   2147483648, -2147483649, 10000000000, INT64_MAX,
+                                       INT64_MIN};
+  struct TShape {
+    std::string Name;
+    int Width, Decimals;
+  };
+  std::vector<TShape> Shapes;
+  for (int Width = 1; Width <= 20; ++Width)
+    for (int Decimals = 0; Decimals <= 4 && (Decimals == 0 || Decimals + 2 <= Width); ++Decimals)
+      Shapes.push_back({std::string(1, 'N').append(std::to_string(Width)).append("_").append(std::to_string(Decimals)),
+                        Width, Decimals});
+  auto Text = [](int64_t Number, const TShape& S) {
+    return std::to_string(Number) + (S.Decimals > 0 ? "." + std::string(static_cast<size_t>(S.Decimals), '0') : "");
+  };
+  auto Holds = [&](int64_t Number, const TShape& S) { return static_cast<int>(Text(Number, S).size()) <= S.Width; };
+  std::vector<testing::TFieldSpec> Fields;
+  for (const TShape& S : Shapes) Fields.push_back({S.Name.c_str(), 'N', S.Width, S.Decimals});
+  std::vector<testing::TRow> Rows;
+  for (const int64_t Number : Stored) {
+    testing::TRow Row;
+    for (const TShape& S : Shapes) Row.Values.push_back(Holds(Number, S) ? Text(Number, S) : "");
+    Rows.push_back(Row);
+  }
+  testing::MakeDbf(Table, Fields, Rows);
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  const struct {
+    Variant Value;
+    int64_t Number;  // the number stored that it is, if any
+    bool Finite;
+  } Sought[] = {{Variant(int64_t{100000000}), 100000000, true},
+                {Variant(int64_t{2147483648}), 2147483648, true},
+                {Variant(2147483648.0), 2147483648, true},
+                {Variant(int64_t{-2147483649}), -2147483649, true},
+                {Variant(-2147483649.0), -2147483649, true},
+                {Variant(int64_t{10000000000}), 10000000000, true},
+                {Variant(1e10), 10000000000, true},
+                {Variant(int64_t{INT64_MAX}), INT64_MAX, true},
+                {Variant(int64_t{INT64_MIN}), INT64_MIN, true},
+                {Variant(1e300), 0, false},
+                {Variant(-1e300), 0, false},
+                {Variant(Inf), 0, false},
+                {Variant(-Inf), 0, false},
+                {Variant(std::numeric_limits<double>::quiet_NaN()), 0, false}};
+  for (const TShape& S : Shapes) {
+    SCOPED_TRACE(S.Name);
+    const std::string Str = "STR(" + S.Name + ", " + std::to_string(S.Width) + ", " + std::to_string(S.Decimals) + ")";
+    for (const std::string& Key : {S.Name, Str}) {
+      SCOPED_TRACE(Key);
+      TSharedKeyedTable K(Table, Dir.File("w.ntx"), Key.c_str());
+      TVxDbfExprParser Evaluator(&K.T, poExtSyntax, TFilterOptions(), "", "");
+      Evaluator.SetKeyMode(true);
+      Evaluator.SetKeyExpr(Key, TFilterOptions(), "", poExtSyntax);
+      for (const auto& [Value, Number, Finite] : Sought) {
+        SCOPED_TRACE(VarToStr(Value));
+        const bool Found = Finite && Holds(Number, S);
+        try {
+          std::string Written;
+          Evaluator.KeyStringFromKeyValues(&Value, 1, Written);
+          if (!Found) {
+            EXPECT_EQ(Written, std::string(static_cast<size_t>(S.Width), '*'));
+          }
+          K.T.SetRecNo(1);
+          EXPECT_EQ(K.T.FindKey({Value}), Found);
+          if (Key == S.Name) {
+            EXPECT_EQ(K.T.Locate(S.Name, Value, {}), Found);
+          }
+        } catch (const Exception& E) {
+          ADD_FAILURE() << E.Message();
+        }
+      }
+    }
+  }
+  // Without an index, the table's records are read.
+  TVxDbfNtx Plain(nullptr);
+  Plain.SetDBFFileName(Table);
+  Plain.Open();
+  for (const TShape& S : Shapes)
+    for (const auto& [Value, Number, Finite] : Sought) {
+      SCOPED_TRACE(S.Name + " " + VarToStr(Value));
+      try {
+        EXPECT_EQ(Plain.Locate(S.Name, Value, {}), Finite && Holds(Number, S));
+      } catch (const Exception& E) {
+        ADD_FAILURE() << E.Message();
+      }
+    }
 }
 
 // Keys whose text is shorter than the key size on some records are stored
