@@ -36,13 +36,29 @@ void PadRight(std::string& s, size_t width, char pad) {
   if (s.size() < width) s.append(width - s.size(), pad);
 }
 
+// Whether V is a whole number, as the DOS programs keep whole numbers
+// apart from reals: a Variant of an integer type. A real is a real, even
+// without a fraction.
+bool IsWhole(const Variant& V) {
+  switch (V.Type()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      return true;
+    default: return false;
+  }
+}
+
+// The whole number X, an Integer within 32 bits.
+Variant WholeNumber(int64_t X) {
+  return X >= INT32_MIN && X <= INT32_MAX ? Variant(static_cast<int>(X)) : Variant(static_cast<long long>(X));
+}
+
 // What a blank field counts as in the expression language, as the DOS
-// programs read it: 0 for a number, false for a logical; Null for others.
+// programs read it: 0 for a number (a field with decimals is a real, blank
+// or not: 0.00), false for a logical; Null for others.
 Variant BlankFieldValue(TFieldType Type) {
   switch (Type) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftFloat: case ftCurrency: case ftBCD:
-    case ftLargeint:
-      return Variant(0);
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: return Variant(0);
+    case ftFloat: case ftCurrency: case ftBCD: return Variant(0.0);
     case ftBoolean: return Variant(false);
     default: return Null();
   }
@@ -90,7 +106,7 @@ Variant BeyondInt64(const Variant& Value) {
 // number too wide for its key, found nowhere.
 Variant NativeInteger(const Variant& Value, TVarType Type, int64_t Low, int64_t High) {
   if (Value.Type() == varDouble) return Value;
-  if (VarIsOrdinal(Value) && Value.Type() != varBoolean) {
+  if (IsWhole(Value)) {
     const int64_t Whole = Value.AsInt64();
     if (Whole < Low || Whole > High) return Variant(Whole);
   }
@@ -110,23 +126,32 @@ double DecimalNumber(double X, int Decimals) {
   return X < 0 ? -V : V;
 }
 
-// The arithmetic of two numbers as the DOS programs compute it: integers
-// while the result fits 64 bits, else reals in double (a real beside an
-// integer takes it as a double first); other values by the variant
-// arithmetic (dates, texts, currency), and so a zero divisor, which raises.
+// The arithmetic of two numbers as the DOS programs compute it, whole
+// numbers kept apart from reals (IsWhole). Of two whole numbers, a sum or
+// difference is exact while it fits 64 bits; a product is exact where both
+// fit 32 bits, else computed as a double, and is the whole number that
+// double holds where it fits 64 bits. Any other result is a real in double
+// (a real beside a whole number takes it as a double first); a date minus
+// a date is the whole number of days between. Other values go by the
+// variant arithmetic (dates, texts, currency), and so a zero divisor,
+// which raises.
 Variant NumberArithmetic(TDbfExprOperator Op, const Variant& L, const Variant& R) {
-  auto Integer = [](const Variant& V) { return VarIsOrdinal(V) && V.Type() != varBoolean; };
   auto Real = [](const Variant& V) { return V.Type() == varDouble || V.Type() == varSingle; };
-  const bool IntL = Integer(L), IntR = Integer(R);
+  const bool IntL = IsWhole(L), IntR = IsWhole(R);
   if ((IntL || Real(L)) && (IntR || Real(R))) {
-    if (IntL && IntR && Op != coDivide) {
+    if (IntL && IntR && Op == coMultiply) {
       const int64_t A = L.AsInt64(), B = R.AsInt64();
+      auto Within32 = [](int64_t X) { return X >= INT32_MIN && X <= INT32_MAX; };
+      if (Within32(A) && Within32(B)) return WholeNumber(A * B);  // at most 2^62
+      const double Product = static_cast<double>(A) * static_cast<double>(B);
+      if (Product >= -0x1p63 && Product < 0x1p63) return WholeNumber(static_cast<int64_t>(Product));
+      return Variant(Product);
+    }
+    if (IntL && IntR && Op != coDivide) {
       int64_t Result = 0;
-      const bool Overflow = Op == coAdd        ? __builtin_add_overflow(A, B, &Result)
-                            : Op == coSubtract ? __builtin_sub_overflow(A, B, &Result)
-                                               : __builtin_mul_overflow(A, B, &Result);
-      if (!Overflow) return Result >= INT32_MIN && Result <= INT32_MAX ? Variant(static_cast<int>(Result))
-                                                                      : Variant(static_cast<long long>(Result));
+      if (!(Op == coAdd ? __builtin_add_overflow(L.AsInt64(), R.AsInt64(), &Result)
+                        : __builtin_sub_overflow(L.AsInt64(), R.AsInt64(), &Result)))
+        return WholeNumber(Result);
     }
     const double X = IntL ? static_cast<double>(L.AsInt64()) : L.AsDouble();
     const double Y = IntR ? static_cast<double>(R.AsInt64()) : R.AsDouble();
@@ -135,6 +160,11 @@ Variant NumberArithmetic(TDbfExprOperator Op, const Variant& L, const Variant& R
       if (std::isfinite(X) && std::isfinite(Y) && !std::isfinite(Result)) throw EOverflow("Floating point overflow");
       return Variant(Result);
     }
+  }
+  // Days of D fields are whole; a time of day makes a real.
+  if (Op == coSubtract && L.Type() == varDate && R.Type() == varDate) {
+    const double Days = L.AsDouble() - R.AsDouble();
+    if (std::trunc(Days) == Days && std::fabs(Days) < 0x1p53) return WholeNumber(static_cast<int64_t>(Days));
   }
   switch (Op) {
     case coAdd: return L + R;
@@ -200,10 +230,12 @@ void ForEachFieldNode(const TDBFExprNode* Node, Visit&& Visitor) {
 
 // The width and decimals the DOS programs give the computed number Value
 // at Node (DbfComputedDigits), set as it is evaluated: an operand's may be
-// the branch an IIF took.
-void ComputedDigits(TDBFExprNode* Node, const Variant& Value) {
-  const int Decimals = DbfComputedDecimals(Node->Operator, Node->Left->Decimals, Node->Right->Decimals);
-  const double X = VarIsOrdinal(Value) ? static_cast<double>(Value.AsInt64()) : Value.AsDouble();
+// the branch an IIF took. Wholes: whether both operands were whole numbers.
+void ComputedDigits(TDBFExprNode* Node, const Variant& Value, bool Wholes) {
+  const bool Whole = IsWhole(Value);
+  const int Decimals =
+      DbfComputedDecimals(Node->Operator, Node->Left->Decimals, Node->Right->Decimals, Wholes && !Whole);
+  const double X = Whole ? static_cast<double>(Value.AsInt64()) : Value.AsDouble();
   const TDbfNumberDigits Digits = DbfComputedDigits(X, Decimals);
   Node->Width = Digits.Width;
   Node->Decimals = Digits.Decimals;
@@ -212,8 +244,7 @@ void ComputedDigits(TDBFExprNode* Node, const Variant& Value) {
 // A number's text in Width characters in Form (Width 0 or less: as long
 // as it is): an integer's every digit, a real's as TDbfNumberText writes it.
 std::string NumberText(const Variant& Value, int Decimals, int Width, TDbfNumberForm Form) {
-  if (VarIsOrdinal(Value) && Value.Type() != varBoolean)
-    return DbfNumberString(TDbfNumberText(Value.AsInt64(), Decimals), Width, Form);
+  if (IsWhole(Value)) return DbfNumberString(TDbfNumberText(Value.AsInt64(), Decimals), Width, Form);
   return DbfNumberString(TDbfNumberText(Value.AsDouble(), Decimals), Width, Form);
 }
 
@@ -502,7 +533,7 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
       Variant result = NumberArithmetic(Node->Operator, l, r);
       if (Node->ExactDecimals >= 0 && VarType(result) == varDouble)
         result = Variant(DecimalNumber(result.AsDouble(), Node->ExactDecimals));
-      if (Node->DataType == ftFloat && VarIsNumeric(result)) ComputedDigits(Node, result);
+      if (Node->DataType == ftFloat && VarIsNumeric(result)) ComputedDigits(Node, result, IsWhole(l) && IsWhole(r));
       // Day 0 is the blank date.
       if (result.Type() == varDate && result.AsDateTime() == DbfDayZero) result = Null();
       return result;
@@ -838,7 +869,7 @@ bool TVxDbfExprParser::GivenPrefix(std::string& Key) {
 bool TVxDbfExprParser::NumberFieldKey(const Variant& Value, std::string& Key) const {
   const int Width = KeyNumberWidth();
   const TVarType Type = Value.Type();
-  const bool Integer = VarIsOrdinal(Value) && Type != varBoolean;
+  const bool Integer = IsWhole(Value);
   if (Width <= 0 || !(Integer || Type == varDouble)) return false;
   auto Put = [&](auto Number) {
     Key.resize(static_cast<size_t>(Width));

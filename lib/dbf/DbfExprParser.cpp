@@ -175,9 +175,9 @@ TDbfNumberDigits LiteralDigits(std::string_view Text, double Value) {
 
 }  // namespace
 
-int DbfComputedDecimals(TDbfExprOperator Operator, int Left, int Right) {
+int DbfComputedDecimals(TDbfExprOperator Operator, int Left, int Right, bool RealOfWholes) {
   switch (Operator) {
-    case coMultiply: return std::min(Left + Right, DbfMaxWidth);
+    case coMultiply: return RealOfWholes ? 2 : std::min(Left + Right, DbfMaxWidth);
     case coDivide: return 2;
     default: return std::max(Left, Right);
   }
@@ -785,7 +785,7 @@ void TVxDbfExprParser::CheckArithmetic(TDBFExprNode* Node) {
   if (IsNumericType(lt) && IsNumericType(rt)) {
     Node->DataType = ftFloat;
     if (l->ExactDecimals >= 0 && r->ExactDecimals >= 0 && op != coDivide) {
-      const int decimals = DbfComputedDecimals(op, l->ExactDecimals, r->ExactDecimals);
+      const int decimals = DbfComputedDecimals(op, l->ExactDecimals, r->ExactDecimals, false);
       if (decimals <= DbfMaxExactDecimals) Node->ExactDecimals = decimals;
     }
   } else if (IsTextType(lt) && IsTextType(rt) && op == coAdd) {

@@ -25,9 +25,15 @@
 // 3): the number an N field holding its text reads as, compared with other
 // numbers exactly as that field is; beside a text it is its text as
 // written, beside a logical the truth of its number, on either side of a
-// comparison. Arithmetic is the DOS programs': integers while they fit 64
-// bits, else reals (doubles), as is every N field whose text passes them;
-// a real beside an integer makes a real. In a condition, a sum, difference
+// comparison. Arithmetic is the DOS programs', whole numbers kept apart
+// from reals (doubles): an N field without decimals, an integer literal
+// within 64 bits, YEAR, MONTH, DAY and a date minus a date are whole; an
+// N field with decimals is a real, blank or not (0.00), and so is an N
+// field whose text passes 64 bits. A sum or difference of two whole
+// numbers is exact while it fits 64 bits; a product of two is exact where
+// both fit 32 bits, else computed as a double, and is the whole number
+// that double holds where it fits 64 bits; past 64 bits either is a real,
+// and so is anything a real takes part in. In a condition, a sum, difference
 // or product of numbers whose decimals are known (N fields, literals) is
 // the decimal number exact arithmetic makes of them, held as the Double its
 // text reads as (TDBFExprNode::ExactDecimals), so that AMT + NEG = 0.6
@@ -163,7 +169,9 @@ constexpr int DbfMaxExactDecimals = 18;
 //   (sum, difference,    9,999,999,999 or below -999,999,999; then the point
 //   product, quotient;   and its decimals: a sum's or difference's the larger
 //   a literal with a     of its operands', a product's their sum, a
-//   sign)                quotient's 2 (a literal with a sign: those written)
+//   sign)                quotient's 2 (a literal with a sign: those written);
+//                        a product of two whole numbers that is a real
+//                        (past 64 bits): a quotient's 2
 // A quotient of two integer literals that divides exactly is worked out as
 // the text is read, as the DOS programs' compiler does: the literal of its
 // value (1234567890123/3 is 411522630041, 13 wide).
@@ -171,8 +179,9 @@ struct TDbfNumberDigits {
   int Width = 0;
   int Decimals = 0;
 };
-// The decimals of the result of Operator on numbers of those decimals.
-int DbfComputedDecimals(TDbfExprOperator Operator, int Left, int Right);
+// The decimals of the result of Operator on numbers of those decimals;
+// RealOfWholes where both are whole numbers and the result is a real.
+int DbfComputedDecimals(TDbfExprOperator Operator, int Left, int Right, bool RealOfWholes);
 // A computed number's, from its value and decimals.
 TDbfNumberDigits DbfComputedDigits(double Value, int Decimals);
 

@@ -147,8 +147,8 @@ TEST_F(DbfNumberText, NumberKeysAreFixedPointInTheKeysWidth) {
       {"AMOUNT", "AMOUNT", Variant(2.675), "000000002.68"},
       {"AMOUNT", "AMOUNT", Variant(-0.001), "000000000.00"},
       // A product of integers past 9,999,999,999 or below -999,999,999 has
-      // width 20 (past 64 bits a real).
-      {"I * J", "I;J", VarArrayOf({Variant(5000000000LL), Variant(4000000000LL)}), "20000000000000000000"},
+      // width 20; past 64 bits it is a real with a quotient's 2 decimals.
+      {"I * J", "I;J", VarArrayOf({Variant(5000000000LL), Variant(4000000000LL)}), "20000000000000000000.00"},
       {"I * J", "I;J", VarArrayOf({Variant(-50000LL), Variant(40000LL)}), Negative("00000000002000000000")},
       {"I * J", "I;J", VarArrayOf({Variant(-5000LL), Variant(40000LL)}), Negative("0200000000")},
       {"STR(AMOUNT - AMOUNT / 2, 12, 2)", "AMOUNT", Variant(-9764.71), "    -4882.36"},

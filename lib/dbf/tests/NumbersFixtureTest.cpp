@@ -25,6 +25,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "testing/TestSupport.h"
+#include "testing/dbf/DbfTestTables.h"
 
 namespace vx {
 namespace {
@@ -195,6 +196,49 @@ TEST_F(NumbersFixture, StrWritesWhatTheDosProgramsWrite) {
     const std::string StrZero = "STRZERO(" + X + ", " + W + ", " + D + ")";
     EXPECT_EQ(Text(StrZero), "Empty") << Context << StrZeroThreeArguments << StrZero;
   }
+}
+
+// --- Whole numbers --------------------------------------------------------------------
+
+// Whole numbers kept apart from reals, as the DOS programs keep them, past
+// 2^53 where a double no longer holds every one: their answers, on a small
+// table of the values they were asked on, in STR's texts and in keys
+// alike. A field with decimals is a real, blank or not; a date minus a date
+// is a whole number of days; a product of two whole numbers is exact where
+// both fit 32 bits, else the whole number its double holds, and past 64
+// bits a real with a quotient's 2 decimals; a sum past 64 bits is a real.
+TEST_F(NumbersFixture, WholeNumbersPast2To53AreComputedAsTheDosProgramsComputeThem) {
+  const std::string File = Dir.File("whole.dbf");
+  testing::MakeDbf(File, {{"N19", 'N', 19}, {"N82", 'N', 8, 2}, {"D1", 'D', 8}, {"D2", 'D', 8}},
+                   {{{"-999999999999999999", "", "19000105", "19850803"}},  // D2 - D1 = 31256
+                    {{"9007199254740993", "0.00", "19961212", "20200517"}},  // D2 - D1 = 8557
+                    {{"3037000500", "", "", ""}},
+                    {{"3037000499", "", "", ""}},
+                    {{"2147483647", "", "", ""}},
+                    {{"2147483649", "", "", ""}},
+                    {{"9000000000000000000", "", "", ""}}});
+  Table.Close();
+  Table.SetDBFFileName(File);
+  Table.Open();
+  const struct {
+    const char* Expression;
+    int RecNo;
+    const char* Text;
+  } Cases[] = {{"STR(N19 + N82, 20)", 1, "-1000000000000000000"},
+               {"STR(892712081262 * (D2 - D1))", 1, "   27902608811925072"},
+               {"STR(892712081262 * (D2 - D1))", 2, "    7638937279358934"},
+               {"STR(N19 * 1, 20)", 2, "    9007199254740992"},
+               {"STR(DAY(D2) * N19)", 1, "-3000000000000000000"},
+               {"STR(N19 * N19)", 3, " 9223372037000250000.00"},
+               {"STR(N19 * (0 - N19))", 3, "-9223372037000250000.00"},
+               {"STR(N19 * N19)", 4, " 9223372030926248960"},
+               {"STR(N19 * N19)", 5, " 4611686014132420609"},
+               {"STR(N19 * N19)", 6, " 4611686022722355200"},
+               {"STR(N19 + N19)", 7, "18000000000000000000"}};
+  for (const auto& [Expression, RecNo, Text] : Cases)
+    for (const bool KeyMode : {false, true})
+      EXPECT_EQ(VarToStr(ValueOn(Expression, RecNo, KeyMode)), Text)
+          << Expression << " on record " << RecNo << (KeyMode ? ", as a key" : "");
 }
 
 // --- Keys -----------------------------------------------------------------------------
