@@ -1,6 +1,8 @@
 // The DBF engine's own expression language: a text parsed as a filter
 // (evaluated on every record) and as a key (key strings of every record and
-// of given values).
+// of given values, numbers too wide for their field and NaN among them).
+#include <limits>
+
 #include "FuzzTable.h"
 #include "dbf/DbfExprParser.h"
 
@@ -21,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     P.SetKeyExpr(Text, {}, "", poExtSyntax);
     for (T.First(); !T.Eof(); T.Next()) fuzz::Expect([&] { P.KeyString(); });
     std::string Key;
-    fuzz::Expect([&] { P.KeyStringFromValues("NAME;QTY", VarArrayOf({Variant("NAGY"), Variant(5)}), Key, ' '); });
+    for (const Variant& Qty : {Variant(5), Variant(int64_t{INT64_MIN}), Variant(1e300),
+                               Variant(std::numeric_limits<double>::quiet_NaN())})
+      fuzz::Expect([&] { P.KeyStringFromValues("NAME;QTY", VarArrayOf({Variant("NAGY"), Qty}), Key, ' '); });
     P.KeyFieldNames();
   });
   return 0;
