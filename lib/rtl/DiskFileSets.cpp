@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <utility>
 
+#include "rtl/Checksum64.h"
 #include "rtl/DiskFiles.h"
 #include "rtl/FileHandles.h"
+#include "rtl/OSErrors.h"
 #include "rtl/SingleInstance.h"
 #include "rtl/WriterMarks.h"
 
@@ -200,58 +203,123 @@ bool OpenMarkedFile(const std::string& DiskPath, int& Handle) {
   return true;
 }
 
-// The identity of what stands at a name (a link not followed), with its
-// kind and owner; false, with the reason in errno, when nothing can be
-// looked at there.
-bool Identify(const std::string& DiskPath, TSetFileIdentity& Identity, mode_t& Mode, uid_t& Owner) {
-  struct statx X;
-  if (::statx(AT_FDCWD, DiskPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &X) != 0)
-    return false;
-  auto Nanoseconds = [](const statx_timestamp& Time) {
-    return static_cast<unsigned long long>(Time.tv_sec) * 1000000000ull + Time.tv_nsec;
-  };
-  Identity.Inode = X.stx_ino;
-  Identity.Size = X.stx_size;
-  Identity.Modified = Nanoseconds(X.stx_mtime);
-  Identity.Born = X.stx_mask & STATX_BTIME ? Nanoseconds(X.stx_btime) : 0;
-  Mode = X.stx_mode;
-  Owner = X.stx_uid;
+// What a file is, as `ls -l` shows it.
+char KindOf(mode_t Mode) {
+  switch (Mode & S_IFMT) {
+    case S_IFREG: return '-';
+    case S_IFLNK: return 'l';
+    case S_IFIFO: return 'p';
+    case S_IFSOCK: return 's';
+    case S_IFCHR: return 'c';
+    case S_IFBLK: return 'b';
+    case S_IFDIR: return 'd';
+  }
+  return '?';
+}
+
+// The checksum of what stands at a name, as lstat saw it (Seen): a regular
+// file's bytes, read through a handle that follows no link and never
+// waits, or the path a symbolic link holds. False, with the reason in
+// errno, when it cannot be read, or holds something else by now (EAGAIN).
+bool ChecksumAt(const std::string& DiskPath, const struct stat& Seen, std::uint64_t& Checksum) {
+  if (S_ISLNK(Seen.st_mode)) {
+    std::string Link(static_cast<std::size_t>(Seen.st_size) + 1, '\0');
+    const ssize_t Got = ::readlink(DiskPath.c_str(), Link.data(), Link.size());
+    if (Got < 0) return false;
+    if (Got != Seen.st_size) {
+      errno = EAGAIN;
+      return false;
+    }
+    Checksum = Checksum64(std::string_view(Link.data(), static_cast<std::size_t>(Got)));
+    return true;
+  }
+  const int Handle = ::open(DiskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (Handle < 0) return false;
+  struct stat Opened;
+  int Error = 0;
+  if (::fstat(Handle, &Opened) != 0) Error = errno;
+  else if (!S_ISREG(Opened.st_mode) || !SameFile(Opened, Seen)) Error = EAGAIN;
+  TChecksum64 Sum;
+  char Buffer[65536];
+  while (!Error) {
+    const ssize_t Got = ::read(Handle, Buffer, sizeof Buffer);
+    if (Got == 0) break;
+    if (Got > 0) Sum.Add(std::string_view(Buffer, static_cast<std::size_t>(Got)));
+    else if (errno != EINTR) Error = errno;
+  }
+  ::close(Handle);
+  errno = Error;
+  if (Error) return false;
+  Checksum = Sum.Value();
   return true;
 }
+
+// What stands at a name, as a set keeps it (TKeptFileIdentity); none where
+// nothing, or a folder, stands there (a file cannot take a folder's name).
+std::optional<TKeptFileIdentity> Standing(const std::string& DiskPath) {
+  struct stat St;
+  if (::lstat(DiskPath.c_str(), &St) != 0 || S_ISDIR(St.st_mode)) return std::nullopt;
+  TKeptFileIdentity Standing{KindOf(St.st_mode), St.st_uid, static_cast<unsigned long long>(St.st_size), {}};
+  std::uint64_t Checksum;
+  if ((S_ISREG(St.st_mode) || S_ISLNK(St.st_mode)) && ChecksumAt(DiskPath, St, Checksum)) Standing.Checksum = Checksum;
+  return Standing;
+}
+
+enum class TMatch { Yes, No, Unknown };  // Unknown: it could not be read (errno says why)
+
+// Whether what stands at a name, as lstat saw it (Seen), is File: read
+// only where its kind, owner and size are File's.
+TMatch Holds(const std::string& DiskPath, const struct stat& Seen, const TKeptFileIdentity& File) {
+  if (KindOf(Seen.st_mode) != File.Kind || Seen.st_uid != File.Owner ||
+      static_cast<unsigned long long>(Seen.st_size) != File.Size)
+    return TMatch::No;
+  if (!File.Checksum) return TMatch::Yes;
+  std::uint64_t Checksum;
+  if (!ChecksumAt(DiskPath, Seen, Checksum)) return TMatch::Unknown;
+  return Checksum == *File.Checksum ? TMatch::Yes : TMatch::No;
+}
+
+// A line of the program's log (its error output).
+void Log(const std::string& Line) { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, Line.c_str()); }
 
 // --- The record and its references ----------------------------------------------------
 //
 // Text in lines ending in "\n"; a path is written with "\" as "\\" and a
 // line end as "\n". A record:
 //
-//   vx file set 3
+//   vx file set 4
 //   file <name>               for each file, in the order put in place:
 //   temporary <name>            <name>.~<mark of this writer>
 //   kept <name>                 <name>.~kept-<mark of this writer>
-//   earlier 0|1                 whether a file stood at the name before
-//   new <inode> <size> <modified> <born>
-//                               the new file's identity (TSetFileIdentity),
-//                               in decimal
+//   earlier none                nothing stood at the name before, or
+//   earlier <kind> <owner> <size> <checksum>
+//                               what stood there (TKeptFileIdentity): its
+//                               checksum "-" where it has none
+//   new <size> <checksum>       the new file's identity (TSetFileIdentity)
 //   folder <name>             for each folder of the set, the record's first:
 //   on <name>                   where the mount that holds it was mounted
 //   reference <name>          for each reference: .~setref-<the set's mark>
+//   check <checksum>          of the text before this line
 //   end
 //
 // A reference:
 //
-//   vx file set reference 3
+//   vx file set reference 4
 //   set <name>                the record: .~set-<the set's mark>
 //   folder <name>             for each folder of the set, the record's first,
 //   on <name>                   as in the record
+//   check <checksum>          of the text before this line
 //   end
 //
-// Names are full disk paths. Whatever does not read exactly so, with the
-// names of the set's writer, is not acted on: a record or reference takes
-// its name only whole (WriteDurably), so it is another version's form or
-// was damaged from outside.
+// Names are full disk paths; sizes and owners in decimal, checksums
+// (Checksum64) in 16 hex digits. Whatever does not read exactly so, with
+// the names of the set's writer and the checksum of its text, is not acted
+// on: a record or reference takes its name only whole (WriteDurably), so it
+// is another version's form (version 3, before this one, knew files by
+// their inode numbers and times) or was damaged from outside.
 
-const char* const RecordTitle = "vx file set 3";
-const char* const ReferenceTitle = "vx file set reference 3";
+const char* const RecordTitle = "vx file set 4";
+const char* const ReferenceTitle = "vx file set reference 4";
 constexpr std::size_t RecordLimit = 16 << 20;
 
 std::string Escaped(const std::string& Path) {
@@ -292,17 +360,29 @@ std::string FolderText(const std::vector<TSetFolder>& Folders) {
   return Text;
 }
 
+std::string Hex(std::uint64_t Value) {
+  char Text[17];
+  std::snprintf(Text, sizeof Text, "%016llx", static_cast<unsigned long long>(Value));
+  return Text;
+}
+
+// A record's or reference's text ended with its check line and "end".
+std::string Checked(const std::string& Text) { return Text + "check " + Hex(Checksum64(Text)) + "\nend\n"; }
+
+std::string EarlierText(const std::optional<TKeptFileIdentity>& Earlier) {
+  if (!Earlier) return "earlier none\n";
+  return "earlier " + std::string(1, Earlier->Kind) + " " + std::to_string(Earlier->Owner) + " " +
+         std::to_string(Earlier->Size) + " " + (Earlier->Checksum ? Hex(*Earlier->Checksum) : "-") + "\n";
+}
+
 std::string RecordText(const TRecord& Record) {
   std::string Text = std::string(RecordTitle) + "\n";
-  for (const TFileSetEntry& F : Record.Files) {
-    const TSetFileIdentity& New = F.New;
+  for (const TFileSetEntry& F : Record.Files)
     Text += "file " + Escaped(F.Target) + "\ntemporary " + Escaped(F.Temporary) + "\nkept " + Escaped(F.Kept) +
-            "\nearlier " + (F.Earlier ? "1" : "0") + "\nnew " + std::to_string(New.Inode) + " " +
-            std::to_string(New.Size) + " " + std::to_string(New.Modified) + " " + std::to_string(New.Born) + "\n";
-  }
+            "\n" + EarlierText(F.Earlier) + "new " + std::to_string(F.New.Size) + " " + Hex(F.New.Checksum) + "\n";
   Text += FolderText(Record.Folders);
   for (const std::string& R : Record.References) Text += "reference " + Escaped(R) + "\n";
-  return Text + "end\n";
+  return Checked(Text);
 }
 
 struct TReference {
@@ -311,8 +391,8 @@ struct TReference {
 };
 
 std::string ReferenceText(const TReference& Reference) {
-  return std::string(ReferenceTitle) + "\nset " + Escaped(Reference.Record) + "\n" + FolderText(Reference.Folders) +
-         "end\n";
+  return Checked(std::string(ReferenceTitle) + "\nset " + Escaped(Reference.Record) + "\n" +
+                 FolderText(Reference.Folders));
 }
 
 // The lines of a text that ends in a line end; false when it does not.
@@ -323,6 +403,19 @@ bool SplitLines(std::string_view Text, std::vector<std::string_view>& Lines) {
     Lines.push_back(Text.substr(Start, End - Start));
     Start = End + 1;
   }
+  return true;
+}
+
+// The lines of a record or reference between its title and its check
+// line; false when the text does not read so, or the check line does not
+// give the checksum of the text before it.
+bool CheckedLines(std::string_view Text, std::string_view Title, std::vector<std::string_view>& Lines) {
+  std::vector<std::string_view> All;
+  if (!SplitLines(Text, All) || All.size() < 3 || All.front() != Title || All.back() != "end") return false;
+  const std::string_view Check = All[All.size() - 2];
+  const std::string_view Before = Text.substr(0, static_cast<std::size_t>(Check.data() - Text.data()));
+  if (Check != "check " + Hex(Checksum64(Before))) return false;
+  Lines.assign(All.begin() + 1, All.end() - 2);
   return true;
 }
 
@@ -337,17 +430,50 @@ bool Number(std::string_view Text, unsigned long long& Value) {
   return !Text.empty() && Error == std::errc() && End == Text.data() + Text.size();
 }
 
-// A line "new <inode> <size> <modified> <born>".
-bool IdentityLine(std::string_view Line, TSetFileIdentity& Identity) {
-  unsigned long long Values[4];
-  if (!Line.starts_with("new ")) return false;
-  std::string_view Rest = Line.substr(4);
-  for (unsigned long long& Value : Values) {
-    const std::size_t Blank = &Value == &Values[3] ? Rest.size() : Rest.find(' ');
-    if (Blank == std::string_view::npos || !Number(Rest.substr(0, Blank), Value)) return false;
-    Rest.remove_prefix(std::min(Blank + 1, Rest.size()));
+bool Checksum(std::string_view Text, std::uint64_t& Value) {
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value, 16);
+  return Text.size() == 16 && Error == std::errc() && End == Text.data() + Text.size();
+}
+
+// The words of a line "<key> <word> ..." after its key, when there are Count.
+bool Words(std::string_view Line, std::string_view Key, std::size_t Count, std::vector<std::string_view>& Found) {
+  Found.clear();
+  if (!Line.starts_with(Key)) return false;
+  for (std::string_view Rest = Line.substr(Key.size()); !Rest.empty();) {
+    if (Rest.front() != ' ') return false;
+    Rest.remove_prefix(1);
+    const std::size_t End = std::min(Rest.find(' '), Rest.size());
+    Found.push_back(Rest.substr(0, End));
+    Rest.remove_prefix(End);
   }
-  Identity = {static_cast<ino_t>(Values[0]), Values[1], Values[2], Values[3]};
+  return Found.size() == Count;
+}
+
+// A line "new <size> <checksum>".
+bool NewLine(std::string_view Line, TSetFileIdentity& New) {
+  std::vector<std::string_view> W;
+  return Words(Line, "new", 2, W) && Number(W[0], New.Size) && Checksum(W[1], New.Checksum);
+}
+
+// A line "earlier none" or "earlier <kind> <owner> <size> <checksum>".
+bool EarlierLine(std::string_view Line, std::optional<TKeptFileIdentity>& Earlier) {
+  Earlier.reset();
+  if (Line == "earlier none") return true;
+  std::vector<std::string_view> W;
+  unsigned long long Owner;
+  TKeptFileIdentity File;
+  if (!Words(Line, "earlier", 4, W) || W[0].size() != 1 ||
+      std::string_view("-lpscb").find(W[0][0]) == std::string_view::npos || !Number(W[1], Owner) ||
+      Owner != static_cast<uid_t>(Owner) || !Number(W[2], File.Size))
+    return false;
+  File.Kind = W[0][0];
+  File.Owner = static_cast<uid_t>(Owner);
+  if (W[3] != "-") {
+    std::uint64_t Sum;
+    if (!Checksum(W[3], Sum)) return false;
+    File.Checksum = Sum;
+  }
+  Earlier = File;
   return true;
 }
 
@@ -376,7 +502,7 @@ bool WritersNameOf(const std::string& Derived, const std::string& Target, std::s
 // Lines[i] on (i then stands after them); false when they name no folder or
 // do not read so.
 bool FolderLines(const std::vector<std::string_view>& Lines, std::size_t& i, std::vector<TSetFolder>& Folders) {
-  while (i + 2 < Lines.size() && Lines[i].starts_with("folder ")) {
+  while (i + 1 < Lines.size() && Lines[i].starts_with("folder ")) {
     TSetFolder Folder;
     if (!PathLine(Lines[i], "folder", Folder.Path) || !PathLine(Lines[i + 1], "on", Folder.Mount) ||
         !Folder.Path.starts_with('/') || !Folder.Mount.starts_with('/'))
@@ -390,17 +516,14 @@ bool FolderLines(const std::vector<std::string_view>& Lines, std::size_t& i, std
 bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record) {
   const TWriter Writer = WriterOfMark(Mark);
   std::vector<std::string_view> Lines;
-  if (!Writer || !SplitLines(Text, Lines) || Lines.size() < 3 || Lines.front() != RecordTitle ||
-      Lines.back() != "end")
-    return false;
-  std::size_t i = 1;
-  while (i + 5 < Lines.size() && Lines[i].starts_with("file ")) {
+  if (!Writer || !CheckedLines(Text, RecordTitle, Lines)) return false;
+  std::size_t i = 0;
+  while (i + 4 < Lines.size() && Lines[i].starts_with("file ")) {
     TFileSetEntry F;
     if (!PathLine(Lines[i], "file", F.Target) || !PathLine(Lines[i + 1], "temporary", F.Temporary) ||
-        !PathLine(Lines[i + 2], "kept", F.Kept) || (Lines[i + 3] != "earlier 0" && Lines[i + 3] != "earlier 1") ||
-        !IdentityLine(Lines[i + 4], F.New))
+        !PathLine(Lines[i + 2], "kept", F.Kept) || !EarlierLine(Lines[i + 3], F.Earlier) ||
+        !NewLine(Lines[i + 4], F.New))
       return false;
-    F.Earlier = Lines[i + 3] == "earlier 1";
     if (!IsFilePath(F.Target) || !WritersNameOf(F.Temporary, F.Target, TemporaryMark, Writer) ||
         !WritersNameOf(F.Kept, F.Target, KeptMark, Writer))
       return false;
@@ -412,7 +535,7 @@ bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record
     if (std::none_of(Record.Folders.begin(), Record.Folders.end(),
                      [&](const TSetFolder& Folder) { return Folder.Path == FolderOfDiskPath(F.Target); }))
       return false;
-  for (; i + 1 < Lines.size(); ++i) {
+  for (; i < Lines.size(); ++i) {
     std::string Reference;
     if (!PathLine(Lines[i], "reference", Reference) || !NamedWith(Reference, std::string(SetReferenceMark), Mark))
       return false;
@@ -425,61 +548,85 @@ bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record
 // first; false when the reference does not read as one of the set Mark.
 bool ParseReference(std::string_view Text, const std::string& Mark, TReference& Reference) {
   std::vector<std::string_view> Lines;
-  std::size_t i = 2;
-  return SplitLines(Text, Lines) && Lines.size() >= 3 && Lines[0] == ReferenceTitle && Lines.back() == "end" &&
-         PathLine(Lines[1], "set", Reference.Record) &&
+  std::size_t i = 1;
+  return CheckedLines(Text, ReferenceTitle, Lines) && !Lines.empty() && PathLine(Lines[0], "set", Reference.Record) &&
          NamedWith(Reference.Record, std::string(SetRecordMark), Mark) && FolderLines(Lines, i, Reference.Folders) &&
-         i + 1 == Lines.size() && Reference.Folders.front().Path == FolderOfDiskPath(Reference.Record);
+         i == Lines.size() && Reference.Folders.front().Path == FolderOfDiskPath(Reference.Record);
 }
 
 // --- Putting a set back ------------------------------------------------------------------
+
+enum class TPutBack { Done, Waits, Failed };
 
 // Puts back one file of a set (Owner: the set's writer). The earlier file,
 // kept, comes back into an empty name or over the set's own file; where
 // the name still holds it too (its second name not yet followed by the new
 // file), or holds anything else, it needs its kept name no more: a file put
-// at the name since, by anyone, stays. A file that stood nowhere before the
-// set goes while the name holds the set's own file. Then the temporary
-// goes. Looks at what stands there now, so that it can be done again after
-// a kill.
-bool PutBackFile(const TFileSetEntry& F, uid_t Owner) {
-  TSetFileIdentity Now;
-  mode_t Mode = 0;
-  uid_t NowOwner = 0;
-  const bool Stands = Identify(F.Target, Now, Mode, NowOwner);
-  const bool SetsOwn = Stands && S_ISREG(Mode) && NowOwner == Owner && Now == F.New;
-  struct stat Kept;
-  if (::lstat(F.Kept.c_str(), &Kept) == 0 && !S_ISDIR(Kept.st_mode)) {
+// at the name since, by anyone, stays. Whatever else stands at the kept
+// name (not the earlier file, by its kind, owner and bytes) is left as it
+// stands, and so is the file's name, as the log says. A file that stood
+// nowhere before the set goes while the name holds the set's own file.
+// Then the temporary goes. Looks at what stands there now, so that it can
+// be done again after a kill. Waits, with the reason in errno, where what
+// stands at a name cannot be read to be told (another user's file that
+// this user may not read): one who can puts the set back.
+TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
+  auto CannotTell = [](const std::string& Path) {
+    const int Error = errno;
+    Log("Cannot read " + Path + " to tell whether a set of files cut short put it there (" +
+        SysErrorMessage(Error) + "); the set waits to be put back");
+    errno = Error;
+    return TPutBack::Waits;
+  };
+  struct stat Target, Kept;
+  const bool Stands = ::lstat(F.Target.c_str(), &Target) == 0;
+  if (!Stands && errno != ENOENT && errno != ENOTDIR) return TPutBack::Failed;
+  const TMatch SetsOwn =
+      Stands ? Holds(F.Target, Target, {'-', Owner, F.New.Size, F.New.Checksum}) : TMatch::No;
+  if (SetsOwn == TMatch::Unknown) return CannotTell(F.Target);
+  TMatch KeptHere = TMatch::No;
+  if (::lstat(F.Kept.c_str(), &Kept) == 0) {
+    KeptHere = F.Earlier ? Holds(F.Kept, Kept, *F.Earlier) : TMatch::No;
+    if (KeptHere == TMatch::Unknown) return CannotTell(F.Kept);
+    if (KeptHere == TMatch::No)
+      Log(F.Kept + " is not the file that a set of files cut short kept there: it stays as it stands, and " +
+          F.Target + " keeps what it holds");
+  } else if (errno != ENOENT) {
+    return TPutBack::Failed;
+  }
+  if (KeptHere == TMatch::Yes) {
     Step();
-    if (!Stands || SetsOwn) {
-      if (::rename(F.Kept.c_str(), F.Target.c_str()) != 0) return false;
+    if (!Stands || (SetsOwn == TMatch::Yes && !SameFile(Target, Kept))) {
+      if (::rename(F.Kept.c_str(), F.Target.c_str()) != 0) return TPutBack::Failed;
     } else if (!RemoveName(F.Kept)) {
-      return false;
+      return TPutBack::Failed;
     }
-  } else if (!F.Earlier && SetsOwn) {
+  } else if (!F.Earlier && SetsOwn == TMatch::Yes) {
     Step();
-    if (!RemoveName(F.Target)) return false;
+    if (!RemoveName(F.Target)) return TPutBack::Failed;
   }
   struct stat Temporary;
   if (::lstat(F.Temporary.c_str(), &Temporary) == 0 && S_ISREG(Temporary.st_mode)) {
     Step();
-    if (!RemoveName(F.Temporary)) return false;
+    if (!RemoveName(F.Temporary)) return TPutBack::Failed;
   }
-  return true;
+  return TPutBack::Done;
 }
-
-enum class TPutBack { Done, Waits, Failed };
 
 // Puts back what the set's writer did, the last file first; the record at
 // RecordPath, and then the references, go once it is all back. Owner: the
 // writer as the file system tells (the record's owner). While a folder of
-// the set is away, nothing is done: the set waits, recorded, to be put back
-// whole (Failed: with the reason in errno).
+// the set is away (ENOENT), or a file of it cannot be told (PutBackFile),
+// the set waits, recorded, to be put back whole (Waits and Failed: with
+// the reason in errno).
 TPutBack PutBack(const TRecord& Record, const std::string& RecordPath, uid_t Owner) {
   for (const TSetFolder& Folder : Record.Folders)
-    if (FolderAway(Folder)) return TPutBack::Waits;
+    if (FolderAway(Folder)) {
+      errno = ENOENT;
+      return TPutBack::Waits;
+    }
   for (std::size_t i = Record.Files.size(); i-- > 0;)
-    if (!PutBackFile(Record.Files[i], Owner)) return TPutBack::Failed;
+    if (const TPutBack Put = PutBackFile(Record.Files[i], Owner); Put != TPutBack::Done) return Put;
   if (!SyncTargetFolders(Record.Files)) return TPutBack::Failed;
   Step();
   if (!RemoveName(RecordPath) || !SyncFolder(FolderOfDiskPath(RecordPath))) return TPutBack::Failed;
@@ -501,7 +648,7 @@ constexpr std::chrono::seconds PutBackLockWait(5);
 // stands, and with it its writer's kept files (RestoreDeadWritersFileSets):
 // what it would put back cannot be known, and the earlier files are not
 // lost. False, with the reason in errno, when the set cannot be put back
-// now.
+// now (ERROR_PUT_BACK_HELD: another holds the lock).
 bool RestoreRecord(const std::string& RecordPath, const std::string& Mark) {
   int Handle = -1;
   if (!OpenMarkedFile(RecordPath, Handle)) return false;
@@ -515,7 +662,7 @@ bool RestoreRecord(const std::string& RecordPath, const std::string& Mark) {
   // who may read the record) is waited for only so long.
   if (LockWithin(Handle, PutBackLockWait) == EWOULDBLOCK) {
     Done = false;
-    errno = EWOULDBLOCK;
+    errno = ERROR_PUT_BACK_HELD;
   } else if (::fstat(Handle, &Opened) != 0) {
     Done = false;
   } else if (Opened.st_nlink == 0 || ::lstat(RecordPath.c_str(), &Named) != 0 || !SameFile(Opened, Named)) {
@@ -624,9 +771,17 @@ TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
     struct stat St;
     do F.Kept = F.Target + std::string(KeptMark) + NewWriterMark();
     while (::lstat(F.Kept.c_str(), &St) == 0);
-    F.Earlier = (::lstat(F.Target.c_str(), &St) == 0 && !S_ISDIR(St.st_mode)) ||
-                std::any_of(Files.begin(), Files.begin() + static_cast<std::ptrdiff_t>(i),
-                            [&](const TFileSetEntry& Before) { return Before.Target == F.Target; });
+    // A name that an earlier file of the set takes keeps that file, as its
+    // temporary is now.
+    std::size_t Before = i;
+    while (Before > 0 && Files[Before - 1].Target != F.Target) --Before;
+    if (Before == 0) {
+      F.Earlier = Standing(F.Target);
+    } else {
+      const TFileSetEntry& Taken = Files[Before - 1];
+      F.Earlier = TKeptFileIdentity{'-', ::lstat(Taken.Temporary.c_str(), &St) == 0 ? St.st_uid : ::geteuid(),
+                                    Taken.New.Size, Taken.New.Checksum};
+    }
   }
   TPlaces Places;
   Places.Record = JoinDiskPath(FolderOfDiskPath(Files[0].Target), std::string(SetRecordMark) + Mark);
@@ -723,14 +878,9 @@ bool Finish(const std::vector<TFileSetEntry>& Files, const TPlaces& Places, std:
 }
 
 // Puts back a set that could not go in place whole: 0 once it is all back,
-// ENOENT while a folder of it is away, else the system's reason.
+// else why it waits or failed (ENOENT while a folder of it is away).
 int PutBackUnfinished(const TRecord& Record, const std::string& RecordPath, uid_t Owner) {
-  switch (PutBack(Record, RecordPath, Owner)) {
-    case TPutBack::Done: return 0;
-    case TPutBack::Waits: return ENOENT;
-    case TPutBack::Failed: break;
-  }
-  return errno;
+  return PutBack(Record, RecordPath, Owner) == TPutBack::Done ? 0 : errno;
 }
 
 }  // namespace
@@ -752,14 +902,7 @@ bool TAtomicDiskFileSet::Add(const std::string& DiskPath, std::string_view Data)
   TFileSetEntry F;
   F.Target = File.DiskPath();
   F.Temporary = File.TakeTemporary();
-  mode_t Mode;
-  uid_t Owner;
-  if (!Identify(F.Temporary, F.New, Mode, Owner)) {
-    const int Error = errno;
-    ::unlink(F.Temporary.c_str());
-    errno = Error;
-    return false;
-  }
+  F.New = {Data.size(), Checksum64(Data)};
   FFiles.push_back(std::move(F));
   return true;
 }
@@ -811,7 +954,10 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
   }
   const bool Temporaries = RemoveDeadRecordTemporaries(DiskFolder, Names);
   // Kept files of ended writers without a record or reference here: their
-  // sets are over, and they go when their name holds a file.
+  // sets are over, and they go when their name holds a file. What is no
+  // regular file at a kept name stays: a set seldom keeps such a thing (a
+  // symbolic link or FIFO that stood at a name of the set), and a putting
+  // back may have left it there as not the set's.
   std::vector<std::string> Now;
   if (Records.empty() && References.empty() && !Temporaries) Now = std::move(Names);
   else ListFolder(DiskFolder, Now);
@@ -824,9 +970,11 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
     if (At == std::string::npos || At == 0) continue;
     const TWriter Writer = WriterOfName(std::string_view(Name).substr(At), KeptMark);
     if (!Writer || Open.contains(Writer) || WriterRuns(Writer)) continue;
+    const std::string Kept = JoinDiskPath(DiskFolder, Name);
     struct stat St;
-    if (::lstat(JoinDiskPath(DiskFolder, Name.substr(0, At)).c_str(), &St) == 0)
-      RemoveName(JoinDiskPath(DiskFolder, Name));
+    if (::lstat(JoinDiskPath(DiskFolder, Name.substr(0, At)).c_str(), &St) == 0 && ::lstat(Kept.c_str(), &St) == 0 &&
+        S_ISREG(St.st_mode))
+      RemoveName(Kept);
   }
   if (NamesAfter) *NamesAfter = std::move(Now);
   errno = Error;

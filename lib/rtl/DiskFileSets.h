@@ -4,13 +4,19 @@
 // earlier file, all of them, or the new one, all of them; never a mix, and
 // never a name without its file. Except where someone wrote at a name of
 // the set since: that later file stays, whatever its owner, and the other
-// names hold the earlier set, or the new one when it was whole. While a
-// folder of the set is away (a stick not plugged in, a share not mounted:
-// its name missing, or the empty folder beneath the mount standing there),
-// the set waits as its writer left it, and is put back whole when the
-// folder is there again.
-// A record damaged from outside is never acted on: its set stays as its
-// writer left it, with the earlier files kept beside their names.
+// names hold the earlier set, or the new one when it was whole. This holds
+// on every file system that renames a file in one step: local Linux file
+// systems, FAT and exFAT sticks, FUSE drivers and network shares, whose
+// inode numbers may change at each mount: a set knows its files by their
+// bytes. Across a power cut it holds where the file system writes what it
+// was told to flush (fsync) before it answers. While a folder of the set
+// is away (a stick not plugged in, a share not mounted: its name missing,
+// or the empty folder beneath the mount standing there), the set waits as
+// its writer left it, and is put back whole when the folder is there
+// again.
+// A record damaged from outside (it fails its checksum, or does not read
+// as this version's) is never acted on: its set stays as its writer left
+// it, with the earlier files kept beside their names.
 //
 // How: each new file is written whole under a temporary name beside its
 // place (TAtomicDiskFile). Before the first of them takes its name, a small
@@ -18,15 +24,17 @@
 // the folder of the set's first file, and a reference to it, with the
 // set's folders, in every other folder of the set and in the user's list
 // of sets: for each file its name, its temporary, the name under which the
-// file it replaces is kept, whether one stood there before the set, and
-// the new file's identity (TSetFileIdentity); for each folder, where the
-// disk that holds it was mounted (MountFolderOf). Then, file by file, the
-// earlier file gets its kept name (a second name where hard links can be
-// had; elsewhere, and for another user's file, it moves aside, and the
-// name stands empty for a moment) and the new file takes the name. When
-// all are in place (flushed), the record goes (flushed): from then on the
-// set is the new one. Then the kept files go, then the references. The
-// names: WriterMarks.h.
+// file it replaces is kept, what stood there before the set (its kind,
+// owner and bytes: TKeptFileIdentity, read as the set begins) and the new
+// file's identity (the size and checksum of the bytes the set wrote:
+// TSetFileIdentity); for each folder, where the disk that holds it was
+// mounted (MountFolderOf); and a checksum of the record's own text. Then,
+// file by file, the earlier file gets its kept name (a second name where
+// hard links can be had; elsewhere, and for another user's file, it moves
+// aside, and the name stands empty for a moment) and the new file takes the
+// name. When all are in place (flushed), the record goes (flushed): from
+// then on the set is the new one. Then the kept files go, then the
+// references. The names: WriterMarks.h.
 //
 // A writer that dies before its record goes leaves the record. The next
 // save in any folder of the set (TidyAfterDeadWriters, which every
@@ -36,14 +44,23 @@
 // nowhere before the set goes, and the temporaries go; then the record
 // goes. Putting back is the same steps whatever was done, so one killed
 // midway is simply done again. It touches a name only while it holds the
-// very file the writer put there, or the earlier file it kept; a name that
-// holds anything else keeps it, and the kept file of that name goes. A
-// kept file whose set is over goes when its name holds a file, never while
-// no file stands there; the next start of the program removes those of a
-// writer that died after its set was whole. A set whose writer runs is not
+// very file the writer put there (a regular file of the writer with the
+// new file's bytes), or the earlier file it kept (its kind, owner and
+// bytes); a name that holds anything else keeps it, and the kept file of
+// that name goes. Whatever else stands at a kept name is left where it
+// stands, the name it was kept for keeps what it holds, and the program's
+// log (its error output) says so. What cannot be read to be told (another
+// user's file that this user may not read) leaves the set waiting for one
+// who can. A kept file whose set is over goes when its name holds a file,
+// never while no file stands there; the next start of the program removes
+// those of a writer that died after its set was whole; a kept name that
+// holds no regular file is never removed. A set whose writer runs is not
 // touched (WriterRuns; in this process, while its object commits). A name
 // that is not a regular file this user can read is no record: it is never
 // opened in a way that can wait, never acted on, and never stops a save.
+// One process at a time puts a set back (a lock on its record): a save
+// that finds another holding it longer than a put-back takes fails after a
+// few seconds with ERROR_PUT_BACK_HELD (OSErrors.h), and loses nothing.
 //
 // An object is used by one thread at a time; several threads and processes
 // may put different sets in place and tidy the same folders at once. Two
@@ -53,6 +70,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,26 +79,41 @@
 
 namespace vx {
 
-// What tells the file that a set put at a name from any file that stands
-// there later: its inode (which a file made later may get again), its size
-// and last change of data as its writer left them (not its change time,
-// which taking the name moves on), and when it was made, where the file
-// system tells (0 where it does not). Times in nanoseconds since 1970. Not
-// its device: a disk plugged in again, or a share mounted again, may show
-// another device number for the same files.
+// What tells the file that a set put at a name from anything that stands
+// there later: its bytes, by their count and checksum (Checksum64). Never
+// its inode number or times: FAT and exFAT sticks, FUSE drivers and
+// network shares hand inode numbers out anew at each mount, and a rename
+// may move the times. A file that holds the same bytes counts as the same
+// file: taking one for the other changes nothing the user can see.
 struct TSetFileIdentity {
-  ino_t Inode = 0;
-  unsigned long long Size = 0, Modified = 0, Born = 0;
+  unsigned long long Size = 0;
+  std::uint64_t Checksum = 0;
   bool operator==(const TSetFileIdentity&) const = default;
+};
+
+// What stood at a name before the set, which the set keeps under another
+// name while it goes in place: what it is ('-' a regular file, 'l' a
+// symbolic link, 'p' a FIFO, 's' a socket, 'c' and 'b' devices, as
+// `ls -l` shows them), its owner as the file system tells, its size, and
+// the checksum of its bytes (a link's: the path it holds). No checksum
+// where the writer could not read it (another user's file) and where it
+// has no bytes (a FIFO, a socket, a device).
+struct TKeptFileIdentity {
+  char Kind = '-';
+  uid_t Owner = 0;
+  unsigned long long Size = 0;
+  std::optional<std::uint64_t> Checksum;
+  bool operator==(const TKeptFileIdentity&) const = default;
 };
 
 // One file of a set, as the set's record holds it.
 struct TFileSetEntry {
-  std::string Target;     // the file's name, a full disk path
-  std::string Temporary;  // the new file until it takes its name
-  std::string Kept;       // the earlier file's name while the set goes in place
-  bool Earlier = false;   // a file stood at Target before the set (or an earlier file of the set took it)
-  TSetFileIdentity New;   // the new file's identity
+  std::string Target;                        // the file's name, a full disk path
+  std::string Temporary;                     // the new file until it takes its name
+  std::string Kept;                          // the earlier file's name while the set goes in place
+  std::optional<TKeptFileIdentity> Earlier;  // what stood at Target before the set, or what an
+                                             // earlier file of the set put there; none: nothing
+  TSetFileIdentity New;                      // the new file's identity
 };
 
 class TAtomicDiskFileSet {
@@ -123,9 +156,11 @@ class TAtomicDiskFileSet {
 // Puts back the sets that writers which ended midway were putting in place
 // in the folder (a disk path): their records there, and those that a
 // reference there names. False, with the system's reason in errno, when
-// one cannot be put back (it stays recorded); a set with a folder away
-// waits, recorded, and is no failure. Also removes the kept files of such
-// writers whose set is over and whose name holds a file. Names,
+// one cannot be put back (it stays recorded; ERROR_PUT_BACK_HELD: another
+// process is putting it back); a set with a folder away, or with a file
+// that cannot be read to be told, waits, recorded, and is no failure. Also
+// removes the kept files of such writers whose set is over and whose name
+// holds a file. Names,
 // when given, receives the folder's names as they stand afterwards (none
 // when it cannot be read), so that a caller tidying more need not read
 // the folder again.

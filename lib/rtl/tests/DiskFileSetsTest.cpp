@@ -3,15 +3,19 @@
 // start, leaves the earlier set whole or the new one whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "rtl/Checksum64.h"
 #include "rtl/DiskFileSets.h"
 #include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
@@ -83,6 +88,13 @@ std::vector<std::string> ListedSets() {
     for (const auto& Entry : fs::directory_iterator(FileSetListFolder())) Names.push_back(Entry.path().filename());
   std::sort(Names.begin(), Names.end());
   return Names;
+}
+
+// The set's record in a folder; empty when none is there.
+std::string RecordIn(const std::string& Folder) {
+  for (const auto& Entry : fs::directory_iterator(Folder))
+    if (Entry.path().filename().string().starts_with(".~set-")) return Entry.path();
+  return {};
 }
 
 const TFiles Earlier = {
@@ -212,38 +224,38 @@ class TRunningWriter {
 };
 
 // The record of a set of the writer of Mark, as its writer writes it: for
-// each file its name, whether a file stood there before, and the file whose
-// identity is the new file's (none: an identity no file has).
+// each file its name, the bytes of the earlier file it kept (this user's;
+// none: nothing stood there), and the bytes of the new file.
 struct TRecordedFile {
   std::string Name;
-  bool Earlier;
+  std::optional<std::string> Earlier;
   std::string New;
 };
-std::string IdentityText(const std::string& Path) {
-  struct statx X {};
-  if (!Path.empty()) {
-    EXPECT_EQ(::statx(AT_FDCWD, Path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &X), 0) << Path;
-  }
-  auto Time = [](const statx_timestamp& T) {
-    return std::to_string(static_cast<unsigned long long>(T.tv_sec) * 1000000000ull + T.tv_nsec);
-  };
-  return std::to_string(X.stx_ino) + " " + std::to_string(X.stx_size) + " " + Time(X.stx_mtime) + " " +
-         (X.stx_mask & STATX_BTIME ? Time(X.stx_btime) : "0");
+std::string Hex(std::uint64_t Value) {
+  char Text[17];
+  std::snprintf(Text, sizeof Text, "%016llx", static_cast<unsigned long long>(Value));
+  return Text;
 }
+std::string IdentityText(const std::string& Bytes) {
+  return std::to_string(Bytes.size()) + " " + Hex(Checksum64(Bytes));
+}
+// A record's text with its check line, as its writer ends it.
+std::string Checked(const std::string& Text) { return Text + "check " + Hex(Checksum64(Text)) + "\nend\n"; }
 // Each folder of a set as a record or reference names it: "folder <name>",
 // then "on <where its disk is mounted>".
 std::string FolderLine(const std::string& Folder) {
   return "folder " + Folder + "\non " + MountFolderOf(Folder) + "\n";
 }
 std::string RecordText(const std::string& Mark, const std::vector<TRecordedFile>& Files) {
-  std::string Text = "vx file set 3\n", Folders;
+  std::string Text = "vx file set 4\n", Folders;
   for (const TRecordedFile& F : Files) {
     Text += "file " + F.Name + "\ntemporary " + F.Name + ".~" + Mark + "\nkept " + F.Name + ".~kept-" + Mark +
-            "\nearlier " + (F.Earlier ? "1" : "0") + "\nnew " + IdentityText(F.New) + "\n";
+            "\nearlier " + (F.Earlier ? "- " + std::to_string(::geteuid()) + " " + IdentityText(*F.Earlier) : "none") +
+            "\nnew " + IdentityText(F.New) + "\n";
     if (Folders.find(FolderLine(FolderOfDiskPath(F.Name))) == std::string::npos)
       Folders += FolderLine(FolderOfDiskPath(F.Name));
   }
-  return Text + Folders + "end\n";
+  return Checked(Text + Folders);
 }
 
 // A writer killed before each step of putting the set in place, on the way
@@ -384,6 +396,136 @@ TEST(FileSets, AFileWrittenAtANameOfTheSetSinceItsWriterDiedStays) {
   }
 }
 
+// What a stick plugged in again shows (FAT and exFAT, FUSE drivers, shares
+// without the server's inode numbers): every file of the set's folders
+// with a new inode number, here with a new time too; the same bytes and
+// owner.
+void AsIfPluggedInAgain(const TSetFolders& Folders) {
+  std::vector<fs::path> Files;
+  for (const char* Folder : {"a", "b"})
+    for (const auto& Entry : fs::directory_iterator(Folders.File(Folder)))
+      if (Entry.is_regular_file()) Files.push_back(Entry.path());
+  for (const fs::path& File : Files) {
+    struct stat St;
+    ASSERT_EQ(::stat(File.c_str(), &St), 0) << File;
+    const fs::path Copy = File.string() + "-copy";
+    fs::copy_file(File, Copy);
+    const struct timespec Times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Copy.c_str(), Times, 0), 0) << Copy;
+    ASSERT_EQ(::chown(Copy.c_str(), St.st_uid, St.st_gid), 0) << Copy;
+    fs::rename(Copy, File);
+  }
+}
+
+// A set whose writer was killed at any step, its files then seen with new
+// inode numbers and times (a stick plugged in again): the set's own files
+// are known by their bytes, and each way of tidying after it leaves the
+// earlier set whole, or the new one, with nothing of the writer left once
+// the files are saved again.
+TEST(FileSets, ASetIsKnownByItsBytesWhenItsFilesGetNewInodeNumbers) {
+  for (const bool MovedAside : {false, true}) {
+    if (MovedAside && ::geteuid() != 0) {
+      ADD_FAILURE() << "the files of another user need root";
+      continue;
+    }
+    bool NewSeen = false;
+    for (int Step = 1;; ++Step) {
+      const TRecovery& Recovery = Recoveries[Step % 3];
+      SCOPED_TRACE(std::string(MovedAside ? "moved aside, " : "linked, ") + "killed before step " +
+                   std::to_string(Step) + ", " + Recovery.What);
+      TSetFolders Folders;
+      const auto Writer = NewSetStoppedAt(Folders, Step, MovedAside);
+      if (!Writer->Stopped()) break;
+      Writer->Kill();
+      AsIfPluggedInAgain(Folders);
+      Recovery.Run(Folders);
+      const TFiles Seen = Folders.Files(false);
+      if (Seen == New) NewSeen = true;
+      else EXPECT_EQ(Seen, Earlier) << (NewSeen ? "after the new set stood whole" : "");
+      SaveEachFileAgain(Folders, Seen);
+      EXPECT_EQ(Folders.Files(), Seen);
+    }
+    EXPECT_TRUE(NewSeen);
+  }
+}
+
+// Whatever stands at a kept name that is not the earlier file the set kept
+// there (by its kind, owner and bytes) is not put back: it stays where it
+// stands, the set's name keeps what it holds (here the set's first one.xml),
+// the log names it, and the set's other files are put back. Neither the
+// saves nor the program's start remove a kept name that holds no regular
+// file.
+TEST(FileSets, WhatElseStandsAtAKeptNameIsLeftThere) {
+  struct TCase {
+    const char* What;
+    std::function<void(const std::string& Kept, const TSetFolders& Folders)> Put;
+    bool Regular, NeedsRoot;
+  };
+  const TCase Cases[] = {
+      {"a symbolic link to a copy of the earlier file",
+       [](const std::string& Kept, const TSetFolders& Folders) {
+         testing::WriteFileBytes(Folders.File("copy"), "one 1");
+         fs::create_symlink(Folders.File("copy"), Kept);
+       },
+       false, false},
+      {"a FIFO",
+       [](const std::string& Kept, const TSetFolders&) { ASSERT_EQ(::mkfifo(Kept.c_str(), 0644), 0); },
+       false, false},
+      {"a file with other bytes",
+       [](const std::string& Kept, const TSetFolders&) { testing::WriteFileBytes(Kept, "one 1, edited"); }, true,
+       false},
+      {"another user's copy of the earlier file",
+       [](const std::string& Kept, const TSetFolders&) {
+         testing::WriteFileBytes(Kept, "one 1");
+         ASSERT_EQ(::chown(Kept.c_str(), 65534, 65534), 0);
+       },
+       true, true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    if (Case.NeedsRoot && ::geteuid() != 0) {
+      ADD_FAILURE() << "a file of another user needs root";
+      continue;
+    }
+    // Killed once one.xml holds the set's first file of that name.
+    std::unique_ptr<TSetFolders> Made;
+    for (int Step = 1; !Made || Made->Files(false).at("a/one.xml") == "one 1"; ++Step) {
+      Made.reset();
+      Made = std::make_unique<TSetFolders>();
+      const auto Writer = NewSetStoppedAt(*Made, Step, false);
+      ASSERT_TRUE(Writer->Stopped());
+      Writer->Kill();
+    }
+    const TSetFolders& Folders = *Made;
+    std::string Kept;
+    for (const auto& Entry : fs::directory_iterator(Folders.File("a")))
+      if (Entry.path().filename().string().starts_with("one.xml.~kept-")) Kept = Entry.path();
+    ASSERT_FALSE(Kept.empty());
+    ASSERT_EQ(testing::ReadFileBytes(Kept), "one 1");
+    fs::remove(Kept);
+    Case.Put(Kept, Folders);
+    struct stat Put;
+    ASSERT_EQ(::lstat(Kept.c_str(), &Put), 0);
+    ::testing::internal::CaptureStderr();
+    Recoveries[1].Run(Folders);
+    const std::string Log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(Log.find(Kept), std::string::npos) << Log;
+    TFiles Expected = Earlier;
+    Expected["a/one.xml"] = "one 2a";
+    EXPECT_EQ(Folders.Files(false), Expected);
+    struct stat One;
+    ASSERT_EQ(::lstat(Folders.File("a/one.xml").c_str(), &One), 0);
+    EXPECT_TRUE(S_ISREG(One.st_mode));
+    EXPECT_EQ(One.st_uid, ::geteuid());
+    if (Case.Regular) continue;
+    Start.Run(Folders);
+    Recoveries[0].Run(Folders);
+    struct stat Stands;
+    ASSERT_EQ(::lstat(Kept.c_str(), &Stands), 0);
+    EXPECT_EQ(Stands.st_ino, Put.st_ino);
+  }
+}
+
 // A writer that runs (stopped at any step) keeps its set as it is: no save
 // in its folders and no start of the program puts it back or removes
 // anything of it, also while its main thread has ended and another thread
@@ -461,7 +603,7 @@ TEST(FileSets, AProcessThatHasTheWritersIdSinceIsNotTheWriter) {
                     Folders.File("a/.~set-" + Cases[i].Mark), Made});
     testing::WriteFileBytes(Left[i][0], "half");
     testing::WriteFileBytes(Left[i][1], "kept");
-    testing::WriteFileBytes(Left[i][2], RecordText(Cases[i].Mark, {{Made, false, Made}}));
+    testing::WriteFileBytes(Left[i][2], RecordText(Cases[i].Mark, {{Made, {}, "made"}}));
   }
   for (std::size_t i = 0; i < std::size(Cases); ++i)
     WriteDiskFileAtomically(Folders.File("a/saved" + std::to_string(i) + ".xml"), "saved");
@@ -616,32 +758,208 @@ TEST(FileSets, ASetWithAFolderAwayWaitsForIt) {
   }
 }
 
-// A record damaged from outside (here cut short) after its writer was
-// killed at any step is never acted on: the saves in the set's folders and
-// the program's start leave everything as the writer left it, the kept
-// earlier files and the references too.
-TEST(FileSets, ADamagedRecordIsLeftWithTheKeptFiles) {
-  bool Damaged = false;
-  for (int Step = 1;; ++Step) {
-    SCOPED_TRACE("the writer killed before step " + std::to_string(Step));
-    TSetFolders Folders;
-    const auto Writer = NewSetStoppedAt(Folders, Step, false);
-    if (!Writer->Stopped()) break;
-    Writer->Kill();
-    std::string Record;
-    for (const auto& Entry : fs::directory_iterator(Folders.File("a")))
-      if (Entry.path().filename().string().starts_with(".~set-")) Record = Entry.path();
-    if (Record.empty()) continue;
-    const std::string Text = testing::ReadFileBytes(Record);
-    testing::WriteFileBytes(Record, Text.substr(0, Text.size() / 2));
-    Damaged = true;
-    const TFiles Left = Folders.Files();
-    const std::vector<std::string> Listed = ListedSets();
-    for (const TRecovery& Recovery : Recoveries) Recovery.Run(Folders);
-    EXPECT_EQ(Folders.Files(), Left);
-    EXPECT_EQ(ListedSets(), Listed);
+// A program of the system, by its name: in PATH, or in the system's sbin
+// folders (where mkfs.fat lies); empty when none is there.
+std::string SystemProgram(const std::string& Name) {
+  std::string Folders = std::getenv("PATH") ? std::getenv("PATH") : "";
+  Folders += ":/usr/sbin:/sbin";
+  for (std::size_t Start = 0; Start <= Folders.size();) {
+    const std::size_t End = std::min(Folders.find(':', Start), Folders.size());
+    const std::string Path = Folders.substr(Start, End - Start) + "/" + Name;
+    if (End > Start && ::access(Path.c_str(), X_OK) == 0) return Path;
+    Start = End + 1;
   }
-  EXPECT_TRUE(Damaged);
+  return {};
+}
+
+// Starts a program with its output discarded; its process id, -1 when it
+// cannot be started.
+pid_t StartProgram(const std::vector<std::string>& Args) {
+  std::vector<char*> Argv;
+  for (const std::string& Arg : Args) Argv.push_back(const_cast<char*>(Arg.c_str()));
+  Argv.push_back(nullptr);
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    const int Null = ::open("/dev/null", O_RDWR);
+    ::dup2(Null, 0);
+    ::dup2(Null, 1);
+    ::dup2(Null, 2);
+    ::execv(Argv[0], Argv.data());
+    ::_exit(127);
+  }
+  return Child;
+}
+
+// Runs a program to its end; whether it ended with 0.
+bool RunProgram(const std::vector<std::string>& Args) {
+  const pid_t Child = StartProgram(Args);
+  int Status = -1;
+  return Child > 0 && ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+// A FAT stick: a FAT disk image (Debian's dosfstools) mounted at a folder
+// through FUSE (Debian's fusefat), whose files get inode numbers anew at
+// each mount, and whose renames move a file's time. The driver runs in the
+// foreground as a child of the test, so that an unplugging returns once it
+// has written the image and ended.
+class TFatStick {
+ public:
+  TFatStick(std::string Image, std::string Folder) : FImage(std::move(Image)), FFolder(std::move(Folder)) {}
+  ~TFatStick() { Unplug(); }
+  TFatStick(const TFatStick&) = delete;
+  TFatStick& operator=(const TFatStick&) = delete;
+
+  // Plugs the stick in (made empty the first time); why it cannot be, when
+  // it cannot.
+  std::string Plug() {
+    const std::string Driver = SystemProgram("fusefat"), Make = SystemProgram("mkfs.fat");
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no FUSE device here (/dev/fuse)";
+    if (Driver.empty() || Make.empty()) return "fusefat or mkfs.fat (Debian's fusefat, dosfstools) is not installed";
+    if (!fs::exists(FImage) && !RunProgram({Make, "-C", FImage, "8192"})) return "mkfs.fat cannot make an image";
+    // A mount or unmount makes the mount table tell a priority event.
+    const int Mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (Mounts < 0) return "the mount table cannot be read";
+    FDriver = StartProgram({Driver, "-f", "-o", "rw+", FImage, FFolder});
+    const int Ended = FDriver > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, FDriver, 0)) : -1;
+    bool Ends = Ended < 0;
+    while (!Ends && !Mounted()) {
+      pollfd Events[] = {{Mounts, POLLPRI, 0}, {Ended, POLLIN, 0}};
+      if (::poll(Events, 2, -1) < 0 && errno != EINTR) break;
+      char Table[4096];
+      ::lseek(Mounts, 0, SEEK_SET);
+      while (::read(Mounts, Table, sizeof Table) > 0) continue;
+      Ends = Events[1].revents != 0;
+    }
+    ::close(Mounts);
+    if (Ended >= 0) ::close(Ended);
+    if (Mounted()) return {};
+    Unplug();
+    return "fusefat cannot mount a FAT image here (FUSE not permitted?)";
+  }
+
+  // Unmounts it and waits for its driver to end; false when it could not
+  // be unmounted (the driver is then ended).
+  bool Unplug() {
+    if (FDriver <= 0) return true;
+    const std::string Unmount = SystemProgram("fusermount3").empty() ? "fusermount" : "fusermount3";
+    const bool Unmounted = !Mounted() || RunProgram({SystemProgram(Unmount), "-u", FFolder});
+    if (!Unmounted) ::kill(FDriver, SIGTERM);
+    ::waitpid(FDriver, nullptr, 0);
+    FDriver = -1;
+    return Unmounted;
+  }
+
+ private:
+  bool Mounted() const {
+    struct stat Here, Above;
+    return ::stat(FFolder.c_str(), &Here) == 0 && ::stat(FolderOfDiskPath(FFolder).c_str(), &Above) == 0 &&
+           Here.st_dev != Above.st_dev;
+  }
+
+  std::string FImage, FFolder;
+  pid_t FDriver = -1;
+};
+
+// Two files of a set on a FAT stick whose writer was killed at any step;
+// the stick unplugged and plugged in again (its files with new inode
+// numbers). While it is away the program's start waits; once it is back,
+// the start and a save there put the set back whole: killed after the
+// first file took its name, the start alone brings both earlier files
+// back and leaves no kept file; and saving the files again leaves nothing
+// of the writer.
+TEST(FileSets, ASetOnAFatStickIsPutBackWholeWhenItIsPluggedInAgain) {
+  TempDir Tmp;
+  ScopedEnv State("XDG_STATE_HOME", Tmp.File("state"));
+  const std::string Stick = Tmp.File("stick"), Folder = Stick + "/export";
+  fs::create_directories(Stick);
+  TFatStick Disk(Tmp.File("fat.img"), Stick);
+  if (const std::string Why = Disk.Plug(); !Why.empty()) GTEST_SKIP() << Why;
+  const TFiles Before = {{"A.imp", "A earlier"}, {"B.imp", "B earlier"}},
+               After = {{"A.imp", "A new, longer"}, {"B.imp", "B new, longer"}};
+  // The files of the folder; with Marked false, those a user sees.
+  auto Files = [&](bool Marked) {
+    TFiles Found;
+    for (const auto& Entry : fs::directory_iterator(Folder))
+      if (Marked || Entry.path().filename().string().find(".~") == std::string::npos)
+        Found[Entry.path().filename()] = testing::ReadFileBytes(Entry.path());
+    return Found;
+  };
+  bool MixSeen = false, NewSeen = false;
+  for (int Step = 1;; ++Step) {
+    SCOPED_TRACE("killed before step " + std::to_string(Step));
+    fs::create_directories(Folder);
+    for (const auto& [Name, Bytes] : Before) testing::WriteFileBytes(Folder + "/" + Name, Bytes);
+    TStoppedWriter Writer(Step, [&] {
+      TAtomicDiskFileSet Set;
+      for (const auto& [Name, Bytes] : After)
+        if (!Set.Add(Folder + "/" + Name, Bytes)) return;
+      Set.Commit();
+    });
+    if (!Writer.Stopped()) break;
+    Writer.Kill();
+    const TFiles Left = Files(true);
+    const bool Mixed = Files(false) == TFiles{{"A.imp", After.at("A.imp")}, {"B.imp", Before.at("B.imp")}};
+    ASSERT_TRUE(Disk.Unplug());
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+    ASSERT_EQ(Disk.Plug(), "");
+    EXPECT_EQ(Files(true), Left) << "waited while away";
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+    if (Mixed) {
+      MixSeen = true;
+      EXPECT_EQ(Files(false), Before);
+      for (const auto& [Name, Bytes] : Files(true))
+        EXPECT_FALSE(Name.starts_with(".~set-") || Name.find(".~kept-") != std::string::npos) << Name;
+    }
+    WriteDiskFileAtomically(Folder + "/other.txt", "other");
+    fs::remove(Folder + "/other.txt");
+    const TFiles Seen = Files(false);
+    if (Seen == After) NewSeen = true;
+    else EXPECT_EQ(Seen, Before);
+    for (const auto& [Name, Bytes] : Seen) WriteDiskFileAtomically(Folder + "/" + Name, Bytes);
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+    EXPECT_EQ(Files(true), Seen);
+    EXPECT_TRUE(ListedSets().empty());
+    fs::remove_all(Folder);
+  }
+  EXPECT_TRUE(MixSeen);
+  EXPECT_TRUE(NewSeen);
+}
+
+// A record damaged from outside after its writer was killed at any step,
+// cut short or with one digit of a file's size changed (so that it still
+// reads), is never acted on: the saves in the set's folders and the
+// program's start leave everything as the writer left it, the kept earlier
+// files and the references too.
+TEST(FileSets, ADamagedRecordIsLeftWithTheKeptFiles) {
+  const std::pair<const char*, std::function<std::string(std::string)>> Damages[] = {
+      {"cut short", [](std::string Text) { return Text.substr(0, Text.size() / 2); }},
+      {"a digit changed",
+       [](std::string Text) {
+         const std::size_t Digit = Text.find("\nnew ") + 5;
+         Text[Digit] = Text[Digit] == '9' ? '8' : static_cast<char>(Text[Digit] + 1);
+         return Text;
+       }},
+  };
+  for (const auto& [Damage, Damaged] : Damages) {
+    bool Seen = false;
+    for (int Step = 1;; ++Step) {
+      SCOPED_TRACE(std::string(Damage) + ", the writer killed before step " + std::to_string(Step));
+      TSetFolders Folders;
+      const auto Writer = NewSetStoppedAt(Folders, Step, false);
+      if (!Writer->Stopped()) break;
+      Writer->Kill();
+      const std::string Record = RecordIn(Folders.File("a"));
+      if (Record.empty()) continue;
+      testing::WriteFileBytes(Record, Damaged(testing::ReadFileBytes(Record)));
+      Seen = true;
+      const TFiles Left = Folders.Files();
+      const std::vector<std::string> Listed = ListedSets();
+      for (const TRecovery& Recovery : Recoveries) Recovery.Run(Folders);
+      EXPECT_EQ(Folders.Files(), Left);
+      EXPECT_EQ(ListedSets(), Listed);
+    }
+    EXPECT_TRUE(Seen);
+  }
 }
 
 // An earlier file that cannot get a second name (another user's, which the
@@ -671,9 +989,10 @@ TEST(FileSets, AnotherUsersEarlierFileMovesAsideAndComesBack) {
 // The names of what a dead writer left that the tidying of a folder reads,
 // and what it does with each: a kept file whose set is over goes only where
 // its name holds a file; a record or reference that does not read as its
-// writer's (cut short, damaged, in another version's form, naming another
-// writer's files) stays, touches nothing, and keeps its writer's kept
-// files, as does a reference to a record in a folder that is away; a
+// writer's (cut short, damaged, failing its check line, in another
+// version's form, the version before's too, naming another writer's files)
+// stays, touches nothing, and keeps its writer's kept files, as does a
+// reference to a record in a folder that is away; a
 // record's or reference's temporary goes when its writer has ended. Every
 // name of a running writer or another machine's stays. A save's removal of
 // ended writers' temporaries of its file does not reach kept files.
@@ -684,12 +1003,28 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
   Folders.Put({{"a/one.xml", "one"}, {"a/two.xml", "two"}});
   // A record of the writer of Mark that has two.xml as its new file.
   auto TwoAsNew = [&](const std::string& Mark) {
-    return RecordText(Mark, {{Folders.File("a/two.xml"), false, Folders.File("a/two.xml")}});
+    return RecordText(Mark, {{Folders.File("a/two.xml"), {}, "two"}});
   };
+  // The text with From replaced by To, its check line made anew.
   auto ReplaceAll = [](std::string Text, const std::string& From, const std::string& To) {
+    Text.erase(Text.rfind("check "));
     for (std::size_t At = 0; (At = Text.find(From, At)) != std::string::npos; At += To.size())
       Text.replace(At, From.size(), To);
-    return Text;
+    return Checked(Text);
+  };
+  // The record that the version before wrote, which knew files by their
+  // inode numbers, sizes and times, for a set that made two.xml.
+  auto PreviousVersionsRecord = [&](const std::string& Mark) {
+    const std::string Two = Folders.File("a/two.xml");
+    struct statx X {};
+    EXPECT_EQ(::statx(AT_FDCWD, Two.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &X), 0);
+    auto Time = [](const statx_timestamp& T) {
+      return std::to_string(static_cast<unsigned long long>(T.tv_sec) * 1000000000ull + T.tv_nsec);
+    };
+    return "vx file set 3\nfile " + Two + "\ntemporary " + Two + ".~" + Mark + "\nkept " + Two + ".~kept-" + Mark +
+           "\nearlier 0\nnew " + std::to_string(X.stx_ino) + " " + std::to_string(X.stx_size) + " " +
+           Time(X.stx_mtime) + " " + (X.stx_mask & STATX_BTIME ? Time(X.stx_btime) : "0") + "\n" +
+           FolderLine(Folders.File("a")) + "end\n";
   };
   struct TCase {
     std::string Name, Bytes;
@@ -700,29 +1035,34 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
       {"a/gone.xml.~kept-" + Over, "only copy", true},
       {"a/two.xml.~kept-" + Running.Mark, "kept", true},
       {"a/two.xml.~kept-" + Elsewhere, "kept", true},
-      {"a/.~set-" + Running.Mark, "vx file set 3\n", true},
-      {"a/.~set-" + Elsewhere, "vx file set 3\n", true},
-      {"a/.~set-" + Over + ".~" + Over, "vx file set 3\n", false},
+      {"a/.~set-" + Running.Mark, "vx file set 4\n", true},
+      {"a/.~set-" + Elsewhere, "vx file set 4\n", true},
+      {"a/.~set-" + Over + ".~" + Over, "vx file set 4\n", false},
       {"a/.~setref-" + Over + ".~" + Running.Mark, "vx file set ref", true},
   };
   // Each of these is its own writer's, which has ended and has a kept file
   // beside one.xml.
   const std::pair<const char*, std::function<std::string(const std::string& Mark)>> Unread[] = {
-      {".~set-", [](const std::string&) { return "vx file set 3\nfile /x\n"; }},
+      {".~set-", [](const std::string&) { return "vx file set 4\nfile /x\n"; }},
       {".~set-", [](const std::string&) { return ""; }},
-      {".~setref-", [](const std::string&) { return "vx file set reference 3\nset /a/.~set-"; }},
-      {".~set-", [](const std::string&) { return "vx file set 3\nend\n"; }},
+      {".~setref-", [](const std::string&) { return "vx file set reference 4\nset /a/.~set-"; }},
+      {".~set-", [](const std::string&) { return Checked("vx file set 4\n"); }},
+      {".~set-", [&](const std::string& M) {
+         std::string Text = TwoAsNew(M);
+         return Text.replace(Text.find("\nnew 3 "), 7, "\nnew 4 ");
+       }},
       {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "\ntemporary ", "\ntemporary \\q"); }},
       {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "\nnew ", "\nnew x"); }},
       {".~set-", [&](const std::string&) { return TwoAsNew(Running.Mark); }},
       {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), Folders.File("a/two.xml"), "two.xml"); }},
       {".~set-",
        [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "folder " + Folders.File("a"), "folder /"); }},
-      {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "vx file set 3", "vx file set 2"); }},
+      {".~set-", [&](const std::string& M) { return ReplaceAll(TwoAsNew(M), "vx file set 4", "vx file set 2"); }},
       {".~set-", [](const std::string&) { return "vx file set 9\nnext\nend\n"; }},
+      {".~set-", [&](const std::string& M) { return PreviousVersionsRecord(M); }},
       {".~setref-",
        [](const std::string& M) {
-         return "vx file set reference 3\nset /not-mounted/.~set-" + M + "\nfolder /not-mounted\non /\nend\n";
+         return Checked("vx file set reference 4\nset /not-mounted/.~set-" + M + "\nfolder /not-mounted\non /\n");
        }},
   };
   for (const auto& [Prefix, Text] : Unread) {
@@ -787,9 +1127,9 @@ TEST(FileSets, ANameThatIsNoRegularReadableFileIsNoRecord) {
   // symbolic link (followed, it would remove two.xml), and another user's
   // that this user may not read.
   const std::string Linked = MarkOf(EndedProcess()), Theirs = MarkOf(EndedProcess());
-  testing::WriteFileBytes(Folders.File("linked"), RecordText(Linked, {{Two, false, Two}}));
+  testing::WriteFileBytes(Folders.File("linked"), RecordText(Linked, {{Two, {}, "two"}}));
   fs::create_symlink(Folders.File("linked"), Folders.File("a/.~set-" + Linked));
-  testing::WriteFileBytes(Folders.File("a/.~set-" + Theirs), RecordText(Theirs, {{Two, false, Two}}));
+  testing::WriteFileBytes(Folders.File("a/.~set-" + Theirs), RecordText(Theirs, {{Two, {}, "two"}}));
   ASSERT_EQ(::chown(Folders.File("a/.~set-" + Theirs).c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(Folders.File("a/.~set-" + Theirs).c_str(), 0600), 0);
   fs::create_directory(Name(Folders.File("a"), SetReferenceMark));
@@ -813,18 +1153,18 @@ TEST(FileSets, ANameThatIsNoRegularReadableFileIsNoRecord) {
 
 // A dead writer's record whose lock another holds for longer than a
 // put-back takes (a putting back that was stopped, or anyone who may read
-// the record) keeps a save in its folder waiting only a while: the save
-// fails and says why, and leaves everything as it was. Once the lock is
-// free, the next save puts the set back.
+// the record) keeps a save in its folders waiting only a while: the save
+// fails with an error of its own (the caller tells the user that another
+// program is putting back an earlier save there), in the record's folder
+// and in the set's other folder, and leaves everything as it was. Once the
+// lock is free, the next save puts the set back.
 TEST(FileSets, ASaveWaitsForAPuttingBackOnlyAWhile) {
   TSetFolders Folders;
   const auto Writer = NewSetStoppedAt(Folders, 6, false);
   ASSERT_TRUE(Writer->Stopped());
   Writer->Kill();
   ASSERT_NE(Folders.Files(false), Earlier) << "a mix to put back";
-  std::string Record;
-  for (const auto& Entry : fs::directory_iterator(Folders.File("a")))
-    if (Entry.path().filename().string().starts_with(".~set-")) Record = Entry.path();
+  const std::string Record = RecordIn(Folders.File("a"));
   const int Holder = ::open(Record.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(Holder, LOCK_EX), 0) << Record;
   const TFiles Left = Folders.Files();
@@ -832,8 +1172,11 @@ TEST(FileSets, ASaveWaitsForAPuttingBackOnlyAWhile) {
     WriteDiskFileAtomically(Folders.File("a/other.txt"), "other, saved");
     ADD_FAILURE() << "saved";
   } catch (const EFCreateError& Error) {
-    EXPECT_NE(Error.Message().find(SysErrorMessage(EWOULDBLOCK)), std::string::npos) << Error.Message();
+    EXPECT_NE(Error.Message().find(SysErrorMessage(ERROR_PUT_BACK_HELD)), std::string::npos) << Error.Message();
   }
+  TAtomicDiskFileSet Set;
+  EXPECT_FALSE(Set.Add(Folders.File("b/other.txt"), "other, saved"));
+  EXPECT_EQ(errno, ERROR_PUT_BACK_HELD) << SysErrorMessage(errno);
   EXPECT_EQ(Folders.Files(), Left);
   ::close(Holder);
   WriteDiskFileAtomically(Folders.File("a/other.txt"), "other");
@@ -851,7 +1194,9 @@ TEST(FileSets, PuttingBackRemovesOnlyTheSetsOwnNewFiles) {
   const std::string Three = Folders.File("a/three.xml"), Four = Folders.File("a/four.xml"),
                     Five = Folders.File("a/five.xml");
   testing::WriteFileBytes(Folders.File("a/.~set-" + Dead),
-                          RecordText(Dead, {{Three, true, Three}, {Four, false, Four}, {Five, false, ""}}));
+                          RecordText(Dead, {{Three, "three earlier", "three new"},
+                                            {Four, {}, "four new"},
+                                            {Five, {}, "five, the set's"}}));
   EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
   EXPECT_EQ(Folders.Files(), (TFiles{{"a/three.xml", "three new"}, {"a/five.xml", "five, not the set's"}}));
 }
@@ -868,7 +1213,7 @@ TEST(FileSets, PuttingBackTakesOnlyWhatTheWriterMade) {
   const std::string Mine = Folders.File("a/mine.xml"), Also = Folders.File("a/also.xml");
   testing::WriteFileBytes(Also + ".~kept-" + Dead, "theirs");
   const std::string Record = Folders.File("a/.~set-" + Dead);
-  testing::WriteFileBytes(Record, RecordText(Dead, {{Mine, false, Mine}, {Also, true, ""}}));
+  testing::WriteFileBytes(Record, RecordText(Dead, {{Mine, {}, "mine"}, {Also, "theirs", "also theirs"}}));
   for (const std::string& Theirs : {Record, Also + ".~kept-" + Dead})
     ASSERT_EQ(::chown(Theirs.c_str(), 65534, 65534), 0);
   EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
