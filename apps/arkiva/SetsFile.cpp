@@ -9,6 +9,7 @@
 #include "rtl/AnsiStrings.h"
 #include "rtl/DiskFiles.h"
 #include "rtl/FileHandles.h"
+#include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
@@ -84,6 +85,8 @@ void WriteSetsFile(const std::string& FileName, TVxTreeData& Tree) {
   TAtomicDiskFile File(MapPath(FileName), SharedFileMode);
   if (!File.Create() || !File.Write(Text.DataString()) || !File.Commit()) {
     const int Error = errno;
+    if (Error == ERROR_PUT_BACK_HELD)
+      throw EVxSetError("A(z) " + FileName + " fájl nem menthető.\n" + PutBackHeldText(ExtractFileDir(FileName)));
     throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert " + ReasonOf(Error) + ".");
   }
 }

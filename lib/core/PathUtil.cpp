@@ -118,8 +118,15 @@ std::string FileErrorReason(int Error) {
     case ENOTDIR: return "az útvonal egyik eleme fájl, nem mappa";
     case EISDIR: return "ezen a néven mappa áll ott";
     case ERROR_SHARING_VIOLATION: return "egy másik program használja";
+    case ERROR_PUT_BACK_HELD:
+      return "egy másik program éppen helyreállít a mappájában egy korábbi, félbeszakadt mentést";
     default: return "a rendszer hibát jelzett (" + std::to_string(Error) + ")";
   }
+}
+
+std::string PutBackHeldText(const std::string& Folder) {
+  return "Egy másik program éppen helyreállít ebben a mappában egy korábbi, félbeszakadt mentést:\n" + Folder +
+         "\nA mentés kis idő múlva újra megpróbálható.";
 }
 
 }  // namespace vx

@@ -68,4 +68,11 @@ bool IsValidFileName(std::string_view Name);
 // errors itself and leaves the rest to this.
 std::string FileErrorReason(int Error);
 
+// What a save stopped by another program's putting back tells the user
+// (ERROR_PUT_BACK_HELD): that another program is putting back, in Folder
+// (named as the program names it), an earlier save that was cut short
+// there, and that the save can be tried again; nothing is lost. Whole
+// sentences, on lines of their own.
+std::string PutBackHeldText(const std::string& Folder);
+
 }  // namespace vx

@@ -20,6 +20,7 @@
 #include "tabula/TabulaTables.h"
 #include "tabula/TulGeneralasEngine.h"
 #include "tabula/XmlTree.h"
+#include "testing/rtl/HeldPutBack.h"
 #include "testing/rtl/StoppedWriter.h"
 #include "testing/tabula/TabulaFixture.h"
 
@@ -417,6 +418,40 @@ void ExportVersion(TTabulaFixture& F, bool Xml, const std::string& Out, const st
   auto E = Prepared("X", "2401-2412", Out);
   if (Xml) E->XmlExport();
   else E->ImpExport();
+}
+
+// An export into a folder where another program is putting back an earlier
+// save that was cut short there, and takes its time: the export stops
+// after a while and says so in Hungarian, naming the folder (none of its
+// files is at fault) and that it can be tried again, and every file stays
+// as it was. Once the other program is done, the export goes in place.
+TEST(TulExports, AnotherProgramPuttingBackInTheFolderIsTold) {
+  TTabulaFixture F(true);
+  AddTwoItemKind(F);
+  const std::string Out = F.File("out"), Folder = Out + "/ALFA/2401-2412";
+  ExportVersion(F, false, Out, "regi");
+  std::string Message;
+  {
+    testing::THeldPutBack PuttingBack(Folder);
+    ASSERT_TRUE(PuttingBack.Held());
+    const auto Before = testing::ReadFilesBelow(Out);
+    ::testing::internal::CaptureStderr();
+    try {
+      ExportVersion(F, false, Out, "uj");
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& Error) {
+      Message = Error.Message();
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::ReadFilesBelow(Out), Before);
+  }
+  EXPECT_EQ(Message, "Egy másik program éppen helyreállít ebben a mappában egy korábbi, félbeszakadt mentést:\n" + Folder +
+                         "\nA mentés kis idő múlva újra megpróbálható.")
+      << AnsiToUtf8(Message);
+  ExportVersion(F, false, Out, "uj");
+  int Exported = 0;
+  for (const auto& [Name, Bytes] : testing::ReadFilesBelow(Out)) Exported += Bytes.find("$valtozat=uj") != std::string::npos;
+  EXPECT_EQ(Exported, 2);
 }
 
 // An export is put in place all or nothing: when one of its files cannot
