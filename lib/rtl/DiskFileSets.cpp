@@ -254,12 +254,14 @@ bool ChecksumAt(const std::string& DiskPath, const struct stat& Seen, std::uint6
   return true;
 }
 
-// What stands at a name, as a set keeps it (TKeptFileIdentity); none where
-// nothing, or a folder, stands there (a file cannot take a folder's name).
-std::optional<TKeptFileIdentity> Standing(const std::string& DiskPath) {
+// What stands at a name, as a set keeps it (TKeptFileIdentity); Writer:
+// the set's writer as the file system tells. None where nothing, or a
+// folder, stands there (a file cannot take a folder's name).
+std::optional<TKeptFileIdentity> Standing(const std::string& DiskPath, uid_t Writer) {
   struct stat St;
   if (::lstat(DiskPath.c_str(), &St) != 0 || S_ISDIR(St.st_mode)) return std::nullopt;
-  TKeptFileIdentity Standing{KindOf(St.st_mode), St.st_uid, static_cast<unsigned long long>(St.st_size), {}};
+  TKeptFileIdentity Standing{KindOf(St.st_mode), St.st_uid == Writer ? std::nullopt : std::optional(St.st_uid),
+                             static_cast<unsigned long long>(St.st_size), {}};
   std::uint64_t Checksum;
   if ((S_ISREG(St.st_mode) || S_ISLNK(St.st_mode)) && ChecksumAt(DiskPath, St, Checksum)) Standing.Checksum = Checksum;
   return Standing;
@@ -267,10 +269,11 @@ std::optional<TKeptFileIdentity> Standing(const std::string& DiskPath) {
 
 enum class TMatch { Yes, No, Unknown };  // Unknown: it could not be read (errno says why)
 
-// Whether what stands at a name, as lstat saw it (Seen), is File: read
-// only where its kind, owner and size are File's.
-TMatch Holds(const std::string& DiskPath, const struct stat& Seen, const TKeptFileIdentity& File) {
-  if (KindOf(Seen.st_mode) != File.Kind || Seen.st_uid != File.Owner ||
+// Whether what stands at a name, as lstat saw it (Seen), is File (Writer:
+// the set's writer as the file system tells now): read only where its
+// kind, owner and size are File's.
+TMatch Holds(const std::string& DiskPath, const struct stat& Seen, const TKeptFileIdentity& File, uid_t Writer) {
+  if (KindOf(Seen.st_mode) != File.Kind || Seen.st_uid != File.Owner.value_or(Writer) ||
       static_cast<unsigned long long>(Seen.st_size) != File.Size)
     return TMatch::No;
   if (!File.Checksum) return TMatch::Yes;
@@ -294,7 +297,8 @@ void Log(const std::string& Line) { std::fprintf(stderr, "%s: %s\n", program_inv
 //   earlier none                nothing stood at the name before, or
 //   earlier <kind> <owner> <size> <checksum>
 //                               what stood there (TKeptFileIdentity): its
-//                               checksum "-" where it has none
+//                               owner "writer" where it is the set's
+//                               writer, its checksum "-" where it has none
 //   new <size> <checksum>       the new file's identity (TSetFileIdentity)
 //   folder <name>             for each folder of the set, the record's first:
 //   on <name>                   where the mount that holds it was mounted
@@ -371,7 +375,8 @@ std::string Checked(const std::string& Text) { return Text + "check " + Hex(Chec
 
 std::string EarlierText(const std::optional<TKeptFileIdentity>& Earlier) {
   if (!Earlier) return "earlier none\n";
-  return "earlier " + std::string(1, Earlier->Kind) + " " + std::to_string(Earlier->Owner) + " " +
+  return "earlier " + std::string(1, Earlier->Kind) + " " +
+         (Earlier->Owner ? std::to_string(*Earlier->Owner) : "writer") + " " +
          std::to_string(Earlier->Size) + " " + (Earlier->Checksum ? Hex(*Earlier->Checksum) : "-") + "\n";
 }
 
@@ -463,11 +468,11 @@ bool EarlierLine(std::string_view Line, std::optional<TKeptFileIdentity>& Earlie
   unsigned long long Owner;
   TKeptFileIdentity File;
   if (!Words(Line, "earlier", 4, W) || W[0].size() != 1 ||
-      std::string_view("-lpscb").find(W[0][0]) == std::string_view::npos || !Number(W[1], Owner) ||
-      Owner != static_cast<uid_t>(Owner) || !Number(W[2], File.Size))
+      std::string_view("-lpscb").find(W[0][0]) == std::string_view::npos ||
+      (W[1] != "writer" && (!Number(W[1], Owner) || Owner != static_cast<uid_t>(Owner))) || !Number(W[2], File.Size))
     return false;
   File.Kind = W[0][0];
-  File.Owner = static_cast<uid_t>(Owner);
+  if (W[1] != "writer") File.Owner = static_cast<uid_t>(Owner);
   if (W[3] != "-") {
     std::uint64_t Sum;
     if (!Checksum(W[3], Sum)) return false;
@@ -582,11 +587,11 @@ TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
   const bool Stands = ::lstat(F.Target.c_str(), &Target) == 0;
   if (!Stands && errno != ENOENT && errno != ENOTDIR) return TPutBack::Failed;
   const TMatch SetsOwn =
-      Stands ? Holds(F.Target, Target, {'-', Owner, F.New.Size, F.New.Checksum}) : TMatch::No;
+      Stands ? Holds(F.Target, Target, {'-', {}, F.New.Size, F.New.Checksum}, Owner) : TMatch::No;
   if (SetsOwn == TMatch::Unknown) return CannotTell(F.Target);
   TMatch KeptHere = TMatch::No;
   if (::lstat(F.Kept.c_str(), &Kept) == 0) {
-    KeptHere = F.Earlier ? Holds(F.Kept, Kept, *F.Earlier) : TMatch::No;
+    KeptHere = F.Earlier ? Holds(F.Kept, Kept, *F.Earlier, Owner) : TMatch::No;
     if (KeptHere == TMatch::Unknown) return CannotTell(F.Kept);
     if (KeptHere == TMatch::No)
       Log(F.Kept + " is not the file that a set of files cut short kept there: it stays as it stands, and " +
@@ -772,15 +777,14 @@ TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
     do F.Kept = F.Target + std::string(KeptMark) + NewWriterMark();
     while (::lstat(F.Kept.c_str(), &St) == 0);
     // A name that an earlier file of the set takes keeps that file, as its
-    // temporary is now.
+    // temporary is now. The writer: as the file system of the name tells.
     std::size_t Before = i;
     while (Before > 0 && Files[Before - 1].Target != F.Target) --Before;
     if (Before == 0) {
-      F.Earlier = Standing(F.Target);
+      F.Earlier = Standing(F.Target, ::lstat(F.Temporary.c_str(), &St) == 0 ? St.st_uid : ::geteuid());
     } else {
       const TFileSetEntry& Taken = Files[Before - 1];
-      F.Earlier = TKeptFileIdentity{'-', ::lstat(Taken.Temporary.c_str(), &St) == 0 ? St.st_uid : ::geteuid(),
-                                    Taken.New.Size, Taken.New.Checksum};
+      F.Earlier = TKeptFileIdentity{'-', {}, Taken.New.Size, Taken.New.Checksum};
     }
   }
   TPlaces Places;

@@ -95,12 +95,15 @@ struct TSetFileIdentity {
 // name while it goes in place: what it is ('-' a regular file, 'l' a
 // symbolic link, 'p' a FIFO, 's' a socket, 'c' and 'b' devices, as
 // `ls -l` shows them), its owner as the file system tells, its size, and
-// the checksum of its bytes (a link's: the path it holds). No checksum
+// the checksum of its bytes (a link's: the path it holds). The owner is
+// none where it is the set's writer: a stick or share mounted again, by
+// another user or with other options, may show another owner for the
+// writer's files, and shows it for the set's record too. No checksum
 // where the writer could not read it (another user's file) and where it
 // has no bytes (a FIFO, a socket, a device).
 struct TKeptFileIdentity {
   char Kind = '-';
-  uid_t Owner = 0;
+  std::optional<uid_t> Owner;
   unsigned long long Size = 0;
   std::optional<std::uint64_t> Checksum;
   bool operator==(const TKeptFileIdentity&) const = default;

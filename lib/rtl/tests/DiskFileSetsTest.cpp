@@ -224,7 +224,7 @@ class TRunningWriter {
 };
 
 // The record of a set of the writer of Mark, as its writer writes it: for
-// each file its name, the bytes of the earlier file it kept (this user's;
+// each file its name, the bytes of the earlier file it kept (the writer's;
 // none: nothing stood there), and the bytes of the new file.
 struct TRecordedFile {
   std::string Name;
@@ -250,7 +250,7 @@ std::string RecordText(const std::string& Mark, const std::vector<TRecordedFile>
   std::string Text = "vx file set 4\n", Folders;
   for (const TRecordedFile& F : Files) {
     Text += "file " + F.Name + "\ntemporary " + F.Name + ".~" + Mark + "\nkept " + F.Name + ".~kept-" + Mark +
-            "\nearlier " + (F.Earlier ? "- " + std::to_string(::geteuid()) + " " + IdentityText(*F.Earlier) : "none") +
+            "\nearlier " + (F.Earlier ? "- writer " + IdentityText(*F.Earlier) : "none") +
             "\nnew " + IdentityText(F.New) + "\n";
     if (Folders.find(FolderLine(FolderOfDiskPath(F.Name))) == std::string::npos)
       Folders += FolderLine(FolderOfDiskPath(F.Name));
@@ -398,9 +398,9 @@ TEST(FileSets, AFileWrittenAtANameOfTheSetSinceItsWriterDiedStays) {
 
 // What a stick plugged in again shows (FAT and exFAT, FUSE drivers, shares
 // without the server's inode numbers): every file of the set's folders
-// with a new inode number, here with a new time too; the same bytes and
-// owner.
-void AsIfPluggedInAgain(const TSetFolders& Folders) {
+// with a new inode number, here with a new time too, and the same bytes;
+// with Owner, every file shown as that user's (mounted by another user).
+void AsIfPluggedInAgain(const TSetFolders& Folders, std::optional<uid_t> Owner = std::nullopt) {
   std::vector<fs::path> Files;
   for (const char* Folder : {"a", "b"})
     for (const auto& Entry : fs::directory_iterator(Folders.File(Folder)))
@@ -412,32 +412,34 @@ void AsIfPluggedInAgain(const TSetFolders& Folders) {
     fs::copy_file(File, Copy);
     const struct timespec Times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, Copy.c_str(), Times, 0), 0) << Copy;
-    ASSERT_EQ(::chown(Copy.c_str(), St.st_uid, St.st_gid), 0) << Copy;
+    ASSERT_EQ(::chown(Copy.c_str(), Owner.value_or(St.st_uid), Owner.value_or(St.st_gid)), 0) << Copy;
     fs::rename(Copy, File);
   }
 }
 
 // A set whose writer was killed at any step, its files then seen with new
-// inode numbers and times (a stick plugged in again): the set's own files
-// are known by their bytes, and each way of tidying after it leaves the
+// inode numbers and times (a stick plugged in again), also all shown as
+// another user's (plugged in by another user): the set's own files are
+// known by their bytes, and each way of tidying after it leaves the
 // earlier set whole, or the new one, with nothing of the writer left once
 // the files are saved again.
 TEST(FileSets, ASetIsKnownByItsBytesWhenItsFilesGetNewInodeNumbers) {
-  for (const bool MovedAside : {false, true}) {
-    if (MovedAside && ::geteuid() != 0) {
+  for (const char* Way : {"linked", "moved aside", "plugged in by another user"}) {
+    const bool MovedAside = Way == std::string("moved aside"),
+               OtherOwner = Way == std::string("plugged in by another user");
+    if ((MovedAside || OtherOwner) && ::geteuid() != 0) {
       ADD_FAILURE() << "the files of another user need root";
       continue;
     }
     bool NewSeen = false;
     for (int Step = 1;; ++Step) {
       const TRecovery& Recovery = Recoveries[Step % 3];
-      SCOPED_TRACE(std::string(MovedAside ? "moved aside, " : "linked, ") + "killed before step " +
-                   std::to_string(Step) + ", " + Recovery.What);
+      SCOPED_TRACE(std::string(Way) + ", killed before step " + std::to_string(Step) + ", " + Recovery.What);
       TSetFolders Folders;
       const auto Writer = NewSetStoppedAt(Folders, Step, MovedAside);
       if (!Writer->Stopped()) break;
       Writer->Kill();
-      AsIfPluggedInAgain(Folders);
+      AsIfPluggedInAgain(Folders, OtherOwner ? std::optional<uid_t>(65534) : std::nullopt);
       Recovery.Run(Folders);
       const TFiles Seen = Folders.Files(false);
       if (Seen == New) NewSeen = true;
