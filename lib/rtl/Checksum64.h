@@ -22,6 +22,7 @@ class TChecksum64 {
   std::uint64_t Value() const;
 
  private:
+  // The four lanes as seed 0 starts them: primes 1 + 2, prime 2, 0, -prime 1.
   std::uint64_t FLanes[4] = {0x60ea27eeadc0b5d6ull, 0xc2b2ae3d27d4eb4full, 0, 0x61c8864e7a143579ull};
   std::uint64_t FTotal = 0;
   unsigned char FPending[32] = {};  // bytes that do not fill a stripe yet

@@ -594,9 +594,9 @@ TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
     KeptHere = F.Earlier ? Holds(F.Kept, Kept, *F.Earlier, Owner) : TMatch::No;
     if (KeptHere == TMatch::Unknown) return CannotTell(F.Kept);
     if (KeptHere == TMatch::No)
-      Log(F.Kept + " is not the file that a set of files cut short kept there: it stays as it stands, and " +
-          F.Target + " keeps what it holds");
-  } else if (errno != ENOENT) {
+      Log(F.Kept + " is not the file that a set of files cut short kept there: it stays as it stands" +
+          (F.Earlier ? ", and " + F.Target + " keeps what it holds" : std::string()));
+  } else if (errno != ENOENT && errno != ENOTDIR) {
     return TPutBack::Failed;
   }
   if (KeptHere == TMatch::Yes) {

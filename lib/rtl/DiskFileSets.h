@@ -80,7 +80,9 @@
 namespace vx {
 
 // What tells the file that a set put at a name from anything that stands
-// there later: its bytes, by their count and checksum (Checksum64). Never
+// there later: a regular file of the set's writer (as the file system
+// shows the set's record's owner) with its bytes, by their count and
+// checksum (Checksum64). Never
 // its inode number or times: FAT and exFAT sticks, FUSE drivers and
 // network shares hand inode numbers out anew at each mount, and a rename
 // may move the times. A file that holds the same bytes counts as the same
