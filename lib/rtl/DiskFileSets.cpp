@@ -293,7 +293,8 @@ void Log(const std::string& Line) { std::fprintf(stderr, "%s: %s\n", program_inv
 //   vx file set 4
 //   file <name>               for each file, in the order put in place:
 //   temporary <name>            <name>.~<mark of this writer>
-//   kept <name>                 <name>.~kept-<mark of this writer>
+//   kept <name>                 <name>.~kept-<mark of this writer>~<what>,
+//                                 what the earlier line tells (KeptWhat)
 //   earlier none                nothing stood at the name before, or
 //   earlier <kind> <owner> <size> <checksum>
 //                               what stood there (TKeptFileIdentity): its
@@ -380,6 +381,15 @@ std::string EarlierText(const std::optional<TKeptFileIdentity>& Earlier) {
          std::to_string(Earlier->Size) + " " + (Earlier->Checksum ? Hex(*Earlier->Checksum) : "-") + "\n";
 }
 
+// What the name that keeps Earlier tells of it, after its mark
+// (WriterMarks.h).
+std::string KeptWhat(const std::optional<TKeptFileIdentity>& Earlier) {
+  std::string What(KeptWhatMark);
+  if (!Earlier || Earlier->Kind != '-') return What + "none";
+  What += (Earlier->Owner ? std::to_string(*Earlier->Owner) : "w") + "-" + std::to_string(Earlier->Size);
+  return Earlier->Checksum ? What + "-" + Hex(*Earlier->Checksum) : What;
+}
+
 std::string RecordText(const TRecord& Record) {
   std::string Text = std::string(RecordTitle) + "\n";
   for (const TFileSetEntry& F : Record.Files)
@@ -460,24 +470,36 @@ bool NewLine(std::string_view Line, TSetFileIdentity& New) {
   return Words(Line, "new", 2, W) && Number(W[0], New.Size) && Checksum(W[1], New.Checksum);
 }
 
+// An owner as a record or kept name gives it: a user id, or Writer (the
+// word for the set's writer: none).
+bool OwnerWord(std::string_view Word, std::string_view Writer, std::optional<uid_t>& Owner) {
+  unsigned long long Id;
+  Owner.reset();
+  if (Word == Writer) return true;
+  if (!Number(Word, Id) || Id != static_cast<uid_t>(Id)) return false;
+  Owner = static_cast<uid_t>(Id);
+  return true;
+}
+
+// Checksum, for one that may be missing.
+bool OptionalChecksum(std::string_view Text, std::optional<std::uint64_t>& Value) {
+  std::uint64_t Sum;
+  if (!Checksum(Text, Sum)) return false;
+  Value = Sum;
+  return true;
+}
+
 // A line "earlier none" or "earlier <kind> <owner> <size> <checksum>".
 bool EarlierLine(std::string_view Line, std::optional<TKeptFileIdentity>& Earlier) {
   Earlier.reset();
   if (Line == "earlier none") return true;
   std::vector<std::string_view> W;
-  unsigned long long Owner;
   TKeptFileIdentity File;
   if (!Words(Line, "earlier", 4, W) || W[0].size() != 1 ||
-      std::string_view("-lpscb").find(W[0][0]) == std::string_view::npos ||
-      (W[1] != "writer" && (!Number(W[1], Owner) || Owner != static_cast<uid_t>(Owner))) || !Number(W[2], File.Size))
+      std::string_view("-lpscb").find(W[0][0]) == std::string_view::npos || !OwnerWord(W[1], "writer", File.Owner) ||
+      !Number(W[2], File.Size) || (W[3] != "-" && !OptionalChecksum(W[3], File.Checksum)))
     return false;
   File.Kind = W[0][0];
-  if (W[1] != "writer") File.Owner = static_cast<uid_t>(Owner);
-  if (W[3] != "-") {
-    std::uint64_t Sum;
-    if (!Checksum(W[3], Sum)) return false;
-    File.Checksum = Sum;
-  }
   Earlier = File;
   return true;
 }
@@ -529,8 +551,10 @@ bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record
         !PathLine(Lines[i + 2], "kept", F.Kept) || !EarlierLine(Lines[i + 3], F.Earlier) ||
         !NewLine(Lines[i + 4], F.New))
       return false;
+    const std::string What = KeptWhat(F.Earlier);
     if (!IsFilePath(F.Target) || !WritersNameOf(F.Temporary, F.Target, TemporaryMark, Writer) ||
-        !WritersNameOf(F.Kept, F.Target, KeptMark, Writer))
+        !F.Kept.ends_with(What) ||
+        !WritersNameOf(F.Kept.substr(0, F.Kept.size() - What.size()), F.Target, KeptMark, Writer))
       return false;
     Record.Files.push_back(std::move(F));
     i += 5;
@@ -559,22 +583,80 @@ bool ParseReference(std::string_view Text, const std::string& Mark, TReference& 
          i == Lines.size() && Reference.Folders.front().Path == FolderOfDiskPath(Reference.Record);
 }
 
+// --- Kept names --------------------------------------------------------------------------
+//
+// A kept name ends with what it keeps (WriterMarks.h): "~<owner>-<size>"
+// and "-<checksum>" where the writer read it, or "~none" for anything but
+// a regular file. Once no record tells of it (its set over), that is what
+// tells its writer's kept file from what anyone put at the name since.
+
+// What a kept name tells: its writer, and what it keeps.
+struct TKeptName {
+  TWriter Writer;                            // none: not a kept name of this machine's writer
+  bool Tells = false;                        // false: a name of a version before names told this
+  std::optional<TKeptFileIdentity> Regular;  // the regular file it keeps; none: no regular file
+};
+
+// What the part of a kept name from its KeptMark on tells.
+TKeptName ReadKeptName(std::string_view Name) {
+  if (!Name.starts_with(KeptMark)) return {};
+  Name.remove_prefix(KeptMark.size());
+  const std::size_t At = Name.find(KeptWhatMark);
+  if (At == std::string_view::npos) return {WriterOfMark(Name), false, {}};
+  const std::string_view What = Name.substr(At + KeptWhatMark.size());
+  TKeptName Kept{WriterOfMark(Name.substr(0, At)), true, {}};
+  if (What == "none") return Kept;
+  std::vector<std::string_view> W;
+  for (std::size_t Start = 0;;) {
+    const std::size_t End = What.find('-', Start);
+    W.push_back(What.substr(Start, End - Start));
+    if (End == std::string_view::npos) break;
+    Start = End + 1;
+  }
+  TKeptFileIdentity File;
+  if ((W.size() != 2 && W.size() != 3) || !OwnerWord(W[0], "w", File.Owner) || !Number(W[1], File.Size) ||
+      (W.size() == 3 && !OptionalChecksum(W[2], File.Checksum)))
+    return {};
+  Kept.Regular = File;
+  return Kept;
+}
+
+// Whether a kept file (Kept, named Name) whose set is over goes: while a
+// file stands at its name (Target), never before, and only while the kept
+// name holds a regular file that is what the name tells it keeps (its
+// owner, the writer's being as the disk shows the file at Target, the set's
+// new file unless someone wrote there since; its size and its bytes), or
+// is but a second name of the file at Target (PutBackFile). Anything else
+// there stays: a putting back left it as not the set's, or someone put it
+// there since; and so does what cannot be read to be told. A name of a
+// version before kept names told what they keep goes as such versions
+// remove it: as a regular file. No putting back of this version leaves
+// anything at such a name, as it acts on none of those versions' records.
+bool KeptFileOver(const std::string& Kept, const std::string& Target, const TKeptName& Name) {
+  struct stat K, T;
+  if (::lstat(Target.c_str(), &T) != 0 || ::lstat(Kept.c_str(), &K) != 0 || !S_ISREG(K.st_mode)) return false;
+  if (!Name.Tells || SameFile(K, T)) return true;
+  return Name.Regular && Holds(Kept, K, *Name.Regular, T.st_uid) == TMatch::Yes;
+}
+
 // --- Putting a set back ------------------------------------------------------------------
 
 enum class TPutBack { Done, Waits, Failed };
 
-// Puts back one file of a set (Owner: the set's writer). The earlier file,
-// kept, comes back into an empty name or over the set's own file; where
-// the name still holds it too (its second name not yet followed by the new
-// file), or holds anything else, it needs its kept name no more: a file put
-// at the name since, by anyone, stays. Whatever else stands at the kept
-// name (not the earlier file, by its kind, owner and bytes) is left as it
-// stands, and so is the file's name, as the log says. A file that stood
-// nowhere before the set goes while the name holds the set's own file.
-// Then the temporary goes. Looks at what stands there now, so that it can
-// be done again after a kill. Waits, with the reason in errno, where what
-// stands at a name cannot be read to be told (another user's file that
-// this user may not read): one who can puts the set back.
+// Puts back one file of a set (Owner: the set's writer). A kept name that
+// is but a second name of what stands at the file's name (the earlier
+// file, linked, not yet followed by the new file, and perhaps written in
+// place since) goes. The earlier file, kept, comes back into an empty name
+// or over the set's own file; where the name holds anything else, it needs
+// its kept name no more: a file put at the name since, by anyone, stays.
+// Whatever else stands at the kept name (not the earlier file, by its
+// kind, owner and bytes) is left as it stands, and so is the file's name,
+// as the log says. A file that stood nowhere before the set goes while the
+// name holds the set's own file. Then the temporary goes. Looks at what
+// stands there now, so that it can be done again after a kill. Waits, with
+// the reason in errno, where what stands at a name cannot be read to be
+// told (another user's file that this user may not read): one who can puts
+// the set back.
 TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
   auto CannotTell = [](const std::string& Path) {
     const int Error = errno;
@@ -590,18 +672,21 @@ TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
       Stands ? Holds(F.Target, Target, {'-', {}, F.New.Size, F.New.Checksum}, Owner) : TMatch::No;
   if (SetsOwn == TMatch::Unknown) return CannotTell(F.Target);
   TMatch KeptHere = TMatch::No;
-  if (::lstat(F.Kept.c_str(), &Kept) == 0) {
+  if (::lstat(F.Kept.c_str(), &Kept) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return TPutBack::Failed;
+  } else if (Stands && SameFile(Target, Kept)) {
+    Step();
+    if (!RemoveName(F.Kept)) return TPutBack::Failed;
+  } else {
     KeptHere = F.Earlier ? Holds(F.Kept, Kept, *F.Earlier, Owner) : TMatch::No;
     if (KeptHere == TMatch::Unknown) return CannotTell(F.Kept);
     if (KeptHere == TMatch::No)
       Log(F.Kept + " is not the file that a set of files cut short kept there: it stays as it stands" +
           (F.Earlier ? ", and " + F.Target + " keeps what it holds" : std::string()));
-  } else if (errno != ENOENT && errno != ENOTDIR) {
-    return TPutBack::Failed;
   }
   if (KeptHere == TMatch::Yes) {
     Step();
-    if (!Stands || (SetsOwn == TMatch::Yes && !SameFile(Target, Kept))) {
+    if (!Stands || SetsOwn == TMatch::Yes) {
       if (::rename(F.Kept.c_str(), F.Target.c_str()) != 0) return TPutBack::Failed;
     } else if (!RemoveName(F.Kept)) {
       return TPutBack::Failed;
@@ -767,15 +852,13 @@ struct TPlaces {
   uid_t Owner = ::geteuid();                                // the record's, as the file system tells
 };
 
-// Gives each file the name under which its earlier file is kept (free now;
-// only this process makes names of its marks), tells whether a file stood
-// at its name before, and finds the places of the set Mark's record.
+// Tells what stood at each file's name before, gives each the name under
+// which that is kept (free now; only this process makes names of its
+// marks), and finds the places of the set Mark's record.
 TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
   for (std::size_t i = 0; i < Files.size(); ++i) {
     TFileSetEntry& F = Files[i];
     struct stat St;
-    do F.Kept = F.Target + std::string(KeptMark) + NewWriterMark();
-    while (::lstat(F.Kept.c_str(), &St) == 0);
     // A name that an earlier file of the set takes keeps that file, as its
     // temporary is now. The writer: as the file system of the name tells.
     std::size_t Before = i;
@@ -786,6 +869,8 @@ TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
       const TFileSetEntry& Taken = Files[Before - 1];
       F.Earlier = TKeptFileIdentity{'-', {}, Taken.New.Size, Taken.New.Checksum};
     }
+    do F.Kept = F.Target + std::string(KeptMark) + NewWriterMark() + KeptWhat(F.Earlier);
+    while (::lstat(F.Kept.c_str(), &St) == 0);
   }
   TPlaces Places;
   Places.Record = JoinDiskPath(FolderOfDiskPath(Files[0].Target), std::string(SetRecordMark) + Mark);
@@ -958,10 +1043,7 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
   }
   const bool Temporaries = RemoveDeadRecordTemporaries(DiskFolder, Names);
   // Kept files of ended writers without a record or reference here: their
-  // sets are over, and they go when their name holds a file. What is no
-  // regular file at a kept name stays: a set seldom keeps such a thing (a
-  // symbolic link or FIFO that stood at a name of the set), and a putting
-  // back may have left it there as not the set's.
+  // sets are over, and they go when their name holds a file (KeptFileOver).
   std::vector<std::string> Now;
   if (Records.empty() && References.empty() && !Temporaries) Now = std::move(Names);
   else ListFolder(DiskFolder, Now);
@@ -972,13 +1054,10 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
   for (const std::string& Name : Now) {
     const std::size_t At = Name.rfind(KeptMark);
     if (At == std::string::npos || At == 0) continue;
-    const TWriter Writer = WriterOfName(std::string_view(Name).substr(At), KeptMark);
-    if (!Writer || Open.contains(Writer) || WriterRuns(Writer)) continue;
-    const std::string Kept = JoinDiskPath(DiskFolder, Name);
-    struct stat St;
-    if (::lstat(JoinDiskPath(DiskFolder, Name.substr(0, At)).c_str(), &St) == 0 && ::lstat(Kept.c_str(), &St) == 0 &&
-        S_ISREG(St.st_mode))
-      RemoveName(Kept);
+    const TKeptName Kept = ReadKeptName(std::string_view(Name).substr(At));
+    if (!Kept.Writer || Open.contains(Kept.Writer) || WriterRuns(Kept.Writer)) continue;
+    const std::string Path = JoinDiskPath(DiskFolder, Name);
+    if (KeptFileOver(Path, JoinDiskPath(DiskFolder, Name.substr(0, At)), Kept)) RemoveName(Path);
   }
   if (NamesAfter) *NamesAfter = std::move(Now);
   errno = Error;

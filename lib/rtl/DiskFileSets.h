@@ -24,17 +24,18 @@
 // the folder of the set's first file, and a reference to it, with the
 // set's folders, in every other folder of the set and in the user's list
 // of sets: for each file its name, its temporary, the name under which the
-// file it replaces is kept, what stood there before the set (its kind,
-// owner and bytes: TKeptFileIdentity, read as the set begins) and the new
-// file's identity (the size and checksum of the bytes the set wrote:
-// TSetFileIdentity); for each folder, where the disk that holds it was
-// mounted (MountFolderOf); and a checksum of the record's own text. Then,
-// file by file, the earlier file gets its kept name (a second name where
-// hard links can be had; elsewhere, and for another user's file, it moves
-// aside, and the name stands empty for a moment) and the new file takes the
-// name. When all are in place (flushed), the record goes (flushed): from
-// then on the set is the new one. Then the kept files go, then the
-// references. The names: WriterMarks.h.
+// file it replaces is kept (a name that tells what it keeps), what stood
+// there before the set (its kind, owner and bytes: TKeptFileIdentity, read
+// as the set begins) and the new file's identity (the size and checksum of
+// the bytes the set wrote: TSetFileIdentity); for each folder, where the
+// disk that holds it was mounted (MountFolderOf); and a checksum of the
+// record's own text. Then, file by file, the earlier file gets its kept
+// name (a second name where hard links can be had; elsewhere, and for
+// another user's file, it moves aside, and the name stands empty for a
+// moment) and the new file takes the name. When all are in place
+// (flushed), the record goes (flushed): from then on the set is the new
+// one. Then the kept files go, then the references. The names:
+// WriterMarks.h.
 //
 // A writer that dies before its record goes leaves the record. The next
 // save in any folder of the set (TidyAfterDeadWriters, which every
@@ -51,10 +52,13 @@
 // stands, the name it was kept for keeps what it holds, and the program's
 // log (its error output) says so. What cannot be read to be told (another
 // user's file that this user may not read) leaves the set waiting for one
-// who can. A kept file whose set is over goes when its name holds a file,
-// never while no file stands there; the next start of the program removes
-// those of a writer that died after its set was whole; a kept name that
-// holds no regular file is never removed. A set whose writer runs is not
+// who can. A kept name that is but a second name of the file at its name
+// goes. A kept file whose set is over goes when its name holds a file,
+// never while no file stands there, and only while its kept name holds
+// what the name tells it keeps (a regular file, by its owner and bytes):
+// whatever else stands at a kept name stays, also through later saves and
+// starts. The next start of the program removes the kept files of a writer
+// that died after its set was whole. A set whose writer runs is not
 // touched (WriterRuns; in this process, while its object commits). A name
 // that is not a regular file this user can read is no record: it is never
 // opened in a way that can wait, never acted on, and never stops a save.
@@ -164,8 +168,8 @@ class TAtomicDiskFileSet {
 // one cannot be put back (it stays recorded; ERROR_PUT_BACK_HELD: another
 // process is putting it back); a set with a folder away, or with a file
 // that cannot be read to be told, waits, recorded, and is no failure. Also
-// removes the kept files of such writers whose set is over and whose name
-// holds a file. Names,
+// removes the kept files of such writers whose set is over, whose name
+// holds a file, and that still hold what their kept name tells. Names,
 // when given, receives the folder's names as they stand afterwards (none
 // when it cannot be read), so that a caller tidying more need not read
 // the folder again.

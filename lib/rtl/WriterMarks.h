@@ -6,7 +6,8 @@
 //
 //   <file>.~<mark>         a temporary: the new data, until they take
 //                          <file>'s name
-//   <file>.~kept-<mark>    a kept file: what <file> held before a set of
+//   <file>.~kept-<mark>~<what>
+//                          a kept file: what <file> held before a set of
 //                          files went in place, until the set is whole
 //   .~set-<mark>           a set's record (DiskFileSets.h), in the folder of
 //                          the set's first file
@@ -15,6 +16,16 @@
 //
 // A record or reference is written as a temporary of its own name
 // (.~set-<mark>.~<mark>) and takes its name only whole.
+//
+// A kept name tells what it keeps, so that a kept file is removed, once its
+// set is over and no record tells of it, only while it still holds that: a
+// regular file, <what> being "<owner>-<size>-<checksum>" (the owner's user
+// id, or "w" where it is the writer's; the size in bytes; the Checksum64 of
+// its bytes in 16 hex digits, left out with its "-" where the writer could
+// not read them), or "none" where what it keeps, if anything, is no regular
+// file. Kept names of versions before this end at the mark: they tell
+// nothing, and a regular file at one is removed as those versions remove
+// it.
 //
 // A mark is "<pid>-<count>.<machine>.<boot>-<start>": the writer's process
 // id, a number unique within that process, eight hex digits of the FNV-1a
@@ -32,6 +43,9 @@
 // temporary name of a writer that had ended, and read no other name: a kept
 // file's "kept-" keeps it out of their reach. Versions before the start read
 // a mark with a start as another machine's, and leave its names alone.
+// Versions before kept names told what they keep read a mark followed by
+// "~<what>" as no mark of this machine's writer (after a start, no start;
+// without one, another machine), and leave such a kept name alone.
 //
 // Safe for concurrent use.
 #pragma once
@@ -46,6 +60,7 @@ namespace vx {
 
 constexpr std::string_view TemporaryMark = ".~";
 constexpr std::string_view KeptMark = ".~kept-";
+constexpr std::string_view KeptWhatMark = "~";  // after a kept name's mark
 constexpr std::string_view SetRecordMark = ".~set-";
 constexpr std::string_view SetReferenceMark = ".~setref-";
 

@@ -239,6 +239,12 @@ std::string Hex(std::uint64_t Value) {
 std::string IdentityText(const std::string& Bytes) {
   return std::to_string(Bytes.size()) + " " + Hex(Checksum64(Bytes));
 }
+// The name under which the writer of Mark keeps what stood at Name: the
+// writer's file with the bytes Kept, or nothing (it tells so).
+std::string KeptName(const std::string& Name, const std::string& Mark, const std::optional<std::string>& Kept) {
+  return Name + ".~kept-" + Mark + "~" +
+         (Kept ? "w-" + std::to_string(Kept->size()) + "-" + Hex(Checksum64(*Kept)) : std::string("none"));
+}
 // A record's text with its check line, as its writer ends it.
 std::string Checked(const std::string& Text) { return Text + "check " + Hex(Checksum64(Text)) + "\nend\n"; }
 // Each folder of a set as a record or reference names it: "folder <name>",
@@ -249,7 +255,7 @@ std::string FolderLine(const std::string& Folder) {
 std::string RecordText(const std::string& Mark, const std::vector<TRecordedFile>& Files) {
   std::string Text = "vx file set 4\n", Folders;
   for (const TRecordedFile& F : Files) {
-    Text += "file " + F.Name + "\ntemporary " + F.Name + ".~" + Mark + "\nkept " + F.Name + ".~kept-" + Mark +
+    Text += "file " + F.Name + "\ntemporary " + F.Name + ".~" + Mark + "\nkept " + KeptName(F.Name, Mark, F.Earlier) +
             "\nearlier " + (F.Earlier ? "- writer " + IdentityText(*F.Earlier) : "none") +
             "\nnew " + IdentityText(F.New) + "\n";
     if (Folders.find(FolderLine(FolderOfDiskPath(F.Name))) == std::string::npos)
@@ -454,14 +460,16 @@ TEST(FileSets, ASetIsKnownByItsBytesWhenItsFilesGetNewInodeNumbers) {
 // Whatever stands at a kept name that is not the earlier file the set kept
 // there (by its kind, owner and bytes) is not put back: it stays where it
 // stands, the set's name keeps what it holds (here the set's first one.xml),
-// the log names it, and the set's other files are put back. Neither the
-// saves nor the program's start remove a kept name that holds no regular
-// file.
+// the log names it, and the set's other files are put back, whichever way
+// puts the set back. With its set over, what stands at the kept name is no
+// kept file either: the very same object stays there, through the rest of
+// the tidying that put the set back, later saves in the folder and later
+// starts of the program.
 TEST(FileSets, WhatElseStandsAtAKeptNameIsLeftThere) {
   struct TCase {
     const char* What;
     std::function<void(const std::string& Kept, const TSetFolders& Folders)> Put;
-    bool Regular, NeedsRoot;
+    bool NeedsRoot;
   };
   const TCase Cases[] = {
       {"a symbolic link to a copy of the earlier file",
@@ -469,62 +477,66 @@ TEST(FileSets, WhatElseStandsAtAKeptNameIsLeftThere) {
          testing::WriteFileBytes(Folders.File("copy"), "one 1");
          fs::create_symlink(Folders.File("copy"), Kept);
        },
-       false, false},
+       false},
       {"a FIFO",
        [](const std::string& Kept, const TSetFolders&) { ASSERT_EQ(::mkfifo(Kept.c_str(), 0644), 0); },
-       false, false},
+       false},
       {"a file with other bytes",
-       [](const std::string& Kept, const TSetFolders&) { testing::WriteFileBytes(Kept, "one 1, edited"); }, true,
+       [](const std::string& Kept, const TSetFolders&) { testing::WriteFileBytes(Kept, "one 1, edited"); },
        false},
       {"another user's copy of the earlier file",
        [](const std::string& Kept, const TSetFolders&) {
          testing::WriteFileBytes(Kept, "one 1");
          ASSERT_EQ(::chown(Kept.c_str(), 65534, 65534), 0);
        },
-       true, true},
+       true},
   };
+  TFiles Expected = Earlier;
+  Expected["a/one.xml"] = "one 2a";
   for (const TCase& Case : Cases) {
-    SCOPED_TRACE(Case.What);
     if (Case.NeedsRoot && ::geteuid() != 0) {
       ADD_FAILURE() << "a file of another user needs root";
       continue;
     }
-    // Killed once one.xml holds the set's first file of that name.
-    std::unique_ptr<TSetFolders> Made;
-    for (int Step = 1; !Made || Made->Files(false).at("a/one.xml") == "one 1"; ++Step) {
-      Made.reset();
-      Made = std::make_unique<TSetFolders>();
-      const auto Writer = NewSetStoppedAt(*Made, Step, false);
-      ASSERT_TRUE(Writer->Stopped());
-      Writer->Kill();
+    for (const TRecovery& PutBack : Recoveries) {
+      SCOPED_TRACE(std::string(Case.What) + ", put back by " + PutBack.What);
+      // Killed once one.xml holds the set's first file of that name.
+      std::unique_ptr<TSetFolders> Made;
+      for (int Step = 1; !Made || Made->Files(false).at("a/one.xml") == "one 1"; ++Step) {
+        Made.reset();
+        Made = std::make_unique<TSetFolders>();
+        const auto Writer = NewSetStoppedAt(*Made, Step, false);
+        ASSERT_TRUE(Writer->Stopped());
+        Writer->Kill();
+      }
+      const TSetFolders& Folders = *Made;
+      std::string Kept;
+      for (const auto& Entry : fs::directory_iterator(Folders.File("a")))
+        if (Entry.path().filename().string().starts_with("one.xml.~kept-")) Kept = Entry.path();
+      ASSERT_FALSE(Kept.empty());
+      ASSERT_EQ(testing::ReadFileBytes(Kept), "one 1");
+      fs::remove(Kept);
+      Case.Put(Kept, Folders);
+      struct stat Put;
+      ASSERT_EQ(::lstat(Kept.c_str(), &Put), 0);
+      const TRecovery* Steps[] = {&PutBack, &Recoveries[0], &Start};
+      for (std::size_t i = 0; i < std::size(Steps); ++i) {
+        const bool PuttingBack = i == 0;
+        SCOPED_TRACE(PuttingBack ? "put back" : std::string("then ") + Steps[i]->What);
+        ::testing::internal::CaptureStderr();
+        Steps[i]->Run(Folders);
+        const std::string Log = ::testing::internal::GetCapturedStderr();
+        if (PuttingBack) {
+          EXPECT_NE(Log.find(Kept), std::string::npos) << Log;
+          EXPECT_EQ(RecordIn(Folders.File("a")), "");
+        }
+        EXPECT_EQ(Folders.Files(false), Expected);
+        struct stat One {}, Stands {};
+        EXPECT_TRUE(::lstat(Folders.File("a/one.xml").c_str(), &One) == 0 && S_ISREG(One.st_mode) &&
+                    One.st_uid == ::geteuid());
+        EXPECT_TRUE(::lstat(Kept.c_str(), &Stands) == 0 && Stands.st_ino == Put.st_ino) << "gone or replaced";
+      }
     }
-    const TSetFolders& Folders = *Made;
-    std::string Kept;
-    for (const auto& Entry : fs::directory_iterator(Folders.File("a")))
-      if (Entry.path().filename().string().starts_with("one.xml.~kept-")) Kept = Entry.path();
-    ASSERT_FALSE(Kept.empty());
-    ASSERT_EQ(testing::ReadFileBytes(Kept), "one 1");
-    fs::remove(Kept);
-    Case.Put(Kept, Folders);
-    struct stat Put;
-    ASSERT_EQ(::lstat(Kept.c_str(), &Put), 0);
-    ::testing::internal::CaptureStderr();
-    Recoveries[1].Run(Folders);
-    const std::string Log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(Log.find(Kept), std::string::npos) << Log;
-    TFiles Expected = Earlier;
-    Expected["a/one.xml"] = "one 2a";
-    EXPECT_EQ(Folders.Files(false), Expected);
-    struct stat One;
-    ASSERT_EQ(::lstat(Folders.File("a/one.xml").c_str(), &One), 0);
-    EXPECT_TRUE(S_ISREG(One.st_mode));
-    EXPECT_EQ(One.st_uid, ::geteuid());
-    if (Case.Regular) continue;
-    Start.Run(Folders);
-    Recoveries[0].Run(Folders);
-    struct stat Stands;
-    ASSERT_EQ(::lstat(Kept.c_str(), &Stands), 0);
-    EXPECT_EQ(Stands.st_ino, Put.st_ino);
   }
 }
 
@@ -601,7 +613,7 @@ TEST(FileSets, AProcessThatHasTheWritersIdSinceIsNotTheWriter) {
     const std::string Saved = Folders.File("a/saved" + std::to_string(i) + ".xml"),
                       Made = Folders.File("a/made" + std::to_string(i) + ".xml");
     Folders.Put({{"a/saved" + std::to_string(i) + ".xml", "saved"}, {"a/made" + std::to_string(i) + ".xml", "made"}});
-    Left.push_back({Saved + ".~" + Cases[i].Mark, Saved + ".~kept-" + Cases[i].Mark,
+    Left.push_back({Saved + ".~" + Cases[i].Mark, KeptName(Saved, Cases[i].Mark, "kept"),
                     Folders.File("a/.~set-" + Cases[i].Mark), Made});
     testing::WriteFileBytes(Left[i][0], "half");
     testing::WriteFileBytes(Left[i][1], "kept");
@@ -990,11 +1002,14 @@ TEST(FileSets, AnotherUsersEarlierFileMovesAsideAndComesBack) {
 
 // The names of what a dead writer left that the tidying of a folder reads,
 // and what it does with each: a kept file whose set is over goes only where
-// its name holds a file; a record or reference that does not read as its
-// writer's (cut short, damaged, failing its check line, in another
-// version's form, the version before's too, naming another writer's files)
-// stays, touches nothing, and keeps its writer's kept files, as does a
-// reference to a record in a folder that is away; a
+// its name holds a file, and only while it holds what its kept name tells
+// (by owner, size and bytes; by owner and size where the writer could not
+// read it; nothing where it tells of no regular file), or where its name,
+// a previous version's, tells nothing; a record or reference that does not
+// read as its writer's (cut short, damaged, failing its check line, in
+// another version's form, the version before's too, naming another
+// writer's files) stays, touches nothing, and keeps its writer's kept
+// files, as does a reference to a record in a folder that is away; a
 // record's or reference's temporary goes when its writer has ended. Every
 // name of a running writer or another machine's stays. A save's removal of
 // ended writers' temporaries of its file does not reach kept files.
@@ -1032,8 +1047,17 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
     std::string Name, Bytes;
     bool Stays;
   };
+  const std::string Kept = "a/one.xml.~kept-" + Over + "~";
   std::vector<TCase> Cases = {
-      {"a/one.xml.~kept-" + Over, "kept", false},
+      {KeptName("a/one.xml", Over, "kept"), "kept", false},
+      {KeptName("a/one.xml", Over, "kelp"), "kept", true},          // other bytes
+      {KeptName("a/one.xml", Over, "kept, longer"), "kept", true},  // another size
+      {Kept + std::to_string(::geteuid()) + "-4", "kept", false},   // the writer could not read it
+      {Kept + std::to_string(::geteuid() + 1) + "-4", "kept", true},
+      {Kept + "none", "kept", true},
+      {Kept + "w-4-kept", "kept", true},  // not a kept name
+      {KeptName("a/gone.xml", Over, "only copy"), "only copy", true},
+      {"a/one.xml.~kept-" + Over, "kept", false},  // a previous version's
       {"a/gone.xml.~kept-" + Over, "only copy", true},
       {"a/two.xml.~kept-" + Running.Mark, "kept", true},
       {"a/two.xml.~kept-" + Elsewhere, "kept", true},
@@ -1070,7 +1094,7 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
   for (const auto& [Prefix, Text] : Unread) {
     const std::string Mark = MarkOf(EndedProcess());
     Cases.push_back({"a/" + std::string(Prefix) + Mark, Text(Mark), true});
-    Cases.push_back({"a/one.xml.~kept-" + Mark, "kept", true});
+    Cases.push_back({KeptName("a/one.xml", Mark, "kept"), "kept", true});
   }
   for (const TCase& Case : Cases) testing::WriteFileBytes(Folders.File(Case.Name), Case.Bytes);
   EXPECT_TRUE(TidyAfterDeadWriters(Folders.File("a/gone.xml"))) << SysErrorMessage(errno);
@@ -1213,10 +1237,10 @@ TEST(FileSets, PuttingBackTakesOnlyWhatTheWriterMade) {
   Folders.Put({{"a/mine.xml", "mine"}, {"a/also.xml", "also mine"}});
   const std::string Dead = MarkOf(EndedProcess());
   const std::string Mine = Folders.File("a/mine.xml"), Also = Folders.File("a/also.xml");
-  testing::WriteFileBytes(Also + ".~kept-" + Dead, "theirs");
+  testing::WriteFileBytes(KeptName(Also, Dead, "theirs"), "theirs");
   const std::string Record = Folders.File("a/.~set-" + Dead);
   testing::WriteFileBytes(Record, RecordText(Dead, {{Mine, {}, "mine"}, {Also, "theirs", "also theirs"}}));
-  for (const std::string& Theirs : {Record, Also + ".~kept-" + Dead})
+  for (const std::string& Theirs : {Record, KeptName(Also, Dead, "theirs")})
     ASSERT_EQ(::chown(Theirs.c_str(), 65534, 65534), 0);
   EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
   EXPECT_EQ(Folders.Files(), (TFiles{{"a/mine.xml", "mine"}, {"a/also.xml", "also mine"}}));
