@@ -480,7 +480,13 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
 bool TVxNtxIndex::SetToFoundEntry(int RecNo) {
   const bool Stands = FFoundStands;
   ForgetFound();
-  if (!Stands || RecNo <= 0 || !FTree.SoughtEntry(static_cast<uint32_t>(RecNo), FCursor)) return false;
+  const char* Found = Stands && RecNo > 0 ? FTree.SoughtKey(static_cast<uint32_t>(RecNo)) : nullptr;
+  if (Found == nullptr) return false;
+  const size_t K = static_cast<size_t>(FTree.KeySize());
+  // The room of a cursor's key is of the key size already.
+  if (FCursor.Key.size() == K) std::memcpy(FCursor.Key.data(), Found, K);
+  else FCursor.Key.assign(Found, K);
+  FCursor.RecNo = static_cast<uint32_t>(RecNo);
   KeyToText(FCursor.Key, FCursorText);
   return true;
 }

@@ -324,8 +324,8 @@ class TVxNtxIndex : public TIndex {
   std::string FCursorText;
   // The latest use of the index was a seek: the move of the table that
   // follows may take the entry it found (SetToFoundEntry; the tree's
-  // SoughtEntry, which stands while the index does not change). Any other
-  // use of the index forgets it.
+  // SoughtKey, which stands while the cached pages do not change). Any
+  // other use of the index forgets it.
   bool FFoundStands = false;
   void ForgetFound() { FFoundStands = false; }
   // The entries of the last block read, with the tree's count of changes by

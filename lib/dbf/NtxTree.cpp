@@ -599,6 +599,9 @@ uint32_t TVxNtxTree::SeekKey(std::string_view Key, bool Partial, bool Soft, uint
   FSoughtRecNo = 0;
   return Locked(
       [&] {
+        // Taken before the walk: Accept runs the table's filter, whose
+        // handlers may change or drop the cached pages.
+        FSoughtGeneration = FPages.Generation();
         uint32_t Result = 0;
         int L = std::min(static_cast<int>(Key.size()), FLayout.KeySize);
         if (Partial || Soft || L >= FLayout.KeySize) {
@@ -607,20 +610,14 @@ uint32_t TVxNtxTree::SeekKey(std::string_view Key, bool Partial, bool Soft, uint
           if (!W.Exact) CheckPath(Key, L);
         }
         FSoughtRecNo = Result;
-        FSoughtGeneration = FPages.Generation();
         return Result;
       },
       0u);
 }
 
-bool TVxNtxTree::SoughtEntry(uint32_t RecNo, TNtxEntry& Entry) const {
-  if (RecNo == 0 || RecNo != FSoughtRecNo || FSoughtGeneration != FPages.Generation()) return false;
-  const size_t K = static_cast<size_t>(FLayout.KeySize);
-  // The room of a cursor's key is of the key size already.
-  if (Entry.Key.size() == K) std::memcpy(Entry.Key.data(), FSoughtKey, K);
-  else Entry.Key.assign(FSoughtKey, K);
-  Entry.RecNo = RecNo;
-  return true;
+const char* TVxNtxTree::SoughtKey(uint32_t RecNo) const {
+  if (RecNo == 0 || RecNo != FSoughtRecNo || FSoughtGeneration != FPages.Generation()) return nullptr;
+  return FSoughtKey;
 }
 
 bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, uint32_t RecNo,
@@ -649,8 +646,10 @@ bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Sof
     } else {
       if (W.Last) CheckOrder(W.Last, ItemKey.data());
       W.Last = ItemKey.data();
-      if (!Accept || Accept(P.RecNo(i))) {
-        Result = P.RecNo(i);
+      // The entry's number is taken before Accept, which may change the page.
+      const uint32_t ItemRecNo = P.RecNo(i);
+      if (!Accept || Accept(ItemRecNo)) {
+        Result = ItemRecNo;
         FSoughtKey = ItemKey.data();
         W.Exact = KeyOrder == 0;
         Stop = true;

@@ -234,10 +234,12 @@ class TVxNtxTree {
   // none. A short Key needs Partial or Soft.
   uint32_t SeekKey(std::string_view Key, bool Partial, bool Soft, uint32_t RecNo,
                    const std::function<bool(uint32_t RecNo)>& Accept);
-  // The entry the latest SeekKey found, into Entry, when that was record
-  // RecNo's and the cached pages have not changed since (their generation);
-  // false otherwise, Entry untouched. Its key is copied only here.
-  bool SoughtEntry(uint32_t RecNo, TNtxEntry& Entry) const;
+  // The key (key size bytes, in the page cache) of the entry the latest
+  // SeekKey found, when that was record RecNo's and the cached pages have
+  // not changed since the walk began (their generation); nullptr
+  // otherwise. The pages are this tree's copy: another program's change
+  // of the file is seen only by the next locked reading.
+  const char* SoughtKey(uint32_t RecNo) const;
 
   // --- Cursor steps (under the lock; Error when it cannot be had) ---------------
   TNtxStep First(TNtxEntry& Cursor);
@@ -405,9 +407,9 @@ class TVxNtxTree {
   uint32_t FNextPageOffset = 0;
   bool FFound = false;
   TNtxEntry FFoundEntry;
-  // SeekKey's entry (RecNo 0: none) and the pages' generation it was found
-  // under: while that stands, the page that holds its key stays in the
-  // cache as it was, and the key is left there.
+  // SeekKey's entry (RecNo 0: none) and the pages' generation its walk
+  // began under: while that stands, the page that holds its key stays in
+  // the cache as it was, and the key is left there.
   const char* FSoughtKey = nullptr;
   uint32_t FSoughtRecNo = 0;
   uint64_t FSoughtGeneration = 0;

@@ -192,6 +192,41 @@ TEST(NtxTreeUpdate, EqualKeysStandInRecordOrderAndDeleteByRecordNumber) {
 
 // Freed pages go to the free list and the next split takes them before the
 // file grows.
+// The key a seek found is had after it while the cached pages stay as the
+// seek's walk began: a change after the seek, or one made while it walks
+// (its Accept runs the table's filter, whose handlers may change the
+// index), leaves none, where the key's slot would now hold another entry.
+TEST(NtxTreeUpdate, TheKeyASeekFoundIsHadOnlyWhileThePagesStayAsItsWalkBegan) {
+  TempDir Dir;
+  std::string Name = Dir.File("t.ntx");
+  WriteEmptyNtx(Name, 10);
+  TNtxTestFile F(Name);
+  TVxNtxTree& T = F.Tree();
+  auto Insert = [&T](int N) {
+    T.BeginUpdate(false);
+    T.Insert(Key10(N), static_cast<uint32_t>(N));
+    T.EndUpdate();
+    T.Unlock();
+  };
+  for (int i = 10; i <= 40; i += 10) Insert(i);
+  ASSERT_EQ(T.SeekKey(Key10(30), false, false, 0, nullptr), 30u);
+  ASSERT_NE(T.SoughtKey(30), nullptr);
+  EXPECT_EQ(std::string(T.SoughtKey(30), 10), Key10(30));
+  EXPECT_EQ(T.SoughtKey(20), nullptr) << "another record's";
+  Insert(5);
+  EXPECT_EQ(T.SoughtKey(30), nullptr) << "a change after the seek";
+  bool Changed = false;
+  const uint32_t Found = T.SeekKey(Key10(30), false, false, 0, [&](uint32_t) {
+    if (!Changed) Insert(1);
+    Changed = true;
+    return true;
+  });
+  EXPECT_EQ(Found, 30u) << "the entry Accept took";
+  EXPECT_EQ(T.SoughtKey(Found), nullptr) << "a change during the walk";
+  ASSERT_EQ(T.SeekKey(Key10(30), false, false, 0, [](uint32_t) { return true; }), 30u);
+  EXPECT_NE(T.SoughtKey(30), nullptr);
+}
+
 TEST(NtxTreeUpdate, FreedPagesAreReusedBeforeTheFileGrows) {
   TempDir Dir;
   std::string Name = Dir.File("t.ntx");
