@@ -101,12 +101,15 @@ class TIndex : public TCollectionItem {
   virtual bool SetToCurrentRecord() { return false; }
   virtual bool SetToKey(const std::string&, int) { return false; }
   virtual bool SetToRecNo(int) { return false; }
-  // For the move of the table that follows a seek at once: puts the cursor
-  // on the entry the seek found (the record's own entry, its key as
-  // stored, not computed from the record again) and answers true, when
-  // that entry is record RecNo's and nothing has used or changed the index
-  // since the seek. The entry serves one move only.
-  virtual bool SetToFoundEntry(int /*RecNo*/) { return false; }
+  // For the move of the table that follows a seek at once, once it has
+  // read record RecNo into Record (the table's active record then): puts
+  // the cursor on the entry the seek found, without searching the index
+  // again, and answers true, when that entry is the record's, nothing has
+  // used or changed the index since the seek, and the record as read has
+  // the entry's key still (another program may have written it
+  // meanwhile). Otherwise the cursor is left as it was, for the move to
+  // put it on the record's key. The entry serves one move only.
+  virtual bool SetToFoundEntry(int /*RecNo*/, const char* /*Record*/) { return false; }
   virtual bool SeekAndGo(const std::string&, bool) { return false; }
   virtual bool SeekAndGoEx(const std::string&, bool, bool) { return false; }
   virtual int SeekKeyText(const std::string&, bool, bool) { return 0; }

@@ -477,11 +477,17 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
   return true;
 }
 
-bool TVxNtxIndex::SetToFoundEntry(int RecNo) {
+bool TVxNtxIndex::SetToFoundEntry(int RecNo, const char* Record) {
   const bool Stands = FFoundStands;
   ForgetFound();
   const char* Found = Stands && RecNo > 0 ? FTree.SoughtKey(static_cast<uint32_t>(RecNo)) : nullptr;
-  if (Found == nullptr) return false;
+  // A shared open takes no lock between the seek and the move: another
+  // program may have written the record meanwhile, which the tree's pages
+  // show only from their next locked reading. The entry is the record's
+  // while the record as the move read it has the entry's key (and passes
+  // the FOR condition). Nobody else writes the table of an open that locks
+  // nothing, and its own writes forget the entry.
+  if (Found == nullptr || (!FTree.NoLockBytes && !RecordHasKey(Record, Found))) return false;
   const size_t K = static_cast<size_t>(FTree.KeySize());
   // The room of a cursor's key is of the key size already.
   if (FCursor.Key.size() == K) std::memcpy(FCursor.Key.data(), Found, K);
@@ -489,6 +495,12 @@ bool TVxNtxIndex::SetToFoundEntry(int RecNo) {
   FCursor.RecNo = static_cast<uint32_t>(RecNo);
   KeyToText(FCursor.Key, FCursorText);
   return true;
+}
+
+bool TVxNtxIndex::RecordHasKey(const char* Record, const char* Key) {
+  const int K = FTree.KeySize();
+  StoredKeyOf(Record, K, FRecordKey);
+  return std::memcmp(FRecordKey.data(), Key, static_cast<size_t>(K)) == 0 && (!FHasFor || EvaluateFor());
 }
 
 bool TVxNtxIndex::SetToCurrentRecord() {
@@ -652,8 +664,9 @@ TDbfUpperFold TVxNtxIndex::KnownFold(const TVxSmartDbf* T) const {
 
 void TVxNtxIndex::StoredKeyOf(const char* Record, int KeySize, std::string& Key) {
   Key.resize(static_cast<size_t>(KeySize));
-  const TVxNtxKeyPlan* Plan = KeyPlan();
-  if (Plan && Plan->Size() == KeySize && Plan->Make(Record, Key.data(), true, KnownFold(), FResolveFold)) return;
+  TVxSmartDbf* T = Dbf();
+  const TVxNtxKeyPlan* Plan = KeyPlan(T);
+  if (Plan && Plan->Size() == KeySize && Plan->Make(Record, Key.data(), true, KnownFold(T), FResolveFold)) return;
   // The evaluator's key, cut or padded with blanks to the key size.
   Key = KeyToStored(EvaluateKey());
   Key.resize(static_cast<size_t>(KeySize), ' ');

@@ -136,7 +136,7 @@ class TVxNtxIndex : public TIndex {
   bool SetToCurrentRecord() override;
   bool SetToKey(const std::string& Key, int RecNo) override;
   bool SetToRecNo(int RecNo) override;
-  bool SetToFoundEntry(int RecNo) override;
+  bool SetToFoundEntry(int RecNo, const char* Record) override;
   bool SeekAndGo(const std::string& Key, bool Soft) override;
   bool SeekAndGoEx(const std::string& Key, bool Soft, bool Partial) override;
   int SeekKeyText(const std::string& Key, bool Soft, bool Partial) override;
@@ -328,6 +328,11 @@ class TVxNtxIndex : public TIndex {
   // other use of the index forgets it.
   bool FFoundStands = false;
   void ForgetFound() { FFoundStands = false; }
+  // Whether the stored key of Record, the active record, is Key (key size
+  // bytes), and the FOR condition takes it.
+  bool RecordHasKey(const char* Record, const char* Key);
+  // RecordHasKey's room for the record's key.
+  std::string FRecordKey;
   // The entries of the last block read, with the tree's count of changes by
   // other programs they were read under (TVxNtxTree::Changes): the table puts the cursor back on one of them by record
   // number, and the stored key finds it even where the key the engine

@@ -517,7 +517,8 @@ class TVxSmartDbf : public TDataSet {
   bool FLastPending = false;
   int FKnownRecordCount = 0;
   // The record SetRecNo read for its test, which the move that follows
-  // takes instead of reading it again (FKeptRecNo 0: none).
+  // takes instead of reading it again unless a BeforeScroll handler ran
+  // in between (FKeptRecNo 0: none).
   char* FKeptRecord = nullptr;
   int FKeptRecNo = 0;
   // Held for the length of a move that follows a seek of the active index

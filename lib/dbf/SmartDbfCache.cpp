@@ -263,11 +263,11 @@ void TVxSmartDbf::CachePrior() {
 
 // The record alone goes into the cache (the cache fills from it on the
 // first step away). Through the active index the cursor stands on it: in a
-// move that follows a seek at once, on the entry the seek found (the
-// record's own, so its key is not computed again); otherwise an index that
-// need not hold every record (unique, or with a FOR condition) is searched
-// for it, and when it puts the cursor on another record (the record is not
-// held, or lies outside the range) that one is taken.
+// move that follows a seek at once, on the entry the seek found while the
+// record as read has that entry's key; otherwise an index that need not
+// hold every record (unique, or with a FOR condition) is searched for it,
+// and when it puts the cursor on another record (the record is not held,
+// or lies outside the range) that one is taken.
 void TVxSmartDbf::GoToRecord(int RecNo) {
   if (RecNo < 1) RecNo = 1;
   const bool kept = FKeptRecNo == RecNo;
@@ -286,8 +286,8 @@ void TVxSmartDbf::GoToRecord(int RecNo) {
   FCacheBOF = FCacheEOF = false;
   if (!ReadThroughIndex()) return;
   TIndex* index = ActiveIndex();
-  if (FMoveFollowsSeek && index->SetToFoundEntry(RecNo)) return;
   TFlagScope slot(FCacheSlotActive, true);
+  if (FMoveFollowsSeek && index->SetToFoundEntry(RecNo, FReadBuffer)) return;
   if (!index->IsUnique() && !index->HasForExpression()) {
     index->SetToKey(index->EvaluateKey(), RecNo);
     return;
@@ -452,7 +452,8 @@ int TVxSmartDbf::GetRecNo() {
   return static_cast<int>(n);
 }
 
-// The record read for the test is the one the move takes.
+// The record read for the test is the one the move takes, unless a
+// BeforeScroll handler runs in between (MoveToRecord).
 void TVxSmartDbf::SetRecNo(int Value) {
   CheckBrowseMode();
   FKeptRecNo = 0;
@@ -465,6 +466,10 @@ void TVxSmartDbf::SetRecNo(int Value) {
 void TVxSmartDbf::MoveToRecord(int RecNo) {
   CursorPosChanged();
   DoBeforeScroll();
+  // A handler may have had the record written meanwhile (by another
+  // program, or through another open): the move reads it as it is now.
+  // Without one, the record read just before is as it is now.
+  if (BeforeScroll) FKeptRecNo = 0;
   GoToRecord(RecNo);
   Resync({rmExact, rmCenter});
   DoAfterScroll();

@@ -1066,12 +1066,14 @@ TEST(NtxIndex, KeysShorterThanTheKeySizeAreSoughtAndSteppedAsStored) {
 }
 
 // A seek that moves the table leaves the index's cursor on the entry it
-// found, its key as stored: the record's key is not computed again (the
-// program's key handler counts the evaluations), GetKey gives the stored
-// key's text, and the index steps on from that very entry among equal keys
-// (the first of them the seek accepted). A seek made meanwhile, before the
-// table moves, does not mislead the move. The table is OEM, read shared;
-// record 1 is deleted. Index order: KISS 2, NAGY 1 3 5, ZOLD 6, ÁBEL 4 7.
+// found, its key as stored: the record's key is computed once, from the
+// record as the move reads it, to see that the entry is still the
+// record's (the program's key handler counts the evaluations), GetKey
+// gives the stored key's text, and the index steps on from that very entry
+// among equal keys (the first of them the seek accepted). A seek made
+// meanwhile, before the table moves, does not mislead the move. The table
+// is OEM, read shared; record 1 is deleted.
+// Index order: KISS 2, NAGY 1 3 5, ZOLD 6, ÁBEL 4 7.
 TEST(NtxIndex, ASeekThatMovesTheTableLeavesTheCursorOnTheEntryFound) {
   testing::TempDir Dir;
   const std::string Table = Dir.File("f.dbf");
@@ -1125,8 +1127,9 @@ TEST(NtxIndex, ASeekThatMovesTheTableLeavesTheCursorOnTheEntryFound) {
                     : Way == SeekAndGo ? "SeekAndGo"
                     : Way == Locate    ? "Locate"
                                        : "SetActive on the record"));
-      // Activating the index seeks the record's own key, computed once.
-      const int Computed = (Way == SetActive ? 1 : 0) + (C.SeekMeanwhile ? 1 : 0);
+      // Activating the index seeks the record's own key, computed once
+      // more.
+      const int Computed = (Way == SetActive ? 2 : 1);
       auto Seek = [&] {
         if (Way == SetActive) {
           Ntx->SetActive(false);
