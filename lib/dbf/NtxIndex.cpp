@@ -688,14 +688,9 @@ bool TVxNtxIndex::EvaluateFor() {
   return ForValue();
 }
 
-bool TVxNtxIndex::AcceptsRecord(uint32_t RecNo) {
-  TVxSmartDbf* T = Dbf();
-  if (T == nullptr) return false;
-  // Nothing hides a record: no need to read it.
-  TIndex* Active = T->Indexes() ? T->Indexes()->ActiveIndex() : nullptr;
-  if (!T->Filtered() && T->Filter().empty() && !T->SetDeleted() && !(Active && Active->GetRangeActive()))
-    return true;
-  return T->AcceptRecordNo(static_cast<int>(RecNo));
+bool TVxNtxIndex::HidesRecords(TVxSmartDbf& T) {
+  TIndex* Active = T.Indexes() ? T.Indexes()->ActiveIndex() : nullptr;
+  return T.Filtered() || !T.Filter().empty() || T.SetDeleted() || (Active && Active->GetRangeActive());
 }
 
 bool TVxNtxIndex::HoldsRecord(int RecNo) {
@@ -711,9 +706,12 @@ int TVxNtxIndex::SeekKey(const std::string& Key, bool Partial, bool Soft, int Re
   TVxSmartDbf* T = Dbf();
   if (T == nullptr || !T->Active() || !IsOpen()) return 0;
   std::string Room;
+  // The walk asks the table about an entry's record only when something
+  // may hide it, and then reads it.
+  std::function<bool(uint32_t)> Accept;
+  if (HidesRecords(*T)) Accept = [T](uint32_t R) { return T->AcceptRecordNo(static_cast<int>(R)); };
   const uint32_t Found = FTree.SeekKey(StoredForm(Key, Room), Partial, Soft,
-                                       RecNo > 0 ? static_cast<uint32_t>(RecNo) : 0,
-                                       [this](uint32_t R) { return AcceptsRecord(R); });
+                                       RecNo > 0 ? static_cast<uint32_t>(RecNo) : 0, Accept);
   FFoundStands = true;
   return static_cast<int>(Found);
 }

@@ -254,7 +254,9 @@ class TVxNtxIndex : public TIndex {
   // LockIndex (TVxNtxTree::LockFresh).
   bool LockTree(bool ForChange);
   bool ForValue();
-  bool AcceptsRecord(uint32_t RecNo);
+  // Whether something hides records of T from a reader (a filter, deleted
+  // records, the active index's range): a seek asks AcceptRecordNo then.
+  static bool HidesRecords(TVxSmartDbf& T);
   TStepResult Step(TNtxStep Result);
   void TableGoTo(int RecNo);
   // Reads the records of entries into the table's block.
