@@ -434,7 +434,7 @@ void TVxNtxIndex::DropUpdate() {
 
 TStepResult TVxNtxIndex::Step(TNtxStep Result) {
   ForgetFound();
-  if (Result == TNtxStep::Ok) KeyToText(FCursor.Key, FCursorText);
+  if (Result == TNtxStep::Ok) FCursorTextMade = false;
   return ToStepResult(Result);
 }
 
@@ -443,7 +443,15 @@ TStepResult TVxNtxIndex::Last() { return IsOpen() ? Step(FTree.Last(FCursor)) : 
 TStepResult TVxNtxIndex::Next() { return IsOpen() ? Step(FTree.Next(FCursor)) : srError; }
 TStepResult TVxNtxIndex::Prior() { return IsOpen() ? Step(FTree.Prior(FCursor)) : srError; }
 
-std::string TVxNtxIndex::GetKey() { return FCursorText; }
+std::string TVxNtxIndex::GetKey() { return CursorText(); }
+
+const std::string& TVxNtxIndex::CursorText() {
+  if (!FCursorTextMade) {
+    KeyToText(FCursor.Key, FCursorText);
+    FCursorTextMade = true;
+  }
+  return FCursorText;
+}
 
 int TVxNtxIndex::GetRecNo() { return static_cast<int>(FCursor.RecNo); }
 
@@ -451,7 +459,7 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
   ForgetFound();
   // The key given back as GetKey gave it keeps its stored form: not every
   // byte of the DOS code page comes back through the program's.
-  if (Key != FCursorText || FCursor.Key.empty()) {
+  if (Key != CursorText() || FCursor.Key.empty()) {
     FCursor.Key = KeyToStored(Key);
     FCursorText = Key;
     // Held as the entries are stored, cut or padded with blanks to the key
@@ -460,7 +468,7 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
     // open costs more.
     if (FCursor.Key.size() != static_cast<size_t>(FTree.KeySize()) && IsOpen()) {
       FCursor.Key = FTree.FitKey(FCursor.Key);
-      KeyToText(FCursor.Key, FCursorText);
+      FCursorTextMade = false;
     }
   }
   FCursor.RecNo = static_cast<uint32_t>(RecNo);
@@ -472,7 +480,7 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
   if (!FTree.Found()) return false;
   if (FTree.FoundEntry().Key != FTree.FitKey(FCursor.Key)) {
     FCursor = FTree.FoundEntry();
-    KeyToText(FCursor.Key, FCursorText);
+    FCursorTextMade = false;
   }
   return true;
 }
@@ -493,7 +501,7 @@ bool TVxNtxIndex::SetToFoundEntry(int RecNo, const char* Record) {
   if (FCursor.Key.size() == K) std::memcpy(FCursor.Key.data(), Found, K);
   else FCursor.Key.assign(Found, K);
   FCursor.RecNo = static_cast<uint32_t>(RecNo);
-  KeyToText(FCursor.Key, FCursorText);
+  FCursorTextMade = false;
   return true;
 }
 
@@ -519,7 +527,7 @@ bool TVxNtxIndex::SetToRecNo(int RecNo) {
         if (FDeliveredRecNos[i] == static_cast<uint32_t>(RecNo)) {
           const size_t K = static_cast<size_t>(FTree.KeySize());
           FCursor = {FDeliveredKeys.substr(i * K, K), FDeliveredRecNos[i]};
-          KeyToText(FCursor.Key, FCursorText);
+          FCursorTextMade = false;
           return true;
         }
   }
@@ -1023,7 +1031,7 @@ bool TVxNtxIndex::TakeFoundInRange() {
   if (FTree.Compare(Found.Key, Lo, static_cast<int>(Lo.size())) < 0) return false;
   if (Hi.empty() || FTree.Compare(Found.Key, Hi, static_cast<int>(Hi.size())) > 0) return false;
   FCursor = Found;
-  KeyToText(FCursor.Key, FCursorText);
+  FCursorTextMade = false;
   Deliver(FCursor.Key.data(), FCursor.RecNo);
   return true;
 }
@@ -1095,7 +1103,7 @@ void TVxNtxIndex::Zap() {
   ForgetDelivered();
   ForgetFound();
   FCursor = TNtxEntry();
-  FCursorText.clear();
+  FCursorTextMade = false;
 }
 
 bool TVxNtxIndex::BeginBulkLoad() {

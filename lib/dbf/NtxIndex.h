@@ -321,9 +321,14 @@ class TVxNtxIndex : public TIndex {
   std::string FPendingOrder;
   // The key FindKeyConst seeks, kept so that its room is reused.
   std::string FSoughtKey;
-  // The cursor, in stored form, and its key in the program's code page.
+  // The cursor, in stored form, and its key in the program's code page,
+  // made from it when first asked for (FCursorTextMade) by GetKey or
+  // SetToKey: a seek and move, or a step, that nobody asks the key of
+  // does not convert it.
   TNtxEntry FCursor;
   std::string FCursorText;
+  bool FCursorTextMade = true;
+  const std::string& CursorText();
   // The latest use of the index was a seek: the move of the table that
   // follows may take the entry it found (SetToFoundEntry; the tree's
   // SoughtKey, which stands while the cached pages do not change). Any
