@@ -297,12 +297,21 @@ auto TVxNtxTree::Locked(F Body, decltype(Body()) Failed, const bool& Delivered) 
   for (int Attempt = 1;; ++Attempt) {
     if (Attempt > 1) DbfWaitForLock();
     if (!LockFresh(false)) return Failed;
-    TFinally Release([this] { Unlock(); });
-    try {
-      return Body();
-    } catch (const EDbfFileError& E) {
-      if (Delivered || FLockCount > 1 || Attempt >= WaitBusyRes || !EmptiedBeneath(E)) throw;
-    }
+    // Every search and step comes here: TryFinally, without a guard's
+    // questions about exceptions in flight.
+    decltype(Body()) Result = Failed;
+    bool Again = false;
+    TryFinally(
+        [&] {
+          try {
+            Result = Body();
+          } catch (const EDbfFileError& E) {
+            if (Delivered || FLockCount > 1 || Attempt >= WaitBusyRes || !EmptiedBeneath(E)) throw;
+            Again = true;
+          }
+        },
+        [this] { Unlock(); });
+    if (!Again) return Result;
   }
 }
 
