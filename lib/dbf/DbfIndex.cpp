@@ -17,17 +17,14 @@ VX_CLASS_IMPL(TIndexes) {}
 
 TIndex::TIndex(TCollection* Collection) : TCollectionItem(Collection) {}
 
-// Both are asked many times on every step, search and change: the class
-// of the collection is tested once while the index stays in it (an item
-// joins another collection through the constructor or SetCollection, which
-// forgets the answer), and the table is known to the list from its
-// creation.
-TIndexes* TIndex::OwnerIndexes() const {
+// The class of the collection is tested once while the index stays in it
+// (an item joins another collection through the constructor or
+// SetCollection, which forgets the answer), and the table is known to the
+// list from its creation.
+TIndexes* TIndex::LookAtCollection() const {
   TCollection* C = Collection();
-  if (C != FSeenCollection) {
-    FSeenIndexes = C && C->InheritsFrom(TIndexes::StaticClass()) ? static_cast<TIndexes*>(C) : nullptr;
-    FSeenCollection = C;
-  }
+  FSeenIndexes = C && C->InheritsFrom(TIndexes::StaticClass()) ? static_cast<TIndexes*>(C) : nullptr;
+  FSeenCollection = C;
   return FSeenIndexes;
 }
 
@@ -35,11 +32,6 @@ void TIndex::SetCollection(TCollection* Value) {
   FSeenCollection = nullptr;
   FSeenIndexes = nullptr;
   TCollectionItem::SetCollection(Value);
-}
-
-TVxSmartDbf* TIndex::Table() const {
-  TIndexes* owner = OwnerIndexes();
-  return owner ? owner->Table() : nullptr;
 }
 
 void TIndex::SetActive(bool Value) {

@@ -66,7 +66,9 @@ class TIndex : public TCollectionItem {
   // index's order (or on the first record); switching off makes the table
   // continue in physical order.
   void SetActive(bool Value);
-  TIndexes* OwnerIndexes() const;
+  // Both are asked many times on every seek, step and change (inline, the
+  // collection looked at once while the index stays in it).
+  TIndexes* OwnerIndexes() const { return Collection() == FSeenCollection ? FSeenIndexes : LookAtCollection(); }
   // The table that owns the collection, or nullptr.
   TVxSmartDbf* Table() const;
   // Moves the index to another collection; OwnerIndexes looks at it anew.
@@ -216,6 +218,9 @@ class TIndex : public TCollectionItem {
   // The collection OwnerIndexes looked at last, and what it found there.
   mutable const TCollection* FSeenCollection = nullptr;
   mutable TIndexes* FSeenIndexes = nullptr;
+  // OwnerIndexes when the index is in another collection than the one it
+  // looked at last.
+  TIndexes* LookAtCollection() const;
 };
 
 class TIndexes : public TOwnedCollection {
@@ -253,5 +258,10 @@ class TIndexes : public TOwnedCollection {
   TIndex* FActiveIndex = nullptr;
   TVxSmartDbf* FTable;
 };
+
+inline TVxSmartDbf* TIndex::Table() const {
+  TIndexes* Owner = OwnerIndexes();
+  return Owner ? Owner->Table() : nullptr;
+}
 
 }  // namespace vx
