@@ -633,35 +633,42 @@ void TVxNtxIndex::SetNumberKeySize(int Size, int Decimals) {
 
 const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan() { return KeyPlan(Dbf()); }
 
+// The plan is made and given its code pages apart (PlanKey,
+// PlanCodePages): every key made through the plan asks here first.
 const TVxNtxKeyPlan* TVxNtxIndex::KeyPlan(TVxSmartDbf* T) {
   if (OnEvaluteKey) return nullptr;
   // A key expression compiled and planned stays so until its text changes.
-  TVxDbfExprParser* P = KeyParser();
-  if (FPlanStale) {
-    FPlanStale = false;
-    FPlanPages = -1;
-    FPlan.Compile(P->Root());
-    // The plan makes keys as long as its parts, a number field's with the
-    // field's decimals: not those of an index whose number keys are written
-    // in another key size or with other decimals.
-    if (P->KeySize() != 0 && (P->KeySize() != FPlan.Size() ||
-                              (FPlan.NumberDecimals() >= 0 && FPlan.NumberDecimals() != P->KeySizeDecimals())))
-      FPlan.Clear();
-    if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
-  }
+  if (!FKeyCompiled || !FKeyParser || FPlanStale) PlanKey();
   if (!FPlan.Ready() || T == nullptr) return nullptr;
   const int Pages = (T->OEM() ? 1 : 0) | (KeyTranslate ? 2 : 0);
-  if (Pages != FPlanPages) {
-    std::string All(256, '\0');
-    for (int b = 0; b < 256; ++b) All[static_cast<size_t>(b)] = static_cast<char>(b);
-    std::string FieldText(256, '\0');
-    T->TranslateBuffer(All.data(), FieldText.data(), 256, false);
-    const std::string Stored = KeyToStored(All);
-    FPlan.SetCodePages(reinterpret_cast<const unsigned char*>(FieldText.data()),
-                       reinterpret_cast<const unsigned char*>(Stored.data()));
-    FPlanPages = Pages;
-  }
+  if (Pages != FPlanPages) PlanCodePages(*T, Pages);
   return &FPlan;
+}
+
+void TVxNtxIndex::PlanKey() {
+  TVxDbfExprParser* P = KeyParser();
+  if (!FPlanStale) return;
+  FPlanStale = false;
+  FPlanPages = -1;
+  FPlan.Compile(P->Root());
+  // The plan makes keys as long as its parts, a number field's with the
+  // field's decimals: not those of an index whose number keys are written
+  // in another key size or with other decimals.
+  if (P->KeySize() != 0 && (P->KeySize() != FPlan.Size() ||
+                            (FPlan.NumberDecimals() >= 0 && FPlan.NumberDecimals() != P->KeySizeDecimals())))
+    FPlan.Clear();
+  if (!FResolveFold) FResolveFold = [this] { return UpperFold(); };
+}
+
+void TVxNtxIndex::PlanCodePages(TVxSmartDbf& T, int Pages) {
+  std::string All(256, '\0');
+  for (int b = 0; b < 256; ++b) All[static_cast<size_t>(b)] = static_cast<char>(b);
+  std::string FieldText(256, '\0');
+  T.TranslateBuffer(All.data(), FieldText.data(), 256, false);
+  const std::string Stored = KeyToStored(All);
+  FPlan.SetCodePages(reinterpret_cast<const unsigned char*>(FieldText.data()),
+                     reinterpret_cast<const unsigned char*>(Stored.data()));
+  FPlanPages = Pages;
 }
 
 TDbfUpperFold TVxNtxIndex::KnownFold() const { return KnownFold(Dbf()); }
@@ -675,7 +682,10 @@ void TVxNtxIndex::StoredKeyOf(const char* Record, int KeySize, std::string& Key)
   TVxSmartDbf* T = Dbf();
   const TVxNtxKeyPlan* Plan = KeyPlan(T);
   if (Plan && Plan->Size() == KeySize && Plan->Make(Record, Key.data(), true, KnownFold(T), FResolveFold)) return;
-  // The evaluator's key, cut or padded with blanks to the key size.
+  EvaluatedStoredKey(KeySize, Key);
+}
+
+void TVxNtxIndex::EvaluatedStoredKey(int KeySize, std::string& Key) {
   Key = KeyToStored(EvaluateKey());
   Key.resize(static_cast<size_t>(KeySize), ' ');
 }

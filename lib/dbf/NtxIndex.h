@@ -230,6 +230,10 @@ class TVxNtxIndex : public TIndex {
   const TVxNtxKeyPlan* KeyPlan();
   // The same for the index's table T (Dbf()), when the caller has it.
   const TVxNtxKeyPlan* KeyPlan(TVxSmartDbf* T);
+  // KeyPlan's making of the plan after the key expression changed, and of
+  // its code pages (Pages: what they are made for) for T's.
+  [[gnu::noinline]] void PlanKey();
+  [[gnu::noinline]] void PlanCodePages(TVxSmartDbf& T, int Pages);
   // The key size and decimals the key parser writes number keys in (0: the
   // key's own width and decimals); the short way is planned again for them.
   void SetNumberKeySize(int Size, int Decimals);
@@ -240,6 +244,10 @@ class TVxNtxIndex : public TIndex {
   TDbfUpperFold DosFold() const;
   // The key of Record, the table's active record, as stored: KeySize bytes.
   void StoredKeyOf(const char* Record, int KeySize, std::string& Key);
+  // StoredKeyOf without the plan: the evaluator's key, cut or padded with
+  // blanks to the key size. Apart, so that the plan's way stays short (a
+  // move after a seek makes its record's key).
+  [[gnu::noinline]] void EvaluatedStoredKey(int KeySize, std::string& Key);
   // Key in the file's form (KeyToStored): Key itself when the table
   // translates nothing, else Room, which receives it.
   const std::string& StoredForm(const std::string& Key, std::string& Room) const;

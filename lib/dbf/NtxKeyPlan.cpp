@@ -253,7 +253,7 @@ bool TVxNtxKeyPlan::Make(const char* Record, char* Out, bool Stored, TDbfUpperFo
           const void* Nul = std::memchr(Field, 0, static_cast<size_t>(Part.Length));
           const int End = Nul ? static_cast<int>(static_cast<const unsigned char*>(Nul) - Field) : Part.Length;
           std::memcpy(p, Field, static_cast<size_t>(End));
-          std::memset(p + End, ' ', static_cast<size_t>(Part.Width - End));
+          if (End < Part.Width) std::memset(p + End, ' ', static_cast<size_t>(Part.Width - End));
           p += Part.Width;
           break;
         }
@@ -295,7 +295,7 @@ bool TVxNtxKeyPlan::Make(const char* Record, char* Out, bool Stored, TDbfUpperFo
       case TKind::Str:
       case TKind::Number:
         if (!MakeNumber(Part, Field, p)) return false;
-        if (Stored)
+        if (Stored && !FStoredPlain)
           for (int i = 0; i < Part.Width; ++i) p[i] = FStored[p[i]];
         p += Part.Width;
         break;
