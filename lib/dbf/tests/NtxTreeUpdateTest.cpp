@@ -190,8 +190,6 @@ TEST(NtxTreeUpdate, EqualKeysStandInRecordOrderAndDeleteByRecordNumber) {
   EXPECT_EQ(T.SeekKey(T.FitKey("SAME"), false, false, 6, nullptr), 9u);
 }
 
-// Freed pages go to the free list and the next split takes them before the
-// file grows.
 // The key a seek found is had after it while the cached pages stay as the
 // seek's walk began: a change after the seek, or one made while it walks
 // (its Accept runs the table's filter, whose handlers may change the
@@ -227,6 +225,8 @@ TEST(NtxTreeUpdate, TheKeyASeekFoundIsHadOnlyWhileThePagesStayAsItsWalkBegan) {
   EXPECT_NE(T.SoughtKey(30), nullptr);
 }
 
+// Freed pages go to the free list and the next split takes them before the
+// file grows.
 TEST(NtxTreeUpdate, FreedPagesAreReusedBeforeTheFileGrows) {
   TempDir Dir;
   std::string Name = Dir.File("t.ntx");
