@@ -450,17 +450,25 @@ bool Checksum(std::string_view Text, std::uint64_t& Value) {
   return Text.size() == 16 && Error == std::errc() && End == Text.data() + Text.size();
 }
 
+// The parts of Text between its Separators (one, empty, for an empty Text).
+std::vector<std::string_view> Parts(std::string_view Text, char Separator) {
+  std::vector<std::string_view> Found;
+  for (std::size_t Start = 0;;) {
+    const std::size_t End = Text.find(Separator, Start);
+    Found.push_back(Text.substr(Start, End - Start));
+    if (End == std::string_view::npos) return Found;
+    Start = End + 1;
+  }
+}
+
 // The words of a line "<key> <word> ..." after its key, when there are Count.
 bool Words(std::string_view Line, std::string_view Key, std::size_t Count, std::vector<std::string_view>& Found) {
   Found.clear();
   if (!Line.starts_with(Key)) return false;
-  for (std::string_view Rest = Line.substr(Key.size()); !Rest.empty();) {
-    if (Rest.front() != ' ') return false;
-    Rest.remove_prefix(1);
-    const std::size_t End = std::min(Rest.find(' '), Rest.size());
-    Found.push_back(Rest.substr(0, End));
-    Rest.remove_prefix(End);
-  }
+  const std::string_view Rest = Line.substr(Key.size());
+  if (Rest.empty()) return Count == 0;
+  if (Rest.front() != ' ') return false;
+  Found = Parts(Rest.substr(1), ' ');
   return Found.size() == Count;
 }
 
@@ -606,13 +614,7 @@ TKeptName ReadKeptName(std::string_view Name) {
   const std::string_view What = Name.substr(At + KeptWhatMark.size());
   TKeptName Kept{WriterOfMark(Name.substr(0, At)), true, {}};
   if (What == "none") return Kept;
-  std::vector<std::string_view> W;
-  for (std::size_t Start = 0;;) {
-    const std::size_t End = What.find('-', Start);
-    W.push_back(What.substr(Start, End - Start));
-    if (End == std::string_view::npos) break;
-    Start = End + 1;
-  }
+  const std::vector<std::string_view> W = Parts(What, '-');
   TKeptFileIdentity File;
   if ((W.size() != 2 && W.size() != 3) || !OwnerWord(W[0], "w", File.Owner) || !Number(W[1], File.Size) ||
       (W.size() == 3 && !OptionalChecksum(W[2], File.Checksum)))

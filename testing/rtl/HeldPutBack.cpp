@@ -8,6 +8,7 @@
 
 #include "rtl/DiskFileSets.h"
 #include "rtl/DiskFiles.h"
+#include "rtl/WriterMarks.h"
 #include "testing/rtl/StoppedWriter.h"
 
 namespace vx::testing {
@@ -24,7 +25,7 @@ THeldPutBack::THeldPutBack(const std::string& Folder) {
   if (!Writer.Stopped()) return;
   Writer.Kill();
   for (const auto& Entry : std::filesystem::directory_iterator(Folder))
-    if (Entry.path().filename().string().starts_with(".~set-"))
+    if (Entry.path().filename().string().starts_with(SetRecordMark))
       FHolder = ::open(Entry.path().c_str(), O_RDONLY | O_CLOEXEC);
   if (FHolder >= 0 && ::flock(FHolder, LOCK_EX) != 0) {
     ::close(FHolder);
