@@ -205,16 +205,43 @@ void BlankDateAsDayZero(const TDBFExprNode* Node, Variant& Value) {
 }
 
 // The value of a Variant of an integer or real type, exactly (a long
-// double holds every Int64 and Double); false for any other type.
-bool ExactNumber(const Variant& V, long double& X) {
+// double holds every Int64 and Double), and whether it is a whole number
+// (IsWhole); false for any other type.
+bool ExactNumber(const Variant& V, long double& X, bool& Whole) {
   switch (V.Type()) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
     case varInt64:
       X = static_cast<long double>(V.AsInt64());
+      Whole = true;
       return true;
-    case varSingle: case varDouble: X = V.AsDouble(); return true;
+    case varSingle: case varDouble:
+      X = V.AsDouble();
+      Whole = false;
+      return true;
     default: return false;
   }
+}
+
+// The order of two numbers in a condition, each a whole number or a real
+// (IsWhole), as the DOS programs compare them: two whole numbers exactly
+// (a long double holds every Int64); a whole number beside a real as the
+// double nearest it, as the DOS programs hold it. Within 2^53 that double
+// is the whole number itself; past it, it is another one (9007199254740995
+// is 9007199254740996, 2^63 - 1 is 2^63), which may equal the real. A real
+// is a double already.
+inline TVariantRelationship NumberRelation(long double A, bool WholeA, long double B, bool WholeB) {
+  if (WholeA && WholeB) return VarCompareReal(A, B);
+  return VarCompareReal(static_cast<double>(A), static_cast<double>(B));
+}
+
+// The same for two Variants; false when either is no integer or real
+// (they compare as variants: a numeric literal beside a text is its text).
+bool NumberRelation(const Variant& A, const Variant& B, TVariantRelationship& Relation) {
+  long double X = 0, Y = 0;
+  bool WholeX = false, WholeY = false;
+  if (!ExactNumber(A, X, WholeX) || !ExactNumber(B, Y, WholeY)) return false;
+  Relation = NumberRelation(X, WholeX, Y, WholeY);
+  return true;
 }
 
 // Visits the field nodes of the subtree at Node in the order of the text: a
@@ -414,20 +441,6 @@ Variant TVxDbfExprParser::NumberFieldValue(const Variant& Value, const TField* F
   return DbfReadNumber(Rounded.Text(), Whole) ? Variant(Whole) : Variant(Real);
 }
 
-// An integer or real compared with a numeric literal: the relation of the
-// two numbers, exact, as the variant comparison gives it for the
-// literal's value (a case-blind filter changes no number). Value is the
-// operand on the literal's other side; LiteralFirst when the literal is
-// the left one. False when this does not apply: the operands are compared
-// as variants.
-bool TVxDbfExprParser::LiteralRelation(const Variant& Value, const TDBFExprNode* Literal, bool LiteralFirst,
-                                       TVariantRelationship& Relation) {
-  long double X = 0;
-  if (Literal->Kind != enConst || !Literal->HasNumber || !ExactNumber(Value, X)) return false;
-  Relation = LiteralFirst ? VarCompareReal(Literal->Number, X) : VarCompareReal(X, Literal->Number);
-  return true;
-}
-
 bool TVxDbfExprParser::RelationHolds(TDbfExprOperator Operator, TVariantRelationship Relation) {
   switch (Operator) {
     case coEqual: return Relation == vrEqual;
@@ -515,7 +528,10 @@ Variant TVxDbfExprParser::OperatorValue(TDBFExprNode* Node) {
       Variant l = EvaluateNode(Node->Left);
       for (TDBFExprNode* arg : Node->Args) {
         const Variant r = EvaluateNode(arg);
-        if (Compare(Node, Beside(Node->Left, l, r), Beside(arg, r, l))) return Variant(true);
+        TVariantRelationship Relation;
+        const bool Equal = NumberRelation(l, r, Relation) ? Relation == vrEqual
+                                                          : Compare(Node, Beside(Node->Left, l, r), Beside(arg, r, l));
+        if (Equal) return Variant(true);
       }
       return Variant(false);
     }
@@ -574,36 +590,37 @@ bool TVxDbfExprParser::ComparisonHolds(TDBFExprNode* Node) {
   if (Right->Kind == enConst) {
     // A constant on the right (the usual filter) is compared as it stands
     // with a field's value; a numeric literal beside a number is compared
-    // as its number, exactly, and a numeric field beside one is read
-    // without a Variant.
+    // as its number (NumberRelation), and a numeric field beside one is
+    // read without a Variant.
     if (!Right->HasNumber) {
       if (Left->Kind == enField) return Compare(Node, FieldValue(Left), Right->Data);
       const Variant l = EvaluateNode(Left);
       return Compare(Node, Beside(Left, l, Right->Data), Right->Data);
     }
-    if (Left->Kind == enField && FieldRelation(Left, Right->Number, Relation))
+    if (Left->Kind == enField && FieldRelation(Left, Right, Relation))
       return RelationHolds(Node->Operator, Relation);
     const Variant l = EvaluateNode(Left);
-    if (LiteralRelation(l, Right, false, Relation)) return RelationHolds(Node->Operator, Relation);
+    if (NumberRelation(l, Right->Value, Relation)) return RelationHolds(Node->Operator, Relation);
     return Compare(Node, l, Beside(Right, Right->Value, l));
   }
   const Variant l = EvaluateNode(Left);
   const Variant r = EvaluateNode(Right);
-  if (LiteralRelation(r, Left, true, Relation)) return RelationHolds(Node->Operator, Relation);
+  if (NumberRelation(l, r, Relation)) return RelationHolds(Node->Operator, Relation);
   return Compare(Node, Beside(Left, l, r), Beside(Right, r, l));
 }
 
-bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, long double Number,
+bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, const TDBFExprNode* Literal,
                                      TVariantRelationship& Relation) const {
   if (FValuesMode || FKeyMode) return false;
   // The field types whose Value is a plain number (the integer and real
   // field classes), read as those classes read it.
   TField* Field = Node->Field;
+  const bool LiteralWhole = IsWhole(Literal->Value);
   switch (Field->DataType()) {
     case ftFloat: {
       double V = 0;
       if (!Field->GetData(&V)) return false;
-      Relation = VarCompareReal(V, Number);
+      Relation = NumberRelation(V, false, Literal->Number, LiteralWhole);
       return true;
     }
     case ftSmallint:
@@ -612,13 +629,13 @@ bool TVxDbfExprParser::FieldRelation(const TDBFExprNode* Node, long double Numbe
     case ftAutoInc: {
       int V = 0;
       if (!static_cast<TIntegerField*>(Field)->GetValue(V)) return false;
-      Relation = VarCompareReal(V, Number);
+      Relation = NumberRelation(V, true, Literal->Number, LiteralWhole);
       return true;
     }
     case ftLargeint: {
       int64_t V = 0;
       if (!static_cast<TLargeintField*>(Field)->GetValue(V)) return false;
-      Relation = VarCompareReal(static_cast<long double>(V), Number);
+      Relation = NumberRelation(static_cast<long double>(V), true, Literal->Number, LiteralWhole);
       return true;
     }
     default: return false;

@@ -23,7 +23,7 @@
 // BORN + 1). A number
 // written as a literal is a number wherever it stands (QTY = 1 + 2 is QTY
 // 3): the number an N field holding its text reads as, compared with other
-// numbers exactly as that field is; beside a text it is its text as
+// numbers as that field is; beside a text it is its text as
 // written, beside a logical the truth of its number, on either side of a
 // comparison. Arithmetic is the DOS programs', whole numbers kept apart
 // from reals (doubles): an N field without decimals, an integer literal
@@ -33,11 +33,17 @@
 // numbers is exact while it fits 64 bits; a product of two is exact where
 // both fit 32 bits, else computed as a double, and is the whole number
 // that double holds where it fits 64 bits; past 64 bits either is a real,
-// and so is anything a real takes part in. In a condition, a sum, difference
-// or product of numbers whose decimals are known (N fields, literals) is
-// the decimal number exact arithmetic makes of them, held as the Double its
-// text reads as (TDBFExprNode::ExactDecimals), so that AMT + NEG = 0.6
-// holds where the two fields hold 0.40 and 0.200; a number that becomes
+// and so is anything a real takes part in. Two whole numbers compare
+// exactly; a whole number beside a real, in arithmetic and in a
+// comparison, is the double nearest it, as the DOS programs hold it: the
+// number itself within 2^53, past it another (9007199254740995 is
+// 9007199254740996 there, and equals 9007199254740995.0). In a condition,
+// a sum, difference or product of numbers whose decimals are known (N
+// fields, literals) is the decimal number exact arithmetic makes of them,
+// held as the Double its text reads as (TDBFExprNode::ExactDecimals), so
+// that AMT + NEG = 0.6 holds where the two fields hold 0.40 and 0.200;
+// where that number's digits pass the 53 bits of a double (a whole number
+// past 2^53 beside a real), it is the double computed. A number that becomes
 // text (a key, STR's) is the Double the DOS programs compute. Every number
 // carries the width and decimals the DOS programs give it (Widths of
 // numbers, below): STR and STRZERO without a width write it in them, and so
@@ -360,11 +366,12 @@ class TVxDbfExprParser {
   // decided without a Variant.
   bool Holds(TDBFExprNode* Node);
   bool ComparisonHolds(TDBFExprNode* Node);
-  // The relation of a numeric field's value and Number, exact, as the
-  // variant comparison gives it, the value read from the record as its
-  // field reads it, without a Variant; false when the field is Null, is
-  // not an integer or real field, or the expression reads given key values.
-  bool FieldRelation(const TDBFExprNode* Node, long double Number, TVariantRelationship& Relation) const;
+  // The relation of a numeric field's value and a numeric literal's, as
+  // numbers compare in a condition (see the top), the value read from the
+  // record as its field reads it, without a Variant; false when the field
+  // is Null, is not an integer or real field, or the expression reads given
+  // key values.
+  bool FieldRelation(const TDBFExprNode* Node, const TDBFExprNode* Literal, TVariantRelationship& Relation) const;
   Variant FunctionValue(TDBFExprNode* Node);
   Variant Argument(TDBFExprNode* Node, size_t Index);
   // A width argument of the function Name (or its decimals, which make the
@@ -373,8 +380,6 @@ class TVxDbfExprParser {
   int CheckedWidth(int64_t Width, const std::string& Name, bool Decimals = false) const;
   bool Compare(TDBFExprNode* Node, const Variant& L, const Variant& R);
   bool CompareValues(TDBFExprNode* Node, const Variant& L, const Variant& R);
-  static bool LiteralRelation(const Variant& Value, const TDBFExprNode* Literal, bool LiteralFirst,
-                              TVariantRelationship& Relation);
   static bool RelationHolds(TDbfExprOperator Operator, TVariantRelationship Relation);
   bool PartialEqual(TDBFExprNode* Node, const Variant& L, const Variant& R) const;
   std::string MakeKey(const Variant& Value) const;

@@ -409,7 +409,7 @@ TEST_F(DbfExpr, LiteralsDatesAndLogicalsAsTheDosProgramsReadThem) {
 // A number literal is one number on both sides of a comparison: beside a
 // text it is its text as written (points and all), beside a logical the
 // truth of its number, beside a number the number an N field of its text
-// holds, compared as exactly as that field would be.
+// holds, compared as that field would be.
 TEST_F(DbfExpr, ANumberLiteralIsTheSameOnEitherSide) {
   const std::string other = dir.File("literals.dbf");
   testing::MakeDbf(other, {{"N1", 'N', 19}, {"VER", 'C', 5}},
@@ -438,18 +438,78 @@ TEST_F(DbfExpr, ANumberLiteralIsTheSameOnEitherSide) {
       {"2 = .T.", "12"},
       {".T. = 2", "12"},
       {"0 = .F. .AND. .F. = 0", "12"},
-      // Beside a number: the literal's number is the field's.
-      {"N1 + 1 > N1", "12"},
-      {"N1 + 1 > 9223372036854775807", "1"},
-      {"9223372036854775807 < N1 + 1", "1"},
-      {"N1 + 1 = 9223372036854775807", ""},
-      {"N1 + 1 IN (9223372036854775807)", ""},
+      // Beside a number: the literal's number is the field's, on either
+      // side. N1 + 1 passes 64 bits: a real, 2^63, which is the double
+      // nearest the whole number 2^63 - 1 as well.
       {"N1 = 9223372036854775807", "1"},
-      {"N1 * 1.0 > 9223372036854775806", "1"},
+      {"N1 > 9223372036854775806", "1"},
+      {"N1 + 1 > N1", "2"},
+      {"N1 + 1 > 9223372036854775807", ""},
+      {"9223372036854775807 < N1 + 1", ""},
+      {"N1 + 1 = 9223372036854775807", "1"},
+      {"9223372036854775807 = N1 + 1", "1"},
+      {"N1 + 1 IN (9223372036854775807)", "1"},
+      {"N1 * 1.0 > 9223372036854775806", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(AcceptedBy(literals, c.text), c.records) << c.text;
   const Variant text = ValueOn("1.5.3");
   EXPECT_TRUE(VarIsStr(text) && text.AsString() == "1.5.3") << "a literal that reads as no number is its text";
+}
+
+// A whole number and a real compare, add and subtract in doubles, as the
+// DOS programs compute them: the whole number becomes the double nearest
+// it (itself within 2^53, where a double holds every whole number; past
+// it, 9007199254740995 is 9007199254740996 and 2^63 - 1 is 2^63). Two
+// whole numbers compare and add exactly within 64 bits, and a sum of
+// decimals is the decimal number it makes, as before.
+TEST_F(DbfExpr, AWholeNumberPast2To53BesideARealIsADouble) {
+  const std::string other = dir.File("past53.dbf");
+  testing::MakeDbf(other, {{"N19", 'N', 19}, {"N20", 'N', 20}, {"R", 'N', 20, 1}, {"AMT", 'N', 8, 2}},
+                   {{{"9007199254740995", "9223372036854775809", "9007199254740995.0", "0.30"}},
+                    {{"9007199254740993", "9223372036854775807", "9007199254740992.0", "0.20"}},
+                    {{"3", "-9223372036854775809", "2.5", "-0.10"}}});
+  TVxSmartDbf past(nullptr);
+  past.SetDBFFileName(other);
+  past.Open();
+  ASSERT_EQ(past.FieldByName("N19")->DataType(), ftLargeint);
+  ASSERT_EQ(past.FieldByName("N20")->DataType(), ftLargeint);
+  struct Case {
+    const char* text;
+    const char* records;
+  } cases[] = {
+      // A whole number beside a real literal, past 2^53 (9007199254740995
+      // is the double 9007199254740996, 9007199254740993 the double
+      // 9007199254740992).
+      {"N19 = 9007199254740995.0", "1"},
+      {"N19 <> 9007199254740995.0", "23"},
+      {"N19 >= 9007199254740995.0", "1"},
+      {"9007199254740996.0 <= N19", "1"},
+      {"N19 < 9007199254740994.5", "23"},
+      {"N19 IN (9007199254740995.0, 1)", "1"},
+      // A real past 64 bits (N20 of record 1 and 3) beside a whole literal.
+      {"N20 > 9223372036854775807", ""},
+      {"N20 = 9223372036854775807", "12"},
+      {"N20 >= 9223372036854775807", "12"},
+      {"N20 <> 9223372036854775807", "3"},
+      {"-9223372036854775808 = N20", "3"},
+      // A whole number field beside a real field.
+      {"N19 = R", "12"},
+      {"R < N19", "3"},
+      // Sums and differences of a whole number and a real are doubles,
+      // and so is their comparison with a whole number.
+      {"N19 + 0.5 = 9007199254740995", "1"},
+      {"N19 - 0.5 > N19", ""},
+      {"AMT + N19 - N19 = AMT", "3"},
+      // Two whole numbers: exact within 64 bits.
+      {"N19 = 9007199254740992", ""},
+      {"N19 > 9007199254740992", "12"},
+      {"N19 + 1 = 9007199254740996", "1"},
+      {"N19 - 9007199254740992 = 1", "2"},
+      // Sums of decimals: exact.
+      {"AMT - 0.1 = 0.2", "1"},
+      {"AMT + 0.1 = 0.3", "2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AcceptedBy(past, c.text), c.records) << c.text;
 }
 
 // In arithmetic a blank date is day 0 of the DOS programs' calendar: the
