@@ -306,6 +306,55 @@ std::string DbfComplementDigits(const std::string& S) {
   return out;
 }
 
+bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held) {
+  switch (FieldType) {
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+      TDateTime Day = 0;
+      if (!VarIsStr(Value)) {
+        Day = VarAsType(Value, varDate).AsDateTime();
+      } else if (!TryStrToDateTime(Value.StringView(), Day)) {
+        return false;
+      }
+      // A date is read through a time stamp, whose day number is an
+      // Integer: a day past those has no date to write a key of.
+      if (!std::isfinite(Day) || std::fabs(Day) >= INT32_MAX - DateDelta) return false;
+      Held = VarFromDateTime(Day);
+      return true;
+    }
+    case ftBoolean: {
+      // The texts and numbers the Variant takes as a logical, of them the
+      // finite numbers: NaN would be true, and so would an infinity.
+      long double X = 0;
+      bool Whole = false;
+      if (VarIsStr(Value)) {
+        const std::string Text = Trim(Value.StringView());
+        if (!SameText(Text, "True") && !SameText(Text, "False") &&
+            !(TryStrToFloat(Value.StringView(), X) && std::isfinite(X)))
+          return false;
+      } else if (ExactNumber(Value, X, Whole) && !std::isfinite(X)) {
+        return false;
+      }
+      Held = VarAsType(Value, varBoolean);
+      return true;
+    }
+    default: Held = Value; return true;
+  }
+}
+
+void DbfRefuseSought(const Variant& Value, const TField* Field, const std::string& Where) {
+  const TFieldType Type = Field->DataType();
+  const char* What = Type == ftBoolean                                             ? "a logical value"
+                     : Type == ftDate || Type == ftTime || Type == ftDateTime ? "a date"
+                                                                                  : "a number";
+  // A date that is no day is shown as its number: it has no date's text.
+  const std::string Shown = VarIsStr(Value)            ? "'" + Value.AsString() + "'"
+                            : Value.Type() == varDate ? VarToStr(Variant(Value.AsDouble()))
+                                                      : VarToStr(Value);
+  DatabaseError("Field '" + Field->FieldName() + "': " + Shown + " is not " + What + Where);
+}
+
 // --- Evaluation -----------------------------------------------------------------
 
 Variant TVxDbfExprParser::Evaluate() {
@@ -349,10 +398,14 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
         case ftInteger: case ftWord: case ftAutoInc:
           v = NativeInteger(NumberFieldValue(v, field), varInteger, INT32_MIN, INT32_MAX);
           break;
-        case ftBoolean: v = VarAsType(v, varBoolean); break;
+        case ftBoolean: case ftDate: case ftTime: case ftDateTime: {
+          Variant Held;
+          if (!DbfSoughtValue(v, field->DataType(), Held)) DbfRefuseSought(v, field, WhereText());
+          v = Held;
+          break;
+        }
         case ftFloat: v = VarAsType(NumberFieldValue(v, field), varDouble); break;
         case ftCurrency: case ftBCD: v = VarAsType(v, varCurrency); break;
-        case ftDate: case ftTime: case ftDateTime: v = VarAsType(v, varDate); break;
         case ftLargeint: {
           v = NumberFieldValue(v, field);
           int64_t i = 0;
@@ -427,8 +480,7 @@ Variant TVxDbfExprParser::NumberFieldValue(const Variant& Value, const TField* F
   if (VarIsStr(Value)) {
     int64_t Whole = 0;
     if (Integer && DbfReadNumber(Value.StringView(), Whole)) return Variant(Whole);
-    if (!DbfReadNumber(Value.StringView(), Real))
-      DatabaseError("Field '" + Field->FieldName() + "': '" + Value.AsString() + "' is not a number" + WhereText());
+    if (!DbfReadNumber(Value.StringView(), Real)) DbfRefuseSought(Value, Field, WhereText());
     if (!Integer) return Variant(Real);
   } else if (Integer && (Value.Type() == varDouble || Value.Type() == varSingle || Value.Type() == varCurrency)) {
     Real = Value.AsDouble();

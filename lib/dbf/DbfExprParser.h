@@ -442,6 +442,21 @@ std::vector<std::string> DbfFieldNamesOf(const TDBFExprNode* Node);
 // node that joins nothing is its own one part.
 void DbfJoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts);
 
+// A value sought through a D or L field (a time or date-time field as a D
+// one), as FindKey, SetRange and Locate give it: into Held as the field
+// holds it, a date (a number its day, a text the date it reads as) or a
+// logical (a number its truth, a text "True" or "False" or a number's);
+// false for a value that is none, which cannot be sought: NaN, an
+// infinity, a number past the days a date holds, a text that reads as
+// neither. Values of other types are the Variant's conversion's, which
+// raises for them. Other fields: Held is Value.
+bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held);
+// The refusal of a value sought through Field that it cannot hold (a text
+// that is no number through an N field, DbfSoughtValue's false): raises
+// EDatabaseError "Field 'BORN': 'abc' is not a date" (a number, a logical
+// value), Where after it (the key expression and its table).
+[[noreturn]] void DbfRefuseSought(const Variant& Value, const TField* Field, const std::string& Where);
+
 // The LIKE test: Pattern's AnySeq matches any run of characters, AnyChar any
 // one; each segment takes its first fit (no backtracking). Null on either side
 // does not match.

@@ -614,6 +614,14 @@ bool KeyOutside(const Variant& Key, long double Low = -std::numeric_limits<long 
   return !std::isfinite(X) || X < Low - 0.5L || X >= High + 0.5L;
 }
 
+// A key for a date or logical field as the field holds it; one that is
+// neither is refused, as an index refuses to seek it.
+Variant Sought(const TField* Field, const Variant& Key) {
+  Variant Held;
+  if (!DbfSoughtValue(Key, Field->DataType(), Held)) DbfRefuseSought(Key, Field, "");
+  return Held;
+}
+
 }  // namespace
 
 int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
@@ -711,7 +719,7 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
         if (!keyNull && KeyOutside(key, INT32_MIN, INT32_MAX)) break;
         c = Sign<int64_t>(field->AsInteger(), keyNull ? 0 : key.AsInteger());
         break;
-      case ftBoolean: c = field->AsBoolean() == (keyNull ? false : key.AsBoolean()) ? 0 : 1; break;
+      case ftBoolean: c = field->AsBoolean() == (keyNull ? false : Sought(field, key).AsBoolean()) ? 0 : 1; break;
       case ftFloat:
       case ftCurrency:
       case ftBCD:
@@ -720,7 +728,7 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
         break;
       case ftDate:
       case ftTime:
-      case ftDateTime: c = Sign<double>(field->AsDateTime(), keyNull ? 0.0 : key.AsDateTime()); break;
+      case ftDateTime: c = Sign<double>(field->AsDateTime(), keyNull ? 0.0 : Sought(field, key).AsDateTime()); break;
       case ftLargeint: {
         // Such a key equals a field whose number past 64 bits reads as the
         // same real, as the engine's conditions compare them.

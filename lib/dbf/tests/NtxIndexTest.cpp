@@ -1005,6 +1005,83 @@ TEST(NtxIndex, ANumberTooWideForTheKeyIsFoundNowhereOnEveryWidth) {
     }
 }
 
+// A date or logical index seeks a date or a logical, or what reads as one;
+// a value that is neither (NaN, an infinity, a number past the days a date
+// holds, a text that reads as no date or logical) cannot be sought through
+// it: FindKey, SetRange and Locate, through the index or through the
+// table's records, refuse it in the engine's words, as a number index
+// refuses a text that is no number.
+TEST(NtxIndex, AValueThatIsNoDateOrLogicalIsRefusedByADateOrLogicalIndex) {
+  testing::TempDir Dir;
+  const std::string Table = Dir.File("d.dbf");
+  testing::MakeDbf(Table, {{"BORN", 'D', 8}, {"OK", 'L', 1}}, {{{"20040315", "T"}}, {{"19991231", "F"}}});
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  const Variant NaN(std::numeric_limits<double>::quiet_NaN());
+  struct Case {
+    const char* Field;
+    Variant Value;
+    int RecNo;            // the record found, 0 none
+    const char* Refusal;  // the start of the message of a value refused
+  };
+  const Case Cases[] = {
+      {"BORN", NaN, 0, "Field 'BORN': NAN is not a date"},
+      {"BORN", Variant(Inf), 0, "Field 'BORN': INF is not a date"},
+      {"BORN", Variant(-Inf), 0, "Field 'BORN': -INF is not a date"},
+      {"BORN", Variant(1e300), 0, "Field 'BORN': 1E300 is not a date"},
+      {"BORN", VarFromDateTime(Inf), 0, "Field 'BORN': INF is not a date"},
+      {"BORN", Variant("abc"), 0, "Field 'BORN': 'abc' is not a date"},
+      {"BORN", Variant("True"), 0, "Field 'BORN': 'True' is not a date"},
+      {"BORN", VarFromDateTime(EncodeDate(1999, 12, 31)), 2, nullptr},
+      {"BORN", Variant(38061.0), 1, nullptr},  // 2004-03-15
+      {"BORN", Variant(38062.0), 0, nullptr},
+      {"OK", NaN, 0, "Field 'OK': NAN is not a logical value"},
+      {"OK", Variant(Inf), 0, "Field 'OK': INF is not a logical value"},
+      {"OK", Variant(-Inf), 0, "Field 'OK': -INF is not a logical value"},
+      {"OK", Variant("abc"), 0, "Field 'OK': 'abc' is not a logical value"},
+      {"OK", Variant("T"), 0, "Field 'OK': 'T' is not a logical value"},
+      {"OK", Variant(false), 2, nullptr},
+      {"OK", Variant("True"), 1, nullptr},
+      {"OK", Variant(1e300), 1, nullptr},
+  };
+  // Each road answers whether it found the record, or raises.
+  auto Check = [](const Case& C, const char* Road, const std::function<bool()>& Seek) {
+    SCOPED_TRACE(Road);
+    try {
+      const bool Found = Seek();
+      EXPECT_EQ(C.Refusal, nullptr) << "sought";
+      EXPECT_EQ(Found, C.RecNo > 0);
+    } catch (const Exception& E) {
+      ASSERT_NE(C.Refusal, nullptr) << E.Message();
+      EXPECT_NE(dynamic_cast<const EDatabaseError*>(&E), nullptr) << E.Message();
+      EXPECT_EQ(E.Message().rfind(C.Refusal, 0), 0u) << E.Message();
+    }
+  };
+  for (const char* Key : {"BORN", "DTOS(BORN)", "OK"}) {
+    SCOPED_TRACE(Key);
+    TSharedKeyedTable K(Table, Dir.File("d.ntx"), Key);
+    TVxDbfNtx Plain(nullptr);
+    Plain.SetDBFFileName(Table);
+    Plain.AccessMode()->SetAccessMode(0x42);
+    Plain.Open();
+    for (const Case& C : Cases) {
+      if ((std::string(C.Field) == "OK") != (std::string(Key) == "OK")) continue;
+      SCOPED_TRACE("case " + std::to_string(&C - Cases));
+      Check(C, "FindKey", [&] { return K.T.FindKey({C.Value}) && K.T.RecNo() == C.RecNo; });
+      Check(C, "SetRange", [&] {
+        K.T.SetRange(C.Field, C.Value);
+        K.T.First();
+        const bool Found = !K.T.Eof() && K.T.RecNo() == C.RecNo;
+        K.T.CancelRange();
+        return Found;
+      });
+      Check(C, "Locate", [&] { return K.T.Locate(C.Field, C.Value, {}) && K.T.RecNo() == C.RecNo; });
+      Check(C, "Locate of a part", [&] { return K.T.Locate(C.Field, C.Value, {loPartialKey}); });
+      Check(C, "Locate by the records",
+            [&] { return Plain.Locate(C.Field, C.Value, {}) && Plain.RecNo() == C.RecNo; });
+    }
+  }
+}
+
 // Keys whose text is shorter than the key size on some records are stored
 // padded with blanks: the cursor put on such a record steps on to its
 // neighbours in the index, and the record's own key, or its values, find
