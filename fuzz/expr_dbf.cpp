@@ -1,6 +1,7 @@
 // The DBF engine's own expression language: a text parsed as a filter
 // (evaluated on every record) and as a key (key strings of every record and
-// of given values, numbers too wide for their field and NaN among them).
+// of given values, numbers too wide for their field and NaN among them, and
+// dates and logicals that are none).
 #include <limits>
 
 #include "FuzzTable.h"
@@ -26,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (const Variant& Qty : {Variant(5), Variant(int64_t{INT64_MIN}), Variant(1e300),
                                Variant(std::numeric_limits<double>::quiet_NaN())})
       fuzz::Expect([&] { P.KeyStringFromValues("NAME;QTY", VarArrayOf({Variant("NAGY"), Qty}), Key, ' '); });
+    // Dates and logicals sought as numbers past any day, NaN, or the text.
+    for (const Variant& Value : {Variant(1e300), Variant(std::numeric_limits<double>::infinity()),
+                                 Variant(std::numeric_limits<double>::quiet_NaN()), Variant(Text)})
+      fuzz::Expect([&] { P.KeyPrefixFromValues("BORN;FLAG", VarArrayOf({Value, Value}), Key); });
     P.KeyFieldNames();
   });
   return 0;
