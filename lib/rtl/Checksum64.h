@@ -1,8 +1,8 @@
-// A 64-bit checksum of bytes: xxHash's XXH64 with seed 0, a published
-// algorithm that reads large data at several gigabytes a second. It tells
-// apart files and texts that differ by chance or by damage (two different
-// texts share a checksum once in 2^64); it is no guard against anyone who
-// makes bytes to match a checksum on purpose.
+// A 64-bit checksum of bytes: xxHash's XXH64 with seed 0 (Debian's
+// libxxhash), a published algorithm that reads large data at several
+// gigabytes a second. It tells apart files and texts that differ by chance
+// or by damage (two different texts share a checksum once in 2^64); it is
+// no guard against anyone who makes bytes to match a checksum on purpose.
 //
 // An object is used by one thread at a time.
 #pragma once
@@ -11,10 +11,14 @@
 #include <cstdint>
 #include <string_view>
 
+#define XXH_STATIC_LINKING_ONLY  // the state inline, without an allocation
+#include <xxhash.h>
+
 namespace vx {
 
 class TChecksum64 {
  public:
+  TChecksum64();
   // Adds the next bytes; the checksum of bytes given in parts is that of
   // the bytes given at once.
   void Add(std::string_view Bytes);
@@ -22,11 +26,7 @@ class TChecksum64 {
   std::uint64_t Value() const;
 
  private:
-  // The four lanes as seed 0 starts them: primes 1 + 2, prime 2, 0, -prime 1.
-  std::uint64_t FLanes[4] = {0x60ea27eeadc0b5d6ull, 0xc2b2ae3d27d4eb4full, 0, 0x61c8864e7a143579ull};
-  std::uint64_t FTotal = 0;
-  unsigned char FPending[32] = {};  // bytes that do not fill a stripe yet
-  std::size_t FPendingSize = 0;
+  XXH64_state_t FState;
 };
 
 // The checksum of Bytes.

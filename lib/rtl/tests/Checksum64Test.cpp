@@ -22,6 +22,15 @@ TEST(Checksum64, GivesXxHashsPublishedValues) {
   for (const auto& [Text, Value] : Cases) EXPECT_EQ(Checksum64(Text), Value) << Text;
 }
 
+// An empty view that carries no pointer at all, given whole or as a part.
+TEST(Checksum64, AnEmptyViewWithoutBytesIsTheEmptyText) {
+  EXPECT_EQ(Checksum64(std::string_view{}), 0xef46db3751d8e999ull);
+  TChecksum64 Sum;
+  Sum.Add("abc");
+  Sum.Add(std::string_view{});
+  EXPECT_EQ(Sum.Value(), 0x44bc2cf5ad770999ull);
+}
+
 // Every length up to a few stripes, split at every place: the pending
 // bytes, whole stripes and the tail meet in every arrangement.
 TEST(Checksum64, BytesInPartsGiveTheChecksumOfTheWhole) {
