@@ -10,12 +10,14 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
 
 #include "rtl/Checksum64.h"
 #include "rtl/DiskFiles.h"
+#include "rtl/FileSetForms.h"
 #include "rtl/FileHandles.h"
 #include "rtl/OSErrors.h"
 #include "rtl/SingleInstance.h"
@@ -84,12 +86,6 @@ std::string AbsoluteDiskPath(const std::string& DiskPath) {
 }
 
 bool RemoveName(const std::string& DiskPath) { return ::unlink(DiskPath.c_str()) == 0 || errno == ENOENT; }
-
-// A folder of a set, and the folder at which the mount that held it was
-// mounted when the set was recorded (MountFolderOf).
-struct TSetFolder {
-  std::string Path, Mount;
-};
 
 // Whether a folder of a set is away: nothing, or no folder, stands at its
 // name (a stick's folder gone with it), or the folder there lies on another
@@ -256,10 +252,15 @@ bool ChecksumAt(const std::string& DiskPath, const struct stat& Seen, std::uint6
 
 // What stands at a name, as a set keeps it (TKeptFileIdentity); Writer:
 // the set's writer as the file system tells. None where nothing, or a
-// folder, stands there (a file cannot take a folder's name).
-std::optional<TKeptFileIdentity> Standing(const std::string& DiskPath, uid_t Writer) {
+// folder, stands there (a file cannot take a folder's name). Seen receives
+// what the look saw (none: nothing stood there).
+std::optional<TKeptFileIdentity> Standing(const std::string& DiskPath, uid_t Writer,
+                                          std::optional<struct stat>& Seen) {
   struct stat St;
-  if (::lstat(DiskPath.c_str(), &St) != 0 || S_ISDIR(St.st_mode)) return std::nullopt;
+  Seen.reset();
+  if (::lstat(DiskPath.c_str(), &St) != 0) return std::nullopt;
+  Seen = St;
+  if (S_ISDIR(St.st_mode)) return std::nullopt;
   TKeptFileIdentity Standing{KindOf(St.st_mode), St.st_uid == Writer ? std::nullopt : std::optional(St.st_uid),
                              static_cast<unsigned long long>(St.st_size), {}};
   std::uint64_t Checksum;
@@ -282,368 +283,126 @@ TMatch Holds(const std::string& DiskPath, const struct stat& Seen, const TKeptFi
   return Checksum == *File.Checksum ? TMatch::Yes : TMatch::No;
 }
 
+// Whether what stands at a name is still what a look saw (Seen; none:
+// nothing stood there): the same file, not written since. Looked at right
+// before the step that acts on it, so that a file written at the name
+// meanwhile is never taken for it.
+bool Unchanged(const std::string& DiskPath, const std::optional<struct stat>& Seen) {
+  struct stat St;
+  if (::lstat(DiskPath.c_str(), &St) != 0) return !Seen && (errno == ENOENT || errno == ENOTDIR);
+  auto Same = [](const struct timespec& A, const struct timespec& B) {
+    return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec;
+  };
+  return Seen && SameFile(St, *Seen) && St.st_mode == Seen->st_mode && St.st_uid == Seen->st_uid &&
+         St.st_size == Seen->st_size && Same(St.st_mtim, Seen->st_mtim) && Same(St.st_ctim, Seen->st_ctim);
+}
+
+// Renames From to To only while nothing stands at To: a file that came
+// there meanwhile stays (EEXIST). Where the file system cannot tell the
+// rename so, nothing stood at To at a look right before.
+bool RenameNoReplace(const std::string& From, const std::string& To) {
+  if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  struct stat St;
+  if (::lstat(To.c_str(), &St) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return errno == ENOENT && ::rename(From.c_str(), To.c_str()) == 0;
+}
+
 // A line of the program's log (its error output).
 void Log(const std::string& Line) { std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, Line.c_str()); }
 
-// --- The record and its references ----------------------------------------------------
-//
-// Text in lines ending in "\n"; a path is written with "\" as "\\" and a
-// line end as "\n". A record:
-//
-//   vx file set 4
-//   file <name>               for each file, in the order put in place:
-//   temporary <name>            <name>.~<mark of this writer>
-//   kept <name>                 <name>.~kept-<mark of this writer>~<what>,
-//                                 what the earlier line tells (KeptWhat)
-//   earlier none                nothing stood at the name before, or
-//   earlier <kind> <owner> <size> <checksum>
-//                               what stood there (TKeptFileIdentity): its
-//                               owner "writer" where it is the set's
-//                               writer, its checksum "-" where it has none
-//   new <size> <checksum>       the new file's identity (TSetFileIdentity)
-//   folder <name>             for each folder of the set, the record's first:
-//   on <name>                   where the mount that holds it was mounted
-//   reference <name>          for each reference: .~setref-<the set's mark>
-//   check <checksum>          of the text before this line
-//   end
-//
-// A reference:
-//
-//   vx file set reference 4
-//   set <name>                the record: .~set-<the set's mark>
-//   folder <name>             for each folder of the set, the record's first,
-//   on <name>                   as in the record
-//   check <checksum>          of the text before this line
-//   end
-//
-// Names are full disk paths; sizes and owners in decimal, checksums
-// (Checksum64) in 16 hex digits. Whatever does not read exactly so, with
-// the names of the set's writer and the checksum of its text, is not acted
-// on: a record or reference takes its name only whole (WriteDurably), so it
-// is another version's form (version 3, before this one, knew files by
-// their inode numbers and times) or was damaged from outside.
+// --- Sets left half done ------------------------------------------------------------------
 
-const char* const RecordTitle = "vx file set 4";
-const char* const ReferenceTitle = "vx file set reference 4";
-constexpr std::size_t RecordLimit = 16 << 20;
-
-std::string Escaped(const std::string& Path) {
-  std::string Text;
-  for (const char C : Path) {
-    if (C == '\\') Text += "\\\\";
-    else if (C == '\n') Text += "\\n";
-    else Text += C;
-  }
-  return Text;
+std::mutex& LeftLock() {
+  static std::mutex Lock;
+  return Lock;
 }
 
-bool Unescaped(std::string_view Text, std::string& Path) {
-  Path.clear();
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] != '\\') {
-      Path += Text[i];
-      continue;
+std::function<void(const TSetLeft&)>& LeftHandler() {
+  static std::function<void(const TSetLeft&)> Handler;
+  return Handler;
+}
+
+// What this process has told: a set's record with why it was left (the
+// system's reason where it failed, else the reason's negative).
+std::set<std::pair<std::string, int>>& ToldSets() {
+  static std::set<std::pair<std::string, int>> Sets;
+  return Sets;
+}
+
+std::pair<std::string, int> Telling(const std::string& Record, TSetLeft::TWhy Why, int Error) {
+  return {Record, Why == TSetLeft::Failed ? Error : -static_cast<int>(Why) - 1};
+}
+
+// Whether this process has told that a set was left for that reason: a
+// record held is waited for once.
+bool Told(const std::string& Record, TSetLeft::TWhy Why) {
+  std::lock_guard Guard(LeftLock());
+  return ToldSets().contains(Telling(Record, Why, 0));
+}
+
+std::string LeftReason(const TSetLeft& Left) {
+  switch (Left.Why) {
+    case TSetLeft::OtherForm: return "its record is in another version's form";
+    case TSetLeft::Damaged: return "its record is damaged";
+    case TSetLeft::Held: return "another process holds its record";
+    case TSetLeft::Failed: break;
+  }
+  return SysErrorMessage(Left.Error);
+}
+
+// Leaves a set half done as it stands: the log says so, and the user is
+// told (SetFileSetLeftHandler), once in this process for each record and
+// reason. Keeps errno.
+void Leave(const std::string& Record, TSetLeft::TWhy Why, int Error, std::vector<std::string> Files) {
+  const int Kept = errno;
+  TSetLeft Left{Record, std::move(Files), Why, Error};
+  std::function<void(const TSetLeft&)> Handler;
+  {
+    std::lock_guard Guard(LeftLock());
+    if (!ToldSets().insert(Telling(Record, Why, Error)).second) {
+      errno = Kept;
+      return;
     }
-    if (++i == Text.size()) return false;
-    if (Text[i] == '\\') Path += '\\';
-    else if (Text[i] == 'n') Path += '\n';
-    else return false;
+    Handler = LeftHandler();
   }
-  return true;
-}
-
-struct TRecord {
-  std::vector<TFileSetEntry> Files;
-  std::vector<TSetFolder> Folders;
-  std::vector<std::string> References;
-};
-
-std::string FolderText(const std::vector<TSetFolder>& Folders) {
-  std::string Text;
-  for (const TSetFolder& Folder : Folders)
-    Text += "folder " + Escaped(Folder.Path) + "\non " + Escaped(Folder.Mount) + "\n";
-  return Text;
-}
-
-std::string Hex(std::uint64_t Value) {
-  char Text[17];
-  std::snprintf(Text, sizeof Text, "%016llx", static_cast<unsigned long long>(Value));
-  return Text;
-}
-
-// A record's or reference's text ended with its check line and "end".
-std::string Checked(const std::string& Text) { return Text + "check " + Hex(Checksum64(Text)) + "\nend\n"; }
-
-std::string EarlierText(const std::optional<TKeptFileIdentity>& Earlier) {
-  if (!Earlier) return "earlier none\n";
-  return "earlier " + std::string(1, Earlier->Kind) + " " +
-         (Earlier->Owner ? std::to_string(*Earlier->Owner) : "writer") + " " +
-         std::to_string(Earlier->Size) + " " + (Earlier->Checksum ? Hex(*Earlier->Checksum) : "-") + "\n";
-}
-
-// What the name that keeps Earlier tells of it, after its mark
-// (WriterMarks.h).
-std::string KeptWhat(const std::optional<TKeptFileIdentity>& Earlier) {
-  std::string What(KeptWhatMark);
-  if (!Earlier || Earlier->Kind != '-') return What + "none";
-  What += (Earlier->Owner ? std::to_string(*Earlier->Owner) : "w") + "-" + std::to_string(Earlier->Size);
-  return Earlier->Checksum ? What + "-" + Hex(*Earlier->Checksum) : What;
-}
-
-std::string RecordText(const TRecord& Record) {
-  std::string Text = std::string(RecordTitle) + "\n";
-  for (const TFileSetEntry& F : Record.Files)
-    Text += "file " + Escaped(F.Target) + "\ntemporary " + Escaped(F.Temporary) + "\nkept " + Escaped(F.Kept) +
-            "\n" + EarlierText(F.Earlier) + "new " + std::to_string(F.New.Size) + " " + Hex(F.New.Checksum) + "\n";
-  Text += FolderText(Record.Folders);
-  for (const std::string& R : Record.References) Text += "reference " + Escaped(R) + "\n";
-  return Checked(Text);
-}
-
-struct TReference {
-  std::string Record;
-  std::vector<TSetFolder> Folders;
-};
-
-std::string ReferenceText(const TReference& Reference) {
-  return Checked(std::string(ReferenceTitle) + "\nset " + Escaped(Reference.Record) + "\n" +
-                 FolderText(Reference.Folders));
-}
-
-// The lines of a text that ends in a line end; false when it does not.
-bool SplitLines(std::string_view Text, std::vector<std::string_view>& Lines) {
-  if (Text.empty() || Text.back() != '\n') return false;
-  for (std::size_t Start = 0; Start < Text.size();) {
-    const std::size_t End = Text.find('\n', Start);
-    Lines.push_back(Text.substr(Start, End - Start));
-    Start = End + 1;
-  }
-  return true;
-}
-
-// The lines of a record or reference between its title and its check
-// line; false when the text does not read so, or the check line does not
-// give the checksum of the text before it.
-bool CheckedLines(std::string_view Text, std::string_view Title, std::vector<std::string_view>& Lines) {
-  std::vector<std::string_view> All;
-  if (!SplitLines(Text, All) || All.size() < 3 || All.front() != Title || All.back() != "end") return false;
-  const std::string_view Check = All[All.size() - 2];
-  const std::string_view Before = Text.substr(0, static_cast<std::size_t>(Check.data() - Text.data()));
-  if (Check != "check " + Hex(Checksum64(Before))) return false;
-  Lines.assign(All.begin() + 1, All.end() - 2);
-  return true;
-}
-
-// A line "<key> <value>"; the value unescaped.
-bool PathLine(std::string_view Line, std::string_view Key, std::string& Path) {
-  return Line.size() > Key.size() && Line.starts_with(Key) && Line[Key.size()] == ' ' &&
-         Unescaped(Line.substr(Key.size() + 1), Path);
-}
-
-bool Number(std::string_view Text, unsigned long long& Value) {
-  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  return !Text.empty() && Error == std::errc() && End == Text.data() + Text.size();
-}
-
-bool Checksum(std::string_view Text, std::uint64_t& Value) {
-  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value, 16);
-  return Text.size() == 16 && Error == std::errc() && End == Text.data() + Text.size();
-}
-
-// The parts of Text between its Separators (one, empty, for an empty Text).
-std::vector<std::string_view> Parts(std::string_view Text, char Separator) {
-  std::vector<std::string_view> Found;
-  for (std::size_t Start = 0;;) {
-    const std::size_t End = Text.find(Separator, Start);
-    Found.push_back(Text.substr(Start, End - Start));
-    if (End == std::string_view::npos) return Found;
-    Start = End + 1;
-  }
-}
-
-// The words of a line "<key> <word> ..." after its key, when there are Count.
-bool Words(std::string_view Line, std::string_view Key, std::size_t Count, std::vector<std::string_view>& Found) {
-  Found.clear();
-  if (!Line.starts_with(Key)) return false;
-  const std::string_view Rest = Line.substr(Key.size());
-  if (Rest.empty()) return Count == 0;
-  if (Rest.front() != ' ') return false;
-  Found = Parts(Rest.substr(1), ' ');
-  return Found.size() == Count;
-}
-
-// A line "new <size> <checksum>".
-bool NewLine(std::string_view Line, TSetFileIdentity& New) {
-  std::vector<std::string_view> W;
-  return Words(Line, "new", 2, W) && Number(W[0], New.Size) && Checksum(W[1], New.Checksum);
-}
-
-// An owner as a record or kept name gives it: a user id, or Writer (the
-// word for the set's writer: none).
-bool OwnerWord(std::string_view Word, std::string_view Writer, std::optional<uid_t>& Owner) {
-  unsigned long long Id;
-  Owner.reset();
-  if (Word == Writer) return true;
-  if (!Number(Word, Id) || Id != static_cast<uid_t>(Id)) return false;
-  Owner = static_cast<uid_t>(Id);
-  return true;
-}
-
-// Checksum, for one that may be missing.
-bool OptionalChecksum(std::string_view Text, std::optional<std::uint64_t>& Value) {
-  std::uint64_t Sum;
-  if (!Checksum(Text, Sum)) return false;
-  Value = Sum;
-  return true;
-}
-
-// A line "earlier none" or "earlier <kind> <owner> <size> <checksum>".
-bool EarlierLine(std::string_view Line, std::optional<TKeptFileIdentity>& Earlier) {
-  Earlier.reset();
-  if (Line == "earlier none") return true;
-  std::vector<std::string_view> W;
-  TKeptFileIdentity File;
-  if (!Words(Line, "earlier", 4, W) || W[0].size() != 1 ||
-      std::string_view("-lpscb").find(W[0][0]) == std::string_view::npos || !OwnerWord(W[1], "writer", File.Owner) ||
-      !Number(W[2], File.Size) || (W[3] != "-" && !OptionalChecksum(W[3], File.Checksum)))
-    return false;
-  File.Kind = W[0][0];
-  Earlier = File;
-  return true;
-}
-
-// Whether Path is a full path of a name in a folder, that name being Prefix
-// followed by Mark.
-bool NamedWith(const std::string& Path, const std::string& Prefix, const std::string& Mark) {
-  if (!Path.starts_with('/')) return false;
-  const std::string Name = NameOfDiskPath(Path);
-  return Name == Prefix + Mark;
-}
-
-// Whether Path is a full path of a file's name (not a folder's mark).
-bool IsFilePath(const std::string& Path) {
-  if (!Path.starts_with('/')) return false;
-  const std::string Name = NameOfDiskPath(Path);
-  return !Name.empty() && Name != "." && Name != "..";
-}
-
-// Whether Derived is Target's name followed by Prefix and a mark of Writer.
-bool WritersNameOf(const std::string& Derived, const std::string& Target, std::string_view Prefix,
-                   const TWriter& Writer) {
-  return Derived.starts_with(Target) && WriterOfName(std::string_view(Derived).substr(Target.size()), Prefix) == Writer;
-}
-
-// The lines "folder <name>" and "on <name>" of each folder of a set, from
-// Lines[i] on (i then stands after them); false when they name no folder or
-// do not read so.
-bool FolderLines(const std::vector<std::string_view>& Lines, std::size_t& i, std::vector<TSetFolder>& Folders) {
-  while (i + 1 < Lines.size() && Lines[i].starts_with("folder ")) {
-    TSetFolder Folder;
-    if (!PathLine(Lines[i], "folder", Folder.Path) || !PathLine(Lines[i + 1], "on", Folder.Mount) ||
-        !Folder.Path.starts_with('/') || !Folder.Mount.starts_with('/'))
-      return false;
-    Folders.push_back(std::move(Folder));
-    i += 2;
-  }
-  return !Folders.empty();
-}
-
-bool ParseRecord(std::string_view Text, const std::string& Mark, TRecord& Record) {
-  const TWriter Writer = WriterOfMark(Mark);
-  std::vector<std::string_view> Lines;
-  if (!Writer || !CheckedLines(Text, RecordTitle, Lines)) return false;
-  std::size_t i = 0;
-  while (i + 4 < Lines.size() && Lines[i].starts_with("file ")) {
-    TFileSetEntry F;
-    if (!PathLine(Lines[i], "file", F.Target) || !PathLine(Lines[i + 1], "temporary", F.Temporary) ||
-        !PathLine(Lines[i + 2], "kept", F.Kept) || !EarlierLine(Lines[i + 3], F.Earlier) ||
-        !NewLine(Lines[i + 4], F.New))
-      return false;
-    const std::string What = KeptWhat(F.Earlier);
-    if (!IsFilePath(F.Target) || !WritersNameOf(F.Temporary, F.Target, TemporaryMark, Writer) ||
-        !F.Kept.ends_with(What) ||
-        !WritersNameOf(F.Kept.substr(0, F.Kept.size() - What.size()), F.Target, KeptMark, Writer))
-      return false;
-    Record.Files.push_back(std::move(F));
-    i += 5;
-  }
-  if (Record.Files.empty() || !FolderLines(Lines, i, Record.Folders)) return false;
-  for (const TFileSetEntry& F : Record.Files)
-    if (std::none_of(Record.Folders.begin(), Record.Folders.end(),
-                     [&](const TSetFolder& Folder) { return Folder.Path == FolderOfDiskPath(F.Target); }))
-      return false;
-  for (; i < Lines.size(); ++i) {
-    std::string Reference;
-    if (!PathLine(Lines[i], "reference", Reference) || !NamedWith(Reference, std::string(SetReferenceMark), Mark))
-      return false;
-    Record.References.push_back(std::move(Reference));
-  }
-  return true;
-}
-
-// The record that a reference names, and the set's folders, the record's
-// first; false when the reference does not read as one of the set Mark.
-bool ParseReference(std::string_view Text, const std::string& Mark, TReference& Reference) {
-  std::vector<std::string_view> Lines;
-  std::size_t i = 1;
-  return CheckedLines(Text, ReferenceTitle, Lines) && !Lines.empty() && PathLine(Lines[0], "set", Reference.Record) &&
-         NamedWith(Reference.Record, std::string(SetRecordMark), Mark) && FolderLines(Lines, i, Reference.Folders) &&
-         i == Lines.size() && Reference.Folders.front().Path == FolderOfDiskPath(Reference.Record);
-}
-
-// --- Kept names --------------------------------------------------------------------------
-//
-// A kept name ends with what it keeps (WriterMarks.h): "~<owner>-<size>"
-// and "-<checksum>" where the writer read it, or "~none" for anything but
-// a regular file. Once no record tells of it (its set over), that is what
-// tells its writer's kept file from what anyone put at the name since.
-
-// What a kept name tells: its writer, and what it keeps.
-struct TKeptName {
-  TWriter Writer;                            // none: not a kept name of this machine's writer
-  bool Tells = false;                        // false: a name of a version before names told this
-  std::optional<TKeptFileIdentity> Regular;  // the regular file it keeps; none: no regular file
-};
-
-// What the part of a kept name from its KeptMark on tells.
-TKeptName ReadKeptName(std::string_view Name) {
-  if (!Name.starts_with(KeptMark)) return {};
-  Name.remove_prefix(KeptMark.size());
-  const std::size_t At = Name.find(KeptWhatMark);
-  if (At == std::string_view::npos) return {WriterOfMark(Name), false, {}};
-  const std::string_view What = Name.substr(At + KeptWhatMark.size());
-  TKeptName Kept{WriterOfMark(Name.substr(0, At)), true, {}};
-  if (What == "none") return Kept;
-  const std::vector<std::string_view> W = Parts(What, '-');
-  TKeptFileIdentity File;
-  if ((W.size() != 2 && W.size() != 3) || !OwnerWord(W[0], "w", File.Owner) || !Number(W[1], File.Size) ||
-      (W.size() == 3 && !OptionalChecksum(W[2], File.Checksum)))
-    return {};
-  Kept.Regular = File;
-  return Kept;
-}
-
-// Whether a kept file (Kept, named Name) whose set is over goes: while a
-// file stands at its name (Target), never before, and only while the kept
-// name holds a regular file that is what the name tells it keeps (its
-// owner, the writer's being as the disk shows the file at Target, the set's
-// new file unless someone wrote there since; its size and its bytes), or
-// is but a second name of the file at Target (PutBackFile). Anything else
-// there stays: a putting back left it as not the set's, or someone put it
-// there since; and so does what cannot be read to be told. A name of a
-// version before kept names told what they keep goes as such versions
-// remove it: as a regular file. No putting back of this version leaves
-// anything at such a name, as it acts on none of those versions' records.
-bool KeptFileOver(const std::string& Kept, const std::string& Target, const TKeptName& Name) {
-  struct stat K, T;
-  if (::lstat(Target.c_str(), &T) != 0 || ::lstat(Kept.c_str(), &K) != 0 || !S_ISREG(K.st_mode)) return false;
-  if (!Name.Tells || SameFile(K, T)) return true;
-  return Name.Regular && Holds(Kept, K, *Name.Regular, T.st_uid) == TMatch::Yes;
+  std::string Names;
+  for (const std::string& File : Left.Files) Names += (Names.empty() ? "" : ", ") + File;
+  Log("A set of files cut short is left half done (" + LeftReason(Left) + "): " + Record +
+      (Names.empty() ? std::string() : "; its files: " + Names));
+  if (Handler) Handler(Left);
+  errno = Kept;
 }
 
 // --- Putting a set back ------------------------------------------------------------------
 
 enum class TPutBack { Done, Waits, Failed };
+
+// Puts the earlier file, kept at F.Kept, back over the set's own file at
+// F.Target, as a look saw it there (Seen): the names are exchanged where
+// the file system can, and the set's file goes from the kept name. A file
+// written at the name since the look stays, and the kept file goes, as for
+// any file written at a name of the set since. Where names cannot be
+// exchanged, the look at the name comes again right before the rename.
+bool ReplaceSetsOwn(const TFileSetEntry& F, const struct stat& Seen, const struct stat& Kept) {
+  if (::renameat2(AT_FDCWD, F.Kept.c_str(), AT_FDCWD, F.Target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    if (Unchanged(F.Target, Seen)) return ::rename(F.Kept.c_str(), F.Target.c_str()) == 0;
+    return RemoveName(F.Kept);
+  }
+  struct stat Now;
+  if (::lstat(F.Kept.c_str(), &Now) != 0) return errno == ENOENT;
+  if (SameFile(Now, Seen)) return RemoveName(F.Kept);
+  // A file written at the name between the look and the exchange: it
+  // takes its name back, and the earlier file goes.
+  if (::renameat2(AT_FDCWD, F.Kept.c_str(), AT_FDCWD, F.Target.c_str(), RENAME_EXCHANGE) != 0) return false;
+  if (::lstat(F.Kept.c_str(), &Now) == 0 && SameFile(Now, Kept)) return RemoveName(F.Kept);
+  Log(F.Kept + " holds a file written at " + F.Target + " while a set of files cut short was put back: it stays");
+  return true;
+}
 
 // Puts back one file of a set (Owner: the set's writer). A kept name that
 // is but a second name of what stands at the file's name (the earlier
@@ -654,11 +413,14 @@ enum class TPutBack { Done, Waits, Failed };
 // Whatever else stands at the kept name (not the earlier file, by its
 // kind, owner and bytes) is left as it stands, and so is the file's name,
 // as the log says. A file that stood nowhere before the set goes while the
-// name holds the set's own file. Then the temporary goes. Looks at what
-// stands there now, so that it can be done again after a kill. Waits, with
-// the reason in errno, where what stands at a name cannot be read to be
-// told (another user's file that this user may not read): one who can puts
-// the set back.
+// name holds the set's own file. Then the temporary goes. What needs
+// reading is read first; each step then looks at its name right before it
+// acts (Unchanged, RenameNoReplace, ReplaceSetsOwn), so that a file
+// written at the name meanwhile is never replaced or removed. Looks at
+// what stands there now, so that it can be done again after a kill. Waits,
+// with the reason in errno, where what stands at a name cannot be read to
+// be told (another user's file that this user may not read): one who can
+// puts the set back.
 TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
   auto CannotTell = [](const std::string& Path) {
     const int Error = errno;
@@ -688,14 +450,16 @@ TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
   }
   if (KeptHere == TMatch::Yes) {
     Step();
-    if (!Stands || SetsOwn == TMatch::Yes) {
-      if (::rename(F.Kept.c_str(), F.Target.c_str()) != 0) return TPutBack::Failed;
+    if (!Stands) {
+      if (!RenameNoReplace(F.Kept, F.Target) && (errno != EEXIST || !RemoveName(F.Kept))) return TPutBack::Failed;
+    } else if (SetsOwn == TMatch::Yes) {
+      if (!ReplaceSetsOwn(F, Target, Kept)) return TPutBack::Failed;
     } else if (!RemoveName(F.Kept)) {
       return TPutBack::Failed;
     }
   } else if (!F.Earlier && SetsOwn == TMatch::Yes) {
     Step();
-    if (!RemoveName(F.Target)) return TPutBack::Failed;
+    if (Unchanged(F.Target, Target) && !RemoveName(F.Target)) return TPutBack::Failed;
   }
   struct stat Temporary;
   if (::lstat(F.Temporary.c_str(), &Temporary) == 0 && S_ISREG(Temporary.st_mode)) {
@@ -711,7 +475,7 @@ TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
 // the set is away (ENOENT), or a file of it cannot be told (PutBackFile),
 // the set waits, recorded, to be put back whole (Waits and Failed: with
 // the reason in errno).
-TPutBack PutBack(const TRecord& Record, const std::string& RecordPath, uid_t Owner) {
+TPutBack PutBack(const TSetRecord& Record, const std::string& RecordPath, uid_t Owner) {
   for (const TSetFolder& Folder : Record.Folders)
     if (FolderAway(Folder)) {
       errno = ENOENT;
@@ -730,53 +494,73 @@ TPutBack PutBack(const TRecord& Record, const std::string& RecordPath, uid_t Own
   return TPutBack::Done;
 }
 
+// The files of a record, for telling the user of it.
+std::vector<std::string> FilesOf(const TSetRecord& Record) {
+  std::vector<std::string> Files;
+  for (const TFileSetEntry& F : Record.Files)
+    if (std::find(Files.begin(), Files.end(), F.Target) == Files.end()) Files.push_back(F.Target);
+  return Files;
+}
+
 // How long a save waits for another process putting a set back in its
 // folder: putting back takes a moment, even on a slow share.
 constexpr std::chrono::seconds PutBackLockWait(5);
+
+constexpr std::size_t RecordLimit = 16 << 20;
 
 // Puts back the set whose record is at RecordPath, its writer (Mark) having
 // ended. One process at a time does (a lock on the record); the next finds
 // it gone. A record that does not read as its writer's is left as it
 // stands, and with it its writer's kept files (RestoreDeadWritersFileSets):
 // what it would put back cannot be known, and the earlier files are not
-// lost. False, with the reason in errno, when the set cannot be put back
-// now (ERROR_PUT_BACK_HELD: another holds the lock).
+// lost. A record that cannot be read, one whose lock another holds longer
+// than a put-back takes (one stopped, or anyone who may read the record),
+// and a set that cannot be put back now, are left as they stand and told
+// (Leave). False, with the reason in errno, when the set is left so.
 bool RestoreRecord(const std::string& RecordPath, const std::string& Mark) {
   int Handle = -1;
-  if (!OpenMarkedFile(RecordPath, Handle)) return false;
+  if (!OpenMarkedFile(RecordPath, Handle)) {
+    Leave(RecordPath, TSetLeft::Failed, errno, {});
+    return false;
+  }
   if (Handle < 0) return true;
   struct stat Opened, Named;
-  bool Done = true;
   std::string Text;
-  TRecord Record;
-  // Where the file system has no locks, it goes without. A holder that
-  // keeps the lock longer than putting back takes (one stopped, or anyone
-  // who may read the record) is waited for only so long.
-  if (LockWithin(Handle, PutBackLockWait) == EWOULDBLOCK) {
-    Done = false;
-    errno = ERROR_PUT_BACK_HELD;
+  TSetRecord Record;
+  std::optional<TSetLeft::TWhy> Left;
+  int Error = 0;
+  if (!ReadHandle(Handle, Text, RecordLimit)) {
+    Left = errno == EFBIG ? TSetLeft::Damaged : TSetLeft::Failed;
+    Error = errno;
+  } else if (!ParseRecord(Text, Mark, Record)) {
+    Left = WhyUnread(Text) == TUnreadRecord::OtherForm ? TSetLeft::OtherForm : TSetLeft::Damaged;
+  } else if (LockWithin(Handle, Told(RecordPath, TSetLeft::Held) ? std::chrono::seconds(0) : PutBackLockWait) ==
+             EWOULDBLOCK) {
+    // Where the file system has no locks, it goes without.
+    Left = TSetLeft::Held;
+    Error = ERROR_PUT_BACK_HELD;
   } else if (::fstat(Handle, &Opened) != 0) {
-    Done = false;
+    Left = TSetLeft::Failed;
+    Error = errno;
   } else if (Opened.st_nlink == 0 || ::lstat(RecordPath.c_str(), &Named) != 0 || !SameFile(Opened, Named)) {
     // Put back meanwhile by another process.
-  } else if (!ReadHandle(Handle, Text, RecordLimit)) {
-    Done = errno == EFBIG;
-  } else if (ParseRecord(Text, Mark, Record)) {
-    Done = PutBack(Record, RecordPath, Opened.st_uid) != TPutBack::Failed;
+  } else if (PutBack(Record, RecordPath, Opened.st_uid) == TPutBack::Failed) {
+    Left = TSetLeft::Failed;
+    Error = errno;
   }
-  const int Error = Done ? 0 : errno;
   ::close(Handle);
-  errno = Error;
-  return Done;
+  if (!Left) return true;
+  Leave(RecordPath, *Left, Error, Record.Files.empty() ? FilesNamed(Text) : FilesOf(Record));
+  errno = Error ? Error : EBADMSG;
+  return false;
 }
 
 // Reads the reference at Path of the set Mark, whose writer has ended, and
 // puts back the set whose record it names (RestoreRecord). Reference
 // receives the record and the set's folders (Record empty: none to follow,
 // and the reference is left as it stands). False, with the reason in
-// errno, when the reference cannot be read or the set cannot be put back
-// now.
-bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TReference& Reference) {
+// errno, when the reference cannot be read or the set is left.
+bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TSetReference& Reference) {
   Reference = {};
   int Handle = -1;
   if (!OpenMarkedFile(Path, Handle)) return false;
@@ -793,7 +577,7 @@ bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TRef
 
 // Whether the set that a reference names is over: its record gone from its
 // folder, which is there. False where the reference names no record.
-bool SetOver(const TReference& Reference) {
+bool SetOver(const TSetReference& Reference) {
   struct stat St;
   return !Reference.Record.empty() && ::lstat(Reference.Record.c_str(), &St) != 0 && errno == ENOENT &&
          !FolderAway(Reference.Folders.front());
@@ -813,16 +597,17 @@ std::vector<std::pair<std::string, std::string>> DeadWritersNames(const std::str
   return Found;
 }
 
-// Removes the temporaries of records and references (WriteDurably) that
-// writers which have ended left among a folder's names; true when there
-// were any.
-bool RemoveDeadRecordTemporaries(const std::string& DiskFolder, const std::vector<std::string>& Names) {
+// Removes what writers which have ended left among a folder's names that
+// serves no one once they have: the temporaries of records and references
+// (WriteDurably), and the temporaries of files whose names are long
+// (TemporaryPath), whichever file they were for. True when there were any.
+bool RemoveDeadTemporariesInFolder(const std::string& DiskFolder, const std::vector<std::string>& Names) {
   bool Found = false;
   for (const std::string& Name : Names) {
-    if (!Name.starts_with(SetRecordMark) && !Name.starts_with(SetReferenceMark)) continue;
-    const std::size_t At = Name.find(TemporaryMark, TemporaryMark.size());
-    if (At == std::string::npos) continue;
-    const TWriter Writer = WriterOfName(std::string_view(Name).substr(At), TemporaryMark);
+    TWriter Writer = WriterOfName(Name, TemporaryMark);
+    if (!Writer && (Name.starts_with(SetRecordMark) || Name.starts_with(SetReferenceMark)))
+      if (const std::size_t At = Name.find(TemporaryMark, TemporaryMark.size()); At != std::string::npos)
+        Writer = WriterOfName(std::string_view(Name).substr(At), TemporaryMark);
     const std::string Path = JoinDiskPath(DiskFolder, Name);
     struct stat St;
     if (!Writer || WriterRuns(Writer) || ::lstat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) continue;
@@ -840,11 +625,42 @@ bool ListFolder(const std::string& DiskFolder, std::vector<std::string>& Names) 
   return true;
 }
 
+// Whether a kept file (Kept) whose set is over goes: while a file stands
+// at its name (Target: none where the folder holds no name that it tells),
+// never before, and only while the kept name holds a regular file that is
+// what the name tells it keeps (its owner, the writer's being as the disk
+// shows the file at Target, the set's new file unless someone wrote there
+// since; its size and its bytes), or is but a second name of the file at
+// Target (PutBackFile). Anything else there stays: a putting back left it
+// as not the set's, or someone put it there since; and so does what cannot
+// be read to be told. A name of a version before kept names told what they
+// keep goes as such versions remove it: as a regular file. No putting back
+// of this version leaves anything at such a name, as it acts on none of
+// those versions' records.
+bool KeptFileOver(const std::string& Kept, const std::optional<std::string>& Target, const TKeptName& Name) {
+  struct stat K, T;
+  if (!Target || ::lstat(Target->c_str(), &T) != 0 || ::lstat(Kept.c_str(), &K) != 0 || !S_ISREG(K.st_mode))
+    return false;
+  if (!Name.Tells || SameFile(K, T)) return true;
+  return Name.Regular && Holds(Kept, K, *Name.Regular, T.st_uid) == TMatch::Yes;
+}
+
+// The file that a kept name keeps, among a folder's names: none where no
+// name there is the one it tells.
+std::optional<std::string> KeptFor(const std::string& DiskFolder, const std::vector<std::string>& Names,
+                                   const TKeptName& Kept) {
+  if (!Kept.TargetHash) return JoinDiskPath(DiskFolder, Kept.Target);
+  for (const std::string& Name : Names)
+    if (Kept.Keeps(Name)) return JoinDiskPath(DiskFolder, Name);
+  return std::nullopt;
+}
 // --- Putting a set in place ---------------------------------------------------------------
 
 // Where a set's record and its references go: the record beside the first
 // file, a reference beside the first file of each other folder, and one in
-// the user's list where that can be made.
+// the user's list where that can be made; and what the set's look at each
+// file's name saw there (Seen; none: nothing stood there, or the name is
+// taken by an earlier file of the set).
 struct TPlaces {
   std::string Record;
   std::vector<std::pair<std::string, std::size_t>> Beside;  // a reference, and the first file of its folder
@@ -852,29 +668,41 @@ struct TPlaces {
   std::vector<std::string> References;                      // Beside's, then Listed
   std::vector<TSetFolder> Folders;                          // the set's, the record's first
   uid_t Owner = ::geteuid();                                // the record's, as the file system tells
+  std::vector<std::optional<struct stat>> Seen;
+  std::vector<bool> Looked;                                 // whether Seen is a look at the name
 };
 
-// Tells what stood at each file's name before, gives each the name under
-// which that is kept (free now; only this process makes names of its
-// marks), and finds the places of the set Mark's record.
-TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
-  for (std::size_t i = 0; i < Files.size(); ++i) {
-    TFileSetEntry& F = Files[i];
-    struct stat St;
-    // A name that an earlier file of the set takes keeps that file, as its
-    // temporary is now. The writer: as the file system of the name tells.
-    std::size_t Before = i;
-    while (Before > 0 && Files[Before - 1].Target != F.Target) --Before;
-    if (Before == 0) {
-      F.Earlier = Standing(F.Target, ::lstat(F.Temporary.c_str(), &St) == 0 ? St.st_uid : ::geteuid());
-    } else {
-      const TFileSetEntry& Taken = Files[Before - 1];
-      F.Earlier = TKeptFileIdentity{'-', {}, Taken.New.Size, Taken.New.Checksum};
-    }
-    do F.Kept = F.Target + std::string(KeptMark) + NewWriterMark() + KeptWhat(F.Earlier);
-    while (::lstat(F.Kept.c_str(), &St) == 0);
+// Whether a name fits the name limit of the folder of Path.
+bool Fits(const std::string& Path, std::size_t Limit) { return NameOfDiskPath(Path).size() <= Limit; }
+
+// Tells what stands at a file's name now (the writer: as the file system
+// of the name tells), and gives it the name under which that is kept (free
+// now; only this process makes names of its marks). A name that an
+// earlier file of the set takes keeps that file, as its temporary is now.
+void LookAt(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
+  TFileSetEntry& F = Files[i];
+  struct stat St;
+  std::size_t Before = i;
+  while (Before > 0 && Files[Before - 1].Target != F.Target) --Before;
+  Places.Looked[i] = Before == 0;
+  if (Before == 0) {
+    F.Earlier = Standing(F.Target, ::lstat(F.Temporary.c_str(), &St) == 0 ? St.st_uid : ::geteuid(), Places.Seen[i]);
+  } else {
+    const TFileSetEntry& Taken = Files[Before - 1];
+    F.Earlier = TKeptFileIdentity{'-', {}, Taken.New.Size, Taken.New.Checksum};
   }
-  TPlaces Places;
+  const std::size_t Limit = DerivedNameLimit(FolderOfDiskPath(F.Target));
+  do F.Kept = KeptPath(F.Target, NewWriterMark(), F.Earlier, Limit);
+  while (::lstat(F.Kept.c_str(), &St) == 0);
+}
+
+// Looks at what stood at each file's name before, and finds the places of
+// the set Mark's record. False, with ENAMETOOLONG and Failed the file, when
+// a name the set needs does not fit its folder: nothing is written then.
+bool PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark, TPlaces& Places, std::size_t& Failed) {
+  Places.Seen.assign(Files.size(), std::nullopt);
+  Places.Looked.assign(Files.size(), false);
+  for (std::size_t i = 0; i < Files.size(); ++i) LookAt(Files, i, Places);
   Places.Record = JoinDiskPath(FolderOfDiskPath(Files[0].Target), std::string(SetRecordMark) + Mark);
   for (std::size_t i = 0; i < Files.size(); ++i) {
     const std::string Folder = FolderOfDiskPath(Files[i].Target);
@@ -885,12 +713,26 @@ TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
     Places.Beside.emplace_back(JoinDiskPath(Folder, std::string(SetReferenceMark) + Mark), i);
     Places.References.push_back(Places.Beside.back().first);
   }
+  // A record or reference is written under a temporary of its own name.
+  const std::size_t Longest = SetReferenceMark.size() + Mark.size() + TemporaryMark.size() + Mark.size();
+  for (std::size_t i = 0; i < Files.size(); ++i) {
+    const std::size_t Limit = DerivedNameLimit(FolderOfDiskPath(Files[i].Target));
+    if (!Fits(Files[i].Kept, Limit) || Longest > Limit) {
+      Failed = i;
+      errno = ENAMETOOLONG;
+      return false;
+    }
+  }
   Places.List = FileSetListFolder();
-  if (MakePrivateDiskFolder(Places.List)) {
+  if (MakePrivateDiskFolder(Places.List) && Longest <= DerivedNameLimit(Places.List)) {
     Places.Listed = JoinDiskPath(Places.List, std::string(SetReferenceMark) + Mark);
     Places.References.push_back(Places.Listed);
   }
-  return Places;
+  return true;
+}
+
+std::string RecordOf(const std::vector<TFileSetEntry>& Files, const TPlaces& Places) {
+  return RecordText(TSetRecord{Files, Places.Folders, Places.References});
 }
 
 // Puts the record and its references on the disk, flushed with their
@@ -900,9 +742,8 @@ TPlaces PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark) {
 bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t& Failed) {
   Failed = 0;
   Step();
-  if (!WriteDurably(Places.Record, RecordText(TRecord{Files, Places.Folders, Places.References}), &Places.Owner))
-    return false;
-  const std::string Pointer = ReferenceText(TReference{Places.Record, Places.Folders});
+  if (!WriteDurably(Places.Record, RecordOf(Files, Places), &Places.Owner)) return false;
+  const std::string Pointer = ReferenceText(TSetReference{Places.Record, Places.Folders});
   for (const auto& [Reference, First] : Places.Beside) {
     Step();
     Failed = First;
@@ -920,30 +761,46 @@ bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::
   return false;
 }
 
+// Gives the earlier file at a file's name its kept name: a second name
+// where hard links can be had; elsewhere, and for another user's file, it
+// moves aside. Where a folder stands, nothing is kept (the file cannot
+// take the name anyway). Right before, the name is looked at again: where
+// another program has written there since the set looked (Seen), the set
+// looks again and its record is written anew, so that what is kept is
+// always what the record tells, and a kill leaves nothing hidden.
+bool KeepEarlier(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
+  TFileSetEntry& F = Files[i];
+  for (int Looks = 0;; ++Looks) {
+    if (Places.Looked[i] && !Unchanged(F.Target, Places.Seen[i])) {
+      if (Looks == 3) {
+        errno = EAGAIN;
+        return false;
+      }
+      LookAt(Files, i, Places);
+      if (!WriteDurably(Places.Record, RecordOf(Files, Places)) || !SyncFolder(FolderOfDiskPath(Places.Record)))
+        return false;
+      continue;
+    }
+    if (::link(F.Target.c_str(), F.Kept.c_str()) == 0 || errno == ENOENT) return true;
+    if (errno == EEXIST) return false;
+    struct stat St;
+    if (::lstat(F.Target.c_str(), &St) != 0) return errno == ENOENT;
+    if (S_ISDIR(St.st_mode)) return true;
+    if (Places.Looked[i] && !Unchanged(F.Target, Places.Seen[i])) continue;
+    return ::rename(F.Target.c_str(), F.Kept.c_str()) == 0;
+  }
+}
+
 // Puts each file in place, in order: its earlier file gets its kept name
 // first. False, with the reason in errno and Failed the file, when one
 // cannot take its name or its folder cannot be flushed.
-bool PutInPlace(const std::vector<TFileSetEntry>& Files, std::size_t& Failed) {
+bool PutInPlace(std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t& Failed) {
   for (std::size_t i = 0; i < Files.size(); ++i) {
-    const TFileSetEntry& F = Files[i];
     Failed = i;
     Step();
-    if (::link(F.Target.c_str(), F.Kept.c_str()) != 0 && errno != ENOENT) {
-      if (errno == EEXIST) return false;
-      // No hard links here (a FAT disk, a Windows share), or none to
-      // another user's file (protected_hardlinks): the earlier file moves
-      // aside. Where a folder stands, nothing is kept (the file cannot take
-      // the name anyway).
-      struct stat St;
-      if (::lstat(F.Target.c_str(), &St) != 0) {
-        if (errno != ENOENT) return false;
-      } else if (!S_ISDIR(St.st_mode)) {
-        Step();
-        if (::rename(F.Target.c_str(), F.Kept.c_str()) != 0) return false;
-      }
-    }
+    if (!KeepEarlier(Files, i, Places)) return false;
     Step();
-    if (::rename(F.Temporary.c_str(), F.Target.c_str()) != 0) return false;
+    if (::rename(Files[i].Temporary.c_str(), Files[i].Target.c_str()) != 0) return false;
   }
   return SyncTargetFolders(Files, &Failed);
 }
@@ -970,7 +827,7 @@ bool Finish(const std::vector<TFileSetEntry>& Files, const TPlaces& Places, std:
 
 // Puts back a set that could not go in place whole: 0 once it is all back,
 // else why it waits or failed (ENOENT while a folder of it is away).
-int PutBackUnfinished(const TRecord& Record, const std::string& RecordPath, uid_t Owner) {
+int PutBackUnfinished(const TSetRecord& Record, const std::string& RecordPath, uid_t Owner) {
   return PutBack(Record, RecordPath, Owner) == TPutBack::Done ? 0 : errno;
 }
 
@@ -1004,15 +861,22 @@ bool TAtomicDiskFileSet::Commit() {
   if (FFiles.empty()) return true;
   const std::string Mark = NewWriterMark();
   const TCommitting Registered(Mark);
-  TPlaces Places = PlanSet(FFiles, Mark);
+  TPlaces Places;
   std::size_t Failed = 0;
-  if (WriteRecord(FFiles, Places, Failed) && PutInPlace(FFiles, Failed) && Finish(FFiles, Places, Failed)) {
+  if (!PlanSet(FFiles, Mark, Places, Failed)) {
+    const int Error = errno;
+    FFailedFile = Failed;
+    Clear();
+    errno = Error;
+    return false;
+  }
+  if (WriteRecord(FFiles, Places, Failed) && PutInPlace(FFiles, Places, Failed) && Finish(FFiles, Places, Failed)) {
     FFiles.clear();
     return true;
   }
   const int Error = errno;
   FFailedFile = Failed;
-  FPutBackError = PutBackUnfinished(TRecord{FFiles, Places.Folders, Places.References}, Places.Record, Places.Owner);
+  FPutBackError = PutBackUnfinished(TSetRecord{FFiles, Places.Folders, Places.References}, Places.Record, Places.Owner);
   Clear();
   errno = Error;
   return false;
@@ -1034,7 +898,7 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
   for (const auto& [Record, Mark] : Records)
     if (!RestoreRecord(Record, Mark)) Failed();
   for (const auto& [Path, Mark] : References) {
-    TReference Reference;
+    TSetReference Reference;
     if (!RestoreReferencedSet(Path, Mark, Reference)) {
       Failed();
       continue;
@@ -1043,7 +907,7 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
     // disk not mounted now) the reference keeps the kept files here.
     if (SetOver(Reference)) RemoveName(Path);
   }
-  const bool Temporaries = RemoveDeadRecordTemporaries(DiskFolder, Names);
+  const bool Temporaries = RemoveDeadTemporariesInFolder(DiskFolder, Names);
   // Kept files of ended writers without a record or reference here: their
   // sets are over, and they go when their name holds a file (KeptFileOver).
   std::vector<std::string> Now;
@@ -1054,12 +918,11 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
     for (const std::string_view Prefix : {SetRecordMark, SetReferenceMark})
       if (TWriter Writer = WriterOfName(Name, Prefix)) Open.insert(std::move(Writer));
   for (const std::string& Name : Now) {
-    const std::size_t At = Name.rfind(KeptMark);
-    if (At == std::string::npos || At == 0) continue;
-    const TKeptName Kept = ReadKeptName(std::string_view(Name).substr(At));
+    if (Name.find(KeptMark) == std::string::npos) continue;
+    const TKeptName Kept = ReadKeptName(Name);
     if (!Kept.Writer || Open.contains(Kept.Writer) || WriterRuns(Kept.Writer)) continue;
     const std::string Path = JoinDiskPath(DiskFolder, Name);
-    if (KeptFileOver(Path, JoinDiskPath(DiskFolder, Name.substr(0, At)), Kept)) RemoveName(Path);
+    if (KeptFileOver(Path, KeptFor(DiskFolder, Now, Kept), Kept)) RemoveName(Path);
   }
   if (NamesAfter) *NamesAfter = std::move(Now);
   errno = Error;
@@ -1070,7 +933,7 @@ bool RestoreFileSetsOfDeadWriters() {
   const std::string List = FileSetListFolder();
   std::vector<std::string> Names;
   if (!ListFolder(List, Names)) return true;  // no list: no set was listed
-  RemoveDeadRecordTemporaries(List, Names);
+  RemoveDeadTemporariesInFolder(List, Names);
   bool Restored = true;
   int Error = 0;
   auto Failed = [&] {
@@ -1080,7 +943,7 @@ bool RestoreFileSetsOfDeadWriters() {
   for (const auto& [Path, Mark] : DeadWritersNames(List, Names, SetReferenceMark)) {
     // A record that cannot be reached now (its disk not mounted) waits with
     // its reference here.
-    TReference Reference;
+    TSetReference Reference;
     if (!RestoreReferencedSet(Path, Mark, Reference)) {
       Failed();
       continue;
@@ -1108,6 +971,11 @@ std::string FileSetListFolder() { return JoinDiskPath(UserStateFolder(), "Vornel
 
 std::function<void()> SetFileSetStepHook(std::function<void()> Hook) {
   return std::exchange(StepHook(), std::move(Hook));
+}
+
+std::function<void(const TSetLeft&)> SetFileSetLeftHandler(std::function<void(const TSetLeft&)> Handler) {
+  std::lock_guard Guard(LeftLock());
+  return std::exchange(LeftHandler(), std::move(Handler));
 }
 
 }  // namespace vx

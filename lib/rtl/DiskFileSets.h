@@ -162,23 +162,48 @@ class TAtomicDiskFileSet {
   int FPutBackError = 0;
 };
 
+// A set that the putting back leaves half done, as it stands, for the user
+// to be told: its record (its folder is the folder to name), the files it
+// names as far as that can be read, and why.
+struct TSetLeft {
+  enum TWhy {
+    OtherForm,  // its record is in another version's form (one that knew files by their inodes)
+    Damaged,    // its record fails its checksum, is cut short, or is no record at all
+    Held,       // another process holds its record longer than a putting back takes
+    Failed,     // a name of it cannot be acted on now (Error: the system's reason)
+  };
+  std::string Record;
+  std::vector<std::string> Files;
+  TWhy Why = Failed;
+  int Error = 0;
+};
+
 // Puts back the sets that writers which ended midway were putting in place
 // in the folder (a disk path): their records there, and those that a
-// reference there names. False, with the system's reason in errno, when
-// one cannot be put back (it stays recorded; ERROR_PUT_BACK_HELD: another
-// process is putting it back); a set with a folder away, or with a file
-// that cannot be read to be told, waits, recorded, and is no failure. Also
-// removes the kept files of such writers whose set is over, whose name
-// holds a file, and that still hold what their kept name tells. Names,
-// when given, receives the folder's names as they stand afterwards (none
-// when it cannot be read), so that a caller tidying more need not read
-// the folder again.
+// reference there names. A set that cannot be put back, for any reason, is
+// left as it stands, written to the log and told (SetFileSetLeftHandler),
+// and stops nothing else: false then, with the system's reason in errno
+// (ERROR_PUT_BACK_HELD: another process holds its record; EBADMSG: its
+// record cannot be read as one), once every other set is done. A set with
+// a folder away waits, recorded, and is no failure. Also removes the kept
+// files of such writers whose set is over, whose name holds a file, and
+// that still hold what their kept name tells, and what such writers left
+// that serves no one (temporaries of records, and of files whose names
+// are long). Names, when given, receives the folder's names as they stand
+// afterwards (none when it cannot be read), so that a caller tidying more
+// need not read the folder again.
 bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::string>* Names = nullptr);
 
 // The same for the sets of the user's list: what the program calls as it
 // starts, for the sets of its runs that were killed (their folders may see
 // no save for long). Also tidies the folders of such sets that were whole.
 bool RestoreFileSetsOfDeadWriters();
+
+// Receives each set left half done (TSetLeft), once in this process for
+// each record and reason, on the thread that tidied; the program tells the
+// user. Gives the handler set before; an empty one tells no one (the log
+// still says it).
+std::function<void(const TSetLeft&)> SetFileSetLeftHandler(std::function<void(const TSetLeft&)> Handler);
 
 // The user's list of sets that are being put in place: the folder of their
 // references, below UserStateFolder. Where it cannot be made or written,

@@ -14,6 +14,7 @@
 
 #include "rtl/DiskFileSets.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileSetForms.h"
 #include "rtl/OSErrors.h"
 #include "rtl/TextConv.h"
 #include "rtl/WriterMarks.h"
@@ -22,8 +23,12 @@ namespace vx {
 
 namespace {
 
-std::string TemporaryName(const std::string& DiskPath) {
-  return DiskPath + std::string(TemporaryMark) + NewWriterMark();
+// Whether the file system of DiskPath's folder takes its name.
+bool NameTaken(const std::string& DiskPath) {
+  const long Limit = ::pathconf(FolderOfDiskPath(DiskPath).c_str(), _PC_NAME_MAX);
+  if (Limit <= 0 || NameOfDiskPath(DiskPath).size() <= static_cast<std::size_t>(Limit)) return true;
+  errno = ENAMETOOLONG;
+  return false;
 }
 
 }  // namespace
@@ -41,11 +46,13 @@ void TAtomicDiskFile::Discard() {
 
 bool TAtomicDiskFile::Create() {
   Discard();
-  if (!TidyAfterDeadWriters(FDiskPath)) return false;
+  if (!NameTaken(FDiskPath)) return false;
+  TidyAfterDeadWriters(FDiskPath);
   // The temporary name is unique to this process and call; O_EXCL guards
   // against a leftover of a writer that died.
+  const std::size_t limit = DerivedNameLimit(FolderOfDiskPath(FDiskPath));
   for (int attempt = 0; FHandle < 0 && attempt < 100; ++attempt) {
-    std::string temp = TemporaryName(FDiskPath);
+    std::string temp = TemporaryPath(FDiskPath, NewWriterMark(), limit);
     FHandle = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (FHandle >= 0) FTemp = std::move(temp);
     else if (errno != EEXIST) break;
@@ -140,12 +147,12 @@ void RemoveDeadTemporaries(const std::string& DiskPath, const std::vector<std::s
 
 }  // namespace
 
-bool TidyAfterDeadWriters(const std::string& DiskPath) {
-  // One reading of the folder serves both.
+void TidyAfterDeadWriters(const std::string& DiskPath) {
+  // One reading of the folder serves both; a set left is told, and the
+  // save goes on.
   std::vector<std::string> names;
-  if (!RestoreDeadWritersFileSets(FolderOfDiskPath(DiskPath), &names)) return false;
+  RestoreDeadWritersFileSets(FolderOfDiskPath(DiskPath), &names);
   RemoveDeadTemporaries(DiskPath, names);
-  return true;
 }
 
 bool ReadDiskFile(const std::string& DiskPath, std::string& Data) {

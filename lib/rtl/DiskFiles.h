@@ -24,7 +24,10 @@ namespace vx {
 // Commit is one rename: DiskPath holds the old file or the new one at
 // every moment, also across a kill, a crash or a power cut (the data are on
 // the disk before the rename). A writer killed before its rename leaves its
-// temporary beside DiskPath, which the next save of that file removes.
+// temporary beside DiskPath, which the next save of that file removes (one
+// of a file whose name is long, which stands without the file's name:
+// the next save in the folder). A name that the folder's file system does
+// not take fails in Create (ENAMETOOLONG), before anything is written.
 // Several files that go in place all or none: TAtomicDiskFileSet
 // (DiskFileSets.h), which takes its temporaries from here.
 class TAtomicDiskFile {
@@ -78,9 +81,9 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
 // before they could rename or remove them): those of writers that no
 // longer run on this machine (WriterRuns, WriterMarks.h). Those of a writer
 // that runs stay, as it may be writing them now, and so do those of
-// another machine's writers (a folder on a shared drive). False, with the
-// system's reason in errno, when such a set cannot be put back now.
-bool TidyAfterDeadWriters(const std::string& DiskPath);
+// another machine's writers (a folder on a shared drive). A set that cannot
+// be put back is left, logged and told, and never stops the save.
+void TidyAfterDeadWriters(const std::string& DiskPath);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadDiskFile(const std::string& DiskPath, std::string& Data);

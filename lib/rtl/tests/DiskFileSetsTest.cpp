@@ -90,6 +90,20 @@ std::vector<std::string> ListedSets() {
   return Names;
 }
 
+// The sets left half done that this process tells while the object lives.
+class TToldSets {
+ public:
+  TToldSets() : FBefore(SetFileSetLeftHandler([this](const TSetLeft& Left) { Told.push_back(Left); })) {}
+  ~TToldSets() { SetFileSetLeftHandler(FBefore); }
+  TToldSets(const TToldSets&) = delete;
+  TToldSets& operator=(const TToldSets&) = delete;
+
+  std::vector<TSetLeft> Told;
+
+ private:
+  std::function<void(const TSetLeft&)> FBefore;
+};
+
 // The set's record in a folder; empty when none is there.
 std::string RecordIn(const std::string& Folder) {
   for (const auto& Entry : fs::directory_iterator(Folder))
@@ -164,7 +178,7 @@ const TRecovery& Start = Recoveries[2];
 void SaveEachFileAgain(const TSetFolders& Folders, const TFiles& Files) {
   for (const auto& [Name, Bytes] : Files) WriteDiskFileAtomically(Folders.File(Name), Bytes);
   for (const char* Name : {"a/one.xml", "a/two.xml", "b/new.txt", "b/list.txt"})
-    EXPECT_TRUE(TidyAfterDeadWriters(Folders.File(Name))) << SysErrorMessage(errno);
+    TidyAfterDeadWriters(Folders.File(Name));
   EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
   EXPECT_TRUE(ListedSets().empty());
 }
@@ -661,16 +675,18 @@ TEST(FileSets, WhenOneFileCannotTakeItsNameTheEarlierOnesAreBack) {
 }
 
 // A set that cannot be put back now (here a folder of it is made read-only
-// just before its last file fails to take its name) stays recorded: a save
-// in one of its folders then fails with the reason; once it can be, the
-// next save, in this very process too, puts it back whole.
-TEST(FileSets, ASetThatCannotBePutBackNowStopsTheSavesInItsFoldersUntilItIs) {
+// just before its last file fails to take its name) stays recorded as it
+// stands: a save in one of its folders goes on all the same, and the set is
+// told once, with its folder and files, however many saves find it; once
+// it can be, the next save, in this very process too, puts it back whole.
+TEST(FileSets, ASetThatCannotBePutBackNowIsToldAndStopsNoSave) {
   TSetFolders Folders;
   Folders.Put(Earlier);
   fs::remove(Folders.File("b/list.txt"));
   fs::create_directory(Folders.File("b/list.txt"));
   const TFiles Files = Folders.Files(false);
   const std::string A = Folders.File("a");
+  TToldSets Sets;
   {
     testing::ObeyFilePermissions AsAUser;
     TAtomicDiskFileSet Set;
@@ -687,13 +703,20 @@ TEST(FileSets, ASetThatCannotBePutBackNowStopsTheSavesInItsFoldersUntilItIs) {
     SetFileSetStepHook({});
     EXPECT_EQ(Set.FailedFile(), 4u);
     EXPECT_EQ(Set.PutBackError(), EACCES) << SysErrorMessage(Set.PutBackError());
-    EXPECT_NE(Folders.Files(false), Files);
-    try {
-      WriteDiskFileAtomically(Folders.File("b/other.txt"), "other");
-      ADD_FAILURE() << "saved";
-    } catch (const EFCreateError& Error) {
-      EXPECT_NE(Error.Message().find(SysErrorMessage(EACCES)), std::string::npos) << Error.Message();
-    }
+    const TFiles Left = Folders.Files(false);
+    EXPECT_NE(Left, Files);
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(WriteDiskFileAtomically(Folders.File("b/other.txt"), "other, saved"));
+    EXPECT_NO_THROW(WriteDiskFileAtomically(Folders.File("b/other.txt"), "other"));
+    const std::string Log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Folders.Files(false), Left);
+    ASSERT_EQ(Sets.Told.size(), 1u);
+    EXPECT_EQ(FolderOfDiskPath(Sets.Told[0].Record), A);
+    EXPECT_EQ(Sets.Told[0].Why, TSetLeft::Failed);
+    EXPECT_EQ(Sets.Told[0].Error, EACCES);
+    EXPECT_EQ(Sets.Told[0].Files, (std::vector<std::string>{Folders.File("a/one.xml"), Folders.File("a/two.xml"),
+                                                            Folders.File("b/new.txt"), Folders.File("b/list.txt")}));
+    EXPECT_NE(Log.find(Sets.Told[0].Record), std::string::npos) << Log;
   }
   ASSERT_EQ(::chmod(A.c_str(), 0755), 0);
   WriteDiskFileAtomically(Folders.File("b/other.txt"), "other");
@@ -702,6 +725,7 @@ TEST(FileSets, ASetThatCannotBePutBackNowStopsTheSavesInItsFoldersUntilItIs) {
   Saved.erase("b/list.txt");
   SaveEachFileAgain(Folders, Saved);
   EXPECT_EQ(Folders.Files(), Files);
+  EXPECT_EQ(Sets.Told.size(), 1u);
 }
 
 // A folder where a disk is mounted, as a share or a stick: here another
@@ -939,38 +963,75 @@ TEST(FileSets, ASetOnAFatStickIsPutBackWholeWhenItIsPluggedInAgain) {
   EXPECT_TRUE(NewSeen);
 }
 
-// A record damaged from outside after its writer was killed at any step,
-// cut short or with one digit of a file's size changed (so that it still
-// reads), is never acted on: the saves in the set's folders and the
-// program's start leave everything as the writer left it, the kept earlier
-// files and the references too.
-TEST(FileSets, ADamagedRecordIsLeftWithTheKeptFiles) {
-  const std::pair<const char*, std::function<std::string(std::string)>> Damages[] = {
-      {"cut short", [](std::string Text) { return Text.substr(0, Text.size() / 2); }},
+// A record that cannot be read as its writer's, after its writer was
+// killed at any step (damaged from outside: cut short, one digit of a
+// file's size changed so that it still reads; another version's form; no
+// record at all, also held open and locked by a reader), is never acted on
+// and never stops a save: the saves in the set's folders go on and leave
+// everything else as the writer left it, the kept earlier files and the
+// references too; the set is told once, naming its record and the files it
+// names as far as they can be read, and the program's start says it is
+// left.
+TEST(FileSets, ARecordThatCannotBeReadIsLeftToldAndStopsNoSave) {
+  struct TDamage {
+    const char* What;
+    std::function<std::string(std::string)> Damaged;
+    TSetLeft::TWhy Why;
+    bool Held = false;
+  };
+  const TDamage Damages[] = {
+      {"cut short", [](std::string Text) { return Text.substr(0, Text.size() / 2); }, TSetLeft::Damaged},
       {"a digit changed",
        [](std::string Text) {
          const std::size_t Digit = Text.find("\nnew ") + 5;
          Text[Digit] = Text[Digit] == '9' ? '8' : static_cast<char>(Text[Digit] + 1);
          return Text;
-       }},
+       },
+       TSetLeft::Damaged},
+      {"another version's form", [](std::string Text) { return Text.replace(0, 13, "vx file set 3"); },
+       TSetLeft::OtherForm},
+      {"no record", [](std::string) { return std::string("\x7f" "ELF garbage"); }, TSetLeft::Damaged},
+      {"no record, held by a reader", [](std::string) { return std::string("garbage\n"); }, TSetLeft::Damaged,
+       true},
   };
-  for (const auto& [Damage, Damaged] : Damages) {
+  const std::vector<std::string> SetsFiles = {"a/one.xml", "a/two.xml", "b/new.txt", "b/list.txt"};
+  for (const TDamage& Damage : Damages) {
     bool Seen = false;
     for (int Step = 1;; ++Step) {
-      SCOPED_TRACE(std::string(Damage) + ", the writer killed before step " + std::to_string(Step));
+      SCOPED_TRACE(std::string(Damage.What) + ", the writer killed before step " + std::to_string(Step));
       TSetFolders Folders;
       const auto Writer = NewSetStoppedAt(Folders, Step, false);
       if (!Writer->Stopped()) break;
       Writer->Kill();
       const std::string Record = RecordIn(Folders.File("a"));
       if (Record.empty()) continue;
-      testing::WriteFileBytes(Record, Damaged(testing::ReadFileBytes(Record)));
+      const std::string Text = Damage.Damaged(testing::ReadFileBytes(Record));
+      testing::WriteFileBytes(Record, Text);
+      const int Reader = Damage.Held ? ::open(Record.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      if (Damage.Held) {
+        ASSERT_EQ(::flock(Reader, LOCK_EX), 0);
+      }
       Seen = true;
       const TFiles Left = Folders.Files();
       const std::vector<std::string> Listed = ListedSets();
-      for (const TRecovery& Recovery : Recoveries) Recovery.Run(Folders);
+      TToldSets Sets;
+      ::testing::internal::CaptureStderr();
+      for (int Again = 0; Again < 2; ++Again) {
+        for (const TRecovery& Recovery : {Recoveries[0], Recoveries[1]}) EXPECT_NO_THROW(Recovery.Run(Folders));
+        EXPECT_EQ(RestoreFileSetsOfDeadWriters(), Listed.empty()) << "listed: the start finds it";
+      }
+      const std::string Log = ::testing::internal::GetCapturedStderr();
+      if (Reader >= 0) ::close(Reader);
       EXPECT_EQ(Folders.Files(), Left);
       EXPECT_EQ(ListedSets(), Listed);
+      ASSERT_EQ(Sets.Told.size(), 1u);
+      EXPECT_EQ(Sets.Told[0].Record, Record);
+      EXPECT_EQ(Sets.Told[0].Why, Damage.Why);
+      EXPECT_NE(Log.find(Record), std::string::npos) << Log;
+      std::vector<std::string> Named;
+      for (const std::string& Name : SetsFiles)
+        if (Text.find("file " + Folders.File(Name) + "\n") != std::string::npos) Named.push_back(Folders.File(Name));
+      EXPECT_EQ(Sets.Told[0].Files, Named);
     }
     EXPECT_TRUE(Seen);
   }
@@ -1097,7 +1158,7 @@ TEST(FileSets, WhatTheTidyingOfAFolderRemovesAndKeeps) {
     Cases.push_back({KeptName("a/one.xml", Mark, "kept"), "kept", true});
   }
   for (const TCase& Case : Cases) testing::WriteFileBytes(Folders.File(Case.Name), Case.Bytes);
-  EXPECT_TRUE(TidyAfterDeadWriters(Folders.File("a/gone.xml"))) << SysErrorMessage(errno);
+  TidyAfterDeadWriters(Folders.File("a/gone.xml"));
   for (const TCase& Case : Cases) EXPECT_EQ(fs::exists(Folders.File(Case.Name)), Case.Stays) << Case.Name;
   EXPECT_EQ(testing::ReadFileBytes(Folders.File("a/one.xml")), "one");
   EXPECT_EQ(testing::ReadFileBytes(Folders.File("a/two.xml")), "two");
@@ -1179,12 +1240,11 @@ TEST(FileSets, ANameThatIsNoRegularReadableFileIsNoRecord) {
 
 // A dead writer's record whose lock another holds for longer than a
 // put-back takes (a putting back that was stopped, or anyone who may read
-// the record) keeps a save in its folders waiting only a while: the save
-// fails with an error of its own (the caller tells the user that another
-// program is putting back an earlier save there), in the record's folder
-// and in the set's other folder, and leaves everything as it was. Once the
-// lock is free, the next save puts the set back.
-TEST(FileSets, ASaveWaitsForAPuttingBackOnlyAWhile) {
+// the record) is waited for a while, once: then the set is left as it
+// stands and told, and the save goes on, in the record's folder and in the
+// set's other folder. Once the lock is free, the next save puts the set
+// back.
+TEST(FileSets, ASetWhoseRecordIsHeldIsWaitedForOnceAndStopsNoSave) {
   TSetFolders Folders;
   const auto Writer = NewSetStoppedAt(Folders, 6, false);
   ASSERT_TRUE(Writer->Stopped());
@@ -1193,20 +1253,25 @@ TEST(FileSets, ASaveWaitsForAPuttingBackOnlyAWhile) {
   const std::string Record = RecordIn(Folders.File("a"));
   const int Holder = ::open(Record.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(Holder, LOCK_EX), 0) << Record;
-  const TFiles Left = Folders.Files();
-  try {
-    WriteDiskFileAtomically(Folders.File("a/other.txt"), "other, saved");
-    ADD_FAILURE() << "saved";
-  } catch (const EFCreateError& Error) {
-    EXPECT_NE(Error.Message().find(SysErrorMessage(ERROR_PUT_BACK_HELD)), std::string::npos) << Error.Message();
-  }
+  TFiles Left = Folders.Files();
+  TToldSets Sets;
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(WriteDiskFileAtomically(Folders.File("a/other.txt"), "other, saved"));
   TAtomicDiskFileSet Set;
-  EXPECT_FALSE(Set.Add(Folders.File("b/other.txt"), "other, saved"));
-  EXPECT_EQ(errno, ERROR_PUT_BACK_HELD) << SysErrorMessage(errno);
+  EXPECT_TRUE(Set.Add(Folders.File("b/other.txt"), "other, saved") && Set.Commit()) << SysErrorMessage(errno);
+  EXPECT_FALSE(RestoreFileSetsOfDeadWriters());
+  EXPECT_EQ(errno, ERROR_PUT_BACK_HELD);
+  ::testing::internal::GetCapturedStderr();
+  Left["a/other.txt"] = Left["b/other.txt"] = "other, saved";
   EXPECT_EQ(Folders.Files(), Left);
+  ASSERT_EQ(Sets.Told.size(), 1u);
+  EXPECT_EQ(Sets.Told[0].Record, Record);
+  EXPECT_EQ(Sets.Told[0].Why, TSetLeft::Held);
   ::close(Holder);
   WriteDiskFileAtomically(Folders.File("a/other.txt"), "other");
-  EXPECT_EQ(Folders.Files(false), Earlier);
+  TFiles Put = Earlier;
+  Put["b/other.txt"] = "other, saved";
+  EXPECT_EQ(Folders.Files(false), Put);
 }
 
 // Putting a set back removes a file only where it is the very file that
