@@ -669,25 +669,25 @@ struct TPlaces {
   std::vector<TSetFolder> Folders;                          // the set's, the record's first
   uid_t Owner = ::geteuid();                                // the record's, as the file system tells
   std::vector<std::optional<struct stat>> Seen;
-  std::vector<bool> Looked;                                 // whether Seen is a look at the name
+  std::vector<bool> Looked;                                 // whether the set has looked at the name
 };
 
 // Whether a name fits the name limit of the folder of Path.
 bool Fits(const std::string& Path, std::size_t Limit) { return NameOfDiskPath(Path).size() <= Limit; }
 
-// Tells what stands at a file's name now (the writer: as the file system
-// of the name tells), and gives it the name under which that is kept (free
+// Tells what stands at a file's name (the writer: as the file system of
+// the name tells), and gives it the name under which that is kept (free
 // now; only this process makes names of its marks). A name that an
-// earlier file of the set takes keeps that file, as its temporary is now.
+// earlier file of the set takes keeps that file, as its temporary is now,
+// until the set looks at it there (Looked).
 void LookAt(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
   TFileSetEntry& F = Files[i];
   struct stat St;
-  std::size_t Before = i;
-  while (Before > 0 && Files[Before - 1].Target != F.Target) --Before;
-  Places.Looked[i] = Before == 0;
-  if (Before == 0) {
+  if (Places.Looked[i]) {
     F.Earlier = Standing(F.Target, ::lstat(F.Temporary.c_str(), &St) == 0 ? St.st_uid : ::geteuid(), Places.Seen[i]);
   } else {
+    std::size_t Before = i;
+    while (Files[Before - 1].Target != F.Target) --Before;
     const TFileSetEntry& Taken = Files[Before - 1];
     F.Earlier = TKeptFileIdentity{'-', {}, Taken.New.Size, Taken.New.Checksum};
   }
@@ -701,8 +701,12 @@ void LookAt(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
 // a name the set needs does not fit its folder: nothing is written then.
 bool PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark, TPlaces& Places, std::size_t& Failed) {
   Places.Seen.assign(Files.size(), std::nullopt);
-  Places.Looked.assign(Files.size(), false);
-  for (std::size_t i = 0; i < Files.size(); ++i) LookAt(Files, i, Places);
+  Places.Looked.assign(Files.size(), true);
+  for (std::size_t i = 0; i < Files.size(); ++i) {
+    for (std::size_t Before = 0; Before < i; ++Before)
+      if (Files[Before].Target == Files[i].Target) Places.Looked[i] = false;
+    LookAt(Files, i, Places);
+  }
   Places.Record = JoinDiskPath(FolderOfDiskPath(Files[0].Target), std::string(SetRecordMark) + Mark);
   for (std::size_t i = 0; i < Files.size(); ++i) {
     const std::string Folder = FolderOfDiskPath(Files[i].Target);
@@ -771,7 +775,7 @@ bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::
 bool KeepEarlier(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
   TFileSetEntry& F = Files[i];
   for (int Looks = 0;; ++Looks) {
-    if (Places.Looked[i] && !Unchanged(F.Target, Places.Seen[i])) {
+    if (!Unchanged(F.Target, Places.Seen[i])) {
       if (Looks == 3) {
         errno = EAGAIN;
         return false;
@@ -786,7 +790,7 @@ bool KeepEarlier(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Plac
     struct stat St;
     if (::lstat(F.Target.c_str(), &St) != 0) return errno == ENOENT;
     if (S_ISDIR(St.st_mode)) return true;
-    if (Places.Looked[i] && !Unchanged(F.Target, Places.Seen[i])) continue;
+    if (!Unchanged(F.Target, Places.Seen[i])) continue;
     return ::rename(F.Target.c_str(), F.Kept.c_str()) == 0;
   }
 }
@@ -801,6 +805,14 @@ bool PutInPlace(std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t&
     if (!KeepEarlier(Files, i, Places)) return false;
     Step();
     if (::rename(Files[i].Temporary.c_str(), Files[i].Target.c_str()) != 0) return false;
+    // A later file of the same name keeps this one: as it stands now.
+    for (std::size_t Later = i + 1; Later < Files.size(); ++Later) {
+      if (Files[Later].Target != Files[i].Target) continue;
+      struct stat St;
+      if (::lstat(Files[i].Target.c_str(), &St) == 0) Places.Seen[Later] = St;
+      Places.Looked[Later] = true;
+      break;
+    }
   }
   return SyncTargetFolders(Files, &Failed);
 }

@@ -29,6 +29,7 @@
 #include "rtl/DiskFileSets.h"
 #include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileSetForms.h"
 #include "rtl/OSErrors.h"
 #include "rtl/WriterMarks.h"
 #include "testing/TestSupport.h"
@@ -638,6 +639,164 @@ TEST(FileSets, AProcessThatHasTheWritersIdSinceIsNotTheWriter) {
   for (std::size_t i = 0; i < std::size(Cases); ++i)
     for (const std::string& Name : Left[i])
       EXPECT_EQ(fs::exists(Name), Cases[i].Stays) << Cases[i].What << ": " << Name;
+}
+
+// A file saved whole by another program (a new file renamed over the
+// name), as Owner where given.
+void SaveAsAnotherProgram(const std::string& Path, const std::string& Bytes, std::optional<uid_t> Owner = {}) {
+  testing::WriteFileBytes(Path + ".saving", Bytes);
+  if (Owner) {
+    ASSERT_EQ(::chown((Path + ".saving").c_str(), *Owner, *Owner), 0);
+  }
+  fs::rename(Path + ".saving", Path);
+}
+
+// A user's save at a name of a set while the set is put back, at any step
+// of the putting back, after its writer was killed at any step: it stays,
+// whichever name is being put back then, and nothing of the writer is left
+// once the files are saved again. Here the user saves every name of the
+// set at once, so that the name the next step acts on is among them.
+TEST(FileSets, AUsersSaveAtAnyStepOfAPuttingBackStays) {
+  const char* const SetsNames[] = {"a/one.xml", "a/two.xml", "b/new.txt", "b/list.txt"};
+  for (const bool MovedAside : {false, true}) {
+    if (MovedAside && ::geteuid() != 0) {
+      ADD_FAILURE() << "the files of another user need root";
+      continue;
+    }
+    int Saves = 0;
+    bool Stopped = true;
+    for (int WriterStep = 1; Stopped; ++WriterStep) {
+      for (int Step = 1;; ++Step) {
+        SCOPED_TRACE(std::string(MovedAside ? "moved aside" : "linked") + ", the writer killed before step " +
+                     std::to_string(WriterStep) + ", the user's save before the putting back's step " +
+                     std::to_string(Step));
+        TSetFolders Folders;
+        const auto Writer = NewSetStoppedAt(Folders, WriterStep, MovedAside);
+        Stopped = Writer->Stopped();
+        if (!Stopped) break;
+        Writer->Kill();
+        int Count = 0;
+        bool SavedNow = false;
+        SetFileSetStepHook([&] {
+          if (++Count != Step) return;
+          for (const char* Name : SetsNames) SaveAsAnotherProgram(Folders.File(Name), "user's");
+          SavedNow = true;
+        });
+        RestoreDeadWritersFileSets(Folders.File("b"));
+        SetFileSetStepHook({});
+        if (!SavedNow) break;
+        ++Saves;
+        TFiles Expected = Earlier;
+        for (const char* Name : SetsNames) Expected[Name] = "user's";
+        EXPECT_EQ(Folders.Files(false), Expected);
+        SaveEachFileAgain(Folders, Expected);
+        EXPECT_EQ(Folders.Files(), Expected);
+      }
+    }
+    EXPECT_GT(Saves, 20);
+  }
+}
+
+// Another program's save of an earlier file of the set (as its owner), at
+// any step of the set's writer, which is killed at the next step or goes
+// on to its end: whoever tidies after it, that program's bytes are never
+// hidden at a kept name. The names hold the earlier set or the new one
+// whole, besides that program's file wherever it came after the set's file
+// took the name (a later save stays) or was kept as the earlier file; a
+// save that the set's own file replaced is gone with it, as any save that
+// a later one replaces.
+TEST(FileSets, AnEarlierFileChangedAtAnyStepOfItsWriterIsNeverHidden) {
+  for (const bool MovedAside : {false, true}) {
+    if (MovedAside && ::geteuid() != 0) {
+      ADD_FAILURE() << "the files of another user need root";
+      continue;
+    }
+    for (int Step = 1;; ++Step) {
+      const TRecovery& Recovery = Recoveries[Step % 3];
+      SCOPED_TRACE(std::string(MovedAside ? "moved aside" : "linked") + ", changed before step " +
+                   std::to_string(Step) + ", " + Recovery.What);
+      TSetFolders Folders;
+      Folders.Put(Earlier);
+      if (MovedAside) GiveToAnotherUser(Folders);
+      const std::string One = Folders.File("a/one.xml");
+      testing::TStoppedWriter Writer(Step + 1, [&] {
+        int Count = 0;
+        const std::function<void()> Stopper = SetFileSetStepHook({});
+        SetFileSetStepHook([&] {
+          if (++Count == Step) SaveAsAnotherProgram(One, "one, changed", MovedAside ? std::optional<uid_t>(65534) : std::nullopt);
+          Stopper();
+        });
+        std::optional<testing::ObeyFilePermissions> AsAUser;
+        if (MovedAside) AsAUser.emplace();
+        PutNewSet(Folders);
+      });
+      const bool Killed = Writer.Stopped();
+      if (Killed) Writer.Kill();
+      Recovery.Run(Folders);
+      const TFiles Seen = Folders.Files(false);
+      TFiles Changed = Earlier, NewChanged = New;
+      Changed["a/one.xml"] = NewChanged["a/one.xml"] = "one, changed";
+      EXPECT_TRUE(Seen == Earlier || Seen == Changed || Seen == New || Seen == NewChanged)
+          << ::testing::PrintToString(Seen);
+      SaveEachFileAgain(Folders, Seen);
+      EXPECT_EQ(Folders.Files(), Seen) << "nothing hidden";
+      if (!Killed) break;
+    }
+  }
+}
+
+// Every name the file system takes can be saved over an earlier file, in
+// ASCII and in Hungarian (two bytes a letter), up to 255 bytes: put in
+// place whole, and with the writer killed at any step, after which a short
+// save in the folder and the program's start go on, and leave the earlier
+// set or the new one whole. Nothing the set puts beside a long name is
+// kept longer than KeptNameLimit; nothing of the writer is left once the
+// files are saved again.
+TEST(FileSets, EveryNameTheFileSystemTakesCanBeSavedOverAnEarlierFile) {
+  std::vector<std::string> Names;
+  for (const std::size_t Length : {150u, 195u, 200u, 223u, 254u, 255u}) {
+    Names.push_back(std::string(Length, 'n'));
+    std::string Hungarian;
+    while (Hungarian.size() + 2 <= Length) Hungarian += "\xc3\xa1";  // á
+    Names.push_back(Hungarian + std::string(Length - Hungarian.size(), 'x'));
+  }
+  for (const std::string& Name : Names) {
+    const TFiles Before = {{"a/" + Name, "long 1"}, {"a/list.txt", "list 1"}},
+                 After = {{"a/" + Name, "long 2"}, {"a/list.txt", "list 2"}};
+    for (int Step = 0;; ++Step) {
+      SCOPED_TRACE(std::to_string(Name.size()) + " bytes, " + Name.substr(0, 2) +
+                   (Step ? ", killed before step " + std::to_string(Step) : ", not killed"));
+      TSetFolders Folders;
+      Folders.Put(Before);
+      auto Save = [&] {
+        TAtomicDiskFileSet Set;
+        for (const auto& [File, Bytes] : After)
+          if (!Set.Add(Folders.File(File), Bytes)) return false;
+        return Set.Commit();
+      };
+      if (Step == 0) {
+        EXPECT_TRUE(Save()) << SysErrorMessage(errno);
+        EXPECT_EQ(Folders.Files(), After);
+        continue;
+      }
+      testing::TStoppedWriter Writer(Step, [&] { Save(); });
+      if (!Writer.Stopped()) break;
+      for (const auto& Entry : fs::directory_iterator(Folders.File("a"))) {
+        const std::string Left = Entry.path().filename();
+        if (Left.find(".~kept-") != std::string::npos) {
+          EXPECT_LE(Left.size(), KeptNameLimit) << Left;
+        }
+      }
+      Writer.Kill();
+      EXPECT_NO_THROW(WriteDiskFileAtomically(Folders.File("a/other.txt"), "other"));
+      EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+      fs::remove(Folders.File("a/other.txt"));
+      const TFiles Seen = Folders.Files(false);
+      EXPECT_TRUE(Seen == Before || Seen == After) << ::testing::PrintToString(Seen);
+      SaveEachFileAgain(Folders, Seen);
+      EXPECT_EQ(Folders.Files(), Seen);
+    }
+  }
 }
 
 // Files put in place together, in this process: when one cannot take its
