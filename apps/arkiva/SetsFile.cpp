@@ -85,8 +85,6 @@ void WriteSetsFile(const std::string& FileName, TVxTreeData& Tree) {
   TAtomicDiskFile File(MapPath(FileName), SharedFileMode);
   if (!File.Create() || !File.Write(Text.DataString()) || !File.Commit()) {
     const int Error = errno;
-    if (Error == ERROR_PUT_BACK_HELD)
-      throw EVxSetError("A(z) " + FileName + " fájl nem menthető.\n" + PutBackHeldText(ExtractFileDir(FileName)));
     throw EVxSetError("A(z) " + FileName + " fájl nem menthető, mert " + ReasonOf(Error) + ".");
   }
 }

@@ -118,12 +118,9 @@ std::string DiskErrorReason(int Error, const std::string& Doing) {
   return Reason + ".";
 }
 
-// A file that cannot be written: the file and why; where another program
-// is putting back an earlier save in its folder, nothing is wrong with the
-// file, and the folder is named.
+// A file that cannot be written: the file and why.
 [[noreturn]] void FileNotWritten(const std::string& Path, const std::string& DiskPath, int Error) {
   Log("Cannot write file \"" + FileNameFromDisk(DiskPath) + "\": " + SysErrorMessage(Error));
-  if (Error == ERROR_PUT_BACK_HELD) throw EInOutError(PutBackHeldText(ExtractFileDir(Path)), Error);
   throw EInOutError("A fájl nem írható: " + Path + "\n" + DiskErrorReason(Error, "fájlt írni"), Error);
 }
 
@@ -264,8 +261,8 @@ void TExportFiles::Commit() {
 }
 
 void RestoreExportsCutShort() {
-  if (!RestoreFileSetsOfDeadWriters())
-    Log("Cannot put back the earlier files of an export cut short: " + SysErrorMessage(errno));
+  // An export left half done is logged and told where it is found.
+  RestoreFileSetsOfDeadWriters();
 }
 
 std::string DiskPathText(const std::string& Path) { return FileNameFromDisk(MapPath(Path)); }

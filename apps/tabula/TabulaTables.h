@@ -109,8 +109,9 @@ class TExportFiles {
 
 // Tabula's start: puts back the exports that earlier runs, killed while they
 // put their files in place, left half done (RestoreFileSetsOfDeadWriters).
-// One that cannot be put back now is told in the log, with the reason; the
-// next save in its folders tries again.
+// One that cannot be put back is left as it stands, logged with the reason
+// and told in the window (InstallFileSetNotices); the next save in its
+// folders and the next start try again.
 void RestoreExportsCutShort();
 
 // A program path as the Linux programs Tabula hands files to must name it:

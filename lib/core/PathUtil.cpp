@@ -2,12 +2,14 @@
 
 #include <cerrno>
 
+#include "rtl/DiskFiles.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/OSErrors.h"
 #include "rtl/FindFiles.h"
 #include "rtl/PathMapper.h"
 #include "rtl/StringList.h"
+#include "rtl/TextConv.h"
 
 namespace vx {
 namespace {
@@ -124,9 +126,34 @@ std::string FileErrorReason(int Error) {
   }
 }
 
-std::string PutBackHeldText(const std::string& Folder) {
-  return "Egy másik program éppen helyreállít ebben a mappában egy korábbi, félbeszakadt mentést:\n" + Folder +
-         "\nA mentés kis idő múlva újra megpróbálható.";
+std::string FileSetLeftText(const TSetLeft& Left) {
+  const std::string Folder = FolderOfDiskPath(Left.Record);
+  std::string Text = "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n" +
+                     FileNameForDisplay(Folder) + "\n";
+  if (!Left.Files.empty()) {
+    Text += "A mentés fájljai:";
+    for (const std::string& File : Left.Files)
+      Text += "\n  " + FileNameForDisplay(FolderOfDiskPath(File) == Folder ? NameOfDiskPath(File) : File);
+    Text += "\n";
+  }
+  switch (Left.Why) {
+    case TSetLeft::OtherForm:
+      Text += "A program egy másik változata kezdte, ezért ez a változat nem állítja helyre.";
+      break;
+    case TSetLeft::Damaged:
+      Text += "A mentés leírása (" + FileNameForDisplay(NameOfDiskPath(Left.Record)) +
+              ") sérült, ezért a program nem állítja helyre.";
+      break;
+    case TSetLeft::Held:
+      Text += "Egy másik program éppen helyreállítja, vagy nyitva tartja a leírását.";
+      break;
+    case TSetLeft::Failed:
+      Text += "Nem állítható helyre, mert " + FileErrorReason(Left.Error) + ".";
+      break;
+  }
+  return Text +
+         "\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja; a korábbi fájlok a mappában "
+         "\".~kept-\" jelű néven megmaradtak. Ellenőrizze a fájlokat, és szükség esetén mentse újra őket.";
 }
 
 }  // namespace vx

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/DiskFileSets.h"
+
 namespace vx {
 
 class TStringList;
@@ -68,11 +70,11 @@ bool IsValidFileName(std::string_view Name);
 // errors itself and leaves the rest to this.
 std::string FileErrorReason(int Error);
 
-// What a save stopped by another program's putting back tells the user
-// (ERROR_PUT_BACK_HELD): that another program is putting back, in Folder
-// (named as the program names it), an earlier save that was cut short
-// there, and that the save can be tried again; nothing is lost. Whole
-// sentences, on lines of their own.
-std::string PutBackHeldText(const std::string& Folder);
+// What the user is told of a set of files that a program left half done
+// (TSetLeft, rtl/DiskFileSets.h: an export or a save cut short that could
+// not be put back): its folder, its files (by name where they lie in that
+// folder), why it was left, and that the earlier files are kept beside
+// them. Whole sentences, on lines of their own.
+std::string FileSetLeftText(const TSetLeft& Left);
 
 }  // namespace vx

@@ -1,7 +1,7 @@
 // Another program putting back, in a folder, a set of files that a writer
-// left half in place (rtl/DiskFileSets.h), and taking its time: every save
-// in that folder waits for it a while and then fails with
-// ERROR_PUT_BACK_HELD, which a test of a program's messages needs.
+// left half in place (rtl/DiskFileSets.h), and taking its time: a save in
+// that folder waits for it a while, once in a process, and then leaves
+// that set as it stands and goes on, which a test of a program needs.
 #pragma once
 
 #include <string>

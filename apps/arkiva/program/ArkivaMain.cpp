@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   Application()->Initialize(argc, argv);
   RegisterUiClasses();
   InstallCoreUi();
+  InstallFileSetNotices();
   // Services, shutdown and window closing through the desktop's own services.
   InstallSystemBackends();
   InstallArkivaUi();

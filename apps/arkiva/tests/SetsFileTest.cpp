@@ -25,7 +25,6 @@
 #include "rtl/PathMapper.h"
 #include "rtl/SingleInstance.h"
 #include "testing/TestSupport.h"
-#include "testing/rtl/HeldPutBack.h"
 
 namespace vx {
 namespace {
@@ -159,12 +158,10 @@ TEST(SetsFile, ASynchronizationSaysWhatItTookWhatBothChangedAndWhatIsGone) {
 }
 
 // A save that fails, whatever makes it fail, says why in Hungarian (the
-// tree's error for a file that another program left damaged; for another
-// program putting back an earlier save in the folder, the folder and that
-// the save can be tried again), leaves the file as it was, and undoes this
-// program's change in its copy, naming the sets it gave back. Once the
-// cause is gone the next save writes its own change only. A refresh of a
-// damaged file brings nothing and says why.
+// tree's error for a file that another program left damaged), leaves the
+// file as it was, and undoes this program's change in its copy, naming the
+// sets it gave back. Once the cause is gone the next save writes its own
+// change only. A refresh of a damaged file brings nothing and says why.
 TEST(SetsFile, ASaveThatFailsSaysWhyAndUndoesTheChange) {
   vx::testing::TempDir Dir;
   const std::string Folder = Dir.Path().string(), Xml = Dir.File("arkiva.Xml"), Lock = Xml + ".lock";
@@ -172,7 +169,6 @@ TEST(SetsFile, ASaveThatFailsSaysWhyAndUndoesTheChange) {
   const std::string Damaged = "<?xml version=\"1.0\"?>\n<Saving><Item Name=\"Napi\">";
   std::optional<vx::testing::ObeyFilePermissions> AsAUser;
   std::unique_ptr<TLockFileHolder> Other;
-  std::optional<vx::testing::THeldPutBack> PuttingBack;
   struct Case {
     const char* What;
     std::function<void()> Cause;
@@ -199,15 +195,6 @@ TEST(SetsFile, ASaveThatFailsSaysWhyAndUndoesTheChange) {
       {"the file is read-only", [&] { ::chmod(Xml.c_str(), 0444); },
        "EVxSetError: A(z) " + Xml + " fájl nem menthető, mert csak olvasható." + Undone},
       {"another program left the file damaged", [&] { WriteFileBytes(Xml, Damaged); }, "EXMLDocError: ", false},
-      {"another program is putting back an earlier save in the folder",
-       [&] {
-         PuttingBack.emplace(Folder);
-         ASSERT_TRUE(PuttingBack->Held());
-       },
-       "EVxSetError: A(z) " + Xml +
-           " fájl nem menthető.\nEgy másik program éppen helyreállít ebben a mappában egy korábbi, félbeszakadt "
-           "mentést:\n" +
-           Folder + "\nA mentés kis idő múlva újra megpróbálható." + Undone},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -234,7 +221,6 @@ TEST(SetsFile, ASaveThatFailsSaysWhyAndUndoesTheChange) {
     // The cause gone, the next change is saved alone.
     AsAUser.reset();
     Other.reset();
-    PuttingBack.reset();
     ::chmod(Folder.c_str(), 0755);
     ::chmod(Xml.c_str(), 0644);
     Here.Add("Később");

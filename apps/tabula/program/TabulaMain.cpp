@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   SystemCtrl()->AddSystem(new TVxSystemIni());
   InstallBdeEngine();
   SetupBdeSession("");
+  InstallFileSetNotices();
   RestoreExportsCutShort();
   Application()->Initialize(argc, argv);
   Application()->SetTitle("Tabula");

@@ -421,34 +421,29 @@ void ExportVersion(TTabulaFixture& F, bool Xml, const std::string& Out, const st
 }
 
 // An export into a folder where another program is putting back an earlier
-// save that was cut short there, and takes its time: the export stops
-// after a while and says so in Hungarian, naming the folder (none of its
-// files is at fault) and that it can be tried again, and every file stays
-// as it was. Once the other program is done, the export goes in place.
-TEST(TulExports, AnotherProgramPuttingBackInTheFolderIsTold) {
+// save that was cut short there, and takes its time: the export waits for
+// it a while, then goes in place all the same, and the other save is left
+// as it stands, with a line in the log naming it.
+TEST(TulExports, AnotherProgramPuttingBackInTheFolderStopsNoExport) {
   TTabulaFixture F(true);
   AddTwoItemKind(F);
   const std::string Out = F.File("out"), Folder = Out + "/ALFA/2401-2412";
   ExportVersion(F, false, Out, "regi");
-  std::string Message;
-  {
-    testing::THeldPutBack PuttingBack(Folder);
-    ASSERT_TRUE(PuttingBack.Held());
-    const auto Before = testing::ReadFilesBelow(Out);
-    ::testing::internal::CaptureStderr();
-    try {
-      ExportVersion(F, false, Out, "uj");
-      ADD_FAILURE() << "no error";
-    } catch (const EInOutError& Error) {
-      Message = Error.Message();
-    }
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::ReadFilesBelow(Out), Before);
-  }
-  EXPECT_EQ(Message, "Egy másik program éppen helyreállít ebben a mappában egy korábbi, félbeszakadt mentést:\n" + Folder +
-                         "\nA mentés kis idő múlva újra megpróbálható.")
-      << AnsiToUtf8(Message);
-  ExportVersion(F, false, Out, "uj");
+  testing::THeldPutBack PuttingBack(Folder);
+  ASSERT_TRUE(PuttingBack.Held());
+  auto Held = [&] {
+    auto Files = testing::ReadFilesBelow(Out);
+    std::erase_if(Files, [](const auto& File) { return File.first.find("held-") == std::string::npos; });
+    return Files;
+  };
+  const auto Before = Held();
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(ExportVersion(F, false, Out, "uj"));
+  const std::string Log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(Log.find("A set of files cut short is left half done (another process holds its record): " + Folder),
+            std::string::npos)
+      << Log;
+  EXPECT_EQ(Held(), Before);
   int Exported = 0;
   for (const auto& [Name, Bytes] : testing::ReadFilesBelow(Out)) Exported += Bytes.find("$valtozat=uj") != std::string::npos;
   EXPECT_EQ(Exported, 2);

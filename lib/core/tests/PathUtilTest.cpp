@@ -120,5 +120,31 @@ TEST(PathUtil, AFolderPathThatCannotBeMadeKeepsTheReason) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "ro" / "Export"));
 }
 
+// What a user is told of a set of files left half done names its folder,
+// its files (by name in that folder, whole elsewhere; a disk name outside
+// the code page as it reads) and why, for every reason.
+TEST(PathUtil, ASetLeftHalfDoneIsToldWithItsFolderFilesAndReason) {
+  const std::string Start = "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n/export/2024\n"
+                            "A mentés fájljai:\n  ceg_1.xml\n  n<U+00F1>i.imp\n  /lista/lista.txt\n",
+                    End = "\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja; a korábbi fájlok a "
+                          "mappában \".~kept-\" jelű néven megmaradtak. Ellenőrizze a fájlokat, és szükség esetén "
+                          "mentse újra őket.";
+  const std::pair<TSetLeft::TWhy, std::string> Reasons[] = {
+      {TSetLeft::OtherForm, "A program egy másik változata kezdte, ezért ez a változat nem állítja helyre."},
+      {TSetLeft::Damaged, "A mentés leírása (.~set-1) sérült, ezért a program nem állítja helyre."},
+      {TSetLeft::Held, "Egy másik program éppen helyreállítja, vagy nyitva tartja a leírását."},
+      {TSetLeft::Failed, "Nem állítható helyre, mert nincs hozzá jogosultság."},
+  };
+  for (const auto& [Why, Reason] : Reasons) {
+    const TSetLeft Left{"/export/2024/.~set-1",
+                        {"/export/2024/ceg_1.xml", "/export/2024/n\xc3\xb1i.imp", "/lista/lista.txt"},
+                        Why,
+                        EACCES};
+    EXPECT_EQ(FileSetLeftText(Left), Start + Reason + End);
+  }
+  EXPECT_EQ(FileSetLeftText({"/export/.~set-1", {}, TSetLeft::Held, 0}),
+            "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n/export\n" + Reasons[2].second + End);
+}
+
 }  // namespace
 }  // namespace vx

@@ -2,8 +2,12 @@
 
 #include "core/Bde.h"
 #include "core/FormOpener.h"
+#include "core/PathUtil.h"
+#include "rtl/DiskFileSets.h"
 #include "rtl/Exceptions.h"
 #include "rtl/MetaClass.h"
+#include "rtl/Thread.h"
+#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 
 namespace vx {
@@ -78,6 +82,12 @@ void InstallCoreUi() {
   SetFormOpener(&GOpener);
   SetScreenCursorHooks({[] { return static_cast<int>(Screen()->Cursor()); },
                         [](int Cursor) { Screen()->SetCursor(MakeCursor(Cursor)); }});
+}
+
+void InstallFileSetNotices() {
+  SetFileSetLeftHandler([](const TSetLeft& Left) {
+    TThread::Queue([Text = FileSetLeftText(Left)] { ShowMessage(Text); });
+  });
 }
 
 }  // namespace vx

@@ -403,4 +403,61 @@ TEST(TabulaX, AStartPutsBackAnExportThatWasCutShort) {
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
 }
 
+// An export cut short whose record was damaged since cannot be put back:
+// Tabula starts all the same, and tells in a message box of its own (see
+// its screenshot), once, that a save was left half done in the export
+// folder, naming the folder and the files; the log says so too, and the
+// files stay as they were left.
+TEST(TabulaX, AnExportLeftHalfDoneIsToldInTheWindow) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  vx::demo::testing::TDemoFolder Demo;
+  vx::testing::ScopedEnv StateHome("XDG_STATE_HOME", Demo.Root() + "/state");
+  const fs::path Export = fs::path(Demo.TabulaFolder()) / "Export";
+  fs::create_directories(Export);
+  const std::string List = (Export / "lista.txt").string(), Document = (Export / "ceg_1.xml").string();
+  vx::testing::WriteFileBytes(List, "earlier list");
+  vx::testing::WriteFileBytes(Document, "earlier document");
+  // Killed once the list is the new one, the document still the earlier.
+  vx::testing::TStoppedWriter Writer(5, [&] {
+    vx::TAtomicDiskFileSet Set;
+    if (!Set.Add(List, "new list") || !Set.Add(Document, "new document") || !Set.Commit()) ::_exit(1);
+  });
+  ASSERT_TRUE(Writer.Stopped());
+  Writer.Kill();
+  ASSERT_EQ(vx::testing::ReadFileBytes(List), "new list");
+  ASSERT_EQ(vx::testing::ReadFileBytes(Document), "earlier document");
+  fs::path Record;
+  for (const auto& Entry : fs::directory_iterator(Export))
+    if (Entry.path().filename().string().starts_with(".~set-")) Record = Entry.path();
+  ASSERT_FALSE(Record.empty());
+  std::string Text = vx::testing::ReadFileBytes(Record.string());
+  Text[Text.find("\nnew ") + 5] ^= 1;
+  vx::testing::WriteFileBytes(Record.string(), Text);
+  const std::vector<fs::path> Entries = EntriesBelow(Export);
+
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
+  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
+  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
+  unsigned long Main = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  const unsigned long Box = AwaitOtherWindow(X, Main);
+  ASSERT_NE(Box, 0u) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Box));
+  X.Shot("tabula-x-export-left-message.png");
+  EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
+  EXPECT_NE(Errors().find("A set of files cut short is left half done (its record is damaged): " + Record.string()),
+            std::string::npos)
+      << Errors();
+  ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Main));
+  EXPECT_EQ(X.TopWindows(), 1) << "told once";
+  EXPECT_EQ(EntriesBelow(Export), Entries);
+  X.CloseWindow(Main);
+  int Status = -1;
+  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+}
+
 }  // namespace
