@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -31,6 +32,16 @@ bool NameTaken(const std::string& DiskPath) {
   return false;
 }
 
+// Why a file could not be made or written in DiskPath's folder: Error, or
+// ENOSPC where the disk has no room left and the file system says
+// "not permitted" for it (the FUSE FAT driver).
+int WriteError(int Error, const std::string& DiskPath) {
+  struct statvfs Disk;
+  if (Error == EPERM && ::statvfs(FolderOfDiskPath(DiskPath).c_str(), &Disk) == 0 && Disk.f_bavail == 0)
+    return ENOSPC;
+  return Error;
+}
+
 }  // namespace
 
 TAtomicDiskFile::~TAtomicDiskFile() { Discard(); }
@@ -57,7 +68,10 @@ bool TAtomicDiskFile::Create() {
     if (FHandle >= 0) FTemp = std::move(temp);
     else if (errno != EEXIST) break;
   }
-  if (FHandle < 0) return false;
+  if (FHandle < 0) {
+    errno = WriteError(errno, FDiskPath);
+    return false;
+  }
   GiveFileMode(FHandle, FDiskPath, FSharedMode);
   return true;
 }
@@ -91,6 +105,7 @@ bool TAtomicDiskFile::Write(std::string_view Data) {
   if (::close(FHandle) != 0 && !error) error = errno;
   FHandle = -1;
   if (!error) return true;
+  error = WriteError(error, FDiskPath);  // while the temporary still takes its room
   Discard();
   errno = error;
   return false;

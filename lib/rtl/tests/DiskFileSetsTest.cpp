@@ -1122,6 +1122,26 @@ TEST(FileSets, ASetOnAFatStickIsPutBackWholeWhenItIsPluggedInAgain) {
   EXPECT_TRUE(NewSeen);
 }
 
+// A file of a set that does not fit on a FAT stick, whose driver says
+// "not permitted" for a full disk, says that there is no space, and the
+// earlier file stays as it was, alone.
+TEST(FileSets, AFullFatStickSaysThereIsNoSpace) {
+  TempDir Tmp;
+  ScopedEnv State("XDG_STATE_HOME", Tmp.File("state"));
+  const std::string Stick = Tmp.File("stick");
+  fs::create_directories(Stick);
+  TFatStick Disk(Tmp.File("fat.img"), Stick);
+  if (const std::string Why = Disk.Plug(); !Why.empty()) GTEST_SKIP() << Why;
+  testing::WriteFileBytes(Stick + "/A.imp", "earlier");
+  TAtomicDiskFileSet Set;
+  EXPECT_FALSE(Set.Add(Stick + "/A.imp", std::string(16 << 20, 'x')));
+  EXPECT_EQ(errno, ENOSPC) << SysErrorMessage(errno);
+  std::vector<std::string> Names;
+  for (const auto& Entry : fs::directory_iterator(Stick)) Names.push_back(Entry.path().filename());
+  EXPECT_EQ(Names, std::vector<std::string>{"A.imp"});
+  EXPECT_EQ(testing::ReadFileBytes(Stick + "/A.imp"), "earlier");
+}
+
 // A record that cannot be read as its writer's, after its writer was
 // killed at any step (damaged from outside: cut short, one digit of a
 // file's size changed so that it still reads; another version's form; no
