@@ -18,6 +18,12 @@
 // as this version's) is never acted on: its set stays as its writer left
 // it, with the earlier files kept beside their names.
 //
+// Every name the file system takes can be saved: what a set puts beside a
+// file (temporaries, kept names, records) stays within the folder's name
+// limit, in a short form where the file's name is long (FileSetForms.h). A
+// set that cannot be put in place says why (ENAMETOOLONG) before anything
+// is written.
+//
 // How: each new file is written whole under a temporary name beside its
 // place (TAtomicDiskFile). Before the first of them takes its name, a small
 // record of the set goes to the disk (whole, flushed, with its folder) in
@@ -32,7 +38,9 @@
 // record's own text. Then, file by file, the earlier file gets its kept
 // name (a second name where hard links can be had; elsewhere, and for
 // another user's file, it moves aside, and the name stands empty for a
-// moment) and the new file takes the name. When all are in place
+// moment) and the new file takes the name; right before, the earlier file
+// is looked at again, and where another program wrote it since, the set
+// looks anew and writes its record again. When all are in place
 // (flushed), the record goes (flushed): from then on the set is the new
 // one. Then the kept files go, then the references. The names:
 // WriterMarks.h.
@@ -44,7 +52,10 @@
 // file first: each kept file returns to its name, a file that stood
 // nowhere before the set goes, and the temporaries go; then the record
 // goes. Putting back is the same steps whatever was done, so one killed
-// midway is simply done again. It touches a name only while it holds the
+// midway is simply done again. What needs reading is read first; each
+// step then looks at its name right before it acts, or exchanges the names
+// where the file system can (renameat2), so that a file written at a name
+// after that look is never replaced. It touches a name only while it holds the
 // very file the writer put there (a regular file of the writer with the
 // new file's bytes), or the earlier file it kept (its kind, owner and
 // bytes); a name that holds anything else keeps it, and the kept file of
@@ -62,9 +73,13 @@
 // touched (WriterRuns; in this process, while its object commits). A name
 // that is not a regular file this user can read is no record: it is never
 // opened in a way that can wait, never acted on, and never stops a save.
-// One process at a time puts a set back (a lock on its record): a save
-// that finds another holding it longer than a put-back takes fails after a
-// few seconds with ERROR_PUT_BACK_HELD (OSErrors.h), and loses nothing.
+// One process at a time puts a set back (a lock on its record), and a save
+// waits a few seconds for another that holds it, once in a process. A set
+// that cannot be put back, for any reason (a record in another version's
+// form or damaged, a lock held longer than a put-back takes, an error at
+// one of its names), is left as it stands with its kept files, written to
+// the log and told once (SetFileSetLeftHandler), and never stops another
+// save or a start.
 //
 // An object is used by one thread at a time; several threads and processes
 // may put different sets in place and tidy the same folders at once. Two
@@ -89,8 +104,10 @@ namespace vx {
 // checksum (Checksum64). Never
 // its inode number or times: FAT and exFAT sticks, FUSE drivers and
 // network shares hand inode numbers out anew at each mount, and a rename
-// may move the times. A file that holds the same bytes counts as the same
-// file: taking one for the other changes nothing the user can see.
+// may move the times. A file of the writer that holds the same bytes counts
+// as the same file: a copy of the set's new file that the user puts at its
+// name after the writer died is taken for the set's own, and putting the
+// set back replaces it with the earlier file as it would the set's own.
 struct TSetFileIdentity {
   unsigned long long Size = 0;
   std::uint64_t Checksum = 0;

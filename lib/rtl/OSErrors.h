@@ -16,10 +16,9 @@ constexpr int ERROR_SHARING_VIOLATION = EBUSY;
 
 // Error numbers of our own that no system call gives (above every errno
 // value), for failures that the caller tells the user in words of their own.
-// A save in a folder where another process is putting back an earlier save
-// that was cut short there, and holds it longer than a save waits
-// (DiskFileSets.h): nothing of either is lost, and the save can be tried
-// again.
+// A set of files cut short that another process is putting back, and
+// holds longer than a save waits (DiskFileSets.h): the set is left as it
+// stands for now, and nothing of it is lost.
 constexpr int ERROR_PUT_BACK_HELD = 0x10001;
 
 // The error number of the last failed system call of this thread (errno).

@@ -9,6 +9,13 @@
 //   <file>.~kept-<mark>~<what>
 //                          a kept file: what <file> held before a set of
 //                          files went in place, until the set is whole
+//   .~<mark>               a temporary of a file whose name is too long for
+//                          the first form within the folder's name limit
+//   .~kept-<mark>~<what>~<name>
+//                          a kept file of a file whose name is too long for
+//                          the first form within 143 bytes and the folder's
+//                          limit: <name> is the Checksum64 of the file's
+//                          name in 16 hex digits (FileSetForms.h)
 //   .~set-<mark>           a set's record (DiskFileSets.h), in the folder of
 //                          the set's first file
 //   .~setref-<mark>        where a set's record lies: in every other folder
@@ -45,7 +52,10 @@
 // a mark with a start as another machine's, and leave its names alone.
 // Versions before kept names told what they keep read a mark followed by
 // "~<what>" as no mark of this machine's writer (after a start, no start;
-// without one, another machine), and leave such a kept name alone.
+// without one, another machine), and leave such a kept name alone. Versions
+// before the short forms leave a name that starts with ".~kept-" alone, and
+// take ".~<mark>" for a temporary of a file without a name, which they
+// never save.
 //
 // Safe for concurrent use.
 #pragma once
