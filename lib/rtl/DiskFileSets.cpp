@@ -417,17 +417,17 @@ bool ReplaceSetsOwn(const TFileSetEntry& F, const struct stat& Seen, const struc
 // reading is read first; each step then looks at its name right before it
 // acts (Unchanged, RenameNoReplace, ReplaceSetsOwn), so that a file
 // written at the name meanwhile is never replaced or removed. Looks at
-// what stands there now, so that it can be done again after a kill. Waits,
+// what stands there now, so that it can be done again after a kill. Fails,
 // with the reason in errno, where what stands at a name cannot be read to
-// be told (another user's file that this user may not read): one who can
-// puts the set back.
+// be told (a file that this user may not read): the set is left for one
+// who can.
 TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
   auto CannotTell = [](const std::string& Path) {
     const int Error = errno;
-    Log("Cannot read " + Path + " to tell whether a set of files cut short put it there (" +
-        SysErrorMessage(Error) + "); the set waits to be put back");
+    Log("Cannot read " + Path + " to tell whether a set of files cut short put it there: " +
+        SysErrorMessage(Error));
     errno = Error;
-    return TPutBack::Waits;
+    return TPutBack::Failed;
   };
   struct stat Target, Kept;
   const bool Stands = ::lstat(F.Target.c_str(), &Target) == 0;
@@ -472,9 +472,8 @@ TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
 // Puts back what the set's writer did, the last file first; the record at
 // RecordPath, and then the references, go once it is all back. Owner: the
 // writer as the file system tells (the record's owner). While a folder of
-// the set is away (ENOENT), or a file of it cannot be told (PutBackFile),
-// the set waits, recorded, to be put back whole (Waits and Failed: with
-// the reason in errno).
+// the set is away (ENOENT), the set waits, recorded, to be put back whole
+// (Waits and Failed: with the reason in errno).
 TPutBack PutBack(const TSetRecord& Record, const std::string& RecordPath, uid_t Owner) {
   for (const TSetFolder& Folder : Record.Folders)
     if (FolderAway(Folder)) {

@@ -61,9 +61,9 @@
 // bytes); a name that holds anything else keeps it, and the kept file of
 // that name goes. Whatever else stands at a kept name is left where it
 // stands, the name it was kept for keeps what it holds, and the program's
-// log (its error output) says so. What cannot be read to be told (another
-// user's file that this user may not read) leaves the set waiting for one
-// who can. A kept name that is but a second name of the file at its name
+// log (its error output) says so. What cannot be read to be told (a file
+// that this user may not read) leaves the set, told, for one who can. A
+// kept name that is but a second name of the file at its name
 // goes. A kept file whose set is over goes when its name holds a file,
 // never while no file stands there, and only while its kept name holds
 // what the name tells it keeps (a regular file, by its owner and bytes):

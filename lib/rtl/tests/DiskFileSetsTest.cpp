@@ -1417,6 +1417,38 @@ TEST(FileSets, ANameThatIsNoRegularReadableFileIsNoRecord) {
   for (const TWaitingFifo& Fifo : Fifos) EXPECT_FALSE(Fifo.Opened());
 }
 
+// A file of a set that this user may not read, to tell whether it is the
+// set's own, leaves the set, with that file and its record, for one who
+// can: told once, and the save goes on.
+TEST(FileSets, ASetWithAFileThatCannotBeReadIsLeftAndTold) {
+  if (::geteuid() != 0) GTEST_SKIP() << "reaching files as a user needs root";
+  TSetFolders Folders;
+  const auto Writer = NewSetStoppedAt(Folders, 6, false);
+  ASSERT_TRUE(Writer->Stopped());
+  Writer->Kill();
+  ASSERT_EQ(::chmod(Folders.File("a/one.xml").c_str(), 0), 0);
+  const TFiles Left = Folders.Files(false);
+  const std::string Record = RecordIn(Folders.File("a"));
+  TToldSets Sets;
+  {
+    testing::ObeyFilePermissions AsAUser;
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(WriteDiskFileAtomically(Folders.File("a/other.txt"), "other"));
+    EXPECT_NO_THROW(WriteDiskFileAtomically(Folders.File("a/other.txt"), "other"));
+    const std::string Log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(Log.find(Folders.File("a/one.xml")), std::string::npos) << Log;
+  }
+  EXPECT_EQ(Folders.Files(false).at("a/one.xml"), Left.at("a/one.xml"));
+  EXPECT_EQ(RecordIn(Folders.File("a")), Record);
+  ASSERT_EQ(Sets.Told.size(), 1u);
+  EXPECT_EQ(Sets.Told[0].Record, Record);
+  EXPECT_EQ(Sets.Told[0].Why, TSetLeft::Failed);
+  EXPECT_EQ(Sets.Told[0].Error, EACCES);
+  ASSERT_EQ(::chmod(Folders.File("a/one.xml").c_str(), 0644), 0);
+  WriteDiskFileAtomically(Folders.File("a/other.txt"), "other");
+  EXPECT_EQ(Folders.Files(false), Earlier);
+}
+
 // A dead writer's record whose lock another holds for longer than a
 // put-back takes (a putting back that was stopped, or anyone who may read
 // the record) is waited for a while, once: then the set is left as it
