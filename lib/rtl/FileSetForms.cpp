@@ -267,6 +267,7 @@ bool WritersKeptName(const std::string& Kept, const TFileSetEntry& F, const TWri
   return Name.Writer == Writer && Name.Tells && Name.Keeps(NameOfDiskPath(F.Target)) &&
          Name.Regular.has_value() == Regular && (!Regular || *Name.Regular == *F.Earlier);
 }
+
 // The lines "folder <name>" and "on <name>" of each folder of a set, from
 // Lines[i] on (i then stands after them); false when they name no folder or
 // do not read so.
