@@ -119,6 +119,7 @@ std::string FileErrorReason(int Error) {
     case ENOENT: return "nem található";
     case ENOTDIR: return "az útvonal egyik eleme fájl, nem mappa";
     case EISDIR: return "ezen a néven mappa áll ott";
+    case ENAMETOOLONG: return "a név túl hosszú ehhez a lemezhez";
     case ERROR_SHARING_VIOLATION: return "egy másik program használja";
     case ERROR_PUT_BACK_HELD:
       return "egy másik program éppen helyreállít a mappájában egy korábbi, félbeszakadt mentést";

@@ -719,11 +719,12 @@ TEST(FileSets, AnEarlierFileChangedAtAnyStepOfItsWriterIsNeverHidden) {
       Folders.Put(Earlier);
       if (MovedAside) GiveToAnotherUser(Folders);
       const std::string One = Folders.File("a/one.xml");
+      const std::optional<uid_t> Owner = MovedAside ? std::optional<uid_t>(65534) : std::nullopt;
       testing::TStoppedWriter Writer(Step + 1, [&] {
         int Count = 0;
         const std::function<void()> Stopper = SetFileSetStepHook({});
         SetFileSetStepHook([&] {
-          if (++Count == Step) SaveAsAnotherProgram(One, "one, changed", MovedAside ? std::optional<uid_t>(65534) : std::nullopt);
+          if (++Count == Step) SaveAsAnotherProgram(One, "one, changed", Owner);
           Stopper();
         });
         std::optional<testing::ObeyFilePermissions> AsAUser;
@@ -751,7 +752,8 @@ TEST(FileSets, AnEarlierFileChangedAtAnyStepOfItsWriterIsNeverHidden) {
 // save in the folder and the program's start go on, and leave the earlier
 // set or the new one whole. Nothing the set puts beside a long name is
 // kept longer than KeptNameLimit; nothing of the writer is left once the
-// files are saved again.
+// files are saved again. A name the file system does not take fails
+// before anything is written.
 TEST(FileSets, EveryNameTheFileSystemTakesCanBeSavedOverAnEarlierFile) {
   std::vector<std::string> Names;
   for (const std::size_t Length : {150u, 195u, 200u, 223u, 254u, 255u}) {
@@ -797,6 +799,16 @@ TEST(FileSets, EveryNameTheFileSystemTakesCanBeSavedOverAnEarlierFile) {
       EXPECT_EQ(Folders.Files(), Seen);
     }
   }
+  // A name the file system does not take says so before anything is written.
+  TSetFolders Folders;
+  Folders.Put({{"a/list.txt", "list 1"}});
+  {
+    TAtomicDiskFileSet Set;
+    EXPECT_TRUE(Set.Add(Folders.File("a/list.txt"), "list 2"));
+    EXPECT_FALSE(Set.Add(Folders.File("a/" + std::string(256, 'n')), "x"));
+    EXPECT_EQ(errno, ENAMETOOLONG);
+  }
+  EXPECT_EQ(Folders.Files(), (TFiles{{"a/list.txt", "list 1"}}));
 }
 
 // Files put in place together, in this process: when one cannot take its
