@@ -1,13 +1,18 @@
 #include "core/PathUtil.h"
 
 #include <cerrno>
+#include <cstdio>
 
+#include "rtl/Checksum64.h"
 #include "rtl/DiskFiles.h"
+#include "rtl/Exceptions.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/OSErrors.h"
 #include "rtl/FindFiles.h"
+#include "rtl/NumConv.h"
 #include "rtl/PathMapper.h"
+#include "rtl/Registry.h"
 #include "rtl/StringList.h"
 #include "rtl/TextConv.h"
 
@@ -155,6 +160,24 @@ std::string FileSetLeftText(const TSetLeft& Left) {
   return Text +
          "\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja; a korábbi fájlok a mappában "
          "\".~kept-\" jelű néven megmaradtak. Ellenőrizze a fájlokat, és szükség esetén mentse újra őket.";
+}
+
+bool FileSetLeftUntold(const TSetLeft& Left) {
+  // A value for each record and reason, named by the record's checksum and
+  // the reason: a disk path holds bytes a value's name need not take.
+  const std::string Name = IntToHex(static_cast<int64_t>(Checksum64(Left.Record)), 16) + "-" +
+                           std::to_string(static_cast<int>(Left.Why));
+  try {
+    TRegistry Registry;
+    if (!Registry.OpenKey("\\Software\\Vornel\\FileSetsLeft", true) || Registry.ValueExists(Name)) {
+      return !Registry.KeyOpen();
+    }
+    Registry.WriteInteger(Name, 1);
+  } catch (const Exception& E) {
+    std::fprintf(stderr, "%s: cannot keep what was told of a set left half done: %s\n",
+                 program_invocation_short_name, E.Message().c_str());
+  }
+  return true;
 }
 
 }  // namespace vx

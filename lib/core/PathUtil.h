@@ -76,5 +76,10 @@ std::string FileErrorReason(int Error);
 // folder), why it was left, and that the earlier files are kept beside
 // them. Whole sentences, on lines of their own.
 std::string FileSetLeftText(const TSetLeft& Left);
+// Whether Left is to be told now: once for each record and reason, whichever
+// program of the user met it before, started as often as it may be (the
+// user's settings keep what was told). True also when the settings cannot
+// be read or written: telling twice is better than never.
+bool FileSetLeftUntold(const TSetLeft& Left);
 
 }  // namespace vx

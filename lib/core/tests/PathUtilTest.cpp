@@ -146,5 +146,22 @@ TEST(PathUtil, ASetLeftHalfDoneIsToldWithItsFolderFilesAndReason) {
             "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n/export\n" + Reasons[2].second + End);
 }
 
+// A set left half done is told once for each record and reason, also to a
+// program started again: the user's settings keep what was told.
+TEST(PathUtil, ASetLeftHalfDoneIsToldOnceForEachRecordAndReason) {
+  testing::TempDir Dir;
+  testing::ScopedEnv Settings("VX_SETTINGS_DIR", Dir.Path().string());
+  const TSetLeft A{"/export/2024/.~set-1", {"/export/2024/a.xml"}, TSetLeft::Held, 0},
+      B{"/export/2024/.~set-2", {"/export/2024/a.xml"}, TSetLeft::Held, 0};
+  EXPECT_TRUE(FileSetLeftUntold(A));
+  EXPECT_FALSE(FileSetLeftUntold(A));
+  EXPECT_TRUE(FileSetLeftUntold(B));
+  TSetLeft Later = A;
+  Later.Why = TSetLeft::Failed;
+  EXPECT_TRUE(FileSetLeftUntold(Later));
+  EXPECT_FALSE(FileSetLeftUntold(Later));
+  EXPECT_FALSE(FileSetLeftUntold(B));
+}
+
 }  // namespace
 }  // namespace vx

@@ -86,7 +86,7 @@ void InstallCoreUi() {
 
 void InstallFileSetNotices() {
   SetFileSetLeftHandler([](const TSetLeft& Left) {
-    TThread::Queue([Text = FileSetLeftText(Left)] { ShowMessage(Text); });
+    if (FileSetLeftUntold(Left)) TThread::Queue([Text = FileSetLeftText(Left)] { ShowMessage(Text); });
   });
 }
 

@@ -16,8 +16,10 @@ void InstallCoreUi();
 // Tells the user, in a message box of the program's own, of each set of
 // files that the program leaves half done (an export or a save cut short
 // that cannot be put back: SetFileSetLeftHandler, rtl/DiskFileSets.h):
-// once for each, whichever thread found it, when the main thread's event
-// loop runs. A program calls it once, before anything saves.
+// once for each record and reason, across the user's programs and their
+// starts (FileSetLeftUntold, core/PathUtil.h), whichever thread found it,
+// when the main thread's event loop runs. A program calls it once, before
+// anything saves.
 void InstallFileSetNotices();
 
 }  // namespace vx
