@@ -61,6 +61,20 @@ struct TByRecNo {
 enum { wNotFound, wUp, wDone };
 enum { rNotFound, rFound, rStop };
 
+// How a seek from a record's entry (SeekKey with a record number) finds
+// where it starts; the ways are tried in this order.
+enum TSeekFrom {
+  // One descent to where record order puts the entry among the equal
+  // keys: the entry met there must be the record's.
+  sfRecordOrder,
+  // The whole run of the equal keys, for the record's entry wherever it
+  // stands.
+  sfRun,
+  // A record with no entry: where record order would put it, whoever's
+  // entry is met there.
+  sfPlace
+};
+
 }  // namespace
 
 // The state of one walk: its guards against damaged trees and what the
@@ -95,6 +109,10 @@ struct TVxNtxTree::TWalk {
   // Searches.
   bool Exact = false;
   bool Successor = false;
+  // A seek from a record's entry: the record and how its entry is looked
+  // for; Passed once the walk has met it.
+  uint32_t RecNo = 0;
+  TSeekFrom From = sfRecordOrder;
   // Walks through entries: the key passed last (key size bytes; none while
   // null) and the direction; the first and the last item read.
   const char* Last = nullptr;
@@ -104,7 +122,8 @@ struct TVxNtxTree::TWalk {
   bool Descending;
   const unsigned char* FirstItem = nullptr;
   const unsigned char* LastItem = nullptr;
-  // Ordered reads.
+  // Ordered reads and seeks from an entry: the walk has met the cursor's
+  // entry.
   bool Passed = false;
   int Count = 0;
   int MaxCount = 0;
@@ -613,11 +632,18 @@ uint32_t TVxNtxTree::SeekKey(std::string_view Key, bool Partial, bool Soft, uint
         FSoughtGeneration = FPages.Generation();
         uint32_t Result = 0;
         int L = std::min(static_cast<int>(Key.size()), FLayout.KeySize);
-        if (Partial || Soft || L >= FLayout.KeySize) {
-          TWalk W(*this);
-          SeekWalk(Root(), Key, L, Soft, RecNo, Accept, Result, W);
-          if (!W.Exact) CheckPath(Key, L);
-        }
+        if (Partial || Soft || L >= FLayout.KeySize)
+          for (TSeekFrom From : {sfRecordOrder, sfRun, sfPlace}) {
+            TWalk W(*this);
+            W.RecNo = RecNo;
+            W.From = From;
+            Result = 0;
+            SeekWalk(Root(), Key, L, Soft, Accept, Result, W);
+            if (RecNo == 0 || W.Passed || From == sfPlace) {
+              if (!W.Exact) CheckPath(Key, L);
+              break;
+            }
+          }
         FSoughtRecNo = Result;
         return Result;
       },
@@ -629,27 +655,38 @@ const char* TVxNtxTree::SoughtKey(uint32_t RecNo) const {
   return FSoughtKey;
 }
 
-bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, uint32_t RecNo,
+bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft,
                           const std::function<bool(uint32_t)>& Accept, uint32_t& Result, TWalk& W) {
   W.Enter(*this, ++W.Depth);
   TNtxPage P = Page(Offset);
   int n = P.Count();
   bool Stop = false;
-  // Among equal keys the record numbers need not ascend (see EntryCompare):
-  // they are walked from the first equal key on.
   for (int i = FirstNotBefore(P, Key, L); i < n && !Stop; ++i) {
     std::string_view ItemKey = KeyOf(P, i, FLayout.KeySize);
     const int KeyOrder = Compare(Key, ItemKey, L);
+    // Until the walk meets the record's entry, equal keys are ordered by
+    // record number, except through the run (see TSeekFrom).
     int c = KeyOrder;
-    if (RecNo > 0 && c == 0) {
+    if (c == 0 && W.RecNo > 0 && !W.Passed && W.From != sfRun) {
       uint32_t ItemRecNo = P.RecNo(i);
-      c = RecNo > ItemRecNo ? 1 : RecNo == ItemRecNo ? 0 : -1;
+      c = W.RecNo > ItemRecNo ? 1 : W.RecNo == ItemRecNo ? 0 : -1;
     }
     if (c > 0) continue;
     uint32_t Child = P.Child(i);
-    if (Child && SeekWalk(Child, Key, L, Soft, RecNo, Accept, Result, W)) {
+    if (Child && SeekWalk(Child, Key, L, Soft, Accept, Result, W)) {
       Stop = true;
-    } else if (!Soft && KeyOrder < 0) {
+      continue;
+    }
+    if (W.RecNo > 0 && !W.Passed && W.From != sfPlace) {
+      if (KeyOrder != 0 || P.RecNo(i) != W.RecNo) {
+        // Another record's entry: the first one met in record order, or
+        // the end of the run; within the run the walk goes on.
+        Stop = W.From == sfRecordOrder || KeyOrder != 0;
+        continue;
+      }
+      W.Passed = true;
+    }
+    if (!Soft && KeyOrder < 0) {
       Result = 0;
       Stop = true;
     } else {
@@ -666,7 +703,7 @@ bool TVxNtxTree::SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Sof
     }
   }
   if (!Stop)
-    if (uint32_t Child = P.Child(n)) Stop = SeekWalk(Child, Key, L, Soft, RecNo, Accept, Result, W);
+    if (uint32_t Child = P.Child(n)) Stop = SeekWalk(Child, Key, L, Soft, Accept, Result, W);
   --W.Depth;
   return Stop;
 }
@@ -1058,6 +1095,10 @@ int TVxNtxTree::PriorReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W
     uint32_t Child = P.Child(i);
     if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
       W.Passed = true;
+      // The read goes back over the pages a search through a run of equal
+      // keys passed: from the entry it is a walk of its own, with a budget
+      // of its own.
+      W.Visits = W.Depth;
       bool Stop = (Child && BackwardWalk(Child, W)) || BackwardItems(Offset, i - 1, W);
       State = Stop ? rStop : rFound;
       Done = true;

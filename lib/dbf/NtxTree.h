@@ -45,9 +45,13 @@
 //
 // Keys: entries are ordered by key, compared byte by byte as unsigned
 // characters over at most a given length (a shorter key ends as if followed
-// by NUL), and equal keys by record number. A descending index negates the
-// key comparison. The Russian collation and a comparison handler replace the
-// byte order when set.
+// by NUL). This tree puts equal keys in record order; the DOS programs'
+// writer puts an edited or appended key after its equals, so in their
+// files equal keys stand in any record order. A record's entry is looked
+// for where record order puts it first (one descent), and only when it is
+// not there through the whole run of its key, however many pages the run
+// spans. A descending index negates the key comparison. The Russian
+// collation and a comparison handler replace the byte order when set.
 //
 // Damaged files: every page is checked when read, walks refuse trees deeper
 // than 32 levels or visiting more pages than the file holds. Walks through
@@ -228,10 +232,12 @@ class TVxNtxTree {
   bool LocateLast(std::string_view Key, bool Soft);
   bool Found() const { return FFound; }
   const TNtxEntry& FoundEntry() const { return FFoundEntry; }
-  // Under the lock: the record number of the first entry at or after (Key,
-  // RecNo when above 0) that Accept takes, among the entries whose first
-  // min(|Key|, key size) bytes equal Key, or any later one with Soft; 0 when
-  // none. A short Key needs Partial or Soft.
+  // Under the lock: the record number of the first entry that Accept takes,
+  // among the entries whose first min(|Key|, key size) bytes equal Key, or
+  // any later one with Soft; 0 when none. With RecNo above 0 the search
+  // starts from record RecNo's entry among them, wherever it stands in
+  // their run, or, when the record has none, from where record order would
+  // put it. A short Key needs Partial or Soft.
   uint32_t SeekKey(std::string_view Key, bool Partial, bool Soft, uint32_t RecNo,
                    const std::function<bool(uint32_t RecNo)>& Accept);
   // The key (key size bytes, in the page cache) of the entry the latest
@@ -338,8 +344,8 @@ class TVxNtxTree {
   void Take(const TNtxPage& P, int Slot, TNtxEntry& Entry) const;
   bool LocateWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W);
   void LocateLastWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W);
-  bool SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, uint32_t RecNo,
-                const std::function<bool(uint32_t)>& Accept, uint32_t& Result, TWalk& W);
+  bool SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, const std::function<bool(uint32_t)>& Accept,
+                uint32_t& Result, TWalk& W);
   int NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
   int PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
   using TStepWalk = int (TVxNtxTree::*)(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
