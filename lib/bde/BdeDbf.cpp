@@ -1,6 +1,7 @@
 #include "bde/BdeDbf.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/PathUtil.h"
 #include "data/DBTables.h"
@@ -229,11 +230,16 @@ class TDbfTableCursor : public TBdeCursor {
     }
     Forward ? FTable->Next() : FTable->Prior();
     if (Forward ? FTable->Eof() : FTable->Bof()) return 0;
-    return FTable->RecNo();
+    return FStepped = FTable->RecNo();
   }
 
+  // A row that a step has just read is read as the step found it; any other
+  // read of a row, the one the table stands on too, reads it as the file
+  // holds it now (code of the program may have run since: a handler that
+  // had it written, or a refresh that asks for another program's edit).
   bool ReadRow(int64_t Row, TBdeRow& Values) {
-    if (!Position(Row)) return false;
+    const bool Stepped = std::exchange(FStepped, 0) == Row;
+    if (!(Stepped ? Position(Row) : Reread(Row))) return false;
     Values.assign(FFields.size(), std::nullopt);
     for (size_t i = 0; i < FFields.size(); ++i) {
       TField* F = FFields[i];
@@ -265,11 +271,10 @@ class TDbfTableCursor : public TBdeCursor {
 
   // Puts the table on a record that it shows; false when it shows none of
   // that number (deleted, or never there).
-  bool Position(int64_t Row) {
-    if (!FTable->IsEmpty() && FTable->RecNo() == Row) return true;
-    if (Row <= 0 || Row > INT32_MAX || !FTable->AcceptRecordNo(static_cast<int>(Row))) return false;
-    FTable->MoveToRecord(static_cast<int>(Row));
-    return FTable->RecNo() == Row;
+  bool Position(int64_t Row) { return (!FTable->IsEmpty() && FTable->RecNo() == Row) || Reread(Row); }
+  // Position, reading the record again also when the table stands on it.
+  bool Reread(int64_t Row) {
+    return Row > 0 && Row <= INT32_MAX && FTable->MoveToShownRecord(static_cast<int>(Row)) && FTable->RecNo() == Row;
   }
 
   // Writes the given fields into the record being edited or appended and
@@ -306,6 +311,8 @@ class TDbfTableCursor : public TBdeCursor {
   std::vector<TField*> FFields;
   bool FWrite;
   std::string FRefusal;
+  // The row the last step read (0: none since).
+  int64_t FStepped = 0;
 };
 
 TBdeDbfOptions OptionsOf(TTable* Table) {

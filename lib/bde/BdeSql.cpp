@@ -377,9 +377,8 @@ int XUpdate(sqlite3_vtab* VTab, int Argc, sqlite3_value** Argv, sqlite3_int64* R
     }
     TVxDbfNtx* W = T->Writer.get();
     auto Position = [&](sqlite3_int64 RecNo) {
-      if (RecNo < 1 || RecNo > INT32_MAX || !W->AcceptRecordNo(static_cast<int>(RecNo)))
+      if (RecNo < 1 || RecNo > INT32_MAX || !W->MoveToShownRecord(static_cast<int>(RecNo)) || W->RecNo() != RecNo)
         SqlError(Format("Record %d of %s is gone", {static_cast<int64_t>(RecNo), T->FileName}));
-      W->MoveToRecord(static_cast<int>(RecNo));
     };
     const bool Insert = Argc > 1 && sqlite3_value_type(Argv[0]) == SQLITE_NULL;
     if (Argc == 1) {

@@ -48,13 +48,13 @@ void TIndex::SetActive(bool Value) {
     if (owner) owner->SetActiveIndex(this);
     FActive = true;
     if (table && table->Active()) {
-      int r = SeekKey(EvaluateKey(), false, true, table->RecNo());
-      if (r > 0) {
-        TFlagScope found(table->FMoveFollowsSeek, true);
-        table->SetRecNo(r);
-      } else {
-        table->First();
-      }
+      // A record gone from view before the move (another program deleted it
+      // meanwhile) is passed as the seek passes one gone before.
+      const std::string key = EvaluateKey();
+      const int at = table->RecNo();
+      auto seek = [&] { return SeekKey(key, false, true, at); };
+      const int r = seek();
+      if (r <= 0 || !table->MoveToFoundRecord(r, seek)) table->First();
     }
     return;
   }

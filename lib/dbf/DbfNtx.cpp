@@ -172,8 +172,8 @@ bool TVxDbfNtx::FindKeyValues(const Variant* Values, int Count) {
   if (Active == nullptr) return false;
   int R = Active->FindKeyValues(Values, Count, false);
   if (R <= 0) return false;
-  MoveToFoundRecord(R);
-  return true;
+  // A record gone from view before the move: the one the same seek finds now.
+  return MoveToFoundRecord(R, [&] { return Active->FindKeyValues(Values, Count, false); });
 }
 
 void TVxDbfNtx::DefineProperties(TFiler* Filer) {

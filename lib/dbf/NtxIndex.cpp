@@ -742,8 +742,7 @@ bool TVxNtxIndex::SeekAndGoEx(const std::string& Key, bool Soft, bool Partial) {
   // The move keeps the entry found only when the table reads through this index.
   TVxSmartDbf* T = Dbf();
   TFlagScope Found(T->FMoveFollowsSeek, Active());
-  T->SetRecNo(R);
-  return true;
+  return T->MoveToShownRecord(R);
 }
 
 int TVxNtxIndex::SeekKeyText(const std::string& Key, bool Soft, bool Partial) { return SeekKey(Key, Partial, Soft, 0); }

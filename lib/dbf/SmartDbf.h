@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,11 +180,21 @@ class TVxSmartDbf : public TDataSet {
   // Tests record RecNo as a reader would see it (filter, deleted, range);
   // false for a record that is not in the file.
   bool AcceptRecordNo(int RecNo);
-  // A scrolling move to record RecNo.
-  void MoveToRecord(int RecNo);
+  // A scrolling move to record RecNo, which the move reads as the file
+  // holds it now (code of the program may have run since it was found: a
+  // handler, an override of DoBeforeScroll). When the reader may not see
+  // it any more (another program deleted it meanwhile, or moved it out of
+  // the filter or the range), Reseek, when given, names the record to move
+  // to instead (0: none) and is asked again as long as the record it names
+  // is gone too; otherwise the table stays where it stood, as if the
+  // record had been gone before the call. True when the table moved.
+  bool MoveToRecord(int RecNo, const std::function<int()>& Reseek = nullptr);
   // MoveToRecord to the record a seek of the active index has just found:
   // the index's cursor stays on the entry found (TIndex::SetToFoundEntry).
-  void MoveToFoundRecord(int RecNo);
+  bool MoveToFoundRecord(int RecNo, const std::function<int()>& Reseek = nullptr);
+  // SetRecNo: when the reader may see record RecNo (AcceptRecordNo), a
+  // move to it; true when the table moved.
+  bool MoveToShownRecord(int RecNo);
   // The record number of a search (0 when none): through the index that
   // covers all of KeyFields (the active one while the active order leaves
   // records out), else by scan from StartRecNo of the records the active
@@ -375,6 +386,17 @@ class TVxSmartDbf : public TDataSet {
   TGetResult ReadCachedRecord(TRecordBuffer Buffer, TGetMode GetMode);
   bool AcceptRecord();
   bool FilterAccepts();
+  // Whether the reader may see the record the cache stands on, tested as
+  // GetRecord tests it (in the filter state, on FFilterBuffer), with the
+  // active index's range besides.
+  bool CurrentShown();
+  // AcceptRecord in the filter state: the test of the record in FFilterBuffer.
+  bool AcceptFilterBuffer();
+  // Whether code of the program runs when a record is tested or placed: an
+  // OnFilterRecord handler, or a key or FOR handler of the active index.
+  bool HandlersSeeRecords();
+  // Whether the file holds the record the cache stands on as it was read.
+  bool CurrentAsInFile();
   void CompileFilter();
 
  private:
@@ -516,11 +538,15 @@ class TVxSmartDbf : public TDataSet {
   // there (FillLast).
   bool FLastPending = false;
   int FKnownRecordCount = 0;
-  // The record SetRecNo read for its test, which the move that follows
-  // takes instead of reading it again unless a BeforeScroll handler ran
-  // in between (FKeptRecNo 0: none).
+  // A record just written, which the settling of the cursor after the
+  // change takes instead of reading it again (FKeptRecNo 0: none). Kept
+  // only while no code of the program can run before that.
   char* FKeptRecord = nullptr;
   int FKeptRecNo = 0;
+  // MoveToRecord has tested the record the cache stands on (CurrentShown):
+  // the read of the current record that follows at once (its Resync)
+  // takes it as tested.
+  bool FCurrentTested = false;
   // Held for the length of a move that follows a seek of the active index
   // at once: the move's GoToRecord asks the index to stay on the entry the
   // seek found rather than putting its cursor on the record's key.

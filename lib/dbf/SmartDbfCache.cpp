@@ -351,14 +351,9 @@ TGetResult TVxSmartDbf::ReadCachedRecord(TRecordBuffer Buffer, TGetMode GetMode)
 }
 
 TGetResult TVxSmartDbf::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
+  if (GetMode == gmCurrent && std::exchange(FCurrentTested, false)) return ReadCachedRecord(Buffer, GetMode);
   if (!Filtered() && !FSetDeleted) return ReadCachedRecord(Buffer, GetMode);
-  auto accepts = [this] {
-    if (!Filtered()) return !IsDeleted(FFilterBuffer);
-    TDataSetState old = SetTempState(dsFilter);
-    bool accepted = false;
-    TryFinally([&] { accepted = AcceptRecord(); }, [&] { RestoreState(old); });
-    return accepted;
-  };
+  auto accepts = [this] { return Filtered() ? AcceptFilterBuffer() : !IsDeleted(FFilterBuffer); };
   TGetResult result;
   bool accepted = false;
   if (GetMode == gmCurrent) {
@@ -413,6 +408,26 @@ bool TVxSmartDbf::AcceptRecord() {
   return result;
 }
 
+bool TVxSmartDbf::CurrentShown() {
+  if (FCacheBOF || FCacheEOF || FCacheCount <= 0) return false;
+  TIndex* index = ActiveIndex();
+  if (!Filtered() && !FSetDeleted && !(index != nullptr && index->GetRangeActive())) return true;
+  return ReadCachedRecord(FFilterBuffer, gmCurrent) == grOK && AcceptFilterBuffer();
+}
+
+bool TVxSmartDbf::AcceptFilterBuffer() {
+  TDataSetState old = SetTempState(dsFilter);
+  bool accepted = false;
+  TryFinally([&] { accepted = AcceptRecord(); }, [&] { RestoreState(old); });
+  return accepted;
+}
+
+bool TVxSmartDbf::HandlersSeeRecords() {
+  if (Filtered() && OnFilterRecord) return true;
+  TIndex* index = ActiveIndex();
+  return index != nullptr && (index->OnEvaluteKey || index->OnEvaluteFor);
+}
+
 bool TVxSmartDbf::AcceptRecordNo(int RecNo) { return AcceptRecordImage(RecNo, nullptr); }
 
 bool TVxSmartDbf::AcceptRecordImage(int RecNo, char* Image) {
@@ -452,32 +467,64 @@ int TVxSmartDbf::GetRecNo() {
   return static_cast<int>(n);
 }
 
-// The record read for the test is the one the move takes, unless a
-// BeforeScroll handler runs in between (MoveToRecord).
-void TVxSmartDbf::SetRecNo(int Value) {
+void TVxSmartDbf::SetRecNo(int Value) { MoveToShownRecord(Value); }
+
+bool TVxSmartDbf::MoveToShownRecord(int RecNo) {
   CheckBrowseMode();
-  FKeptRecNo = 0;
-  if (!AcceptRecordImage(Value, FKeptRecord)) return;
-  FKeptRecNo = Value;
-  TFinally forget([this] { FKeptRecNo = 0; });
-  MoveToRecord(Value);
+  // When nothing hides a record that the file holds, the test need not read
+  // it: the move reads it.
+  TIndex* index = ActiveIndex();
+  const bool shown = !Filtered() && Filter().empty() && !FSetDeleted &&
+                     !(index != nullptr && index->GetRangeActive()) && RecNo >= 1 && RecNo <= FKnownRecordCount;
+  if (!shown && !AcceptRecordNo(RecNo)) return false;
+  return MoveToRecord(RecNo);
 }
 
-void TVxSmartDbf::MoveToRecord(int RecNo) {
+// The record is read as the file holds it after the code of the program
+// that ran before (the handler above, the tests of the seek that found it).
+// When the move's own test runs such code too, the record is read again
+// until the file holds what the test saw; a record gone from view is
+// passed to the one Reseek names. Each is done a few times at the most: a
+// handler that writes the record at every call is not waited out.
+bool TVxSmartDbf::MoveToRecord(int RecNo, const std::function<int()>& Reseek) {
+  constexpr int Rounds = 8;
   CursorPosChanged();
   DoBeforeScroll();
-  // A handler may have had the record written meanwhile (by another
-  // program, or through another open): the move reads it as it is now.
-  // Without one, the record read just before is as it is now.
-  if (BeforeScroll) FKeptRecNo = 0;
-  GoToRecord(RecNo);
-  Resync({rmExact, rmCenter});
+  for (int round = 1;; ++round) {
+    GoToRecord(RecNo);
+    if (CurrentShown()) {
+      if (round == Rounds || !HandlersSeeRecords() || CurrentAsInFile()) break;
+      continue;
+    }
+    // A seek that names the same record again finds a record that cannot
+    // be read (its index is damaged): none.
+    const int again = Reseek && round < Rounds ? Reseek() : 0;
+    RecNo = again == RecNo ? 0 : again;
+    if (RecNo <= 0) {
+      // The table stays on the record it shows (a record gone meanwhile
+      // too: the next step goes on from its place).
+      CursorPosChanged();
+      if (IsEmpty()) EmptyCache();
+      else UpdateCursorPos();
+      return false;
+    }
+  }
+  {
+    TFlagScope tested(FCurrentTested, true);
+    Resync({rmExact, rmCenter});
+  }
   DoAfterScroll();
+  return true;
 }
 
-void TVxSmartDbf::MoveToFoundRecord(int RecNo) {
+bool TVxSmartDbf::CurrentAsInFile() {
+  return FSecondBufferSize >= FRecordSize && ReadRecords(static_cast<int>(FRecNos[FCacheCurrent]), FSecondBuffer, 1) == 1 &&
+         std::memcmp(FSecondBuffer, SlotRecord(FCacheCurrent), static_cast<size_t>(FRecordSize)) == 0;
+}
+
+bool TVxSmartDbf::MoveToFoundRecord(int RecNo, const std::function<int()>& Reseek) {
   TFlagScope found(FMoveFollowsSeek, true);
-  MoveToRecord(RecNo);
+  return MoveToRecord(RecNo, Reseek);
 }
 
 int TVxSmartDbf::GetRecordCount() {
@@ -768,11 +815,13 @@ bool TVxSmartDbf::Locate(const std::string& KeyFields, const Variant& KeyValues,
   TIndex* searched = nullptr;
   int recNo = LocateRecord(KeyFields, KeyValues, Options, 1, false, &searched);
   if (recNo <= 0) return false;
-  if (searched != nullptr && searched == ActiveIndex()) MoveToFoundRecord(recNo);
-  else MoveToRecord(recNo);
+  // A record gone from view before the move: the one the same search finds now.
+  auto again = [&] { return recNo = LocateRecord(KeyFields, KeyValues, Options, 1, false, &searched); };
+  const bool moved = searched != nullptr && searched == ActiveIndex() ? MoveToFoundRecord(recNo, again)
+                                                                       : MoveToRecord(recNo, again);
   // Another program may have changed the index meanwhile: True stands for
   // the record found only.
-  return RecNo() == recNo;
+  return moved && RecNo() == recNo;
 }
 
 bool TVxSmartDbf::ReadLookupRecord(int RecNo) {

@@ -269,11 +269,12 @@ void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
 // keeps one entry per key or has a FOR condition: then on the record its
 // entry of the new key leads to, or on the first record when it has none.
 // The record is Image, which the file holds since it was written under the
-// record's lock: it is not read again.
+// record's lock: it is not read again, unless the tests of records on the
+// way can run code of the program (which may have it written).
 template <typename TChange>
 void TVxSmartDbf::SettleAfterChange(const TChange& Change, int RecNo, const char* Image) {
   if (FFastPostRecord) return;
-  KeepRecord(RecNo, Image);
+  if (!HandlersSeeRecords()) KeepRecord(RecNo, Image);
   TFinally Forget([this] { FKeptRecNo = 0; });
   int Settle = RecNo;
   bool ActiveMoved = false, Sought = false;
@@ -357,7 +358,7 @@ void TVxSmartDbf::SyncToAcceptedRecord(int RecNo) {
   // just now: where it was placed above, it stays.
   if (Accepted == RecNo && Placed && FCacheCount == 1 && FRecNos[FCacheCurrent] == static_cast<uint32_t>(RecNo))
     return;
-  if (Accepted == RecNo) KeepRecord(RecNo, SlotRecord(FCacheCurrent));
+  if (Accepted == RecNo && !HandlersSeeRecords()) KeepRecord(RecNo, SlotRecord(FCacheCurrent));
   GoToRecord(Accepted);
 }
 

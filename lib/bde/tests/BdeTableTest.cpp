@@ -326,6 +326,42 @@ TEST_F(BdeTable, CreatesATableFromFieldDefinitions) {
   EXPECT_FALSE(Bad->Exists());
 }
 
+// Another program's edit of the row a TTable stands on shows after a
+// Refresh, and after a move to that row during which a BeforeScroll handler
+// had it written.
+TEST_F(BdeTable, ARowIsShownAsTheFileHoldsItAfterARefreshAndAfterAHandler) {
+  auto Open = [&] {
+    auto T = Table("C:\\BER\\2024", "TULDAT.DBF");
+    T->IndexFiles()->Add("TULDATX");
+    T->SetIndexName("TULDATX");
+    T->Open();
+    return T;
+  };
+  auto Shown = Open(), Other = Open();
+  auto Write = [&](int Tszam, const char* Eazon, const char* Ertek) {
+    ASSERT_TRUE(Other->Locate("TSZAM;EAZON", VarArrayOf({Tszam, Eazon}), {}));
+    Other->Edit();
+    Other->FieldByName("ERTEK")->SetAsString(Ertek);
+    Other->Post();
+  };
+  Shown->First();
+  ASSERT_EQ(Shown->FieldByName("ERTEK")->AsString(), "350000");
+  Write(1, "A01", "351000");
+  Shown->Refresh();
+  EXPECT_EQ(Shown->FieldByName("ERTEK")->AsString(), "351000");
+
+  ASSERT_TRUE(Shown->Locate("TSZAM;EAZON", VarArrayOf({2, "B01"}), {}));
+  const int RecNo = Shown->RecNo();
+  Shown->First();
+  Shown->BeforeScroll = [&](TDataSet*) {
+    Shown->BeforeScroll = nullptr;
+    Write(2, "B01", "12500");
+  };
+  Shown->SetRecNo(RecNo);
+  EXPECT_EQ(Shown->RecNo(), RecNo);
+  EXPECT_EQ(Shown->FieldByName("ERTEK")->AsString(), "12500");
+}
+
 TEST_F(BdeTable, AnExclusiveTableKeepsOthersOut) {
   auto First = Table("C:\\BER\\DATA", "TULDEF.DBF");
   First->SetExclusive(true);

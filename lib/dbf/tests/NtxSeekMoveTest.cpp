@@ -18,6 +18,7 @@
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxCheck.h"
 #include "dbf/NtxIndex.h"
+#include "rtl/AnsiStrings.h"
 #include "rtl/DateTime.h"
 #include "testing/TestSupport.h"
 #include "testing/dbf/DbfTestTables.h"
@@ -51,17 +52,32 @@ void BuildIndex(const std::string& Table, const std::string& Ntx, const TIndexSp
   Build.Index->CreateIndex(false);
 }
 
+// A table whose override of DoBeforeScroll runs code of the program (and
+// sets no BeforeScroll handler).
+class THookedDbf : public TVxDbfNtx {
+ public:
+  using TVxDbfNtx::TVxDbfNtx;
+  std::function<void()> OnScrolling;
+
+ protected:
+  void DoBeforeScroll() override {
+    if (OnScrolling) OnScrolling();
+    TVxDbfNtx::DoBeforeScroll();
+  }
+};
+
 // A shared open of the table with its index active.
 struct TSharedOpen {
-  TSharedOpen(const std::string& Table, const std::string& Ntx) : T(nullptr) {
+  TSharedOpen(const std::string& Table, const std::string& Ntx, bool SetDeleted = false) : T(nullptr) {
     T.SetDBFFileName(Table);
     T.AccessMode()->SetAccessMode(0x42);
+    T.SetSetDeleted(SetDeleted);
     Index = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
     Index->SetNTXFileName(Ntx);
     Index->SetActive(true);
     T.Open();
   }
-  TVxDbfNtx T;
+  THookedDbf T;
   TVxNtxIndex* Index;
 };
 
@@ -116,55 +132,126 @@ TRoad SetActiveRoad(int RecNo) {
           }};
 }
 
+// The other program's write into the record the seek finds, on which its
+// open stands.
+using TWrite = std::function<void(TDataSet&)>;
+
+TWrite Edits(std::function<void(TDataSet&)> Change) {
+  return [Change](TDataSet& T) {
+    T.Edit();
+    Change(T);
+    T.Post();
+  };
+}
+
 struct TKind {
   TIndexSpec Index;
-  // The other program's write into the record the seek finds: it moves
-  // the record's key.
-  std::function<void(TDataSet&)> Write;
+  TWrite Write;
   std::vector<TRoad> Roads;
 };
+
+// Where code of the program runs between the reading of the record a seek
+// found and the table's move onto it: there the other program writes.
+enum class THook { BeforeScroll, DoBeforeScroll, OnFilterRecord, OnEvaluteKey };
+constexpr THook Hooks[] = {THook::BeforeScroll, THook::DoBeforeScroll, THook::OnFilterRecord, THook::OnEvaluteKey};
+
+std::string HookName(THook Hook) {
+  switch (Hook) {
+    case THook::BeforeScroll: return "BeforeScroll handler";
+    case THook::DoBeforeScroll: return "DoBeforeScroll override";
+    case THook::OnFilterRecord: return "OnFilterRecord handler";
+    case THook::OnEvaluteKey: return "OnEvaluteKey handler of a range";
+  }
+  return "";
+}
 
 // The table's files made anew, two shared opens of them, A and B, and a
 // road taken by A while B writes into the record the road finds, between
 // the seek and the move.
 class NtxSeekMove : public ::testing::Test {
  protected:
-  // False after a fatal failure.
-  bool Stand(const TKind& Kind, const TRoad& Road) {
-    Stood = false;
-    StandOn(Kind, Road);
-    return Stood;
+  // Takes the road with the hook; false after a fatal failure. Deleted
+  // records are hidden when the write deletes.
+  bool Take(const TKind& Kind, const TRoad& Road, THook Hook, bool SetDeleted = false) {
+    Taken = false;
+    TakeRoad(Kind, Road, Hook, SetDeleted);
+    return Taken;
   }
-  void StandOn(const TKind& Kind, const TRoad& Road) {
+  void TakeRoad(const TKind& Kind, const TRoad& Road, THook Hook, bool SetDeleted) {
+    KeyMaker.reset();
     B.reset();
     A.reset();
     MakeTable(Table);
     BuildIndex(Table, Ntx, Kind.Index);
     // What the road finds in the files before the write, and after it.
     auto Finds = [&] {
-      TSharedOpen O(Table, Ntx);
+      TSharedOpen O(Table, Ntx, SetDeleted);
       return Road.Go(O.T, *O.Index, [] {}) ? O.T.RecNo() : 0;
     };
     Before = Finds();
     ASSERT_GT(Before, 0);
-    A = std::make_unique<TSharedOpen>(Table, Ntx);
+    A = std::make_unique<TSharedOpen>(Table, Ntx, SetDeleted);
     B = std::make_unique<TSharedOpen>(Table, Ntx);
     Armed = false;
-    A->T.BeforeScroll = [&](TDataSet*) {
-      if (!Armed) return;
+    auto Write = [&] {
       Armed = false;
       B->T.SetRecNo(Before);
-      B->T.Edit();
       Kind.Write(B->T);
-      B->T.Post();
     };
-    ASSERT_TRUE(Road.Go(A->T, *A->Index, [&] { Armed = true; }));
+    // The seek asks the filter and the range under the index's lock, which
+    // the other program's change of a key waits for: from their handlers it
+    // writes at the first call outside the lock.
+    auto WriteWhenItCan = [&, Write] {
+      B->T.SetWaitBusyRes(1);
+      try {
+        Write();
+      } catch (const Exception&) {
+        B->T.Cancel();
+        Armed = true;
+      }
+    };
+    switch (Hook) {
+      case THook::BeforeScroll:
+        A->T.BeforeScroll = [&, Write](TDataSet*) {
+          if (Armed) Write();
+        };
+        break;
+      case THook::DoBeforeScroll:
+        A->T.OnScrolling = [&, Write] {
+          if (Armed) Write();
+        };
+        break;
+      case THook::OnFilterRecord:
+        A->T.OnFilterRecord = [&, WriteWhenItCan](TDataSet* D, bool& Accept) {
+          Accept = true;
+          if (Armed && D->RecNo() == Before) WriteWhenItCan();
+        };
+        A->T.SetFiltered(true);
+        break;
+      case THook::OnEvaluteKey:
+        // The handler makes the key as the expression does, over a range
+        // that holds every key.
+        KeyMaker = std::make_unique<TVxDbfExprParser>(&A->T, poExtSyntax, TFilterOptions(), "", "");
+        KeyMaker->SetKeyMode(true);
+        KeyMaker->SetKeyExpr(Kind.Index.Key, TFilterOptions(), "", poExtSyntax);
+        A->Index->OnEvaluteKey = [&, WriteWhenItCan](TObject*, std::string& Key) {
+          if (Armed && A->T.RecNo() == Before) WriteWhenItCan();
+          Key = KeyMaker->KeyString();
+        };
+        A->Index->NTXRange()->LoKey = "";
+        A->Index->NTXRange()->HiKey = "\xFF";
+        A->Index->NTXRange()->Activate();
+        break;
+    }
+    EXPECT_NO_THROW(Found = Road.Go(A->T, *A->Index, [&] {
+      Stood = A->T.RecNo();
+      Armed = true;
+    }));
     A->T.BeforeScroll = {};
-    ASSERT_FALSE(Armed) << "no move followed the seek";
+    A->T.OnScrolling = {};
+    ASSERT_FALSE(Armed) << "no code of the program ran between the seek and the move";
     After = Finds();
     RecNo = A->T.RecNo();
-    EXPECT_TRUE(RecNo == Before || RecNo == After) << RecNo << ": found " << Before << " before the write, "
-                                                   << After << " after it";
     // The record buffer holds the record as it is now.
     TSharedOpen Now(Table, Ntx);
     Now.T.SetRecNo(RecNo);
@@ -178,7 +265,7 @@ class NtxSeekMove : public ::testing::Test {
     ASSERT_GE(At, 0) << "the record stands in the index";
     EXPECT_EQ(A->Index->GetRecNo(), RecNo);
     EXPECT_EQ(A->Index->GetKey(), Entries[static_cast<size_t>(At)].Key);
-    Stood = true;
+    Taken = true;
   }
   // The records of the index file after (Forward) or before the entry the
   // table stands on, nearest first.
@@ -205,8 +292,11 @@ class NtxSeekMove : public ::testing::Test {
   testing::TempDir Dir;
   const std::string Table = Dir.File("w.dbf"), Ntx = Dir.File("w.ntx");
   std::unique_ptr<TSharedOpen> A, B;
-  bool Armed = false, Stood = false;
-  int Before = 0, After = 0, RecNo = 0;
+  std::unique_ptr<TVxDbfExprParser> KeyMaker;
+  bool Armed = false, Taken = false, Found = false;
+  // The record A stood on before the road's operation, the records the
+  // road finds before and after the write, the one A stands on after it.
+  int Stood = 0, Before = 0, After = 0, RecNo = 0;
   std::vector<TNtxEntry> Entries;
   int At = -1;
 };
@@ -220,10 +310,11 @@ std::vector<std::pair<std::string, uint32_t>> EntriesOf(const std::string& Ntx) 
 TDateTime Day(int D) { return EncodeDate(2024, 1, D); }
 
 // By key kinds (text, number, date, compound, IIF; with a FOR condition,
-// unique) and roads. The first road is the one where FindKey BUDA 19 lands
-// on record 1 while the other program makes its QTY 17.
+// unique), roads and the places where code of the program runs. The first
+// road is the one where FindKey BUDA 19 lands on record 1 while the other
+// program makes its QTY 17.
 TEST_F(NtxSeekMove, AWriteBetweenASeekAndItsMoveLeavesEverythingAsTheFilesHoldIt) {
-  auto SetQty = [](int Qty) { return [Qty](TDataSet& T) { T.FieldByName("QTY")->SetAsInteger(Qty); }; };
+  auto SetQty = [](int Qty) { return Edits([Qty](TDataSet& T) { T.FieldByName("QTY")->SetAsInteger(Qty); }); };
   const TKind Kinds[] = {
       {{"CITY + STR(QTY, 4)"},
        SetQty(17),
@@ -240,7 +331,7 @@ TEST_F(NtxSeekMove, AWriteBetweenASeekAndItsMoveLeavesEverythingAsTheFilesHoldIt
        {FindKeyRoad("BUDA 19", {Variant("BUDA"), Variant(19)}), SeekAndGoRoad("BUDA      19", false),
         LocateRoad("CITY", Variant("BU"), true), SetActiveRoad(1), SetRecNoRoad(1)}},
       {{"CITY"},
-       [](TDataSet& T) { T.FieldByName("CITY")->SetAsString("ABA"); },
+       Edits([](TDataSet& T) { T.FieldByName("CITY")->SetAsString("ABA"); }),
        {FindKeyRoad("BUDA", {Variant("BUDA")}), SeekAndGoRoad("BUDA    ", false), SeekAndGoRoad("BUC", true),
         LocateRoad("CITY", Variant("BUDA"), false), LocateRoad("CITY", Variant("B"), true), SetActiveRoad(2),
         SetRecNoRoad(2)}},
@@ -249,7 +340,7 @@ TEST_F(NtxSeekMove, AWriteBetweenASeekAndItsMoveLeavesEverythingAsTheFilesHoldIt
        {FindKeyRoad("19", {Variant(19)}), SeekAndGoRoad("0019", false), SeekAndGoRoad("001", true),
         LocateRoad("QTY", Variant(19), false), SetActiveRoad(3), SetRecNoRoad(1)}},
       {{"DAY"},
-       [](TDataSet& T) { T.FieldByName("DAY")->SetAsDateTime(EncodeDate(2023, 12, 31)); },
+       Edits([](TDataSet& T) { T.FieldByName("DAY")->SetAsDateTime(EncodeDate(2023, 12, 31)); }),
        {FindKeyRoad("2024.01.04", {VarFromDateTime(Day(4))}), SeekAndGoRoad("20240105", false),
         SeekAndGoRoad("2024010", true), LocateRoad("DAY", VarFromDateTime(Day(3)), false), SetActiveRoad(1),
         SetRecNoRoad(3)}},
@@ -258,34 +349,145 @@ TEST_F(NtxSeekMove, AWriteBetweenASeekAndItsMoveLeavesEverythingAsTheFilesHoldIt
        {FindKeyRoad("19 BUDA ABEL", {Variant(19), Variant("BUDA"), Variant("ABEL")}), SeekAndGoRoad("BUDA    ", false),
         SeekAndGoRoad("BU", true), SetActiveRoad(3), SetRecNoRoad(2)}},
   };
-  for (const TKind& Kind : Kinds)
-    for (const TRoad& Road : Kind.Roads) {
-      SCOPED_TRACE(std::string(Kind.Index.Key) + (*Kind.Index.For ? " FOR " + std::string(Kind.Index.For) : "") +
-                   (Kind.Index.Unique ? " unique" : "") + ", " + Road.Name);
-      // The steps of the index, then of the table, each way from there.
-      for (bool Forward : {true, false}) {
-        SCOPED_TRACE(Forward ? "forward" : "backward");
-        if (!Stand(Kind, Road)) continue;
-        EXPECT_EQ(IndexSteps(Forward), FileOrder(Forward)) << "the index's steps";
-        EXPECT_EQ(TableSteps(Forward), FileOrder(Forward)) << "the table's steps";
+  for (THook Hook : Hooks)
+    for (const TKind& Kind : Kinds)
+      for (const TRoad& Road : Kind.Roads) {
+        // SetActive asks the key handler for the key it seeks before it
+        // reads anything: a write there changes what it looks for.
+        if (Hook == THook::OnEvaluteKey && Road.Name.starts_with("SetActive")) continue;
+        SCOPED_TRACE(HookName(Hook) + ", " + Kind.Index.Key +
+                     (*Kind.Index.For ? " FOR " + std::string(Kind.Index.For) : "") +
+                     (Kind.Index.Unique ? " unique" : "") + ", " + Road.Name);
+        // The table stands on the record found, or on the one the same
+        // road finds now.
+        auto Stands = [&] {
+          if (!Take(Kind, Road, Hook)) return false;
+          EXPECT_TRUE(RecNo == Before || RecNo == After)
+              << RecNo << ": found " << Before << " before the write, " << After << " after it";
+          return true;
+        };
+        // The steps of the index, then of the table, each way from there.
+        for (bool Forward : {true, false}) {
+          SCOPED_TRACE(Forward ? "forward" : "backward");
+          if (!Stands()) continue;
+          EXPECT_EQ(IndexSteps(Forward), FileOrder(Forward)) << "the index's steps";
+          EXPECT_EQ(TableSteps(Forward), FileOrder(Forward)) << "the table's steps";
+        }
+        // The record as read is the one an edit starts from.
+        if (!Stands()) continue;
+        EXPECT_NO_THROW({
+          A->T.Edit();
+          A->T.FieldByName("QTY")->SetAsInteger(7);
+          A->T.Post();
+        });
+        EXPECT_EQ(A->T.RecNo(), RecNo);
+        KeyMaker.reset();
+        B.reset();
+        A.reset();
+        EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
+        if (!Kind.Index.Unique) {
+          const std::string Fresh = Dir.File("fresh.ntx");
+          BuildIndex(Table, Fresh, Kind.Index);
+          EXPECT_EQ(EntriesOf(Ntx), EntriesOf(Fresh)) << "the index holds every record's key as a build makes it";
+        }
       }
-      // The record as read is the one an edit starts from.
-      if (!Stand(Kind, Road)) continue;
-      EXPECT_NO_THROW({
-        A->T.Edit();
-        A->T.FieldByName("QTY")->SetAsInteger(7);
-        A->T.Post();
-      });
-      EXPECT_EQ(A->T.RecNo(), RecNo);
-      B.reset();
-      A.reset();
-      EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
-      if (!Kind.Index.Unique) {
-        const std::string Fresh = Dir.File("fresh.ntx");
-        BuildIndex(Table, Fresh, Kind.Index);
-        EXPECT_EQ(EntriesOf(Ntx), EntriesOf(Fresh)) << "the index holds every record's key as a build makes it";
+}
+
+// With deleted records hidden, the other program deletes the record a seek
+// found before the move: the call does what it does on the files as they
+// are now. FindKey and Locate land on the next record the same seek finds
+// (or answer False, the table staying where it stood); SeekAndGo answers
+// whether it moved; SetRecNo stays and SetActive passes the record as one
+// deleted before the call. Nothing raises, and every later call answers
+// from the files. The table in QTY order: 4 (1), 2 (18), 1 (19), 3 (19).
+TEST_F(NtxSeekMove, ARecordDeletedBetweenASeekAndItsMoveIsTakenAsGoneBeforeTheCall) {
+  struct TCase {
+    TRoad Road;
+    bool Answer;
+    int Lands;  // 0: where the table stood before the call
+  };
+  struct TDeleteKind {
+    TIndexSpec Index;
+    std::vector<TCase> Cases;
+  };
+  const TDeleteKind Kinds[] = {
+      {{"QTY"},
+       {{FindKeyRoad("19", {Variant(19)}), true, 3},
+        {FindKeyRoad("18", {Variant(18)}), false, 0},
+        {LocateRoad("QTY", Variant(19), false), true, 3},
+        {LocateRoad("QTY", Variant(18), false), false, 0},
+        {SeekAndGoRoad("0018", false), false, 0},
+        {SeekAndGoRoad("0017", true), false, 0},
+        {SetRecNoRoad(2), true, 0},
+        {SetActiveRoad(2), true, 1}}},
+      {{"CITY + STR(QTY, 4)"},
+       {{FindKeyRoad("BUDA", {Variant("BUDA")}), true, 1},
+        {FindKeyRoad("BUDA 18", {Variant("BUDA"), Variant(18)}), false, 0},
+        {LocateRoad("CITY", Variant("BU"), true), true, 1},
+        {SetActiveRoad(3), true, 4}}},
+  };
+  const TWrite Delete = [](TDataSet& T) { T.Delete(); };
+  for (THook Hook : Hooks)
+    for (const TDeleteKind& Kind : Kinds)
+      for (const TCase& Case : Kind.Cases) {
+        if (Hook == THook::OnEvaluteKey && Case.Road.Name.starts_with("SetActive")) continue;
+        SCOPED_TRACE(HookName(Hook) + ", " + Kind.Index.Key + ", " + Case.Road.Name);
+        const TKind Deleting{Kind.Index, Delete, {}};
+        if (!Take(Deleting, Case.Road, Hook, true)) continue;
+        EXPECT_EQ(Found, Case.Answer);
+        EXPECT_EQ(RecNo, Case.Lands ? Case.Lands : Stood);
+        // Every later call answers from the files: each record shown is
+        // reached and found by its key, and the walk is the file's.
+        std::vector<int> Shown;
+        {
+          TSharedOpen Now(Table, Ntx, true);
+          for (Now.T.First(); !Now.T.Eof(); Now.T.Next()) Shown.push_back(Now.T.RecNo());
+        }
+        for (int R : Shown) {
+          A->T.SetRecNo(R);
+          EXPECT_EQ(A->T.RecNo(), R);
+          const std::string Key = A->Index->GetKey();
+          EXPECT_TRUE(A->Index->SeekAndGo(Key, false)) << Key;
+          EXPECT_EQ(A->Index->EvaluateKey(), Key);
+        }
+        std::vector<int> Walk;
+        for (A->T.First(); !A->T.Eof(); A->T.Next()) Walk.push_back(A->T.RecNo());
+        EXPECT_EQ(Walk, Shown);
+        EXPECT_NO_THROW({
+          A->T.First();
+          A->T.Edit();
+          A->T.FieldByName("QTY")->SetAsInteger(7);
+          A->T.Post();
+        });
+        KeyMaker.reset();
+        B.reset();
+        A.reset();
+        EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
       }
-    }
+}
+
+// A refresh shows the row the table stands on and every row after it as the
+// files hold them now, whatever the table had read before.
+TEST_F(NtxSeekMove, ARefreshShowsEveryRowAsTheFilesHoldItNow) {
+  MakeTable(Table);
+  BuildIndex(Table, Ntx, {"CITY + STR(QTY, 4)"});
+  TSharedOpen A(Table, Ntx), B(Table, Ntx);
+  auto Rows = [](TDataSet& T) {
+    std::string R;
+    for (; !T.Eof(); T.Next())
+      R += TrimRight(T.FieldByName("NAME")->AsString()) + " " + T.FieldByName("QTY")->AsString() + "\n";
+    return R;
+  };
+  A.T.First();
+  for (int RecNo : {2, 3}) {
+    B.T.SetRecNo(RecNo);
+    B.T.Edit();
+    B.T.FieldByName("NAME")->SetAsString("UJ" + std::to_string(RecNo));
+    B.T.Post();
+  }
+  A.T.Refresh();
+  EXPECT_EQ(TrimRight(A.T.FieldByName("NAME")->AsString()), "UJ2");
+  EXPECT_EQ(Rows(A.T), "UJ2 18\nABEL 19\nUJ3 19\nDOBO 1\n");
 }
 
 }  // namespace
