@@ -306,6 +306,43 @@ std::string DbfComplementDigits(const std::string& S) {
   return out;
 }
 
+namespace {
+
+// DbfSoughtValue of a number field, Integer for a whole one: a text read as
+// its number (false for one that is none), a real rounded to a whole
+// number as the DOS programs' SEEK rounds it (a real past 64 bits, NaN or
+// an infinity stays the real it is).
+bool SoughtNumber(const Variant& Value, bool Integer, Variant& Held) {
+  double Real = 0;
+  if (VarIsStr(Value)) {
+    int64_t Whole = 0;
+    if (Integer && DbfReadNumber(Value.StringView(), Whole)) {
+      Held = Variant(Whole);
+      return true;
+    }
+    if (!DbfReadNumber(Value.StringView(), Real)) return false;
+    if (!Integer) {
+      Held = Variant(Real);
+      return true;
+    }
+  } else if (Integer && (Value.Type() == varDouble || Value.Type() == varSingle || Value.Type() == varCurrency)) {
+    Real = Value.AsDouble();
+    if (!std::isfinite(Real)) {
+      Held = Variant(Real);
+      return true;
+    }
+  } else {
+    Held = Value;
+    return true;
+  }
+  const TDbfNumberText Rounded(Real, 0);
+  int64_t Whole = 0;
+  Held = DbfReadNumber(Rounded.Text(), Whole) ? Variant(Whole) : Variant(Real);
+  return true;
+}
+
+}  // namespace
+
 bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held) {
   switch (FieldType) {
     case ftDate:
@@ -339,6 +376,8 @@ bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held) {
       Held = VarAsType(Value, varBoolean);
       return true;
     }
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftFloat:
+      return SoughtNumber(Value, FieldType != ftFloat, Held);
     default: Held = Value; return true;
   }
 }
@@ -475,22 +514,9 @@ bool TVxDbfExprParser::AllGiven(const TDBFExprNode* Node) const {
 // sought as some other number. Other values are left to the field's
 // conversion.
 Variant TVxDbfExprParser::NumberFieldValue(const Variant& Value, const TField* Field) const {
-  const bool Integer = Field->DataType() != ftFloat;
-  double Real = 0;
-  if (VarIsStr(Value)) {
-    int64_t Whole = 0;
-    if (Integer && DbfReadNumber(Value.StringView(), Whole)) return Variant(Whole);
-    if (!DbfReadNumber(Value.StringView(), Real)) DbfRefuseSought(Value, Field, WhereText());
-    if (!Integer) return Variant(Real);
-  } else if (Integer && (Value.Type() == varDouble || Value.Type() == varSingle || Value.Type() == varCurrency)) {
-    Real = Value.AsDouble();
-    if (!std::isfinite(Real)) return Variant(Real);
-  } else {
-    return Value;
-  }
-  const TDbfNumberText Rounded(Real, 0);
-  int64_t Whole = 0;
-  return DbfReadNumber(Rounded.Text(), Whole) ? Variant(Whole) : Variant(Real);
+  Variant Held;
+  if (!DbfSoughtValue(Value, Field->DataType(), Held)) DbfRefuseSought(Value, Field, WhereText());
+  return Held;
 }
 
 bool TVxDbfExprParser::RelationHolds(TDbfExprOperator Operator, TVariantRelationship Relation) {

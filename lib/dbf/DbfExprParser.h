@@ -442,14 +442,18 @@ std::vector<std::string> DbfFieldNamesOf(const TDBFExprNode* Node);
 // node that joins nothing is its own one part.
 void DbfJoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts);
 
-// A value sought through a D or L field (a time or date-time field as a D
-// one), as FindKey, SetRange and Locate give it: into Held as the field
-// holds it, a date (a number its day, a text the date it reads as) or a
-// logical (a number its truth, a text "True" or "False" or a number's);
-// false for a value that is none, which cannot be sought: NaN, an
-// infinity, a number past the days a date holds, a text that reads as
-// neither. Values of other types are the Variant's conversion's, which
-// raises for them. Other fields: Held is Value.
+// A value sought through a D, L or N field (a time or date-time field as a
+// D one), as FindKey, SetRange and Locate give it: into Held as the field
+// holds it, a date (a number its day, a text the date it reads as), a
+// logical (a number its truth, a text "True" or "False" or a number's) or
+// a number (a text the number it reads as; for an integer field a real
+// rounded as the DOS programs' SEEK rounds it, 2.5 to 3, unless it passes
+// 64 bits or is no finite number: it stays the real, which no value of the
+// field equals); false for a value that is none, which cannot be sought:
+// NaN, an infinity or a number past the days a date holds as a date or a
+// logical, a text that reads as none. Values of other types are the
+// Variant's conversion's, which raises for them. Other fields: Held is
+// Value.
 bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held);
 // The refusal of a value sought through Field that it cannot hold (a text
 // that is no number through an N field, DbfSoughtValue's false): raises

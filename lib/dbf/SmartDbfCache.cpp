@@ -661,8 +661,10 @@ bool KeyOutside(const Variant& Key, long double Low = -std::numeric_limits<long 
   return !std::isfinite(X) || X < Low - 0.5L || X >= High + 0.5L;
 }
 
-// A key for a date or logical field as the field holds it; one that is
-// neither is refused, as an index refuses to seek it.
+bool IsWholeKey(const Variant& Key) { return VarIsOrdinal(Key) && Key.Type() != varBoolean; }
+
+// A key for a number, date or logical field as the field holds it; one that
+// is none is refused, as an index refuses to seek it.
 Variant Sought(const TField* Field, const Variant& Key) {
   Variant Held;
   if (!DbfSoughtValue(Key, Field->DataType(), Held)) DbfRefuseSought(Key, Field, "");
@@ -735,6 +737,8 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
       key = Null();
     }
     const bool keyNull = VarIsNull(key) || VarIsEmpty(key);
+    // A number, date or logical as the field holds it, as an index seeks it.
+    if (!keyNull) key = Sought(field, key);
     int c = 1;
     switch (field->DataType()) {
       case ftMemo:
@@ -766,7 +770,7 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
         if (!keyNull && KeyOutside(key, INT32_MIN, INT32_MAX)) break;
         c = Sign<int64_t>(field->AsInteger(), keyNull ? 0 : key.AsInteger());
         break;
-      case ftBoolean: c = field->AsBoolean() == (keyNull ? false : Sought(field, key).AsBoolean()) ? 0 : 1; break;
+      case ftBoolean: c = field->AsBoolean() == (keyNull ? false : key.AsBoolean()) ? 0 : 1; break;
       case ftFloat:
       case ftCurrency:
       case ftBCD:
@@ -775,7 +779,7 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
         break;
       case ftDate:
       case ftTime:
-      case ftDateTime: c = Sign<double>(field->AsDateTime(), keyNull ? 0.0 : Sought(field, key).AsDateTime()); break;
+      case ftDateTime: c = Sign<double>(field->AsDateTime(), keyNull ? 0.0 : key.AsDateTime()); break;
       case ftLargeint: {
         // Such a key equals a field whose number past 64 bits reads as the
         // same real, as the engine's conditions compare them.
@@ -786,15 +790,9 @@ int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Vari
           c = !large->GetValue(native) && !field->IsNull() && field->AsFloat() == keyReal ? 0 : 1;
           break;
         }
-        if (!keyNull && KeyOutside(key)) break;
-        int64_t k = 0;
-        if (!keyNull) {
-          if (VarType(key) == varInt64 || VarIsOrdinal(key)) {
-            k = key.AsInt64();
-          } else if (!TryStrToInt64(VarToStr(key), k)) {
-            k = 0;
-          }
-        }
+        // Any other real is one no 64-bit value equals.
+        if (!keyNull && (KeyOutside(key) || !IsWholeKey(key))) break;
+        const int64_t k = keyNull ? 0 : key.AsInt64();
         // A Null field (blank or unreadable) counts as 0; one whose number
         // passes 64 bits equals no 64-bit key.
         int64_t value = 0;

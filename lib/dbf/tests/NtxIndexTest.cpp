@@ -907,6 +907,29 @@ TEST(NtxIndex, ANumberSoughtThroughAnIntegerFieldIsRoundedAsTheDosProgramsWriteI
       }
     }
   }
+  // Without an index the table's records are read, and they answer alike.
+  TVxDbfNtx Plain(nullptr);
+  Plain.SetDBFFileName(Table);
+  Plain.Open();
+  for (const auto& [Field, Cases] :
+       {std::pair{"N5", &Integers}, std::pair{"N12", &Integers}, std::pair{"N20", &Integers},
+        std::pair{"N82", &Decimals}}) {
+    for (const Case& C : *Cases) {
+      SCOPED_TRACE(std::string(Field) + " " + VarToStr(C.Value));
+      Plain.First();
+      EXPECT_EQ(Plain.Locate(Field, C.Value, {}), C.RecNo > 0);
+      EXPECT_EQ(Plain.RecNo(), std::max(C.RecNo, 1));
+    }
+    for (const char* Text : {"abc", "7x"}) {
+      SCOPED_TRACE(std::string(Field) + " " + Text);
+      try {
+        Plain.Locate(Field, Variant(Text), {});
+        ADD_FAILURE() << "sought";
+      } catch (const EDatabaseError& E) {
+        EXPECT_NE(E.Message().find("'" + std::string(Text) + "' is not a number"), std::string::npos) << E.Message();
+      }
+    }
+  }
 }
 
 // A number too wide for an index's key, on every width and decimals of an
