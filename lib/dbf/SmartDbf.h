@@ -34,7 +34,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +45,7 @@
 #include "dbf/DbfFieldDefs.h"
 #include "dbf/DbfTableFile.h"
 #include "dbf/ProxyStream.h"
+#include "rtl/FunctionRef.h"
 
 namespace vx {
 
@@ -188,10 +188,10 @@ class TVxSmartDbf : public TDataSet {
   // to instead (0: none) and is asked again as long as the record it names
   // is gone too; otherwise the table stays where it stood, as if the
   // record had been gone before the call. True when the table moved.
-  bool MoveToRecord(int RecNo, const std::function<int()>& Reseek = nullptr);
+  bool MoveToRecord(int RecNo, TFunctionRef<int()> Reseek = nullptr);
   // MoveToRecord to the record a seek of the active index has just found:
   // the index's cursor stays on the entry found (TIndex::SetToFoundEntry).
-  bool MoveToFoundRecord(int RecNo, const std::function<int()>& Reseek = nullptr);
+  bool MoveToFoundRecord(int RecNo, TFunctionRef<int()> Reseek = nullptr);
   // SetRecNo: when the reader may see record RecNo (AcceptRecordNo), a
   // move to it; true when the table moved.
   bool MoveToShownRecord(int RecNo);

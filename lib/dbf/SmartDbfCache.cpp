@@ -486,7 +486,7 @@ bool TVxSmartDbf::MoveToShownRecord(int RecNo) {
 // until the file holds what the test saw; a record gone from view is
 // passed to the one Reseek names. Each is done a few times at the most: a
 // handler that writes the record at every call is not waited out.
-bool TVxSmartDbf::MoveToRecord(int RecNo, const std::function<int()>& Reseek) {
+bool TVxSmartDbf::MoveToRecord(int RecNo, TFunctionRef<int()> Reseek) {
   constexpr int Rounds = 8;
   CursorPosChanged();
   DoBeforeScroll();
@@ -522,7 +522,7 @@ bool TVxSmartDbf::CurrentAsInFile() {
          std::memcmp(FSecondBuffer, SlotRecord(FCacheCurrent), static_cast<size_t>(FRecordSize)) == 0;
 }
 
-bool TVxSmartDbf::MoveToFoundRecord(int RecNo, const std::function<int()>& Reseek) {
+bool TVxSmartDbf::MoveToFoundRecord(int RecNo, TFunctionRef<int()> Reseek) {
   TFlagScope found(FMoveFollowsSeek, true);
   return MoveToRecord(RecNo, Reseek);
 }
