@@ -496,8 +496,8 @@ bool TVxSmartDbf::MoveToRecord(int RecNo, TFunctionRef<int()> Reseek) {
       if (round == Rounds || !HandlersSeeRecords() || CurrentAsInFile()) break;
       continue;
     }
-    // A seek that names the same record again finds a record that cannot
-    // be read (its index is damaged): none.
+    // A seek that names the record just passed again finds one that cannot
+    // be read (its index is damaged) or that comes and goes: none.
     const int again = Reseek && round < Rounds ? Reseek() : 0;
     RecNo = again == RecNo ? 0 : again;
     if (RecNo <= 0) {
@@ -518,7 +518,8 @@ bool TVxSmartDbf::MoveToRecord(int RecNo, TFunctionRef<int()> Reseek) {
 }
 
 bool TVxSmartDbf::CurrentAsInFile() {
-  return FSecondBufferSize >= FRecordSize && ReadRecords(static_cast<int>(FRecNos[FCacheCurrent]), FSecondBuffer, 1) == 1 &&
+  const int RecNo = static_cast<int>(FRecNos[FCacheCurrent]);
+  return FSecondBufferSize >= FRecordSize && ReadRecords(RecNo, FSecondBuffer, 1) == 1 &&
          std::memcmp(FSecondBuffer, SlotRecord(FCacheCurrent), static_cast<size_t>(FRecordSize)) == 0;
 }
 
