@@ -1134,6 +1134,73 @@ TEST(FileSets, ASetOnAFatStickIsPutBackWholeWhenItIsPluggedInAgain) {
   EXPECT_TRUE(NewSeen);
 }
 
+// The FAT driver neither exchanges names nor renames without replacing
+// (renameat2 says EINVAL): a put-back there looks at a name again right
+// before it renames. A user's save of both files at any step of the
+// putting back, after the writer was killed at any step, stays all the
+// same, and saving the files again leaves nothing of the writer.
+TEST(FileSets, AUsersSaveDuringAPuttingBackOnAFatStickStays) {
+  TempDir Tmp;
+  ScopedEnv State("XDG_STATE_HOME", Tmp.File("state"));
+  const std::string Stick = Tmp.File("stick"), Folder = Stick + "/export";
+  fs::create_directories(Stick);
+  TFatStick Disk(Tmp.File("fat.img"), Stick);
+  if (const std::string Why = Disk.Plug(); !Why.empty()) GTEST_SKIP() << Why;
+  testing::WriteFileBytes(Stick + "/probe", "");
+  ASSERT_NE(::renameat2(AT_FDCWD, (Stick + "/probe").c_str(), AT_FDCWD, (Stick + "/moved").c_str(), RENAME_NOREPLACE), 0);
+  ASSERT_EQ(errno, EINVAL) << "the driver renames with flags: this test no longer shows the look before a rename";
+  fs::remove(Stick + "/probe");
+  const char* const Names[] = {"A.imp", "B.imp"};
+  auto Files = [&] {
+    TFiles Found;
+    for (const auto& Entry : fs::directory_iterator(Folder))
+      Found[Entry.path().filename()] = testing::ReadFileBytes(Entry.path());
+    return Found;
+  };
+  int Saves = 0;
+  for (int WriterStep = 1;; ++WriterStep) {
+    bool Stopped = false;
+    for (int Step = 1;; ++Step) {
+      SCOPED_TRACE("the writer killed before step " + std::to_string(WriterStep) +
+                   ", the user's save before the putting back's step " + std::to_string(Step));
+      fs::create_directories(Folder);
+      for (const char* Name : Names) testing::WriteFileBytes(Folder + "/" + Name, std::string(Name) + " earlier");
+      TStoppedWriter Writer(WriterStep, [&] {
+        TAtomicDiskFileSet Set;
+        for (const char* Name : Names)
+          if (!Set.Add(Folder + "/" + Name, std::string(Name) + " new, longer")) return;
+        Set.Commit();
+      });
+      Stopped = Writer.Stopped();
+      if (!Stopped) break;
+      Writer.Kill();
+      int Count = 0;
+      bool SavedNow = false;
+      SetFileSetStepHook([&] {
+        if (++Count != Step) return;
+        for (const char* Name : Names) SaveAsAnotherProgram(Folder + "/" + Name, "user's");
+        SavedNow = true;
+      });
+      RestoreDeadWritersFileSets(Folder);
+      SetFileSetStepHook({});
+      if (SavedNow) {
+        ++Saves;
+        const TFiles Users = {{"A.imp", "user's"}, {"B.imp", "user's"}};
+        TFiles Seen;
+        for (const char* Name : Names) Seen[Name] = testing::ReadFileBytes(Folder + "/" + Name);
+        EXPECT_EQ(Seen, Users);
+        for (const char* Name : Names) WriteDiskFileAtomically(Folder + "/" + Name, "user's");
+        EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+        EXPECT_EQ(Files(), Users) << "nothing of the writer left";
+      }
+      fs::remove_all(Folder);
+      if (!SavedNow) break;
+    }
+    if (!Stopped) break;
+  }
+  EXPECT_GT(Saves, 5);
+}
+
 // A file of a set that does not fit on a FAT stick, whose driver says
 // "not permitted" for a full disk, says that there is no space, and the
 // earlier file stays as it was, alone.
