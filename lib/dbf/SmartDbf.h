@@ -386,6 +386,9 @@ class TVxSmartDbf : public TDataSet {
   TGetResult ReadCachedRecord(TRecordBuffer Buffer, TGetMode GetMode);
   bool AcceptRecord();
   bool FilterAccepts();
+  // Whether the reader's test of a record can hide it: a filter, deleted
+  // records hidden, or the active index's range.
+  bool TestHidesRecords();
   // Whether the reader may see the record the cache stands on, tested as
   // GetRecord tests it (in the filter state, on FFilterBuffer), with the
   // active index's range besides.

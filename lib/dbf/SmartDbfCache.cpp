@@ -408,10 +408,14 @@ bool TVxSmartDbf::AcceptRecord() {
   return result;
 }
 
+bool TVxSmartDbf::TestHidesRecords() {
+  TIndex* index = ActiveIndex();
+  return Filtered() || FSetDeleted || (index != nullptr && index->GetRangeActive());
+}
+
 bool TVxSmartDbf::CurrentShown() {
   if (FCacheBOF || FCacheEOF || FCacheCount <= 0) return false;
-  TIndex* index = ActiveIndex();
-  if (!Filtered() && !FSetDeleted && !(index != nullptr && index->GetRangeActive())) return true;
+  if (!TestHidesRecords()) return true;
   return ReadCachedRecord(FFilterBuffer, gmCurrent) == grOK && AcceptFilterBuffer();
 }
 
@@ -472,10 +476,9 @@ void TVxSmartDbf::SetRecNo(int Value) { MoveToShownRecord(Value); }
 bool TVxSmartDbf::MoveToShownRecord(int RecNo) {
   CheckBrowseMode();
   // When nothing hides a record that the file holds, the test need not read
-  // it: the move reads it.
-  TIndex* index = ActiveIndex();
-  const bool shown = !Filtered() && Filter().empty() && !FSetDeleted &&
-                     !(index != nullptr && index->GetRangeActive()) && RecNo >= 1 && RecNo <= FKnownRecordCount;
+  // it: the move reads it. (A filter text set while Filtered is off is
+  // compiled by the test.)
+  const bool shown = !TestHidesRecords() && Filter().empty() && RecNo >= 1 && RecNo <= FKnownRecordCount;
   if (!shown && !AcceptRecordNo(RecNo)) return false;
   return MoveToRecord(RecNo);
 }
@@ -640,6 +643,8 @@ bool KeyPastInt64(const Variant& Key, double& Real) {
          std::trunc(Real) == Real && std::fabs(Real) >= 0x1p63;
 }
 
+bool IsWholeKey(const Variant& Key) { return VarIsOrdinal(Key) && Key.Type() != varBoolean; }
+
 // Whether a key for a number field whose values run from Low to High (by
 // default: any finite number) is a number no such field holds: past them
 // (a real as the field's conversion rounds it to a whole number), an
@@ -650,7 +655,7 @@ bool KeyOutside(const Variant& Key, long double Low = -std::numeric_limits<long 
                 long double High = std::numeric_limits<long double>::max()) {
   long double X = 0;
   double Read = 0;
-  if (VarIsOrdinal(Key) && Key.Type() != varBoolean) {
+  if (IsWholeKey(Key)) {
     X = static_cast<long double>(Key.AsInt64());
   } else if (Key.Type() == varDouble || Key.Type() == varSingle || Key.Type() == varCurrency) {
     X = Key.AsDouble();
@@ -661,8 +666,6 @@ bool KeyOutside(const Variant& Key, long double Low = -std::numeric_limits<long 
   }
   return !std::isfinite(X) || X < Low - 0.5L || X >= High + 0.5L;
 }
-
-bool IsWholeKey(const Variant& Key) { return VarIsOrdinal(Key) && Key.Type() != varBoolean; }
 
 // A key for a number, date or logical field as the field holds it; one that
 // is none is refused, as an index refuses to seek it.
