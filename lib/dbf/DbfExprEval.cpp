@@ -99,7 +99,7 @@ Variant BeyondInt64(const Variant& Value) {
   return std::trunc(Real) == Real && std::fabs(Real) >= 0x1p63 ? Variant(Real) : Null();
 }
 
-// A number given for an integer field (NumberFieldValue's) in the field's
+// A number given for an integer field (GivenFieldValue's) in the field's
 // native Type, which holds Low to High. A number the type cannot hold (a
 // whole number past them, a real) stays the number it is: no value of the
 // field equals it, and its key is asterisks, as the DOS programs write a
@@ -433,20 +433,15 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
     if (!VarIsNull(v)) {
       switch (field->DataType()) {
         case ftString: case ftFixedChar: case ftWideString: v = VarAsType(v, varString); break;
-        case ftSmallint: v = NativeInteger(NumberFieldValue(v, field), varSmallint, INT16_MIN, INT16_MAX); break;
+        case ftSmallint: v = NativeInteger(GivenFieldValue(v, field), varSmallint, INT16_MIN, INT16_MAX); break;
         case ftInteger: case ftWord: case ftAutoInc:
-          v = NativeInteger(NumberFieldValue(v, field), varInteger, INT32_MIN, INT32_MAX);
+          v = NativeInteger(GivenFieldValue(v, field), varInteger, INT32_MIN, INT32_MAX);
           break;
-        case ftBoolean: case ftDate: case ftTime: case ftDateTime: {
-          Variant Held;
-          if (!DbfSoughtValue(v, field->DataType(), Held)) DbfRefuseSought(v, field, WhereText());
-          v = Held;
-          break;
-        }
-        case ftFloat: v = VarAsType(NumberFieldValue(v, field), varDouble); break;
+        case ftBoolean: case ftDate: case ftTime: case ftDateTime: v = GivenFieldValue(v, field); break;
+        case ftFloat: v = VarAsType(GivenFieldValue(v, field), varDouble); break;
         case ftCurrency: case ftBCD: v = VarAsType(v, varCurrency); break;
         case ftLargeint: {
-          v = NumberFieldValue(v, field);
+          v = GivenFieldValue(v, field);
           int64_t i = 0;
           if (v.Type() != varDouble) v = TryStrToInt64(VarToStr(v), i) ? Variant(i) : BeyondInt64(v);
           break;
@@ -511,9 +506,10 @@ bool TVxDbfExprParser::AllGiven(const TDBFExprNode* Node) const {
 // their digit rule (2.5 is 3, -0.5 is -1; a whole number past 64 bits, an
 // infinity and NaN stay the real they are: a real, then, is never a whole
 // number within 64 bits). A text that is no number is refused: it would be
-// sought as some other number. Other values are left to the field's
-// conversion.
-Variant TVxDbfExprParser::NumberFieldValue(const Variant& Value, const TField* Field) const {
+// sought as some other number; so is a value that is no date or logical,
+// given for a D or L field (DbfSoughtValue). Other values are left to the
+// field's conversion.
+Variant TVxDbfExprParser::GivenFieldValue(const Variant& Value, const TField* Field) const {
   Variant Held;
   if (!DbfSoughtValue(Value, Field->DataType(), Held)) DbfRefuseSought(Value, Field, WhereText());
   return Held;

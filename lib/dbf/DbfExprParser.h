@@ -351,9 +351,9 @@ class TVxDbfExprParser {
   // The key made as far as the given values go (KeyPrefixFromValues),
   // while the expression reads them.
   bool GivenPrefix(std::string& Key);
-  // A value given for a number field (Field), as the field would hold it:
-  // see the definition.
-  Variant NumberFieldValue(const Variant& Value, const TField* Field) const;
+  // A value given for a number, date or logical field (Field), as the
+  // field would hold it: see the definition.
+  Variant GivenFieldValue(const Variant& Value, const TField* Field) const;
   // Runs M while the expression reads Values for its own fields, by place
   // (KeyStringFromKeyValues), or for the fields FieldNames names
   // (KeyStringFromValues); gives what M gives.
