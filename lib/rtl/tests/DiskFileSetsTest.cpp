@@ -137,6 +137,14 @@ void PutNewSet(const TSetFolders& Folders) {
   PutNewSet(Folders, Set);
 }
 
+// Whether files of another user can be made here, where a case Needs them
+// (the moved-aside path): only root can; elsewhere the case fails.
+bool OthersFilesCanBeMade(bool Needs) {
+  if (!Needs || ::geteuid() == 0) return true;
+  ADD_FAILURE() << "the files of another user need root";
+  return false;
+}
+
 // Each earlier file given to another user, whose files the system does not
 // link for us (protected_hardlinks), so that they move aside.
 void GiveToAnotherUser(const TSetFolders& Folders) {
@@ -287,10 +295,7 @@ std::string RecordText(const std::string& Mark, const std::vector<TRecordedFile>
 // whole; and nothing is left once the set's files are saved again.
 TEST(FileSets, AWriterKilledAtAnyStepLeavesTheEarlierOrTheNewSetWhole) {
   for (const bool MovedAside : {false, true}) {
-    if (MovedAside && ::geteuid() != 0) {
-      ADD_FAILURE() << "the files of another user need root";
-      continue;
-    }
+    if (!OthersFilesCanBeMade(MovedAside)) continue;
     for (const TRecovery& Recovery : Recoveries) {
       SCOPED_TRACE(std::string(MovedAside ? "moved aside, " : "linked, ") + Recovery.What);
       bool NewSeen = false;
@@ -326,10 +331,7 @@ TEST(FileSets, AWriterKilledAtAnyStepLeavesTheEarlierOrTheNewSetWhole) {
 // one.
 TEST(FileSets, PuttingASetBackKilledAtAnyStepIsDoneAgainWhole) {
   for (const bool MovedAside : {false, true}) {
-    if (MovedAside && ::geteuid() != 0) {
-      ADD_FAILURE() << "the files of another user need root";
-      continue;
-    }
+    if (!OthersFilesCanBeMade(MovedAside)) continue;
     SCOPED_TRACE(MovedAside ? "moved aside" : "linked");
     bool PutBack = false, Over = false;
     for (int WriterStep = 1; !Over; ++WriterStep) {
@@ -390,10 +392,7 @@ TEST(FileSets, AFileWrittenAtANameOfTheSetSinceItsWriterDiedStays) {
   TFiles WithEarlier = Earlier, WithNew = New;
   for (const auto& [Name, Bytes] : Later) WithEarlier[Name] = WithNew[Name] = Bytes;
   for (const bool MovedAside : {false, true}) {
-    if (MovedAside && ::geteuid() != 0) {
-      ADD_FAILURE() << "the files of another user need root";
-      continue;
-    }
+    if (!OthersFilesCanBeMade(MovedAside)) continue;
     for (const auto& [Way, Write] : Ways) {
       SCOPED_TRACE(std::string(MovedAside ? "moved aside, " : "linked, ") + Way);
       bool NewSeen = false;
@@ -448,10 +447,7 @@ TEST(FileSets, ASetIsKnownByItsBytesWhenItsFilesGetNewInodeNumbers) {
   for (const char* Way : {"linked", "moved aside", "plugged in by another user"}) {
     const bool MovedAside = Way == std::string("moved aside"),
                OtherOwner = Way == std::string("plugged in by another user");
-    if ((MovedAside || OtherOwner) && ::geteuid() != 0) {
-      ADD_FAILURE() << "the files of another user need root";
-      continue;
-    }
+    if (!OthersFilesCanBeMade(MovedAside || OtherOwner)) continue;
     bool NewSeen = false;
     for (int Step = 1;; ++Step) {
       const TRecovery& Recovery = Recoveries[Step % 3];
@@ -659,10 +655,7 @@ void SaveAsAnotherProgram(const std::string& Path, const std::string& Bytes, std
 TEST(FileSets, AUsersSaveAtAnyStepOfAPuttingBackStays) {
   const char* const SetsNames[] = {"a/one.xml", "a/two.xml", "b/new.txt", "b/list.txt"};
   for (const bool MovedAside : {false, true}) {
-    if (MovedAside && ::geteuid() != 0) {
-      ADD_FAILURE() << "the files of another user need root";
-      continue;
-    }
+    if (!OthersFilesCanBeMade(MovedAside)) continue;
     int Saves = 0;
     bool Stopped = true;
     for (int WriterStep = 1; Stopped; ++WriterStep) {
@@ -707,10 +700,7 @@ TEST(FileSets, AUsersSaveAtAnyStepOfAPuttingBackStays) {
 // a later one replaces.
 TEST(FileSets, AnEarlierFileChangedAtAnyStepOfItsWriterIsNeverHidden) {
   for (const bool MovedAside : {false, true}) {
-    if (MovedAside && ::geteuid() != 0) {
-      ADD_FAILURE() << "the files of another user need root";
-      continue;
-    }
+    if (!OthersFilesCanBeMade(MovedAside)) continue;
     for (int Step = 1;; ++Step) {
       const TRecovery& Recovery = Recoveries[Step % 3];
       SCOPED_TRACE(std::string(MovedAside ? "moved aside" : "linked") + ", changed before step " +
