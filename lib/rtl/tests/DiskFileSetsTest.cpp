@@ -1059,6 +1059,32 @@ class TFatStick {
   pid_t FDriver = -1;
 };
 
+// A FAT stick plugged in at Stick, in a folder of the test's own, beside
+// the user's state folder; Why: why it cannot be (the test is skipped).
+struct TPluggedFatStick {
+  TPluggedFatStick()
+      : State("XDG_STATE_HOME", Tmp.File("state")), Stick(Tmp.File("stick")), Disk(Tmp.File("fat.img"), Stick) {
+    fs::create_directories(Stick);
+    Why = Disk.Plug();
+  }
+
+  TempDir Tmp;
+  ScopedEnv State;
+  std::string Stick;
+  TFatStick Disk;
+  std::string Why;
+};
+
+// The files of a folder by name, with their bytes; with Marked false, only
+// those that carry no writer's mark in their name (what a user sees).
+TFiles FilesIn(const std::string& Folder, bool Marked) {
+  TFiles Found;
+  for (const auto& Entry : fs::directory_iterator(Folder))
+    if (Marked || Entry.path().filename().string().find(".~") == std::string::npos)
+      Found[Entry.path().filename()] = testing::ReadFileBytes(Entry.path());
+  return Found;
+}
+
 // Two files of a set on a FAT stick whose writer was killed at any step;
 // the stick unplugged and plugged in again (its files with new inode
 // numbers). While it is away the program's start waits; once it is back,
@@ -1067,22 +1093,13 @@ class TFatStick {
 // back and leaves no kept file; and saving the files again leaves nothing
 // of the writer.
 TEST(FileSets, ASetOnAFatStickIsPutBackWholeWhenItIsPluggedInAgain) {
-  TempDir Tmp;
-  ScopedEnv State("XDG_STATE_HOME", Tmp.File("state"));
-  const std::string Stick = Tmp.File("stick"), Folder = Stick + "/export";
-  fs::create_directories(Stick);
-  TFatStick Disk(Tmp.File("fat.img"), Stick);
-  if (const std::string Why = Disk.Plug(); !Why.empty()) GTEST_SKIP() << Why;
+  TPluggedFatStick Fat;
+  if (!Fat.Why.empty()) GTEST_SKIP() << Fat.Why;
+  const std::string& Stick = Fat.Stick;
+  const std::string Folder = Stick + "/export";
   const TFiles Before = {{"A.imp", "A earlier"}, {"B.imp", "B earlier"}},
                After = {{"A.imp", "A new, longer"}, {"B.imp", "B new, longer"}};
-  // The files of the folder; with Marked false, those a user sees.
-  auto Files = [&](bool Marked) {
-    TFiles Found;
-    for (const auto& Entry : fs::directory_iterator(Folder))
-      if (Marked || Entry.path().filename().string().find(".~") == std::string::npos)
-        Found[Entry.path().filename()] = testing::ReadFileBytes(Entry.path());
-    return Found;
-  };
+  auto Files = [&](bool Marked) { return FilesIn(Folder, Marked); };
   bool MixSeen = false, NewSeen = false;
   for (int Step = 1;; ++Step) {
     SCOPED_TRACE("killed before step " + std::to_string(Step));
@@ -1098,9 +1115,9 @@ TEST(FileSets, ASetOnAFatStickIsPutBackWholeWhenItIsPluggedInAgain) {
     Writer.Kill();
     const TFiles Left = Files(true);
     const bool Mixed = Files(false) == TFiles{{"A.imp", After.at("A.imp")}, {"B.imp", Before.at("B.imp")}};
-    ASSERT_TRUE(Disk.Unplug());
+    ASSERT_TRUE(Fat.Disk.Unplug());
     EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
-    ASSERT_EQ(Disk.Plug(), "");
+    ASSERT_EQ(Fat.Disk.Plug(), "");
     EXPECT_EQ(Files(true), Left) << "waited while away";
     EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
     if (Mixed) {
@@ -1130,23 +1147,15 @@ TEST(FileSets, ASetOnAFatStickIsPutBackWholeWhenItIsPluggedInAgain) {
 // putting back, after the writer was killed at any step, stays all the
 // same, and saving the files again leaves nothing of the writer.
 TEST(FileSets, AUsersSaveDuringAPuttingBackOnAFatStickStays) {
-  TempDir Tmp;
-  ScopedEnv State("XDG_STATE_HOME", Tmp.File("state"));
-  const std::string Stick = Tmp.File("stick"), Folder = Stick + "/export";
-  fs::create_directories(Stick);
-  TFatStick Disk(Tmp.File("fat.img"), Stick);
-  if (const std::string Why = Disk.Plug(); !Why.empty()) GTEST_SKIP() << Why;
+  TPluggedFatStick Fat;
+  if (!Fat.Why.empty()) GTEST_SKIP() << Fat.Why;
+  const std::string& Stick = Fat.Stick;
+  const std::string Folder = Stick + "/export";
   testing::WriteFileBytes(Stick + "/probe", "");
   ASSERT_NE(::renameat2(AT_FDCWD, (Stick + "/probe").c_str(), AT_FDCWD, (Stick + "/moved").c_str(), RENAME_NOREPLACE), 0);
   ASSERT_EQ(errno, EINVAL) << "the driver renames with flags: this test no longer shows the look before a rename";
   fs::remove(Stick + "/probe");
   const char* const Names[] = {"A.imp", "B.imp"};
-  auto Files = [&] {
-    TFiles Found;
-    for (const auto& Entry : fs::directory_iterator(Folder))
-      Found[Entry.path().filename()] = testing::ReadFileBytes(Entry.path());
-    return Found;
-  };
   int Saves = 0;
   for (int WriterStep = 1;; ++WriterStep) {
     bool Stopped = false;
@@ -1181,7 +1190,7 @@ TEST(FileSets, AUsersSaveDuringAPuttingBackOnAFatStickStays) {
         EXPECT_EQ(Seen, Users);
         for (const char* Name : Names) WriteDiskFileAtomically(Folder + "/" + Name, "user's");
         EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
-        EXPECT_EQ(Files(), Users) << "nothing of the writer left";
+        EXPECT_EQ(FilesIn(Folder, true), Users) << "nothing of the writer left";
       }
       fs::remove_all(Folder);
       if (!SavedNow) break;
@@ -1195,12 +1204,9 @@ TEST(FileSets, AUsersSaveDuringAPuttingBackOnAFatStickStays) {
 // "not permitted" for a full disk, says that there is no space, and the
 // earlier file stays as it was, alone.
 TEST(FileSets, AFullFatStickSaysThereIsNoSpace) {
-  TempDir Tmp;
-  ScopedEnv State("XDG_STATE_HOME", Tmp.File("state"));
-  const std::string Stick = Tmp.File("stick");
-  fs::create_directories(Stick);
-  TFatStick Disk(Tmp.File("fat.img"), Stick);
-  if (const std::string Why = Disk.Plug(); !Why.empty()) GTEST_SKIP() << Why;
+  TPluggedFatStick Fat;
+  if (!Fat.Why.empty()) GTEST_SKIP() << Fat.Why;
+  const std::string& Stick = Fat.Stick;
   testing::WriteFileBytes(Stick + "/A.imp", "earlier");
   TAtomicDiskFileSet Set;
   EXPECT_FALSE(Set.Add(Stick + "/A.imp", std::string(16 << 20, 'x')));
