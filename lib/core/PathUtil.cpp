@@ -1,5 +1,8 @@
 #include "core/PathUtil.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -126,20 +129,57 @@ std::string FileErrorReason(int Error) {
     case EISDIR: return "ezen a néven mappa áll ott";
     case ENAMETOOLONG: return "a név túl hosszú ehhez a lemezhez";
     case ERROR_SHARING_VIOLATION: return "egy másik program használja";
-    case ERROR_PUT_BACK_HELD:
-      return "egy másik program éppen helyreállít a mappájában egy korábbi, félbeszakadt mentést";
+    case ERROR_FILES_BEING_SAVED:
+      return "egy másik program éppen ugyanezeket a fájlokat menti; a korábbi fájlok a helyükön maradtak, a mentés "
+             "később megismételhető";
+    case ERROR_FILE_KEEPS_CHANGING:
+      return "egy másik program folyamatosan módosítja a fájlt; a korábbi fájlok a helyükön maradtak, a mentés "
+             "később megismételhető";
     default: return "a rendszer hibát jelzett (" + std::to_string(Error) + ")";
   }
 }
 
+namespace {
+
+// A disk path as the programs show paths: in the program's own form where a
+// drive maps it, else the Linux path; a name outside the code page as it
+// reads (FileNameForDisplay).
+std::string ShownPath(const std::string& DiskPath) {
+  const std::string Folder = FolderOfDiskPath(DiskPath), Shown = UnmapPath(Folder);
+  if (Shown.empty() || Shown.front() == '/') return FileNameForDisplay(DiskPath);
+  return JoinPath(Shown, FileNameForDisplay(NameOfDiskPath(DiskPath)));
+}
+
+// A file of a set as the box names it: by name where it lies in Folder.
+std::string ShownFile(const std::string& DiskPath, const std::string& Folder) {
+  return FolderOfDiskPath(DiskPath) == Folder ? FileNameForDisplay(NameOfDiskPath(DiskPath)) : ShownPath(DiskPath);
+}
+
+const char* const ToldSetsKey = "\\Software\\Vornel\\FileSetsLeft";
+
+}  // namespace
+
 std::string FileSetLeftText(const TSetLeft& Left) {
   const std::string Folder = FolderOfDiskPath(Left.Record);
-  std::string Text = "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n" +
-                     FileNameForDisplay(Folder) + "\n";
+  if (Left.Why == TSetLeft::KeptBeside) {
+    std::string Text = "Egy korábbi, félbeszakadt mentést a program visszaállított ebben a mappában:\n" +
+                       ShownPath(Folder) +
+                       "\nKözben egy másik program is mentett ide. Az így mentett fájl nem kerülhetett vissza a "
+                       "helyére, ezért mellette, más néven megmaradt:";
+    for (const TSetLeftFile& File : Left.Files)
+      Text += "\n  " + ShownFile(File.File, Folder) + ": " + ShownFile(File.Kept, Folder);
+    return Text + "\nEllenőrizze ezeket a fájlokat, és tartsa meg közülük a megfelelőt.";
+  }
+  std::string Text = "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n" + ShownPath(Folder) + "\n";
+  bool Kept = false;
   if (!Left.Files.empty()) {
     Text += "A mentés fájljai:";
-    for (const std::string& File : Left.Files)
-      Text += "\n  " + FileNameForDisplay(FolderOfDiskPath(File) == Folder ? NameOfDiskPath(File) : File);
+    for (const TSetLeftFile& File : Left.Files) {
+      Text += "\n  " + ShownFile(File.File, Folder);
+      if (File.Kept.empty()) continue;
+      Text += " (korábbi változata: " + ShownFile(File.Kept, Folder) + ")";
+      Kept = true;
+    }
     Text += "\n";
   }
   switch (Left.Why) {
@@ -153,31 +193,58 @@ std::string FileSetLeftText(const TSetLeft& Left) {
     case TSetLeft::Held:
       Text += "Egy másik program éppen helyreállítja, vagy nyitva tartja a leírását.";
       break;
+    case TSetLeft::EarlierLost:
+      Text += "Egy fájljának korábbi változata hiányzik vagy megváltozott, ezért a mentés nem állítható vissza "
+              "egészében; a program egyik fájlját sem állította vissza.";
+      break;
     case TSetLeft::Failed:
+    case TSetLeft::KeptBeside:
       Text += "Nem állítható helyre, mert " + FileErrorReason(Left.Error) + ".";
       break;
   }
-  return Text +
-         "\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja; a korábbi fájlok a mappában "
-         "\".~kept-\" jelű néven megmaradtak. Ellenőrizze a fájlokat, és szükség esetén mentse újra őket.";
+  return Text + "\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja" +
+         (Kept ? "; a korábbi változatok a fent megadott neveken megmaradtak" : "") +
+         ". Ellenőrizze a fájlokat, és szükség esetén mentse újra őket.";
 }
 
 bool FileSetLeftUntold(const TSetLeft& Left) {
   // A value for each record and reason, named by the record's checksum and
-  // the reason: a disk path holds bytes a value's name need not take.
+  // the reason (a disk path holds bytes a value's name need not take); it
+  // holds the record's path, so that it can be forgotten once the record
+  // is gone.
   const std::string Name = IntToHex(static_cast<int64_t>(Checksum64(Left.Record)), 16) + "-" +
                            std::to_string(static_cast<int>(Left.Why));
   try {
     TRegistry Registry;
-    if (!Registry.OpenKey("\\Software\\Vornel\\FileSetsLeft", true) || Registry.ValueExists(Name)) {
-      return !Registry.KeyOpen();
-    }
-    Registry.WriteInteger(Name, 1);
+    if (!Registry.OpenKey(ToldSetsKey, true) || Registry.ValueExists(Name)) return !Registry.KeyOpen();
+    Registry.WriteBinaryData(Name, Left.Record.data(), static_cast<int>(Left.Record.size()));
   } catch (const Exception& E) {
     std::fprintf(stderr, "%s: cannot keep what was told of a set left half done: %s\n",
                  program_invocation_short_name, E.Message().c_str());
   }
   return true;
+}
+
+void ForgetToldSetsThatAreGone() {
+  try {
+    TRegistry Registry;
+    if (!Registry.OpenKey(ToldSetsKey, false)) return;
+    for (const std::string& Name : Registry.GetValueNames()) {
+      std::string Record;
+      if (Registry.GetDataType(Name) == rdBinary) {
+        Record.resize(static_cast<std::size_t>(std::max(Registry.GetDataSize(Name), 0)));
+        Record.resize(static_cast<std::size_t>(
+            Registry.ReadBinaryData(Name, Record.data(), static_cast<int>(Record.size()))));
+      }
+      struct stat St;
+      const bool Gone = Record.empty() || (::lstat(Record.c_str(), &St) != 0 && errno == ENOENT &&
+                                           ::stat(FolderOfDiskPath(Record).c_str(), &St) == 0);
+      if (Gone) Registry.DeleteValue(Name);
+    }
+  } catch (const Exception& E) {
+    std::fprintf(stderr, "%s: cannot forget what was told of sets left half done: %s\n",
+                 program_invocation_short_name, E.Message().c_str());
+  }
 }
 
 }  // namespace vx

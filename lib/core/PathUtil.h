@@ -72,14 +72,23 @@ std::string FileErrorReason(int Error);
 
 // What the user is told of a set of files that a program left half done
 // (TSetLeft, rtl/DiskFileSets.h: an export or a save cut short that could
-// not be put back): its folder, its files (by name where they lie in that
-// folder), why it was left, and that the earlier files are kept beside
-// them. Whole sentences, on lines of their own.
+// not be put back), or put back with a file saved meanwhile kept beside its
+// name: its folder, its files (by name where they lie in that folder) and,
+// for each, where the file beside it now stands (its earlier file, or the
+// save kept beside), and why. Paths in the program's own form where a
+// drive maps them (UnmapPath: "C:\TELE\Bev\..."). Whole sentences, on
+// lines of their own.
 std::string FileSetLeftText(const TSetLeft& Left);
 // Whether Left is to be told now: once for each record and reason, whichever
 // program of the user met it before, started as often as it may be (the
-// user's settings keep what was told). True also when the settings cannot
-// be read or written: telling twice is better than never.
+// user's settings keep what was told, with the record's path). True also
+// when the settings cannot be read or written: telling twice is better
+// than never.
 bool FileSetLeftUntold(const TSetLeft& Left);
+// Forgets what was told of sets whose record is gone from a folder that is
+// there (what FileSetLeftUntold keeps), so that the store does not grow
+// with every set ever left; what a version before kept without the
+// record's path goes too. The programs call it as they start.
+void ForgetToldSetsThatAreGone();
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,14 +131,44 @@ bool SyncTargetFolders(const std::vector<TFileSetEntry>& Files, std::size_t* Fai
   return SyncFolders(Targets, Failed);
 }
 
+// The lock that a writer holds on its set's record while it puts the set
+// in place, from the moment the record takes its name until the commit
+// ends, however it ends (the kernel lets it go when the writer dies): it
+// tells a writer of the same names that this one is at work (AwaitWriters).
+// A record written anew is locked before it takes its name, so that the
+// name always holds a locked record.
+class THeldRecord {
+ public:
+  THeldRecord() = default;
+  ~THeldRecord() { Release(); }
+  THeldRecord(const THeldRecord&) = delete;
+  THeldRecord& operator=(const THeldRecord&) = delete;
+
+  // Holds the lock of the open record Handle (-1: none), and lets go of
+  // the one held before.
+  void Take(int Handle) {
+    Release();
+    FHandle = Handle;
+  }
+  void Release() {
+    if (FHandle >= 0) ::close(FHandle);
+    FHandle = -1;
+  }
+
+ private:
+  int FHandle = -1;
+};
+
 // Writes a new small file whole: under a temporary name of its own
 // (WriterMarks.h), flushed, and then under its name, so that a record or
 // reference under its name is always whole as its writer wrote it. Readable
 // by every user who may put the set back, whatever the umask. Owner: the
-// file's owner as the file system tells. False, with the reason in errno,
-// when it cannot be written; nothing is left then. The folder is flushed by
-// the caller.
-bool WriteDurably(const std::string& DiskPath, const std::string& Text, uid_t* Owner = nullptr) {
+// file's owner as the file system tells. Held, when given, takes the file
+// locked (THeldRecord); where the file system has no locks, it goes
+// without. False, with the reason in errno, when it cannot be written;
+// nothing is left then. The folder is flushed by the caller.
+bool WriteDurably(const std::string& DiskPath, const std::string& Text, uid_t* Owner = nullptr,
+                  THeldRecord* Held = nullptr) {
   const std::string Temporary = DiskPath + std::string(TemporaryMark) + NewWriterMark();
   const int Handle = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (Handle < 0) return false;
@@ -150,8 +181,10 @@ bool WriteDurably(const std::string& DiskPath, const std::string& Text, uid_t* O
     if (::fstat(Handle, &St) == 0) *Owner = St.st_uid;
     else Error = errno;
   }
-  if (::close(Handle) != 0 && !Error) Error = errno;
+  const bool Locked = !Error && Held && ::flock(Handle, LOCK_EX | LOCK_NB) == 0;
   if (!Error && ::rename(Temporary.c_str(), DiskPath.c_str()) != 0) Error = errno;
+  if (Locked && !Error) Held->Take(Handle);
+  else if (::close(Handle) != 0 && !Error) Error = errno;
   if (!Error) return true;
   ::unlink(Temporary.c_str());
   errno = Error;
@@ -180,19 +213,19 @@ bool ReadHandle(int Handle, std::string& Text, std::size_t Limit) {
 bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
 
 // Opens what a dead writer's record or reference name holds, to read it:
-// only a regular file that this user can read, never through a symbolic
-// link, and never in a way that can wait (a FIFO or a device at the name is
-// not opened at all). Handle -1 and true where the name holds nothing, or
-// nothing that is a record: that is left as it stands. False, with the
-// reason in errno, when it cannot be opened now.
+// only a regular file, never through a symbolic link, and never in a way
+// that can wait (a FIFO or a device at the name is not opened at all).
+// Handle -1 and true where the name holds nothing, or nothing that is a
+// record: that is left as it stands. False, with the reason in errno, when
+// it cannot be opened now, or this user may not read it (EACCES): that is
+// left as it stands too, and told.
 bool OpenMarkedFile(const std::string& DiskPath, int& Handle) {
   Handle = -1;
   struct stat Named, Opened;
   if (::lstat(DiskPath.c_str(), &Named) != 0) return errno == ENOENT || errno == ENOTDIR;
   if (!S_ISREG(Named.st_mode)) return true;
   const int Opening = ::open(DiskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (Opening < 0)
-    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EACCES || errno == EPERM;
+  if (Opening < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
   // Replaced since by something else, it is looked at again by the next tidying.
   if (::fstat(Opening, &Opened) == 0 && S_ISREG(Opened.st_mode) && SameFile(Named, Opened)) Handle = Opening;
   else ::close(Opening);
@@ -349,6 +382,8 @@ std::string LeftReason(const TSetLeft& Left) {
     case TSetLeft::OtherForm: return "its record is in another version's form";
     case TSetLeft::Damaged: return "its record is damaged";
     case TSetLeft::Held: return "another process holds its record";
+    case TSetLeft::EarlierLost: return "the earlier file of one of its names is gone or changed";
+    case TSetLeft::KeptBeside: return "it is put back, but a file saved meanwhile stands beside its name";
     case TSetLeft::Failed: break;
   }
   return SysErrorMessage(Left.Error);
@@ -357,7 +392,7 @@ std::string LeftReason(const TSetLeft& Left) {
 // Leaves a set half done as it stands: the log says so, and the user is
 // told (SetFileSetLeftHandler), once in this process for each record and
 // reason. Keeps errno.
-void Leave(const std::string& Record, TSetLeft::TWhy Why, int Error, std::vector<std::string> Files) {
+void Leave(const std::string& Record, TSetLeft::TWhy Why, int Error, std::vector<TSetLeftFile> Files) {
   const int Kept = errno;
   TSetLeft Left{Record, std::move(Files), Why, Error};
   std::function<void(const TSetLeft&)> Handler;
@@ -370,97 +405,319 @@ void Leave(const std::string& Record, TSetLeft::TWhy Why, int Error, std::vector
     Handler = LeftHandler();
   }
   std::string Names;
-  for (const std::string& File : Left.Files) Names += (Names.empty() ? "" : ", ") + File;
-  Log("A set of files cut short is left half done (" + LeftReason(Left) + "): " + Record +
-      (Names.empty() ? std::string() : "; its files: " + Names));
+  for (const TSetLeftFile& File : Left.Files)
+    Names += (Names.empty() ? "" : ", ") + File.File + (File.Kept.empty() ? "" : " (beside it: " + File.Kept + ")");
+  Log((Why == TSetLeft::KeptBeside ? "A set of files cut short " : "A set of files cut short is left half done ") +
+      std::string("(") + LeftReason(Left) + "): " + Record + (Names.empty() ? std::string() : "; its files: " + Names));
   if (Handler) Handler(Left);
   errno = Kept;
 }
 
-// --- Putting a set back ------------------------------------------------------------------
-
-enum class TPutBack { Done, Waits, Failed };
-
-// Puts the earlier file, kept at F.Kept, back over the set's own file at
-// F.Target, as a look saw it there (Seen): the names are exchanged where
-// the file system can, and the set's file goes from the kept name. A file
-// written at the name since the look stays, and the kept file goes, as for
-// any file written at a name of the set since. Where names cannot be
-// exchanged, the look at the name comes again right before the rename.
-bool ReplaceSetsOwn(const TFileSetEntry& F, const struct stat& Seen, const struct stat& Kept) {
-  if (::renameat2(AT_FDCWD, F.Kept.c_str(), AT_FDCWD, F.Target.c_str(), RENAME_EXCHANGE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    if (Unchanged(F.Target, Seen)) return ::rename(F.Kept.c_str(), F.Target.c_str()) == 0;
-    return RemoveName(F.Kept);
+// Each file that a set names, once, with where its earlier file stands
+// now: at the kept name of the first entry of its name, where anything
+// stands there.
+std::vector<TSetLeftFile> FilesLeft(const std::vector<TNamedFile>& Named) {
+  std::vector<TSetLeftFile> Files;
+  for (const TNamedFile& F : Named) {
+    auto Known = [&](const TSetLeftFile& Left) { return Left.File == F.File; };
+    if (std::any_of(Files.begin(), Files.end(), Known)) continue;
+    struct stat St;
+    Files.push_back({F.File, !F.Kept.empty() && ::lstat(F.Kept.c_str(), &St) == 0 ? F.Kept : std::string()});
   }
-  struct stat Now;
-  if (::lstat(F.Kept.c_str(), &Now) != 0) return errno == ENOENT;
-  if (SameFile(Now, Seen)) return RemoveName(F.Kept);
-  // A file written at the name between the look and the exchange: it
-  // takes its name back, and the earlier file goes.
-  if (::renameat2(AT_FDCWD, F.Kept.c_str(), AT_FDCWD, F.Target.c_str(), RENAME_EXCHANGE) != 0) return false;
-  if (::lstat(F.Kept.c_str(), &Now) == 0 && SameFile(Now, Kept)) return RemoveName(F.Kept);
-  Log(F.Kept + " holds a file written at " + F.Target + " while a set of files cut short was put back: it stays");
-  return true;
+  return Files;
 }
 
-// Puts back one file of a set (Owner: the set's writer). A kept name that
-// is but a second name of what stands at the file's name (the earlier
-// file, linked, not yet followed by the new file, and perhaps written in
-// place since) goes. The earlier file, kept, comes back into an empty name
-// or over the set's own file; where the name holds anything else, it needs
-// its kept name no more: a file put at the name since, by anyone, stays.
-// Whatever else stands at the kept name (not the earlier file, by its
-// kind, owner and bytes) is left as it stands, and so is the file's name,
-// as the log says. A file that stood nowhere before the set goes while the
-// name holds the set's own file. Then the temporary goes. What needs
-// reading is read first; each step then looks at its name right before it
-// acts (Unchanged, RenameNoReplace, ReplaceSetsOwn), so that a file
-// written at the name meanwhile is never replaced or removed. Looks at
-// what stands there now, so that it can be done again after a kill. Fails,
-// with the reason in errno, where what stands at a name cannot be read to
-// be told (a file that this user may not read): the set is left for one
-// who can.
-TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
-  auto CannotTell = [](const std::string& Path) {
+std::vector<TSetLeftFile> FilesLeft(const TSetRecord& Record) {
+  std::vector<TNamedFile> Named;
+  for (const TFileSetEntry& F : Record.Files) Named.push_back({F.Target, F.Kept});
+  return FilesLeft(Named);
+}
+
+// --- Putting a set back ------------------------------------------------------------------
+//
+// A set whose writer ended midway is put back file by file, the last first,
+// by what its names hold (TLook) and these rules:
+//  P1. A set goes back whole or not at all: every file of it is looked at
+//      before anything is done (CanPutBack), and where one cannot go back
+//      (its earlier file gone or changed, or a name that cannot be read to
+//      be told), the set is left as it stands, and told.
+//  P2. A name is acted on only while it holds what the look saw there:
+//      looked at again right before the step, or exchanged with the kept
+//      name and what came out looked at after. A file written at a name
+//      since the set's writer put its file there stays, and the kept
+//      earlier file of that name goes.
+//  P3. A file is the set's own only while it is unchanged as the look saw
+//      it: the same file, size and times where it stayed at its name, and
+//      its bytes the set's wherever it is (a save in place keeps the inode
+//      number, a freed inode number is handed out again, and a rename on a
+//      FAT stick moves the times). What an exchange or a move takes out of
+//      a name that is not the set's own goes back to its name; where it
+//      cannot, it stays beside at the kept name, and the user is told.
+//
+//   at the name     at the kept name       step (TPutBackStep)
+//   the set's own   the earlier file       Exchange: the earlier back, the set's own goes
+//   the set's own   nothing, and nothing   Clear: the set's own moves to the kept name, goes
+//                   stood there before
+//   nothing         the earlier file       Return: the earlier back
+//   the earlier     a second name of it    DropSecondName
+//   anything else   the earlier file, or   DropKept: a later save stays; an exchange or a
+//                   the set's own          move cut short
+//   the earlier,    anything else          ReturnSave: what an exchange or a move cut
+//   or nothing                             short took out of the name goes back
+//   anything else   anything else          KeepBeside: it stays there, told
+//   the set's own   anything but the       cannot go back (P1)
+//                   earlier file (or, where
+//                   nothing stood before,
+//                   anything)
+//   anything else   nothing                nothing to do (a name the user emptied stays so)
+//
+// A name that holds the earlier file where the set's own has the same bytes
+// (the same data saved again) counts as holding the earlier file.
+
+enum class TPutBack { Done, Waits, Failed, Left };  // Left: an earlier file cannot come back (P1)
+
+enum class TAtName { Nothing, SetsOwn, Earlier, Other };
+enum class TAtKept { Nothing, SecondName, Earlier, SetsOwn, Other };
+enum class TPutBackStep { None, Exchange, Clear, Return, DropSecondName, DropKept, ReturnSave, KeepBeside, Cannot };
+
+TPutBackStep StepFor(TAtName Name, TAtKept Kept, bool StoodBefore) {
+  if (Kept == TAtKept::SecondName) return TPutBackStep::DropSecondName;
+  switch (Name) {
+    case TAtName::SetsOwn:
+      if (StoodBefore) return Kept == TAtKept::Earlier ? TPutBackStep::Exchange : TPutBackStep::Cannot;
+      return Kept == TAtKept::Nothing ? TPutBackStep::Clear : TPutBackStep::Cannot;
+    case TAtName::Nothing:
+      switch (Kept) {
+        case TAtKept::Earlier: return TPutBackStep::Return;
+        case TAtKept::SetsOwn: return TPutBackStep::DropKept;
+        case TAtKept::Other: return TPutBackStep::ReturnSave;
+        default: return TPutBackStep::None;
+      }
+    case TAtName::Earlier:
+    case TAtName::Other:
+      switch (Kept) {
+        case TAtKept::Earlier:
+        case TAtKept::SetsOwn: return TPutBackStep::DropKept;
+        case TAtKept::Other: return Name == TAtName::Earlier ? TPutBackStep::ReturnSave : TPutBackStep::KeepBeside;
+        default: return TPutBackStep::None;
+      }
+  }
+  return TPutBackStep::Cannot;
+}
+
+// The set's own file of F, as a set keeps what stood at a name.
+TKeptFileIdentity SetsOwnFile(const TFileSetEntry& F) { return {'-', {}, F.New.Size, F.New.Checksum}; }
+
+// What a look saw at a file's name and at its kept name.
+struct TLook {
+  std::optional<struct stat> Name, Kept;  // none: nothing stands there
+  TAtName AtName = TAtName::Nothing;
+  TAtKept AtKept = TAtKept::Nothing;
+};
+
+// Reads a match that needs telling: false, with the reason in errno and
+// logged, where what stands at Path cannot be read to be told.
+bool ReadToTell(TMatch Match, const std::string& Path, bool& Yes) {
+  if (Match == TMatch::Unknown) {
     const int Error = errno;
     Log("Cannot read " + Path + " to tell whether a set of files cut short put it there: " +
         SysErrorMessage(Error));
     errno = Error;
-    return TPutBack::Failed;
-  };
-  struct stat Target, Kept;
-  const bool Stands = ::lstat(F.Target.c_str(), &Target) == 0;
-  if (!Stands && errno != ENOENT && errno != ENOTDIR) return TPutBack::Failed;
-  const TMatch SetsOwn =
-      Stands ? Holds(F.Target, Target, {'-', {}, F.New.Size, F.New.Checksum}, Owner) : TMatch::No;
-  if (SetsOwn == TMatch::Unknown) return CannotTell(F.Target);
-  TMatch KeptHere = TMatch::No;
-  if (::lstat(F.Kept.c_str(), &Kept) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) return TPutBack::Failed;
-  } else if (Stands && SameFile(Target, Kept)) {
-    Step();
-    if (!RemoveName(F.Kept)) return TPutBack::Failed;
-  } else {
-    KeptHere = F.Earlier ? Holds(F.Kept, Kept, *F.Earlier, Owner) : TMatch::No;
-    if (KeptHere == TMatch::Unknown) return CannotTell(F.Kept);
-    if (KeptHere == TMatch::No)
-      Log(F.Kept + " is not the file that a set of files cut short kept there: it stays as it stands" +
-          (F.Earlier ? ", and " + F.Target + " keeps what it holds" : std::string()));
+    return false;
   }
-  if (KeptHere == TMatch::Yes) {
-    Step();
-    if (!Stands) {
-      if (!RenameNoReplace(F.Kept, F.Target) && (errno != EEXIST || !RemoveName(F.Kept))) return TPutBack::Failed;
-    } else if (SetsOwn == TMatch::Yes) {
-      if (!ReplaceSetsOwn(F, Target, Kept)) return TPutBack::Failed;
-    } else if (!RemoveName(F.Kept)) {
-      return TPutBack::Failed;
+  Yes = Match == TMatch::Yes;
+  return true;
+}
+
+// Looks at what stands at F's name (Owner: the set's writer). False, with
+// the reason in errno, when it cannot be looked at or read to be told.
+bool LookAtName(const TFileSetEntry& F, uid_t Owner, TLook& Look) {
+  struct stat St;
+  Look.Name.reset();
+  Look.AtName = TAtName::Nothing;
+  if (::lstat(F.Target.c_str(), &St) != 0) return errno == ENOENT || errno == ENOTDIR;
+  Look.Name = St;
+  bool Yes = false;
+  if (F.Earlier && !ReadToTell(Holds(F.Target, St, *F.Earlier, Owner), F.Target, Yes)) return false;
+  if (Yes) {
+    Look.AtName = TAtName::Earlier;
+    return true;
+  }
+  if (!ReadToTell(Holds(F.Target, St, SetsOwnFile(F), Owner), F.Target, Yes)) return false;
+  Look.AtName = Yes ? TAtName::SetsOwn : TAtName::Other;
+  return true;
+}
+
+// Looks at what stands at F's kept name; Name: what the look at its name
+// saw, where it saw the disk (a second name of it counts as such).
+bool LookAtKept(const TFileSetEntry& F, uid_t Owner, const std::optional<struct stat>& Name, TLook& Look) {
+  struct stat St;
+  Look.Kept.reset();
+  Look.AtKept = TAtKept::Nothing;
+  if (::lstat(F.Kept.c_str(), &St) != 0) return errno == ENOENT || errno == ENOTDIR;
+  Look.Kept = St;
+  if (Name && SameFile(*Name, St)) {
+    Look.AtKept = TAtKept::SecondName;
+    return true;
+  }
+  bool Yes = false;
+  if (F.Earlier && !ReadToTell(Holds(F.Kept, St, *F.Earlier, Owner), F.Kept, Yes)) return false;
+  if (Yes) {
+    Look.AtKept = TAtKept::Earlier;
+    return true;
+  }
+  if (!ReadToTell(Holds(F.Kept, St, SetsOwnFile(F), Owner), F.Kept, Yes)) return false;
+  Look.AtKept = Yes ? TAtKept::SetsOwn : TAtKept::Other;
+  return true;
+}
+
+// What a name holds once the later files of the set have gone back, as far
+// as the look at every file before anything is done can tell it: the
+// earlier file of a later file of the same name, nothing, or a save.
+struct TNameAfter {
+  std::optional<TKeptFileIdentity> File;  // none: nothing
+  bool Save = false;                      // a save that went back to its name
+  TAtName For(const TFileSetEntry& F) const {
+    if (Save) return TAtName::Other;
+    if (!File) return TAtName::Nothing;
+    if (F.Earlier && *File == *F.Earlier) return TAtName::Earlier;
+    return *File == SetsOwnFile(F) ? TAtName::SetsOwn : TAtName::Other;
+  }
+};
+
+// Looks at every file of the set before anything is put back (P1): false
+// where one cannot go back, with Why: EarlierLost, or Failed where a name
+// cannot be read to be told (the reason in errno).
+bool CanPutBack(const TSetRecord& Record, uid_t Owner, TSetLeft::TWhy& Why) {
+  std::map<std::string, TNameAfter> After;
+  for (std::size_t i = Record.Files.size(); i-- > 0;) {
+    const TFileSetEntry& F = Record.Files[i];
+    const auto Known = After.find(F.Target);
+    TLook Look;
+    if ((Known == After.end() && !LookAtName(F, Owner, Look)) ||
+        !LookAtKept(F, Owner, Known == After.end() ? Look.Name : std::nullopt, Look)) {
+      Why = TSetLeft::Failed;
+      return false;
     }
-  } else if (!F.Earlier && SetsOwn == TMatch::Yes) {
-    Step();
-    if (Unchanged(F.Target, Target) && !RemoveName(F.Target)) return TPutBack::Failed;
+    if (Known != After.end()) Look.AtName = Known->second.For(F);
+    switch (StepFor(Look.AtName, Look.AtKept, F.Earlier.has_value())) {
+      case TPutBackStep::Cannot: Why = TSetLeft::EarlierLost; return false;
+      case TPutBackStep::Exchange:
+      case TPutBackStep::Return: After[F.Target] = {F.Earlier, false}; break;
+      case TPutBackStep::Clear: After[F.Target] = {}; break;
+      case TPutBackStep::ReturnSave: After[F.Target] = {std::nullopt, true}; break;
+      default:
+        // The name keeps what it holds: a later file of the same name
+        // looks at it there.
+        break;
+    }
   }
+  return true;
+}
+
+// Takes what an exchange or a move took out of F's name, now at its kept
+// name, back to the name (P3): by an exchange where the name holds the
+// earlier file again (Earlier: the look at it, which then goes), else only
+// into an empty name. Where it cannot go back, it stays beside at the kept
+// name, for the user to be told (Beside).
+bool ReturnSave(const TFileSetEntry& F, const std::optional<struct stat>& Earlier,
+                std::vector<TSetLeftFile>& Beside) {
+  auto KeptBeside = [&] {
+    Log(F.Kept + " holds a file saved at " + F.Target + " while a set of files cut short was put back: it stays");
+    Beside.push_back({F.Target, F.Kept});
+    return true;
+  };
+  if (!Earlier) {
+    if (RenameNoReplace(F.Kept, F.Target)) return true;
+    return errno == EEXIST ? KeptBeside() : false;
+  }
+  if (::renameat2(AT_FDCWD, F.Kept.c_str(), AT_FDCWD, F.Target.c_str(), RENAME_EXCHANGE) == 0) {
+    struct stat Now;
+    if (::lstat(F.Kept.c_str(), &Now) == 0 && SameFile(Now, *Earlier)) return RemoveName(F.Kept);
+    return KeptBeside();  // another save came between: the one taken out stays beside
+  }
+  if (errno == ENOENT) return ReturnSave(F, std::nullopt, Beside);
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // Where names cannot be exchanged, the earlier file is replaced only while
+  // it stands as the look saw it; a save at the name since stays.
+  if (!Unchanged(F.Target, Earlier)) return KeptBeside();
+  return ::rename(F.Kept.c_str(), F.Target.c_str()) == 0;
+}
+
+// Whether what an exchange or a move took out of F's name, now at its kept
+// name, is the set's own file (P3): its bytes the set's. What cannot be
+// read is none of the set's (its writer could read it).
+bool TakenOutIsSetsOwn(const TFileSetEntry& F, uid_t Owner) {
+  struct stat St;
+  return ::lstat(F.Kept.c_str(), &St) == 0 && Holds(F.Kept, St, SetsOwnFile(F), Owner) == TMatch::Yes;
+}
+
+// Exchange: the earlier file, at F's kept name, comes back over the set's
+// own file at its name; the names are exchanged where the file system can,
+// and what came out goes when it is the set's own, else back to its name
+// (P3). Where names cannot be exchanged, the name is looked at again right
+// before the rename: unchanged, and its bytes the set's.
+bool ExchangeSetsOwn(const TFileSetEntry& F, const TLook& Look, uid_t Owner, std::vector<TSetLeftFile>& Beside) {
+  if (::renameat2(AT_FDCWD, F.Kept.c_str(), AT_FDCWD, F.Target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (TakenOutIsSetsOwn(F, Owner)) return RemoveName(F.Kept);
+    return ReturnSave(F, Look.Kept, Beside);
+  }
+  if (errno == ENOENT) {
+    // The name went meanwhile (a save by delete and create): the earlier
+    // file comes back into it, unless a file came there since.
+    if (RenameNoReplace(F.Kept, F.Target)) return true;
+    return errno == EEXIST && RemoveName(F.Kept);
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  struct stat St;
+  if (Unchanged(F.Target, Look.Name) && ::lstat(F.Target.c_str(), &St) == 0 &&
+      Holds(F.Target, St, SetsOwnFile(F), Owner) == TMatch::Yes && Unchanged(F.Target, Look.Name))
+    return ::rename(F.Kept.c_str(), F.Target.c_str()) == 0;
+  return RemoveName(F.Kept);  // a save since stays; the earlier file goes
+}
+
+// Clear: the set's own file at F's name, where nothing stood before the
+// set, moves to the kept name and goes there when it is the set's own,
+// else it goes back to its name (P3).
+bool ClearSetsOwn(const TFileSetEntry& F, uid_t Owner, std::vector<TSetLeftFile>& Beside) {
+  if (!RenameNoReplace(F.Target, F.Kept)) return errno == ENOENT;
+  if (TakenOutIsSetsOwn(F, Owner)) return RemoveName(F.Kept);
+  return ReturnSave(F, std::nullopt, Beside);
+}
+
+// Puts back one file of a set (Owner: the set's writer) by what its names
+// hold now (StepFor), and then its temporary goes. It looks at what stands
+// there now, so that it can be done again after a kill. Left where the
+// file cannot go back now (its names changed since CanPutBack); Failed,
+// with the reason in errno, where a name cannot be acted on or read to be
+// told. A file kept beside (P3) is added to Beside.
+TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner, std::vector<TSetLeftFile>& Beside) {
+  TLook Look;
+  if (!LookAtName(F, Owner, Look) || !LookAtKept(F, Owner, Look.Name, Look)) return TPutBack::Failed;
+  const TPutBackStep What = StepFor(Look.AtName, Look.AtKept, F.Earlier.has_value());
+  if (What == TPutBackStep::Cannot) return TPutBack::Left;
+  if (What != TPutBackStep::None) Step();
+  bool Done = true;
+  switch (What) {
+    case TPutBackStep::Exchange: Done = ExchangeSetsOwn(F, Look, Owner, Beside); break;
+    case TPutBackStep::Clear: Done = ClearSetsOwn(F, Owner, Beside); break;
+    case TPutBackStep::Return:
+      // A file that came into the name meanwhile stays; the earlier goes.
+      Done = RenameNoReplace(F.Kept, F.Target) || (errno == EEXIST && RemoveName(F.Kept));
+      break;
+    case TPutBackStep::DropSecondName:
+    case TPutBackStep::DropKept: Done = RemoveName(F.Kept); break;
+    case TPutBackStep::ReturnSave:
+      Done = ReturnSave(F, Look.AtName == TAtName::Earlier ? Look.Name : std::nullopt, Beside);
+      break;
+    case TPutBackStep::KeepBeside:
+      Log(F.Kept + " is not the file that a set of files cut short kept there: it stays as it stands, and " +
+          F.Target + " keeps what it holds");
+      Beside.push_back({F.Target, F.Kept});
+      break;
+    default: break;
+  }
+  if (!Done) return TPutBack::Failed;
   struct stat Temporary;
   if (::lstat(F.Temporary.c_str(), &Temporary) == 0 && S_ISREG(Temporary.st_mode)) {
     Step();
@@ -469,36 +726,42 @@ TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner) {
   return TPutBack::Done;
 }
 
-// Puts back what the set's writer did, the last file first; the record at
-// RecordPath, and then the references, go once it is all back. Owner: the
-// writer as the file system tells (the record's owner). While a folder of
-// the set is away (ENOENT), the set waits, recorded, to be put back whole
-// (Waits and Failed: with the reason in errno).
-TPutBack PutBack(const TSetRecord& Record, const std::string& RecordPath, uid_t Owner) {
+// Puts back what the set's writer did, the last file first, once every
+// file of it has been looked at (P1); the record at RecordPath, and then
+// the references, go once it is all back. Owner: the writer as the file
+// system tells (the record's owner). While a folder of the set is away
+// (ENOENT), the set waits, recorded, to be put back whole (Waits). Failed:
+// with the reason in errno; Left: Why says why it cannot go back. Files
+// kept beside their names (P3) are added to Beside.
+TPutBack PutBack(const TSetRecord& Record, const std::string& RecordPath, uid_t Owner, TSetLeft::TWhy& Why,
+                 std::vector<TSetLeftFile>& Beside) {
   for (const TSetFolder& Folder : Record.Folders)
     if (FolderAway(Folder)) {
       errno = ENOENT;
       return TPutBack::Waits;
     }
-  for (std::size_t i = Record.Files.size(); i-- > 0;)
-    if (const TPutBack Put = PutBackFile(Record.Files[i], Owner); Put != TPutBack::Done) return Put;
-  if (!SyncTargetFolders(Record.Files)) return TPutBack::Failed;
+  if (!CanPutBack(Record, Owner, Why)) return Why == TSetLeft::Failed ? TPutBack::Failed : TPutBack::Left;
+  for (std::size_t i = Record.Files.size(); i-- > 0;) {
+    const TPutBack Put = PutBackFile(Record.Files[i], Owner, Beside);
+    if (Put == TPutBack::Done) continue;
+    Why = Put == TPutBack::Left ? TSetLeft::EarlierLost : TSetLeft::Failed;
+    return Put;
+  }
+  if (!SyncTargetFolders(Record.Files)) {
+    Why = TSetLeft::Failed;
+    return TPutBack::Failed;
+  }
   Step();
-  if (!RemoveName(RecordPath) || !SyncFolder(FolderOfDiskPath(RecordPath))) return TPutBack::Failed;
+  if (!RemoveName(RecordPath) || !SyncFolder(FolderOfDiskPath(RecordPath))) {
+    Why = TSetLeft::Failed;
+    return TPutBack::Failed;
+  }
   // A reference left now names no record: whoever finds it removes it.
   for (const std::string& Reference : Record.References) {
     Step();
     RemoveName(Reference);
   }
   return TPutBack::Done;
-}
-
-// The files of a record, for telling the user of it.
-std::vector<std::string> FilesOf(const TSetRecord& Record) {
-  std::vector<std::string> Files;
-  for (const TFileSetEntry& F : Record.Files)
-    if (std::find(Files.begin(), Files.end(), F.Target) == Files.end()) Files.push_back(F.Target);
-  return Files;
 }
 
 // How long a save waits for another process putting a set back in its
@@ -527,6 +790,8 @@ bool RestoreRecord(const std::string& RecordPath, const std::string& Mark) {
   std::string Text;
   TSetRecord Record;
   std::optional<TSetLeft::TWhy> Left;
+  TSetLeft::TWhy Why = TSetLeft::Failed;
+  std::vector<TSetLeftFile> Beside;
   int Error = 0;
   if (!ReadHandle(Handle, Text, RecordLimit)) {
     Left = errno == EFBIG ? TSetLeft::Damaged : TSetLeft::Failed;
@@ -537,41 +802,62 @@ bool RestoreRecord(const std::string& RecordPath, const std::string& Mark) {
              EWOULDBLOCK) {
     // Where the file system has no locks, it goes without.
     Left = TSetLeft::Held;
-    Error = ERROR_PUT_BACK_HELD;
+    Error = EWOULDBLOCK;
   } else if (::fstat(Handle, &Opened) != 0) {
     Left = TSetLeft::Failed;
     Error = errno;
   } else if (Opened.st_nlink == 0 || ::lstat(RecordPath.c_str(), &Named) != 0 || !SameFile(Opened, Named)) {
     // Put back meanwhile by another process.
-  } else if (PutBack(Record, RecordPath, Opened.st_uid) == TPutBack::Failed) {
-    Left = TSetLeft::Failed;
-    Error = errno;
+  } else if (const TPutBack Put = PutBack(Record, RecordPath, Opened.st_uid, Why, Beside);
+             Put == TPutBack::Failed || Put == TPutBack::Left) {
+    Left = Why;
+    Error = Put == TPutBack::Failed ? errno : 0;
   }
   ::close(Handle);
+  if (!Beside.empty()) Leave(RecordPath, TSetLeft::KeptBeside, 0, Beside);
   if (!Left) return true;
-  Leave(RecordPath, *Left, Error, Record.Files.empty() ? FilesNamed(Text) : FilesOf(Record));
+  Leave(RecordPath, *Left, Error, Record.Files.empty() ? FilesLeft(FilesNamed(Text)) : FilesLeft(Record));
   errno = Error ? Error : EBADMSG;
   return false;
 }
 
 // Reads the reference at Path of the set Mark, whose writer has ended, and
 // puts back the set whose record it names (RestoreRecord). Reference
-// receives the record and the set's folders (Record empty: none to follow,
-// and the reference is left as it stands). False, with the reason in
-// errno, when the reference cannot be read or the set is left.
+// receives the record and the set's folders (Record empty: none to
+// follow). A reference that cannot be read as one (another version's form,
+// damaged, or one this user may not read) is told, unless the record it
+// names, as far as that can be read, can be followed: that is put back as
+// it reads (or told), and the reference goes once it has. False, with the
+// reason in errno, when the reference cannot be read or the set is left.
 bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TSetReference& Reference) {
   Reference = {};
   int Handle = -1;
-  if (!OpenMarkedFile(Path, Handle)) return false;
+  if (!OpenMarkedFile(Path, Handle)) {
+    Leave(Path, TSetLeft::Failed, errno, {});
+    return false;
+  }
   if (Handle < 0) return true;
   std::string Text;
-  const bool Read = ReadHandle(Handle, Text, RecordLimit) || errno == EFBIG;
+  const bool Read = ReadHandle(Handle, Text, RecordLimit);
   const int Error = errno;
   ::close(Handle);
-  errno = Error;
-  if (!Read) return false;
-  if (!ParseReference(Text, Mark, Reference)) Reference = {};
-  return Reference.Record.empty() || RestoreRecord(Reference.Record, Mark);
+  if (!Read && Error != EFBIG) {
+    Leave(Path, TSetLeft::Failed, Error, {});
+    errno = Error;
+    return false;
+  }
+  if (Read && ParseReference(Text, Mark, Reference)) return RestoreRecord(Reference.Record, Mark);
+  Reference = {};
+  const std::string Record = Read ? RecordNamed(Text, Mark) : std::string();
+  struct stat St;
+  if (Record.empty() || ::lstat(Record.c_str(), &St) != 0) {
+    Leave(Path, WhyUnread(Text) == TUnreadRecord::OtherForm ? TSetLeft::OtherForm : TSetLeft::Damaged, 0, {});
+    errno = EBADMSG;
+    return false;
+  }
+  if (!RestoreRecord(Record, Mark)) return false;
+  if (::lstat(Record.c_str(), &St) != 0 && errno == ENOENT) RemoveName(Path);
+  return true;
 }
 
 // Whether the set that a reference names is over: its record gone from its
@@ -653,6 +939,133 @@ std::optional<std::string> KeptFor(const std::string& DiskFolder, const std::vec
     if (Kept.Keeps(Name)) return JoinDiskPath(DiskFolder, Name);
   return std::nullopt;
 }
+// --- Writers of the same names ------------------------------------------------------------
+//
+// Of two saves of the same names, the one that finished last stands whole.
+// A writer holds the lock of its set's record (THeldRecord) from the moment
+// the record stands until its commit ends. Once its own record stands (a
+// single file: right before it takes its name), a save looks for the sets
+// of other writers of this machine, in its folders, that name any of its
+// files (SetsNaming), and before it puts anything in place:
+//  1. puts back the set of a writer that has ended (RestoreRecord), so that
+//     a dead writer's set is never put back over a later save;
+//  2. waits while such a set's record is locked (a set going in place, or
+//     being put back), at most WriterWait, and looks again; of two sets
+//     that would wait for each other, the one whose mark sorts later takes
+//     its record away while it waits (Withdraw) and writes it anew, its
+//     names looked at anew, once the other is done: one always goes on;
+//  3. passes by a set whose writer runs but holds no lock: one its writer
+//     could not put back (it does so at its next save), or one of a version
+//     that takes no lock.
+// So of two sets of the same names, the one whose record stood first goes
+// in place whole, or is put back, before the other looks at the names.
+
+// How long a save waits for another writer of the same names: putting a
+// set in place takes a moment, even on a slow share.
+std::chrono::milliseconds& WriterWait() {
+  static std::chrono::milliseconds Wait = std::chrono::seconds(30);
+  return Wait;
+}
+
+std::function<void()>& WaitHook() {
+  static std::function<void()> Hook;
+  return Hook;
+}
+
+// Reads what a record's or reference's name holds (OpenMarkedFile): false
+// where it holds nothing that can be read as one.
+bool ReadMarkedFile(const std::string& Path, std::string& Text) {
+  int Handle = -1;
+  if (!OpenMarkedFile(Path, Handle) || Handle < 0) return false;
+  const bool Read = ReadHandle(Handle, Text, RecordLimit);
+  ::close(Handle);
+  return Read;
+}
+
+// Another writer's set: its record, and its writer's mark.
+struct TOtherSet {
+  std::string Record, Mark;
+};
+
+// The sets of other writers of this machine than Own (a mark; empty: none)
+// that a record or reference in one of Folders tells of, and that name any
+// of Targets.
+std::vector<TOtherSet> SetsNaming(const std::vector<std::string>& Targets, const std::vector<std::string>& Folders,
+                                  const std::string& Own) {
+  std::vector<TOtherSet> Found;
+  for (const std::string& Folder : Folders) {
+    std::vector<std::string> Names;
+    if (!ListFolder(Folder, Names)) continue;
+    for (const std::string& Name : Names) {
+      for (const std::string_view Prefix : {SetRecordMark, SetReferenceMark}) {
+        if (!WriterOfName(Name, Prefix)) continue;
+        const std::string Mark = Name.substr(Prefix.size());
+        std::string Record = JoinDiskPath(Folder, Name), Text;
+        TSetReference Reference;
+        if (Mark == Own) continue;
+        if (Prefix == SetReferenceMark) {
+          if (!ReadMarkedFile(Record, Text) || !ParseReference(Text, Mark, Reference)) continue;
+          Record = Reference.Record;
+        }
+        auto Known = [&](const TOtherSet& Set) { return Set.Record == Record; };
+        TSetRecord Set;
+        if (std::any_of(Found.begin(), Found.end(), Known) || !ReadMarkedFile(Record, Text) ||
+            !ParseRecord(Text, Mark, Set))
+          continue;
+        auto Named = [&](const TFileSetEntry& F) {
+          return std::find(Targets.begin(), Targets.end(), F.Target) != Targets.end();
+        };
+        if (std::any_of(Set.Files.begin(), Set.Files.end(), Named)) Found.push_back({Record, Mark});
+      }
+    }
+  }
+  return Found;
+}
+
+// Waits, at most until Deadline, while the writer of the record at Path
+// holds its lock: true once it lets go (or the record is gone, or its file
+// system has no locks), false (EWOULDBLOCK) when it holds it still.
+bool AwaitRecord(const std::string& Path, std::chrono::steady_clock::time_point Deadline) {
+  const int Handle = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (Handle < 0) return true;
+  const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+  const int Locked = LockWithin(Handle, std::max(Left, std::chrono::milliseconds::zero()), LOCK_SH);
+  ::close(Handle);
+  errno = Locked;
+  return Locked != EWOULDBLOCK;
+}
+
+bool RecordHeld(const std::string& Path) { return !AwaitRecord(Path, std::chrono::steady_clock::now()); }
+
+enum class TAwait { Go, Withdraw, Busy };
+
+// The wait of a save of Targets, in Folders, for the other writers of the
+// same names (above); Own: the save's mark (empty: a single file, which has
+// no record to take away). Withdraw: this set's record is to go while it
+// waits for Other. Busy: another writer held them past Deadline.
+TAwait AwaitWriters(const std::vector<std::string>& Targets, const std::vector<std::string>& Folders,
+                    const std::string& Own, std::chrono::steady_clock::time_point Deadline, TOtherSet& Other) {
+  for (bool Again = true; Again;) {
+    Again = false;
+    for (const TOtherSet& Set : SetsNaming(Targets, Folders, Own)) {
+      if (WriterEnded(WriterOfMark(Set.Mark), Set.Mark)) {
+        // One that cannot be put back is left and told, and stops no save.
+        RestoreRecord(Set.Record, Set.Mark);
+        continue;
+      }
+      if (!RecordHeld(Set.Record)) continue;
+      if (!Own.empty() && Set.Mark < Own) {
+        Other = Set;
+        return TAwait::Withdraw;
+      }
+      if (const auto& Hook = WaitHook()) Hook();
+      if (!AwaitRecord(Set.Record, Deadline)) return TAwait::Busy;
+      Again = true;
+    }
+  }
+  return TAwait::Go;
+}
+
 // --- Putting a set in place ---------------------------------------------------------------
 
 // Where a set's record and its references go: the record beside the first
@@ -669,6 +1082,7 @@ struct TPlaces {
   uid_t Owner = ::geteuid();                                // the record's, as the file system tells
   std::vector<std::optional<struct stat>> Seen;
   std::vector<bool> Looked;                                 // whether the set has looked at the name
+  THeldRecord Held;                                         // the record's lock, once it stands
 };
 
 // Whether a name fits the name limit of the folder of Path.
@@ -699,6 +1113,10 @@ void LookAt(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
 // the set Mark's record. False, with ENAMETOOLONG and Failed the file, when
 // a name the set needs does not fit its folder: nothing is written then.
 bool PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark, TPlaces& Places, std::size_t& Failed) {
+  Places.Beside.clear();
+  Places.Listed.clear();
+  Places.References.clear();
+  Places.Folders.clear();
   Places.Seen.assign(Files.size(), std::nullopt);
   Places.Looked.assign(Files.size(), true);
   for (std::size_t i = 0; i < Files.size(); ++i) {
@@ -745,7 +1163,7 @@ std::string RecordOf(const std::vector<TFileSetEntry>& Files, const TPlaces& Pla
 bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t& Failed) {
   Failed = 0;
   Step();
-  if (!WriteDurably(Places.Record, RecordOf(Files, Places), &Places.Owner)) return false;
+  if (!WriteDurably(Places.Record, RecordOf(Files, Places), &Places.Owner, &Places.Held)) return false;
   const std::string Pointer = ReferenceText(TSetReference{Places.Record, Places.Folders});
   for (const auto& [Reference, First] : Places.Beside) {
     Step();
@@ -764,6 +1182,19 @@ bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::
   return false;
 }
 
+// Takes the set's record and references away while it waits for another
+// writer of the same names (AwaitWriters), before anything of it is in
+// place: a kill meanwhile leaves a record that nothing needs putting back.
+void Withdraw(TPlaces& Places) {
+  for (const std::string& Reference : Places.References) {
+    Step();
+    RemoveName(Reference);
+  }
+  Step();
+  RemoveName(Places.Record);
+  Places.Held.Release();
+}
+
 // Gives the earlier file at a file's name its kept name: a second name
 // where hard links can be had; elsewhere, and for another user's file, it
 // moves aside. Where a folder stands, nothing is kept (the file cannot
@@ -776,11 +1207,12 @@ bool KeepEarlier(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Plac
   for (int Looks = 0;; ++Looks) {
     if (!Unchanged(F.Target, Places.Seen[i])) {
       if (Looks == 3) {
-        errno = EAGAIN;
+        errno = ERROR_FILE_KEEPS_CHANGING;
         return false;
       }
       LookAt(Files, i, Places);
-      if (!WriteDurably(Places.Record, RecordOf(Files, Places)) || !SyncFolder(FolderOfDiskPath(Places.Record)))
+      if (!WriteDurably(Places.Record, RecordOf(Files, Places), nullptr, &Places.Held) ||
+          !SyncFolder(FolderOfDiskPath(Places.Record)))
         return false;
       continue;
     }
@@ -839,7 +1271,13 @@ bool Finish(const std::vector<TFileSetEntry>& Files, const TPlaces& Places, std:
 // Puts back a set that could not go in place whole: 0 once it is all back,
 // else why it waits or failed (ENOENT while a folder of it is away).
 int PutBackUnfinished(const TSetRecord& Record, const std::string& RecordPath, uid_t Owner) {
-  return PutBack(Record, RecordPath, Owner) == TPutBack::Done ? 0 : errno;
+  TSetLeft::TWhy Why = TSetLeft::Failed;
+  std::vector<TSetLeftFile> Beside;
+  const TPutBack Put = PutBack(Record, RecordPath, Owner, Why, Beside);
+  const int Error = Put == TPutBack::Left ? ENOENT : errno;
+  if (!Beside.empty()) Leave(RecordPath, TSetLeft::KeptBeside, 0, Beside);
+  if (Put == TPutBack::Left) Leave(RecordPath, TSetLeft::EarlierLost, 0, FilesLeft(Record));
+  return Put == TPutBack::Done ? 0 : Error;
 }
 
 }  // namespace
@@ -872,16 +1310,40 @@ bool TAtomicDiskFileSet::Commit() {
   if (FFiles.empty()) return true;
   const std::string Mark = NewWriterMark();
   const TCommitting Registered(Mark);
+  const auto Deadline = std::chrono::steady_clock::now() + WriterWait();
   TPlaces Places;
   std::size_t Failed = 0;
-  if (!PlanSet(FFiles, Mark, Places, Failed)) {
-    const int Error = errno;
-    FFailedFile = Failed;
-    Clear();
-    errno = Error;
-    return false;
+  bool Written = false;
+  for (;;) {
+    if (!PlanSet(FFiles, Mark, Places, Failed)) {
+      const int Error = errno;
+      FFailedFile = Failed;
+      Clear();
+      errno = Error;
+      return false;
+    }
+    if (!WriteRecord(FFiles, Places, Failed)) break;
+    std::vector<std::string> Targets, Folders;
+    for (const TFileSetEntry& F : FFiles) Targets.push_back(F.Target);
+    for (const TSetFolder& Folder : Places.Folders) Folders.push_back(Folder.Path);
+    TOtherSet Other;
+    const TAwait Await = AwaitWriters(Targets, Folders, Mark, Deadline, Other);
+    if (Await == TAwait::Go) {
+      Written = PutInPlace(FFiles, Places, Failed) && Finish(FFiles, Places, Failed);
+      break;
+    }
+    // Nothing of the set is in place yet: its record goes, and nothing
+    // needs putting back.
+    Withdraw(Places);
+    if (Await == TAwait::Withdraw)
+      if (const auto& Hook = WaitHook()) Hook();
+    if (Await == TAwait::Busy || !AwaitRecord(Other.Record, Deadline)) {
+      Clear();
+      errno = ERROR_FILES_BEING_SAVED;
+      return false;
+    }
   }
-  if (WriteRecord(FFiles, Places, Failed) && PutInPlace(FFiles, Places, Failed) && Finish(FFiles, Places, Failed)) {
+  if (Written) {
     FFiles.clear();
     return true;
   }
@@ -979,6 +1441,22 @@ bool RestoreFileSetsOfDeadWriters() {
 }
 
 std::string FileSetListFolder() { return JoinDiskPath(UserStateFolder(), "Vornel/file-sets"); }
+
+bool AwaitFileSetsNaming(const std::string& DiskPath) {
+  const std::string Path = AbsoluteDiskPath(DiskPath);
+  TOtherSet Unused;
+  if (AwaitWriters({Path}, {FolderOfDiskPath(Path)}, {}, std::chrono::steady_clock::now() + WriterWait(),
+                   Unused) == TAwait::Go)
+    return true;
+  errno = ERROR_FILES_BEING_SAVED;
+  return false;
+}
+
+std::function<void()> SetFileSetWaitHook(std::function<void()> Hook) { return std::exchange(WaitHook(), std::move(Hook)); }
+
+std::chrono::milliseconds SetFileSetWaitLimit(std::chrono::milliseconds Limit) {
+  return std::exchange(WriterWait(), Limit);
+}
 
 std::function<void()> SetFileSetStepHook(std::function<void()> Hook) {
   return std::exchange(StepHook(), std::move(Hook));

@@ -45,6 +45,21 @@
 // one. Then the kept files go, then the references. The names:
 // WriterMarks.h.
 //
+// A writer holds a lock on its record from the moment the record stands
+// until its commit ends (the kernel lets it go when the writer dies). Of
+// two saves of the same names, the one that finished last stands whole,
+// whatever bytes it holds: once its own record stands, a save looks for
+// the sets of other writers in its folders that name any of its files,
+// puts back such a set whose writer has ended, and waits while one is
+// being put in place (at most 30 seconds: then it fails with
+// ERROR_FILES_BEING_SAVED, and nothing of it is in place); of two saves
+// that would wait for each other, one takes its record away while it waits
+// and looks at its names anew afterwards. A save of a single file
+// (TAtomicDiskFile) waits so too, right before it takes its name
+// (AwaitFileSetsNaming). So a second writer of the same names meets the
+// first one's set whole, new or put back, never half in place, and a kill
+// of the first never undoes the second.
+//
 // A writer that dies before its record goes leaves the record. The next
 // save in any folder of the set (TidyAfterDeadWriters, which every
 // TAtomicDiskFile::Create runs), or the next start of the program
@@ -52,42 +67,50 @@
 // file first: each kept file returns to its name, a file that stood
 // nowhere before the set goes, and the temporaries go; then the record
 // goes. Putting back is the same steps whatever was done, so one killed
-// midway is simply done again. What needs reading is read first; each
-// step then looks at its name right before it acts, or exchanges the names
-// where the file system can (renameat2), so that a file written at a name
-// after that look is never replaced. It touches a name only while it holds the
-// very file the writer put there (a regular file of the writer with the
-// new file's bytes), or the earlier file it kept (its kind, owner and
-// bytes); a name that holds anything else keeps it, and the kept file of
-// that name goes. Whatever else stands at a kept name is left where it
-// stands, the name it was kept for keeps what it holds, and the program's
-// log (its error output) says so. What cannot be read to be told (a file
-// that this user may not read) leaves the set, told, for one who can. A
-// kept name that is but a second name of the file at its name
-// goes. A kept file whose set is over goes when its name holds a file,
-// never while no file stands there, and only while its kept name holds
-// what the name tells it keeps (a regular file, by its owner and bytes):
-// whatever else stands at a kept name stays, also through later saves and
-// starts. The next start of the program removes the kept files of a writer
-// that died after its set was whole. A set whose writer runs is not
-// touched (WriterRuns; in this process, while its object commits). A name
-// that is not a regular file this user can read is no record: it is never
-// opened in a way that can wait, never acted on, and never stops a save.
-// One process at a time puts a set back (a lock on its record), and a save
-// waits a few seconds for another that holds it, once in a process. A set
-// that cannot be put back, for any reason (a record in another version's
-// form or damaged, a lock held longer than a put-back takes, an error at
-// one of its names), is left as it stands with its kept files, written to
-// the log and told once (SetFileSetLeftHandler), and never stops another
-// save or a start.
+// midway is simply done again. Every file of the set is looked at before
+// anything is done: where one cannot go back (its kept earlier file gone
+// or changed while the set's own file stands at its name), none does, and
+// the set is left whole as it stands, and told. Each step then looks at
+// its name right before it acts, or exchanges the names where the file
+// system can (renameat2), so that a file written at a name after that look
+// is never replaced. It touches a name only while it holds the very file
+// the writer put there, unchanged as the look saw it (a regular file of
+// the writer with the new file's bytes), or the earlier file it kept (its
+// kind, owner and bytes); a name that holds anything else keeps it, and
+// the kept file of that name goes. What an exchange of names (or a move
+// of the set's own file, where nothing stood before) takes out of a name
+// is looked at after: a file saved there meanwhile, in any way (renamed
+// over the name, written in place, deleted and made anew), goes back to
+// its name, and where it cannot, stays beside at the kept name and is told
+// (TSetLeft::KeptBeside); nothing but the set's own file is removed.
+// Whatever else stands at a kept name is left where it stands, and told.
+// What cannot be read to be told (a file, record or reference that this
+// user may not read) leaves the set, told, for one who can. A kept name
+// that is but a second name of the file at its name goes. A kept file
+// whose set is over goes when its name holds a file, never while no file
+// stands there, and only while its kept name holds what the name tells it
+// keeps (a regular file, by its owner and bytes): whatever else stands at
+// a kept name stays, also through later saves and starts. The next start
+// of the program removes the kept files of a writer that died after its
+// set was whole. A set whose writer runs is not touched (WriterRuns; in
+// this process, while its object commits). A name that is not a regular
+// file is no record: it is never opened in a way that can wait, never
+// acted on, and never stops a save. One process at a time puts a set back
+// (a lock on its record), and a save waits a few seconds for another that
+// holds it, once in a process. A set that cannot be put back, for any
+// reason (a record in another version's form, damaged, or unreadable; a
+// lock held longer than a put-back takes; an earlier file gone; an error
+// at one of its names), is left as it stands with its kept files, written
+// to the log and told once (SetFileSetLeftHandler), with where each
+// earlier file stands now, and never stops another save or a start.
 //
 // An object is used by one thread at a time; several threads and processes
-// may put different sets in place and tidy the same folders at once. Two
-// writers of one file at once are not kept apart.
+// may put sets in place and tidy the same folders at once.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -101,13 +124,15 @@ namespace vx {
 // What tells the file that a set put at a name from anything that stands
 // there later: a regular file of the set's writer (as the file system
 // shows the set's record's owner) with its bytes, by their count and
-// checksum (Checksum64). Never
-// its inode number or times: FAT and exFAT sticks, FUSE drivers and
-// network shares hand inode numbers out anew at each mount, and a rename
-// may move the times. A file of the writer that holds the same bytes counts
-// as the same file: a copy of the set's new file that the user puts at its
+// checksum (Checksum64), unchanged since the look that acts on it. Never
+// its inode number or times alone: FAT and exFAT sticks, FUSE drivers and
+// network shares hand inode numbers out anew at each mount, a freed inode
+// number is handed out again, a save in place keeps it, and a rename may
+// move the times. A file of the writer that holds the same bytes counts as
+// the same file: a copy of the set's new file that the user puts at its
 // name after the writer died is taken for the set's own, and putting the
-// set back replaces it with the earlier file as it would the set's own.
+// set back replaces it with the earlier file as it would the set's own;
+// a save of another of our writers is never met so (it waits, above).
 struct TSetFileIdentity {
   unsigned long long Size = 0;
   std::uint64_t Checksum = 0;
@@ -179,18 +204,32 @@ class TAtomicDiskFileSet {
   int FPutBackError = 0;
 };
 
-// A set that the putting back leaves half done, as it stands, for the user
-// to be told: its record (its folder is the folder to name), the files it
-// names as far as that can be read, and why.
+// A file of a set told to the user (TSetLeft): its name, and where a file
+// that the user may want stands beside it under another name: the earlier
+// file that the set kept (a set left half done), or a file saved at the
+// name while the set was put back that could not go back to it
+// (KeptBeside).
+struct TSetLeftFile {
+  std::string File;  // a full disk path
+  std::string Kept;  // a full disk path; empty: none stands beside it
+  bool operator==(const TSetLeftFile&) const = default;
+};
+
+// A set that the putting back leaves half done, as it stands, or puts back
+// with a file kept beside, for the user to be told: its record (its folder
+// is the folder to name; for a reference in the user's list that cannot
+// be read, the reference), its files as far as that can be read, and why.
 struct TSetLeft {
   enum TWhy {
-    OtherForm,  // its record is in another version's form (one that knew files by their inodes)
-    Damaged,    // its record fails its checksum, is cut short, or is no record at all
-    Held,       // another process holds its record longer than a putting back takes
-    Failed,     // a name of it cannot be acted on now (Error: the system's reason)
+    OtherForm,    // its record is in another version's form (one that knew files by their inodes)
+    Damaged,      // its record fails its checksum, is cut short, or is no record at all
+    Held,         // another process holds its record longer than a putting back takes
+    Failed,       // a name of it cannot be acted on or read now (Error: the system's reason)
+    EarlierLost,  // the earlier file of one of its names is gone or changed: it cannot go back whole
+    KeptBeside,   // put back, but a file saved meanwhile at a name stands beside it (Kept)
   };
   std::string Record;
-  std::vector<std::string> Files;
+  std::vector<TSetLeftFile> Files;
   TWhy Why = Failed;
   int Error = 0;
 };
@@ -200,7 +239,7 @@ struct TSetLeft {
 // reference there names. A set that cannot be put back, for any reason, is
 // left as it stands, written to the log and told (SetFileSetLeftHandler),
 // and stops nothing else: false then, with the system's reason in errno
-// (ERROR_PUT_BACK_HELD: another process holds its record; EBADMSG: its
+// (EWOULDBLOCK: another process holds its record; EBADMSG: its
 // record cannot be read as one), once every other set is done. A set with
 // a folder away waits, recorded, and is no failure. Also removes the kept
 // files of such writers whose set is over, whose name holds a file, and
@@ -215,6 +254,14 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
 // starts, for the sets of its runs that were killed (their folders may see
 // no save for long). Also tidies the folders of such sets that were whole.
 bool RestoreFileSetsOfDeadWriters();
+
+// What a save of a single file (TAtomicDiskFile::Commit) does right before
+// it takes its name: waits while another writer's set that names DiskPath
+// is being put in place, and puts back such a set of a writer that has
+// ended, as a set's own commit does (above). False, with
+// ERROR_FILES_BEING_SAVED, when another writer holds it longer than a save
+// waits: the save is then not to be made.
+bool AwaitFileSetsNaming(const std::string& DiskPath);
 
 // Receives each set left half done (TSetLeft), once in this process for
 // each record and reason, on the thread that tidied; the program tells the
@@ -232,5 +279,11 @@ std::string FileSetListFolder();
 // in place or is put back, so that a test can stop a writer there and kill
 // it. Gives the hook set before; an empty one runs nothing.
 std::function<void()> SetFileSetStepHook(std::function<void()> Hook);
+
+// Tests: Hook runs each time a save begins to wait for another writer of
+// the same names; Limit is how long it waits at most (30 seconds). Each
+// gives what was set before.
+std::function<void()> SetFileSetWaitHook(std::function<void()> Hook);
+std::chrono::milliseconds SetFileSetWaitLimit(std::chrono::milliseconds Limit);
 
 }  // namespace vx

@@ -116,7 +116,7 @@ bool TAtomicDiskFile::Commit() {
     errno = EBADF;
     return false;
   }
-  if (::rename(FTemp.c_str(), FDiskPath.c_str()) != 0) {
+  if (!AwaitFileSetsNaming(FDiskPath) || ::rename(FTemp.c_str(), FDiskPath.c_str()) != 0) {
     Discard();
     return false;
   }

@@ -391,15 +391,25 @@ TUnreadRecord WhyUnread(std::string_view Text) {
                                                                   : TUnreadRecord::Damaged;
 }
 
-std::vector<std::string> FilesNamed(std::string_view Text) {
-  std::vector<std::string> Files;
+std::vector<TNamedFile> FilesNamed(std::string_view Text) {
+  std::vector<TNamedFile> Files;
   std::string Path;
   // Whole lines only: a text cut short may end inside a name.
-  for (std::size_t Start = 0, End; (End = Text.find('\n', Start)) != std::string_view::npos; Start = End + 1)
-    if (PathLine(Text.substr(Start, End - Start), "file", Path) && IsFilePath(Path) &&
-        std::find(Files.begin(), Files.end(), Path) == Files.end())
-      Files.push_back(Path);
+  for (std::size_t Start = 0, End; (End = Text.find('\n', Start)) != std::string_view::npos; Start = End + 1) {
+    const std::string_view Line = Text.substr(Start, End - Start);
+    if (PathLine(Line, "file", Path) && IsFilePath(Path)) Files.push_back({Path, {}});
+    else if (!Files.empty() && Files.back().Kept.empty() && PathLine(Line, "kept", Path) && IsFilePath(Path))
+      Files.back().Kept = Path;
+  }
   return Files;
+}
+
+std::string RecordNamed(std::string_view Text, const std::string& Mark) {
+  std::string Path;
+  for (std::size_t Start = 0, End; (End = Text.find('\n', Start)) != std::string_view::npos; Start = End + 1)
+    if (PathLine(Text.substr(Start, End - Start), "set", Path) && NamedWith(Path, std::string(SetRecordMark), Mark))
+      return Path;
+  return {};
 }
 
 }  // namespace vx

@@ -100,9 +100,21 @@ bool ParseReference(std::string_view Text, const std::string& Mark, TSetReferenc
 enum class TUnreadRecord { OtherForm, Damaged };
 TUnreadRecord WhyUnread(std::string_view Text);
 
+// A file that a text at a record's name names, and the name under which it
+// says the file's earlier file is kept (empty where it says none).
+struct TNamedFile {
+  std::string File, Kept;
+  bool operator==(const TNamedFile&) const = default;
+};
+
 // The files that a text at a record's name names, as far as it can be read
 // (for telling the user what a set that is not acted on left); none when
 // it names none.
-std::vector<std::string> FilesNamed(std::string_view Text);
+std::vector<TNamedFile> FilesNamed(std::string_view Text);
+
+// The record that a text at a reference's name of the set Mark names, as
+// far as it can be read (for following a reference that is not acted on,
+// or telling of it): its record's full path; empty when it names none.
+std::string RecordNamed(std::string_view Text, const std::string& Mark);
 
 }  // namespace vx

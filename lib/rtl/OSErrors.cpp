@@ -13,9 +13,8 @@ std::string SysErrorMessage(int ErrorCode) {
   if (ErrorCode == ERROR_SHARING_VIOLATION) {
     return "The process cannot access the file because it is being used by another process";
   }
-  if (ErrorCode == ERROR_PUT_BACK_HELD) {
-    return "Another program is putting back an earlier save that was cut short in this folder";
-  }
+  if (ErrorCode == ERROR_FILES_BEING_SAVED) return "Another program is saving the same files and has not finished";
+  if (ErrorCode == ERROR_FILE_KEEPS_CHANGING) return "Another program keeps changing the file";
   char buffer[256];
   // The GNU strerror_r gives the text either in the buffer or as a static string.
   const char* text = ::strerror_r(ErrorCode, buffer, sizeof buffer);

@@ -16,10 +16,13 @@ constexpr int ERROR_SHARING_VIOLATION = EBUSY;
 
 // Error numbers of our own that no system call gives (above every errno
 // value), for failures that the caller tells the user in words of their own.
-// A set of files cut short that another process is putting back, and
-// holds longer than a save waits (DiskFileSets.h): the set is left as it
-// stands for now, and nothing of it is lost.
-constexpr int ERROR_PUT_BACK_HELD = 0x10001;
+// Another program is putting a set of files with the same names in place
+// (DiskFileSets.h) and holds them longer than a save waits: the save is not
+// made, and the earlier files stand as they were.
+constexpr int ERROR_FILES_BEING_SAVED = 0x10002;
+// Another program keeps changing a file that a save is to replace: the save
+// is not made, and the earlier files stand as they were.
+constexpr int ERROR_FILE_KEEPS_CHANGING = 0x10003;
 
 // The error number of the last failed system call of this thread (errno).
 int GetLastOSError();

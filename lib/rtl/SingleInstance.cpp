@@ -91,12 +91,12 @@ TLockFileHolder::TLockFileHolder(const std::string& DiskPath, std::chrono::milli
   });
 }
 
-int LockWithin(int Handle, std::chrono::milliseconds WaitAtMost) {
+int LockWithin(int Handle, std::chrono::milliseconds WaitAtMost, int Kind) {
   // flock has no time limit of its own: it is tried again in short steps.
   const auto until = std::chrono::steady_clock::now() + WaitAtMost;
   const std::chrono::milliseconds step(20);
   for (;;) {
-    if (::flock(Handle, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (::flock(Handle, Kind | LOCK_NB) == 0) return 0;
     const int error = errno;
     if (error == EINTR) continue;
     const auto left = until - std::chrono::steady_clock::now();

@@ -5,6 +5,8 @@
 // the system drops the lock when the program ends, however it ends.
 #pragma once
 
+#include <sys/file.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -49,10 +51,11 @@ class TLockFileHolder {
   int FError = 0;
 };
 
-// Takes an exclusive flock on the open file Handle, waiting at most
-// WaitAtMost while another holder keeps it: 0 once had, else why not
-// (EWOULDBLOCK when another holder kept it that long).
-int LockWithin(int Handle, std::chrono::milliseconds WaitAtMost);
+// Takes a flock on the open file Handle, exclusive (LOCK_EX) or shared
+// (LOCK_SH), waiting at most WaitAtMost while another holder keeps it: 0
+// once had, else why not (EWOULDBLOCK when another holder kept it that
+// long).
+int LockWithin(int Handle, std::chrono::milliseconds WaitAtMost, int Kind = LOCK_EX);
 
 class TSingleInstance {
  public:

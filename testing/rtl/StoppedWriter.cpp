@@ -13,19 +13,26 @@
 namespace vx::testing {
 
 TStoppedWriter::TStoppedWriter(int Step, const std::function<void()>& Work, bool MainThreadEnds) {
-  int Pipe[2];
+  int Pipe[2], GoPipe[2];
   if (::pipe2(Pipe, O_CLOEXEC) != 0) return;
+  if (::pipe2(GoPipe, O_CLOEXEC) != 0) {
+    ::close(Pipe[0]);
+    ::close(Pipe[1]);
+    return;
+  }
   FChild = ::fork();
   if (FChild == 0) {
     ::close(Pipe[0]);
-    const int Told = Pipe[1];
-    auto Run = [Step, Work, Told] {
+    ::close(GoPipe[1]);
+    const int Told = Pipe[1], Going = GoPipe[0];
+    auto Run = [Step, Work, Told, Going] {
       int Count = 0;
       SetFileSetStepHook([&] {
         if (++Count != Step) return;
         const char Stopped = 's';
         if (::write(Told, &Stopped, 1) != 1) ::_exit(2);
-        for (;;) ::pause();
+        char Go;
+        while (::read(Going, &Go, 1) != 1) continue;
       });
       try {
         Work();
@@ -41,6 +48,8 @@ TStoppedWriter::TStoppedWriter(int Step, const std::function<void()>& Work, bool
     ::syscall(SYS_exit, 0);
   }
   ::close(Pipe[1]);
+  ::close(GoPipe[0]);
+  FGo = GoPipe[1];
   char Told = 0;
   if (FChild > 0 && ::read(Pipe[0], &Told, 1) == 1) FStopped = Told == 's';
   ::close(Pipe[0]);
@@ -51,6 +60,7 @@ TStoppedWriter::TStoppedWriter(int Step, const std::function<void()>& Work, bool
 }
 
 TStoppedWriter::~TStoppedWriter() {
+  if (FGo >= 0) ::close(FGo);
   if (FChild <= 0) return;
   ::kill(FChild, SIGKILL);
   ::waitpid(FChild, nullptr, 0);
@@ -62,6 +72,20 @@ void TStoppedWriter::Kill(bool Reap) {
   siginfo_t Info{};
   ::waitid(P_PID, static_cast<id_t>(FChild), &Info, WEXITED | (Reap ? 0 : WNOWAIT));
   if (Reap) FChild = -1;
+}
+
+void TStoppedWriter::Go() {
+  if (FGo < 0) return;
+  const char Go = 'g';
+  if (::write(FGo, &Go, 1) != 1) Kill();
+  ::close(FGo);
+  FGo = -1;
+}
+
+void TStoppedWriter::Join() {
+  if (FChild <= 0) return;
+  ::waitpid(FChild, nullptr, 0);
+  FChild = -1;
 }
 
 }  // namespace vx::testing

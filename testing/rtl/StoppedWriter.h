@@ -31,9 +31,14 @@ class TStoppedWriter {
   // Kills the stopped child (SIGKILL) and waits until it has ended. With
   // Reap false it stays unreaped (a zombie) until the object goes.
   void Kill(bool Reap = true);
+  // Lets the stopped child go on, without stopping again; Join waits until
+  // it has ended.
+  void Go();
+  void Join();
 
  private:
   pid_t FChild = -1;
+  int FGo = -1;  // the pipe that lets the child go on
   bool FStopped = false;
 };
 

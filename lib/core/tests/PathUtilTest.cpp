@@ -7,6 +7,7 @@
 #include "core/PathUtil.h"
 #include "rtl/FilePaths.h"
 #include "rtl/OSErrors.h"
+#include "rtl/Registry.h"
 #include "testing/TestSupport.h"
 
 namespace vx {
@@ -120,47 +121,91 @@ TEST(PathUtil, AFolderPathThatCannotBeMadeKeepsTheReason) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "ro" / "Export"));
 }
 
-// What a user is told of a set of files left half done names its folder,
-// its files (by name in that folder, whole elsewhere; a disk name outside
-// the code page as it reads) and why, for every reason.
+// What a user is told of a set of files left half done names its folder
+// and its files (by name in that folder, whole elsewhere; in the program's
+// own form where a drive maps them; a disk name outside the code page as
+// it reads), where the earlier file of each stands now (only where one was
+// kept), and why, for every reason.
 TEST(PathUtil, ASetLeftHalfDoneIsToldWithItsFolderFilesAndReason) {
-  const std::string Start = "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n/export/2024\n"
-                            "A mentés fájljai:\n  ceg_1.xml\n  n<U+00F1>i.imp\n  /lista/lista.txt\n",
-                    End = "\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja; a korábbi fájlok a "
-                          "mappában \".~kept-\" jelű néven megmaradtak. Ellenőrizze a fájlokat, és szükség esetén "
-                          "mentse újra őket.";
+  testing::ScopedEnv Drive("VX_DRIVE_C", "/srv/dos/c");
+  const std::string Folder = "/srv/dos/c/TELE/Bev/",
+                    Start = "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\nC:\\TELE\\Bev\n"
+                            "A mentés fájljai:\n  ceg_1.xml (korábbi változata: .~kept-1~w-5-00~0a)\n  n<U+00F1>i.imp\n"
+                            "  /lista/lista.txt\n",
+                    End = "\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja; a korábbi változatok a "
+                          "fent megadott neveken megmaradtak. Ellenőrizze a fájlokat, és szükség esetén mentse újra "
+                          "őket.";
   const std::pair<TSetLeft::TWhy, std::string> Reasons[] = {
       {TSetLeft::OtherForm, "A program egy másik változata kezdte, ezért ez a változat nem állítja helyre."},
       {TSetLeft::Damaged, "A mentés leírása (.~set-1) sérült, ezért a program nem állítja helyre."},
       {TSetLeft::Held, "Egy másik program éppen helyreállítja, vagy nyitva tartja a leírását."},
       {TSetLeft::Failed, "Nem állítható helyre, mert nincs hozzá jogosultság."},
+      {TSetLeft::EarlierLost,
+       "Egy fájljának korábbi változata hiányzik vagy megváltozott, ezért a mentés nem állítható vissza egészében; a "
+       "program egyik fájlját sem állította vissza."},
   };
   for (const auto& [Why, Reason] : Reasons) {
-    const TSetLeft Left{"/export/2024/.~set-1",
-                        {"/export/2024/ceg_1.xml", "/export/2024/n\xc3\xb1i.imp", "/lista/lista.txt"},
+    const TSetLeft Left{Folder + ".~set-1",
+                        {{Folder + "ceg_1.xml", Folder + ".~kept-1~w-5-00~0a"},
+                         {Folder + "n\xc3\xb1i.imp", ""},
+                         {"/lista/lista.txt", ""}},
                         Why,
                         EACCES};
     EXPECT_EQ(FileSetLeftText(Left), Start + Reason + End);
   }
-  EXPECT_EQ(FileSetLeftText({"/export/.~set-1", {}, TSetLeft::Held, 0}),
-            "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n/export\n" + Reasons[2].second + End);
+  // Nothing kept: nothing said of kept files.
+  EXPECT_EQ(FileSetLeftText({"/export/.~set-1", {{"/export/a.xml", ""}}, TSetLeft::Damaged, 0}),
+            "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n/export\nA mentés fájljai:\n  a.xml\n" +
+                Reasons[1].second +
+                "\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja. Ellenőrizze a fájlokat, és "
+                "szükség esetén mentse újra őket.");
+  EXPECT_EQ(FileSetLeftText({Folder + ".~set-1", {{Folder + "a.imp", Folder + "a.imp.~kept-1~none"}},
+                             TSetLeft::KeptBeside, 0}),
+            "Egy korábbi, félbeszakadt mentést a program visszaállított ebben a mappában:\nC:\\TELE\\Bev\nKözben egy "
+            "másik program is mentett ide. Az így mentett fájl nem kerülhetett vissza a helyére, ezért mellette, más "
+            "néven megmaradt:\n  a.imp: a.imp.~kept-1~none\nEllenőrizze ezeket a fájlokat, és tartsa meg közülük a "
+            "megfelelőt.");
 }
 
 // A set left half done is told once for each record and reason, also to a
-// program started again: the user's settings keep what was told.
+// program started again: the user's settings keep what was told, until
+// the record is gone from its folder (not while its folder is away, as a
+// stick not plugged in). What a version before kept, without the record's
+// path, is forgotten.
 TEST(PathUtil, ASetLeftHalfDoneIsToldOnceForEachRecordAndReason) {
   testing::TempDir Dir;
-  testing::ScopedEnv Settings("VX_SETTINGS_DIR", Dir.Path().string());
-  const TSetLeft A{"/export/2024/.~set-1", {"/export/2024/a.xml"}, TSetLeft::Held, 0},
-      B{"/export/2024/.~set-2", {"/export/2024/a.xml"}, TSetLeft::Held, 0};
+  testing::ScopedEnv Settings("VX_SETTINGS_DIR", Dir.File("settings"));
+  std::filesystem::create_directories(Dir.Path() / "export");
+  const std::string Record = Dir.File("export/.~set-1"), Away = Dir.File("stick/.~set-1");
+  testing::WriteFileBytes(Record, "record");
+  const TSetLeft A{Record, {{Dir.File("export/a.xml"), ""}}, TSetLeft::Held, 0},
+      B{Dir.File("export/.~set-2"), {{Dir.File("export/a.xml"), ""}}, TSetLeft::Held, 0},
+      OnAStick{Away, {}, TSetLeft::Damaged, 0};
   EXPECT_TRUE(FileSetLeftUntold(A));
   EXPECT_FALSE(FileSetLeftUntold(A));
   EXPECT_TRUE(FileSetLeftUntold(B));
+  EXPECT_TRUE(FileSetLeftUntold(OnAStick));
   TSetLeft Later = A;
   Later.Why = TSetLeft::Failed;
   EXPECT_TRUE(FileSetLeftUntold(Later));
   EXPECT_FALSE(FileSetLeftUntold(Later));
-  EXPECT_FALSE(FileSetLeftUntold(B));
+  {
+    TRegistry Registry;
+    ASSERT_TRUE(Registry.OpenKey("\\Software\\Vornel\\FileSetsLeft", false));
+    Registry.WriteInteger("0123456789abcdef-1", 1);
+  }
+  ForgetToldSetsThatAreGone();
+  EXPECT_FALSE(FileSetLeftUntold(A)) << "its record stands";
+  EXPECT_FALSE(FileSetLeftUntold(Later));
+  EXPECT_FALSE(FileSetLeftUntold(OnAStick)) << "its folder is away";
+  EXPECT_TRUE(FileSetLeftUntold(B)) << "its record is gone";
+  std::filesystem::remove(Record);
+  ForgetToldSetsThatAreGone();
+  EXPECT_TRUE(FileSetLeftUntold(A));
+  TRegistry Registry;
+  ASSERT_TRUE(Registry.OpenKey("\\Software\\Vornel\\FileSetsLeft", false));
+  EXPECT_FALSE(Registry.ValueExists("0123456789abcdef-1"));
+  EXPECT_EQ(Registry.GetValueNames().size(), 2u);  // A's, told again, and the stick's
 }
 
 }  // namespace

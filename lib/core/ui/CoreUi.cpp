@@ -85,6 +85,7 @@ void InstallCoreUi() {
 }
 
 void InstallFileSetNotices() {
+  ForgetToldSetsThatAreGone();
   SetFileSetLeftHandler([](const TSetLeft& Left) {
     if (FileSetLeftUntold(Left)) TThread::Queue([Text = FileSetLeftText(Left)] { ShowMessage(Text); });
   });

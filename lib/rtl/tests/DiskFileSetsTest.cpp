@@ -105,6 +105,13 @@ class TToldSets {
   std::function<void(const TSetLeft&)> FBefore;
 };
 
+// The names of the files told of a set.
+std::vector<std::string> NamesOf(const std::vector<TSetLeftFile>& Files) {
+  std::vector<std::string> Names;
+  for (const TSetLeftFile& F : Files) Names.push_back(F.File);
+  return Names;
+}
+
 // The set's record in a folder; empty when none is there.
 std::string RecordIn(const std::string& Folder) {
   for (const auto& Entry : fs::directory_iterator(Folder))
@@ -468,33 +475,32 @@ TEST(FileSets, ASetIsKnownByItsBytesWhenItsFilesGetNewInodeNumbers) {
   }
 }
 
-// Whatever stands at a kept name that is not the earlier file the set kept
-// there (by its kind, owner and bytes) is not put back: it stays where it
-// stands, the set's name keeps what it holds (here the set's first one.xml),
-// the log names it, and the set's other files are put back, whichever way
-// puts the set back. With its set over, what stands at the kept name is no
-// kept file either: the very same object stays there, through the rest of
-// the tidying that put the set back, later saves in the folder and later
-// starts of the program.
-TEST(FileSets, WhatElseStandsAtAKeptNameIsLeftThere) {
+// A set whose kept earlier file of one name is gone, or was replaced by
+// anything else (whatever stands at the kept name), while the set's own
+// file stands at that name, cannot go back whole: it is left whole as the
+// writer left it, whichever way would put it back, and through later saves
+// in its folders and later starts of the program: its record stays, the
+// name keeps the set's own file, the kept name what stands there (the very
+// same object), and the other names what they hold. It is told once, with
+// its files and what stands beside one.xml now, and the log names it.
+TEST(FileSets, ASetWhoseEarlierFileIsGoneOrChangedIsLeftWholeAndTold) {
   struct TCase {
     const char* What;
     std::function<void(const std::string& Kept, const TSetFolders& Folders)> Put;
     bool NeedsRoot;
   };
   const TCase Cases[] = {
+      {"nothing: the earlier file removed", [](const std::string&, const TSetFolders&) {}, false},
       {"a symbolic link to a copy of the earlier file",
        [](const std::string& Kept, const TSetFolders& Folders) {
          testing::WriteFileBytes(Folders.File("copy"), "one 1");
          fs::create_symlink(Folders.File("copy"), Kept);
        },
        false},
-      {"a FIFO",
-       [](const std::string& Kept, const TSetFolders&) { ASSERT_EQ(::mkfifo(Kept.c_str(), 0644), 0); },
+      {"a FIFO", [](const std::string& Kept, const TSetFolders&) { ASSERT_EQ(::mkfifo(Kept.c_str(), 0644), 0); },
        false},
       {"a file with other bytes",
-       [](const std::string& Kept, const TSetFolders&) { testing::WriteFileBytes(Kept, "one 1, edited"); },
-       false},
+       [](const std::string& Kept, const TSetFolders&) { testing::WriteFileBytes(Kept, "one 1, edited"); }, false},
       {"another user's copy of the earlier file",
        [](const std::string& Kept, const TSetFolders&) {
          testing::WriteFileBytes(Kept, "one 1");
@@ -502,8 +508,6 @@ TEST(FileSets, WhatElseStandsAtAKeptNameIsLeftThere) {
        },
        true},
   };
-  TFiles Expected = Earlier;
-  Expected["a/one.xml"] = "one 2a";
   for (const TCase& Case : Cases) {
     if (Case.NeedsRoot && ::geteuid() != 0) {
       ADD_FAILURE() << "a file of another user needs root";
@@ -528,25 +532,36 @@ TEST(FileSets, WhatElseStandsAtAKeptNameIsLeftThere) {
       ASSERT_EQ(testing::ReadFileBytes(Kept), "one 1");
       fs::remove(Kept);
       Case.Put(Kept, Folders);
-      struct stat Put;
-      ASSERT_EQ(::lstat(Kept.c_str(), &Put), 0);
-      const TRecovery* Steps[] = {&PutBack, &Recoveries[0], &Start};
-      for (std::size_t i = 0; i < std::size(Steps); ++i) {
-        const bool PuttingBack = i == 0;
-        SCOPED_TRACE(PuttingBack ? "put back" : std::string("then ") + Steps[i]->What);
-        ::testing::internal::CaptureStderr();
-        Steps[i]->Run(Folders);
-        const std::string Log = ::testing::internal::GetCapturedStderr();
-        if (PuttingBack) {
-          EXPECT_NE(Log.find(Kept), std::string::npos) << Log;
-          EXPECT_EQ(RecordIn(Folders.File("a")), "");
-        }
-        EXPECT_EQ(Folders.Files(false), Expected);
-        struct stat One {}, Stands {};
+      struct stat Put {};
+      const bool Stands = ::lstat(Kept.c_str(), &Put) == 0;
+      const std::string Record = RecordIn(Folders.File("a"));
+      const TFiles Left = Folders.Files(false);
+      TToldSets Told;
+      ::testing::internal::CaptureStderr();
+      for (const TRecovery* Step : {&PutBack, &Recoveries[0], &Recoveries[1]}) {
+        if (Step == &Start) EXPECT_FALSE(RestoreFileSetsOfDeadWriters());
+        else Step->Run(Folders);
+        EXPECT_FALSE(RestoreFileSetsOfDeadWriters());
+        EXPECT_EQ(Folders.Files(false), Left);
+        EXPECT_EQ(RecordIn(Folders.File("a")), Record);
+        struct stat One {}, Now {};
         EXPECT_TRUE(::lstat(Folders.File("a/one.xml").c_str(), &One) == 0 && S_ISREG(One.st_mode) &&
                     One.st_uid == ::geteuid());
-        EXPECT_TRUE(::lstat(Kept.c_str(), &Stands) == 0 && Stands.st_ino == Put.st_ino) << "gone or replaced";
+        EXPECT_EQ(::lstat(Kept.c_str(), &Now) == 0, Stands);
+        if (Stands) {
+          EXPECT_EQ(Now.st_ino, Put.st_ino) << "replaced";
+        }
       }
+      const std::string Log = ::testing::internal::GetCapturedStderr();
+      EXPECT_NE(Log.find(Record), std::string::npos) << Log;
+      ASSERT_EQ(Told.Told.size(), 1u);
+      EXPECT_EQ(Told.Told[0].Why, TSetLeft::EarlierLost);
+      EXPECT_EQ(Told.Told[0].Record, Record);
+      const std::vector<TSetLeftFile> Files = {{Folders.File("a/one.xml"), Stands ? Kept : ""},
+                                               {Folders.File("a/two.xml"), ""},
+                                               {Folders.File("b/new.txt"), ""},
+                                               {Folders.File("b/list.txt"), ""}};
+      EXPECT_EQ(Told.Told[0].Files, Files);
     }
   }
 }
@@ -591,6 +606,155 @@ TEST(FileSets, TheSetOfAWriterThatRunsIsNotTouched) {
       Recoveries[0].Run(Folders);
       const TFiles Seen = Folders.Files(false);
       EXPECT_TRUE(Seen == Earlier || Seen == New);
+    }
+  }
+}
+
+// A save of the same names in a process of its own, started now: it runs
+// until it begins to wait for another writer of those names (Waits then
+// says so) or ends.
+class TSaverOfTheSameNames {
+ public:
+  explicit TSaverOfTheSameNames(const std::function<bool()>& Save) {
+    int Pipe[2];
+    if (::pipe2(Pipe, O_CLOEXEC) != 0) return;
+    FChild = ::fork();
+    if (FChild == 0) {
+      ::close(Pipe[0]);
+      SetFileSetWaitHook([Told = Pipe[1]] {
+        const char Waits = 'w';
+        if (::write(Told, &Waits, 1) != 1) ::_exit(3);
+      });
+      ::_exit(Save() ? 0 : 1);
+    }
+    ::close(Pipe[1]);
+    FTold = Pipe[0];
+  }
+  ~TSaverOfTheSameNames() {
+    if (FChild > 0) ::waitpid(FChild, nullptr, 0);
+    if (FTold >= 0) ::close(FTold);
+  }
+  TSaverOfTheSameNames(const TSaverOfTheSameNames&) = delete;
+  TSaverOfTheSameNames& operator=(const TSaverOfTheSameNames&) = delete;
+
+  bool Waits() {
+    char Told;
+    return ::read(FTold, &Told, 1) == 1;
+  }
+  // Whether the save was made; waits for its end.
+  bool Saved() {
+    int Status = -1;
+    if (FChild <= 0 || ::waitpid(FChild, &Status, 0) != FChild) return false;
+    FChild = -1;
+    return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+  }
+
+ private:
+  pid_t FChild = -1;
+  int FTold = -1;
+};
+
+// Two writers of the same names: A puts its set in place, stopped at any
+// step, and B saves the same names meanwhile (the same bytes for two of
+// them, as the same data exported twice give); then A is killed, or goes
+// on to its end. B waits while A's set goes in place, and the save that
+// finished last stands whole, whatever bytes it holds: after A's kill,
+// B's set; where B saves a single file, A's other files, whole, beside it
+// (the earlier ones where A died before its set was whole). Where A goes
+// on, one set or the other stands whole. Nothing is told, and nothing of
+// either writer is left once the names are saved again. B saves in this
+// process (whose mark sorts before A's: A waits for it) and in a process
+// started after A's (whose mark sorts after A's: it takes its record away
+// while it waits).
+TEST(FileSets, OfTwoWritersOfTheSameNamesTheOneThatFinishedLastStandsWhole) {
+  const TFiles Before = {{"a/one.imp", "one 1"}, {"a/two.imp", "two 1"}, {"b/list.txt", "list 1"}},
+               ByA = {{"a/one.imp", "one 2"}, {"a/two.imp", "two 2"}, {"b/list.txt", "A's list"}},
+               ByB = {{"a/one.imp", "one 2"}, {"a/two.imp", "two 2"}, {"b/list.txt", "B's list"}};
+  auto SaveSet = [](const TSetFolders& Folders, const TFiles& Files) {
+    TAtomicDiskFileSet Set;
+    for (const auto& [Name, Bytes] : Files)
+      if (!Set.Add(Folders.File(Name), Bytes)) return false;
+    return Set.Commit();
+  };
+  const struct {
+    const char* What;
+    bool Single, InThisProcess;
+  } Savers[] = {{"a set saved in this process", false, true},
+                {"a set saved in a later process", false, false},
+                {"a single file saved in this process", true, true}};
+  for (const auto& Saver : Savers) {
+    for (const bool Killed : {true, false}) {
+      int Waited = 0;
+      for (int Step = 1;; ++Step) {
+        SCOPED_TRACE(std::string(Saver.What) + ", A stopped before step " + std::to_string(Step) +
+                     (Killed ? ", then killed" : ", then going on"));
+        TSetFolders Folders;
+        Folders.Put(Before);
+        TStoppedWriter A(Step, [&] { SaveSet(Folders, ByA); });
+        if (!A.Stopped()) break;
+        auto Save = [&] {
+          return Saver.Single ? (WriteDiskFileAtomically(Folders.File("b/list.txt"), "B's list"), true)
+                              : SaveSet(Folders, ByB);
+        };
+        auto LetAEnd = [&] { Killed ? A.Kill() : A.Go(); };
+        const bool AStands = !RecordIn(Folders.File("a")).empty(),
+                   ADone = !AStands && Folders.Files(false).at("b/list.txt") == ByA.at("b/list.txt");
+        TToldSets Told;
+        bool Saved = false, Waits = false;
+        if (Saver.InThisProcess) {
+          const auto Hook = SetFileSetWaitHook([&] {
+            if (!Waits) LetAEnd();
+            Waits = true;
+          });
+          Saved = Save();
+          SetFileSetWaitHook(Hook);
+        } else {
+          TSaverOfTheSameNames B(Save);
+          Waits = B.Waits();
+          LetAEnd();
+          Saved = B.Saved();
+        }
+        LetAEnd();
+        A.Join();
+        Waited += Waits;
+        EXPECT_TRUE(Saved);
+        if (!Saver.Single) {
+          EXPECT_EQ(Waits, AStands);
+        }
+        // A killed: B finished last. A going on: either may have.
+        std::vector<TFiles> Whole;
+        if (Saver.Single) {
+          for (const TFiles& ASet : {ByA, Before}) {
+            if (&ASet == &Before && (!Killed || ADone)) continue;
+            TFiles Set = ASet;
+            Set["b/list.txt"] = "B's list";
+            Whole.push_back(Set);
+          }
+          if (!Killed) Whole.push_back(ByA);
+        } else {
+          Whole.push_back(ByB);
+          if (!Killed) Whole.push_back(ByA);
+        }
+        auto Users = [&](bool Marked) {
+          TFiles Seen = Folders.Files(Marked);
+          Seen.erase("a/other.txt");
+          Seen.erase("b/other.txt");
+          return Seen;
+        };
+        // A single file's save that did not see A (its record in another
+        // folder, its reference there not yet written) leaves A's set to
+        // the next tidying.
+        if (!Saver.Single || Waits) {
+          EXPECT_NE(std::find(Whole.begin(), Whole.end(), Users(false)), Whole.end());
+        }
+        for (const TRecovery& Recovery : Recoveries) Recovery.Run(Folders);
+        const TFiles Seen = Users(false);
+        EXPECT_NE(std::find(Whole.begin(), Whole.end(), Seen), Whole.end());
+        SaveEachFileAgain(Folders, Seen);
+        EXPECT_EQ(Users(true), Seen);
+        EXPECT_TRUE(Told.Told.empty());
+      }
+      EXPECT_GT(Waited, 3);
     }
   }
 }
@@ -647,46 +811,75 @@ void SaveAsAnotherProgram(const std::string& Path, const std::string& Bytes, std
   fs::rename(Path + ".saving", Path);
 }
 
+// The ways a user's program saves a file: renamed over its name, written
+// in place (the same inode number), deleted and made anew (ext4 hands the
+// freed inode number out again at once). Each writes as many bytes as the
+// name holds, so that only the bytes tell the save from what stood there.
+enum class TSaveWay { Renamed, InPlace, DeletedAndMade };
+const std::pair<TSaveWay, const char*> SaveWays[] = {{TSaveWay::Renamed, "renamed over it"},
+                                                     {TSaveWay::InPlace, "written in place"},
+                                                     {TSaveWay::DeletedAndMade, "deleted and made anew"}};
+
+// A user's save at Path the Way given; the bytes it saved.
+std::string SaveTheUsersWay(const std::string& Path, TSaveWay Way) {
+  struct stat St;
+  const std::string Bytes(::stat(Path.c_str(), &St) == 0 ? static_cast<std::size_t>(St.st_size) : 6, 'U');
+  if (Way == TSaveWay::Renamed) {
+    SaveAsAnotherProgram(Path, Bytes);
+    return Bytes;
+  }
+  if (Way == TSaveWay::DeletedAndMade) ::unlink(Path.c_str());
+  const int Handle = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  EXPECT_GE(Handle, 0) << Path;
+  // As many bytes as the name holds: nothing to cut (the FAT driver cuts
+  // no file).
+  EXPECT_EQ(::pwrite(Handle, Bytes.data(), Bytes.size(), 0), static_cast<ssize_t>(Bytes.size()));
+  ::close(Handle);
+  return Bytes;
+}
+
 // A user's save at a name of a set while the set is put back, at any step
-// of the putting back, after its writer was killed at any step: it stays,
-// whichever name is being put back then, and nothing of the writer is left
-// once the files are saved again. Here the user saves every name of the
-// set at once, so that the name the next step acts on is among them.
+// of the putting back, after its writer was killed at any step, made in
+// each way a program saves: it stays, whichever name is being put back
+// then, and nothing of the writer is left once the files are saved again.
+// Here the user saves every name of the set at once, so that the name the
+// next step acts on is among them.
 TEST(FileSets, AUsersSaveAtAnyStepOfAPuttingBackStays) {
   const char* const SetsNames[] = {"a/one.xml", "a/two.xml", "b/new.txt", "b/list.txt"};
-  for (const bool MovedAside : {false, true}) {
-    if (!OthersFilesCanBeMade(MovedAside)) continue;
-    int Saves = 0;
-    bool Stopped = true;
-    for (int WriterStep = 1; Stopped; ++WriterStep) {
-      for (int Step = 1;; ++Step) {
-        SCOPED_TRACE(std::string(MovedAside ? "moved aside" : "linked") + ", the writer killed before step " +
-                     std::to_string(WriterStep) + ", the user's save before the putting back's step " +
-                     std::to_string(Step));
-        TSetFolders Folders;
-        const auto Writer = NewSetStoppedAt(Folders, WriterStep, MovedAside);
-        Stopped = Writer->Stopped();
-        if (!Stopped) break;
-        Writer->Kill();
-        int Count = 0;
-        bool SavedNow = false;
-        SetFileSetStepHook([&] {
-          if (++Count != Step) return;
-          for (const char* Name : SetsNames) SaveAsAnotherProgram(Folders.File(Name), "user's");
-          SavedNow = true;
-        });
-        RestoreDeadWritersFileSets(Folders.File("b"));
-        SetFileSetStepHook({});
-        if (!SavedNow) break;
-        ++Saves;
-        TFiles Expected = Earlier;
-        for (const char* Name : SetsNames) Expected[Name] = "user's";
-        EXPECT_EQ(Folders.Files(false), Expected);
-        SaveEachFileAgain(Folders, Expected);
-        EXPECT_EQ(Folders.Files(), Expected);
+  for (const auto& [Way, WayName] : SaveWays) {
+    for (const bool MovedAside : {false, true}) {
+      if (!OthersFilesCanBeMade(MovedAside)) continue;
+      int Saves = 0;
+      bool Stopped = true;
+      for (int WriterStep = 1; Stopped; ++WriterStep) {
+        for (int Step = 1;; ++Step) {
+          SCOPED_TRACE(std::string(WayName) + ", " + (MovedAside ? "moved aside" : "linked") +
+                       ", the writer killed before step " + std::to_string(WriterStep) +
+                       ", the user's save before the putting back's step " + std::to_string(Step));
+          TSetFolders Folders;
+          const auto Writer = NewSetStoppedAt(Folders, WriterStep, MovedAside);
+          Stopped = Writer->Stopped();
+          if (!Stopped) break;
+          Writer->Kill();
+          int Count = 0;
+          TFiles Expected = Earlier;
+          bool SavedNow = false;
+          SetFileSetStepHook([&] {
+            if (++Count != Step) return;
+            for (const char* Name : SetsNames) Expected[Name] = SaveTheUsersWay(Folders.File(Name), Way);
+            SavedNow = true;
+          });
+          RestoreDeadWritersFileSets(Folders.File("b"));
+          SetFileSetStepHook({});
+          if (!SavedNow) break;
+          ++Saves;
+          EXPECT_EQ(Folders.Files(false), Expected);
+          SaveEachFileAgain(Folders, Expected);
+          EXPECT_EQ(Folders.Files(), Expected);
+        }
       }
+      EXPECT_GT(Saves, 20);
     }
-    EXPECT_GT(Saves, 20);
   }
 }
 
@@ -875,8 +1068,9 @@ TEST(FileSets, ASetThatCannotBePutBackNowIsToldAndStopsNoSave) {
     EXPECT_EQ(FolderOfDiskPath(Sets.Told[0].Record), A);
     EXPECT_EQ(Sets.Told[0].Why, TSetLeft::Failed);
     EXPECT_EQ(Sets.Told[0].Error, EACCES);
-    EXPECT_EQ(Sets.Told[0].Files, (std::vector<std::string>{Folders.File("a/one.xml"), Folders.File("a/two.xml"),
-                                                            Folders.File("b/new.txt"), Folders.File("b/list.txt")}));
+    EXPECT_EQ(NamesOf(Sets.Told[0].Files),
+              (std::vector<std::string>{Folders.File("a/one.xml"), Folders.File("a/two.xml"), Folders.File("b/new.txt"),
+                                        Folders.File("b/list.txt")}));
     EXPECT_NE(Log.find(Sets.Told[0].Record), std::string::npos) << Log;
   }
   ASSERT_EQ(::chmod(A.c_str(), 0755), 0);
@@ -1143,61 +1337,69 @@ TEST(FileSets, ASetOnAFatStickIsPutBackWholeWhenItIsPluggedInAgain) {
 
 // The FAT driver neither exchanges names nor renames without replacing
 // (renameat2 says EINVAL): a put-back there looks at a name again right
-// before it renames. A user's save of both files at any step of the
-// putting back, after the writer was killed at any step, stays all the
-// same, and saving the files again leaves nothing of the writer.
+// before it renames, its bytes too (a save of the same size within one
+// time stamp tick leaves size and times as they were). A user's save of
+// both files at any step of the putting back, after the writer was killed
+// at any step, made in each way a program saves, stays all the same, and
+// saving the files again leaves nothing of the writer.
 TEST(FileSets, AUsersSaveDuringAPuttingBackOnAFatStickStays) {
-  TPluggedFatStick Fat;
-  if (!Fat.Why.empty()) GTEST_SKIP() << Fat.Why;
-  const std::string& Stick = Fat.Stick;
-  const std::string Folder = Stick + "/export";
-  testing::WriteFileBytes(Stick + "/probe", "");
-  ASSERT_NE(::renameat2(AT_FDCWD, (Stick + "/probe").c_str(), AT_FDCWD, (Stick + "/moved").c_str(), RENAME_NOREPLACE), 0);
-  ASSERT_EQ(errno, EINVAL) << "the driver renames with flags: this test no longer shows the look before a rename";
-  fs::remove(Stick + "/probe");
   const char* const Names[] = {"A.imp", "B.imp"};
-  int Saves = 0;
-  for (int WriterStep = 1;; ++WriterStep) {
-    bool Stopped = false;
-    for (int Step = 1;; ++Step) {
-      SCOPED_TRACE("the writer killed before step " + std::to_string(WriterStep) +
-                   ", the user's save before the putting back's step " + std::to_string(Step));
-      fs::create_directories(Folder);
-      for (const char* Name : Names) testing::WriteFileBytes(Folder + "/" + Name, std::string(Name) + " earlier");
-      TStoppedWriter Writer(WriterStep, [&] {
-        TAtomicDiskFileSet Set;
-        for (const char* Name : Names)
-          if (!Set.Add(Folder + "/" + Name, std::string(Name) + " new, longer")) return;
-        Set.Commit();
-      });
-      Stopped = Writer.Stopped();
-      if (!Stopped) break;
-      Writer.Kill();
-      int Count = 0;
-      bool SavedNow = false;
-      SetFileSetStepHook([&] {
-        if (++Count != Step) return;
-        for (const char* Name : Names) SaveAsAnotherProgram(Folder + "/" + Name, "user's");
-        SavedNow = true;
-      });
-      RestoreDeadWritersFileSets(Folder);
-      SetFileSetStepHook({});
-      if (SavedNow) {
-        ++Saves;
-        const TFiles Users = {{"A.imp", "user's"}, {"B.imp", "user's"}};
-        TFiles Seen;
-        for (const char* Name : Names) Seen[Name] = testing::ReadFileBytes(Folder + "/" + Name);
-        EXPECT_EQ(Seen, Users);
-        for (const char* Name : Names) WriteDiskFileAtomically(Folder + "/" + Name, "user's");
-        EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
-        EXPECT_EQ(FilesIn(Folder, true), Users) << "nothing of the writer left";
+  for (const auto& [Way, WayName] : SaveWays) {
+    // A stick of its own for each way: once many files have been made and
+    // removed on a stick, the driver's write in place gives a file a
+    // cluster that its table counts free, and removing that file spins it.
+    TPluggedFatStick Fat;
+    if (!Fat.Why.empty()) GTEST_SKIP() << Fat.Why;
+    const std::string& Stick = Fat.Stick;
+    const std::string Folder = Stick + "/export";
+    testing::WriteFileBytes(Stick + "/probe", "");
+    ASSERT_NE(
+        ::renameat2(AT_FDCWD, (Stick + "/probe").c_str(), AT_FDCWD, (Stick + "/moved").c_str(), RENAME_NOREPLACE), 0);
+    ASSERT_EQ(errno, EINVAL) << "the driver renames with flags: this test no longer shows the look before a rename";
+    fs::remove(Stick + "/probe");
+    int Saves = 0;
+    for (int WriterStep = 1;; ++WriterStep) {
+      bool Stopped = false;
+      for (int Step = 1;; ++Step) {
+        SCOPED_TRACE(std::string(WayName) + ", the writer killed before step " + std::to_string(WriterStep) +
+                     ", the user's save before the putting back's step " + std::to_string(Step));
+        fs::create_directories(Folder);
+        for (const char* Name : Names) testing::WriteFileBytes(Folder + "/" + Name, std::string(Name) + " earlier");
+        TStoppedWriter Writer(WriterStep, [&] {
+          TAtomicDiskFileSet Set;
+          for (const char* Name : Names)
+            if (!Set.Add(Folder + "/" + Name, std::string(Name) + " new, longer")) return;
+          Set.Commit();
+        });
+        Stopped = Writer.Stopped();
+        if (!Stopped) break;
+        Writer.Kill();
+        int Count = 0;
+        bool SavedNow = false;
+        TFiles Users;
+        SetFileSetStepHook([&] {
+          if (++Count != Step) return;
+          for (const char* Name : Names) Users[Name] = SaveTheUsersWay(Folder + "/" + Name, Way);
+          SavedNow = true;
+        });
+        RestoreDeadWritersFileSets(Folder);
+        SetFileSetStepHook({});
+        if (SavedNow) {
+          ++Saves;
+          TFiles Seen;
+          for (const char* Name : Names) Seen[Name] = testing::ReadFileBytes(Folder + "/" + Name);
+          EXPECT_EQ(Seen, Users);
+          for (const auto& [Name, Bytes] : Users) WriteDiskFileAtomically(Folder + "/" + Name, Bytes);
+          EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+          EXPECT_EQ(FilesIn(Folder, true), Users) << "nothing of the writer left";
+        }
+        fs::remove_all(Folder);
+        if (!SavedNow) break;
       }
-      fs::remove_all(Folder);
-      if (!SavedNow) break;
+      if (!Stopped) break;
     }
-    if (!Stopped) break;
+    EXPECT_GT(Saves, 5);
   }
-  EXPECT_GT(Saves, 5);
 }
 
 // A file of a set that does not fit on a FAT stick, whose driver says
@@ -1285,7 +1487,7 @@ TEST(FileSets, ARecordThatCannotBeReadIsLeftToldAndStopsNoSave) {
       std::vector<std::string> Named;
       for (const std::string& Name : SetsFiles)
         if (Text.find("file " + Folders.File(Name) + "\n") != std::string::npos) Named.push_back(Folders.File(Name));
-      EXPECT_EQ(Sets.Told[0].Files, Named);
+      EXPECT_EQ(NamesOf(Sets.Told[0].Files), Named);
     }
     EXPECT_TRUE(Seen);
   }
@@ -1546,7 +1748,7 @@ TEST(FileSets, ASetWhoseRecordIsHeldIsWaitedForOnceAndStopsNoSave) {
   TAtomicDiskFileSet Set;
   EXPECT_TRUE(Set.Add(Folders.File("b/other.txt"), "other, saved") && Set.Commit()) << SysErrorMessage(errno);
   EXPECT_FALSE(RestoreFileSetsOfDeadWriters());
-  EXPECT_EQ(errno, ERROR_PUT_BACK_HELD);
+  EXPECT_EQ(errno, EWOULDBLOCK);
   ::testing::internal::GetCapturedStderr();
   Left["a/other.txt"] = Left["b/other.txt"] = "other, saved";
   EXPECT_EQ(Folders.Files(), Left);
@@ -1570,12 +1772,12 @@ TEST(FileSets, PuttingBackRemovesOnlyTheSetsOwnNewFiles) {
   const std::string Dead = MarkOf(EndedProcess());
   const std::string Three = Folders.File("a/three.xml"), Four = Folders.File("a/four.xml"),
                     Five = Folders.File("a/five.xml");
-  testing::WriteFileBytes(Folders.File("a/.~set-" + Dead),
-                          RecordText(Dead, {{Three, "three earlier", "three new"},
-                                            {Four, {}, "four new"},
-                                            {Five, {}, "five, the set's"}}));
+  testing::WriteFileBytes(
+      Folders.File("a/.~set-" + Dead),
+      RecordText(Dead, {{Three, "three earlier", "three new"}, {Four, {}, "four new"}, {Five, {}, "five, the set's"}}));
+  testing::WriteFileBytes(KeptName(Three, Dead, "three earlier"), "three earlier");
   EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
-  EXPECT_EQ(Folders.Files(), (TFiles{{"a/three.xml", "three new"}, {"a/five.xml", "five, not the set's"}}));
+  EXPECT_EQ(Folders.Files(), (TFiles{{"a/three.xml", "three earlier"}, {"a/five.xml", "five, not the set's"}}));
 }
 
 // A record that names files it does not own as its writer's: putting it

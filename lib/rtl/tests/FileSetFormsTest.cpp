@@ -148,8 +148,13 @@ TEST(FileSetForms, ATextThatIsNoRecordTellsWhy) {
   EXPECT_EQ(WhyUnread("vx file set 4\nfile /a\n"), TUnreadRecord::Damaged);
   EXPECT_EQ(WhyUnread("garbage"), TUnreadRecord::Damaged);
   EXPECT_EQ(WhyUnread(""), TUnreadRecord::Damaged);
-  EXPECT_EQ(FilesNamed("vx file set 3\nfile /a\nfile /b\\\\c\nfile /a\nfile /cut"),
-            (std::vector<std::string>{"/a", "/b\\c"}));
+  EXPECT_EQ(FilesNamed("vx file set 3\nfile /a\ntemporary /a.t\nkept /a.k\nfile /b\\\\c\nkept x\nfile /a\nfile /cut"),
+            (std::vector<TNamedFile>{{"/a", "/a.k"}, {"/b\\c", ""}, {"/a", ""}}));
+  const std::string Mark = NewWriterMark(), Record = "/f/.~set-" + Mark;
+  EXPECT_EQ(RecordNamed("vx file set reference 3\nset " + Record + "\ncheck 0\n", Mark), Record);
+  for (const std::string& Text : {"garbage\nset " + Record, "set /f/.~set-" + NewWriterMark() + "\n",
+                                  "set .~set-" + Mark + "\n"})
+    EXPECT_EQ(RecordNamed(Text, Mark), "") << Text;
 }
 
 }  // namespace
