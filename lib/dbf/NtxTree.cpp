@@ -13,9 +13,6 @@ namespace vx {
 
 namespace {
 
-// Deeper trees are taken as damaged: a tree of 1024-byte pages with at
-// least two children per page stays far below this depth.
-constexpr int MaxDepth = 32;
 constexpr int MaxItemSize = NtxMaxKeySize + 8;
 
 // Weights of the Clipper 5.01 Russian collation, by byte value.
@@ -57,8 +54,7 @@ struct TByRecNo {
   bool& F;
 };
 
-// Results of the walks that look for the cursor's entry.
-enum { wNotFound, wUp, wDone };
+// Results of the walk that looks for the cursor's entry.
 enum { rNotFound, rFound, rStop };
 
 // How a seek from a record's entry (SeekKey with a record number) finds
@@ -104,8 +100,14 @@ struct TVxNtxTree::TWalk {
   int64_t Visits = 0;
   int64_t Budget;
   int Depth = 0;
-  // The pages on the way down: Path[d] is the page entered at level d.
+  // The pages on the way down: Path[d] is the page entered at level d, and
+  // Slot[d] the child of it the walk went down to, or at the level of the
+  // entry it stands at, that entry's item (a page holds fewer than 256
+  // items). A byte each: every seek keeps a walk on its stack, and a
+  // larger walk kept the compiler from inlining the seek's locked reading
+  // into SeekKey (34 instructions more a FindKey).
   uint32_t Path[MaxDepth + 1];
+  uint8_t Slot[MaxDepth + 1];
   // Searches.
   bool Exact = false;
   bool Successor = false;
@@ -122,11 +124,13 @@ struct TVxNtxTree::TWalk {
   bool Descending;
   const unsigned char* FirstItem = nullptr;
   const unsigned char* LastItem = nullptr;
-  // Ordered reads and seeks from an entry: the walk has met the cursor's
-  // entry.
+  // Seeks from an entry: the walk has met the record's entry.
   bool Passed = false;
+  // Walks from entry to entry: the entries given, and the level of the
+  // last when the walk stopped on it (its MaxCount given).
   int Count = 0;
   int MaxCount = 0;
+  int EndDepth;
   bool UseHiKey = false;
   std::string_view HiKey;
   bool UseLoKey = false;
@@ -170,9 +174,12 @@ void TVxNtxTree::Give(std::string_view FirstKey, uint32_t FirstRecNo, std::strin
   FGivenGeneration = FPages.Generation();
 }
 
+bool TVxNtxTree::Kept(const TNtxEntry& Cursor) const {
+  return FGivenGeneration == FPages.Generation() && FGiven[1].RecNo == Cursor.RecNo && FGiven[1].Key == Cursor.Key;
+}
+
 bool TVxNtxTree::GoesOn(const TNtxEntry& Cursor, bool Backward) const {
-  return FGivenGeneration == FPages.Generation() && FGivenBackward == Backward && FGiven[1].RecNo == Cursor.RecNo &&
-         FGiven[1].Key == Cursor.Key;
+  return FGivenBackward == Backward && Kept(Cursor);
 }
 
 void TVxNtxTree::Walked(bool GoesOn, bool Backward, int Count) {
@@ -722,221 +729,176 @@ int TVxNtxTree::EntryCompare(std::string_view Key, uint32_t RecNo, const TNtxPag
   return c;
 }
 
-// --- Cursor steps --------------------------------------------------------------------
+// --- Walks from entry to entry ----------------------------------------------------------
+//
+// Steps and ordered reads are one walk: from an end of the index, or from
+// the cursor's entry (FindCursor), entry after entry through Emit until its
+// count is given or a bound passed (Read). The steps read the tree under
+// the lock, the ordered reads under the caller's: another program may be
+// writing its pages meanwhile.
 
-void TVxNtxTree::DescendFirst(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
-  for (int Depth = W.Depth + 1;; ++Depth) {
-    W.EnterOnPath(*this, Depth, Offset);
-    TNtxPage P = Page(Offset);
-    if (uint32_t Child = P.Child(0)) {
-      Offset = Child;
-      continue;
-    }
-    if (P.Count() == 0) {
-      Result = TNtxStep::Error;
-    } else {
-      Take(P, 0, Cursor);
-      Result = TNtxStep::Ok;
-    }
-    return;
-  }
-}
-
-void TVxNtxTree::DescendLast(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
-  for (int Depth = W.Depth + 1;; ++Depth) {
-    W.EnterOnPath(*this, Depth, Offset);
-    TNtxPage P = Page(Offset);
-    int n = P.Count();
-    if (uint32_t Child = P.Child(n)) {
-      Offset = Child;
-      continue;
-    }
-    if (n == 0) {
-      Result = TNtxStep::Error;
-    } else {
-      Take(P, n - 1, Cursor);
-      Result = TNtxStep::Ok;
-    }
-    return;
-  }
-}
-
-// The steps read the tree under the lock: another program may be writing
-// its pages meanwhile.
-TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) {
-  return Locked(
-      [&] {
-        TNtxPage Root = Page(this->Root());
-        if (Root.Count() == 0 && Root.Child(0) == 0) return TNtxStep::Eof;
-        TWalk W(*this);
-        TNtxStep Result;
-        DescendFirst(this->Root(), Cursor, Result, W);
-        if (Result == TNtxStep::Ok) {
-          Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
-          Walked(false, false, 1);
-        }
-        return Result;
-      },
-      TNtxStep::Error);
-}
-
-TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) {
-  return Locked(
-      [&] {
-        TNtxPage Root = Page(this->Root());
-        if (Root.Count() == 0 && Root.Child(0) == 0) return TNtxStep::Bof;
-        TWalk W(*this);
-        TNtxStep Result;
-        DescendLast(this->Root(), Cursor, Result, W);
-        if (Result == TNtxStep::Ok) {
-          Give(Cursor.Key, Cursor.RecNo, Cursor.Key, Cursor.RecNo);
-          Walked(false, true, 1);
-        }
-        return Result;
-      },
-      TNtxStep::Error);
-}
+TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) { return Step(Cursor, false, false); }
+TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) { return Step(Cursor, false, true); }
+TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) { return Step(Cursor, true, false); }
+TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) { return Step(Cursor, true, true); }
 
 bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) { return Last(Entry) == TNtxStep::Ok; }
 
-TNtxStep TVxNtxTree::StepFrom(TNtxEntry& Cursor, TStepWalk Walk, TNtxStep End) {
+TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward) {
   return Locked(
       [&] {
-        // The walk moves a copy: a step done again starts from the cursor.
-        TNtxEntry At = Cursor;
-        const std::string From = FitKey(At.Key);
-        const bool Backward = End == TNtxStep::Bof, On = GoesOn(At, Backward);
-        TNtxStep Result = End;
-        int State = wNotFound;
-        for (bool ByRecNo : {true, false}) {
-          TWalk W(*this);
-          TByRecNo Scope(FByRecNo, ByRecNo);
-          State = (this->*Walk)(Root(), At, Result, W);
-          if (State != wNotFound) break;
-        }
-        if (State == wNotFound) Missed(At);
-        if (State != wDone) return End;
-        if (Result == TNtxStep::Ok) {
-          Backward ? CheckOrder(At.Key.data(), From.data()) : CheckOrder(From.data(), At.Key.data());
-          Give(At.Key, At.RecNo, At.Key, At.RecNo);
-          Walked(On, Backward, 1);
-        }
+        // The walk gives a copy: a step done again starts from the cursor.
+        TNtxEntry At;
+        const TEntrySink Take = [&](const char* Key, uint32_t RecNo) {
+          At.Key.assign(Key, static_cast<size_t>(FLayout.KeySize));
+          At.RecNo = RecNo;
+        };
+        TWalk W(*this);
+        W.MaxCount = 1;
+        W.Sink = &Take;
+        W.Backward = Backward;
+        if (Walk(FromCursor ? &Cursor : nullptr, W) == 0) return Backward ? TNtxStep::Bof : TNtxStep::Eof;
         Cursor = std::move(At);
-        return Result;
+        return TNtxStep::Ok;
       },
       TNtxStep::Error);
 }
 
-TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) { return StepFrom(Cursor, &TVxNtxTree::NextWalk, TNtxStep::Eof); }
-
-// Finds the cursor's entry and steps forward from it. wUp: the entry was the
-// last of the subtree walked, the parent supplies the next one.
-int TVxNtxTree::NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
-  W.EnterOnPath(*this, ++W.Depth, Offset);
-  TNtxPage P = Page(Offset);
-  int n = P.Count(), State = wNotFound;
-  for (int i = 0; i < n; ++i) {
-    int c = EntryCompare(Cursor.Key, Cursor.RecNo, P, i);
-    if (c > 0) continue;
-    if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
-      if (uint32_t Child = P.Child(i + 1)) {
-        DescendFirst(Child, Cursor, Result, W);
-        State = wDone;
-      } else if (i + 1 == n) {
-        State = wUp;
-      } else {
-        Take(P, i + 1, Cursor);
-        Result = TNtxStep::Ok;
-        State = wDone;
-      }
-      --W.Depth;
-      return State;
-    }
-    if (uint32_t Child = P.Child(i)) {
-      int Below = NextWalk(Child, Cursor, Result, W);
-      if (Below == wUp) {
-        Take(P, i, Cursor);
-        Result = TNtxStep::Ok;
-        --W.Depth;
-        return wDone;
-      }
-      if (Below == wDone) {
-        --W.Depth;
-        return wDone;
-      }
-    }
-    // Every later entry sorts after the cursor's key.
-    if (c < 0) {
-      --W.Depth;
-      return wNotFound;
-    }
+int TVxNtxTree::Walk(const TNtxEntry* Cursor, TWalk& W) {
+  if (Cursor == nullptr) {
+    W.Backward ? BackwardWalk(Root(), W) : ForwardWalk(Root(), W);
+    return Read(W, false);
   }
-  if (uint32_t Child = P.Child(n)) State = NextWalk(Child, Cursor, Result, W);
-  --W.Depth;
-  return State;
+  const bool On = GoesOn(*Cursor, W.Backward);
+  if (!FindCursor(*Cursor, W)) {
+    Missed(*Cursor);
+    return 0;
+  }
+  // From the entry the walk is a walk of its own, with a budget of its
+  // own: a search through a run of equal keys may have passed its pages.
+  W.Visits = W.Depth;
+  // The first entry given must not sort before (backwards: after) the
+  // cursor's key, held at the key size.
+  std::string Fitted;
+  W.Last = Cursor->Key.size() == static_cast<size_t>(FLayout.KeySize) ? Cursor->Key.data()
+                                                                       : (Fitted = FitKey(Cursor->Key)).data();
+  W.Backward ? BackwardFrom(W) : ForwardFrom(W);
+  return Read(W, On);
 }
 
-TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) { return StepFrom(Cursor, &TVxNtxTree::PriorWalk, TNtxStep::Bof); }
-
-int TVxNtxTree::PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W) {
-  W.EnterOnPath(*this, ++W.Depth, Offset);
-  TNtxPage P = Page(Offset);
-  int n = P.Count(), State = wNotFound;
-  for (int i = 0; i < n; ++i) {
-    int c = EntryCompare(Cursor.Key, Cursor.RecNo, P, i);
-    if (c > 0) continue;
-    if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
-      if (uint32_t Child = P.Child(i)) {
-        DescendLast(Child, Cursor, Result, W);
-        State = wDone;
-      } else if (i == 0) {
-        State = wUp;
-      } else {
-        Take(P, i - 1, Cursor);
-        Result = TNtxStep::Ok;
-        State = wDone;
-      }
-      --W.Depth;
-      return State;
-    }
-    if (uint32_t Child = P.Child(i)) {
-      int Below = PriorWalk(Child, Cursor, Result, W);
-      if (Below == wUp) {
-        if (i > 0) {
-          Take(P, i - 1, Cursor);
-          Result = TNtxStep::Ok;
-          Below = wDone;
-        }
-        --W.Depth;
-        return Below;
-      }
-      if (Below == wDone) {
-        --W.Depth;
-        return wDone;
-      }
-    }
-    if (c < 0) {
-      --W.Depth;
-      return wNotFound;
-    }
+bool TVxNtxTree::FindCursor(const TNtxEntry& Cursor, TWalk& W) {
+  if (FGivenDepth > 0 && Kept(Cursor)) {
+    std::copy_n(FGivenPath, FGivenDepth + 1, W.Path);
+    std::copy_n(FGivenSlot, FGivenDepth + 1, W.Slot);
+    W.Depth = FGivenDepth;
+    return true;
   }
-  if (uint32_t Child = P.Child(n)) {
-    State = PriorWalk(Child, Cursor, Result, W);
-    if (State == wUp) {
-      if (n > 0) {
-        Take(P, n - 1, Cursor);
-        Result = TNtxStep::Ok;
-      } else {
-        Result = TNtxStep::Error;
-      }
-      State = wDone;
-    }
+  for (bool ByRecNo : {true, false}) {
+    TByRecNo Scope(FByRecNo, ByRecNo);
+    W.Visits = 0;
+    W.Depth = 0;
+    if (FindWalk(Root(), Cursor, W) == rFound) return true;
   }
-  --W.Depth;
-  return State;
+  return false;
 }
 
-// --- Ordered reads -------------------------------------------------------------------
+// rFound: the entry is at W.Path and W.Slot down to level W.Depth; rStop:
+// an entry met sorts after where it would stand (EntryCompare), it is not
+// in the index.
+int TVxNtxTree::FindWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
+  W.EnterOnPath(*this, ++W.Depth, Offset);
+  TNtxPage P = Page(Offset);
+  const int n = P.Count();
+  for (int i = FirstNotBefore(P, Cursor.Key, FLayout.KeySize); i < n; ++i) {
+    const int c = EntryCompare(Cursor.Key, Cursor.RecNo, P, i);
+    if (c > 0) continue;
+    W.Slot[W.Depth] = i;
+    if (uint32_t Child = P.Child(i))
+      if (const int Below = FindWalk(Child, Cursor, W); Below != rNotFound) return Below;
+    if (c == 0 && P.RecNo(i) == Cursor.RecNo) return rFound;
+    // Every later entry sorts after the cursor's.
+    if (c < 0) return rStop;
+  }
+  W.Slot[W.Depth] = n;
+  const int Below = P.Child(n) ? FindWalk(P.Child(n), Cursor, W) : rNotFound;
+  if (Below == rNotFound) --W.Depth;
+  return Below;
+}
+
+bool TVxNtxTree::ForwardFrom(TWalk& W) {
+  const int Entry = W.Depth;
+  for (int d = Entry; d >= 1; --d) {
+    W.Depth = d;
+    const uint32_t Offset = W.Path[d];
+    // At the entry's level its subtree on the right comes first; above, the
+    // item after the child the walk comes up from.
+    int From = W.Slot[d];
+    if (d == Entry) {
+      W.Slot[d] = ++From;
+      if (uint32_t Child = Page(Offset).Child(From))
+        if (ForwardWalk(Child, W)) return true;
+    }
+    if (ForwardItems(Offset, From, W)) return true;
+  }
+  return false;
+}
+
+bool TVxNtxTree::BackwardFrom(TWalk& W) {
+  const int Entry = W.Depth;
+  for (int d = Entry; d >= 1; --d) {
+    W.Depth = d;
+    const uint32_t Offset = W.Path[d];
+    // At the entry's level its subtree on the left comes first; above, the
+    // item before the child the walk comes up from.
+    const int From = W.Slot[d];
+    if (d == Entry)
+      if (uint32_t Child = Page(Offset).Child(From))
+        if (BackwardWalk(Child, W)) return true;
+    if (BackwardItems(Offset, From - 1, W)) return true;
+  }
+  return false;
+}
+
+bool TVxNtxTree::ForwardWalk(uint32_t Offset, TWalk& W) {
+  W.EnterOnPath(*this, ++W.Depth, Offset);
+  W.Slot[W.Depth] = 0;
+  const uint32_t Child = Page(Offset).Child(0);
+  const bool Stop = (Child && ForwardWalk(Child, W)) || ForwardItems(Offset, 0, W);
+  --W.Depth;
+  return Stop;
+}
+
+bool TVxNtxTree::BackwardWalk(uint32_t Offset, TWalk& W) {
+  W.EnterOnPath(*this, ++W.Depth, Offset);
+  TNtxPage P = Page(Offset);
+  const int n = P.Count();
+  W.Slot[W.Depth] = n;
+  const bool Stop = (P.Child(n) && BackwardWalk(P.Child(n), W)) || BackwardItems(Offset, n - 1, W);
+  --W.Depth;
+  return Stop;
+}
+
+bool TVxNtxTree::ForwardItems(uint32_t Offset, int From, TWalk& W) {
+  TNtxPage P = Page(Offset);
+  for (int k = From; k < P.Count(); ++k) {
+    if (Emit(P, k, W)) return true;
+    W.Slot[W.Depth] = k + 1;
+    if (uint32_t Child = P.Child(k + 1))
+      if (ForwardWalk(Child, W)) return true;
+  }
+  return false;
+}
+
+bool TVxNtxTree::BackwardItems(uint32_t Offset, int From, TWalk& W) {
+  TNtxPage P = Page(Offset);
+  for (int k = From; k >= 0; --k) {
+    if (Emit(P, k, W)) return true;
+    W.Slot[W.Depth] = k;
+    if (uint32_t Child = P.Child(k))
+      if (BackwardWalk(Child, W)) return true;
+  }
+  return false;
+}
 
 bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
   std::string_view Key = KeyOf(P, Slot, FLayout.KeySize);
@@ -947,7 +909,11 @@ bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
   if (!W.FirstItem) W.FirstItem = Item;
   W.LastItem = Item;
   (*W.Sink)(Key.data(), NtxGetU32(Item + 4));
-  return ++W.Count >= W.MaxCount;
+  if (++W.Count < W.MaxCount) return false;
+  // The walk stops on this entry: where it stands is W's path down to here.
+  W.Slot[W.Depth] = Slot;
+  W.EndDepth = W.Depth;
+  return true;
 }
 
 int TVxNtxTree::Read(TWalk& W, bool GoesOn) {
@@ -956,9 +922,14 @@ int TVxNtxTree::Read(TWalk& W, bool GoesOn) {
     Give({reinterpret_cast<const char*>(W.FirstItem + 8), K}, NtxGetU32(W.FirstItem + 4),
          {reinterpret_cast<const char*>(W.LastItem + 8), K}, NtxGetU32(W.LastItem + 4));
     Walked(GoesOn, W.Backward, W.Count);
+    FGivenDepth = W.Count >= W.MaxCount ? W.EndDepth : 0;
+    std::copy_n(W.Path, FGivenDepth + 1, FGivenPath);
+    std::copy_n(W.Slot, FGivenDepth + 1, FGivenSlot);
   }
   return W.Count;
 }
+
+// --- Ordered reads -------------------------------------------------------------------
 
 int TVxNtxTree::ReadFirst(int MaxCount, const TEntrySink& Sink) {
   if (MaxCount <= 0) return 0;
@@ -966,23 +937,7 @@ int TVxNtxTree::ReadFirst(int MaxCount, const TEntrySink& Sink) {
   TWalk W(*this);
   W.MaxCount = MaxCount;
   W.Sink = &Sink;
-  ForwardWalk(Root(), W);
-  return Read(W, false);
-}
-
-bool TVxNtxTree::ForwardWalk(uint32_t Offset, TWalk& W) {
-  W.EnterOnPath(*this, ++W.Depth, Offset);
-  TNtxPage P = Page(Offset);
-  int n = P.Count();
-  bool Stop = false;
-  for (int i = 0; i < n && !Stop; ++i) {
-    uint32_t Child = P.Child(i);
-    Stop = (Child && ForwardWalk(Child, W)) || Emit(P, i, W);
-  }
-  if (!Stop)
-    if (uint32_t Child = P.Child(n)) Stop = ForwardWalk(Child, W);
-  --W.Depth;
-  return Stop;
+  return Walk(nullptr, W);
 }
 
 int TVxNtxTree::ReadLast(int MaxCount, const TEntrySink& Sink) {
@@ -992,130 +947,31 @@ int TVxNtxTree::ReadLast(int MaxCount, const TEntrySink& Sink) {
   W.MaxCount = MaxCount;
   W.Sink = &Sink;
   W.Backward = true;
-  BackwardWalk(Root(), W);
-  return Read(W, false);
-}
-
-bool TVxNtxTree::BackwardWalk(uint32_t Offset, TWalk& W) {
-  W.EnterOnPath(*this, ++W.Depth, Offset);
-  TNtxPage P = Page(Offset);
-  int n = P.Count();
-  bool Stop = false;
-  if (uint32_t Child = P.Child(n)) Stop = BackwardWalk(Child, W);
-  if (!Stop) Stop = BackwardItems(Offset, n - 1, W);
-  --W.Depth;
-  return Stop;
-}
-
-// The items From, From - 1, ... 0 of a page, each followed by its subtree
-// read backwards.
-bool TVxNtxTree::BackwardItems(uint32_t Offset, int From, TWalk& W) {
-  TNtxPage P = Page(Offset);
-  for (int k = From; k >= 0; --k) {
-    if (Emit(P, k, W)) return true;
-    if (uint32_t Child = P.Child(k))
-      if (BackwardWalk(Child, W)) return true;
-  }
-  return false;
+  return Walk(nullptr, W);
 }
 
 int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
-  const std::string From = FitKey(Cursor.Key);
-  const bool On = GoesOn(Cursor, false);
-  for (bool ByRecNo : {true, false}) {
-    TWalk W(*this);
-    TByRecNo Scope(FByRecNo, ByRecNo);
-    W.MaxCount = MaxCount;
-    W.Sink = &Sink;
-    W.UseHiKey = !HiKey.empty();
-    W.HiKey = HiKey;
-    W.Last = From.data();
-    NextReadWalk(Root(), Cursor, W);
-    if (W.Passed) return Read(W, On);
-  }
-  Missed(Cursor);
-  return 0;
-}
-
-bool TVxNtxTree::NextReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
-  W.EnterOnPath(*this, ++W.Depth, Offset);
-  TNtxPage P = Page(Offset);
-  int n = P.Count();
-  bool Stop = false;
-  for (int i = 0; i < n && !Stop; ++i) {
-    int c = W.Passed ? -1 : EntryCompare(Cursor.Key, Cursor.RecNo, P, i);
-    if (c > 0) continue;
-    uint32_t Child = P.Child(i);
-    if (Child && NextReadWalk(Child, Cursor, W)) Stop = true;
-    else if (W.Passed) Stop = Emit(P, i, W);
-    else if (c == 0 && P.RecNo(i) == Cursor.RecNo) W.Passed = true;
-    // The cursor's entry would have come before this item: it is not there.
-    else if (c < 0) Stop = true;
-  }
-  if (!Stop)
-    if (uint32_t Child = P.Child(n)) Stop = NextReadWalk(Child, Cursor, W);
-  --W.Depth;
-  return Stop;
+  TWalk W(*this);
+  W.MaxCount = MaxCount;
+  W.Sink = &Sink;
+  W.UseHiKey = !HiKey.empty();
+  W.HiKey = HiKey;
+  return Walk(&Cursor, W);
 }
 
 int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, std::string_view LoKey,
                           const TEntrySink& Sink) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
-  const std::string From = FitKey(Cursor.Key);
-  const bool On = GoesOn(Cursor, true);
-  for (bool ByRecNo : {true, false}) {
-    TWalk W(*this);
-    TByRecNo Scope(FByRecNo, ByRecNo);
-    W.MaxCount = MaxCount;
-    W.Sink = &Sink;
-    W.UseLoKey = UseLoKey;
-    W.LoKey = LoKey;
-    W.Backward = true;
-    W.Last = From.data();
-    if (PriorReadWalk(Root(), Cursor, W) != rNotFound) return Read(W, On);
-  }
-  Missed(Cursor);
-  return 0;
-}
-
-// Finds the cursor's entry as NextReadWalk does; from there every entry
-// before it is read backwards, this page's earlier items and subtrees first,
-// then the parent's. rFound: the entry was found and reading goes on upwards.
-int TVxNtxTree::PriorReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
-  W.EnterOnPath(*this, ++W.Depth, Offset);
-  TNtxPage P = Page(Offset);
-  int n = P.Count(), State = rNotFound;
-  bool Done = false;
-  for (int i = 0; i < n && !Done; ++i) {
-    int c = EntryCompare(Cursor.Key, Cursor.RecNo, P, i);
-    if (c > 0) continue;
-    uint32_t Child = P.Child(i);
-    if (c == 0 && P.RecNo(i) == Cursor.RecNo) {
-      W.Passed = true;
-      // The read goes back over the pages a search through a run of equal
-      // keys passed: from the entry it is a walk of its own, with a budget
-      // of its own.
-      W.Visits = W.Depth;
-      bool Stop = (Child && BackwardWalk(Child, W)) || BackwardItems(Offset, i - 1, W);
-      State = Stop ? rStop : rFound;
-      Done = true;
-    } else if (Child && (State = PriorReadWalk(Child, Cursor, W)) != rNotFound) {
-      if (State == rFound && BackwardItems(Offset, i - 1, W)) State = rStop;
-      Done = true;
-    } else if (c < 0) {
-      Done = true;
-    }
-  }
-  if (!Done)
-    if (uint32_t Child = P.Child(n)) {
-      State = PriorReadWalk(Child, Cursor, W);
-      if (State == rFound && BackwardItems(Offset, n - 1, W)) State = rStop;
-    }
-  --W.Depth;
-  return State;
+  TWalk W(*this);
+  W.MaxCount = MaxCount;
+  W.Sink = &Sink;
+  W.UseLoKey = UseLoKey;
+  W.LoKey = LoKey;
+  W.Backward = true;
+  return Walk(&Cursor, W);
 }
 
 bool TVxNtxTree::ScanKeyRange(std::string_view Lo, std::string_view Hi, const TEntrySink& Sink) {

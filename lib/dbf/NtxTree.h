@@ -50,23 +50,30 @@
 // files equal keys stand in any record order. A record's entry is looked
 // for where record order puts it first (one descent), and only when it is
 // not there through the whole run of its key, however many pages the run
-// spans. A descending index negates the key comparison. The Russian
-// collation and a comparison handler replace the byte order when set.
+// spans. A walk (a step or an ordered read) from the last entry the tree
+// gave, while the cached pages stand as they were then (their generation),
+// goes on from where that entry stands, without a search: a walk through
+// a run out of record order, block after block, takes time in proportion
+// to the entries it gives. Anything that may change the pages (this
+// tree's own change, another program's write noticed as the header is
+// read again) moves the generation on, and the walk searches as above. A
+// descending index negates the key comparison. The Russian collation and
+// a comparison handler replace the byte order when set.
 //
 // Damaged files: every page is checked when read, walks refuse trees deeper
 // than 32 levels or visiting more pages than the file holds. Walks through
 // entries (cursor steps, ordered reads, range scans, a seek passing refused
 // entries) check each key against the one before it; steps, reads and
-// scans also refuse a page met again on their way down from the root (each
-// step starts anew: no one walk would exceed the page count). A search that
-// misses its key checks the pages on its way down: their keys in order,
-// within the separators above them. A step or read that cannot find its
-// cursor's entry, when the tree gave that entry (the first or last of the
-// latest read or step) with its pages unchanged since, met keys out of
-// order. A walk that goes on from entry to entry in one direction and
-// gives more entries than the file's pages hold meets them again. All of
-// it ends in the clear Exception of NtxRaiseDamaged, never a crash, a hang
-// or a walk that ends early. Main thread only.
+// scans also refuse a page met again on their way down from the root (a
+// step gives one entry: no one walk would exceed the page count). A
+// search that misses its key checks the pages on its way down: their keys
+// in order, within the separators above them. A step or read that cannot
+// find its cursor's entry, when the tree gave that entry (the first or
+// last of the latest read or step) with its pages unchanged since, met
+// keys out of order. A walk that goes on from entry to entry in one
+// direction and gives more entries than the file's pages hold meets them
+// again. All of it ends in the clear Exception of NtxRaiseDamaged, never a
+// crash, a hang or a walk that ends early. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -259,6 +266,8 @@ class TVxNtxTree {
   bool GetLastEntry(TNtxEntry& Entry);
 
   // --- Ordered reads (no lock; the caller holds it) -----------------------------
+  // Takes each entry read, the key in the page cache: a sink does not
+  // change the index (the read goes on through the pages it stands on).
   using TEntrySink = std::function<void(const char* Key, uint32_t RecNo)>;
   // The first / last MaxCount entries, in index order / backwards.
   int ReadFirst(int MaxCount, const TEntrySink& Sink);
@@ -292,6 +301,9 @@ class TVxNtxTree {
   void FreePage(uint32_t Offset);
 
  private:
+  // Deeper trees are taken as damaged: a tree of 1024-byte pages with at
+  // least two children per page stays far below this depth.
+  static constexpr int MaxDepth = 32;
   struct TWalk;
   struct TUp;
   // The outermost Lock (with Fresh, LockFresh's) and Unlock, which take
@@ -338,26 +350,43 @@ class TVxNtxTree {
   TNtxPage Page(uint32_t Offset);
   int FirstNotBefore(const TNtxPage& P, std::string_view Key, int Len) const;
   void CheckRootAndFreeList();
-  void DescendFirst(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
-  void DescendLast(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
   void SetFound(const TNtxPage& P, int Slot);
   void Take(const TNtxPage& P, int Slot, TNtxEntry& Entry) const;
   bool LocateWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W);
   void LocateLastWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W);
   bool SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, const std::function<bool(uint32_t)>& Accept,
                 uint32_t& Result, TWalk& W);
-  int NextWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
-  int PriorWalk(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
-  using TStepWalk = int (TVxNtxTree::*)(uint32_t Offset, TNtxEntry& Cursor, TNtxStep& Result, TWalk& W);
-  // One step from the cursor's entry with Walk (NextWalk or PriorWalk), under
-  // the lock: found by key and record number first, then by key alone; End
-  // when there is no entry in that direction.
-  TNtxStep StepFrom(TNtxEntry& Cursor, TStepWalk Walk, TNtxStep End);
+  // One step under the lock: the first or last entry (no FromCursor), or
+  // the entry after or before Cursor's (Backward), into Cursor; Eof or Bof
+  // when there is none.
+  TNtxStep Step(TNtxEntry& Cursor, bool FromCursor, bool Backward);
+  // Every walk from entry to entry (steps and ordered reads, W set up for
+  // one: its sink, count, bounds and direction): from the first or last
+  // entry of the index (Cursor nullptr), else from the entry after or
+  // before Cursor's; the count given (Read). 0 when Cursor's entry is not
+  // in the index (Missed).
+  int Walk(const TNtxEntry* Cursor, TWalk& W);
+  // Leaves W at Cursor's entry (W.Depth, and W.Path and W.Slot down to
+  // it): at once where the last entry given stands, when Cursor is that
+  // entry and the pages stand as they were (Kept); else by a search, by
+  // key and record number first, then by key alone. False when the index
+  // does not hold it.
+  bool FindCursor(const TNtxEntry& Cursor, TWalk& W);
+  int FindWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W);
+  // From the entry W stands at, the entries after it (ForwardFrom) or
+  // before it (BackwardFrom), each through Emit, until it stops the walk:
+  // the rest of the entry's page and its subtrees, then of each page above
+  // beyond the child the walk comes up from. True when Emit stopped it.
+  bool ForwardFrom(TWalk& W);
+  bool BackwardFrom(TWalk& W);
+  // Every entry of the subtree at Offset, in order or backwards.
   bool ForwardWalk(uint32_t Offset, TWalk& W);
   bool BackwardWalk(uint32_t Offset, TWalk& W);
+  // The items From, From + 1, ... of a page, each followed by its subtree
+  // on the right (ForwardItems), or From, From - 1, ... each followed by
+  // its subtree on the left (BackwardItems).
+  bool ForwardItems(uint32_t Offset, int From, TWalk& W);
   bool BackwardItems(uint32_t Offset, int From, TWalk& W);
-  bool NextReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W);
-  int PriorReadWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W);
   bool ScanWalk(uint32_t Offset, std::string_view Lo, int LL, std::string_view Hi, int LH, TWalk& W);
   bool Emit(const TNtxPage& P, int Slot, TWalk& W);
   bool InsertWalk(uint32_t Offset, const unsigned char* Item, TUp& Up, int Depth);
@@ -377,14 +406,17 @@ class TVxNtxTree {
   // The walk passes the key at Key next: it must not sort before (walking
   // backwards: after) the key passed before it.
   void Pass(TWalk& W, const char* Key) const;
-  // The count an ordered read gives; its first and last entries are given,
-  // the read going on (GoesOn) from the entries given before or not.
+  // The count a walk gives; its first and last entries are given, the walk
+  // going on (GoesOn) from the entries given before or not, and where the
+  // last stands is kept when the walk stopped on it (its count given).
   int Read(TWalk& W, bool GoesOn);
   // Remembers the entries given last: the first and the last of an ordered
   // read (one entry for a step), with the pages' generation.
   void Give(std::string_view FirstKey, uint32_t FirstRecNo, std::string_view LastKey, uint32_t LastRecNo);
-  // Whether Cursor is the last entry given, by a walk in the same direction
-  // under the pages as they are: a walk from it goes on from there.
+  // Whether Cursor is the last entry given under the pages as they are.
+  bool Kept(const TNtxEntry& Cursor) const;
+  // Kept, by a walk in the same direction: a walk from it goes on from
+  // there (Walked).
   bool GoesOn(const TNtxEntry& Cursor, bool Backward) const;
   // Counts the Count entries a step or read gave: a walk going on in one
   // direction gives each entry once, so one that gives more entries than
@@ -425,6 +457,11 @@ class TVxNtxTree {
   // (0: none).
   TNtxEntry FGiven[2];
   uint64_t FGivenGeneration = 0;
+  // Where the last of them stands (TWalk's Path and Slot down to its page,
+  // FGivenDepth levels; 0: not known).
+  int FGivenDepth = 0;
+  uint32_t FGivenPath[MaxDepth + 1];
+  uint8_t FGivenSlot[MaxDepth + 1];
   // The direction of the walk that gave them and the entries it has given
   // since it started.
   bool FGivenBackward = false;

@@ -14,14 +14,18 @@
 // through an index, a range of 10,000 records, FindKey by a text and by a
 // number against seeks of key texts made before the loop (three indexes
 // open), and appends with three indexes open, in physical order and
-// through one of them. The scans and seeks are each the best of several
-// passes: the machine is shared.
+// through one of them. Last, walks through an index of two keys (ACTIVE)
+// whose runs of equal keys stand in record order, against the same index
+// with a part of each run out of record order, as the DOS programs leave it.
+// The scans, seeks and walks are each the best of several passes: the
+// machine is shared.
 //
 //   dbf_bench [records] [folder] [parts]
 //
-// parts: a comma list of scan, build, seek, findkey, append (default all),
-// or sharedappend (the shared appends in physical order alone); the index
-// parts always build the NAME, CITY and AMOUNT indexes they use.
+// parts: a comma list of scan, build, seek, findkey, append, walk (default
+// all), or sharedappend (the shared appends in physical order alone); the
+// parts build, seek, findkey and append always build the NAME, CITY and
+// AMOUNT indexes they use.
 // Each timed loop is a function of its own (noinline), so that a profiler
 // can be told to count one of them alone
 // (valgrind --tool=callgrind --toggle-collect='*ScanEveryField*').
@@ -31,6 +35,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/Field.h"
@@ -38,7 +43,10 @@
 #include "dbf/DbfFieldCodec.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/DbfTableFile.h"
+#include "dbf/NtxBuild.h"
 #include "dbf/NtxIndex.h"
+#include "dbf/NtxTree.h"
+#include "dbf/ProxyStream.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/DateTime.h"
 #include "rtl/FileHandles.h"
@@ -312,8 +320,14 @@ void RunSeeks(const std::string& name, const std::string& byName, const std::str
 void RunFindKeys(const std::string& name, const std::vector<std::string>& files, unsigned mode);
 void RunAppends(const std::string& name, const std::vector<std::string>& files, bool all);
 
-bool Wanted(const std::string& parts, const char* part) {
-  return parts.empty() || ("," + parts + ",").find("," + std::string(part) + ",") != std::string::npos;
+bool Wanted(std::string_view parts, std::string_view part) {
+  if (parts.empty()) return true;
+  for (size_t at = 0; at <= parts.size();) {
+    const size_t end = std::min(parts.find(',', at), parts.size());
+    if (parts.substr(at, end - at) == part) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 void RunIndexes(const std::string& name, const std::string& folder, const std::string& parts) {
@@ -535,6 +549,104 @@ void RunAppends(const std::string& name, const std::vector<std::string>& files, 
   }
 }
 
+[[gnu::noinline]] long ScanShownBackwards(TVxSmartDbf& t) {
+  long n = 0;
+  for (t.Last(); !t.Bof(); t.Prior()) ++n;
+  return n;
+}
+
+// The entries of the index file From, each run of equal keys with the
+// entries of 3 records in 10 moved to its end, written bottom-up to To:
+// the order the DOS programs' writer leaves after those records' edits (an
+// edited key goes in after the equal keys already there). Written as a
+// build writes, the file holds as many pages as From, filled alike.
+void WriteRunsOutOfRecordOrder(const std::string& From, const std::string& To) {
+  unsigned char header[NtxPageSize];
+  std::vector<TNtxEntry> entries;
+  {
+    TProxyStream in;
+    in.SetFileName(From);
+    in.AccessMode()->SetAccessMode(0x40);
+    in.Open();
+    in.Read(header, NtxPageSize);
+    TVxNtxTree tree;
+    tree.Attach(&in, header, From);
+    tree.Lock();
+    tree.ReadFirst(INT32_MAX, [&](const char* key, uint32_t recNo) {
+      entries.push_back({std::string(key, static_cast<size_t>(tree.KeySize())), recNo});
+    });
+    tree.Unlock();
+    tree.Detach();
+  }
+  auto moved = [](const TNtxEntry& e) { return e.RecNo % 10 < 3; };
+  for (auto run = entries.begin(); run != entries.end();) {
+    auto end = std::find_if(run, entries.end(), [&](const TNtxEntry& e) { return e.Key != run->Key; });
+    std::stable_partition(run, end, [&](const TNtxEntry& e) { return !moved(e); });
+    run = end;
+  }
+  TProxyStream out;
+  out.SetFileName(To);
+  TVxNtxCompactIndex writer(&out, nullptr, To);
+  writer.CreateEmptyIndex(header);
+  for (const TNtxEntry& e : entries) writer.Add(e.Key.data(), e.RecNo);
+  writer.Finish();
+  out.Close();
+}
+
+// Walks through an index of few values on a large table that the DOS
+// programs have edited: the ACTIVE index (two keys) as a build leaves it,
+// its runs of equal keys in record order, against the same runs with 3
+// records in 10 out of record order (WriteRunsOutOfRecordOrder), in a
+// shared open reading blocks of the default size. Next to the end and
+// Prior to the start; the two indexes alternate, each first in every other
+// pass, and the best pass of each counts.
+void RunWalks(const std::string& name, const std::string& folder) {
+  std::printf("-- walks through ACTIVE, runs of equal keys in and out of record order\n");
+  const std::string inOrder = folder + "dbf_bench_active.ntx", outOfOrder = folder + "dbf_bench_active_dos.ntx";
+  {
+    TVxDbfNtx t(nullptr);
+    t.SetDBFFileName(name);
+    t.AccessMode()->SetAccessMode(0x12);
+    t.Open();
+    Build(t, inOrder, "ACTIVE", 1 << 18);
+  }
+  WriteRunsOutOfRecordOrder(inOrder, outOfOrder);
+  TVxDbfNtx t(nullptr);
+  t.SetDBFFileName(name);
+  t.AccessMode()->SetAccessMode(0x40);
+  TVxNtxIndex* index[2];
+  for (int i = 0; i < 2; ++i) {
+    index[i] = static_cast<TVxNtxIndex*>(t.Indexes()->Add());
+    index[i]->SetNTXFileName(i == 0 ? inOrder : outOfOrder);
+  }
+  t.Open();
+  for (int i = 0; i < 2; ++i) {
+    TNtxCheckResult check = index[i]->Check();
+    if (!check.Ok()) std::printf("CHECK FAILED:\n%s", check.Text().c_str());
+  }
+  double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}};
+  long walked[2][2] = {};
+  for (int pass = 0; pass < 3; ++pass)
+    for (int i : {pass % 2, 1 - pass % 2}) {
+      index[i]->SetActive(true);
+      for (int backwards : {0, 1}) {
+        const auto start = std::chrono::steady_clock::now();
+        walked[i][backwards] = backwards ? ScanShownBackwards(t) : ScanShown(t);
+        best[i][backwards] = std::min(best[i][backwards], Seconds(start));
+      }
+    }
+  for (int backwards : {0, 1}) {
+    for (int i = 0; i < 2; ++i) {
+      std::string what = std::string(backwards ? "Prior to the start" : "Next to the end") +
+                         (i == 0 ? ", runs in record order" : ", runs out of record order");
+      Report(what.c_str(), walked[i][backwards], best[i][backwards]);
+    }
+    std::printf("%-44s %9.2f x\n", "out of / in record order", best[1][backwards] / best[0][backwards]);
+  }
+  t.Close();
+  for (const std::string& file : {inOrder, outOfOrder}) DeleteFile(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -554,7 +666,10 @@ int main(int argc, char** argv) {
     std::printf("(checksum %.0f %zu)\n", sum, chars);
     for (int size : {4096, 65536}) Run(name, size, parseLoop);
   }
-  if (parts.empty() || parts != "scan") RunIndexes(name, folder, parts);
+  bool indexParts = false;
+  for (const char* part : {"build", "seek", "findkey", "append", "sharedappend"}) indexParts |= Wanted(parts, part);
+  if (indexParts) RunIndexes(name, folder, parts);
+  if (Wanted(parts, "walk")) RunWalks(name, folder);
   DeleteFile(name);
   DeleteFile(ChangeFileExt(name, ".dbt"));
   return 0;

@@ -26,40 +26,8 @@ namespace {
 
 using testing::FixturePath;
 
-// The records of an index file, first to last.
-std::vector<int> FileOrder(const std::string& Ntx) {
-  std::vector<int> Order;
-  for (const TNtxEntry& E : testing::TNtxTestFile(Ntx, true).Entries()) Order.push_back(static_cast<int>(E.RecNo));
-  return Order;
-}
-
-// What the DOS programs' writer does to the index when it edits record
-// RecNo's key from Old to New: the old entry goes and the new one goes in
-// after the entries of its key already there. The tree puts it there under
-// a record number above every other, which then becomes the record's.
-void EditInTheDosManner(const std::string& Ntx, const std::string& Old, const std::string& New, uint32_t RecNo) {
-  const uint32_t Above = 0xFFFFFFFF;
-  testing::TNtxTestFile F(Ntx);
-  TVxNtxTree& T = F.Tree();
-  T.BeginUpdate(false);
-  ASSERT_TRUE(T.Delete(T.FitKey(Old), RecNo, false));
-  T.Insert(T.FitKey(New), Above);
-  std::function<bool(uint32_t)> Renumber = [&](uint32_t Offset) {
-    TNtxPage P(T.Pages().GetPage(Offset, true)->Data, T.Layout());
-    for (int i = 0; i <= P.Count(); ++i) {
-      if (P.Child(i) && Renumber(P.Child(i))) return true;
-      if (i < P.Count() && P.RecNo(i) == Above) {
-        P.SetRecNo(i, RecNo);
-        T.Pages().MarkDirty(Offset);
-        return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(Renumber(T.Root()));
-  T.EndUpdate();
-  T.Unlock();
-}
+using testing::EditInTheDosManner;
+using testing::FileOrder;
 
 // A run of equal keys over many pages in three levels: t.dbf (K C(60),
 // Q N(4)) of 400 records, K 'A' but for records 5 and 6 ('0') and 301 to

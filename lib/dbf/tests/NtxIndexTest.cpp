@@ -666,10 +666,11 @@ TEST(NtxIndex, AWalkOrSeekThatMeetsDamageRaises) {
   }
 }
 
-// The same entry twice in a page, and record 1 named a third time: each
-// step forward finds the first entry and gives the second again, and each
-// block the table reads went on from the first entry of record 1. The
-// steps raise instead of going round; the table's walk ends.
+// The same entry twice in a page, and record 1 named a third time: a step
+// or block read that finds its entry by searching finds the first and gives
+// the second again, for ever if each began so. The steps and the table's
+// blocks go on from where the last one stood: they give each entry of the
+// file once and end.
 TEST(NtxIndex, AWalkThatMeetsItsEntriesAgainRaisesOrEnds) {
   testing::TempDir Dir;
   std::string Bytes = BuildNameIndex(Dir, {"A", "B", "C"}, 10);
@@ -680,7 +681,7 @@ TEST(NtxIndex, AWalkThatMeetsItsEntriesAgainRaisesOrEnds) {
   NtxSetU32(Root.Item(2) + 4, 1);
   testing::WriteFileBytes(Dir.File("t.ntx"), Bytes);
   testing::TNtxTestFile Tree(Bytes, 0);
-  ExpectDamaged("the steps forward", [&] { Tree.WalkForward(1000); });
+  EXPECT_EQ(Tree.WalkForward(1000), (std::vector<uint32_t>{1, 1, 1})) << "the steps end";
   TVxDbfNtx T(nullptr);
   T.SetDBFFileName(Dir.File("t.dbf"));
   T.AccessMode()->SetAccessMode(0x40);

@@ -1,7 +1,10 @@
 #include "NtxTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "rtl/MemoryStream.h"
@@ -84,6 +87,40 @@ void WriteEmptyNtx(const std::string& FileName, int KeySize, bool Unique, bool D
   H[NtxHdrDesc] = Desc;
   TNtxPage(H + 1024, L).Format();
   WriteFileBytes(FileName, Bytes);
+}
+
+}  // namespace vx::testing
+
+namespace vx::testing {
+
+std::vector<int> FileOrder(const std::string& Ntx) {
+  std::vector<int> Order;
+  for (const TNtxEntry& E : TNtxTestFile(Ntx, true).Entries()) Order.push_back(static_cast<int>(E.RecNo));
+  return Order;
+}
+
+void EditInTheDosManner(const std::string& Ntx, const std::string& Old, const std::string& New, uint32_t RecNo) {
+  const uint32_t Above = 0xFFFFFFFF;
+  TNtxTestFile F(Ntx);
+  TVxNtxTree& T = F.Tree();
+  T.BeginUpdate(false);
+  ASSERT_TRUE(T.Delete(T.FitKey(Old), RecNo, false));
+  T.Insert(T.FitKey(New), Above);
+  std::function<bool(uint32_t)> Renumber = [&](uint32_t Offset) {
+    TNtxPage P(T.Pages().GetPage(Offset, true)->Data, T.Layout());
+    for (int i = 0; i <= P.Count(); ++i) {
+      if (P.Child(i) && Renumber(P.Child(i))) return true;
+      if (i < P.Count() && P.RecNo(i) == Above) {
+        P.SetRecNo(i, RecNo);
+        T.Pages().MarkDirty(Offset);
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(Renumber(T.Root()));
+  T.EndUpdate();
+  T.Unlock();
 }
 
 }  // namespace vx::testing

@@ -1,7 +1,7 @@
 // Helpers of the NTX tests: an index file opened straight through a proxy
 // stream and a tree (no table), the fixtures' index list and their .order
-// files, and a table with an index built on a key beside the evaluator of
-// that key.
+// files, an index file's order and the DOS programs' edit of it, and a
+// table with an index built on a key beside the evaluator of that key.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,20 @@ namespace vx::testing {
 // Writes an empty index file: a header for keys of KeySize bytes and one
 // empty root page at 1024 (2,048 bytes).
 void WriteEmptyNtx(const std::string& FileName, int KeySize, bool Unique = false, bool Desc = false);
+
+}  // namespace vx::testing
+
+namespace vx::testing {
+
+// The records of an index file, first to last.
+std::vector<int> FileOrder(const std::string& Ntx);
+
+// What the DOS programs' writer does to the index when it edits record
+// RecNo's key from Old to New: the old entry goes and the new one goes in
+// after the entries of its key already there. The tree puts it there under
+// a record number above every other, which then becomes the record's. A
+// failure of the test when the record has no entry under Old.
+void EditInTheDosManner(const std::string& Ntx, const std::string& Old, const std::string& New, uint32_t RecNo);
 
 }  // namespace vx::testing
 
