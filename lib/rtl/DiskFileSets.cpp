@@ -1211,6 +1211,7 @@ bool KeepEarlier(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Plac
         return false;
       }
       LookAt(Files, i, Places);
+      Step();
       if (!WriteDurably(Places.Record, RecordOf(Files, Places), nullptr, &Places.Held) ||
           !SyncFolder(FolderOfDiskPath(Places.Record)))
         return false;

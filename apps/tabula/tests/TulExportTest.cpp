@@ -11,6 +11,7 @@
 #include "core/StrUtil.h"
 #include "dbf/DbfNtx.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/DiskFileSets.h"
 #include "rtl/Environment.h"
 #include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
@@ -497,6 +498,40 @@ TEST(TulExports, AFolderWhereTheListGoesLeavesTheEarlierExportAsItWas) {
     std::sort(After.begin(), After.end());
     EXPECT_EQ(After, Entries) << "no temporary file";
   }
+}
+
+// An export over an earlier file that another program keeps changing
+// while the export goes in place: the export fails, naming the file and
+// saying in Hungarian that another program keeps changing it and that the
+// export can be tried again; the earlier export stands, that file as the
+// other program last wrote it.
+TEST(TulExports, AnExportOverAFileAnotherProgramKeepsChangingSaysSo) {
+  TTabulaFixture F(true);
+  AddTwoItemKind(F);
+  const std::string Out = F.File("out");
+  ExportVersion(F, false, Out, "regi");
+  auto Before = testing::ReadFilesBelow(Out);
+  const std::string Changing = Before.begin()->first;
+  std::string Changed = Before.begin()->second;
+  SetFileSetStepHook([&] { testing::WriteFileBytes(Changing, Changed += "+"); });
+  std::string Message;
+  ::testing::internal::CaptureStderr();
+  try {
+    ExportVersion(F, false, Out, "uj");
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& Error) {
+    Message = Error.Message();
+  }
+  ::testing::internal::GetCapturedStderr();
+  SetFileSetStepHook({});
+  EXPECT_EQ(Message.rfind("A fájl nem írható: ", 0), 0u) << AnsiToUtf8(Message);
+  EXPECT_NE(Message.find(Utf8ToAnsi(fs::path(Changing).filename().string()) +
+                         "\nEgy másik program folyamatosan módosítja a fájlt; a korábbi fájlok a helyükön maradtak, a "
+                         "mentés később megismételhető."),
+            std::string::npos)
+      << AnsiToUtf8(Message);
+  Before[Changing] = Changed;
+  EXPECT_EQ(testing::ReadFilesBelow(Out), Before);
 }
 
 // An export killed before any step of putting its files in place (the

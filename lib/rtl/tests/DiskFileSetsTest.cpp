@@ -929,6 +929,26 @@ TEST(FileSets, AnEarlierFileChangedAtAnyStepOfItsWriterIsNeverHidden) {
   }
 }
 
+// An earlier file that another program keeps changing, at every look the
+// set takes at it before keeping it: the save fails, saying so
+// (ERROR_FILE_KEEPS_CHANGING), and every earlier file stands at its name,
+// that one as the other program last wrote it, with nothing of the set
+// beside them.
+TEST(FileSets, AnEarlierFileThatAnotherProgramKeepsChangingFailsTheSave) {
+  TSetFolders Folders;
+  Folders.Put(Earlier);
+  std::string Changed = "one 1";
+  SetFileSetStepHook([&] { testing::WriteFileBytes(Folders.File("a/one.xml"), Changed += "+"); });
+  TAtomicDiskFileSet Set;
+  EXPECT_FALSE(PutNewSet(Folders, Set));
+  EXPECT_EQ(errno, ERROR_FILE_KEEPS_CHANGING) << SysErrorMessage(errno);
+  SetFileSetStepHook({});
+  TFiles Expected = Earlier;
+  Expected["a/one.xml"] = Changed;
+  EXPECT_EQ(Folders.Files(), Expected);
+  EXPECT_TRUE(ListedSets().empty());
+}
+
 // Every name the file system takes can be saved over an earlier file, in
 // ASCII and in Hungarian (two bytes a letter), up to 255 bytes: put in
 // place whole, and with the writer killed at any step, after which a short
@@ -1724,6 +1744,80 @@ TEST(FileSets, ASetWithAFileThatCannotBeReadIsLeftAndTold) {
   ASSERT_EQ(::chmod(Folders.File("a/one.xml").c_str(), 0644), 0);
   WriteDiskFileAtomically(Folders.File("a/other.txt"), "other");
   EXPECT_EQ(Folders.Files(false), Earlier);
+}
+
+// What the program's start meets in the user's list that it cannot read
+// as a reference of this version is told at the start, not only at the
+// next save in the set's folder: a reference cut short whose record can
+// be followed puts its set back (nothing to tell, and the reference goes);
+// one that names no record it can read, one of the version before, and
+// one this user may not read are told once, and so is a set whose record
+// this user may not read. Nothing is acted on but the set put back.
+TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
+  if (::geteuid() != 0) GTEST_SKIP() << "reaching files as a user needs root";
+  struct TCase {
+    const char* What;
+    std::function<void(const std::string& Reference, const std::string& Record)> Damage;
+    std::optional<TSetLeft::TWhy> Why;  // none: put back, nothing told
+    bool ToldOfReference;               // told of the reference itself, not the record
+  };
+  const TCase Cases[] = {
+      {"a reference cut short",
+       [](const std::string& Reference, const std::string&) {
+         const std::string Text = testing::ReadFileBytes(Reference);
+         testing::WriteFileBytes(Reference, Text.substr(0, Text.find("\nfolder ") + 1));
+       },
+       std::nullopt, false},
+      {"a reference of no record",
+       [](const std::string& Reference, const std::string&) { testing::WriteFileBytes(Reference, "garbage\n"); },
+       TSetLeft::Damaged, true},
+      {"a reference and record of the version before",
+       [](const std::string& Reference, const std::string& Record) {
+         testing::WriteFileBytes(Reference, "vx file set reference 3\nset " + Record + "\ncheck 0\nend\n");
+         testing::WriteFileBytes(Record, "vx file set 3\nfile /a\ncheck 0\nend\n");
+       },
+       TSetLeft::OtherForm, false},
+      {"a reference this user may not read",
+       [](const std::string& Reference, const std::string&) { ASSERT_EQ(::chmod(Reference.c_str(), 0), 0); },
+       TSetLeft::Failed, true},
+      {"a record this user may not read",
+       [](const std::string&, const std::string& Record) { ASSERT_EQ(::chmod(Record.c_str(), 0), 0); },
+       TSetLeft::Failed, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TSetFolders Folders;
+    const auto Writer = NewSetStoppedAt(Folders, 6, false);
+    ASSERT_TRUE(Writer->Stopped());
+    Writer->Kill();
+    const std::string Record = RecordIn(Folders.File("a"));
+    const std::vector<std::string> Listed = ListedSets();
+    ASSERT_EQ(Listed.size(), 1u);
+    const std::string Reference = JoinDiskPath(FileSetListFolder(), Listed[0]);
+    Case.Damage(Reference, Record);
+    const TFiles Left = Folders.Files();
+    TToldSets Sets;
+    {
+      testing::ObeyFilePermissions AsAUser;
+      EXPECT_EQ(RestoreFileSetsOfDeadWriters(), !Case.Why);
+      RestoreFileSetsOfDeadWriters();
+    }
+    if (!Case.Why) {
+      EXPECT_TRUE(Sets.Told.empty());
+      EXPECT_EQ(Folders.Files(false), Earlier);
+      EXPECT_EQ(RecordIn(Folders.File("a")), "");
+      EXPECT_TRUE(ListedSets().empty());
+      continue;
+    }
+    EXPECT_EQ(Folders.Files(), Left);
+    EXPECT_EQ(ListedSets(), Listed);
+    ASSERT_EQ(Sets.Told.size(), 1u);
+    EXPECT_EQ(Sets.Told[0].Why, *Case.Why);
+    EXPECT_EQ(Sets.Told[0].Record, Case.ToldOfReference ? Reference : Record);
+    if (*Case.Why == TSetLeft::Failed) {
+      EXPECT_EQ(Sets.Told[0].Error, EACCES);
+    }
+  }
 }
 
 // A dead writer's record whose lock another holds for longer than a
