@@ -1083,6 +1083,14 @@ struct TPlaces {
   std::vector<std::optional<struct stat>> Seen;
   std::vector<bool> Looked;                                 // whether the set has looked at the name
   THeldRecord Held;                                         // the record's lock, once it stands
+  std::map<std::string, long>* NameMax = nullptr;           // each folder's longest name, asked once
+
+  // The longest name derived from a file's name in Folder may have.
+  std::size_t Limit(const std::string& Folder) {
+    const auto Known = NameMax->find(Folder);
+    return DerivedNameLimit(Known != NameMax->end() ? Known->second
+                                                     : NameMax->emplace(Folder, FolderNameMax(Folder)).first->second);
+  }
 };
 
 // Whether a name fits the name limit of the folder of Path.
@@ -1104,7 +1112,7 @@ void LookAt(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
     const TFileSetEntry& Taken = Files[Before - 1];
     F.Earlier = TKeptFileIdentity{'-', {}, Taken.New.Size, Taken.New.Checksum};
   }
-  const std::size_t Limit = DerivedNameLimit(FolderOfDiskPath(F.Target));
+  const std::size_t Limit = Places.Limit(FolderOfDiskPath(F.Target));
   do F.Kept = KeptPath(F.Target, NewWriterMark(), F.Earlier, Limit);
   while (::lstat(F.Kept.c_str(), &St) == 0);
 }
@@ -1137,7 +1145,7 @@ bool PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark, TPlaces
   // A record or reference is written under a temporary of its own name.
   const std::size_t Longest = SetReferenceMark.size() + Mark.size() + TemporaryMark.size() + Mark.size();
   for (std::size_t i = 0; i < Files.size(); ++i) {
-    const std::size_t Limit = DerivedNameLimit(FolderOfDiskPath(Files[i].Target));
+    const std::size_t Limit = Places.Limit(FolderOfDiskPath(Files[i].Target));
     if (!Fits(Files[i].Kept, Limit) || Longest > Limit) {
       Failed = i;
       errno = ENAMETOOLONG;
@@ -1145,7 +1153,7 @@ bool PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark, TPlaces
     }
   }
   Places.List = FileSetListFolder();
-  if (MakePrivateDiskFolder(Places.List) && Longest <= DerivedNameLimit(Places.List)) {
+  if (MakePrivateDiskFolder(Places.List) && Longest <= Places.Limit(Places.List)) {
     Places.Listed = JoinDiskPath(Places.List, std::string(SetReferenceMark) + Mark);
     Places.References.push_back(Places.Listed);
   }
@@ -1291,12 +1299,17 @@ void TAtomicDiskFileSet::Clear() {
   const int Error = errno;
   for (const TFileSetEntry& F : FFiles) ::unlink(F.Temporary.c_str());
   FFiles.clear();
+  FNameMax.clear();
   errno = Error;
 }
 
 bool TAtomicDiskFileSet::Add(const std::string& DiskPath, std::string_view Data) {
-  TAtomicDiskFile File(AbsoluteDiskPath(DiskPath), FSharedMode);
-  if (!File.Create() || !File.Write(Data)) return false;
+  const std::string Path = AbsoluteDiskPath(DiskPath), Folder = FolderOfDiskPath(Path);
+  const auto Known = FNameMax.find(Folder);
+  TAtomicDiskFile File(Path, FSharedMode, Known != FNameMax.end() ? std::optional(Known->second) : std::nullopt);
+  const bool Created = File.Create();
+  if (File.NameMax()) FNameMax.emplace(Folder, *File.NameMax());
+  if (!Created || !File.Write(Data)) return false;
   TFileSetEntry F;
   F.Target = File.DiskPath();
   F.Temporary = File.TakeTemporary();
@@ -1313,6 +1326,7 @@ bool TAtomicDiskFileSet::Commit() {
   const TCommitting Registered(Mark);
   const auto Deadline = std::chrono::steady_clock::now() + WriterWait();
   TPlaces Places;
+  Places.NameMax = &FNameMax;
   std::size_t Failed = 0;
   bool Written = false;
   for (;;) {
@@ -1346,6 +1360,7 @@ bool TAtomicDiskFileSet::Commit() {
   }
   if (Written) {
     FFiles.clear();
+    FNameMax.clear();
     return true;
   }
   const int Error = errno;

@@ -114,6 +114,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -200,6 +201,7 @@ class TAtomicDiskFileSet {
 
   std::optional<unsigned> FSharedMode;
   std::vector<TFileSetEntry> FFiles;
+  std::map<std::string, long> FNameMax;  // each folder's longest name (FolderNameMax), asked once
   std::size_t FFailedFile = 0;
   int FPutBackError = 0;
 };

@@ -24,10 +24,10 @@ namespace vx {
 
 namespace {
 
-// Whether the file system of DiskPath's folder takes its name.
-bool NameTaken(const std::string& DiskPath) {
-  const long Limit = ::pathconf(FolderOfDiskPath(DiskPath).c_str(), _PC_NAME_MAX);
-  if (Limit <= 0 || NameOfDiskPath(DiskPath).size() <= static_cast<std::size_t>(Limit)) return true;
+// Whether a folder whose file system takes names of NameMax bytes
+// (FolderNameMax; 0: it does not tell) takes DiskPath's name.
+bool NameTaken(const std::string& DiskPath, long NameMax) {
+  if (NameMax <= 0 || NameOfDiskPath(DiskPath).size() <= static_cast<std::size_t>(NameMax)) return true;
   errno = ENAMETOOLONG;
   return false;
 }
@@ -57,11 +57,12 @@ void TAtomicDiskFile::Discard() {
 
 bool TAtomicDiskFile::Create() {
   Discard();
-  if (!NameTaken(FDiskPath)) return false;
+  if (!FNameMax) FNameMax = FolderNameMax(FolderOfDiskPath(FDiskPath));
+  if (!NameTaken(FDiskPath, *FNameMax)) return false;
   TidyAfterDeadWriters(FDiskPath);
   // The temporary name is unique to this process and call; O_EXCL guards
   // against a leftover of a writer that died.
-  const std::size_t limit = DerivedNameLimit(FolderOfDiskPath(FDiskPath));
+  const std::size_t limit = DerivedNameLimit(*FNameMax);
   for (int attempt = 0; FHandle < 0 && attempt < 100; ++attempt) {
     std::string temp = TemporaryPath(FDiskPath, NewWriterMark(), limit);
     FHandle = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

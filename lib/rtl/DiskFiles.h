@@ -32,8 +32,12 @@ namespace vx {
 // (DiskFileSets.h), which takes its temporaries from here.
 class TAtomicDiskFile {
  public:
-  explicit TAtomicDiskFile(std::string DiskPath, std::optional<unsigned> SharedMode = std::nullopt)
-      : FDiskPath(std::move(DiskPath)), FSharedMode(SharedMode) {}
+  // NameMax: the longest name the folder takes (FolderNameMax,
+  // FileSetForms.h), where the caller has asked it already; else Create
+  // asks it.
+  explicit TAtomicDiskFile(std::string DiskPath, std::optional<unsigned> SharedMode = std::nullopt,
+                           std::optional<long> NameMax = std::nullopt)
+      : FDiskPath(std::move(DiskPath)), FSharedMode(SharedMode), FNameMax(NameMax) {}
   ~TAtomicDiskFile();
   TAtomicDiskFile(const TAtomicDiskFile&) = delete;
   TAtomicDiskFile& operator=(const TAtomicDiskFile&) = delete;
@@ -46,12 +50,15 @@ class TAtomicDiskFile {
   // Empty before Write.
   std::string TakeTemporary();
   const std::string& DiskPath() const { return FDiskPath; }
+  // The longest name the folder takes, once Create has asked it.
+  std::optional<long> NameMax() const { return FNameMax; }
 
  private:
   void Discard();
 
   std::string FDiskPath, FTemp;
   std::optional<unsigned> FSharedMode;
+  std::optional<long> FNameMax;
   int FHandle = -1;
 };
 

@@ -328,9 +328,10 @@ bool ParseReference(std::string_view Text, const std::string& Mark, TSetReferenc
 
 // --- Names ------------------------------------------------------------------------------
 
-std::size_t DerivedNameLimit(const std::string& DiskFolder) {
-  const long Limit = ::pathconf(DiskFolder.c_str(), _PC_NAME_MAX);
-  return Limit > 0 && Limit < 255 ? static_cast<std::size_t>(Limit) : 255;
+long FolderNameMax(const std::string& DiskFolder) { return std::max(::pathconf(DiskFolder.c_str(), _PC_NAME_MAX), 0L); }
+
+std::size_t DerivedNameLimit(long NameMax) {
+  return NameMax > 0 && NameMax < 255 ? static_cast<std::size_t>(NameMax) : 255;
 }
 
 std::uint64_t NameChecksum(std::string_view Name) { return Checksum64(Name); }

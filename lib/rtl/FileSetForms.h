@@ -36,10 +36,15 @@ namespace vx {
 
 constexpr std::size_t KeptNameLimit = 143;
 
-// The longest name that names derived from a file's name may have in the
-// folder: what the folder's file system takes (pathconf), at most 255
-// bytes, which every FAT and exFAT driver takes whatever the letters.
-std::size_t DerivedNameLimit(const std::string& DiskFolder);
+// The longest name the file system of a folder takes (pathconf); 0 where
+// it does not tell. A save asks it once for each folder.
+long FolderNameMax(const std::string& DiskFolder);
+
+// The longest name that names derived from a file's name may have in a
+// folder whose file system takes names of NameMax bytes (FolderNameMax):
+// at most 255 bytes, which every FAT and exFAT driver takes whatever the
+// letters.
+std::size_t DerivedNameLimit(long NameMax);
 
 // The temporary of DiskPath (a full disk path) for the writer's Mark.
 std::string TemporaryPath(const std::string& DiskPath, std::string_view Mark, std::size_t Limit);

@@ -126,7 +126,9 @@ TEST(FileSetForms, NamesDerivedFromAFilesNameStayWithinTheLimit) {
       }
     }
   }
-  EXPECT_EQ(DerivedNameLimit("/tmp"), 255u);
+  EXPECT_EQ(DerivedNameLimit(FolderNameMax("/tmp")), 255u);
+  for (const auto& [NameMax, Limit] : {std::pair<long, std::size_t>{0, 255}, {143, 143}, {1024, 255}})
+    EXPECT_EQ(DerivedNameLimit(NameMax), Limit) << NameMax;
 }
 
 // A previous version's kept name tells its writer and file, and nothing of

@@ -224,7 +224,15 @@ bool ExportXml(TXSession& X, unsigned long Main) {
 // last.
 bool AwaitExport(const fs::path& Folder, std::map<std::string, std::string>& Files) {
   return WaitFor([&] {
-    Files = vx::testing::ReadFilesBelow(Folder);
+    // A folder that Tabula has not made yet, or a file that goes while it
+    // is read (a temporary taking its name), is not the export yet.
+    std::error_code Error;
+    if (!fs::is_directory(Folder, Error)) return false;
+    try {
+      Files = vx::testing::ReadFilesBelow(Folder);
+    } catch (const std::exception&) {
+      return false;
+    }
     return std::any_of(Files.begin(), Files.end(), [](const auto& F) { return F.first.ends_with(".txt"); });
   });
 }
