@@ -308,10 +308,19 @@ std::string DbfComplementDigits(const std::string& S) {
 
 namespace {
 
+// Whether a date is a day: a date is read through a time stamp, whose day
+// number is an Integer; a day past those has no date to write a key of,
+// nor a text or a number a field of another kind could hold.
+bool IsDay(TDateTime D) { return std::isfinite(D) && std::fabs(D) < INT32_MAX - DateDelta; }
+
+// Whether a date has a date's text: 0001-01-01 to 9999-12-31. Another is
+// shown as its number.
+bool HasDateText(TDateTime D) { return D >= 1 - DateDelta && D < 2958466; }
+
 // DbfSoughtValue of a number field, Integer for a whole one: a text read as
 // its number (false for one that is none), a real rounded to a whole
 // number as the DOS programs' SEEK rounds it (a real past 64 bits, NaN or
-// an infinity stays the real it is).
+// an infinity stays the real it is); false for a date that is no day.
 bool SoughtNumber(const Variant& Value, bool Integer, Variant& Held) {
   double Real = 0;
   if (VarIsStr(Value)) {
@@ -331,6 +340,8 @@ bool SoughtNumber(const Variant& Value, bool Integer, Variant& Held) {
       Held = Variant(Real);
       return true;
     }
+  } else if (Value.Type() == varDate && !IsDay(Value.AsDateTime())) {
+    return false;
   } else {
     Held = Value;
     return true;
@@ -348,29 +359,28 @@ bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held) {
     case ftDate:
     case ftTime:
     case ftDateTime: {
+      // A logical is no date (the Variant would take True as day -1).
+      if (Value.Type() == varBoolean) return false;
       TDateTime Day = 0;
       if (!VarIsStr(Value)) {
         Day = VarAsType(Value, varDate).AsDateTime();
       } else if (!TryStrToDateTime(Value.StringView(), Day)) {
         return false;
       }
-      // A date is read through a time stamp, whose day number is an
-      // Integer: a day past those has no date to write a key of.
-      if (!std::isfinite(Day) || std::fabs(Day) >= INT32_MAX - DateDelta) return false;
+      if (!IsDay(Day)) return false;
       Held = VarFromDateTime(Day);
       return true;
     }
     case ftBoolean: {
-      // The texts and numbers the Variant takes as a logical, of them the
-      // finite numbers: NaN would be true, and so would an infinity.
+      // A logical, a finite number's truth (NaN would be true, and so would
+      // an infinity) or the text True or False; a date is none, and nor is
+      // any other text (a number's text, "20240229", is no logical value).
       long double X = 0;
       bool Whole = false;
       if (VarIsStr(Value)) {
         const std::string Text = Trim(Value.StringView());
-        if (!SameText(Text, "True") && !SameText(Text, "False") &&
-            !(TryStrToFloat(Value.StringView(), X) && std::isfinite(X)))
-          return false;
-      } else if (ExactNumber(Value, X, Whole) && !std::isfinite(X)) {
+        if (!SameText(Text, "True") && !SameText(Text, "False")) return false;
+      } else if (Value.Type() == varDate || (ExactNumber(Value, X, Whole) && !std::isfinite(X))) {
         return false;
       }
       Held = VarAsType(Value, varBoolean);
@@ -378,20 +388,27 @@ bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held) {
     }
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftFloat:
       return SoughtNumber(Value, FieldType != ftFloat, Held);
-    default: Held = Value; return true;
+    default:
+      // A date that is no day has no text either.
+      if (Value.Type() == varDate && !IsDay(Value.AsDateTime())) return false;
+      Held = Value;
+      return true;
   }
 }
 
 void DbfRefuseSought(const Variant& Value, const TField* Field, const std::string& Where) {
   const TFieldType Type = Field->DataType();
-  const char* What = Type == ftBoolean                                             ? "a logical value"
-                     : Type == ftDate || Type == ftTime || Type == ftDateTime ? "a date"
-                                                                                  : "a number";
-  // A date that is no day is shown as its number: it has no date's text.
-  const std::string Shown = VarIsStr(Value)            ? "'" + Value.AsString() + "'"
-                            : Value.Type() == varDate ? VarToStr(Variant(Value.AsDouble()))
-                                                      : VarToStr(Value);
-  DatabaseError("Field '" + Field->FieldName() + "': " + Shown + " is not " + What + Where);
+  const bool Date = Value.Type() == varDate;
+  // A field of another kind than D or L refuses only a date that is no day.
+  const bool Other = Type != ftBoolean && Type != ftDate && Type != ftTime && Type != ftDateTime;
+  const char* What = Type == ftBoolean ? " is not a logical value"
+                     : !Other          ? " is not a date"
+                     : Date            ? " cannot be sought"
+                                       : " is not a number";
+  const std::string Shown = VarIsStr(Value)                         ? "'" + Value.AsString() + "'"
+                            : Date && !HasDateText(Value.AsDouble()) ? VarToStr(Variant(Value.AsDouble()))
+                                                                     : VarToStr(Value);
+  DatabaseError("Field '" + Field->FieldName() + "': " + (Date && Other ? "the date " : "") + Shown + What + Where);
 }
 
 // --- Evaluation -----------------------------------------------------------------
@@ -432,7 +449,9 @@ Variant TVxDbfExprParser::FieldValue(TDBFExprNode* Node) {
     if (!GivenValue(field, &v)) v = Null();
     if (!VarIsNull(v)) {
       switch (field->DataType()) {
-        case ftString: case ftFixedChar: case ftWideString: v = VarAsType(v, varString); break;
+        case ftString: case ftFixedChar: case ftWideString:
+          if (v.Type() != varString) v = VarAsType(GivenFieldValue(v, field), varString);
+          break;
         case ftSmallint: v = NativeInteger(GivenFieldValue(v, field), varSmallint, INT16_MIN, INT16_MAX); break;
         case ftInteger: case ftWord: case ftAutoInc:
           v = NativeInteger(GivenFieldValue(v, field), varInteger, INT32_MIN, INT32_MAX);
@@ -507,8 +526,9 @@ bool TVxDbfExprParser::AllGiven(const TDBFExprNode* Node) const {
 // infinity and NaN stay the real they are: a real, then, is never a whole
 // number within 64 bits). A text that is no number is refused: it would be
 // sought as some other number; so is a value that is no date or logical,
-// given for a D or L field (DbfSoughtValue). Other values are left to the
-// field's conversion.
+// given for a D or L field, and a date that is no day, given for a field of
+// any kind (DbfSoughtValue). Other values are left to the field's
+// conversion.
 Variant TVxDbfExprParser::GivenFieldValue(const Variant& Value, const TField* Field) const {
   Variant Held;
   if (!DbfSoughtValue(Value, Field->DataType(), Held)) DbfRefuseSought(Value, Field, WhereText());

@@ -445,20 +445,24 @@ void DbfJoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts);
 // A value sought through a D, L or N field (a time or date-time field as a
 // D one), as FindKey, SetRange and Locate give it: into Held as the field
 // holds it, a date (a number its day, a text the date it reads as), a
-// logical (a number its truth, a text "True" or "False" or a number's) or
-// a number (a text the number it reads as; for an integer field a real
-// rounded as the DOS programs' SEEK rounds it, 2.5 to 3, unless it passes
-// 64 bits or is no finite number: it stays the real, which no value of the
-// field equals); false for a value that is none, which cannot be sought:
-// NaN, an infinity or a number past the days a date holds as a date or a
-// logical, a text that reads as none. Values of other types are the
+// logical (a number its truth, the text "True" or "False") or a number (a
+// text the number it reads as; for an integer field a real rounded as the
+// DOS programs' SEEK rounds it, 2.5 to 3, unless it passes 64 bits or is no
+// finite number: it stays the real, which no value of the field equals);
+// false for a value that is none, which cannot be sought: NaN, an infinity
+// or a number past the days a date holds as a date or a logical, a logical
+// as a date, a date as a logical, a text that reads as none (as a logical:
+// any text but "True" and "False"). Values of other types are the
 // Variant's conversion's, which raises for them. Other fields: Held is
-// Value.
+// Value. A date past the days a date holds is false for every field: it
+// has no text or number either.
 bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held);
 // The refusal of a value sought through Field that it cannot hold (a text
 // that is no number through an N field, DbfSoughtValue's false): raises
 // EDatabaseError "Field 'BORN': 'abc' is not a date" (a number, a logical
-// value), Where after it (the key expression and its table).
+// value; for a date that is no day, through a field that is no D field:
+// "Field 'QTY': the date 1E300 cannot be sought"), Where after it (the key
+// expression and its table).
 [[noreturn]] void DbfRefuseSought(const Variant& Value, const TField* Field, const std::string& Where);
 
 // The LIKE test: Pattern's AnySeq matches any run of characters, AnyChar any

@@ -48,10 +48,13 @@ void TIndex::SetActive(bool Value) {
     if (owner) owner->SetActiveIndex(this);
     FActive = true;
     if (table && table->Active()) {
-      // A record gone from view before the move (another program deleted it
-      // meanwhile) is passed as the seek passes one gone before.
-      const std::string key = EvaluateKey();
+      // The record's key as the file holds it: another program may have
+      // written the record since the table read it, also from code of the
+      // program that making the key runs. A record gone from view before
+      // the move (another program deleted it meanwhile) is passed as the
+      // seek passes one gone before.
       const int at = table->RecNo();
+      const std::string key = table->KeyAsInFile(*this, at);
       auto seek = [&] { return SeekKey(key, false, true, at); };
       const int r = seek();
       if (r <= 0 || !table->MoveToFoundRecord(r, seek)) table->First();

@@ -63,8 +63,9 @@ class TIndex : public TCollectionItem {
   bool Active() const { return FActive; }
   // Makes this index the collection's active one (the others inactive) and,
   // with the table open, puts the table on its current record in this
-  // index's order (or on the first record); switching off makes the table
-  // continue in physical order.
+  // index's order (or on the first record), sought by the record's key as
+  // the file holds it; switching off makes the table continue in physical
+  // order.
   void SetActive(bool Value);
   // Both are asked many times on every seek, step and change (inline, the
   // collection looked at once while the index stays in it).

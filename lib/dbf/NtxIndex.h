@@ -166,6 +166,11 @@ class TVxNtxIndex : public TIndex {
                       int HeaderLen) override;
   int ReadPriorRecords(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
                        int HeaderLen) override;
+  // The builds write the file anew under the index's lock and open it
+  // again. One refused the lock ("Can not lock index file", while another
+  // program holds it) raises and leaves the index as it was: an open one
+  // stays open and kept up to date. One that fails once it has the file
+  // leaves the index closed.
   void CreateIndex(bool Activate) override;
   void CreateCompactIndex(int BlockBufferSize, bool Activate) override;
   void RebuildIndex(bool Activate) override;

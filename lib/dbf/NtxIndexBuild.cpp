@@ -5,7 +5,8 @@
 // block. The table file is read directly, in large blocks, each
 // record in turn made the table's scratch record so that the key and FOR
 // expressions read its fields. A build holds the index's lock while it
-// rewrites the file; afterwards the index is opened again from it.
+// rewrites the file; afterwards the index is opened again from it. A build
+// refused the lock leaves the index as it was.
 #include <algorithm>
 #include <cstring>
 
@@ -72,7 +73,10 @@ class TVxNtxIndex::TBuildScratch {
 };
 
 // Lets the index file go (the tree, the bag's stream and with it the lock)
-// when a build ends; Release does it at once.
+// when a build ends once it has taken the file, which then no longer holds
+// the index the open kept (and a new file that could not be locked);
+// Release does it at once. A build refused before leaves an open index
+// open, with the fold and FOR condition of its file.
 struct TVxNtxIndex::TLetGo {
   TVxNtxIndex* Self;
   bool Done = false;
@@ -222,12 +226,12 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   if (!Rebuild) Spec = NewFileSpec();
   // Decided before the file is emptied: a rebuild keeps the fold its keys show.
   const TDbfUpperFold Fold = BuildFold(Rebuild ? FKeyExpresion : Spec.KeyText);
-  FFoundFold = Fold;
-  FHasFor = !FForExpresion.empty();
   if (!WasOpen) DefineBag();
   int OldCounter = -1;
-  TLetGo LetGo{this};
   TakeFile(CreateIndexPrefix, WasOpen, std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()), OldCounter);
+  TLetGo LetGo{this};
+  FFoundFold = Fold;
+  FHasFor = !FForExpresion.empty();
   unsigned char* H = FOrder->Header;
   if (Rebuild) {
     NtxSetU16(H + NtxHdrSignature, NtxNewSignature(ClipperVer == v520 || ClipperVer == v530, FHasFor));
@@ -269,19 +273,22 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
 
 // Takes the index file for a build: the open file under its lock with its
 // cached pages dropped (OldCounter: its change counter), or a new file,
-// created and locked.
+// created and locked. Refused, it leaves the index as it was: an open file
+// untouched, a new one closed.
 void TVxNtxIndex::TakeFile(const char* Operation, bool WasOpen, const std::string& CreateError, int& OldCounter) {
+  const std::string Busy = std::string(Operation) + "Can not lock index file " + Quoted(FNTXFileName);
   if (WasOpen) {
-    if (!FTree.Lock()) throw Exception(std::string(Operation) + "Can not lock index file " + Quoted(FNTXFileName));
+    if (!FTree.Lock()) throw Exception(Busy);
     // The file is rewritten whole: changes still in the cache are void.
     FTree.InUpdate = false;
     FTree.Pages().Clear();
     OldCounter = FTree.Counter();
     return;
   }
+  TLetGo Closed{this};
   if (!FBag->CreateBag()) throw Exception(CreateError);
-  if (!DbfLockIndex(*FBag->Stream(), TableLocksNothing(), Dbf()->WaitBusyRes()))
-    throw Exception(std::string(Operation) + "Can not lock index file " + Quoted(FNTXFileName));
+  if (!DbfLockIndex(*FBag->Stream(), TableLocksNothing(), Dbf()->WaitBusyRes())) throw Exception(Busy);
+  Closed.Done = true;
 }
 
 // The comparison of the file's keys in the runs: bytes, unless a collation
@@ -296,8 +303,9 @@ std::function<int(const char*, const char*)> TVxNtxIndex::RunsCompare(int KeySiz
 }
 
 void TVxNtxIndex::CollectRuns(const char* Operation, TVxNtxRuns& Runs, int Decimals) {
+  const bool HasFor = !FForExpresion.empty();
   ReadTable(Operation, Runs.KeySize(), Decimals, [&](const char* Key, uint32_t R) {
-    if (!FHasFor || ForValue()) Runs.Add(Key, R);
+    if (!HasFor || ForValue()) Runs.Add(Key, R);
   });
 }
 
@@ -342,8 +350,6 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   const bool NewUnique = Unique(), NewDesc = Desc();
   const TNewFile Spec = NewFileSpec();
   const TDbfUpperFold Fold = BuildFold(Spec.KeyText);
-  FFoundFold = Fold;
-  FHasFor = !FForExpresion.empty();
   if (!WasOpen) DefineBag();
   unsigned char Header[NtxPageSize];
   FillHeader(Header, CompactPrefix, Spec, 0);
@@ -351,11 +357,20 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   Header[NtxHdrDesc] = NewDesc ? 1 : 0;
   TVxNtxRuns Runs(Spec.KeySize, BlockBufferSize, NewDesc, NewUnique, RunsCompare(Spec.KeySize),
                   Dbf()->RecordCount());
-  CollectRuns(CompactPrefix, Runs, Spec.Decimals);
+  {
+    // The keys are made with the new file's fold; the open file keeps its
+    // own until the build has taken it.
+    const TDbfUpperFold FileFold = FFoundFold;
+    FFoundFold = Fold;
+    TFinally Back([&] { FFoundFold = FileFold; });
+    CollectRuns(CompactPrefix, Runs, Spec.Decimals);
+  }
   // The file is rewritten under the index's lock.
   int OldCounter = -1;
-  TLetGo LetGo{this};
   TakeFile(CompactPrefix, WasOpen, "TVxNtxCompactIndex.CreateEmptyIndex: Index create error", OldCounter);
+  TLetGo LetGo{this};
+  FFoundFold = Fold;
+  FHasFor = !FForExpresion.empty();
   WriteRuns(Runs, Header, NewCounter(0, OldCounter));
   LetGo.Release();
   Open();

@@ -400,6 +400,14 @@ class TVxSmartDbf : public TDataSet {
   bool HandlersSeeRecords();
   // Whether the file holds the record the cache stands on as it was read.
   bool CurrentAsInFile();
+  // Whether the file holds record RecNo as Record (a plain record) holds it.
+  // Apart, so that a move that asks no such question keeps its few
+  // instructions.
+  [[gnu::noinline]] bool RecordAsInFile(int RecNo, const char* Record);
+  // The key Index makes of record RecNo as the file holds it once the code
+  // of the program that making it runs (a key handler) is done; the active
+  // record's key when the record cannot be read.
+  std::string KeyAsInFile(TIndex& Index, int RecNo);
   void CompileFilter();
 
  private:

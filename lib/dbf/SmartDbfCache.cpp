@@ -483,25 +483,33 @@ bool TVxSmartDbf::MoveToShownRecord(int RecNo) {
   return MoveToRecord(RecNo);
 }
 
+namespace {
+
+// How often a record is read again while code of the program that its
+// reading runs lets another program write it: a handler that writes the
+// record at every call is not waited out.
+constexpr int ReadRounds = 8;
+
+}  // namespace
+
 // The record is read as the file holds it after the code of the program
 // that ran before (the handler above, the tests of the seek that found it).
 // When the move's own test runs such code too, the record is read again
 // until the file holds what the test saw; a record gone from view is
-// passed to the one Reseek names. Each is done a few times at the most: a
-// handler that writes the record at every call is not waited out.
+// passed to the one Reseek names. Each is done ReadRounds times at the
+// most.
 bool TVxSmartDbf::MoveToRecord(int RecNo, TFunctionRef<int()> Reseek) {
-  constexpr int Rounds = 8;
   CursorPosChanged();
   DoBeforeScroll();
   for (int round = 1;; ++round) {
     GoToRecord(RecNo);
     if (CurrentShown()) {
-      if (round == Rounds || !HandlersSeeRecords() || CurrentAsInFile()) break;
+      if (round == ReadRounds || !HandlersSeeRecords() || CurrentAsInFile()) break;
       continue;
     }
     // A seek that names the record just passed again finds one that cannot
     // be read (its index is damaged) or that comes and goes: none.
-    const int again = Reseek && round < Rounds ? Reseek() : 0;
+    const int again = Reseek && round < ReadRounds ? Reseek() : 0;
     RecNo = again == RecNo ? 0 : again;
     if (RecNo <= 0) {
       // The table stays on the record it shows (a record gone meanwhile
@@ -521,9 +529,31 @@ bool TVxSmartDbf::MoveToRecord(int RecNo, TFunctionRef<int()> Reseek) {
 }
 
 bool TVxSmartDbf::CurrentAsInFile() {
-  const int RecNo = static_cast<int>(FRecNos[FCacheCurrent]);
+  return RecordAsInFile(static_cast<int>(FRecNos[FCacheCurrent]), SlotRecord(FCacheCurrent));
+}
+
+bool TVxSmartDbf::RecordAsInFile(int RecNo, const char* Record) {
   return FSecondBufferSize >= FRecordSize && ReadRecords(RecNo, FSecondBuffer, 1) == 1 &&
-         std::memcmp(FSecondBuffer, SlotRecord(FCacheCurrent), static_cast<size_t>(FRecordSize)) == 0;
+         std::memcmp(FSecondBuffer, Record, static_cast<size_t>(FRecordSize)) == 0;
+}
+
+// As MoveToRecord reads its record: the key handler is code of the program,
+// which may let another program write the record, so the record is read
+// again until the file holds what the key was made of.
+std::string TVxSmartDbf::KeyAsInFile(TIndex& Index, int RecNo) {
+  TRecordBuffer Record = AllocRecordBuffer();
+  TFinally Free([&] { FreeRecordBuffer(Record); });
+  const uint32_t Number = static_cast<uint32_t>(RecNo);
+  std::memcpy(Record + FRecordSize, &Number, 4);
+  for (int round = 1;; ++round) {
+    if (RecNo < 1 || ReadRecords(RecNo, Record, 1) != 1) return Index.EvaluateKey();
+    std::string Key;
+    {
+      TScratchScope OnRecord(FScratchActive, FScratchRecord, Record);
+      Key = Index.EvaluateKey();
+    }
+    if (round == ReadRounds || !Index.OnEvaluteKey || RecordAsInFile(RecNo, Record)) return Key;
+  }
 }
 
 bool TVxSmartDbf::MoveToFoundRecord(int RecNo, TFunctionRef<int()> Reseek) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "NtxTestSupport.h"
 #include "data/Field.h"
@@ -382,6 +383,79 @@ TEST(NtxIndexBuild, AnotherOpenSeesARebuild) {
   B.Open();
   EXPECT_EQ(Reader->SeekKey("K2", true, false, 0), 3);
   EXPECT_EQ(Reader->Tree().KeySize(), 10);
+}
+
+// A build refused because another program holds the index's lock (here
+// another open of the same files, in the middle of a seek) is a busy error
+// the program may show and go on from: the index stays open, the records
+// the open appends and edits afterwards reach the file, and a build once
+// the lock is free goes through.
+TEST(NtxIndexBuild, ABuildRefusedTheLockLeavesTheIndexOpenAndUpToDate) {
+  const struct {
+    const char* Name;
+    std::function<void(TVxNtxIndex&)> Build;
+  } Builds[] = {{"TVxNtxIndex.CreateIndex", [](TVxNtxIndex& I) { I.CreateIndex(false); }},
+                {"TVxNtxIndex.CreateIndex", [](TVxNtxIndex& I) { I.RebuildIndex(false); }},
+                {"TVxNtxIndex.CreateCompactIndex", [](TVxNtxIndex& I) { I.CreateCompactIndex(4096, false); }}};
+  for (const auto& [Name, Build] : Builds) {
+    SCOPED_TRACE(Name);
+    TempDir Dir;
+    const std::string Table = Dir.File("t.dbf"), Ntx = Dir.File("t.ntx");
+    testing::MakeDbf(Table, {{"NAME", 'C', 8}}, {{{"BUDA"}}, {{"ABA"}}});
+    TBuiltTable(Table, 0x12, false).Build(Ntx, "NAME", "", false, false, 0);
+    TVxDbfNtx A(nullptr), B(nullptr);
+    for (TVxDbfNtx* T : {&A, &B}) {
+      T->SetDBFFileName(Table);
+      T->AccessMode()->SetAccessMode(0x42);
+      T->SetWaitBusyRes(1);
+      auto* I = static_cast<TVxNtxIndex*>(T->Indexes()->Add());
+      I->SetNTXFileName(Ntx);
+      I->SetActive(true);
+      T->Open();
+    }
+    auto& Index = *static_cast<TVxNtxIndex*>(B.Indexes()->GetItem(0));
+    // A's seek asks its filter about the records it meets, under the
+    // index's lock: there B builds.
+    std::string Refusal;
+    bool Armed = false;
+    A.OnFilterRecord = [&](TDataSet*, bool& Accept) {
+      Accept = true;
+      if (!Armed) return;
+      Armed = false;
+      Refusal = "built";
+      try {
+        Build(Index);
+      } catch (const Exception& E) {
+        Refusal = E.Message();
+      }
+    };
+    A.SetFiltered(true);
+    Armed = true;
+    EXPECT_TRUE(A.FindKey({Variant("BUDA")}));
+    A.SetFiltered(false);
+    EXPECT_EQ(Refusal, std::string(Name) + ": Can not lock index file \"" + Ntx + "\"");
+    EXPECT_TRUE(Index.IsOpen());
+    B.Append();
+    B.FieldByName("NAME")->SetAsString("CEGLED");
+    B.Post();
+    B.SetRecNo(1);
+    B.Edit();
+    B.FieldByName("NAME")->SetAsString("DEBRECEN");
+    B.Post();
+    EXPECT_TRUE(A.FindKey({Variant("DEBRECEN")}));
+    EXPECT_EQ(A.RecNo(), 1);
+    const std::vector<std::pair<std::string, uint32_t>> Held = {{"ABA     ", 2}, {"CEGLED  ", 3}, {"DEBRECEN", 1}};
+    auto Entries = [&] {
+      std::vector<std::pair<std::string, uint32_t>> R;
+      for (const TNtxEntry& E : testing::TNtxTestFile(Ntx, true).Entries()) R.emplace_back(E.Key, E.RecNo);
+      return R;
+    };
+    EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
+    EXPECT_EQ(Entries(), Held);
+    EXPECT_NO_THROW(Build(Index));
+    EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
+    EXPECT_EQ(Entries(), Held);
+  }
 }
 
 // CreateTable makes the index files of the table's index file list, and the

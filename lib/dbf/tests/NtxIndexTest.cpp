@@ -1032,13 +1032,16 @@ TEST(NtxIndex, ANumberTooWideForTheKeyIsFoundNowhereOnEveryWidth) {
 // A date or logical index seeks a date or a logical, or what reads as one;
 // a value that is neither (NaN, an infinity, a number past the days a date
 // holds, a text that reads as no date or logical) cannot be sought through
-// it: FindKey, SetRange and Locate, through the index or through the
+// it, nor can a value of the other kind (a logical as a date, a date as a
+// logical), nor a date past the days a date holds through a number or text
+// index: FindKey, SetRange and Locate, through the index or through the
 // table's records, refuse it in the engine's words, as a number index
-// refuses a text that is no number.
-TEST(NtxIndex, AValueThatIsNoDateOrLogicalIsRefusedByADateOrLogicalIndex) {
+// refuses a text that is no number. A logical's texts are True and False.
+TEST(NtxIndex, AValueOfAnotherKindOrNoneIsRefusedInTheEnginesWords) {
   testing::TempDir Dir;
   const std::string Table = Dir.File("d.dbf");
-  testing::MakeDbf(Table, {{"BORN", 'D', 8}, {"OK", 'L', 1}}, {{{"20040315", "T"}}, {{"19991231", "F"}}});
+  testing::MakeDbf(Table, {{"BORN", 'D', 8}, {"OK", 'L', 1}, {"QTY", 'N', 5}, {"NAME", 'C', 12}},
+                   {{{"20040315", "T", "7", "KOVACS"}}, {{"18991230", "F", "0", "ABEL"}}});
   constexpr double Inf = std::numeric_limits<double>::infinity();
   const Variant NaN(std::numeric_limits<double>::quiet_NaN());
   struct Case {
@@ -1055,7 +1058,9 @@ TEST(NtxIndex, AValueThatIsNoDateOrLogicalIsRefusedByADateOrLogicalIndex) {
       {"BORN", VarFromDateTime(Inf), 0, "Field 'BORN': INF is not a date"},
       {"BORN", Variant("abc"), 0, "Field 'BORN': 'abc' is not a date"},
       {"BORN", Variant("True"), 0, "Field 'BORN': 'True' is not a date"},
-      {"BORN", VarFromDateTime(EncodeDate(1999, 12, 31)), 2, nullptr},
+      {"BORN", Variant(true), 0, "Field 'BORN': True is not a date"},
+      {"BORN", Variant(false), 0, "Field 'BORN': False is not a date"},
+      {"BORN", VarFromDateTime(EncodeDate(1899, 12, 30)), 2, nullptr},
       {"BORN", Variant(38061.0), 1, nullptr},  // 2004-03-15
       {"BORN", Variant(38062.0), 0, nullptr},
       {"OK", NaN, 0, "Field 'OK': NAN is not a logical value"},
@@ -1063,9 +1068,19 @@ TEST(NtxIndex, AValueThatIsNoDateOrLogicalIsRefusedByADateOrLogicalIndex) {
       {"OK", Variant(-Inf), 0, "Field 'OK': -INF is not a logical value"},
       {"OK", Variant("abc"), 0, "Field 'OK': 'abc' is not a logical value"},
       {"OK", Variant("T"), 0, "Field 'OK': 'T' is not a logical value"},
+      {"OK", Variant("20240229"), 0, "Field 'OK': '20240229' is not a logical value"},
+      {"OK", Variant("1e400"), 0, "Field 'OK': '1e400' is not a logical value"},
+      {"OK", Variant("0"), 0, "Field 'OK': '0' is not a logical value"},
+      {"OK", VarFromDateTime(EncodeDate(2024, 2, 29)), 0, "Field 'OK': 2024.02.29. is not a logical value"},
+      {"OK", VarFromDateTime(1e300), 0, "Field 'OK': 1E300 is not a logical value"},
       {"OK", Variant(false), 2, nullptr},
-      {"OK", Variant("True"), 1, nullptr},
+      {"OK", Variant(" true "), 1, nullptr},
       {"OK", Variant(1e300), 1, nullptr},
+      {"QTY", VarFromDateTime(1e300), 0, "Field 'QTY': the date 1E300 cannot be sought"},
+      {"QTY", VarFromDateTime(-Inf), 0, "Field 'QTY': the date -INF cannot be sought"},
+      {"QTY", Variant(7), 1, nullptr},
+      {"NAME", VarFromDateTime(1e300), 0, "Field 'NAME': the date 1E300 cannot be sought"},
+      {"NAME", Variant("ABEL"), 2, nullptr},
   };
   // Each road answers whether it found the record, or raises.
   auto Check = [](const Case& C, const char* Road, const std::function<bool()>& Seek) {
@@ -1080,7 +1095,11 @@ TEST(NtxIndex, AValueThatIsNoDateOrLogicalIsRefusedByADateOrLogicalIndex) {
       EXPECT_EQ(E.Message().rfind(C.Refusal, 0), 0u) << E.Message();
     }
   };
-  for (const char* Key : {"BORN", "DTOS(BORN)", "OK"}) {
+  const struct {
+    const char* Key;
+    const char* Field;
+  } Keys[] = {{"BORN", "BORN"}, {"DTOS(BORN)", "BORN"}, {"OK", "OK"}, {"QTY", "QTY"}, {"NAME", "NAME"}};
+  for (const auto& [Key, Field] : Keys) {
     SCOPED_TRACE(Key);
     TSharedKeyedTable K(Table, Dir.File("d.ntx"), Key);
     TVxDbfNtx Plain(nullptr);
@@ -1088,7 +1107,7 @@ TEST(NtxIndex, AValueThatIsNoDateOrLogicalIsRefusedByADateOrLogicalIndex) {
     Plain.AccessMode()->SetAccessMode(0x42);
     Plain.Open();
     for (const Case& C : Cases) {
-      if ((std::string(C.Field) == "OK") != (std::string(Key) == "OK")) continue;
+      if (std::string(C.Field) != Field) continue;
       SCOPED_TRACE("case " + std::to_string(&C - Cases));
       Check(C, "FindKey", [&] { return K.T.FindKey({C.Value}) && K.T.RecNo() == C.RecNo; });
       Check(C, "SetRange", [&] {

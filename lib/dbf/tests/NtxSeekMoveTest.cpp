@@ -352,9 +352,6 @@ TEST_F(NtxSeekMove, AWriteBetweenASeekAndItsMoveLeavesEverythingAsTheFilesHoldIt
   for (THook Hook : Hooks)
     for (const TKind& Kind : Kinds)
       for (const TRoad& Road : Kind.Roads) {
-        // SetActive asks the key handler for the key it seeks before it
-        // reads anything: a write there changes what it looks for.
-        if (Hook == THook::OnEvaluteKey && Road.Name.starts_with("SetActive")) continue;
         SCOPED_TRACE(HookName(Hook) + ", " + Kind.Index.Key +
                      (*Kind.Index.For ? " FOR " + std::string(Kind.Index.For) : "") +
                      (Kind.Index.Unique ? " unique" : "") + ", " + Road.Name);
@@ -430,7 +427,6 @@ TEST_F(NtxSeekMove, ARecordDeletedBetweenASeekAndItsMoveIsTakenAsGoneBeforeTheCa
   for (THook Hook : Hooks)
     for (const TDeleteKind& Kind : Kinds)
       for (const TCase& Case : Kind.Cases) {
-        if (Hook == THook::OnEvaluteKey && Case.Road.Name.starts_with("SetActive")) continue;
         SCOPED_TRACE(HookName(Hook) + ", " + Kind.Index.Key + ", " + Case.Road.Name);
         const TKind Deleting{Kind.Index, Delete, {}};
         if (!Take(Deleting, Case.Road, Hook, true)) continue;
