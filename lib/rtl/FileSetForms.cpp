@@ -338,7 +338,7 @@ std::uint64_t NameChecksum(std::string_view Name) { return Checksum64(Name); }
 
 std::string TemporaryPath(const std::string& DiskPath, std::string_view Mark, std::size_t Limit) {
   const std::string Name = NameOfDiskPath(DiskPath);
-  if (Name.size() + TemporaryMark.size() + Mark.size() <= Limit)
+  if (Name.size() + TemporaryMark.size() + Mark.size() <= std::min(Limit, TellingNameLimit))
     return DiskPath + std::string(TemporaryMark) + std::string(Mark);
   return JoinDiskPath(FolderOfDiskPath(DiskPath), std::string(TemporaryMark) + std::string(Mark));
 }
@@ -346,7 +346,7 @@ std::string TemporaryPath(const std::string& DiskPath, std::string_view Mark, st
 std::string KeptPath(const std::string& Target, std::string_view Mark,
                      const std::optional<TKeptFileIdentity>& Earlier, std::size_t Limit) {
   const std::string Name = NameOfDiskPath(Target), Kept = std::string(KeptMark) + std::string(Mark) + KeptWhat(Earlier);
-  if (Name.size() + Kept.size() <= std::min(Limit, KeptNameLimit)) return Target + Kept;
+  if (Name.size() + Kept.size() <= std::min(Limit, TellingNameLimit)) return Target + Kept;
   return JoinDiskPath(FolderOfDiskPath(Target), Kept + std::string(KeptWhatMark) + Hex(NameChecksum(Name)));
 }
 

@@ -30,11 +30,12 @@ namespace vx {
 //                                set is over finds its file among the names
 //                                of its folder
 //
-// A kept name that tells its file is used only up to KeptNameLimit bytes, so
-// that a long name is renamed to a short kept name (some FAT drivers lose a
-// file renamed to a long name).
+// A name that tells its file is used only up to TellingNameLimit bytes, so
+// that a file is written and renamed under a short name where its own is
+// long: some FAT drivers lose a file renamed to a long name, and the FUSE
+// FAT driver cannot make a fourth long name beside three (ENOENT).
 
-constexpr std::size_t KeptNameLimit = 143;
+constexpr std::size_t TellingNameLimit = 143;
 
 // The longest name the file system of a folder takes (pathconf); 0 where
 // it does not tell. A save asks it once for each folder.

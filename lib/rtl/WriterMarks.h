@@ -10,7 +10,8 @@
 //                          a kept file: what <file> held before a set of
 //                          files went in place, until the set is whole
 //   .~<mark>               a temporary of a file whose name is too long for
-//                          the first form within the folder's name limit
+//                          the first form within 143 bytes and the folder's
+//                          name limit
 //   .~kept-<mark>~<what>~<name>
 //                          a kept file of a file whose name is too long for
 //                          the first form within 143 bytes and the folder's

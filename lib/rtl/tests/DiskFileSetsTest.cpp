@@ -954,7 +954,7 @@ TEST(FileSets, AnEarlierFileThatAnotherProgramKeepsChangingFailsTheSave) {
 // place whole, and with the writer killed at any step, after which a short
 // save in the folder and the program's start go on, and leave the earlier
 // set or the new one whole. Nothing the set puts beside a long name is
-// kept longer than KeptNameLimit; nothing of the writer is left once the
+// kept longer than TellingNameLimit; nothing of the writer is left once the
 // files are saved again. A name the file system does not take fails
 // before anything is written.
 TEST(FileSets, EveryNameTheFileSystemTakesCanBeSavedOverAnEarlierFile) {
@@ -989,7 +989,7 @@ TEST(FileSets, EveryNameTheFileSystemTakesCanBeSavedOverAnEarlierFile) {
       for (const auto& Entry : fs::directory_iterator(Folders.File("a"))) {
         const std::string Left = Entry.path().filename();
         if (Left.find(".~kept-") != std::string::npos) {
-          EXPECT_LE(Left.size(), KeptNameLimit) << Left;
+          EXPECT_LE(Left.size(), TellingNameLimit) << Left;
         }
       }
       Writer.Kill();
@@ -1419,6 +1419,45 @@ TEST(FileSets, AUsersSaveDuringAPuttingBackOnAFatStickStays) {
       if (!Stopped) break;
     }
     EXPECT_GT(Saves, 5);
+  }
+}
+
+// A folder of long names on a FAT stick: each new name saved whole, one
+// after another, and one more with its writer killed at any step, after
+// which the start puts it back. The driver cannot make a long name beside
+// three others (ENOENT): what a save writes and renames beside a long name
+// is short. (It also loses a long name saved over an earlier file once the
+// kept earlier file goes, whatever the order of the calls: only new names
+// are saved here.)
+TEST(FileSets, AFolderOfLongNamesOnAFatStickTakesEveryNewName) {
+  TPluggedFatStick Fat;
+  if (!Fat.Why.empty()) GTEST_SKIP() << Fat.Why;
+  const std::string Folder = Fat.Stick + "/export";
+  fs::create_directories(Folder);
+  auto LongName = [](int i) { return std::string(1, static_cast<char>('A' + i)) + std::string(155, 'x') + ".imp"; };
+  TFiles Saved;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(LongName(i).substr(0, 1));
+    TAtomicDiskFileSet Set;
+    EXPECT_TRUE(Set.Add(Folder + "/" + LongName(i), "new") && Set.Commit()) << SysErrorMessage(errno);
+    Saved[LongName(i)] = "new";
+    EXPECT_EQ(FilesIn(Folder, true), Saved);
+  }
+  for (int Step = 1;; ++Step) {
+    SCOPED_TRACE("killed before step " + std::to_string(Step));
+    TStoppedWriter Writer(Step, [&] {
+      TAtomicDiskFileSet Set;
+      if (Set.Add(Folder + "/" + LongName(6), "new")) Set.Commit();
+    });
+    if (!Writer.Stopped()) break;
+    Writer.Kill();
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+    WriteDiskFileAtomically(Folder + "/other.txt", "other");
+    fs::remove(Folder + "/other.txt");
+    TFiles Seen = FilesIn(Folder, true);
+    Seen.erase(LongName(6));
+    EXPECT_EQ(Seen, Saved);
+    fs::remove(Folder + "/" + LongName(6));
   }
 }
 

@@ -96,10 +96,9 @@ TEST(FileSetForms, ARecordNamingAnotherFilesNamesDoesNotRead) {
 }
 
 // Every name derived from a file's name stays within the limit: the kept
-// name tells its file while it fits the shorter of the limit and
-// KeptNameLimit, the temporary while it fits the limit; past that the
-// short forms stand, and a kept name reads back what it keeps and which
-// name it keeps it for.
+// name and the temporary tell their file while they fit the shorter of the
+// limit and TellingNameLimit; past that the short forms stand, and a kept
+// name reads back what it keeps and which name it keeps it for.
 TEST(FileSetForms, NamesDerivedFromAFilesNameStayWithinTheLimit) {
   const std::string Mark = NewWriterMark();
   const std::optional<TKeptFileIdentity> Kinds[] = {
@@ -111,12 +110,13 @@ TEST(FileSetForms, NamesDerivedFromAFilesNameStayWithinTheLimit) {
       const std::string Target = "/folder/" + Name;
       const std::string Temporary = NameOfDiskPath(TemporaryPath(Target, Mark, Limit));
       EXPECT_LE(Temporary.size(), Limit);
-      EXPECT_EQ(Temporary.starts_with(Name), Name.size() + 2 + Mark.size() <= Limit) << Temporary;
+      EXPECT_EQ(Temporary.starts_with(Name), Name.size() + 2 + Mark.size() <= std::min(Limit, TellingNameLimit))
+          << Temporary;
       EXPECT_EQ(WriterOfName(Temporary.substr(Temporary.rfind(".~")), ".~"), WriterOfMark(Mark));
       for (const auto& Earlier : Kinds) {
         const std::string Kept = KeptPath(Target, Mark, Earlier, Limit);
         EXPECT_EQ(FolderOfDiskPath(Kept), "/folder");
-        EXPECT_LE(NameOfDiskPath(Kept).size(), std::min<std::size_t>(Limit, KeptNameLimit)) << Kept;
+        EXPECT_LE(NameOfDiskPath(Kept).size(), std::min<std::size_t>(Limit, TellingNameLimit)) << Kept;
         const TKeptName Read = ReadKeptName(NameOfDiskPath(Kept));
         EXPECT_EQ(Read.Writer, WriterOfMark(Mark));
         EXPECT_TRUE(Read.Tells);
