@@ -50,6 +50,8 @@ void Read(std::string_view Text, const std::string& Mark) {
   }
   WhyUnread(Text);
   FilesNamed(Text);
+  if (TSetReference Parsed; ParseReference(Text, Mark, Parsed) && RecordNamed(Text, Mark) != Parsed.Record)
+    fuzz::Finding("a reference names another record than its set line");
   for (std::size_t Start = 0, End; (End = Text.find('\n', Start)) != std::string_view::npos; Start = End + 1) {
     const std::string_view Line = Text.substr(Start, End - Start);
     if (Line.starts_with("kept ")) ReadKeptName(Line.substr(Line.rfind('/') + 1)).Keeps("a.xml");

@@ -1000,10 +1000,10 @@ std::vector<TOtherSet> SetsNaming(const std::vector<std::string>& Targets, const
       for (const std::string_view Prefix : {SetRecordMark, SetReferenceMark}) {
         if (!WriterOfName(Name, Prefix)) continue;
         const std::string Mark = Name.substr(Prefix.size());
-        std::string Record = JoinDiskPath(Folder, Name), Text;
-        TSetReference Reference;
         if (Mark == Own) continue;
+        std::string Record = JoinDiskPath(Folder, Name), Text;
         if (Prefix == SetReferenceMark) {
+          TSetReference Reference;
           if (!ReadMarkedFile(Record, Text) || !ParseReference(Text, Mark, Reference)) continue;
           Record = Reference.Record;
         }

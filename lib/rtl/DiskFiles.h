@@ -23,7 +23,11 @@ namespace vx {
 //
 // Commit is one rename: DiskPath holds the old file or the new one at
 // every moment, also across a kill, a crash or a power cut (the data are on
-// the disk before the rename). A writer killed before its rename leaves its
+// the disk before the rename). Right before it, Commit waits while another
+// writer puts a set of files that names DiskPath in place, and puts back
+// such a set of a writer that has ended (AwaitFileSetsNaming,
+// DiskFileSets.h): a save that cannot wait long enough fails with
+// ERROR_FILES_BEING_SAVED, and the old file stays. A writer killed before its rename leaves its
 // temporary beside DiskPath, which the next save of that file removes (one
 // of a file whose name is long, which stands without the file's name:
 // the next save in the folder). A name that the folder's file system does
