@@ -476,31 +476,33 @@ std::vector<TSetLeftFile> FilesLeft(const TSetRecord& Record) {
 
 enum class TPutBack { Done, Waits, Failed, Left };  // Left: an earlier file cannot come back (P1)
 
-enum class TAtName { Nothing, SetsOwn, Earlier, Other };
-enum class TAtKept { Nothing, SecondName, Earlier, SetsOwn, Other };
+// What stands at a file's name or its kept name (SecondName: at the kept
+// name, a second name of the file at the name).
+enum class TStands { Nothing, SecondName, Earlier, SetsOwn, Other };
 enum class TPutBackStep { None, Exchange, Clear, Return, DropSecondName, DropKept, ReturnSave, KeepBeside, Cannot };
 
-TPutBackStep StepFor(TAtName Name, TAtKept Kept, bool StoodBefore) {
-  if (Kept == TAtKept::SecondName) return TPutBackStep::DropSecondName;
+TPutBackStep StepFor(TStands Name, TStands Kept, bool StoodBefore) {
+  if (Kept == TStands::SecondName) return TPutBackStep::DropSecondName;
   switch (Name) {
-    case TAtName::SetsOwn:
-      if (StoodBefore) return Kept == TAtKept::Earlier ? TPutBackStep::Exchange : TPutBackStep::Cannot;
-      return Kept == TAtKept::Nothing ? TPutBackStep::Clear : TPutBackStep::Cannot;
-    case TAtName::Nothing:
+    case TStands::SetsOwn:
+      if (StoodBefore) return Kept == TStands::Earlier ? TPutBackStep::Exchange : TPutBackStep::Cannot;
+      return Kept == TStands::Nothing ? TPutBackStep::Clear : TPutBackStep::Cannot;
+    case TStands::Nothing:
       switch (Kept) {
-        case TAtKept::Earlier: return TPutBackStep::Return;
-        case TAtKept::SetsOwn: return TPutBackStep::DropKept;
-        case TAtKept::Other: return TPutBackStep::ReturnSave;
+        case TStands::Earlier: return TPutBackStep::Return;
+        case TStands::SetsOwn: return TPutBackStep::DropKept;
+        case TStands::Other: return TPutBackStep::ReturnSave;
         default: return TPutBackStep::None;
       }
-    case TAtName::Earlier:
-    case TAtName::Other:
+    case TStands::Earlier:
+    case TStands::Other:
       switch (Kept) {
-        case TAtKept::Earlier:
-        case TAtKept::SetsOwn: return TPutBackStep::DropKept;
-        case TAtKept::Other: return Name == TAtName::Earlier ? TPutBackStep::ReturnSave : TPutBackStep::KeepBeside;
+        case TStands::Earlier:
+        case TStands::SetsOwn: return TPutBackStep::DropKept;
+        case TStands::Other: return Name == TStands::Earlier ? TPutBackStep::ReturnSave : TPutBackStep::KeepBeside;
         default: return TPutBackStep::None;
       }
+    case TStands::SecondName: break;  // stands at a kept name only
   }
   return TPutBackStep::Cannot;
 }
@@ -511,8 +513,7 @@ TKeptFileIdentity SetsOwnFile(const TFileSetEntry& F) { return {'-', {}, F.New.S
 // What a look saw at a file's name and at its kept name.
 struct TLook {
   std::optional<struct stat> Name, Kept;  // none: nothing stands there
-  TAtName AtName = TAtName::Nothing;
-  TAtKept AtKept = TAtKept::Nothing;
+  TStands AtName = TStands::Nothing, AtKept = TStands::Nothing;
 };
 
 // Reads a match that needs telling: false, with the reason in errno and
@@ -529,46 +530,38 @@ bool ReadToTell(TMatch Match, const std::string& Path, bool& Yes) {
   return true;
 }
 
-// Looks at what stands at F's name (Owner: the set's writer). False, with
-// the reason in errno, when it cannot be looked at or read to be told.
-bool LookAtName(const TFileSetEntry& F, uid_t Owner, TLook& Look) {
+// Looks at what stands at Path, a name of F (Owner: the set's writer): the
+// earlier file first (a file saved again with the same bytes counts as
+// such), then the set's own; SecondOf: what a look at F's name saw, where
+// Path is the kept name. False, with the reason in errno, when it cannot
+// be looked at or read to be told.
+bool LookAt(const std::string& Path, const TFileSetEntry& F, uid_t Owner, const std::optional<struct stat>& SecondOf,
+            std::optional<struct stat>& Seen, TStands& Stands) {
   struct stat St;
-  Look.Name.reset();
-  Look.AtName = TAtName::Nothing;
-  if (::lstat(F.Target.c_str(), &St) != 0) return errno == ENOENT || errno == ENOTDIR;
-  Look.Name = St;
-  bool Yes = false;
-  if (F.Earlier && !ReadToTell(Holds(F.Target, St, *F.Earlier, Owner), F.Target, Yes)) return false;
-  if (Yes) {
-    Look.AtName = TAtName::Earlier;
+  Seen.reset();
+  Stands = TStands::Nothing;
+  if (::lstat(Path.c_str(), &St) != 0) return errno == ENOENT || errno == ENOTDIR;
+  Seen = St;
+  if (SecondOf && SameFile(*SecondOf, St)) {
+    Stands = TStands::SecondName;
     return true;
   }
-  if (!ReadToTell(Holds(F.Target, St, SetsOwnFile(F), Owner), F.Target, Yes)) return false;
-  Look.AtName = Yes ? TAtName::SetsOwn : TAtName::Other;
+  bool Yes = false;
+  if (F.Earlier && !ReadToTell(Holds(Path, St, *F.Earlier, Owner), Path, Yes)) return false;
+  if (Yes) {
+    Stands = TStands::Earlier;
+    return true;
+  }
+  if (!ReadToTell(Holds(Path, St, SetsOwnFile(F), Owner), Path, Yes)) return false;
+  Stands = Yes ? TStands::SetsOwn : TStands::Other;
   return true;
 }
 
-// Looks at what stands at F's kept name; Name: what the look at its name
-// saw, where it saw the disk (a second name of it counts as such).
-bool LookAtKept(const TFileSetEntry& F, uid_t Owner, const std::optional<struct stat>& Name, TLook& Look) {
-  struct stat St;
-  Look.Kept.reset();
-  Look.AtKept = TAtKept::Nothing;
-  if (::lstat(F.Kept.c_str(), &St) != 0) return errno == ENOENT || errno == ENOTDIR;
-  Look.Kept = St;
-  if (Name && SameFile(*Name, St)) {
-    Look.AtKept = TAtKept::SecondName;
-    return true;
-  }
-  bool Yes = false;
-  if (F.Earlier && !ReadToTell(Holds(F.Kept, St, *F.Earlier, Owner), F.Kept, Yes)) return false;
-  if (Yes) {
-    Look.AtKept = TAtKept::Earlier;
-    return true;
-  }
-  if (!ReadToTell(Holds(F.Kept, St, SetsOwnFile(F), Owner), F.Kept, Yes)) return false;
-  Look.AtKept = Yes ? TAtKept::SetsOwn : TAtKept::Other;
-  return true;
+// Looks at F's name (unless Known: CanPutBack tells what it holds) and its
+// kept name.
+bool LookAtNames(const TFileSetEntry& F, uid_t Owner, bool Known, TLook& Look) {
+  return (Known || LookAt(F.Target, F, Owner, std::nullopt, Look.Name, Look.AtName)) &&
+         LookAt(F.Kept, F, Owner, Look.Name, Look.Kept, Look.AtKept);
 }
 
 // What a name holds once the later files of the set have gone back, as far
@@ -577,11 +570,11 @@ bool LookAtKept(const TFileSetEntry& F, uid_t Owner, const std::optional<struct 
 struct TNameAfter {
   std::optional<TKeptFileIdentity> File;  // none: nothing
   bool Save = false;                      // a save that went back to its name
-  TAtName For(const TFileSetEntry& F) const {
-    if (Save) return TAtName::Other;
-    if (!File) return TAtName::Nothing;
-    if (F.Earlier && *File == *F.Earlier) return TAtName::Earlier;
-    return *File == SetsOwnFile(F) ? TAtName::SetsOwn : TAtName::Other;
+  TStands For(const TFileSetEntry& F) const {
+    if (Save) return TStands::Other;
+    if (!File) return TStands::Nothing;
+    if (F.Earlier && *File == *F.Earlier) return TStands::Earlier;
+    return *File == SetsOwnFile(F) ? TStands::SetsOwn : TStands::Other;
   }
 };
 
@@ -594,8 +587,7 @@ bool CanPutBack(const TSetRecord& Record, uid_t Owner, TSetLeft::TWhy& Why) {
     const TFileSetEntry& F = Record.Files[i];
     const auto Known = After.find(F.Target);
     TLook Look;
-    if ((Known == After.end() && !LookAtName(F, Owner, Look)) ||
-        !LookAtKept(F, Owner, Known == After.end() ? Look.Name : std::nullopt, Look)) {
+    if (!LookAtNames(F, Owner, Known != After.end(), Look)) {
       Why = TSetLeft::Failed;
       return false;
     }
@@ -693,7 +685,7 @@ bool ClearSetsOwn(const TFileSetEntry& F, uid_t Owner, std::vector<TSetLeftFile>
 // told. A file kept beside (P3) is added to Beside.
 TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner, std::vector<TSetLeftFile>& Beside) {
   TLook Look;
-  if (!LookAtName(F, Owner, Look) || !LookAtKept(F, Owner, Look.Name, Look)) return TPutBack::Failed;
+  if (!LookAtNames(F, Owner, false, Look)) return TPutBack::Failed;
   const TPutBackStep What = StepFor(Look.AtName, Look.AtKept, F.Earlier.has_value());
   if (What == TPutBackStep::Cannot) return TPutBack::Left;
   if (What != TPutBackStep::None) Step();
@@ -708,7 +700,7 @@ TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner, std::vector<TSetLeftFi
     case TPutBackStep::DropSecondName:
     case TPutBackStep::DropKept: Done = RemoveName(F.Kept); break;
     case TPutBackStep::ReturnSave:
-      Done = ReturnSave(F, Look.AtName == TAtName::Earlier ? Look.Name : std::nullopt, Beside);
+      Done = ReturnSave(F, Look.AtName == TStands::Earlier ? Look.Name : std::nullopt, Beside);
       break;
     case TPutBackStep::KeepBeside:
       Log(F.Kept + " is not the file that a set of files cut short kept there: it stays as it stands, and " +
