@@ -873,8 +873,14 @@ TDbfUpperFold TVxNtxIndex::UpperFold() {
   // UPPER stands): when the DOS suite folds so, there is nothing to find.
   if (!IsOpen() || DosFold() == ufAscii) return DosFold();
   // The walk below evaluates key parts: they fold as the locale meanwhile.
+  // A walk that raises finds nothing out: the next asking walks again.
   FFoundFold = ufLocale;
-  FFoundFold = StoredKeysFoldAsciiOnly() ? ufAscii : DosFold();
+  try {
+    FFoundFold = StoredKeysFoldAsciiOnly() ? ufAscii : DosFold();
+  } catch (...) {
+    FFoundFold = ufAuto;
+    throw;
+  }
   return FFoundFold;
 }
 
@@ -911,14 +917,22 @@ bool TVxNtxIndex::StoredKeysFoldAsciiOnly() {
     Small[b] = static_cast<unsigned char>(C[0]) >= 128 && AnsiUpperCase(C) != C;
   }
   TNtxEntry Entry;
-  return FTree.FindEntry(
+  bool Busy = false;
+  const bool Shown = FTree.FindEntry(
       [&](const char* Key, uint32_t) {
         for (const auto& [From, Count] : Spans)
           for (int i = From; i < From + Count && i < FTree.KeySize(); ++i)
             if (Small[static_cast<unsigned char>(Key[i])]) return true;
         return false;
       },
-      Entry);
+      Entry, &Busy);
+  // Another program holds the lock, and may be writing the keys that show
+  // the fold: a key this open made meanwhile could fold otherwise.
+  if (Busy) {
+    const std::string File = FNTXFileName.empty() ? FBag->IndexFileName() : FNTXFileName;
+    throw EDbfFileError(dffHeld, File, "TVxNtxIndex: Can not lock index file " + Quoted(File));
+  }
+  return Shown;
 }
 
 TDbfUpperFold TVxNtxIndex::BuildFold(const std::string& KeyText) {
@@ -927,10 +941,11 @@ TDbfUpperFold TVxNtxIndex::BuildFold(const std::string& KeyText) {
   if (!IsOpen() || NtxHeaderText(FOrder->Header, NtxHdrKeyExpr, NtxExprSize) != KeyText) return DosFold();
   try {
     return UpperFold();
-  } catch (const Exception&) {
-    // A file too damaged to walk tells nothing: the rebuild takes the
-    // DOS suite's fold, as a new index does.
-    FFoundFold = ufAuto;
+  } catch (const Exception& E) {
+    // A file another program holds the lock of is refused as busy, as the
+    // build would be; one too damaged to walk tells nothing: the rebuild
+    // takes the DOS suite's fold, as a new index does.
+    if (const auto* File = dynamic_cast<const EDbfFileError*>(&E); File && File->Fault() == dffHeld) throw;
     return DosFold();
   }
 }

@@ -214,8 +214,12 @@ class TVxNtxIndex : public TIndex {
   // such letter), else the table's DosUpperFold: keys that show neither
   // (none, or all capitals) are taken to fold as the DOS suite's programs
   // do. Found out once per open, the first time a text is met whose two
-  // folds differ; a build keeps the fold of the file it rebuilds and gives
-  // a new key the DOS suite's.
+  // folds differ, by a walk under the index's lock; a build keeps the fold
+  // of the file it rebuilds and gives a new key the DOS suite's. While
+  // another program holds the lock past the table's WaitBusyRes, raises
+  // EDbfFileError (dffHeld, "Can not lock index file"), as does the action
+  // that asked (a seek, a change, a build): the fold is found out at the
+  // next asking.
   TDbfUpperFold UpperFold();
 
   // Checks the open index against its open table (NtxCheck.h): the tree,
