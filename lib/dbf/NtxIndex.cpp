@@ -154,19 +154,30 @@ TVxDbfExprParser* TVxNtxIndex::Compiled(std::unique_ptr<TVxDbfExprParser>& Parse
   return Parser.get();
 }
 
-TVxDbfExprParser* TVxNtxIndex::ForParser() { return Compiled(FForParser, FForCompiled, FForExpresion); }
+TVxDbfExprParser* TVxNtxIndex::ForParser() { return Compiled(FForParser, FForCompiled, FForInForce); }
 
+// An open index keeps its file's texts in force: the text set waits for a
+// build, which compiles it as it starts.
 void TVxNtxIndex::SetKeyExpresion(const std::string& Value) {
   FKeyExpresion = HasControlCharacter(Value) ? std::string() : Value;
-  FKeyCompiled = false;
-  FPlanStale = true;
+  if (IsOpen()) return;
+  UseExpressions(FKeyExpresion, FForExpresion);
   KeyParser();
 }
 
 void TVxNtxIndex::SetForExpresion(const std::string& Value) {
   FForExpresion = HasControlCharacter(Value) ? std::string() : Value;
-  FForCompiled = false;
+  if (IsOpen()) return;
+  UseExpressions(FKeyExpresion, FForExpresion);
   ForParser();
+}
+
+void TVxNtxIndex::UseExpressions(std::string Key, std::string For) {
+  FKeyInForce = std::move(Key);
+  FForInForce = std::move(For);
+  FKeyCompiled = false;
+  FForCompiled = false;
+  FPlanStale = true;
 }
 
 bool TVxNtxIndex::Unique() { return IsOpen() ? FOrder->Header[NtxHdrUnique] != 0 : FPendingUnique; }
@@ -332,8 +343,15 @@ void TVxNtxIndex::AttachTree() {
 }
 
 void TVxNtxIndex::ReadHeaderExpressions() {
-  SetKeyExpresion(NtxHeaderText(FOrder->Header, NtxHdrKeyExpr, NtxExprSize));
-  SetForExpresion(NtxHeaderText(FOrder->Header, NtxHdrForExpr, NtxExprSize));
+  auto Text = [this](int At) {
+    std::string T = NtxHeaderText(FOrder->Header, At, NtxExprSize);
+    return HasControlCharacter(T) ? std::string() : T;
+  };
+  FKeyExpresion = Text(NtxHdrKeyExpr);
+  FForExpresion = Text(NtxHdrForExpr);
+  UseExpressions(FKeyExpresion, FForExpresion);
+  KeyParser();
+  ForParser();
   FHasFor = !FForExpresion.empty();
 }
 
@@ -379,6 +397,7 @@ void TVxNtxIndex::Close() {
       FBag->Close();
       FHasFor = false;
       FFoundFold = ufAuto;
+      UseExpressions(FKeyExpresion, FForExpresion);
     });
     EndUpdate();
   }

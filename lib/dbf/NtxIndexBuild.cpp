@@ -76,7 +76,7 @@ class TVxNtxIndex::TBuildScratch {
 // when a build ends once it has taken the file, which then no longer holds
 // the index the open kept (and a new file that could not be locked);
 // Release does it at once. A build refused before leaves an open index
-// open, with the fold and FOR condition of its file.
+// open, with the key, FOR condition and fold of its file.
 struct TVxNtxIndex::TLetGo {
   TVxNtxIndex* Self;
   bool Done = false;
@@ -91,6 +91,23 @@ struct TVxNtxIndex::TLetGo {
       Self->FBag->Close();
     }
   }
+};
+
+// The key and FOR condition set are in force from the start of a build,
+// which makes its keys by them; an open index whose build ends before it
+// has taken the file goes back to its file's, whose keys it goes on making.
+struct TVxNtxIndex::TBuildExpressions {
+  explicit TBuildExpressions(TVxNtxIndex* Index) : Self(Index), Key(Index->FKeyInForce), For(Index->FForInForce) {
+    Self->UseExpressions(Self->FKeyExpresion, Self->FForExpresion);
+  }
+  ~TBuildExpressions() {
+    if (!Taken) Self->UseExpressions(std::move(Key), std::move(For));
+  }
+  TBuildExpressions(const TBuildExpressions&) = delete;
+  TBuildExpressions& operator=(const TBuildExpressions&) = delete;
+  TVxNtxIndex* Self;
+  std::string Key, For;
+  bool Taken = false;
 };
 
 template <typename Hand>
@@ -216,7 +233,9 @@ void TVxNtxIndex::StartBuild(const char* Operation) {
 void TVxNtxIndex::CreateIndex(bool Activate) {
   StartBuild(CreateIndexPrefix);
   const bool WasOpen = IsOpen();
-  const bool Rebuild = FRebuilding && WasOpen;
+  // The file's header stays only while the key and FOR condition are the file's.
+  const bool Rebuild = FRebuilding && WasOpen && !ExpressionsChanged();
+  TBuildExpressions Expressions(this);
   // The flags and name a new file takes: those of the open file, else the
   // ones set while the index was closed.
   const bool NewUnique = Unique(), NewDesc = Desc();
@@ -229,6 +248,7 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   if (!WasOpen) DefineBag();
   int OldCounter = -1;
   TakeFile(CreateIndexPrefix, WasOpen, std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()), OldCounter);
+  Expressions.Taken = true;
   TLetGo LetGo{this};
   FFoundFold = Fold;
   FHasFor = !FForExpresion.empty();
@@ -347,6 +367,7 @@ void TVxNtxIndex::RebuildIndex(bool Activate) {
 void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   StartBuild(CompactPrefix);
   const bool WasOpen = IsOpen();
+  TBuildExpressions Expressions(this);
   const bool NewUnique = Unique(), NewDesc = Desc();
   const TNewFile Spec = NewFileSpec();
   const TDbfUpperFold Fold = BuildFold(Spec.KeyText);
@@ -368,6 +389,7 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   // The file is rewritten under the index's lock.
   int OldCounter = -1;
   TakeFile(CompactPrefix, WasOpen, "TVxNtxCompactIndex.CreateEmptyIndex: Index create error", OldCounter);
+  Expressions.Taken = true;
   TLetGo LetGo{this};
   FFoundFold = Fold;
   FHasFor = !FForExpresion.empty();
