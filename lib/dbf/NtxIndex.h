@@ -174,10 +174,11 @@ class TVxNtxIndex : public TIndex {
                        int HeaderLen) override;
   // The builds write the file anew under the index's lock, for the key and
   // FOR condition set (a rebuild keeps the file's header while they are the
-  // file's), and open it again. One refused the lock ("Can not lock index
-  // file", while another program holds it) raises and leaves the index as
-  // it was: an open one stays open and kept up to date. One that fails once
-  // it has the file leaves the index closed.
+  // file's), and open it again. One refused before it has the file (the
+  // lock, while another program holds it: "Can not lock index file"; a key
+  // no index key holds) raises and leaves the index as it was: an open one
+  // stays open and kept up to date. One that fails once it has the file
+  // leaves the index closed.
   void CreateIndex(bool Activate) override;
   void CreateCompactIndex(int BlockBufferSize, bool Activate) override;
   void RebuildIndex(bool Activate) override;

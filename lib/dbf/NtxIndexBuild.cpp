@@ -6,7 +6,8 @@
 // record in turn made the table's scratch record so that the key and FOR
 // expressions read its fields. A build holds the index's lock while it
 // rewrites the file; afterwards the index is opened again from it. A build
-// refused the lock leaves the index as it was.
+// refused before it has the file (the lock, a key no index holds) leaves
+// the index as it was.
 #include <algorithm>
 #include <cstring>
 
@@ -242,7 +243,12 @@ void TVxNtxIndex::CreateIndex(bool Activate) {
   const std::string NewOrder =
       WasOpen ? NtxHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize) : FPendingOrder;
   TNewFile Spec;
-  if (!Rebuild) Spec = NewFileSpec();
+  if (!Rebuild) {
+    Spec = NewFileSpec();
+    // A key no index holds is refused before the file is taken, as the
+    // compact build refuses it: an open index stays open, its file intact.
+    NtxCheckKeySize(Spec.KeySize, CreateIndexPrefix, Spec.KeyText);
+  }
   // Decided before the file is emptied: a rebuild keeps the fold its keys show.
   const TDbfUpperFold Fold = BuildFold(Rebuild ? FKeyExpresion : Spec.KeyText);
   if (!WasOpen) DefineBag();

@@ -465,8 +465,9 @@ TEST(NtxIndexBuild, ABuildRefusedTheLockLeavesTheIndexOpenAndUpToDate) {
 // An open index makes the keys its file's header describes until a build
 // takes the file: a key or FOR condition set meanwhile is what the next
 // build gives the file (a rebuild too). The changes of the open in between
-// (with no build, after a build refused the lock) go into the file by its
-// own key, as a fresh build of the key the file holds has them.
+// (with no build, after a build refused the lock or a key too long for an
+// index) go into the file by its own key, as a fresh build of the key the
+// file holds has them.
 TEST(NtxIndexBuild, AnOpenIndexWritesItsFilesKeyUntilABuildTakesTheFile) {
   const struct {
     const char* What;
@@ -483,6 +484,12 @@ TEST(NtxIndexBuild, AnOpenIndexWritesItsFilesKeyUntilABuildTakesTheFile) {
          ASSERT_TRUE(DbfLockBytes(Holder, DbfIndexLock, 1));
          EXPECT_THROW(I.CreateIndex(false), Exception);
          FileClose(Holder);
+       },
+       "NAME"},
+      {"a key no index holds set, its build refused",
+       [](TVxNtxIndex& I, const std::string&) {
+         I.SetKeyExpresion("NAME + SPACE(330)");
+         EXPECT_THROW(I.CreateIndex(false), Exception);
        },
        "NAME"},
       {"the key set, the file rebuilt",
