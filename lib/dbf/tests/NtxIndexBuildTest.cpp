@@ -25,6 +25,7 @@
 namespace vx {
 namespace {
 
+using testing::EntriesOf;
 using testing::FixturePath;
 using testing::TempDir;
 
@@ -49,13 +50,6 @@ struct TBuiltTable {
   }
   TVxDbfNtx T;
 };
-
-// The entries of an index file as it holds them, in index order.
-std::vector<std::pair<std::string, uint32_t>> EntriesOf(const std::string& Ntx) {
-  std::vector<std::pair<std::string, uint32_t>> R;
-  for (const TNtxEntry& E : testing::TNtxTestFile(Ntx, true).Entries()) R.emplace_back(E.Key, E.RecNo);
-  return R;
-}
 
 std::vector<uint32_t> Walk(TVxNtxIndex* I) {
   std::vector<uint32_t> R;

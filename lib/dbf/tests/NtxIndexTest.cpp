@@ -281,12 +281,7 @@ TEST(NtxIndex, TheFoldIsFoundOutOnceTheIndexLockIsFree) {
     B.AppendRecord({Variant("ádám")});
     B.Close();
     Build(Fresh, Dir.File("fresh.ntx"));
-    auto Entries = [](const std::string& Index) {
-      std::vector<std::pair<std::string, uint32_t>> R;
-      for (const TNtxEntry& E : testing::TNtxTestFile(Index, true).Entries()) R.emplace_back(E.Key, E.RecNo);
-      return R;
-    };
-    EXPECT_EQ(Entries(Ntx), Entries(Dir.File("fresh.ntx")));
+    EXPECT_EQ(testing::EntriesOf(Ntx), testing::EntriesOf(Dir.File("fresh.ntx")));
     EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
   }
 }
