@@ -14,7 +14,8 @@ namespace vx {
 
 enum TDbfFileFault {
   dffMissing,     // the file, or a folder on its way, does not exist
-  dffHeld,        // another program holds it: its share mode or its lock keeps this open out
+  dffHeld,        // another program holds it: its share mode or its lock keeps this open out (or, of an
+                  // open index, the walk that finds out its keys' fold)
   dffUnreadable,  // the system refuses the open for another reason (permissions ...)
   dffDamaged,     // it opens but is not what it should be: not a table or an index, a damaged header or page
   // Refusals of a table already open, which holds until the table is opened again:

@@ -154,19 +154,30 @@ TVxDbfExprParser* TVxNtxIndex::Compiled(std::unique_ptr<TVxDbfExprParser>& Parse
   return Parser.get();
 }
 
-TVxDbfExprParser* TVxNtxIndex::ForParser() { return Compiled(FForParser, FForCompiled, FForExpresion); }
+TVxDbfExprParser* TVxNtxIndex::ForParser() { return Compiled(FForParser, FForCompiled, FForInForce); }
 
+// An open index keeps its file's texts in force: the text set waits for a
+// build, which compiles it as it starts.
 void TVxNtxIndex::SetKeyExpresion(const std::string& Value) {
   FKeyExpresion = HasControlCharacter(Value) ? std::string() : Value;
-  FKeyCompiled = false;
-  FPlanStale = true;
+  if (IsOpen()) return;
+  UseExpressions(FKeyExpresion, FForExpresion);
   KeyParser();
 }
 
 void TVxNtxIndex::SetForExpresion(const std::string& Value) {
   FForExpresion = HasControlCharacter(Value) ? std::string() : Value;
-  FForCompiled = false;
+  if (IsOpen()) return;
+  UseExpressions(FKeyExpresion, FForExpresion);
   ForParser();
+}
+
+void TVxNtxIndex::UseExpressions(std::string Key, std::string For) {
+  FKeyInForce = std::move(Key);
+  FForInForce = std::move(For);
+  FKeyCompiled = false;
+  FForCompiled = false;
+  FPlanStale = true;
 }
 
 bool TVxNtxIndex::Unique() { return IsOpen() ? FOrder->Header[NtxHdrUnique] != 0 : FPendingUnique; }
@@ -332,8 +343,15 @@ void TVxNtxIndex::AttachTree() {
 }
 
 void TVxNtxIndex::ReadHeaderExpressions() {
-  SetKeyExpresion(NtxHeaderText(FOrder->Header, NtxHdrKeyExpr, NtxExprSize));
-  SetForExpresion(NtxHeaderText(FOrder->Header, NtxHdrForExpr, NtxExprSize));
+  auto Text = [this](int At) {
+    std::string T = NtxHeaderText(FOrder->Header, At, NtxExprSize);
+    return HasControlCharacter(T) ? std::string() : T;
+  };
+  FKeyExpresion = Text(NtxHdrKeyExpr);
+  FForExpresion = Text(NtxHdrForExpr);
+  UseExpressions(FKeyExpresion, FForExpresion);
+  KeyParser();
+  ForParser();
   FHasFor = !FForExpresion.empty();
 }
 
@@ -379,6 +397,7 @@ void TVxNtxIndex::Close() {
       FBag->Close();
       FHasFor = false;
       FFoundFold = ufAuto;
+      UseExpressions(FKeyExpresion, FForExpresion);
     });
     EndUpdate();
   }
@@ -873,8 +892,14 @@ TDbfUpperFold TVxNtxIndex::UpperFold() {
   // UPPER stands): when the DOS suite folds so, there is nothing to find.
   if (!IsOpen() || DosFold() == ufAscii) return DosFold();
   // The walk below evaluates key parts: they fold as the locale meanwhile.
+  // A walk that raises finds nothing out: the next asking walks again.
   FFoundFold = ufLocale;
-  FFoundFold = StoredKeysFoldAsciiOnly() ? ufAscii : DosFold();
+  try {
+    FFoundFold = StoredKeysFoldAsciiOnly() ? ufAscii : DosFold();
+  } catch (...) {
+    FFoundFold = ufAuto;
+    throw;
+  }
   return FFoundFold;
 }
 
@@ -911,14 +936,22 @@ bool TVxNtxIndex::StoredKeysFoldAsciiOnly() {
     Small[b] = static_cast<unsigned char>(C[0]) >= 128 && AnsiUpperCase(C) != C;
   }
   TNtxEntry Entry;
-  return FTree.FindEntry(
+  bool Busy = false;
+  const bool Shown = FTree.FindEntry(
       [&](const char* Key, uint32_t) {
         for (const auto& [From, Count] : Spans)
           for (int i = From; i < From + Count && i < FTree.KeySize(); ++i)
             if (Small[static_cast<unsigned char>(Key[i])]) return true;
         return false;
       },
-      Entry);
+      Entry, &Busy);
+  // Another program holds the lock, and may be writing the keys that show
+  // the fold: a key this open made meanwhile could fold otherwise.
+  if (Busy) {
+    const std::string File = FNTXFileName.empty() ? FBag->IndexFileName() : FNTXFileName;
+    throw EDbfFileError(dffHeld, File, "TVxNtxIndex: Can not lock index file " + Quoted(File));
+  }
+  return Shown;
 }
 
 TDbfUpperFold TVxNtxIndex::BuildFold(const std::string& KeyText) {
@@ -927,10 +960,11 @@ TDbfUpperFold TVxNtxIndex::BuildFold(const std::string& KeyText) {
   if (!IsOpen() || NtxHeaderText(FOrder->Header, NtxHdrKeyExpr, NtxExprSize) != KeyText) return DosFold();
   try {
     return UpperFold();
-  } catch (const Exception&) {
-    // A file too damaged to walk tells nothing: the rebuild takes the
-    // DOS suite's fold, as a new index does.
-    FFoundFold = ufAuto;
+  } catch (const Exception& E) {
+    // A file another program holds the lock of is refused as busy, as the
+    // build would be; one too damaged to walk tells nothing: the rebuild
+    // takes the DOS suite's fold, as a new index does.
+    if (const auto* File = dynamic_cast<const EDbfFileError*>(&E); File && File->Fault() == dffHeld) throw;
     return DosFold();
   }
 }

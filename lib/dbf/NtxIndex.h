@@ -82,9 +82,15 @@ class TVxNtxIndex : public TIndex {
   const std::string& NTXFileName() const { return FNTXFileName; }
   // The path; Name becomes the file name up to its first ".".
   void SetNTXFileName(const std::string& Value);
+  // The key and FOR condition: an open index's are its file's, unless set
+  // since; a text set is the one the next build gives the file. A text with
+  // a character below 32 becomes empty. Compiled against the table's fields
+  // when the table is open, or, set on an open index, as the next build
+  // starts (a syntax error raises then). An open index goes on making the
+  // keys and taking the records its file's header describes until a build
+  // has taken the file: what it writes into the file meanwhile is what the
+  // file holds.
   const std::string& KeyExpresion() const { return FKeyExpresion; }
-  // A text with a character below 32 becomes empty. Compiled against the
-  // table's fields when the table is open (a syntax error raises then).
   void SetKeyExpresion(const std::string& Value);
   const std::string& ForExpresion() const { return FForExpresion; }
   void SetForExpresion(const std::string& Value);
@@ -166,9 +172,11 @@ class TVxNtxIndex : public TIndex {
                       int HeaderLen) override;
   int ReadPriorRecords(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
                        int HeaderLen) override;
-  // The builds write the file anew under the index's lock and open it
-  // again. One refused the lock ("Can not lock index file", while another
-  // program holds it) raises and leaves the index as it was: an open one
+  // The builds write the file anew under the index's lock, for the key and
+  // FOR condition set (a rebuild keeps the file's header while they are the
+  // file's), and open it again. One refused before it has the file (the
+  // lock, while another program holds it: "Can not lock index file"; a key
+  // no index key holds) raises and leaves the index as it was: an open one
   // stays open and kept up to date. One that fails once it has the file
   // leaves the index closed.
   void CreateIndex(bool Activate) override;
@@ -214,8 +222,12 @@ class TVxNtxIndex : public TIndex {
   // such letter), else the table's DosUpperFold: keys that show neither
   // (none, or all capitals) are taken to fold as the DOS suite's programs
   // do. Found out once per open, the first time a text is met whose two
-  // folds differ; a build keeps the fold of the file it rebuilds and gives
-  // a new key the DOS suite's.
+  // folds differ, by a walk under the index's lock; a build keeps the fold
+  // of the file it rebuilds and gives a new key the DOS suite's. While
+  // another program holds the lock past the table's WaitBusyRes, raises
+  // EDbfFileError (dffHeld, "Can not lock index file"), as does the action
+  // that asked (a seek, a change, a build): the fold is found out at the
+  // next asking.
   TDbfUpperFold UpperFold();
 
   // Checks the open index against its open table (NtxCheck.h): the tree,
@@ -227,7 +239,7 @@ class TVxNtxIndex : public TIndex {
   friend class TVxNtxRange;
   // The key expression's parser, compiled (once, as the table is open).
   TVxDbfExprParser* KeyParser() {
-    return FKeyCompiled && FKeyParser ? FKeyParser.get() : Compiled(FKeyParser, FKeyCompiled, FKeyExpresion);
+    return FKeyCompiled && FKeyParser ? FKeyParser.get() : Compiled(FKeyParser, FKeyCompiled, FKeyInForce);
   }
   // The short way to the key (NtxKeyPlan.h), or nullptr when the key
   // expression has none, or its keys are not of the size the key parser
@@ -276,6 +288,7 @@ class TVxNtxIndex : public TIndex {
   struct TBlockReader;
   class TBuildScratch;
   struct TLetGo;
+  struct TBuildExpressions;
   // The header values of a new file.
   struct TNewFile {
     int KeySize = 0;
@@ -292,6 +305,12 @@ class TVxNtxIndex : public TIndex {
   void FillHeader(unsigned char* Header, const char* Operation, const TNewFile& Spec, uint16_t Counter) const;
   void SyncTreeSettings();
   void ReadHeaderExpressions();
+  // The key and FOR texts the parsers are compiled from from now on (again,
+  // also when they stay: the table's fields may be others).
+  void UseExpressions(std::string Key, std::string For);
+  // Whether the key or FOR condition set is not the one in force (an open
+  // index's set since its file was opened or built).
+  bool ExpressionsChanged() const { return FKeyExpresion != FKeyInForce || FForExpresion != FForInForce; }
   void StartBuild(const char* Operation);
   void TakeFile(const char* Operation, bool WasOpen, const std::string& CreateError, int& OldCounter);
   std::function<int(const char*, const char*)> RunsCompare(int KeySize);
@@ -311,6 +330,10 @@ class TVxNtxIndex : public TIndex {
   std::string FNTXFileName;
   std::string FKeyExpresion;
   std::string FForExpresion;
+  // The texts the parsers are compiled from: an open index's file's (its
+  // header's) until a build takes the file, a closed one's the properties.
+  std::string FKeyInForce;
+  std::string FForInForce;
   std::unique_ptr<TVxDbfExprParser> FKeyParser;
   std::unique_ptr<TVxDbfExprParser> FForParser;
   bool FKeyCompiled = false;

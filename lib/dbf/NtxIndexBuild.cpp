@@ -6,7 +6,8 @@
 // record in turn made the table's scratch record so that the key and FOR
 // expressions read its fields. A build holds the index's lock while it
 // rewrites the file; afterwards the index is opened again from it. A build
-// refused the lock leaves the index as it was.
+// refused before it has the file (the lock, a key no index holds) leaves
+// the index as it was.
 #include <algorithm>
 #include <cstring>
 
@@ -76,7 +77,7 @@ class TVxNtxIndex::TBuildScratch {
 // when a build ends once it has taken the file, which then no longer holds
 // the index the open kept (and a new file that could not be locked);
 // Release does it at once. A build refused before leaves an open index
-// open, with the fold and FOR condition of its file.
+// open, with the key, FOR condition and fold of its file.
 struct TVxNtxIndex::TLetGo {
   TVxNtxIndex* Self;
   bool Done = false;
@@ -91,6 +92,23 @@ struct TVxNtxIndex::TLetGo {
       Self->FBag->Close();
     }
   }
+};
+
+// The key and FOR condition set are in force from the start of a build,
+// which makes its keys by them; an open index whose build ends before it
+// has taken the file goes back to its file's, whose keys it goes on making.
+struct TVxNtxIndex::TBuildExpressions {
+  explicit TBuildExpressions(TVxNtxIndex* Index) : Self(Index), Key(Index->FKeyInForce), For(Index->FForInForce) {
+    Self->UseExpressions(Self->FKeyExpresion, Self->FForExpresion);
+  }
+  ~TBuildExpressions() {
+    if (!Taken) Self->UseExpressions(std::move(Key), std::move(For));
+  }
+  TBuildExpressions(const TBuildExpressions&) = delete;
+  TBuildExpressions& operator=(const TBuildExpressions&) = delete;
+  TVxNtxIndex* Self;
+  std::string Key, For;
+  bool Taken = false;
 };
 
 template <typename Hand>
@@ -216,19 +234,27 @@ void TVxNtxIndex::StartBuild(const char* Operation) {
 void TVxNtxIndex::CreateIndex(bool Activate) {
   StartBuild(CreateIndexPrefix);
   const bool WasOpen = IsOpen();
-  const bool Rebuild = FRebuilding && WasOpen;
+  // The file's header stays only while the key and FOR condition are the file's.
+  const bool Rebuild = FRebuilding && WasOpen && !ExpressionsChanged();
+  TBuildExpressions Expressions(this);
   // The flags and name a new file takes: those of the open file, else the
   // ones set while the index was closed.
   const bool NewUnique = Unique(), NewDesc = Desc();
   const std::string NewOrder =
       WasOpen ? NtxHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize) : FPendingOrder;
   TNewFile Spec;
-  if (!Rebuild) Spec = NewFileSpec();
+  if (!Rebuild) {
+    Spec = NewFileSpec();
+    // A key no index holds is refused before the file is taken, as the
+    // compact build refuses it: an open index stays open, its file intact.
+    NtxCheckKeySize(Spec.KeySize, CreateIndexPrefix, Spec.KeyText);
+  }
   // Decided before the file is emptied: a rebuild keeps the fold its keys show.
   const TDbfUpperFold Fold = BuildFold(Rebuild ? FKeyExpresion : Spec.KeyText);
   if (!WasOpen) DefineBag();
   int OldCounter = -1;
   TakeFile(CreateIndexPrefix, WasOpen, std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()), OldCounter);
+  Expressions.Taken = true;
   TLetGo LetGo{this};
   FFoundFold = Fold;
   FHasFor = !FForExpresion.empty();
@@ -347,6 +373,7 @@ void TVxNtxIndex::RebuildIndex(bool Activate) {
 void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   StartBuild(CompactPrefix);
   const bool WasOpen = IsOpen();
+  TBuildExpressions Expressions(this);
   const bool NewUnique = Unique(), NewDesc = Desc();
   const TNewFile Spec = NewFileSpec();
   const TDbfUpperFold Fold = BuildFold(Spec.KeyText);
@@ -368,6 +395,7 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   // The file is rewritten under the index's lock.
   int OldCounter = -1;
   TakeFile(CompactPrefix, WasOpen, "TVxNtxCompactIndex.CreateEmptyIndex: Index create error", OldCounter);
+  Expressions.Taken = true;
   TLetGo LetGo{this};
   FFoundFold = Fold;
   FHasFor = !FForExpresion.empty();

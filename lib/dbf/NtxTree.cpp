@@ -991,8 +991,9 @@ bool TVxNtxTree::ScanKeyRange(std::string_view Lo, std::string_view Hi, const TE
       false, Delivered);
 }
 
-bool TVxNtxTree::FindEntry(const std::function<bool(const char* Key, uint32_t RecNo)>& Match, TNtxEntry& Entry) {
-  return Locked(
+bool TVxNtxTree::FindEntry(const std::function<bool(const char* Key, uint32_t RecNo)>& Match, TNtxEntry& Entry,
+                           bool* Busy) {
+  const int Found = Locked(
       [&] {
         TWalk W(*this);
         bool Hit = false;
@@ -1005,9 +1006,11 @@ bool TVxNtxTree::FindEntry(const std::function<bool(const char* Key, uint32_t Re
         W.MaxCount = INT32_MAX;
         W.Sink = &Sink;
         ForwardWalk(Root(), W);
-        return Hit;
+        return Hit ? 1 : 0;
       },
-      false);
+      -1);
+  if (Busy) *Busy = Found < 0;
+  return Found > 0;
 }
 
 bool TVxNtxTree::ScanWalk(uint32_t Offset, std::string_view Lo, int LL, std::string_view Hi, int LH, TWalk& W) {

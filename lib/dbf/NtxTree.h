@@ -285,8 +285,10 @@ class TVxNtxTree {
   // when the lock cannot be had.
   bool ScanKeyRange(std::string_view Lo, std::string_view Hi, const TEntrySink& Sink);
   // Under the lock: the first entry in index order that Match takes, into
-  // Entry; false when none does or the lock cannot be had.
-  bool FindEntry(const std::function<bool(const char* Key, uint32_t RecNo)>& Match, TNtxEntry& Entry);
+  // Entry; false when none does or the lock cannot be had (Busy, when
+  // given, tells which).
+  bool FindEntry(const std::function<bool(const char* Key, uint32_t RecNo)>& Match, TNtxEntry& Entry,
+                 bool* Busy = nullptr);
 
   // --- Changes (inside an update) ---------------------------------------------
   // Inserts the entry (Key fitted to the key size), splitting pages as needed.

@@ -11,11 +11,13 @@
 #include "NtxTestSupport.h"
 #include "data/Field.h"
 #include "dbf/DbfIndexDefs.h"
+#include "dbf/DbfLocks.h"
 #include "dbf/DbfNtx.h"
 #include "dbf/DbfTableFile.h"
 #include "dbf/NtxBag.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/Exceptions.h"
+#include "rtl/FileHandles.h"
 #include "rtl/OSErrors.h"
 #include "testing/TestSupport.h"
 #include "testing/dbf/DbfTestTables.h"
@@ -23,6 +25,7 @@
 namespace vx {
 namespace {
 
+using testing::EntriesOf;
 using testing::FixturePath;
 using testing::TempDir;
 
@@ -445,16 +448,78 @@ TEST(NtxIndexBuild, ABuildRefusedTheLockLeavesTheIndexOpenAndUpToDate) {
     EXPECT_TRUE(A.FindKey({Variant("DEBRECEN")}));
     EXPECT_EQ(A.RecNo(), 1);
     const std::vector<std::pair<std::string, uint32_t>> Held = {{"ABA     ", 2}, {"CEGLED  ", 3}, {"DEBRECEN", 1}};
-    auto Entries = [&] {
-      std::vector<std::pair<std::string, uint32_t>> R;
-      for (const TNtxEntry& E : testing::TNtxTestFile(Ntx, true).Entries()) R.emplace_back(E.Key, E.RecNo);
-      return R;
-    };
     EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
-    EXPECT_EQ(Entries(), Held);
+    EXPECT_EQ(EntriesOf(Ntx), Held);
     EXPECT_NO_THROW(Build(Index));
     EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
-    EXPECT_EQ(Entries(), Held);
+    EXPECT_EQ(EntriesOf(Ntx), Held);
+  }
+}
+
+// An open index makes the keys its file's header describes until a build
+// takes the file: a key or FOR condition set meanwhile is what the next
+// build gives the file (a rebuild too). The changes of the open in between
+// (with no build, after a build refused the lock or a key too long for an
+// index) go into the file by its own key, as a fresh build of the key the
+// file holds has them.
+TEST(NtxIndexBuild, AnOpenIndexWritesItsFilesKeyUntilABuildTakesTheFile) {
+  const struct {
+    const char* What;
+    std::function<void(TVxNtxIndex&, const std::string& Ntx)> Set;
+    const char* Held;  // the key the file holds then
+  } Cases[] = {
+      {"the key set", [](TVxNtxIndex& I, const std::string&) { I.SetKeyExpresion("CITY"); }, "NAME"},
+      {"the FOR condition set", [](TVxNtxIndex& I, const std::string&) { I.SetForExpresion("CITY = 'PECS'"); },
+       "NAME"},
+      {"the key set, its build refused the lock",
+       [](TVxNtxIndex& I, const std::string& Ntx) {
+         I.SetKeyExpresion("CITY");
+         const int Holder = FileOpen(Ntx, fmOpenReadWrite | fmShareDenyNone);
+         ASSERT_TRUE(DbfLockBytes(Holder, DbfIndexLock, 1));
+         EXPECT_THROW(I.CreateIndex(false), Exception);
+         FileClose(Holder);
+       },
+       "NAME"},
+      {"a key no index holds set, its build refused",
+       [](TVxNtxIndex& I, const std::string&) {
+         I.SetKeyExpresion("NAME + SPACE(330)");
+         EXPECT_THROW(I.CreateIndex(false), Exception);
+       },
+       "NAME"},
+      {"the key set, the file rebuilt",
+       [](TVxNtxIndex& I, const std::string&) {
+         I.SetKeyExpresion("CITY");
+         I.RebuildIndex(false);
+       },
+       "CITY"},
+  };
+  for (const auto& [What, Set, Held] : Cases) {
+    SCOPED_TRACE(What);
+    TempDir Dir;
+    const std::string Table = Dir.File("t.dbf"), Ntx = Dir.File("t.ntx"), For = "CITY <> 'TATA'";
+    testing::MakeDbf(Table, {{"NAME", 'C', 8}, {"CITY", 'C', 8}}, {{{"BUDA", "SZEGED"}}, {{"ABA", "PECS"}}});
+    TBuiltTable(Table, 0x12, false).Build(Ntx, "NAME", For, false, false, 0);
+    TVxDbfNtx T(nullptr);
+    T.SetDBFFileName(Table);
+    T.AccessMode()->SetAccessMode(0x42);
+    T.SetWaitBusyRes(1);
+    auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+    I->SetNTXFileName(Ntx);
+    T.Open();
+    Set(*I, Ntx);
+    T.AppendRecord({Variant("CEGLED"), Variant("EGER")});
+    T.SetRecNo(2);
+    T.Edit();
+    T.FieldByName("NAME")->SetAsString("ZALA");
+    T.Post();
+    T.Close();
+    const std::string Header = testing::ReadFileBytes(Ntx).substr(0, NtxPageSize);
+    const auto* H = reinterpret_cast<const unsigned char*>(Header.data());
+    EXPECT_EQ(NtxHeaderText(H, NtxHdrKeyExpr, NtxExprSize), Held);
+    EXPECT_EQ(NtxHeaderText(H, NtxHdrForExpr, NtxExprSize), For);
+    TBuiltTable(Table, 0x12, false).Build(Dir.File("fresh.ntx"), Held, For, false, false, 0);
+    EXPECT_EQ(EntriesOf(Ntx), EntriesOf(Dir.File("fresh.ntx")));
+    EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
   }
 }
 

@@ -22,6 +22,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/FileHandles.h"
 #include "rtl/FileLocks.h"
+#include "rtl/Finally.h"
 #include "testing/TestSupport.h"
 #include "testing/dbf/DbfTestTables.h"
 
@@ -207,6 +208,81 @@ TEST(NtxIndex, KeysThatShowNoFoldFoldAsTheDosSuite) {
     EXPECT_EQ(I->SeekKey(C.Key, false, false, 0), T.RecNo());
     EXPECT_EQ(I->UpperFold(), *C.Existing == 'k' ? ufAscii : C.Dos);
     T.Close();
+  }
+}
+
+// The fold an index's keys show is found out by a walk under the index's
+// lock. While another program holds the lock longer than the engine waits,
+// the walk tells nothing: the action that asked is refused as busy, and the
+// fold is found out once the lock is free, so that the keys this open
+// writes fold as the file's own (here the ASCII fold, where the DOS suite
+// is said to fold by the locale). The other program lets the lock go at
+// the engine's second wait, after the walk has given up.
+TEST(NtxIndex, TheFoldIsFoundOutOnceTheIndexLockIsFree) {
+  const struct {
+    const char* What;
+    std::function<void(TVxDbfNtx&, TVxNtxIndex&)> Act;
+  } Cases[] = {
+      {"a seek", [](TVxDbfNtx& T, TVxNtxIndex&) { T.FindKey({Variant("ádám")}); }},
+      {"an append", [](TVxDbfNtx& T, TVxNtxIndex&) { T.AppendRecord({Variant("ádám")}); }},
+      {"a rebuild", [](TVxDbfNtx&, TVxNtxIndex& I) { I.RebuildIndex(false); }},
+  };
+  for (const auto& [What, Act] : Cases) {
+    SCOPED_TRACE(What);
+    testing::TempDir Dir;
+    const std::string File = Dir.File("t.dbf"), Ntx = Dir.File("t.ntx");
+    testing::MakeDbf(File, {{"NAME", 'C', 10}}, {});
+    auto Prepare = [&](TVxDbfNtx& T) {
+      T.SetDBFFileName(File);
+      T.SetOEM(true);
+      T.SetWaitBusyRes(2);
+      T.AccessMode()->SetAccessMode(0x42);
+    };
+    auto AddIndex = [](TVxDbfNtx& T, const std::string& Index) {
+      auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+      I->SetNTXFileName(Index);
+      return I;
+    };
+    // Built as a program that folds only a to z builds it.
+    auto Build = [&](TVxDbfNtx& T, const std::string& Index) {
+      Prepare(T);
+      T.SetUpperFold(ufAscii);
+      T.Open();
+      TVxNtxIndex* I = AddIndex(T, Index);
+      I->SetKeyExpresion("UPPER(NAME)");
+      I->CreateIndex(false);
+    };
+    TVxDbfNtx Dos(nullptr), A(nullptr), B(nullptr), Fresh(nullptr);
+    Build(Dos, Ntx);
+    Dos.AppendRecord({Variant("kovács")});
+    Dos.Close();
+    Prepare(A);
+    Prepare(B);
+    TVxNtxIndex* Held = AddIndex(A, Ntx);
+    TVxNtxIndex* Index = AddIndex(B, Ntx);
+    Index->SetActive(true);
+    A.Open();
+    B.Open();
+    ASSERT_TRUE(Held->LockIndex());
+    int Waits = 0;
+    DbfSetLockWaitHook([&] {
+      if (++Waits == 2) Held->UnlockIndex();
+    });
+    TFinally Unhook([] { DbfSetLockWaitHook(nullptr); });
+    std::string Refusal;
+    try {
+      Act(B, *Index);
+    } catch (const Exception& E) {
+      Refusal = E.Message();
+      B.Cancel();
+    }
+    EXPECT_NE(Refusal.find("Can not lock index file \"" + Ntx + "\""), std::string::npos) << Refusal;
+    if (Waits < 2) Held->UnlockIndex();
+    B.AppendRecord({Variant("ádám")});
+    B.Close();
+    Build(Fresh, Dir.File("fresh.ntx"));
+    EXPECT_EQ(testing::EntriesOf(Ntx), testing::EntriesOf(Dir.File("fresh.ntx")));
+    EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
   }
 }
 

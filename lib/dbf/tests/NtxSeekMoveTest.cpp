@@ -26,6 +26,8 @@
 namespace vx {
 namespace {
 
+using testing::EntriesOf;
+
 // The table (in the order of CITY + STR(QTY, 4): 2, 1, 3, 4):
 //   1  BUDA  19  2024.01.05  ABEL
 //   2  BUDA  18  2024.01.03  CSER
@@ -300,12 +302,6 @@ class NtxSeekMove : public ::testing::Test {
   std::vector<TNtxEntry> Entries;
   int At = -1;
 };
-
-std::vector<std::pair<std::string, uint32_t>> EntriesOf(const std::string& Ntx) {
-  std::vector<std::pair<std::string, uint32_t>> R;
-  for (const TNtxEntry& E : testing::TNtxTestFile(Ntx, true).Entries()) R.emplace_back(E.Key, E.RecNo);
-  return R;
-}
 
 TDateTime Day(int D) { return EncodeDate(2024, 1, D); }
 

@@ -99,6 +99,12 @@ std::vector<int> FileOrder(const std::string& Ntx) {
   return Order;
 }
 
+std::vector<std::pair<std::string, uint32_t>> EntriesOf(const std::string& Ntx) {
+  std::vector<std::pair<std::string, uint32_t>> Entries;
+  for (const TNtxEntry& E : TNtxTestFile(Ntx, true).Entries()) Entries.emplace_back(E.Key, E.RecNo);
+  return Entries;
+}
+
 void EditInTheDosManner(const std::string& Ntx, const std::string& Old, const std::string& New, uint32_t RecNo) {
   const uint32_t Above = 0xFFFFFFFF;
   TNtxTestFile F(Ntx);

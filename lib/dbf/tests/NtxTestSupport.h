@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbf/DbfExprParser.h"
@@ -60,6 +61,8 @@ namespace vx::testing {
 
 // The records of an index file, first to last.
 std::vector<int> FileOrder(const std::string& Ntx);
+// The entries of an index file, first to last: each stored key with its record.
+std::vector<std::pair<std::string, uint32_t>> EntriesOf(const std::string& Ntx);
 
 // What the DOS programs' writer does to the index when it edits record
 // RecNo's key from Old to New: the old entry goes and the new one goes in
