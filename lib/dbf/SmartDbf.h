@@ -43,6 +43,7 @@
 #include "dbf/DbfCrypt.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldDefs.h"
+#include "dbf/DbfIndex.h"
 #include "dbf/DbfTableFile.h"
 #include "dbf/ProxyStream.h"
 #include "rtl/FunctionRef.h"
@@ -51,8 +52,6 @@ namespace vx {
 
 class TCalcFields;
 class TDataSource;
-class TIndex;
-class TIndexes;
 class TVxDbfIndexDefs;
 class TVxSmartDbf;
 
@@ -376,7 +375,8 @@ class TVxSmartDbf : public TDataSet {
   bool Creating() const { return FCreating; }
   bool Rewriting() const { return FRewrite; }
   void SetRewriting(bool Value) { FRewrite = Value; }
-  TIndex* ActiveIndex() const;
+  // Inline: asked by every move, step and test of a record.
+  TIndex* ActiveIndex() const { return FIndexes ? FIndexes->ActiveIndex() : nullptr; }
 
   // --- Record cache and visibility ------------------------------------------------------
   void GoToRecord(int RecNo);
