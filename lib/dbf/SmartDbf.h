@@ -379,7 +379,8 @@ class TVxSmartDbf : public TDataSet {
   TIndex* ActiveIndex() const { return FIndexes ? FIndexes->ActiveIndex() : nullptr; }
 
   // --- Record cache and visibility ------------------------------------------------------
-  void GoToRecord(int RecNo);
+  // True when the cache holds a record then.
+  bool GoToRecord(int RecNo);
   void FindInCache(int RecNo);
   void CacheNext();
   void CachePrior();
@@ -393,6 +394,10 @@ class TVxSmartDbf : public TDataSet {
   // GetRecord tests it (in the filter state, on FFilterBuffer), with the
   // active index's range besides.
   bool CurrentShown();
+  // Whether a record read into the cache stands as read: nothing can hide
+  // it (TestHidesRecords) and no code of the program sees it
+  // (HandlersSeeRecords).
+  bool ReadNeedsNoTest();
   // AcceptRecord in the filter state: the test of the record in FFilterBuffer.
   bool AcceptFilterBuffer();
   // Whether code of the program runs when a record is tested or placed: an
@@ -404,6 +409,11 @@ class TVxSmartDbf : public TDataSet {
   // Apart, so that a move that asks no such question keeps its few
   // instructions.
   [[gnu::noinline]] bool RecordAsInFile(int RecNo, const char* Record);
+  // The rest of MoveToRecord once it has read record RecNo into the cache
+  // and found something to test: the record's test, reading it again or
+  // passing to the record Reseek names as needed, and the Resync of the
+  // record found. False when the table stays where it stood.
+  bool SettleOnShownRecord(int RecNo, TFunctionRef<int()> Reseek);
   // The key Index makes of record RecNo as the file holds it once the code
   // of the program that making it runs (a key handler) is done; the active
   // record's key when the record cannot be read.
@@ -556,7 +566,8 @@ class TVxSmartDbf : public TDataSet {
   int FKeptRecNo = 0;
   // MoveToRecord has tested the record the cache stands on (CurrentShown):
   // the read of the current record that follows at once (its Resync)
-  // takes it as tested.
+  // takes it as tested. Set only while that read tests records (a filter,
+  // or deleted records hidden), which clears it.
   bool FCurrentTested = false;
   // Held for the length of a move that follows a seek of the active index
   // at once: the move's GoToRecord asks the index to stay on the entry the

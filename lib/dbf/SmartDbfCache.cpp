@@ -267,8 +267,9 @@ void TVxSmartDbf::CachePrior() {
 // record as read has that entry's key; otherwise an index that need not
 // hold every record (unique, or with a FOR condition) is searched for it,
 // and when it puts the cursor on another record (the record is not held,
-// or lies outside the range) that one is taken.
-void TVxSmartDbf::GoToRecord(int RecNo) {
+// or lies outside the range) that one is taken. The cache is left empty
+// (false) when the record cannot be read or the index gives none.
+bool TVxSmartDbf::GoToRecord(int RecNo) {
   if (RecNo < 1) RecNo = 1;
   const bool kept = FKeptRecNo == RecNo;
   FKeptRecNo = 0;
@@ -280,17 +281,17 @@ void TVxSmartDbf::GoToRecord(int RecNo) {
     std::memcpy(FReadBuffer, FKeptRecord, static_cast<size_t>(FRecordSize));
   } else if (ReadRecords(RecNo, FReadBuffer, 1) != 1) {
     EmptyCache();
-    return;
+    return false;
   }
   FCacheCount = 1;
   FCacheBOF = FCacheEOF = false;
-  if (!ReadThroughIndex()) return;
+  if (!ReadThroughIndex()) return true;
   TIndex* index = ActiveIndex();
   TFlagScope slot(FCacheSlotActive, true);
-  if (FMoveFollowsSeek && index->SetToFoundEntry(RecNo, FReadBuffer)) return;
+  if (FMoveFollowsSeek && index->SetToFoundEntry(RecNo, FReadBuffer)) return true;
   if (!index->IsUnique() && !index->HasForExpression()) {
     index->SetToKey(index->EvaluateKey(), RecNo);
-    return;
+    return true;
   }
   bool ok = false;
   const int wanted = RecNo;
@@ -304,6 +305,7 @@ void TVxSmartDbf::GoToRecord(int RecNo) {
     }
   });
   if (!ok) EmptyCache();
+  return ok;
 }
 
 void TVxSmartDbf::FindInCache(int RecNo) {
@@ -351,8 +353,8 @@ TGetResult TVxSmartDbf::ReadCachedRecord(TRecordBuffer Buffer, TGetMode GetMode)
 }
 
 TGetResult TVxSmartDbf::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
-  if (GetMode == gmCurrent && std::exchange(FCurrentTested, false)) return ReadCachedRecord(Buffer, GetMode);
   if (!Filtered() && !FSetDeleted) return ReadCachedRecord(Buffer, GetMode);
+  if (GetMode == gmCurrent && std::exchange(FCurrentTested, false)) return ReadCachedRecord(Buffer, GetMode);
   auto accepts = [this] { return Filtered() ? AcceptFilterBuffer() : !IsDeleted(FFilterBuffer); };
   TGetResult result;
   bool accepted = false;
@@ -411,6 +413,13 @@ bool TVxSmartDbf::AcceptRecord() {
 bool TVxSmartDbf::TestHidesRecords() {
   TIndex* index = ActiveIndex();
   return Filtered() || FSetDeleted || (index != nullptr && index->GetRangeActive());
+}
+
+// Inline: asked by every move.
+inline bool TVxSmartDbf::ReadNeedsNoTest() {
+  if (Filtered() || FSetDeleted) return false;
+  TIndex* index = ActiveIndex();
+  return index == nullptr || !(index->GetRangeActive() || index->OnEvaluteKey || index->OnEvaluteFor);
 }
 
 bool TVxSmartDbf::CurrentShown() {
@@ -494,38 +503,44 @@ constexpr int ReadRounds = 8;
 
 // The record is read as the file holds it after the code of the program
 // that ran before (the handler above, the tests of the seek that found it).
-// When the move's own test runs such code too, the record is read again
-// until the file holds what the test saw; a record gone from view is
-// passed to the one Reseek names. Each is done ReadRounds times at the
-// most.
+// Most moves take it as read (ReadNeedsNoTest).
 bool TVxSmartDbf::MoveToRecord(int RecNo, TFunctionRef<int()> Reseek) {
   CursorPosChanged();
   DoBeforeScroll();
-  for (int round = 1;; ++round) {
-    GoToRecord(RecNo);
-    if (CurrentShown()) {
-      if (round == ReadRounds || !HandlersSeeRecords() || CurrentAsInFile()) break;
-      continue;
-    }
-    // A seek that names the record just passed again finds one that cannot
-    // be read (its index is damaged) or that comes and goes: none.
-    const int again = Reseek && round < ReadRounds ? Reseek() : 0;
-    RecNo = again == RecNo ? 0 : again;
-    if (RecNo <= 0) {
-      // The table stays on the record it shows (a record gone meanwhile
-      // too: the next step goes on from its place).
-      CursorPosChanged();
-      if (IsEmpty()) EmptyCache();
-      else UpdateCursorPos();
-      return false;
-    }
-  }
-  {
-    TFlagScope tested(FCurrentTested, true);
-    Resync({rmExact, rmCenter});
-  }
+  if (GoToRecord(RecNo) && ReadNeedsNoTest()) Resync({rmExact, rmCenter});
+  else if (!SettleOnShownRecord(RecNo, Reseek)) return false;
   DoAfterScroll();
   return true;
+}
+
+// When the test of the record runs code of the program too, the record is
+// read again until the file holds what the test saw; a record gone from
+// view is passed to the one Reseek names. Each is done ReadRounds times at
+// the most.
+bool TVxSmartDbf::SettleOnShownRecord(int RecNo, TFunctionRef<int()> Reseek) {
+  for (int round = 1;; ++round) {
+    if (CurrentShown()) {
+      if (round == ReadRounds || !HandlersSeeRecords() || CurrentAsInFile()) {
+        TFlagScope tested(FCurrentTested, Filtered() || FSetDeleted);
+        Resync({rmExact, rmCenter});
+        return true;
+      }
+    } else {
+      // A seek that names the record just passed again finds one that
+      // cannot be read (its index is damaged) or that comes and goes: none.
+      const int again = Reseek && round < ReadRounds ? Reseek() : 0;
+      RecNo = again == RecNo ? 0 : again;
+      if (RecNo <= 0) {
+        // The table stays on the record it shows (a record gone meanwhile
+        // too: the next step goes on from its place).
+        CursorPosChanged();
+        if (IsEmpty()) EmptyCache();
+        else UpdateCursorPos();
+        return false;
+      }
+    }
+    GoToRecord(RecNo);
+  }
 }
 
 bool TVxSmartDbf::CurrentAsInFile() {
