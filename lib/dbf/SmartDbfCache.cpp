@@ -381,7 +381,13 @@ void TVxSmartDbf::CompileFilter() {
 
 bool TVxSmartDbf::FilterAccepts() {
   bool accept = true;
-  if (OnFilterRecord) OnFilterRecord(this, accept);
+  if (OnFilterRecord) {
+    // The handler gets a variable of its own, so that accept, asked for
+    // every record a filtered scan passes, can stay in a register.
+    bool handlerAccepts = true;
+    OnFilterRecord(this, handlerAccepts);
+    accept = handlerAccepts;
+  }
   // A filter text given while Filtered stayed on is compiled at the next
   // switch on: until then the compiled expression (if any) decides.
   if (!Filter().empty() && FFilterParser->Root() != nullptr) {
@@ -428,7 +434,9 @@ bool TVxSmartDbf::CurrentShown() {
   return ReadCachedRecord(FFilterBuffer, gmCurrent) == grOK && AcceptFilterBuffer();
 }
 
-bool TVxSmartDbf::AcceptFilterBuffer() {
+// AcceptRecord and FilterAccepts are taken into it (flatten): a filtered
+// scan tests every record it passes.
+[[gnu::flatten]] bool TVxSmartDbf::AcceptFilterBuffer() {
   TDataSetState old = SetTempState(dsFilter);
   bool accepted = false;
   TryFinally([&] { accepted = AcceptRecord(); }, [&] { RestoreState(old); });
