@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,8 +209,12 @@ class TVxSmartDbf : public TDataSet {
   // Whether the active order leaves records out: its index is unique or
   // has a FOR condition.
   bool OrderLeavesRecordsOut() const;
-  // 0 when the fields of the active record equal the key values.
-  int RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options);
+  // 0 when the fields of the active record equal the key values. Keys has
+  // a slot for each field, kept through a search: a field's key value as
+  // the field holds it, made when a record is first compared on that field
+  // (a value the field cannot hold raises then).
+  int RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options,
+                       std::vector<std::optional<Variant>>& Keys);
   // OEM conversion of exactly Length bytes; Length (0 for a null source).
   int TranslateBuffer(const char* Src, char* Dest, int Length, bool ToOem);
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "data/DataSource.h"
@@ -728,6 +729,23 @@ Variant Sought(const TField* Field, const Variant& Key) {
   return Held;
 }
 
+// The key value of field I of Count among a search's KeyValues (the value
+// itself for one field, else the item I of an array): a number, date or
+// logical as the field holds it (Sought), as an index seeks it; Null or
+// Empty where none is given.
+Variant FieldKey(const TField* Field, const Variant& KeyValues, size_t I, size_t Count) {
+  Variant Key;
+  if (Count == 1) {
+    Key = VarIsArray(KeyValues) ? KeyValues[VarArrayLowBound(KeyValues, 1)] : KeyValues;
+  } else if (VarIsArray(KeyValues)) {
+    const int At = VarArrayLowBound(KeyValues, 1) + static_cast<int>(I);
+    Key = At <= VarArrayHighBound(KeyValues, 1) ? KeyValues[At] : Null();
+  } else {
+    Key = Null();
+  }
+  return VarIsNull(Key) || VarIsEmpty(Key) ? Key : Sought(Field, Key);
+}
+
 }  // namespace
 
 int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
@@ -758,6 +776,7 @@ int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyVa
   if (perBlock <= 0) throw Exception("TVxSmartDbf.LocateRecord: Record size too large");
   TScratchScope scratch(FScratchActive, FScratchRecord, FLookupBuffer);
   BlankRecordBuffer(FLookupBuffer);
+  std::vector<std::optional<Variant>> keys(fields.size());
   for (int recNo = std::max(StartRecNo, 1);;) {
     int n = ReadRecords(recNo, FSecondBuffer, perBlock);
     if (n <= 0) return 0;
@@ -765,7 +784,8 @@ int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyVa
       std::memcpy(FLookupBuffer, FSecondBuffer + static_cast<size_t>(i) * FRecordSize, FRecordSize);
       const uint32_t number = static_cast<uint32_t>(recNo);
       std::memcpy(FLookupBuffer + FRecordSize, &number, 4);
-      if (AcceptRecord() && RecordMatchesKey(fields, KeyValues, Options) == 0 && OrderShows(recNo)) return recNo;
+      if (AcceptRecord() && RecordMatchesKey(fields, KeyValues, Options, keys) == 0 && OrderShows(recNo))
+        return recNo;
     }
   }
 }
@@ -779,23 +799,14 @@ bool TVxSmartDbf::OrderLeavesRecordsOut() const {
 bool TVxSmartDbf::OrderShows(int RecNo) { return !OrderLeavesRecordsOut() || ActiveIndex()->HoldsRecord(RecNo); }
 
 int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues,
-                                  TLocateOptions Options) {
+                                  TLocateOptions Options, std::vector<std::optional<Variant>>& Keys) {
   const bool caseless = Options.Contains(loCaseInsensitive);
   const bool partial = Options.Contains(loPartialKey);
   for (size_t i = 0; i < Fields.size(); ++i) {
     TField* field = Fields[i];
-    Variant key;
-    if (Fields.size() == 1) {
-      key = VarIsArray(KeyValues) ? KeyValues[VarArrayLowBound(KeyValues, 1)] : KeyValues;
-    } else if (VarIsArray(KeyValues)) {
-      const int at = VarArrayLowBound(KeyValues, 1) + static_cast<int>(i);
-      key = at <= VarArrayHighBound(KeyValues, 1) ? KeyValues[at] : Null();
-    } else {
-      key = Null();
-    }
+    if (!Keys[i]) Keys[i] = FieldKey(field, KeyValues, i, Fields.size());
+    const Variant& key = *Keys[i];
     const bool keyNull = VarIsNull(key) || VarIsEmpty(key);
-    // A number, date or logical as the field holds it, as an index seeks it.
-    if (!keyNull) key = Sought(field, key);
     int c = 1;
     switch (field->DataType()) {
       case ftMemo:
