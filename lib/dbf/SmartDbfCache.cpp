@@ -721,18 +721,10 @@ bool KeyOutside(const Variant& Key, long double Low = -std::numeric_limits<long 
   return !std::isfinite(X) || X < Low - 0.5L || X >= High + 0.5L;
 }
 
-// A key for a number, date or logical field as the field holds it; one that
-// is none is refused, as an index refuses to seek it.
-Variant Sought(const TField* Field, const Variant& Key) {
-  Variant Held;
-  if (!DbfSoughtValue(Key, Field->DataType(), Held)) DbfRefuseSought(Key, Field, "");
-  return Held;
-}
-
 // The key value of field I of Count among a search's KeyValues (the value
-// itself for one field, else the item I of an array): a number, date or
-// logical as the field holds it (Sought), as an index seeks it; Null or
-// Empty where none is given.
+// itself for one field, else the item I of an array), Null or Empty where
+// none is given: a number, date or logical as the field holds it; one that
+// is none is refused, as an index refuses to seek it.
 Variant FieldKey(const TField* Field, const Variant& KeyValues, size_t I, size_t Count) {
   Variant Key;
   if (Count == 1) {
@@ -743,7 +735,10 @@ Variant FieldKey(const TField* Field, const Variant& KeyValues, size_t I, size_t
   } else {
     Key = Null();
   }
-  return VarIsNull(Key) || VarIsEmpty(Key) ? Key : Sought(Field, Key);
+  if (VarIsNull(Key) || VarIsEmpty(Key)) return Key;
+  Variant Held;
+  if (!DbfSoughtValue(Key, Field->DataType(), Held)) DbfRefuseSought(Key, Field, "");
+  return Held;
 }
 
 }  // namespace
