@@ -639,22 +639,36 @@ uint32_t TVxNtxTree::SeekKey(std::string_view Key, bool Partial, bool Soft, uint
         FSoughtGeneration = FPages.Generation();
         uint32_t Result = 0;
         int L = std::min(static_cast<int>(Key.size()), FLayout.KeySize);
-        if (Partial || Soft || L >= FLayout.KeySize)
-          for (TSeekFrom From : {sfRecordOrder, sfRun, sfPlace}) {
-            TWalk W(*this);
-            W.RecNo = RecNo;
-            W.From = From;
-            Result = 0;
-            SeekWalk(Root(), Key, L, Soft, Accept, Result, W);
-            if (RecNo == 0 || W.Passed || From == sfPlace) {
-              if (!W.Exact) CheckPath(Key, L);
-              break;
-            }
-          }
+        // Most seeks walk once: those that name no record, and those that
+        // meet the record's entry where record order puts it.
+        if (Partial || Soft || L >= FLayout.KeySize) {
+          TWalk W(*this);
+          W.RecNo = RecNo;
+          SeekWalk(Root(), Key, L, Soft, Accept, Result, W);
+          if (RecNo != 0 && !W.Passed) Result = SeekOffRecordOrder(Key, L, Soft, RecNo, Accept);
+          else if (!W.Exact) CheckPath(Key, L);
+        }
         FSoughtRecNo = Result;
         return Result;
       },
       0u);
+}
+
+uint32_t TVxNtxTree::SeekOffRecordOrder(std::string_view Key, int L, bool Soft, uint32_t RecNo,
+                                        const std::function<bool(uint32_t RecNo)>& Accept) {
+  uint32_t Result = 0;
+  for (TSeekFrom From : {sfRun, sfPlace}) {
+    TWalk W(*this);
+    W.RecNo = RecNo;
+    W.From = From;
+    Result = 0;
+    SeekWalk(Root(), Key, L, Soft, Accept, Result, W);
+    if (W.Passed || From == sfPlace) {
+      if (!W.Exact) CheckPath(Key, L);
+      break;
+    }
+  }
+  return Result;
 }
 
 const char* TVxNtxTree::SoughtKey(uint32_t RecNo) const {

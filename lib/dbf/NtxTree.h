@@ -358,6 +358,11 @@ class TVxNtxTree {
   void LocateLastWalk(uint32_t Offset, std::string_view Key, bool Soft, TWalk& W);
   bool SeekWalk(uint32_t Offset, std::string_view Key, int L, bool Soft, const std::function<bool(uint32_t)>& Accept,
                 uint32_t& Result, TWalk& W);
+  // SeekKey from record RecNo's entry (L: the length of Key compared) once
+  // the walk in record order has not met it: through the run of its key,
+  // then where record order would put it (TSeekFrom).
+  uint32_t SeekOffRecordOrder(std::string_view Key, int L, bool Soft, uint32_t RecNo,
+                              const std::function<bool(uint32_t)>& Accept);
   // One step under the lock: the first or last entry (no FromCursor), or
   // the entry after or before Cursor's (Backward), into Cursor; Eof or Bof
   // when there is none.

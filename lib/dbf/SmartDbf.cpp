@@ -256,8 +256,6 @@ bool TVxSmartDbf::GetCanModify() {
 
 TDataSource* TVxSmartDbf::GetDataSource() const { return FMasterLink->DataSource(); }
 
-TIndex* TVxSmartDbf::ActiveIndex() const { return FIndexes ? FIndexes->ActiveIndex() : nullptr; }
-
 // --- Opening and closing ----------------------------------------------------------------
 
 void TVxSmartDbf::SetupTableStream() {

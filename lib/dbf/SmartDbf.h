@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@
 #include "dbf/DbfCrypt.h"
 #include "dbf/DbfExprParser.h"
 #include "dbf/DbfFieldDefs.h"
+#include "dbf/DbfIndex.h"
 #include "dbf/DbfTableFile.h"
 #include "dbf/ProxyStream.h"
 #include "rtl/FunctionRef.h"
@@ -51,8 +53,6 @@ namespace vx {
 
 class TCalcFields;
 class TDataSource;
-class TIndex;
-class TIndexes;
 class TVxDbfIndexDefs;
 class TVxSmartDbf;
 
@@ -209,8 +209,12 @@ class TVxSmartDbf : public TDataSet {
   // Whether the active order leaves records out: its index is unique or
   // has a FOR condition.
   bool OrderLeavesRecordsOut() const;
-  // 0 when the fields of the active record equal the key values.
-  int RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options);
+  // 0 when the fields of the active record equal the key values. Keys has
+  // a slot for each field, kept through a search: a field's key value as
+  // the field holds it, made when a record is first compared on that field
+  // (a value the field cannot hold raises then).
+  int RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options,
+                       std::vector<std::optional<Variant>>& Keys);
   // OEM conversion of exactly Length bytes; Length (0 for a null source).
   int TranslateBuffer(const char* Src, char* Dest, int Length, bool ToOem);
 
@@ -376,10 +380,12 @@ class TVxSmartDbf : public TDataSet {
   bool Creating() const { return FCreating; }
   bool Rewriting() const { return FRewrite; }
   void SetRewriting(bool Value) { FRewrite = Value; }
-  TIndex* ActiveIndex() const;
+  // Inline: asked by every move, step and test of a record.
+  TIndex* ActiveIndex() const { return FIndexes ? FIndexes->ActiveIndex() : nullptr; }
 
   // --- Record cache and visibility ------------------------------------------------------
-  void GoToRecord(int RecNo);
+  // True when the cache holds a record then.
+  bool GoToRecord(int RecNo);
   void FindInCache(int RecNo);
   void CacheNext();
   void CachePrior();
@@ -393,6 +399,10 @@ class TVxSmartDbf : public TDataSet {
   // GetRecord tests it (in the filter state, on FFilterBuffer), with the
   // active index's range besides.
   bool CurrentShown();
+  // Whether a record read into the cache stands as read: nothing can hide
+  // it (TestHidesRecords) and no code of the program sees it
+  // (HandlersSeeRecords).
+  bool ReadNeedsNoTest();
   // AcceptRecord in the filter state: the test of the record in FFilterBuffer.
   bool AcceptFilterBuffer();
   // Whether code of the program runs when a record is tested or placed: an
@@ -404,6 +414,11 @@ class TVxSmartDbf : public TDataSet {
   // Apart, so that a move that asks no such question keeps its few
   // instructions.
   [[gnu::noinline]] bool RecordAsInFile(int RecNo, const char* Record);
+  // The rest of MoveToRecord once it has read record RecNo into the cache
+  // and found something to test: the record's test, reading it again or
+  // passing to the record Reseek names as needed, and the Resync of the
+  // record found. False when the table stays where it stood.
+  bool SettleOnShownRecord(int RecNo, TFunctionRef<int()> Reseek);
   // The key Index makes of record RecNo as the file holds it once the code
   // of the program that making it runs (a key handler) is done; the active
   // record's key when the record cannot be read.
@@ -556,7 +571,8 @@ class TVxSmartDbf : public TDataSet {
   int FKeptRecNo = 0;
   // MoveToRecord has tested the record the cache stands on (CurrentShown):
   // the read of the current record that follows at once (its Resync)
-  // takes it as tested.
+  // takes it as tested. Set only while that read tests records (a filter,
+  // or deleted records hidden), which clears it.
   bool FCurrentTested = false;
   // Held for the length of a move that follows a seek of the active index
   // at once: the move's GoToRecord asks the index to stay on the entry the

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "data/DataSource.h"
@@ -267,8 +268,9 @@ void TVxSmartDbf::CachePrior() {
 // record as read has that entry's key; otherwise an index that need not
 // hold every record (unique, or with a FOR condition) is searched for it,
 // and when it puts the cursor on another record (the record is not held,
-// or lies outside the range) that one is taken.
-void TVxSmartDbf::GoToRecord(int RecNo) {
+// or lies outside the range) that one is taken. The cache is left empty
+// (false) when the record cannot be read or the index gives none.
+bool TVxSmartDbf::GoToRecord(int RecNo) {
   if (RecNo < 1) RecNo = 1;
   const bool kept = FKeptRecNo == RecNo;
   FKeptRecNo = 0;
@@ -280,17 +282,17 @@ void TVxSmartDbf::GoToRecord(int RecNo) {
     std::memcpy(FReadBuffer, FKeptRecord, static_cast<size_t>(FRecordSize));
   } else if (ReadRecords(RecNo, FReadBuffer, 1) != 1) {
     EmptyCache();
-    return;
+    return false;
   }
   FCacheCount = 1;
   FCacheBOF = FCacheEOF = false;
-  if (!ReadThroughIndex()) return;
+  if (!ReadThroughIndex()) return true;
   TIndex* index = ActiveIndex();
   TFlagScope slot(FCacheSlotActive, true);
-  if (FMoveFollowsSeek && index->SetToFoundEntry(RecNo, FReadBuffer)) return;
+  if (FMoveFollowsSeek && index->SetToFoundEntry(RecNo, FReadBuffer)) return true;
   if (!index->IsUnique() && !index->HasForExpression()) {
     index->SetToKey(index->EvaluateKey(), RecNo);
-    return;
+    return true;
   }
   bool ok = false;
   const int wanted = RecNo;
@@ -304,6 +306,7 @@ void TVxSmartDbf::GoToRecord(int RecNo) {
     }
   });
   if (!ok) EmptyCache();
+  return ok;
 }
 
 void TVxSmartDbf::FindInCache(int RecNo) {
@@ -351,8 +354,8 @@ TGetResult TVxSmartDbf::ReadCachedRecord(TRecordBuffer Buffer, TGetMode GetMode)
 }
 
 TGetResult TVxSmartDbf::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
-  if (GetMode == gmCurrent && std::exchange(FCurrentTested, false)) return ReadCachedRecord(Buffer, GetMode);
   if (!Filtered() && !FSetDeleted) return ReadCachedRecord(Buffer, GetMode);
+  if (GetMode == gmCurrent && std::exchange(FCurrentTested, false)) return ReadCachedRecord(Buffer, GetMode);
   auto accepts = [this] { return Filtered() ? AcceptFilterBuffer() : !IsDeleted(FFilterBuffer); };
   TGetResult result;
   bool accepted = false;
@@ -379,7 +382,13 @@ void TVxSmartDbf::CompileFilter() {
 
 bool TVxSmartDbf::FilterAccepts() {
   bool accept = true;
-  if (OnFilterRecord) OnFilterRecord(this, accept);
+  if (OnFilterRecord) {
+    // The handler gets a variable of its own, so that accept, asked for
+    // every record a filtered scan passes, can stay in a register.
+    bool handlerAccepts = true;
+    OnFilterRecord(this, handlerAccepts);
+    accept = handlerAccepts;
+  }
   // A filter text given while Filtered stayed on is compiled at the next
   // switch on: until then the compiled expression (if any) decides.
   if (!Filter().empty() && FFilterParser->Root() != nullptr) {
@@ -413,13 +422,22 @@ bool TVxSmartDbf::TestHidesRecords() {
   return Filtered() || FSetDeleted || (index != nullptr && index->GetRangeActive());
 }
 
+// Inline: asked by every move.
+inline bool TVxSmartDbf::ReadNeedsNoTest() {
+  if (Filtered() || FSetDeleted) return false;
+  TIndex* index = ActiveIndex();
+  return index == nullptr || !(index->GetRangeActive() || index->OnEvaluteKey || index->OnEvaluteFor);
+}
+
 bool TVxSmartDbf::CurrentShown() {
   if (FCacheBOF || FCacheEOF || FCacheCount <= 0) return false;
   if (!TestHidesRecords()) return true;
   return ReadCachedRecord(FFilterBuffer, gmCurrent) == grOK && AcceptFilterBuffer();
 }
 
-bool TVxSmartDbf::AcceptFilterBuffer() {
+// AcceptRecord and FilterAccepts are taken into it (flatten): a filtered
+// scan tests every record it passes.
+[[gnu::flatten]] bool TVxSmartDbf::AcceptFilterBuffer() {
   TDataSetState old = SetTempState(dsFilter);
   bool accepted = false;
   TryFinally([&] { accepted = AcceptRecord(); }, [&] { RestoreState(old); });
@@ -494,38 +512,44 @@ constexpr int ReadRounds = 8;
 
 // The record is read as the file holds it after the code of the program
 // that ran before (the handler above, the tests of the seek that found it).
-// When the move's own test runs such code too, the record is read again
-// until the file holds what the test saw; a record gone from view is
-// passed to the one Reseek names. Each is done ReadRounds times at the
-// most.
+// Most moves take it as read (ReadNeedsNoTest).
 bool TVxSmartDbf::MoveToRecord(int RecNo, TFunctionRef<int()> Reseek) {
   CursorPosChanged();
   DoBeforeScroll();
-  for (int round = 1;; ++round) {
-    GoToRecord(RecNo);
-    if (CurrentShown()) {
-      if (round == ReadRounds || !HandlersSeeRecords() || CurrentAsInFile()) break;
-      continue;
-    }
-    // A seek that names the record just passed again finds one that cannot
-    // be read (its index is damaged) or that comes and goes: none.
-    const int again = Reseek && round < ReadRounds ? Reseek() : 0;
-    RecNo = again == RecNo ? 0 : again;
-    if (RecNo <= 0) {
-      // The table stays on the record it shows (a record gone meanwhile
-      // too: the next step goes on from its place).
-      CursorPosChanged();
-      if (IsEmpty()) EmptyCache();
-      else UpdateCursorPos();
-      return false;
-    }
-  }
-  {
-    TFlagScope tested(FCurrentTested, true);
-    Resync({rmExact, rmCenter});
-  }
+  if (GoToRecord(RecNo) && ReadNeedsNoTest()) Resync({rmExact, rmCenter});
+  else if (!SettleOnShownRecord(RecNo, Reseek)) return false;
   DoAfterScroll();
   return true;
+}
+
+// When the test of the record runs code of the program too, the record is
+// read again until the file holds what the test saw; a record gone from
+// view is passed to the one Reseek names. Each is done ReadRounds times at
+// the most.
+bool TVxSmartDbf::SettleOnShownRecord(int RecNo, TFunctionRef<int()> Reseek) {
+  for (int round = 1;; ++round) {
+    if (CurrentShown()) {
+      if (round == ReadRounds || !HandlersSeeRecords() || CurrentAsInFile()) {
+        TFlagScope tested(FCurrentTested, Filtered() || FSetDeleted);
+        Resync({rmExact, rmCenter});
+        return true;
+      }
+    } else {
+      // A seek that names the record just passed again finds one that
+      // cannot be read (its index is damaged) or that comes and goes: none.
+      const int again = Reseek && round < ReadRounds ? Reseek() : 0;
+      RecNo = again == RecNo ? 0 : again;
+      if (RecNo <= 0) {
+        // The table stays on the record it shows (a record gone meanwhile
+        // too: the next step goes on from its place).
+        CursorPosChanged();
+        if (IsEmpty()) EmptyCache();
+        else UpdateCursorPos();
+        return false;
+      }
+    }
+    GoToRecord(RecNo);
+  }
 }
 
 bool TVxSmartDbf::CurrentAsInFile() {
@@ -697,9 +721,21 @@ bool KeyOutside(const Variant& Key, long double Low = -std::numeric_limits<long 
   return !std::isfinite(X) || X < Low - 0.5L || X >= High + 0.5L;
 }
 
-// A key for a number, date or logical field as the field holds it; one that
+// The key value of field I of Count among a search's KeyValues (the value
+// itself for one field, else the item I of an array), Null or Empty where
+// none is given: a number, date or logical as the field holds it; one that
 // is none is refused, as an index refuses to seek it.
-Variant Sought(const TField* Field, const Variant& Key) {
+Variant FieldKey(const TField* Field, const Variant& KeyValues, size_t I, size_t Count) {
+  Variant Key;
+  if (Count == 1) {
+    Key = VarIsArray(KeyValues) ? KeyValues[VarArrayLowBound(KeyValues, 1)] : KeyValues;
+  } else if (VarIsArray(KeyValues)) {
+    const int At = VarArrayLowBound(KeyValues, 1) + static_cast<int>(I);
+    Key = At <= VarArrayHighBound(KeyValues, 1) ? KeyValues[At] : Null();
+  } else {
+    Key = Null();
+  }
+  if (VarIsNull(Key) || VarIsEmpty(Key)) return Key;
   Variant Held;
   if (!DbfSoughtValue(Key, Field->DataType(), Held)) DbfRefuseSought(Key, Field, "");
   return Held;
@@ -735,6 +771,7 @@ int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyVa
   if (perBlock <= 0) throw Exception("TVxSmartDbf.LocateRecord: Record size too large");
   TScratchScope scratch(FScratchActive, FScratchRecord, FLookupBuffer);
   BlankRecordBuffer(FLookupBuffer);
+  std::vector<std::optional<Variant>> keys(fields.size());
   for (int recNo = std::max(StartRecNo, 1);;) {
     int n = ReadRecords(recNo, FSecondBuffer, perBlock);
     if (n <= 0) return 0;
@@ -742,7 +779,8 @@ int TVxSmartDbf::LocateRecord(const std::string& KeyFields, const Variant& KeyVa
       std::memcpy(FLookupBuffer, FSecondBuffer + static_cast<size_t>(i) * FRecordSize, FRecordSize);
       const uint32_t number = static_cast<uint32_t>(recNo);
       std::memcpy(FLookupBuffer + FRecordSize, &number, 4);
-      if (AcceptRecord() && RecordMatchesKey(fields, KeyValues, Options) == 0 && OrderShows(recNo)) return recNo;
+      if (AcceptRecord() && RecordMatchesKey(fields, KeyValues, Options, keys) == 0 && OrderShows(recNo))
+        return recNo;
     }
   }
 }
@@ -756,23 +794,14 @@ bool TVxSmartDbf::OrderLeavesRecordsOut() const {
 bool TVxSmartDbf::OrderShows(int RecNo) { return !OrderLeavesRecordsOut() || ActiveIndex()->HoldsRecord(RecNo); }
 
 int TVxSmartDbf::RecordMatchesKey(const std::vector<TField*>& Fields, const Variant& KeyValues,
-                                  TLocateOptions Options) {
+                                  TLocateOptions Options, std::vector<std::optional<Variant>>& Keys) {
   const bool caseless = Options.Contains(loCaseInsensitive);
   const bool partial = Options.Contains(loPartialKey);
   for (size_t i = 0; i < Fields.size(); ++i) {
     TField* field = Fields[i];
-    Variant key;
-    if (Fields.size() == 1) {
-      key = VarIsArray(KeyValues) ? KeyValues[VarArrayLowBound(KeyValues, 1)] : KeyValues;
-    } else if (VarIsArray(KeyValues)) {
-      const int at = VarArrayLowBound(KeyValues, 1) + static_cast<int>(i);
-      key = at <= VarArrayHighBound(KeyValues, 1) ? KeyValues[at] : Null();
-    } else {
-      key = Null();
-    }
+    if (!Keys[i]) Keys[i] = FieldKey(field, KeyValues, i, Fields.size());
+    const Variant& key = *Keys[i];
     const bool keyNull = VarIsNull(key) || VarIsEmpty(key);
-    // A number, date or logical as the field holds it, as an index seeks it.
-    if (!keyNull) key = Sought(field, key);
     int c = 1;
     switch (field->DataType()) {
       case ftMemo:

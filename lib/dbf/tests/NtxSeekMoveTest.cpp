@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -480,6 +481,35 @@ TEST_F(NtxSeekMove, ARefreshShowsEveryRowAsTheFilesHoldItNow) {
   A.T.Refresh();
   EXPECT_EQ(TrimRight(A.T.FieldByName("NAME")->AsString()), "UJ2");
   EXPECT_EQ(Rows(A.T), "UJ2 18\nABEL 19\nUJ3 19\nDOBO 1\n");
+}
+
+// The move tests the record it lands on as it reads it, once: the read
+// that fills the view takes the record as tested. A filter handler that
+// accepts a record only at its first ask of a move lets every road land,
+// with deleted records shown and hidden.
+TEST_F(NtxSeekMove, TheMoveAsksTheFilterOnceForTheRecordItLandsOn) {
+  MakeTable(Table);
+  BuildIndex(Table, Ntx, {"CITY + STR(QTY, 4)"});
+  const TRoad Roads[] = {FindKeyRoad("BUDA 19", {Variant("BUDA"), Variant(19)}),
+                         SeekAndGoRoad("BUDA      19", false),
+                         LocateRoad("CITY;QTY", VarArrayOf({Variant("BUDA"), Variant(19)}), false), SetRecNoRoad(3),
+                         SetActiveRoad(3)};
+  for (bool SetDeleted : {false, true})
+    for (const TRoad& Road : Roads) {
+      SCOPED_TRACE(Road.Name + (SetDeleted ? ", deleted records hidden" : ""));
+      TSharedOpen O(Table, Ntx, SetDeleted);
+      // The asks for each record between BeforeScroll and AfterScroll.
+      std::map<int, int> Asked;
+      bool Moving = false;
+      O.T.BeforeScroll = [&](TDataSet*) { Moving = true; };
+      O.T.AfterScroll = [&](TDataSet*) { Moving = false; };
+      O.T.OnFilterRecord = [&](TDataSet* D, bool& Accept) { Accept = !Moving || ++Asked[D->RecNo()] == 1; };
+      O.T.SetFiltered(true);
+      bool Found = false;
+      EXPECT_NO_THROW(Found = Road.Go(O.T, *O.Index, [&] { Asked.clear(); }));
+      EXPECT_TRUE(Found);
+      EXPECT_EQ(Asked, (std::map<int, int>{{O.T.RecNo(), 1}}));
+    }
 }
 
 }  // namespace
