@@ -393,21 +393,25 @@ class TVxSmartDbf : public TDataSet {
   bool AcceptRecord();
   bool FilterAccepts();
   // Whether the reader's test of a record can hide it: a filter, deleted
-  // records hidden, or the active index's range.
-  bool TestHidesRecords();
+  // records hidden, or the active index's range. Inline, as
+  // HandlersSeeRecords: asked by every move.
+  bool TestHidesRecords() {
+    TIndex* index = ActiveIndex();
+    return Filtered() || FSetDeleted || (index != nullptr && index->GetRangeActive());
+  }
   // Whether the reader may see the record the cache stands on, tested as
   // GetRecord tests it (in the filter state, on FFilterBuffer), with the
   // active index's range besides.
   bool CurrentShown();
-  // Whether a record read into the cache stands as read: nothing can hide
-  // it (TestHidesRecords) and no code of the program sees it
-  // (HandlersSeeRecords).
-  bool ReadNeedsNoTest();
   // AcceptRecord in the filter state: the test of the record in FFilterBuffer.
   bool AcceptFilterBuffer();
   // Whether code of the program runs when a record is tested or placed: an
   // OnFilterRecord handler, or a key or FOR handler of the active index.
-  bool HandlersSeeRecords();
+  bool HandlersSeeRecords() {
+    if (Filtered() && OnFilterRecord) return true;
+    TIndex* index = ActiveIndex();
+    return index != nullptr && (index->OnEvaluteKey || index->OnEvaluteFor);
+  }
   // Whether the file holds the record the cache stands on as it was read.
   bool CurrentAsInFile();
   // Whether the file holds record RecNo as Record (a plain record) holds it.

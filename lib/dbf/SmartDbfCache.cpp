@@ -417,18 +417,6 @@ bool TVxSmartDbf::AcceptRecord() {
   return result;
 }
 
-bool TVxSmartDbf::TestHidesRecords() {
-  TIndex* index = ActiveIndex();
-  return Filtered() || FSetDeleted || (index != nullptr && index->GetRangeActive());
-}
-
-// Inline: asked by every move.
-inline bool TVxSmartDbf::ReadNeedsNoTest() {
-  if (Filtered() || FSetDeleted) return false;
-  TIndex* index = ActiveIndex();
-  return index == nullptr || !(index->GetRangeActive() || index->OnEvaluteKey || index->OnEvaluteFor);
-}
-
 bool TVxSmartDbf::CurrentShown() {
   if (FCacheBOF || FCacheEOF || FCacheCount <= 0) return false;
   if (!TestHidesRecords()) return true;
@@ -442,12 +430,6 @@ bool TVxSmartDbf::CurrentShown() {
   bool accepted = false;
   TryFinally([&] { accepted = AcceptRecord(); }, [&] { RestoreState(old); });
   return accepted;
-}
-
-bool TVxSmartDbf::HandlersSeeRecords() {
-  if (Filtered() && OnFilterRecord) return true;
-  TIndex* index = ActiveIndex();
-  return index != nullptr && (index->OnEvaluteKey || index->OnEvaluteFor);
 }
 
 bool TVxSmartDbf::AcceptRecordNo(int RecNo) { return AcceptRecordImage(RecNo, nullptr); }
@@ -512,11 +494,12 @@ constexpr int ReadRounds = 8;
 
 // The record is read as the file holds it after the code of the program
 // that ran before (the handler above, the tests of the seek that found it).
-// Most moves take it as read (ReadNeedsNoTest).
+// Most moves take it as read: nothing can hide it and no code of the
+// program sees it.
 bool TVxSmartDbf::MoveToRecord(int RecNo, TFunctionRef<int()> Reseek) {
   CursorPosChanged();
   DoBeforeScroll();
-  if (GoToRecord(RecNo) && ReadNeedsNoTest()) Resync({rmExact, rmCenter});
+  if (GoToRecord(RecNo) && !TestHidesRecords() && !HandlersSeeRecords()) Resync({rmExact, rmCenter});
   else if (!SettleOnShownRecord(RecNo, Reseek)) return false;
   DoAfterScroll();
   return true;
