@@ -1460,7 +1460,9 @@ bool AwaitFileSetsNaming(const std::string& DiskPath) {
   return false;
 }
 
-std::function<void()> SetFileSetWaitHook(std::function<void()> Hook) { return std::exchange(WaitHook(), std::move(Hook)); }
+std::function<void()> SetFileSetWaitHook(std::function<void()> Hook) {
+  return std::exchange(WaitHook(), std::move(Hook));
+}
 
 std::chrono::milliseconds SetFileSetWaitLimit(std::chrono::milliseconds Limit) {
   return std::exchange(WriterWait(), Limit);

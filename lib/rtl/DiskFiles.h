@@ -27,11 +27,12 @@ namespace vx {
 // writer puts a set of files that names DiskPath in place, and puts back
 // such a set of a writer that has ended (AwaitFileSetsNaming,
 // DiskFileSets.h): a save that cannot wait long enough fails with
-// ERROR_FILES_BEING_SAVED, and the old file stays. A writer killed before its rename leaves its
-// temporary beside DiskPath, which the next save of that file removes (one
-// of a file whose name is long, which stands without the file's name:
-// the next save in the folder). A name that the folder's file system does
-// not take fails in Create (ENAMETOOLONG), before anything is written.
+// ERROR_FILES_BEING_SAVED, and the old file stays. A writer killed before
+// its rename leaves its temporary beside DiskPath, which the next save of
+// that file removes (one of a file whose name is long, which stands
+// without the file's name: the next save in the folder). A name that the
+// folder's file system does not take fails in Create (ENAMETOOLONG),
+// before anything is written.
 // Several files that go in place all or none: TAtomicDiskFileSet
 // (DiskFileSets.h), which takes its temporaries from here.
 class TAtomicDiskFile {

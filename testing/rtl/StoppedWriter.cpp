@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "rtl/DiskFileSets.h"
@@ -31,8 +32,12 @@ TStoppedWriter::TStoppedWriter(int Step, const std::function<void()>& Work, bool
         if (++Count != Step) return;
         const char Stopped = 's';
         if (::write(Told, &Stopped, 1) != 1) ::_exit(2);
+        // It goes on only when told to: the pipe closed unwritten (the
+        // test went on without it, or ended) ends it.
         char Go;
-        while (::read(Going, &Go, 1) != 1) continue;
+        ssize_t Got;
+        while ((Got = ::read(Going, &Go, 1)) < 0 && errno == EINTR) continue;
+        if (Got != 1) ::_exit(2);
       });
       try {
         Work();
