@@ -964,6 +964,36 @@ std::function<void()>& WaitHook() {
   return Hook;
 }
 
+std::mutex& WaitNoticeLock() {
+  static std::mutex Lock;
+  return Lock;
+}
+
+std::function<void(bool)>& WaitNotice() {
+  static std::function<void(bool)> Notice;
+  return Notice;
+}
+
+// Tells the program's notice that a save waits for another writer, and that
+// the wait is over when it goes.
+class TWaitTold {
+ public:
+  TWaitTold() { Tell(true); }
+  ~TWaitTold() { Tell(false); }
+  TWaitTold(const TWaitTold&) = delete;
+  TWaitTold& operator=(const TWaitTold&) = delete;
+
+ private:
+  static void Tell(bool Waiting) {
+    std::function<void(bool)> Notice;
+    {
+      std::lock_guard Guard(WaitNoticeLock());
+      Notice = WaitNotice();
+    }
+    if (Notice) Notice(Waiting);
+  }
+};
+
 // Reads what a record's or reference's name holds (OpenMarkedFile): false
 // where it holds nothing that can be read as one.
 bool ReadMarkedFile(const std::string& Path, std::string& Text) {
@@ -1051,6 +1081,7 @@ TAwait AwaitWriters(const std::vector<std::string>& Targets, const std::vector<s
         return TAwait::Withdraw;
       }
       if (const auto& Hook = WaitHook()) Hook();
+      const TWaitTold Told;
       if (!AwaitRecord(Set.Record, Deadline)) return TAwait::Busy;
       Again = true;
     }
@@ -1344,7 +1375,12 @@ bool TAtomicDiskFileSet::Commit() {
     Withdraw(Places);
     if (Await == TAwait::Withdraw)
       if (const auto& Hook = WaitHook()) Hook();
-    if (Await == TAwait::Busy || !AwaitRecord(Other.Record, Deadline)) {
+    bool Waited = false;
+    if (Await == TAwait::Withdraw) {
+      const TWaitTold Told;
+      Waited = AwaitRecord(Other.Record, Deadline);
+    }
+    if (!Waited) {
       Clear();
       errno = ERROR_FILES_BEING_SAVED;
       return false;
@@ -1458,6 +1494,11 @@ bool AwaitFileSetsNaming(const std::string& DiskPath) {
     return true;
   errno = ERROR_FILES_BEING_SAVED;
   return false;
+}
+
+std::function<void(bool)> SetFileSetWaitNotice(std::function<void(bool)> Notice) {
+  std::lock_guard Guard(WaitNoticeLock());
+  return std::exchange(WaitNotice(), std::move(Notice));
 }
 
 std::function<void()> SetFileSetWaitHook(std::function<void()> Hook) {

@@ -277,6 +277,12 @@ std::function<void(const TSetLeft&)> SetFileSetLeftHandler(std::function<void(co
 // folders puts them back.
 std::string FileSetListFolder();
 
+// Receives, on the saving thread, true as a save begins to wait for
+// another program saving or putting back the same names, and false as that
+// wait ends (however it ends); the program shows the user that it waits.
+// Gives the notice set before; an empty one tells no one.
+std::function<void(bool Waiting)> SetFileSetWaitNotice(std::function<void(bool Waiting)> Notice);
+
 // Tests: Hook runs before each step that changes the disk while a set goes
 // in place or is put back, so that a test can stop a writer there and kill
 // it. Gives the hook set before; an empty one runs nothing.

@@ -706,8 +706,15 @@ TEST(FileSets, OfTwoWritersOfTheSameNamesTheOneThatFinishedLastStandsWhole) {
             if (!Waits) LetAEnd();
             Waits = true;
           });
+          // The program is told of the wait as it begins and as it ends.
+          std::vector<bool> Notices;
+          const auto Notice = SetFileSetWaitNotice([&](bool Waiting) { Notices.push_back(Waiting); });
           Saved = Save();
+          SetFileSetWaitNotice(Notice);
           SetFileSetWaitHook(Hook);
+          EXPECT_EQ(Notices.empty(), !Waits);
+          for (std::size_t I = 0; I < Notices.size(); ++I) EXPECT_EQ(Notices[I], I % 2 == 0);
+          EXPECT_EQ(Notices.size() % 2, 0u);
         } else {
           TSaverOfTheSameNames B(Save);
           Waits = B.Waits();
