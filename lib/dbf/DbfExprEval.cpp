@@ -320,7 +320,7 @@ bool HasDateText(TDateTime D) { return D >= 1 - DateDelta && D < 2958466; }
 // DbfSoughtValue of a number field, Integer for a whole one: a text read as
 // its number (false for one that is none), a real rounded to a whole
 // number as the DOS programs' SEEK rounds it (a real past 64 bits, NaN or
-// an infinity stays the real it is); false for a date that is no day.
+// an infinity stays the real it is); false for a date, which is no number.
 bool SoughtNumber(const Variant& Value, bool Integer, Variant& Held) {
   double Real = 0;
   if (VarIsStr(Value)) {
@@ -340,7 +340,7 @@ bool SoughtNumber(const Variant& Value, bool Integer, Variant& Held) {
       Held = Variant(Real);
       return true;
     }
-  } else if (Value.Type() == varDate && !IsDay(Value.AsDateTime())) {
+  } else if (Value.Type() == varDate) {
     return false;
   } else {
     Held = Value;
@@ -389,8 +389,8 @@ bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held) {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftFloat:
       return SoughtNumber(Value, FieldType != ftFloat, Held);
     default:
-      // A date that is no day has no text either.
-      if (Value.Type() == varDate && !IsDay(Value.AsDateTime())) return false;
+      // A date is no text (a text field's key holds no date's text).
+      if (Value.Type() == varDate) return false;
       Held = Value;
       return true;
   }
@@ -399,16 +399,21 @@ bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held) {
 void DbfRefuseSought(const Variant& Value, const TField* Field, const std::string& Where) {
   const TFieldType Type = Field->DataType();
   const bool Date = Value.Type() == varDate;
-  // A field of another kind than D or L refuses only a date that is no day.
+  // A date that is no day cannot be sought through any field of another
+  // kind than D or L; a text field refuses no other value.
   const bool Other = Type != ftBoolean && Type != ftDate && Type != ftTime && Type != ftDateTime;
+  const bool NoDay = Date && Other && !IsDay(Value.AsDateTime());
+  const bool Number = Type == ftSmallint || Type == ftInteger || Type == ftWord || Type == ftAutoInc ||
+                      Type == ftLargeint || Type == ftFloat;
   const char* What = Type == ftBoolean ? " is not a logical value"
                      : !Other          ? " is not a date"
-                     : Date            ? " cannot be sought"
-                                       : " is not a number";
+                     : NoDay           ? " cannot be sought"
+                     : Number          ? " is not a number"
+                                       : " is not a text";
   const std::string Shown = VarIsStr(Value)                         ? "'" + Value.AsString() + "'"
                             : Date && !HasDateText(Value.AsDouble()) ? VarToStr(Variant(Value.AsDouble()))
                                                                      : VarToStr(Value);
-  DatabaseError("Field '" + Field->FieldName() + "': " + (Date && Other ? "the date " : "") + Shown + What + Where);
+  DatabaseError("Field '" + Field->FieldName() + "': " + (NoDay ? "the date " : "") + Shown + What + Where);
 }
 
 // --- Evaluation -----------------------------------------------------------------

@@ -452,17 +452,18 @@ void DbfJoinedParts(TDBFExprNode* Node, std::vector<TDBFExprNode*>& Parts);
 // false for a value that is none, which cannot be sought: NaN, an infinity
 // or a number past the days a date holds as a date or a logical, a logical
 // as a date, a date as a logical, a text that reads as none (as a logical:
-// any text but "True" and "False"). Values of other types are the
-// Variant's conversion's, which raises for them. Other fields: Held is
-// Value. A date past the days a date holds is false for every field: it
-// has no text or number either.
+// any text but "True" and "False"), and a date as a number. Values of
+// other types are the Variant's conversion's, which raises for them.
+// Other fields: Held is Value, but a date, which is false (a text field's
+// key holds no date's text).
 bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held);
 // The refusal of a value sought through Field that it cannot hold (a text
 // that is no number through an N field, DbfSoughtValue's false): raises
 // EDatabaseError "Field 'BORN': 'abc' is not a date" (a number, a logical
-// value; for a date that is no day, through a field that is no D field:
-// "Field 'QTY': the date 1E300 cannot be sought"), Where after it (the key
-// expression and its table).
+// value, a text: "Field 'NAME': 2024.02.29. is not a text"; for a date
+// that is no day, through a field that is no D field: "Field 'QTY': the
+// date 1E300 cannot be sought"), Where after it (the key expression and
+// its table).
 [[noreturn]] void DbfRefuseSought(const Variant& Value, const TField* Field, const std::string& Where);
 
 // The LIKE test: Pattern's AnySeq matches any run of characters, AnyChar any

@@ -109,6 +109,13 @@ bool TVxNtxBag::CreateBag() {
   return Stream()->IsOpen();
 }
 
+bool TVxNtxBag::OpenOrCreateBag(bool& Created) {
+  CheckOuterStream("CreateBag");
+  PrepareStream();
+  Created = Stream()->OpenOrCreateFile();
+  return Stream()->IsOpen();
+}
+
 bool TVxNtxBag::Open() {
   CheckOuterStream("Open");
   PrepareStream();

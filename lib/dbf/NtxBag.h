@@ -41,6 +41,10 @@ class TVxNtxBag : public TVxDbfIndexBag {
   // Creates (or empties) the file. Raises "TVxNtxBag.CreateBag: StorageType
   // = pstOuterStream but OuterStream = nil!" without an outer stream.
   bool CreateBag() override;
+  // Opens the file for a build, or creates it, as CreateBag does, but
+  // without emptying it: the build empties it once it holds its lock.
+  // Created tells whether it made the file.
+  bool OpenOrCreateBag(bool& Created);
   // Opens the file and reads its header into order 0, whose name,
   // expressions and flags it takes, under the index lock unless the table
   // locks nothing. Raises "TVxNtxBag.Open: Open error "<path>"" when the file

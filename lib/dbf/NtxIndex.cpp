@@ -145,7 +145,9 @@ TVxDbfExprParser* TVxNtxIndex::Compiled(std::unique_ptr<TVxDbfExprParser>& Parse
     Parser->SetKeyMode(true);
     Parser->SetUpperFold(ufAuto, [this] { return UpperFold(); });
   }
-  if (!IsCompiled && !Text.empty() && Dbf() && Dbf()->Active()) {
+  // An empty text compiles too: the parser then holds no expression, never
+  // the one compiled before.
+  if (!IsCompiled && Dbf() && Dbf()->Active()) {
     Parser->SetTableName(Dbf()->DBFFileName());
     Parser->SetKeyExpr(Text, TFilterOptions(), "", poExtSyntax);
     IsCompiled = true;

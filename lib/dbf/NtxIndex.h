@@ -312,10 +312,11 @@ class TVxNtxIndex : public TIndex {
   // index's set since its file was opened or built).
   bool ExpressionsChanged() const { return FKeyExpresion != FKeyInForce || FForExpresion != FForInForce; }
   void StartBuild(const char* Operation);
-  void TakeFile(const char* Operation, bool WasOpen, const std::string& CreateError, int& OldCounter);
+  void TakeFile(const char* Operation, const std::string& CreateError, TLetGo& LetGo, int& OldCounter);
   std::function<int(const char*, const char*)> RunsCompare(int KeySize);
-  // The stored keys of every record whose FOR condition holds.
-  void CollectRuns(const char* Operation, TVxNtxRuns& Runs, int Decimals);
+  // The stored keys of every record whose FOR condition holds, UPPER
+  // folding as Fold says.
+  void CollectRuns(const char* Operation, TVxNtxRuns& Runs, int Decimals, TDbfUpperFold Fold);
   // The whole file from Header and the runs, bottom-up.
   void WriteRuns(TVxNtxRuns& Runs, const unsigned char* Header, uint16_t Counter);
   // Hands every record's number and stored key (KeySize bytes) on, in

@@ -4,10 +4,12 @@
 // it; CreateCompactIndex checks the block size its caller gives as the run
 // block. The table file is read directly, in large blocks, each
 // record in turn made the table's scratch record so that the key and FOR
-// expressions read its fields. A build holds the index's lock while it
-// rewrites the file; afterwards the index is opened again from it. A build
-// refused before it has the file (the lock, a key no index holds) leaves
-// the index as it was.
+// expressions read its fields. A build compiles and checks its key and FOR
+// condition and takes the index's lock before anything of the file
+// changes, and has every key before it writes; afterwards the index is
+// opened again from the file. A build that fails before it writes (an
+// expression, the lock, a key no index holds, a key that cannot be made)
+// leaves the file byte for byte and the index as it was.
 #include <algorithm>
 #include <cstring>
 
@@ -19,6 +21,7 @@
 #include "dbf/NtxIndex.h"
 #include "dbf/SmartDbf.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 #include "rtl/Finally.h"
 #include "rtl/Format.h"
 
@@ -73,33 +76,55 @@ class TVxNtxIndex::TBuildScratch {
   char* FBuffer;
 };
 
-// Lets the index file go (the tree, the bag's stream and with it the lock)
-// when a build ends once it has taken the file, which then no longer holds
-// the index the open kept (and a new file that could not be locked);
-// Release does it at once. A build refused before leaves an open index
-// open, with the key, FOR condition and fold of its file.
+// Gives the index file back when a build that has it (Holds: TakeFile)
+// ends. Until the build writes (Write), the file is as it was: an open
+// index keeps it and lets its lock go, a file opened for the build is
+// closed (and removed again when the build made it). Once the build
+// writes, the file no longer holds the index the open kept: the tree and
+// the bag's stream (with the lock) are let go; Release does so at once.
 struct TVxNtxIndex::TLetGo {
   TVxNtxIndex* Self;
-  bool Done = false;
+  bool WasOpen;
+  bool Holds = false;
+  bool Created = false;
+  bool Writing = false;
+  void Write() {
+    Writing = true;
+    if (!WasOpen) return;
+    // The file is rewritten whole: changes still in the cache are void.
+    Self->FTree.InUpdate = false;
+    Self->FTree.Pages().Clear();
+  }
   void Release() {
-    Done = true;
+    Holds = false;
     Self->FTree.Detach();
     Self->FBag->Close();
   }
   ~TLetGo() {
-    if (!Done) {
-      Self->FTree.Detach();
-      Self->FBag->Close();
+    if (!Holds) return;
+    if (WasOpen && !Writing) {
+      Self->FTree.Unlock();
+      return;
     }
+    Release();
+    if (Created && !Writing) DeleteFile(Self->FBag->Stream()->FileName());
   }
 };
 
 // The key and FOR condition set are in force from the start of a build,
-// which makes its keys by them; an open index whose build ends before it
-// has taken the file goes back to its file's, whose keys it goes on making.
+// which compiles them at once and makes its keys by them; an open index
+// whose build ends before it writes goes back to its file's, whose keys it
+// goes on making.
 struct TVxNtxIndex::TBuildExpressions {
   explicit TBuildExpressions(TVxNtxIndex* Index) : Self(Index), Key(Index->FKeyInForce), For(Index->FForInForce) {
     Self->UseExpressions(Self->FKeyExpresion, Self->FForExpresion);
+    try {
+      Self->KeyParser();
+      Self->ForParser();
+    } catch (...) {
+      Self->UseExpressions(std::move(Key), std::move(For));
+      throw;
+    }
   }
   ~TBuildExpressions() {
     if (!Taken) Self->UseExpressions(std::move(Key), std::move(For));
@@ -229,92 +254,78 @@ void TVxNtxIndex::StartBuild(const char* Operation) {
 
 // Builds the file through the sorted runs (NtxBuild.h): a new file gets the
 // header of the key and flags now set, a rebuild keeps the file's header.
-// The file is started whole (the header and an empty root) before the table
-// is read, and written bottom-up with full pages at the end.
+// The table is read under the index's lock (a writer that appends waits for
+// it, and its key goes into the new file), and the file is written
+// bottom-up with full pages at the end.
 void TVxNtxIndex::CreateIndex(bool Activate) {
   StartBuild(CreateIndexPrefix);
   const bool WasOpen = IsOpen();
   // The file's header stays only while the key and FOR condition are the file's.
   const bool Rebuild = FRebuilding && WasOpen && !ExpressionsChanged();
   TBuildExpressions Expressions(this);
-  // The flags and name a new file takes: those of the open file, else the
-  // ones set while the index was closed.
-  const bool NewUnique = Unique(), NewDesc = Desc();
-  const std::string NewOrder =
-      WasOpen ? NtxHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize) : FPendingOrder;
-  TNewFile Spec;
-  if (!Rebuild) {
-    Spec = NewFileSpec();
-    // A key no index holds is refused before the file is taken, as the
-    // compact build refuses it: an open index stays open, its file intact.
-    NtxCheckKeySize(Spec.KeySize, CreateIndexPrefix, Spec.KeyText);
-  }
-  // Decided before the file is emptied: a rebuild keeps the fold its keys show.
-  const TDbfUpperFold Fold = BuildFold(Rebuild ? FKeyExpresion : Spec.KeyText);
-  if (!WasOpen) DefineBag();
-  int OldCounter = -1;
-  TakeFile(CreateIndexPrefix, WasOpen, std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()), OldCounter);
-  Expressions.Taken = true;
-  TLetGo LetGo{this};
-  FFoundFold = Fold;
-  FHasFor = !FForExpresion.empty();
-  unsigned char* H = FOrder->Header;
+  // The new header, apart from the open file's until the build writes it:
+  // the flags and name a new file takes are those of the open file, else
+  // the ones set while the index was closed.
+  unsigned char H[NtxPageSize];
+  std::string KeyText, NewName;
   if (Rebuild) {
-    NtxSetU16(H + NtxHdrSignature, NtxNewSignature(ClipperVer == v520 || ClipperVer == v530, FHasFor));
+    std::memcpy(H, FOrder->Header, NtxPageSize);
+    NtxSetU16(H + NtxHdrSignature, NtxNewSignature(ClipperVer == v520 || ClipperVer == v530, !FForExpresion.empty()));
     NtxSetU32(H + NtxHdrRoot, NtxPageSize);
     NtxSetU32(H + NtxHdrFreeList, 0);
     H[NtxHdrReserved1] = 0;
     H[NtxHdrReserved2] = 0;
+    KeyText = FKeyExpresion;
   } else {
+    // A key no index holds is refused here, before the file is taken.
+    const TNewFile Spec = NewFileSpec();
     FillHeader(H, CreateIndexPrefix, Spec, 1);
-    H[NtxHdrUnique] = NewUnique ? 1 : 0;
-    H[NtxHdrDesc] = NewDesc ? 1 : 0;
-    NtxSetHeaderText(H, NtxHdrOrderName, NtxOrderNameSize + 1, NewOrder.substr(0, NtxOrderNameSize));
-    if (!NewOrder.empty()) SetName(NewOrder.substr(0, NtxOrderNameSize));
+    H[NtxHdrUnique] = Unique() ? 1 : 0;
+    H[NtxHdrDesc] = Desc() ? 1 : 0;
+    NewName = WasOpen ? NtxHeaderText(FOrder->Header, NtxHdrOrderName, NtxOrderNameSize)
+                      : FPendingOrder.substr(0, NtxOrderNameSize);
+    NtxSetHeaderText(H, NtxHdrOrderName, NtxOrderNameSize + 1, NewName);
+    KeyText = Spec.KeyText;
   }
-  const uint16_t Counter = NewCounter(1, OldCounter);
-  NtxSetU16(H + NtxHdrCounter, Counter);
   TNtxLayout Layout;
   std::string Why;
   if (!NtxLayoutFromHeader(H, Layout, Why))
     throw Exception(std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()) + ": " + Why);
-  // The header and an empty root, so that the file is whole from the start.
-  TProxyStream* S = FBag->Stream();
-  unsigned char Root[NtxPageSize] = {};
-  TNtxPage(Root, Layout).Format();
-  S->Seek(0, 0);
-  S->Truncate();
-  if (S->Write(H, NtxPageSize) != NtxPageSize || S->Write(Root, NtxPageSize) != NtxPageSize)
-    throw Exception(std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()));
+  // Decided before the file is taken: a rebuild keeps the fold its keys show.
+  const TDbfUpperFold Fold = BuildFold(KeyText);
+  if (!WasOpen) DefineBag();
+  int OldCounter = -1;
+  TLetGo LetGo{this, WasOpen};
+  TakeFile(CreateIndexPrefix, std::string(CreateIndexPrefix) + "Create error " + Quoted(Name()), LetGo, OldCounter);
   const int Records = Dbf()->RecordCount();
-  TVxNtxRuns Runs(Layout.KeySize, SortBlockFor(Layout.KeySize, Records), NewDesc, NewUnique,
+  TVxNtxRuns Runs(Layout.KeySize, SortBlockFor(Layout.KeySize, Records), H[NtxHdrDesc] != 0, H[NtxHdrUnique] != 0,
                   RunsCompare(Layout.KeySize), Records);
-  CollectRuns(CreateIndexPrefix, Runs, NtxGetU16(H + NtxHdrDecimals));
-  WriteRuns(Runs, H, Counter);
+  CollectRuns(CreateIndexPrefix, Runs, NtxGetU16(H + NtxHdrDecimals), Fold);
+  LetGo.Write();
+  Expressions.Taken = true;
+  WriteRuns(Runs, H, NewCounter(1, OldCounter));
   LetGo.Release();
+  if (!NewName.empty()) SetName(NewName);
   Open();
   FFoundFold = Fold;
   if (Activate) TIndex::SetActive(true);
 }
 
-// Takes the index file for a build: the open file under its lock with its
-// cached pages dropped (OldCounter: its change counter), or a new file,
-// created and locked. Refused, it leaves the index as it was: an open file
-// untouched, a new one closed.
-void TVxNtxIndex::TakeFile(const char* Operation, bool WasOpen, const std::string& CreateError, int& OldCounter) {
+// Takes the index file for a build under its lock (LetGo gives it back):
+// the open file (OldCounter: its change counter), or the file of the name
+// opened, or created when there is none, nothing of it emptied. Refused, it
+// leaves the index and the file as they were.
+void TVxNtxIndex::TakeFile(const char* Operation, const std::string& CreateError, TLetGo& LetGo, int& OldCounter) {
   const std::string Busy = std::string(Operation) + "Can not lock index file " + Quoted(FNTXFileName);
-  if (WasOpen) {
+  if (LetGo.WasOpen) {
     if (!FTree.Lock()) throw Exception(Busy);
-    // The file is rewritten whole: changes still in the cache are void.
-    FTree.InUpdate = false;
-    FTree.Pages().Clear();
+    LetGo.Holds = true;
     OldCounter = FTree.Counter();
     return;
   }
-  TLetGo Closed{this};
-  if (!FBag->CreateBag()) throw Exception(CreateError);
+  LetGo.Holds = FBag->OpenOrCreateBag(LetGo.Created);
+  if (!LetGo.Holds) throw Exception(CreateError);
   if (!DbfLockIndex(*FBag->Stream(), TableLocksNothing(), Dbf()->WaitBusyRes())) throw Exception(Busy);
-  Closed.Done = true;
 }
 
 // The comparison of the file's keys in the runs: bytes, unless a collation
@@ -328,7 +339,12 @@ std::function<int(const char*, const char*)> TVxNtxIndex::RunsCompare(int KeySiz
   };
 }
 
-void TVxNtxIndex::CollectRuns(const char* Operation, TVxNtxRuns& Runs, int Decimals) {
+void TVxNtxIndex::CollectRuns(const char* Operation, TVxNtxRuns& Runs, int Decimals, TDbfUpperFold Fold) {
+  // The keys are made with the new file's fold; the open file keeps its
+  // own until the build has written.
+  const TDbfUpperFold FileFold = FFoundFold;
+  FFoundFold = Fold;
+  TFinally Back([&] { FFoundFold = FileFold; });
   const bool HasFor = !FForExpresion.empty();
   ReadTable(Operation, Runs.KeySize(), Decimals, [&](const char* Key, uint32_t R) {
     if (!HasFor || ForValue()) Runs.Add(Key, R);
@@ -384,21 +400,13 @@ void TVxNtxIndex::CreateCompactIndex(int BlockBufferSize, bool Activate) {
   Header[NtxHdrDesc] = NewDesc ? 1 : 0;
   TVxNtxRuns Runs(Spec.KeySize, BlockBufferSize, NewDesc, NewUnique, RunsCompare(Spec.KeySize),
                   Dbf()->RecordCount());
-  {
-    // The keys are made with the new file's fold; the open file keeps its
-    // own until the build has taken it.
-    const TDbfUpperFold FileFold = FFoundFold;
-    FFoundFold = Fold;
-    TFinally Back([&] { FFoundFold = FileFold; });
-    CollectRuns(CompactPrefix, Runs, Spec.Decimals);
-  }
+  CollectRuns(CompactPrefix, Runs, Spec.Decimals, Fold);
   // The file is rewritten under the index's lock.
   int OldCounter = -1;
-  TakeFile(CompactPrefix, WasOpen, "TVxNtxCompactIndex.CreateEmptyIndex: Index create error", OldCounter);
+  TLetGo LetGo{this, WasOpen};
+  TakeFile(CompactPrefix, "TVxNtxCompactIndex.CreateEmptyIndex: Index create error", LetGo, OldCounter);
+  LetGo.Write();
   Expressions.Taken = true;
-  TLetGo LetGo{this};
-  FFoundFold = Fold;
-  FHasFor = !FForExpresion.empty();
   WriteRuns(Runs, Header, NewCounter(0, OldCounter));
   LetGo.Release();
   Open();

@@ -103,27 +103,33 @@ void TProxyStream::Open() {
   }
 }
 
-void TProxyStream::CreateFile() {
+void TProxyStream::CreateFile() { Create(true); }
+
+bool TProxyStream::OpenOrCreateFile() { return Create(false); }
+
+bool TProxyStream::Create(bool Empty) {
+  bool Created = false;
   switch (FProxyStreamType) {
     case pstFile:
-      FHandle = FileCreate(FFileName);
+      FHandle = Empty ? FileCreate(FFileName) : FileOpenOrCreate(FFileName, fmShareExclusive, Created);
       FOpenError = FHandle < 0 ? errno : 0;
       NoteOpened(FHandle >= 0 ? MapPath(FFileName) : std::string());
       break;
     case pstInnerStream:
       FFollower.Reset();
-      FInnerStream->SetSize(0);
+      if (Empty) FInnerStream->SetSize(0);
       FInnerStream->SetPosition(0);
       FInnerOpen = true;
       break;
     case pstOuterStream:
-      if (FOuterStream == nullptr) return;
+      if (FOuterStream == nullptr) break;
       FFollower.Reset();
-      FOuterStream->SetSize(0);
+      if (Empty) FOuterStream->SetSize(0);
       FOuterStream->SetPosition(0);
       FOuterOpen = true;
       break;
   }
+  return Created;
 }
 
 std::string TProxyStream::OpenFailure() const {

@@ -95,6 +95,10 @@ class TProxyStream : public TPersistent {
   // pstFile: creates or empties the file, read and write, no sharing. The
   // streams: emptied, open.
   void CreateFile();
+  // CreateFile without emptying anything: the file or stream as it stands,
+  // at position 0 (a writer empties it once it holds its lock). True when
+  // it made the file.
+  bool OpenOrCreateFile();
   void Close();
   bool IsOpen() const;
   // Why the last Open or CreateFile left the facade closed: the system's
@@ -175,6 +179,8 @@ class TProxyStream : public TPersistent {
   mutable bool FReplacementTold = false;
   mutable TDbfFileFollower FFollower{*this};
   void NoteOpened(std::string DiskPath);
+  // CreateFile (Empty) or OpenOrCreateFile.
+  bool Create(bool Empty);
   // The stamp of what the file's name reaches now.
   TFileStamp StampOnDisk() const;
   [[noreturn]] void RaiseNotOnDisk(const char* Who) const;

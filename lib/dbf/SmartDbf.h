@@ -412,6 +412,13 @@ class TVxSmartDbf : public TDataSet {
     TIndex* index = ActiveIndex();
     return index != nullptr && (index->OnEvaluteKey || index->OnEvaluteFor);
   }
+  // Neither TestHidesRecords nor HandlersSeeRecords, asked in one go: a move
+  // takes its record as read.
+  bool RecordsTakenAsRead() {
+    if (Filtered() || FSetDeleted) return false;
+    TIndex* index = ActiveIndex();
+    return index == nullptr || !(index->OnEvaluteKey || index->OnEvaluteFor || index->GetRangeActive());
+  }
   // Whether the file holds the record the cache stands on as it was read.
   bool CurrentAsInFile();
   // Whether the file holds record RecNo as Record (a plain record) holds it.

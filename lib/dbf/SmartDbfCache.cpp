@@ -499,7 +499,7 @@ constexpr int ReadRounds = 8;
 bool TVxSmartDbf::MoveToRecord(int RecNo, TFunctionRef<int()> Reseek) {
   CursorPosChanged();
   DoBeforeScroll();
-  if (GoToRecord(RecNo) && !TestHidesRecords() && !HandlersSeeRecords()) Resync({rmExact, rmCenter});
+  if (GoToRecord(RecNo) && RecordsTakenAsRead()) Resync({rmExact, rmCenter});
   else if (!SettleOnShownRecord(RecNo, Reseek)) return false;
   DoAfterScroll();
   return true;

@@ -22,6 +22,23 @@ void CloseKeepingErrno(int Fd) {
   errno = error;
 }
 
+// A create takes one share mode at most (share bits up to 0x40).
+bool ValidCreateShare(unsigned Mode) {
+  if ((Mode & 0xF0) <= 0x40) return true;
+  errno = EINVAL;
+  return false;
+}
+
+// Fd, opened read and write by a create, with Mode's share bits taken; -1
+// (the handle closed) when it did not open or another open's share mode
+// refuses them.
+int WithCreateShare(int Fd, unsigned Mode) {
+  if (Fd < 0) return -1;
+  if (TakeShareMode(Fd, fmOpenReadWrite | (Mode & 0xF0))) return Fd;
+  CloseKeepingErrno(Fd);
+  return -1;
+}
+
 }  // namespace
 
 int FileOpen(const std::string& FileName, unsigned Mode) { return FileOpenOnDisk(MapPath(FileName), Mode); }
@@ -55,22 +72,34 @@ int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode) {
 int FileCreate(const std::string& FileName) { return FileCreate(FileName, fmShareExclusive); }
 
 int FileCreate(const std::string& FileName, unsigned Mode) {
-  std::string disk = MapPath(FileName);
-  unsigned share = Mode & 0xF0;
-  if (share > 0x40) {
-    errno = EINVAL;
-    return -1;
-  }
+  if (!ValidCreateShare(Mode)) return -1;
   int fd;
-  do fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  do fd = ::open(MapPath(FileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); while (fd < 0 && errno == EINTR);
   // The share check comes before the file is emptied, so a refused create
   // leaves the other open's data alone.
-  if (!TakeShareMode(fd, fmOpenReadWrite | share) || ::ftruncate(fd, 0) != 0) {
+  fd = WithCreateShare(fd, Mode);
+  if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
     CloseKeepingErrno(fd);
     return -1;
   }
   return fd;
+}
+
+int FileOpenOrCreate(const std::string& FileName, unsigned Mode, bool& Created) {
+  Created = false;
+  if (!ValidCreateShare(Mode)) return -1;
+  const std::string disk = MapPath(FileName);
+  int fd;
+  do fd = ::open(disk.c_str(), O_RDWR | O_CLOEXEC); while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENOENT) {
+    do fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); while (fd < 0 && errno == EINTR);
+    Created = fd >= 0;
+    // Made meanwhile by another, or a link to no file: opened, or made, as
+    // FileCreate opens it, and not told as made here.
+    if (fd < 0 && errno == EEXIST)
+      do fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); while (fd < 0 && errno == EINTR);
+  }
+  return WithCreateShare(fd, Mode);
 }
 
 int FileRead(int Handle, void* Buffer, int Count) {

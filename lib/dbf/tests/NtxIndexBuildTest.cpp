@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "NtxTestSupport.h"
 #include "data/Field.h"
 #include "dbf/DbfIndexDefs.h"
@@ -176,8 +179,7 @@ TEST(NtxIndexBuild, AClosedTableABlockTooLargeAndASmallBufferAreRefused) {
   } catch (const Exception& E) {
     EXPECT_STREQ(E.what(), "TVxNtxIndex.CreateIndex: Record size too lage");
   }
-  EXPECT_EQ(testing::ReadFileBytes(Dir.File("r.ntx")).size(), 2048u) << "the started file is an empty index";
-  EXPECT_TRUE(NtxCheckFile(Dir.File("r.ntx")).Ok());
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("r.ntx"))) << "a file the build made goes again";
 }
 
 // A key longer than an index key holds is refused by both builders, with
@@ -520,6 +522,95 @@ TEST(NtxIndexBuild, AnOpenIndexWritesItsFilesKeyUntilABuildTakesTheFile) {
     TBuiltTable(Table, 0x12, false).Build(Dir.File("fresh.ntx"), Held, For, false, false, 0);
     EXPECT_EQ(EntriesOf(Ntx), EntriesOf(Dir.File("fresh.ntx")));
     EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
+  }
+}
+
+// A build that fails, whatever the reason, leaves the index file byte for
+// byte as it was: every expression is compiled and checked, and the file
+// locked, before anything of it changes, and the table is read before
+// anything is written. An open index stays open on its file and goes on
+// keeping it up to date; a new index object over an existing file (here
+// while another program holds the file's lock, as the DOS programs do in a
+// seek or an update) leaves it alone and stays closed.
+TEST(NtxIndexBuild, ABuildThatFailsLeavesTheFileAsItWas) {
+  const struct {
+    const char* Name;
+    std::function<void(TVxNtxIndex&)> Build;
+  } Builds[] = {{"CreateIndex", [](TVxNtxIndex& I) { I.CreateIndex(false); }},
+                {"RebuildIndex", [](TVxNtxIndex& I) { I.RebuildIndex(false); }},
+                {"CreateCompactIndex", [](TVxNtxIndex& I) { I.CreateCompactIndex(4096, false); }}};
+  const struct {
+    const char* What;
+    bool Open;  // the index object is the table's open index of the file
+    std::function<void(TVxNtxIndex&)> Set;
+    const char* Error;  // a part of the build's error
+  } Cases[] = {
+      {"the file's lock held by another program", false, [](TVxNtxIndex& I) { I.SetKeyExpresion("NAME"); },
+       "Can not lock index file"},
+      {"a FOR condition that does not compile", true, [](TVxNtxIndex& I) { I.SetForExpresion("NAME >"); },
+       "Expression expected"},
+      {"an empty key after a build", true,
+       [](TVxNtxIndex& I) {
+         I.CreateIndex(false);
+         I.SetKeyExpresion("");
+       },
+       "gives 0 characters"},
+      {"a key handler that raises at the second record", true,
+       [](TVxNtxIndex& I) {
+         int Calls = 0;
+         I.OnEvaluteKey = [&I, Calls](TObject*, std::string& Key) mutable {
+           if (++Calls == 2) throw Exception("no key");
+           Key = I.Dbf()->FieldByName("NAME")->AsString();
+         };
+       },
+       "no key"},
+  };
+  for (const auto& [Name, Build] : Builds) {
+    for (const auto& [What, Open, Set, Error] : Cases) {
+      SCOPED_TRACE(std::string(Name) + ", " + What);
+      TempDir Dir;
+      const std::string Table = Dir.File("t.dbf"), Ntx = Dir.File("i_c.ntx");
+      testing::MakeDbf(Table, {{"NAME", 'C', 8}}, {{{"BUDA"}}, {{"ABA"}}, {{"CEGLED"}}});
+      TBuiltTable(Table, 0x12, false).Build(Ntx, "NAME", "", false, false, 0);
+      TVxDbfNtx T(nullptr);
+      T.SetDBFFileName(Table);
+      T.AccessMode()->SetAccessMode(0x42);
+      T.SetWaitBusyRes(1);
+      if (Open) {
+        auto* Index = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+        Index->SetNTXFileName(Ntx);
+        Index->SetActive(true);
+      }
+      T.Open();
+      auto* I = static_cast<TVxNtxIndex*>(Open ? T.Indexes()->GetItem(0) : T.Indexes()->Add());
+      if (!Open) I->SetNTXFileName(Ntx);
+      Set(*I);
+      const std::string Before = testing::ReadFileBytes(Ntx);
+      // Another program: the byte lock alone, as the DOS programs take it.
+      const int Holder = Open ? -1 : ::open(Ntx.c_str(), O_RDWR | O_CLOEXEC);
+      if (Holder >= 0) {
+        ASSERT_TRUE(DbfLockBytes(Holder, DbfIndexLock, 1));
+      }
+      try {
+        Build(*I);
+        ADD_FAILURE() << "built";
+      } catch (const Exception& E) {
+        EXPECT_NE(E.Message().find(Error), std::string::npos) << E.Message();
+      }
+      FileClose(Holder);
+      const std::string After = testing::ReadFileBytes(Ntx);
+      EXPECT_TRUE(After == Before) << After.size() << " bytes, " << Before.size() << " before";
+      EXPECT_EQ(I->IsOpen(), Open);
+      if (!Open) continue;
+      I->OnEvaluteKey = nullptr;
+      T.AppendRecord({Variant("DEBRECEN")});
+      const std::vector<std::pair<std::string, uint32_t>> Held = {
+          {"ABA     ", 2}, {"BUDA    ", 1}, {"CEGLED  ", 3}, {"DEBRECEN", 4}};
+      EXPECT_EQ(EntriesOf(Ntx), Held);
+      EXPECT_TRUE(NtxCheckFile(Ntx).Ok()) << NtxCheckFile(Ntx).Text();
+      EXPECT_TRUE(T.FindKey({Variant("CEGLED")}));
+      EXPECT_EQ(T.RecNo(), 3);
+    }
   }
 }
 

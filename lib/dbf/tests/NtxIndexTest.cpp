@@ -1154,8 +1154,11 @@ TEST(NtxIndex, AValueOfAnotherKindOrNoneIsRefusedInTheEnginesWords) {
       {"OK", Variant(1e300), 1, nullptr},
       {"QTY", VarFromDateTime(1e300), 0, "Field 'QTY': the date 1E300 cannot be sought"},
       {"QTY", VarFromDateTime(-Inf), 0, "Field 'QTY': the date -INF cannot be sought"},
+      {"QTY", VarFromDateTime(EncodeDate(2024, 2, 29)), 0, "Field 'QTY': 2024.02.29. is not a number"},
+      {"QTY", VarFromDateTime(0), 0, "Field 'QTY': 1899.12.30. is not a number"},
       {"QTY", Variant(7), 1, nullptr},
       {"NAME", VarFromDateTime(1e300), 0, "Field 'NAME': the date 1E300 cannot be sought"},
+      {"NAME", VarFromDateTime(EncodeDate(2024, 2, 29)), 0, "Field 'NAME': 2024.02.29. is not a text"},
       {"NAME", Variant("ABEL"), 2, nullptr},
   };
   // Each road answers whether it found the record, or raises.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "rtl/FileHandles.h"
 #include "rtl/FileLocks.h"
 #include "rtl/OSErrors.h"
@@ -114,6 +116,37 @@ TEST(FileHandles, RefusedCreateLeavesTheFileAlone) {
   EXPECT_EQ(FileCreate(name), -1);
   EXPECT_EQ(FileGetSize(reader), 4);
   FileClose(reader);
+}
+
+// FileOpenOrCreate empties nothing and tells whether it made the file; a
+// name whose link leads nowhere is made as FileCreate makes it, not told.
+TEST(FileHandles, OpenOrCreateKeepsAnExistingFileAndTellsANewOne) {
+  TempDir tmp;
+  const struct {
+    const char* Name;
+    const char* Held;  // the bytes the file holds before, nullptr: none
+    bool Link;         // a link to the name "target" that is not there
+    bool Created;
+  } Cases[] = {{"old.ntx", "data", false, false}, {"new.ntx", nullptr, false, true}, {"link.ntx", nullptr, true, false}};
+  for (const auto& [Name, Held, Link, Created] : Cases) {
+    SCOPED_TRACE(Name);
+    const std::string name = tmp.File(Name);
+    if (Held) {
+      const int h = FileCreate(name);
+      FileWrite(h, Held, static_cast<int>(std::strlen(Held)));
+      FileClose(h);
+    }
+    if (Link) {
+      ASSERT_EQ(::symlink(tmp.File("target").c_str(), name.c_str()), 0);
+    }
+    bool made = !Created;
+    const int h = FileOpenOrCreate(name, fmShareExclusive, made);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(made, Created);
+    EXPECT_EQ(FileGetSize(h), Held ? static_cast<int64_t>(std::strlen(Held)) : 0);
+    EXPECT_EQ(FileOpen(name, fmOpenRead | fmShareDenyNone), -1) << "no sharing";
+    FileClose(h);
+  }
 }
 
 }  // namespace
