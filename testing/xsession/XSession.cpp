@@ -1,5 +1,8 @@
 #include "testing/xsession/XSession.h"
 
+// Before Xlib, whose macros (None, Bool) gtest's names would meet.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -18,6 +21,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "testing/TestSupport.h"
 
 namespace vx::testing {
 
@@ -352,6 +357,11 @@ void TXSession::Shot(const std::string& Name) {
 TXProgram::TXProgram(const TXSession& X, const std::string& Path,
                      const std::vector<std::pair<std::string, std::string>>& Env, const std::string& ErrorFile,
                      const std::vector<std::string>& Args) {
+  if (const std::string Foreign = ForeignStateVariable(Env); !Foreign.empty()) {
+    ADD_FAILURE() << Path << " is not started: " << Foreign
+                  << " would give it the user's own folders, not the test's (OwnStateVariables)";
+    return;
+  }
   std::vector<char*> Argv{const_cast<char*>(Path.c_str())};
   for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
   Argv.push_back(nullptr);

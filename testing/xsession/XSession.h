@@ -106,7 +106,10 @@ class TXSession {
 // A program started on the session's display as a user starts it (without
 // QT_QPA_PLATFORM, so it opens real windows), with its arguments Args, Env
 // set for it and its error output appended to ErrorFile (when one is named).
-// One still running when this ends is ended (SIGTERM) and waited for.
+// One still running when this ends is ended (SIGTERM) and waited for. A
+// program that the environment would give one of the user's own folders
+// (ForeignStateVariable, testing/TestSupport.h) is not started, and the
+// test fails.
 class TXProgram {
  public:
   TXProgram(const TXSession& X, const std::string& Path,
