@@ -259,6 +259,26 @@ bool TXSession::WaitSettled(unsigned long W, int Ms) {
   }, Ms);
 }
 
+void TXSession::Cover(unsigned long W) {
+  auto* D = static_cast<::Display*>(FConnection);
+  XWindowAttributes A;
+  if (!Shown(W) || !XGetWindowAttributes(D, W, &A)) return;
+  ::Window Root = DefaultRootWindow(D), Child = 0;
+  int X = 0, Y = 0;
+  if (!XTranslateCoordinates(D, W, Root, 0, 0, &X, &Y, &Child)) return;
+  XSetWindowAttributes Set{};
+  Set.override_redirect = True;
+  Set.background_pixel = BlackPixel(D, DefaultScreen(D));
+  const ::Window Black =
+      XCreateWindow(D, Root, X, Y, static_cast<unsigned>(A.width), static_cast<unsigned>(A.height), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &Set);
+  XMapRaised(D, Black);
+  XSync(D, False);
+  WaitFor([&] { return Shown(Black); });
+  XDestroyWindow(D, Black);
+  XSync(D, False);
+}
+
 void TXSession::MoveMouse(int X, int Y) {
   // "mousemove --sync" waits for the pointer to move, which it never does
   // when it stands there already (xdotool gives up after some 15 seconds).

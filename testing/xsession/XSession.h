@@ -68,6 +68,11 @@ class TXSession {
   // Until W's pixels stay the same over a few looks (its painting done).
   bool WaitSettled(unsigned long W, int Ms = 60000);
 
+  // Covers W with a black window of the session's own, then takes that
+  // away: the server keeps no copy of what was covered, so W shows what
+  // it was only once its program has painted it anew.
+  void Cover(unsigned long W);
+
   // Moves the pointer to the screen point X, Y and waits until it stands
   // there.
   void MoveMouse(int X, int Y);
