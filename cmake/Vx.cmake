@@ -26,10 +26,9 @@ function(vx_tests target)
     set(main_lib GTest::gtest_main)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} vx_testing GTest::gtest GTest::gmock ${main_lib})
-  # What a program keeps in the user's state folder (the sets of files being
-  # put in place) goes to the build folder, never to the real home.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
+  # Each test program runs on a home of its own, never the user's
+  # (OwnStateVariables, testing/TestSupport.h).
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # vx_program(<name> [DEPENDS <targets>...]): the executable of a program, from

@@ -16,6 +16,32 @@ namespace fs = std::filesystem;
 
 fs::path FixturePath(const std::string& relative) { return fs::path(VX_FIXTURES_DIR) / relative; }
 
+std::span<const TOwnStateVariable> OwnStateVariables() {
+  static constexpr TOwnStateVariable Variables[] = {
+      {"HOME", "home"},           {"XDG_CONFIG_HOME", "config"},      {"XDG_STATE_HOME", "state"},
+      {"XDG_CACHE_HOME", "cache"}, {"XDG_DATA_HOME", "data"},          {"XDG_RUNTIME_DIR", "runtime"},
+      {"VX_SETTINGS_DIR", "settings"},
+  };
+  return Variables;
+}
+
+std::string ForeignStateVariable(const std::vector<std::pair<std::string, std::string>>& Env) {
+  const fs::path Temporary = fs::weakly_canonical(fs::temp_directory_path());
+  for (const TOwnStateVariable& Variable : OwnStateVariables()) {
+    std::optional<std::string> Value;
+    if (const char* Own = std::getenv(Variable.Name)) Value = Own;
+    for (const auto& [Name, Given] : Env)
+      if (Name == Variable.Name) Value = Given;
+    if (!Value || Value->empty() || Value->front() != '/') return Variable.Name;
+    // Below it, never the temporary folder itself (a home there would be
+    // every program's).
+    const fs::path Folder = fs::weakly_canonical(*Value);
+    const fs::path Inside = Folder.lexically_relative(Temporary);
+    if (Inside.empty() || Inside == "." || *Inside.begin() == "..") return Variable.Name;
+  }
+  return {};
+}
+
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "vxtest-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");

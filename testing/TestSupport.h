@@ -1,6 +1,7 @@
 // Small helpers shared by the test programs of every area: where the
-// reference files are, temporary folders that clean up after themselves,
-// environment variables set for the length of a scope, and a full disk.
+// reference files are, the tests' own home, temporary folders that clean up
+// after themselves, environment variables set for the length of a scope,
+// and a full disk.
 #pragma once
 
 #include <signal.h>
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx::testing {
@@ -20,6 +23,32 @@ namespace vx::testing {
 // e.g. FixturePath("clipper/people.dbf"). Read-only: copy it (TempDir::CopyIn)
 // before anything opens it for writing.
 std::filesystem::path FixturePath(const std::string& relative);
+
+// A variable of the environment that names one of the user's own folders,
+// and the folder that stands for it below the tests' own home.
+struct TOwnStateVariable {
+  const char* Name;
+  const char* Folder;
+};
+
+// The user's own folders as the programs find them: HOME, the XDG folders
+// of settings, state, caches, data and the session's runtime, and the
+// settings store (VX_SETTINGS_DIR). In every test program they point into a
+// private folder of its own run (mode 0700, below the system's temporary
+// folder), set before anything else of the program runs and removed after
+// its last test (testing/ownstate/OwnState.cpp, compiled into every program
+// that links these helpers). So neither a test nor a
+// program it starts reads or writes the user's own state (the sets of files
+// being saved, settings, the trash, the session's locks), and what the user
+// left there changes no test.
+std::span<const TOwnStateVariable> OwnStateVariables();
+
+// The first of OwnStateVariables that Env (a program's environment, as name
+// and value; a name missing there keeps this process's value) leaves unset
+// or points at a folder that is not below the system's temporary folder,
+// where the tests' own folders lie: a program started so would use the
+// user's own. Empty when there is none.
+std::string ForeignStateVariable(const std::vector<std::pair<std::string, std::string>>& Env);
 
 // A fresh, empty folder below the system's temporary folder, removed with
 // everything in it when the object goes.

@@ -1,6 +1,7 @@
 #include "pagell/PrintFilePoller.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <exception>
 #include <iterator>
@@ -22,6 +23,10 @@ namespace vx {
 namespace {
 
 const char* const kFailedSuffix = ".failed";
+
+// How long a tick waits at most for the look at a file's writers, which
+// runs on a thread of its own (FileOpenForWritingWithin).
+constexpr std::chrono::seconds WriterLookBound(1);
 
 bool EndsWithFailed(const std::string& Name) {
   const size_t N = std::char_traits<char>::length(kFailedSuffix);
@@ -134,7 +139,8 @@ TPollOutcome TPrintFilePoller::Poll() {
       if (!First) First = &File;
       const auto Before = FSeen.find(File.DiskPath);
       const bool Complete =
-          Before != FSeen.end() && Before->second == Stamp && !FileOpenForWritingOnDisk(File.DiskPath);
+          Before != FSeen.end() && Before->second == Stamp &&
+          FileOpenForWritingWithin(File.DiskPath, WriterLookBound) == false;
       if (!Complete) {
         FSeen[File.DiskPath] = Stamp;
         Waiting = true;

@@ -10,9 +10,12 @@
 // code page included: PrintFile.h); that name is converted only to be
 // shown. A file is taken only when it is complete: its size and time are
 // the same as at the previous tick and no process holds it open for
-// writing. A file still being written is waited for while the ready files of
-// its slot and of the slots behind go on. So a new file is printed at the
-// earliest on the second tick that sees it.
+// writing (asked on a thread of its own, never held up by another
+// program's files, and waited for at most a second: a file whose answer
+// does not come in time waits, FileOpenForWritingWithin). A file still
+// being written is waited for while the ready files of its slot and of the
+// slots behind go on. So a new file is printed at the earliest on the
+// second tick that sees it.
 //
 // Only a finished job (printed, or shown in the preview) deletes its file,
 // and only while the file is still the one that was read: the same file

@@ -15,11 +15,13 @@
 #include "dbf/DbfNtx.h"
 #include "dbf/NtxIndex.h"
 #include "rtl/AnsiStrings.h"
+#include "rtl/DiskFileSets.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FilePaths.h"
 #include "rtl/Files.h"
 #include "rtl/OSErrors.h"
 #include "rtl/PathMapper.h"
+#include "rtl/SaveRunner.h"
 #include "rtl/TextConv.h"
 
 namespace vx {
@@ -241,23 +243,33 @@ void CreateFoldersOf(const std::string& Path) {
 
 void TExportFiles::Add(const std::string& Path, std::string_view Bytes) {
   CreateFoldersOf(Path);
-  const std::string DiskPath = MapPath(Path);
-  if (!FFiles.Add(DiskPath, Bytes)) FileNotWritten(Path, DiskPath, errno);
-  FPaths.push_back(Path);
+  FFiles.push_back({Path, MapPath(Path), std::string(Bytes)});
 }
 
 void TExportFiles::Commit() {
-  if (FFiles.Commit()) {
-    FPaths.clear();
-    return;
-  }
-  const int Error = errno;
-  const std::vector<std::string> Paths = std::exchange(FPaths, {});
-  const std::string& Failed = Paths.at(FFiles.FailedFile());
-  if (FFiles.PutBackError() != 0)
-    Log("Cannot put back the earlier files of the export: " + SysErrorMessage(FFiles.PutBackError()) +
+  const std::vector<TFile> Files = std::exchange(FFiles, {});
+  // The save's own thread touches the disk and nothing else.
+  bool Saved = false;
+  std::size_t Failed = 0;
+  int Error = 0, PutBackError = 0;
+  RunSave([&] {
+    TAtomicDiskFileSet Set;
+    for (; Failed < Files.size(); ++Failed)
+      if (!Set.Add(Files[Failed].DiskPath, Files[Failed].Bytes)) {
+        Error = errno;
+        return;
+      }
+    Saved = Set.Commit();
+    if (Saved) return;
+    Error = errno;
+    Failed = Set.FailedFile();
+    PutBackError = Set.PutBackError();
+  });
+  if (Saved) return;
+  if (PutBackError != 0)
+    Log("Cannot put back the earlier files of the export: " + SysErrorMessage(PutBackError) +
         "; the next save in their folders or the next start of Tabula puts them back");
-  FileNotWritten(Failed, MapPath(Failed), Error);
+  FileNotWritten(Files.at(Failed).Path, Files.at(Failed).DiskPath, Error);
 }
 
 void RestoreExportsCutShort() {

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "rtl/DiskFileSets.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variant.h"
 
@@ -85,26 +84,31 @@ std::string SafeFileComponent(const std::string& Text);
 void CreateFoldersOf(const std::string& Path);
 
 // The files of one export (the XML or IMP files and their list), written
-// whole or not at all: Add writes a file's bytes under a temporary name in
-// its folder (making the folders on the way, CreateFoldersOf); Commit puts
-// every file in place under its name, in the order added (a later file of
-// the same name replaces an earlier one), all or none, also across a kill,
-// a crash or a power cut (TAtomicDiskFileSet): an export cut short there
-// is put back, the earlier export whole, by the next save in one of its
-// folders or the next start of Tabula. A file that cannot be written or
-// put in place raises EInOutError naming it by its path in the program,
-// with the reason in Hungarian (the system's text goes to the log); the
-// files already put in place take their earlier versions back, and the
-// temporary files go, also when the object goes without Commit: every
-// earlier file stays as it was.
+// whole or not at all: Add takes a file's bytes (making the folders on the
+// way, CreateFoldersOf); Commit writes each under a temporary name in its
+// folder and puts every file in place under its name, in the order added
+// (a later file of the same name replaces an earlier one), all or none,
+// also across a kill, a crash or a power cut (TAtomicDiskFileSet): an
+// export cut short there is put back, the earlier export whole, by the
+// next save in one of its folders or the next start of Tabula. Commit runs
+// as a save (RunSave, rtl/SaveRunner.h): where it waits for another
+// program saving the same files, the window goes on painting and says so.
+// A file that cannot be written or put in place raises EInOutError naming
+// it by its path in the program, with the reason in Hungarian (the
+// system's text goes to the log); the files already put in place take
+// their earlier versions back, and the temporary files go: every earlier
+// file stays as it was. Nothing is written without Commit.
 class TExportFiles {
  public:
   void Add(const std::string& Path, std::string_view Bytes);
   void Commit();
 
  private:
-  std::vector<std::string> FPaths;  // the files' paths in the program, in the order added
-  TAtomicDiskFileSet FFiles;
+  struct TFile {
+    std::string Path, DiskPath;  // in the program, and on the disk
+    std::string Bytes;
+  };
+  std::vector<TFile> FFiles;  // in the order added
 };
 
 // Tabula's start: puts back the exports that earlier runs, killed while they

@@ -6,10 +6,12 @@
 #include <QMenuBar>
 #include <QEventLoop>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -382,6 +384,59 @@ void TApplication::ControlDestroyed(TControl* Control) {
   if (FHintWindow == Control) FHintWindow = nullptr;
   if (FMainForm == Control) FMainForm = nullptr;
 }
+
+// --- TTaskWindowsDisabled ------------------------------------------------------------------------
+
+class TTaskWindowsDisabled::TInputDrop : public QObject {
+ public:
+  TInputDrop() {
+    for (QWidget* Window : QApplication::topLevelWidgets())
+      if (Window->isVisible()) FWindows.emplace_back(Window);
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* Object, QEvent* E) override {
+    switch (E->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+      case QEvent::TabletPress:
+      case QEvent::TouchBegin:
+        return Object->isWidgetType() && Holds(static_cast<QWidget*>(Object)->window());
+      case QEvent::Close:
+        // The window manager's close reaches the window's QWindow first.
+        if (Object->isWindowType())
+          return std::any_of(FWindows.begin(), FWindows.end(),
+                             [&](const QPointer<QWidget>& W) { return W && W->windowHandle() == Object; });
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool Holds(const QWidget* Window) const {
+    return std::any_of(FWindows.begin(), FWindows.end(), [&](const QPointer<QWidget>& W) { return W == Window; });
+  }
+
+  std::vector<QPointer<QWidget>> FWindows;
+};
+
+TTaskWindowsDisabled::TTaskWindowsDisabled() {
+  EnsureQtApplication();
+  FDrop = std::make_unique<TInputDrop>();
+}
+
+TTaskWindowsDisabled::~TTaskWindowsDisabled() = default;
 
 // --- THintWindow ----------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -568,6 +569,25 @@ class TScreen : public TComponent {
 // The program's application and screen objects (created on first use).
 TApplication* Application();
 TScreen* Screen();
+
+// While it lives, the windows of the program that show as it is made (its
+// task windows, as the class library's DisableTaskWindows takes them) take
+// no input from the user: key presses, mouse clicks and the wheel, drops,
+// and the close box are dropped, as a disabled window drops them. They keep
+// their look and paint, and timers and calls handed to the main thread run.
+// Windows shown later (a message box, a note) take input as usual. For work
+// that the main thread waits for in its event loop. Main thread only.
+class TTaskWindowsDisabled {
+ public:
+  TTaskWindowsDisabled();
+  ~TTaskWindowsDisabled();
+  TTaskWindowsDisabled(const TTaskWindowsDisabled&) = delete;
+  TTaskWindowsDisabled& operator=(const TTaskWindowsDisabled&) = delete;
+
+ private:
+  class TInputDrop;
+  std::unique_ptr<TInputDrop> FDrop;
+};
 
 // Registers every class of the visual layer's units by name (graphics,
 // controls, forms, common controls), for form files.

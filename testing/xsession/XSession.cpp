@@ -1,5 +1,8 @@
 #include "testing/xsession/XSession.h"
 
+// Before Xlib, whose macros (None, Bool) gtest's names would meet.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -18,6 +21,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "testing/TestSupport.h"
 
 namespace vx::testing {
 
@@ -254,6 +259,26 @@ bool TXSession::WaitSettled(unsigned long W, int Ms) {
   }, Ms);
 }
 
+void TXSession::Cover(unsigned long W) {
+  auto* D = static_cast<::Display*>(FConnection);
+  XWindowAttributes A;
+  if (!Shown(W) || !XGetWindowAttributes(D, W, &A)) return;
+  ::Window Root = DefaultRootWindow(D), Child = 0;
+  int X = 0, Y = 0;
+  if (!XTranslateCoordinates(D, W, Root, 0, 0, &X, &Y, &Child)) return;
+  XSetWindowAttributes Set{};
+  Set.override_redirect = True;
+  Set.background_pixel = BlackPixel(D, DefaultScreen(D));
+  const ::Window Black =
+      XCreateWindow(D, Root, X, Y, static_cast<unsigned>(A.width), static_cast<unsigned>(A.height), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &Set);
+  XMapRaised(D, Black);
+  XSync(D, False);
+  WaitFor([&] { return Shown(Black); });
+  XDestroyWindow(D, Black);
+  XSync(D, False);
+}
+
 void TXSession::MoveMouse(int X, int Y) {
   // "mousemove --sync" waits for the pointer to move, which it never does
   // when it stands there already (xdotool gives up after some 15 seconds).
@@ -352,6 +377,11 @@ void TXSession::Shot(const std::string& Name) {
 TXProgram::TXProgram(const TXSession& X, const std::string& Path,
                      const std::vector<std::pair<std::string, std::string>>& Env, const std::string& ErrorFile,
                      const std::vector<std::string>& Args) {
+  if (const std::string Foreign = ForeignStateVariable(Env); !Foreign.empty()) {
+    ADD_FAILURE() << Path << " is not started: " << Foreign
+                  << " would give it the user's own folders, not the test's (OwnStateVariables)";
+    return;
+  }
   std::vector<char*> Argv{const_cast<char*>(Path.c_str())};
   for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
   Argv.push_back(nullptr);

@@ -68,6 +68,11 @@ class TXSession {
   // Until W's pixels stay the same over a few looks (its painting done).
   bool WaitSettled(unsigned long W, int Ms = 60000);
 
+  // Covers W with a black window of the session's own, then takes that
+  // away: the server keeps no copy of what was covered, so W shows what
+  // it was only once its program has painted it anew.
+  void Cover(unsigned long W);
+
   // Moves the pointer to the screen point X, Y and waits until it stands
   // there.
   void MoveMouse(int X, int Y);
@@ -106,7 +111,10 @@ class TXSession {
 // A program started on the session's display as a user starts it (without
 // QT_QPA_PLATFORM, so it opens real windows), with its arguments Args, Env
 // set for it and its error output appended to ErrorFile (when one is named).
-// One still running when this ends is ended (SIGTERM) and waited for.
+// One still running when this ends is ended (SIGTERM) and waited for. A
+// program that the environment would give one of the user's own folders
+// (ForeignStateVariable, testing/TestSupport.h) is not started, and the
+// test fails.
 class TXProgram {
  public:
   TXProgram(const TXSession& X, const std::string& Path,

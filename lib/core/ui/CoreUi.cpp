@@ -1,14 +1,22 @@
 #include "core/ui/CoreUi.h"
 
+#include <exception>
+#include <memory>
+#include <thread>
+
 #include "core/Bde.h"
 #include "core/FormOpener.h"
 #include "core/PathUtil.h"
 #include "rtl/DiskFileSets.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Finally.h"
 #include "rtl/MetaClass.h"
+#include "rtl/SaveRunner.h"
 #include "rtl/Thread.h"
 #include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
+#include "ui/StdCtrls.h"
 
 namespace vx {
 
@@ -76,6 +84,103 @@ class TFormOpener : public IFormOpener {
 
 TFormOpener GOpener;
 
+// A save running beside the windows (RunSaveBesideWindows), as the main
+// thread sees it: its thread hands its news over through TThread::Queue.
+struct TSaveInProgress {
+  bool Done = false;
+  std::exception_ptr Error;  // what the save raised
+  std::unique_ptr<TForm> Note;
+  TCursor CursorBefore = crDefault;
+};
+
+// The save that runs on this thread beside the windows; none on the main
+// thread and on threads of other work.
+thread_local std::shared_ptr<TSaveInProgress> GThisSave;
+
+const char* const SaveWaitText =
+    "Egy másik program éppen ugyanezeket a fájlokat menti. A mentés megvárja, amíg végez.";
+
+// The note that the save waits: over the main window, under the busy
+// cursor, until the save ends. It cannot be closed.
+void ShowSaveWait(TSaveInProgress& Save) {
+  if (Save.Note) return;
+  Save.Note.reset(new TForm(nullptr));
+  TForm* Note = Save.Note.get();
+  Note->AfterConstruction();
+  Note->SetCaption(Application()->Title());
+  Note->SetBorderStyle(bsDialog);
+  Note->SetBorderIcons({});
+  Note->SetPosition(poMainFormCenter);
+  Note->SetClientWidth(320);
+  Note->SetClientHeight(64);
+  Note->OnCloseQuery = [](TObject*, bool& CanClose) { CanClose = false; };
+  // Raised, so that it stands out also where no window manager frames it.
+  auto* Frame = new TPanel(Note);
+  Frame->SetParent(Note);
+  Frame->SetAlign(alClient);
+  Frame->SetCaption("");
+  auto* Text = new TLabel(Note);
+  Text->SetParent(Frame);
+  Text->SetWordWrap(true);
+  Text->SetBounds(16, 16, 288, 32);
+  Text->SetCaption(SaveWaitText);
+  Save.CursorBefore = Screen()->Cursor();
+  Screen()->SetCursor(crHourGlass);
+  Note->Show();
+}
+
+// The file sets' wait notice (SetFileSetWaitNotice), on the saving thread:
+// a save beside the windows shows its note as it begins to wait. A save on
+// the main thread itself can show nothing until it ends.
+void TellSaveWaits(bool Waiting) {
+  if (!Waiting || !GThisSave) return;
+  TThread::Queue([Save = GThisSave] {
+    if (!Save->Done) ShowSaveWait(*Save);
+  });
+}
+
+// The save runner of the main thread (SetSaveRunner): the save runs on a
+// thread of its own while the main thread's event loop runs, the windows
+// painting but taking no input (TTaskWindowsDisabled), so that nothing the
+// user does starts another save meanwhile. Before the main window exists a
+// save runs at once.
+void RunSaveBesideWindows(const TSaveWork& Save) {
+  // Before the main window there is no window to keep alive.
+  if (!Application()->MainForm()) {
+    Save();
+    return;
+  }
+  auto State = std::make_shared<TSaveInProgress>();
+  const TTaskWindowsDisabled Disabled;
+  std::thread Saving([State, &Save] {
+    GThisSave = State;
+    try {
+      Save();
+    } catch (...) {
+      State->Error = std::current_exception();
+    }
+    GThisSave.reset();
+    TThread::Queue([State] { State->Done = true; });
+  });
+  {
+    // However the loop ends, the save's thread is waited for (it uses
+    // Save), and the note goes, also one that its news would show later.
+    TFinally End([&] {
+      Saving.join();
+      State->Done = true;
+      if (State->Note) {
+        State->Note.reset();
+        Screen()->SetCursor(State->CursorBefore);
+      }
+    });
+    while (!State->Done) {
+      if (Application()->Terminated()) CheckSynchronize(1000);
+      else Application()->HandleMessage();
+    }
+  }
+  if (State->Error) std::rethrow_exception(State->Error);
+}
+
 }  // namespace
 
 void InstallCoreUi() {
@@ -85,6 +190,8 @@ void InstallCoreUi() {
 }
 
 void InstallFileSetNotices() {
+  SetSaveRunner(RunSaveBesideWindows);
+  SetFileSetWaitNotice(TellSaveWaits);
   ForgetToldSetsThatAreGone();
   SetFileSetLeftHandler([](const TSetLeft& Left) {
     if (FileSetLeftUntold(Left)) TThread::Queue([Text = FileSetLeftText(Left)] { ShowMessage(Text); });

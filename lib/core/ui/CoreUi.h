@@ -18,7 +18,14 @@ void InstallCoreUi();
 // that cannot be put back: SetFileSetLeftHandler, rtl/DiskFileSets.h):
 // once for each record and reason, across the user's programs and their
 // starts (FileSetLeftUntold, core/PathUtil.h), whichever thread found it,
-// when the main thread's event loop runs. A program calls it once, before
+// when the main thread's event loop runs. And keeps the windows alive
+// while a save waits for another program saving the same files (up to half
+// a minute): a save that the main thread runs through RunSave
+// (rtl/SaveRunner.h) runs on a thread of its own while the main thread's
+// event loop runs; the windows paint but take no input until it ends (no
+// second save starts meanwhile), and once it waits for the other program
+// (SetFileSetWaitNotice) a small note of the program's own says so in
+// Hungarian, under the busy cursor, until the save ends. A program calls it once, before
 // anything saves.
 void InstallFileSetNotices();
 

@@ -16,8 +16,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "rtl/DiskFileSets.h"
@@ -355,6 +358,104 @@ TEST(TabulaX, AnExportWhoseListCannotGoInPlaceKeepsTheEarlierFiles) {
   EXPECT_EQ(vx::testing::ReadFilesBelow(Export), Earlier);
   EXPECT_EQ(EntriesBelow(Export), Entries) << "no temporary file";
   ASSERT_TRUE(Program.Running()) << Errors();
+  X.CloseWindow(Main);
+  int Status = -1;
+  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+}
+
+// The record of another writer's set in Folder while that writer holds it
+// (a save of the same names waits for it then); empty when there is none.
+fs::path HeldRecord(const fs::path& Folder) {
+  for (const auto& Entry : fs::directory_iterator(Folder)) {
+    if (!Entry.path().filename().string().starts_with(".~set-")) continue;
+    const int Handle = ::open(Entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (Handle < 0) continue;
+    const bool Held = ::flock(Handle, LOCK_SH | LOCK_NB) != 0;
+    ::close(Handle);
+    if (Held) return Entry.path();
+  }
+  return {};
+}
+
+// An export whose files another program is saving waits for it, and the
+// window lives meanwhile: a note over it says, in Hungarian, that another
+// program is saving the same files (see the screenshot), the window paints
+// what was covered, and it takes no input (no second export can start).
+// Once the other program has finished, the export goes in place: no error,
+// and the folder holds one whole set of the two, nothing beside it.
+TEST(TabulaX, AnExportThatWaitsForAnotherProgramSaysSoWhileItsWindowPaints) {
+  if (!vx::testing::HaveXTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+  TXSession X(VX_XSHOT);
+  ASSERT_FALSE(X.Display.empty());
+  vx::demo::testing::TDemoFolder Demo;
+  const fs::path Export = fs::path(Demo.TabulaFolder()) / "Export";
+  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
+  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
+  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
+  unsigned long Main = 0;
+  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Main));
+  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  std::map<std::string, std::string> Tabulas;
+  ASSERT_TRUE(AwaitExport(Export, Tabulas)) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Main));
+  const std::vector<fs::path> Entries = EntriesBelow(Export);
+
+  // Another program saves the same names, the list last, as Tabula does,
+  // and stops once its set's record stands and is held.
+  std::map<std::string, std::string> Others;
+  for (const auto& [Path, Bytes] : Tabulas) Others[Path] = "other " + Bytes;
+  auto SaveOthers = [&] {
+    vx::TAtomicDiskFileSet Set;
+    for (const bool List : {false, true})
+      for (const auto& [Path, Bytes] : Others)
+        if (Path.ends_with(".txt") == List && !Set.Add(Path, Bytes)) ::_exit(1);
+    if (!Set.Commit()) ::_exit(1);
+  };
+  std::unique_ptr<vx::testing::TStoppedWriter> Other;
+  for (int Step = 1; !Other; ++Step) {
+    auto Writer = std::make_unique<vx::testing::TStoppedWriter>(Step, SaveOthers);
+    ASSERT_TRUE(Writer->Stopped()) << "the other save never held its record";
+    if (!HeldRecord(Export).empty()) {
+      Other = std::move(Writer);
+    } else {
+      Writer->Kill();
+      ASSERT_TRUE(vx::RestoreFileSetsOfDeadWriters());
+    }
+  }
+
+  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  const unsigned long Note = AwaitOtherWindow(X, Main);
+  ASSERT_NE(Note, 0u) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Note));
+  ASSERT_TRUE(X.WaitSettled(Main));
+  X.Shot("tabula-x-export-waits.png");
+  EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Note)), "Tabula\n");
+  // The note's size, not a message box's.
+  EXPECT_EQ(X.Geometry(Note).W, 320);
+  EXPECT_EQ(X.Geometry(Note).H, 64);
+  const std::string Waiting = X.Pixels(Main);
+  X.Cover(Main);
+  EXPECT_TRUE(WaitFor([&] { return X.Pixels(Main) == Waiting; })) << "the window paints while the export waits";
+  X.Shot("tabula-x-export-waits-painted.png");
+  // Meanwhile the window takes no input: the export menu does not open, and
+  // the close box does not end the program.
+  X.Click(Main, ExportArrowX, ToolbarY);
+  X.CloseWindow(Main);
+  ASSERT_TRUE(X.WaitSettled(Main));
+  EXPECT_EQ(X.TopWindows(), 2) << "the window and the note";
+  EXPECT_TRUE(Program.Running()) << Errors();
+
+  Other->Go();
+  Other->Join();
+  ASSERT_TRUE(X.WaitGone(Note)) << Errors();
+  ASSERT_TRUE(X.WaitSettled(Main));
+  EXPECT_EQ(X.TopWindows(), 1) << "no error box; " << Errors();
+  EXPECT_EQ(Errors().find("Cannot write"), std::string::npos) << Errors();
+  const auto Files = vx::testing::ReadFilesBelow(Export);
+  EXPECT_TRUE(Files == Tabulas || Files == Others) << "one whole set";
+  EXPECT_EQ(EntriesBelow(Export), Entries) << "nothing beside";
   X.CloseWindow(Main);
   int Status = -1;
   ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
