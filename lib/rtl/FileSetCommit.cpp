@@ -1,14 +1,16 @@
+// The writers' turns and the commit of a set of files (DiskFileSets.h):
+// what a save meets of other sets in its folders before it puts anything
+// in place, and the steps that put it in place.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,7 +18,6 @@
 
 #include "rtl/Checksum64.h"
 #include "rtl/DiskFiles.h"
-#include "rtl/FileHandles.h"
 #include "rtl/FileSetSteps.h"
 #include "rtl/OSErrors.h"
 #include "rtl/SingleInstance.h"
@@ -34,151 +35,195 @@ std::string AbsoluteDiskPath(const std::string& DiskPath) {
 }
 
 // --- Writers of the same names ------------------------------------------------------------
-//
-// Of two saves of the same names, the one that finished last stands whole.
-// A writer holds the lock of its set's record (THeldRecord) from the moment
-// the record stands until its commit ends. Once its own record stands (a
-// single file: right before it takes its name), a save looks for the sets
-// of other writers of this machine, in its folders, that name any of its
-// files (SetsNaming), and before it puts anything in place:
-//  1. puts back the set of a writer that has ended (RestoreRecord), so that
-//     a dead writer's set is never put back over a later save;
-//  2. waits while such a set's record is locked (a set going in place, or
-//     being put back), at most WriterWait, and looks again; of two sets
-//     that would wait for each other, the one whose mark sorts later takes
-//     its record away while it waits (Withdraw) and writes it anew, its
-//     names looked at anew, once the other is done: one always goes on;
-//  3. passes by a set whose writer runs but holds no lock: one its writer
-//     could not put back (it does so at its next save), or one of a version
-//     that takes no lock.
-// So of two sets of the same names, the one whose record stood first goes
-// in place whole, or is put back, before the other looks at the names.
 
-// How long a save waits for another writer of the same names: putting a
-// set in place takes a moment, even on a slow share.
-std::chrono::milliseconds& WriterWait() {
-  static std::chrono::milliseconds Wait = std::chrono::seconds(30);
-  return Wait;
-}
-
-std::function<void()>& WaitHook() {
-  static std::function<void()> Hook;
-  return Hook;
-}
-
-std::mutex& WaitNoticeLock() {
-  static std::mutex Lock;
-  return Lock;
-}
-
-std::function<void(bool)>& WaitNotice() {
-  static std::function<void(bool)> Notice;
-  return Notice;
-}
-
-// Tells the program's notice that a save waits for another writer, and that
-// the wait is over when it goes.
-class TWaitTold {
- public:
-  TWaitTold() { Tell(true); }
-  ~TWaitTold() { Tell(false); }
-  TWaitTold(const TWaitTold&) = delete;
-  TWaitTold& operator=(const TWaitTold&) = delete;
-
- private:
-  static void Tell(bool Waiting) {
-    std::function<void(bool)> Notice;
-    {
-      std::lock_guard Guard(WaitNoticeLock());
-      Notice = WaitNotice();
-    }
-    if (Notice) Notice(Waiting);
-  }
+// A save as the others meet it: its files' names and folders, its mark
+// (empty: a single file, which has no record and takes no turn), and when
+// it began.
+struct TSave {
+  std::vector<std::string> Targets, Folders;
+  std::string Mark;
+  struct timespec Began {};
+  TArrival Arrival() const { return {Began, Mark}; }
 };
 
-// Another writer's set: its record, and its writer's mark.
+// Another writer's set that a save waits behind: its record, and when its
+// save began.
 struct TOtherSet {
-  std::string Record, Mark;
+  std::string Record;
+  TArrival Arrival;
 };
 
-// The sets of other writers of this machine than Own (a mark; empty: none)
-// that a record or reference in one of Folders tells of, and that name any
-// of Targets.
-std::vector<TOtherSet> SetsNaming(const std::vector<std::string>& Targets, const std::vector<std::string>& Folders,
-                                  const std::string& Own) {
-  std::vector<TOtherSet> Found;
-  for (const std::string& Folder : Folders) {
-    std::vector<std::string> Names;
-    if (!ListFolder(Folder, Names)) continue;
-    for (const std::string& Name : Names) {
-      for (const std::string_view Prefix : {SetRecordMark, SetReferenceMark}) {
-        if (!WriterOfName(Name, Prefix)) continue;
-        const std::string Mark = Name.substr(Prefix.size());
-        if (Mark == Own) continue;
-        std::string Record = JoinDiskPath(Folder, Name), Text;
-        if (Prefix == SetReferenceMark) {
+// Where a save's meeting of the other sets stands: how long it may wait,
+// whether it is the first look (which tidies too), the earliest set it
+// waits behind, and the names in the folder of the record it meets.
+struct TMeeting {
+  std::chrono::steady_clock::time_point Deadline;
+  bool First = true;
+  std::optional<TOtherSet> Behind;
+  const std::vector<std::string>* FolderNames = nullptr;
+};
+
+// How a meeting with one set went.
+enum class TMet {
+  Passed,   // nothing of it stands in the save's way (or the save waits behind it: TMeeting::Behind)
+  Changed,  // put back, or its claim on the save's names ended: the folder changed
+  Again,    // waited for it, or it changed under the look: look at the folders anew
+  Busy,     // its writer held the names past the wait's bound
+};
+
+// The names of a set that the save writes too.
+std::vector<std::string> NamesInCommon(const TSetRecord& Record, const TSave& Save) {
+  std::vector<std::string> Names;
+  for (const TFileSetEntry& F : Record.Files)
+    if (std::find(Save.Targets.begin(), Save.Targets.end(), F.Target) != Save.Targets.end() &&
+        std::find(Names.begin(), Names.end(), F.Target) == Names.end())
+      Names.push_back(F.Target);
+  return Names;
+}
+
+std::chrono::milliseconds Left(std::chrono::steady_clock::time_point Deadline) {
+  return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now()),
+                  std::chrono::milliseconds::zero());
+}
+
+// Meets the set whose record is at RecordPath (its writer's mark: Mark),
+// by the rules of DiskFileSets.h: a set of a writer that has ended is put
+// back (or left and told, where it cannot be: the tidying's part, on the
+// first look only); a set that names none of the save's files is passed
+// by. Of the others: one held at work is waited for, behind it where it
+// began earlier, else until it is no longer at work (it takes its turn
+// behind this save); one waiting for its turn is waited behind where it
+// began earlier; one that no one holds, put back where its writer has
+// ended and it can be, else its claim on the save's names ends, and its
+// earlier files of those names stay beside them, told. A record that
+// cannot be read can name the save's files: a note beside it takes them.
+TMet Meet(const std::string& RecordPath, const std::string& Mark, const TSave& Save, TMeeting& M) {
+  const TWriter Writer = WriterOfMark(Mark);
+  const bool Dead = Writer && WriterEnded(Writer, Mark), Tidies = Dead && M.First;
+  TOpenRecord Open;
+  if (!OpenRecord(RecordPath, Open)) {
+    const int Error = errno;
+    if (Tidies) Leave(RecordPath, Error == EFBIG ? TSetLeft::Damaged : TSetLeft::Failed, Error, {});
+    if (Error != EFBIG && !WriteTakenNote(RecordPath, Save.Targets))
+      Log("Cannot end the claim on " + Save.Targets.front() + " of the set of files cut short " + RecordPath + ": " +
+          SysErrorMessage(errno));
+    return TMet::Passed;
+  }
+  if (Open.Handle < 0) return TMet::Passed;
+  TSetRecord Record;
+  if (!ParseRecord(Open.Text, Mark, Record)) {
+    // Never acted on: a record another version can read is that version's.
+    if (Tidies)
+      Leave(RecordPath, WhyUnread(Open.Text) == TUnreadRecord::OtherForm ? TSetLeft::OtherForm : TSetLeft::Damaged, 0,
+            FilesLeft(FilesNamed(Open.Text)));
+    return TMet::Passed;
+  }
+  const std::vector<std::string> Names = NamesInCommon(Record, Save);
+  if (Names.empty() && !Tidies) return TMet::Passed;
+  const TArrival Arrival{Open.St.st_mtim, Mark};
+  const bool Earlier = !Save.Mark.empty() && Arrival < Save.Arrival();
+  auto WaitBehind = [&] {
+    if (!M.Behind || Arrival < M.Behind->Arrival) M.Behind = TOtherSet{RecordPath, Arrival};
+    return TMet::Passed;
+  };
+  switch (TakeRecord(RecordPath, Open)) {
+    case THold::Gone: return TMet::Again;
+    case THold::Waiting: return Names.empty() || !Earlier ? TMet::Passed : WaitBehind();
+    case THold::AtWork:
+      if (Names.empty()) {
+        // Another process puts it back, or holds it: the tidying waits for
+        // it a while, once.
+        RestoreRecord(RecordPath, Mark, M.FolderNames);
+        return TMet::Changed;
+      }
+      if (Earlier) return WaitBehind();
+      {
+        const TWaitTold Waiting;
+        if (LockWithin(Open.Handle, Left(M.Deadline), LOCK_SH) == EWOULDBLOCK) return TMet::Busy;
+      }
+      return TMet::Again;
+    case THold::Taken: break;
+  }
+  THeldRecord Held;
+  if (Dead) {
+    TakeNotedNames(RecordPath, Open, Record, Held, M.FolderNames);
+    const TTell Tell = Names.empty() ? TTell::All : TTell::Nothing;
+    if (PutBackRecord(RecordPath, Record, Open.St.st_uid, Tell) == TPutBack::Done || Names.empty())
+      return TMet::Changed;
+  }
+  if (Record.Waiting) return TMet::Passed;  // another machine's writer that waited: nothing of it in place
+  // This save finishes on those names: the set's claim on them ends.
+  if (!TakeNames(RecordPath, Open, Record, Names, Held) && !WriteTakenNote(RecordPath, Names)) {
+    Leave(RecordPath, TSetLeft::Failed, errno, FilesLeft(Record));
+    return TMet::Passed;
+  }
+  if (Dead) PutBackRecord(RecordPath, Record, Open.St.st_uid, TTell::All);
+  else if (const std::vector<TSetLeftFile> Taken = TakenBeside(Record); !Taken.empty())
+    Leave(RecordPath, TSetLeft::Taken, 0, Taken);
+  return TMet::Changed;
+}
+
+// Whether a name in a folder is a record or a reference of another
+// writer (of whichever machine) than the save's: its mark.
+std::optional<std::string> OthersMark(const std::string& Name, std::string_view Prefix, const TSave& Save) {
+  if (!Name.starts_with(Prefix)) return std::nullopt;
+  std::string Mark = Name.substr(Prefix.size());
+  if (Mark == Save.Mark || !IsWritersMark(Mark)) return std::nullopt;
+  return Mark;
+}
+
+enum class TAwait { Go, Wait, Busy };
+
+// What a save does before it puts anything in place (a set: once its own
+// record stands): meets every other set in its folders that a record or
+// reference there tells of (Meet), and on its first look tidies the
+// folders after writers that have ended (TidyFolder, and the temporaries
+// of the save's own files: RemoveDeadTemporaries). Go: nothing stands
+// in its way any more; Wait: it is to wait behind Other (a set only);
+// Busy: another writer held its names past Deadline.
+TAwait MeetOtherSets(const TSave& Save, std::chrono::steady_clock::time_point Deadline, TOtherSet& Other) {
+  TMeeting M;
+  M.Deadline = Deadline;
+  for (;; M.First = false) {
+    bool Again = false;
+    for (const std::string& Folder : Save.Folders) {
+      std::vector<std::string> Names;
+      if (!ListFolder(Folder, Names)) continue;
+      M.FolderNames = &Names;
+      bool Changed = false;
+      for (const std::string& Name : Names) {
+        std::optional<std::string> Mark = OthersMark(Name, SetRecordMark, Save);
+        std::string Record = JoinDiskPath(Folder, Name);
+        if (!Mark) {
+          // A reference of a set whose record lies in another folder than
+          // the save's (the tidying follows those of writers that ended).
+          Mark = OthersMark(Name, SetReferenceMark, Save);
+          TOpenRecord Open;
           TSetReference Reference;
-          if (!ReadMarkedFile(Record, Text) || !ParseReference(Text, Mark, Reference)) continue;
+          if (!Mark || !OpenRecord(Record, Open) || Open.Handle < 0 || !ParseReference(Open.Text, *Mark, Reference) ||
+              std::find(Save.Folders.begin(), Save.Folders.end(), FolderOfDiskPath(Reference.Record)) !=
+                  Save.Folders.end())
+            continue;
           Record = Reference.Record;
+          M.FolderNames = nullptr;
         }
-        auto Known = [&](const TOtherSet& Set) { return Set.Record == Record; };
-        TSetRecord Set;
-        if (std::any_of(Found.begin(), Found.end(), Known) || !ReadMarkedFile(Record, Text) ||
-            !ParseRecord(Text, Mark, Set))
-          continue;
-        auto Named = [&](const TFileSetEntry& F) {
-          return std::find(Targets.begin(), Targets.end(), F.Target) != Targets.end();
-        };
-        if (std::any_of(Set.Files.begin(), Set.Files.end(), Named)) Found.push_back({Record, Mark});
+        const TMet Met = Meet(Record, *Mark, Save, M);
+        M.FolderNames = &Names;
+        if (Met == TMet::Busy) return TAwait::Busy;
+        Again = Again || Met == TMet::Again;
+        Changed = Changed || Met == TMet::Changed;
       }
+      if (!M.First) continue;
+      TidyFolder(Folder, Names, false, Changed);
+      for (const std::string& Target : Save.Targets)
+        if (FolderOfDiskPath(Target) == Folder) RemoveDeadTemporaries(Target, Names);
     }
-  }
-  return Found;
-}
-
-// Waits, at most until Deadline, while the writer of the record at Path
-// holds its lock: true once it lets go (or the record is gone, or its file
-// system has no locks), false (EWOULDBLOCK) when it holds it still.
-bool AwaitRecord(const std::string& Path, std::chrono::steady_clock::time_point Deadline) {
-  const int Handle = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (Handle < 0) return true;
-  const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
-  const int Locked = LockWithin(Handle, std::max(Left, std::chrono::milliseconds::zero()), LOCK_SH);
-  ::close(Handle);
-  errno = Locked;
-  return Locked != EWOULDBLOCK;
-}
-
-bool RecordHeld(const std::string& Path) { return !AwaitRecord(Path, std::chrono::steady_clock::now()); }
-
-enum class TAwait { Go, Withdraw, Busy };
-
-// The wait of a save of Targets, in Folders, for the other writers of the
-// same names (above); Own: the save's mark (empty: a single file, which has
-// no record to take away). Withdraw: this set's record is to go while it
-// waits for Other. Busy: another writer held them past Deadline.
-TAwait AwaitWriters(const std::vector<std::string>& Targets, const std::vector<std::string>& Folders,
-                    const std::string& Own, std::chrono::steady_clock::time_point Deadline, TOtherSet& Other) {
-  for (bool Again = true; Again;) {
-    Again = false;
-    for (const TOtherSet& Set : SetsNaming(Targets, Folders, Own)) {
-      if (WriterEnded(WriterOfMark(Set.Mark), Set.Mark)) {
-        // One that cannot be put back is left and told, and stops no save.
-        RestoreRecord(Set.Record, Set.Mark);
-        continue;
-      }
-      if (!RecordHeld(Set.Record)) continue;
-      if (!Own.empty() && Set.Mark < Own) {
-        Other = Set;
-        return TAwait::Withdraw;
-      }
-      if (const auto& Hook = WaitHook()) Hook();
-      const TWaitTold Told;
-      if (!AwaitRecord(Set.Record, Deadline)) return TAwait::Busy;
-      Again = true;
+    if (M.Behind) {
+      Other = *M.Behind;
+      return TAwait::Wait;
     }
+    if (!Again) return TAwait::Go;
   }
-  return TAwait::Go;
 }
 
 // --- Putting a set in place ---------------------------------------------------------------
@@ -186,26 +231,25 @@ TAwait AwaitWriters(const std::vector<std::string>& Targets, const std::vector<s
 // Where a set's record and its references go: the record beside the first
 // file, a reference beside the first file of each other folder, and one in
 // the user's list where that can be made; and what the set's look at each
-// file's name saw there (Seen; none: nothing stood there, or the name is
-// taken by an earlier file of the set).
+// file's name saw there (Seen; nothing: nothing stood there, or the name
+// is taken by an earlier file of the set).
 struct TPlaces {
+  explicit TPlaces(std::map<std::string, TFolderFacts>* Known) : Folders(Known) {}
+
   std::string Record;
   std::vector<std::pair<std::string, std::size_t>> Beside;  // a reference, and the first file of its folder
   std::string List, Listed;                                 // the user's list, and the reference there
   std::vector<std::string> References;                      // Beside's, then Listed
-  std::vector<TSetFolder> Folders;                          // the set's, the record's first
+  std::vector<TSetFolder> SetFolders;                       // the set's, the record's first
   uid_t Owner = ::geteuid();                                // the record's, as the file system tells
-  std::vector<std::optional<struct stat>> Seen;
+  std::vector<TSeen> Seen;
   std::vector<bool> Looked;                                 // whether the set has looked at the name
   THeldRecord Held;                                         // the record's lock, once it stands
-  std::map<std::string, long>* NameMax = nullptr;           // each folder's longest name, asked once
+  TFolders Folders;                                         // each folder's facts, asked once
+  struct timespec Began {};                                 // when the save began
 
   // The longest name derived from a file's name in Folder may have.
-  std::size_t Limit(const std::string& Folder) {
-    const auto Known = NameMax->find(Folder);
-    return DerivedNameLimit(Known != NameMax->end() ? Known->second
-                                                     : NameMax->emplace(Folder, FolderNameMax(Folder)).first->second);
-  }
+  std::size_t Limit(const std::string& Folder) { return DerivedNameLimit(Folders.Of(Folder).NameMax); }
 };
 
 // Whether a name fits the name limit of the folder of Path.
@@ -216,16 +260,26 @@ bool Fits(const std::string& Path, std::size_t Limit) { return NameOfDiskPath(Pa
 // now; only this process makes names of its marks). A name that an
 // earlier file of the set takes keeps that file, as its temporary is now,
 // until the set looks at it there (Looked).
-void LookAt(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
+void LookBeforeKeeping(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
   TFileSetEntry& F = Files[i];
   struct stat St;
-  if (Places.Looked[i]) {
-    F.Earlier = Standing(F.Target, ::lstat(F.Temporary.c_str(), &St) == 0 ? St.st_uid : ::geteuid(), Places.Seen[i]);
-  } else {
+  TSeen& Seen = Places.Seen[i];
+  if (!Places.Looked[i]) {
     std::size_t Before = i;
     while (Files[Before - 1].Target != F.Target) --Before;
     const TFileSetEntry& Taken = Files[Before - 1];
     F.Earlier = TKeptFileIdentity{'-', {}, Taken.New.Size, Taken.New.Checksum};
+  } else if (!LookAtName(F.Target, Places.Folders.FineTimesAt(F.Target), Seen) || !Seen ||
+             S_ISDIR(Seen.St->st_mode)) {
+    // A file cannot take a folder's name: nothing is kept there.
+    F.Earlier.reset();
+  } else {
+    const uid_t Writer = ::lstat(F.Temporary.c_str(), &St) == 0 ? St.st_uid : ::geteuid();
+    const struct stat& At = *Seen.St;
+    F.Earlier = TKeptFileIdentity{KindOf(At.st_mode), At.st_uid == Writer ? std::nullopt : std::optional(At.st_uid),
+                                  static_cast<unsigned long long>(At.st_size), {}};
+    // No checksum where the writer cannot read it (another user's file).
+    if (ReadSeen(F.Target, Seen)) F.Earlier->Checksum = Seen.Checksum;
   }
   const std::size_t Limit = Places.Limit(FolderOfDiskPath(F.Target));
   do F.Kept = KeptPath(F.Target, NewWriterMark(), F.Earlier, Limit);
@@ -239,20 +293,20 @@ bool PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark, TPlaces
   Places.Beside.clear();
   Places.Listed.clear();
   Places.References.clear();
-  Places.Folders.clear();
-  Places.Seen.assign(Files.size(), std::nullopt);
+  Places.SetFolders.clear();
+  Places.Seen.assign(Files.size(), TSeen());
   Places.Looked.assign(Files.size(), true);
   for (std::size_t i = 0; i < Files.size(); ++i) {
     for (std::size_t Before = 0; Before < i; ++Before)
       if (Files[Before].Target == Files[i].Target) Places.Looked[i] = false;
-    LookAt(Files, i, Places);
+    LookBeforeKeeping(Files, i, Places);
   }
   Places.Record = JoinDiskPath(FolderOfDiskPath(Files[0].Target), std::string(SetRecordMark) + Mark);
   for (std::size_t i = 0; i < Files.size(); ++i) {
     const std::string Folder = FolderOfDiskPath(Files[i].Target);
     auto Known = [&](const TSetFolder& F) { return F.Path == Folder; };
-    if (std::any_of(Places.Folders.begin(), Places.Folders.end(), Known)) continue;
-    Places.Folders.push_back({Folder, MountFolderOf(Folder)});
+    if (std::any_of(Places.SetFolders.begin(), Places.SetFolders.end(), Known)) continue;
+    Places.SetFolders.push_back({Folder, MountFolderOf(Folder)});
     if (i == 0) continue;
     Places.Beside.emplace_back(JoinDiskPath(Folder, std::string(SetReferenceMark) + Mark), i);
     Places.References.push_back(Places.Beside.back().first);
@@ -275,8 +329,22 @@ bool PlanSet(std::vector<TFileSetEntry>& Files, const std::string& Mark, TPlaces
   return true;
 }
 
-std::string RecordOf(const std::vector<TFileSetEntry>& Files, const TPlaces& Places) {
-  return RecordText(TSetRecord{Files, Places.Folders, Places.References});
+// The set's record, as it goes in place.
+TSetRecord RecordOf(const std::vector<TFileSetEntry>& Files, const TPlaces& Places) {
+  TSetRecord Record;
+  Record.Files = Files;
+  Record.Folders = Places.SetFolders;
+  Record.References = Places.References;
+  return Record;
+}
+
+// Writes the set's record anew, flushed with its folder, locked as Kind
+// says (LOCK_EX: it goes in place; LOCK_SH: it waits for its turn).
+bool WriteSetsRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, int Kind) {
+  TSetRecord Record = RecordOf(Files, Places);
+  Record.Waiting = Kind == LOCK_SH;
+  return WriteDurably(Places.Record, RecordText(Record), {&Places.Owner, &Places.Held, Kind, Places.Began}) &&
+         SyncFolder(FolderOfDiskPath(Places.Record));
 }
 
 // Puts the record and its references on the disk, flushed with their
@@ -286,8 +354,9 @@ std::string RecordOf(const std::vector<TFileSetEntry>& Files, const TPlaces& Pla
 bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t& Failed) {
   Failed = 0;
   Step();
-  if (!WriteDurably(Places.Record, RecordOf(Files, Places), &Places.Owner, &Places.Held)) return false;
-  const std::string Pointer = ReferenceText(TSetReference{Places.Record, Places.Folders});
+  if (!WriteDurably(Places.Record, RecordText(RecordOf(Files, Places)), {&Places.Owner, &Places.Held, LOCK_EX, Places.Began}))
+    return false;
+  const std::string Pointer = ReferenceText(TSetReference{Places.Record, Places.SetFolders});
   for (const auto& [Reference, First] : Places.Beside) {
     Step();
     Failed = First;
@@ -305,9 +374,8 @@ bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::
   return false;
 }
 
-// Takes the set's record and references away while it waits for another
-// writer of the same names (AwaitWriters), before anything of it is in
-// place: a kill meanwhile leaves a record that nothing needs putting back.
+// Takes the set's record and references away, before anything of it is in
+// place: a save that is not to be made.
 void Withdraw(TPlaces& Places) {
   for (const std::string& Reference : Places.References) {
     Step();
@@ -318,26 +386,44 @@ void Withdraw(TPlaces& Places) {
   Places.Held.Release();
 }
 
+// Waits behind an earlier writer of the same names (Other) for its turn:
+// the set's record stands in the waiting form meanwhile, so that writers
+// that came later wait behind it, and a kill leaves nothing to put back.
+// False, with the reason in errno, when the record cannot be written or
+// the other holds the names past Deadline (EWOULDBLOCK).
+bool WaitBehind(const std::vector<TFileSetEntry>& Files, TPlaces& Places, const TOtherSet& Other,
+                std::chrono::steady_clock::time_point Deadline) {
+  Step();
+  if (!WriteSetsRecord(Files, Places, LOCK_SH)) return false;
+  TOpenRecord Open;
+  if (!OpenRecord(Other.Record, Open) || Open.Handle < 0) return true;
+  const TWaitTold Waiting;
+  const int Locked = LockWithin(Open.Handle, Left(Deadline));
+  errno = Locked;
+  return Locked != EWOULDBLOCK;
+}
+
 // Gives the earlier file at a file's name its kept name: a second name
 // where hard links can be had; elsewhere, and for another user's file, it
 // moves aside. Where a folder stands, nothing is kept (the file cannot
-// take the name anyway). Right before, the name is looked at again: where
-// another program has written there since the set looked (Seen), the set
-// looks again and its record is written anew, so that what is kept is
-// always what the record tells, and a kill leaves nothing hidden.
+// take the name anyway). Right before, the name is looked at again
+// (StillAsSeen): where another program has written there since the set
+// looked, the set looks again and its record is written anew, so that
+// what is kept is always what the record tells, and a kill leaves nothing
+// hidden.
 bool KeepEarlier(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Places) {
   TFileSetEntry& F = Files[i];
   for (int Looks = 0;; ++Looks) {
-    if (!Unchanged(F.Target, Places.Seen[i])) {
+    const TMatch Still = StillAsSeen(F.Target, Places.Seen[i], false);
+    if (Still == TMatch::Unknown) return false;
+    if (Still == TMatch::No) {
       if (Looks == 3) {
         errno = ERROR_FILE_KEEPS_CHANGING;
         return false;
       }
-      LookAt(Files, i, Places);
+      LookBeforeKeeping(Files, i, Places);
       Step();
-      if (!WriteDurably(Places.Record, RecordOf(Files, Places), nullptr, &Places.Held) ||
-          !SyncFolder(FolderOfDiskPath(Places.Record)))
-        return false;
+      if (!WriteSetsRecord(Files, Places, LOCK_EX)) return false;
       continue;
     }
     if (::link(F.Target.c_str(), F.Kept.c_str()) == 0 || errno == ENOENT) return true;
@@ -345,7 +431,7 @@ bool KeepEarlier(std::vector<TFileSetEntry>& Files, std::size_t i, TPlaces& Plac
     struct stat St;
     if (::lstat(F.Target.c_str(), &St) != 0) return errno == ENOENT;
     if (S_ISDIR(St.st_mode)) return true;
-    if (!Unchanged(F.Target, Places.Seen[i])) continue;
+    if (StillAsSeen(F.Target, Places.Seen[i], false) != TMatch::Yes) continue;
     return ::rename(F.Target.c_str(), F.Kept.c_str()) == 0;
   }
 }
@@ -363,8 +449,8 @@ bool PutInPlace(std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t&
     // A later file of the same name keeps this one: as it stands now.
     for (std::size_t Later = i + 1; Later < Files.size(); ++Later) {
       if (Files[Later].Target != Files[i].Target) continue;
-      struct stat St;
-      if (::lstat(Files[i].Target.c_str(), &St) == 0) Places.Seen[Later] = St;
+      LookAtName(Files[i].Target, Places.Folders.FineTimesAt(Files[i].Target), Places.Seen[Later]);
+      Places.Seen[Later].Checksum = Files[i].New.Checksum;
       Places.Looked[Later] = true;
       break;
     }
@@ -402,17 +488,15 @@ void TAtomicDiskFileSet::Clear() {
   const int Error = errno;
   for (const TFileSetEntry& F : FFiles) ::unlink(F.Temporary.c_str());
   FFiles.clear();
-  FNameMax.clear();
+  FFolders.clear();
   errno = Error;
 }
 
 bool TAtomicDiskFileSet::Add(const std::string& DiskPath, std::string_view Data) {
   const std::string Path = AbsoluteDiskPath(DiskPath), Folder = FolderOfDiskPath(Path);
-  const auto Known = FNameMax.find(Folder);
-  TAtomicDiskFile File(Path, FSharedMode, Known != FNameMax.end() ? std::optional(Known->second) : std::nullopt);
-  const bool Created = File.Create();
-  if (File.NameMax()) FNameMax.emplace(Folder, *File.NameMax());
-  if (!Created || !File.Write(Data)) return false;
+  TFolders Folders(&FFolders);
+  TAtomicDiskFile File(Path, FSharedMode, Folders.Of(Folder).NameMax);
+  if (!File.Create() || !File.Write(Data)) return false;
   TFileSetEntry F;
   F.Target = File.DiskPath();
   F.Temporary = File.TakeTemporary();
@@ -428,8 +512,8 @@ bool TAtomicDiskFileSet::Commit() {
   const std::string Mark = NewWriterMark();
   const TCommitting Registered(Mark);
   const auto Deadline = std::chrono::steady_clock::now() + WriterWait();
-  TPlaces Places;
-  Places.NameMax = &FNameMax;
+  TPlaces Places(&FFolders);
+  ::clock_gettime(CLOCK_REALTIME, &Places.Began);
   std::size_t Failed = 0;
   bool Written = false;
   for (;;) {
@@ -441,39 +525,32 @@ bool TAtomicDiskFileSet::Commit() {
       return false;
     }
     if (!WriteRecord(FFiles, Places, Failed)) break;
-    std::vector<std::string> Targets, Folders;
-    for (const TFileSetEntry& F : FFiles) Targets.push_back(F.Target);
-    for (const TSetFolder& Folder : Places.Folders) Folders.push_back(Folder.Path);
+    TSave Save{{}, {}, Mark, Places.Began};
+    for (const TFileSetEntry& F : FFiles) Save.Targets.push_back(F.Target);
+    for (const TSetFolder& Folder : Places.SetFolders) Save.Folders.push_back(Folder.Path);
     TOtherSet Other;
-    const TAwait Await = AwaitWriters(Targets, Folders, Mark, Deadline, Other);
+    const TAwait Await = MeetOtherSets(Save, Deadline, Other);
     if (Await == TAwait::Go) {
       Written = PutInPlace(FFiles, Places, Failed) && Finish(FFiles, Places, Failed);
       break;
     }
-    // Nothing of the set is in place yet: its record goes, and nothing
-    // needs putting back.
+    // Nothing of the set is in place yet: where it cannot wait, its record
+    // goes, and nothing needs putting back.
+    if (Await == TAwait::Wait && WaitBehind(FFiles, Places, Other, Deadline)) continue;
+    const int Error = Await == TAwait::Wait && errno != EWOULDBLOCK ? errno : ERROR_FILES_BEING_SAVED;
     Withdraw(Places);
-    if (Await == TAwait::Withdraw)
-      if (const auto& Hook = WaitHook()) Hook();
-    bool Waited = false;
-    if (Await == TAwait::Withdraw) {
-      const TWaitTold Told;
-      Waited = AwaitRecord(Other.Record, Deadline);
-    }
-    if (!Waited) {
-      Clear();
-      errno = ERROR_FILES_BEING_SAVED;
-      return false;
-    }
+    Clear();
+    errno = Error;
+    return false;
   }
   if (Written) {
     FFiles.clear();
-    FNameMax.clear();
+    FFolders.clear();
     return true;
   }
   const int Error = errno;
   FFailedFile = Failed;
-  FPutBackError = PutBackUnfinished(TSetRecord{FFiles, Places.Folders, Places.References}, Places.Record, Places.Owner);
+  FPutBackError = PutBackUnfinished(RecordOf(FFiles, Places), Places.Record, Places.Owner);
   Clear();
   errno = Error;
   return false;
@@ -481,25 +558,11 @@ bool TAtomicDiskFileSet::Commit() {
 
 bool AwaitFileSetsNaming(const std::string& DiskPath) {
   const std::string Path = AbsoluteDiskPath(DiskPath);
+  TSave Save{{Path}, {FolderOfDiskPath(Path)}, {}, {}};
   TOtherSet Unused;
-  if (AwaitWriters({Path}, {FolderOfDiskPath(Path)}, {}, std::chrono::steady_clock::now() + WriterWait(),
-                   Unused) == TAwait::Go)
-    return true;
+  if (MeetOtherSets(Save, std::chrono::steady_clock::now() + WriterWait(), Unused) == TAwait::Go) return true;
   errno = ERROR_FILES_BEING_SAVED;
   return false;
-}
-
-std::function<void(bool)> SetFileSetWaitNotice(std::function<void(bool)> Notice) {
-  std::lock_guard Guard(WaitNoticeLock());
-  return std::exchange(WaitNotice(), std::move(Notice));
-}
-
-std::function<void()> SetFileSetWaitHook(std::function<void()> Hook) {
-  return std::exchange(WaitHook(), std::move(Hook));
-}
-
-std::chrono::milliseconds SetFileSetWaitLimit(std::chrono::milliseconds Limit) {
-  return std::exchange(WriterWait(), Limit);
 }
 
 }  // namespace vx

@@ -1,16 +1,21 @@
+// Putting back a set whose writer ended midway: the steps of the table in
+// DiskFileSets.h, file by file, the last first.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rtl/Checksum64.h"
 #include "rtl/DiskFiles.h"
-#include "rtl/FileHandles.h"
 #include "rtl/FileSetSteps.h"
 #include "rtl/OSErrors.h"
 #include "rtl/SingleInstance.h"
@@ -19,54 +24,13 @@ namespace vx::filesets {
 
 namespace {
 
-// --- Putting a set back ------------------------------------------------------------------
-//
-// A set whose writer ended midway is put back file by file, the last first,
-// by what its names hold (TLook) and these rules:
-//  P1. A set goes back whole or not at all: every file of it is looked at
-//      before anything is done (CanPutBack), and where one cannot go back
-//      (its earlier file gone or changed, or a name that cannot be read to
-//      be told), the set is left as it stands, and told.
-//  P2. A name is acted on only while it holds what the look saw there:
-//      looked at again right before the step, or exchanged with the kept
-//      name and what came out looked at after. A file written at a name
-//      since the set's writer put its file there stays, and the kept
-//      earlier file of that name goes.
-//  P3. A file is the set's own only while it is unchanged as the look saw
-//      it: the same file, size and times where it stayed at its name, and
-//      its bytes the set's wherever it is (a save in place keeps the inode
-//      number, a freed inode number is handed out again, and a rename on a
-//      FAT stick moves the times). What an exchange or a move takes out of
-//      a name that is not the set's own goes back to its name; where it
-//      cannot, it stays beside at the kept name, and the user is told.
-//
-//   at the name     at the kept name       step (TPutBackStep)
-//   the set's own   the earlier file       Exchange: the earlier back, the set's own goes
-//   the set's own   nothing, and nothing   Clear: the set's own moves to the kept name, goes
-//                   stood there before
-//   nothing         the earlier file       Return: the earlier back
-//   the earlier     a second name of it    DropSecondName
-//   anything else   the earlier file, or   DropKept: a later save stays; an exchange or a
-//                   the set's own          move cut short
-//   the earlier,    anything else          ReturnSave: what an exchange or a move cut
-//   or nothing                             short took out of the name goes back
-//   anything else   anything else          KeepBeside: it stays there, told
-//   the set's own   anything but the       cannot go back (P1)
-//                   earlier file (or, where
-//                   nothing stood before,
-//                   anything)
-//   anything else   nothing                nothing to do (a name the user emptied stays so)
-//
-// A name that holds the earlier file where the set's own has the same bytes
-// (the same data saved again) counts as holding the earlier file.
-
-enum class TPutBack { Done, Waits, Failed, Left };  // Left: an earlier file cannot come back (P1)
-
 // What stands at a file's name or its kept name (SecondName: at the kept
 // name, a second name of the file at the name).
 enum class TStands { Nothing, SecondName, Earlier, SetsOwn, Other };
 enum class TPutBackStep { None, Exchange, Clear, Return, DropSecondName, DropKept, ReturnSave, KeepBeside, Cannot };
 
+// The step of the table (DiskFileSets.h) for what a name and its kept name
+// hold; StoodBefore: whether anything stood at the name before the set.
 TPutBackStep StepFor(TStands Name, TStands Kept, bool StoodBefore) {
   if (Kept == TStands::SecondName) return TPutBackStep::DropSecondName;
   switch (Name) {
@@ -96,58 +60,65 @@ TPutBackStep StepFor(TStands Name, TStands Kept, bool StoodBefore) {
 // The set's own file of F, as a set keeps what stood at a name.
 TKeptFileIdentity SetsOwnFile(const TFileSetEntry& F) { return {'-', {}, F.New.Size, F.New.Checksum}; }
 
+// A put-back of one set as it goes: its writer as the file system tells,
+// its folders' facts, and the files it keeps beside their names, to tell.
+struct TPutting {
+  uid_t Owner = 0;
+  TFolders Folders;
+  std::vector<TSetLeftFile> Beside;
+};
+
 // What a look saw at a file's name and at its kept name.
 struct TLook {
-  std::optional<struct stat> Name, Kept;  // none: nothing stands there
+  TSeen Name, Kept;
   TStands AtName = TStands::Nothing, AtKept = TStands::Nothing;
 };
 
-// Reads a match that needs telling: false, with the reason in errno and
-// logged, where what stands at Path cannot be read to be told.
-bool ReadToTell(TMatch Match, const std::string& Path, bool& Yes) {
-  if (Match == TMatch::Unknown) {
-    const int Error = errno;
-    Log("Cannot read " + Path + " to tell whether a set of files cut short put it there: " +
-        SysErrorMessage(Error));
-    errno = Error;
-    return false;
-  }
-  Yes = Match == TMatch::Yes;
-  return true;
-}
+// How a step went: done; or a name was not as the look saw it, and the
+// file is looked at anew; or failed (errno says why).
+enum class TDone { Yes, Again, Failed };
 
-// Looks at what stands at Path, a name of F (Owner: the set's writer): the
-// earlier file first (a file saved again with the same bytes counts as
-// such), then the set's own; SecondOf: what a look at F's name saw, where
-// Path is the kept name. False, with the reason in errno, when it cannot
-// be looked at or read to be told.
-bool LookAt(const std::string& Path, const TFileSetEntry& F, uid_t Owner, const std::optional<struct stat>& SecondOf,
-            std::optional<struct stat>& Seen, TStands& Stands) {
-  struct stat St;
-  Seen.reset();
+// Looks at what stands at Path, a name of F: the earlier file first (a
+// file saved again with the same bytes counts as such), then the set's
+// own; SecondOf: what the look at F's name saw, where Path is the kept
+// name. False, with the reason in errno, when it cannot be looked at or
+// read to be told (EAGAIN: it changed under the look).
+bool WhatStands(const std::string& Path, const TFileSetEntry& F, TPutting& P, const TSeen* SecondOf, TSeen& Seen,
+                TStands& Stands) {
   Stands = TStands::Nothing;
-  if (::lstat(Path.c_str(), &St) != 0) return errno == ENOENT || errno == ENOTDIR;
-  Seen = St;
-  if (SecondOf && SameFile(*SecondOf, St)) {
+  if (!LookAtName(Path, P.Folders.FineTimesAt(Path), Seen)) return false;
+  if (!Seen) return true;
+  if (SecondOf && *SecondOf && SameFile(*SecondOf->St, *Seen.St)) {
     Stands = TStands::SecondName;
     return true;
   }
-  bool Yes = false;
-  if (F.Earlier && !ReadToTell(Holds(Path, St, *F.Earlier, Owner), Path, Yes)) return false;
-  if (Yes) {
+  TMatch Match = F.Earlier ? Matches(Path, Seen, *F.Earlier, P.Owner) : TMatch::No;
+  if (Match == TMatch::Yes) {
     Stands = TStands::Earlier;
     return true;
   }
-  if (!ReadToTell(Holds(Path, St, SetsOwnFile(F), Owner), Path, Yes)) return false;
-  Stands = Yes ? TStands::SetsOwn : TStands::Other;
+  if (Match == TMatch::No) Match = Matches(Path, Seen, SetsOwnFile(F), P.Owner);
+  if (Match == TMatch::Unknown) {
+    const int Error = errno;
+    if (Error != EAGAIN)
+      Log("Cannot read " + Path + " to tell whether a set of files cut short put it there: " +
+          SysErrorMessage(Error));
+    errno = Error;
+    return false;
+  }
+  Stands = Match == TMatch::Yes ? TStands::SetsOwn : TStands::Other;
   return true;
 }
 
 // Looks at F's name (unless Known: CanPutBack tells what it holds) and its
 // kept name.
-bool LookAtNames(const TFileSetEntry& F, uid_t Owner, bool Known, TLook& Look) {
-  return (Known || LookAt(F.Target, F, Owner, std::nullopt, Look.Name, Look.AtName)) &&
-         LookAt(F.Kept, F, Owner, Look.Name, Look.Kept, Look.AtKept);
+bool LookAtNames(const TFileSetEntry& F, TPutting& P, bool Known, TLook& Look) {
+  return (Known || WhatStands(F.Target, F, P, nullptr, Look.Name, Look.AtName)) &&
+         WhatStands(F.Kept, F, P, &Look.Name, Look.Kept, Look.AtKept);
+}
+
+bool IsTaken(const TSetRecord& Record, const std::string& Name) {
+  return std::find(Record.Taken.begin(), Record.Taken.end(), Name) != Record.Taken.end();
 }
 
 // What a name holds once the later files of the set have gone back, as far
@@ -164,22 +135,44 @@ struct TNameAfter {
   }
 };
 
-// Looks at every file of the set before anything is put back (P1): false
-// where one cannot go back, with Why: EarlierLost, or Failed where a name
-// cannot be read to be told (the reason in errno).
-bool CanPutBack(const TSetRecord& Record, uid_t Owner, TSetLeft::TWhy& Why) {
+// What the telling says of a file of a set that cannot go back whole, by
+// what the look at it saw (Cannot: the file that cannot go back).
+TSetLeftFile LostFile(const TFileSetEntry& F, const TLook& Look, bool Cannot) {
+  if (Cannot)
+    return Look.AtKept == TStands::Nothing ? TSetLeftFile{F.Target, "", TSetLeftFile::EarlierMissing}
+                                           : TSetLeftFile{F.Target, F.Kept, TSetLeftFile::EarlierChanged};
+  const std::string Kept = Look.Kept ? F.Kept : std::string();
+  switch (Look.AtName) {
+    case TStands::Earlier: return {F.Target, Kept, TSetLeftFile::EarlierAtName};
+    case TStands::SetsOwn: return {F.Target, Kept, TSetLeftFile::NewAtName};
+    case TStands::Other: return {F.Target, Kept, TSetLeftFile::OtherAtName};
+    default: return {F.Target, Kept, TSetLeftFile::Named};
+  }
+}
+
+// Looks at every file of the set but those of names taken before anything
+// is put back: Left where one cannot go back, with what the look saw of
+// each of its names (Lost); Failed (errno) where a name cannot be read to
+// be told; Waits where one changed under the look.
+TPutBack CanPutBack(const TSetRecord& Record, TPutting& P, std::vector<TSetLeftFile>& Lost) {
   std::map<std::string, TNameAfter> After;
+  std::map<std::string, TSetLeftFile> Seen;
+  bool Cannot = false;
   for (std::size_t i = Record.Files.size(); i-- > 0;) {
     const TFileSetEntry& F = Record.Files[i];
+    if (IsTaken(Record, F.Target)) continue;
     const auto Known = After.find(F.Target);
     TLook Look;
-    if (!LookAtNames(F, Owner, Known != After.end(), Look)) {
-      Why = TSetLeft::Failed;
-      return false;
-    }
+    if (!LookAtNames(F, P, Known != After.end(), Look)) return errno == EAGAIN ? TPutBack::Waits : TPutBack::Failed;
     if (Known != After.end()) Look.AtName = Known->second.For(F);
-    switch (StepFor(Look.AtName, Look.AtKept, F.Earlier.has_value())) {
-      case TPutBackStep::Cannot: Why = TSetLeft::EarlierLost; return false;
+    const TPutBackStep What = StepFor(Look.AtName, Look.AtKept, F.Earlier.has_value());
+    // The first entry of a name tells of it, unless a later one cannot go back.
+    const auto Told = Seen.find(F.Target);
+    if (Told == Seen.end() || (Told->second.State != TSetLeftFile::EarlierMissing &&
+                               Told->second.State != TSetLeftFile::EarlierChanged))
+      Seen[F.Target] = LostFile(F, Look, What == TPutBackStep::Cannot);
+    switch (What) {
+      case TPutBackStep::Cannot: Cannot = true; break;
       case TPutBackStep::Exchange:
       case TPutBackStep::Return: After[F.Target] = {F.Earlier, false}; break;
       case TPutBackStep::Clear: After[F.Target] = {}; break;
@@ -190,150 +183,204 @@ bool CanPutBack(const TSetRecord& Record, uid_t Owner, TSetLeft::TWhy& Why) {
         break;
     }
   }
-  return true;
+  if (!Cannot) return TPutBack::Done;
+  Lost.clear();
+  for (const TFileSetEntry& F : Record.Files)
+    if (const auto Told = Seen.find(F.Target); Told != Seen.end()) {
+      Lost.push_back(Told->second);
+      Seen.erase(Told);
+    }
+  return TPutBack::Left;
 }
 
-// Takes what an exchange or a move took out of F's name, now at its kept
-// name, back to the name (P3): by an exchange where the name holds the
-// earlier file again (Earlier: the look at it, which then goes), else only
-// into an empty name. Where it cannot go back, it stays beside at the kept
-// name, for the user to be told (Beside).
-bool ReturnSave(const TFileSetEntry& F, const std::optional<struct stat>& Earlier,
-                std::vector<TSetLeftFile>& Beside) {
-  auto KeptBeside = [&] {
-    Log(F.Kept + " holds a file saved at " + F.Target + " while a set of files cut short was put back: it stays");
-    Beside.push_back({F.Target, F.Kept});
-    return true;
-  };
-  if (!Earlier) {
-    if (RenameNoReplace(F.Kept, F.Target)) return true;
-    return errno == EEXIST ? KeptBeside() : false;
+// Tells that what stands at F's kept name stays there beside its name.
+TDone KeepBeside(const TFileSetEntry& F, TPutting& P, TSetLeftFile::TState Why) {
+  Log(F.Kept + (Why == TSetLeftFile::SavedBeside
+                    ? " holds a file saved at " + F.Target + " while a set of files cut short was put back: it stays"
+                    : " is not the file that a set of files cut short kept there: it stays as it stands, and " +
+                          F.Target + " keeps what it holds"));
+  P.Beside.push_back({F.Target, F.Kept, Why});
+  return TDone::Yes;
+}
+
+// ReturnSave: what an exchange or a move took out of F's name, now at its
+// kept name, goes back to the name (R8): by an exchange where the name
+// holds the earlier file (Earlier: the look at it; what comes out must be
+// it, unchanged, to go), else only into an empty name. Where it cannot go
+// back, it stays beside at the kept name, and is told.
+TDone ReturnSave(const TFileSetEntry& F, const TSeen* Earlier, TPutting& P) {
+  Step();
+  if (!Earlier || !*Earlier) {
+    if (RenameNoReplace(F.Kept, F.Target)) return TDone::Yes;
+    if (errno == EEXIST) return KeepBeside(F, P, TSetLeftFile::SavedBeside);
+    return errno == ENOENT ? TDone::Again : TDone::Failed;
   }
   if (::renameat2(AT_FDCWD, F.Kept.c_str(), AT_FDCWD, F.Target.c_str(), RENAME_EXCHANGE) == 0) {
-    struct stat Now;
-    if (::lstat(F.Kept.c_str(), &Now) == 0 && SameFile(Now, *Earlier)) return RemoveName(F.Kept);
-    return KeptBeside();  // another save came between: the one taken out stays beside
+    switch (StillAsSeen(F.Kept, *Earlier, true)) {
+      case TMatch::Yes: return RemoveName(F.Kept) ? TDone::Yes : TDone::Failed;
+      // Another save came between: the one taken out stays beside.
+      case TMatch::No: return KeepBeside(F, P, TSetLeftFile::SavedBeside);
+      case TMatch::Unknown: return KeepBeside(F, P, TSetLeftFile::NotAsKept);
+    }
   }
-  if (errno == ENOENT) return ReturnSave(F, std::nullopt, Beside);
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  // Where names cannot be exchanged, the earlier file is replaced only while
-  // it stands as the look saw it; a save at the name since stays.
-  if (!Unchanged(F.Target, Earlier)) return KeptBeside();
-  return ::rename(F.Kept.c_str(), F.Target.c_str()) == 0;
-}
-
-// Whether what an exchange or a move took out of F's name, now at its kept
-// name, is the set's own file (P3): its bytes the set's. What cannot be
-// read is none of the set's (its writer could read it).
-bool TakenOutIsSetsOwn(const TFileSetEntry& F, uid_t Owner) {
-  struct stat St;
-  return ::lstat(F.Kept.c_str(), &St) == 0 && Holds(F.Kept, St, SetsOwnFile(F), Owner) == TMatch::Yes;
+  if (errno == ENOENT) return TDone::Again;
+  if (!NoRenameFlags(errno)) return TDone::Failed;
+  // Without an exchange, the earlier file is replaced only while it stands
+  // as the look saw it; a save at the name since stays.
+  switch (StillAsSeen(F.Target, *Earlier, false)) {
+    case TMatch::Yes: return ::rename(F.Kept.c_str(), F.Target.c_str()) == 0 ? TDone::Yes : TDone::Failed;
+    case TMatch::No: return KeepBeside(F, P, TSetLeftFile::SavedBeside);
+    case TMatch::Unknown: break;
+  }
+  return TDone::Failed;
 }
 
 // Exchange: the earlier file, at F's kept name, comes back over the set's
 // own file at its name; the names are exchanged where the file system can,
-// and what came out goes when it is the set's own, else back to its name
-// (P3). Where names cannot be exchanged, the name is looked at again right
-// before the rename: unchanged, and its bytes the set's.
-bool ExchangeSetsOwn(const TFileSetEntry& F, const TLook& Look, uid_t Owner, std::vector<TSetLeftFile>& Beside) {
+// and what came out goes when it is the set's own as the look saw it, else
+// back to its name (R7, R8). Where names cannot be exchanged, the name is
+// looked at again right before the rename.
+TDone ExchangeSetsOwn(const TFileSetEntry& F, const TLook& Look, TPutting& P) {
+  Step();
   if (::renameat2(AT_FDCWD, F.Kept.c_str(), AT_FDCWD, F.Target.c_str(), RENAME_EXCHANGE) == 0) {
-    if (TakenOutIsSetsOwn(F, Owner)) return RemoveName(F.Kept);
-    return ReturnSave(F, Look.Kept, Beside);
+    if (StillAsSeen(F.Kept, Look.Name, true) == TMatch::Yes) return RemoveName(F.Kept) ? TDone::Yes : TDone::Failed;
+    return ReturnSave(F, &Look.Kept, P);
   }
-  if (errno == ENOENT) {
-    // The name went meanwhile (a save by delete and create): the earlier
-    // file comes back into it, unless a file came there since.
-    if (RenameNoReplace(F.Kept, F.Target)) return true;
-    return errno == EEXIST && RemoveName(F.Kept);
+  if (errno == ENOENT) return TDone::Again;
+  if (!NoRenameFlags(errno)) return TDone::Failed;
+  switch (StillAsSeen(F.Target, Look.Name, false)) {
+    case TMatch::Yes: return ::rename(F.Kept.c_str(), F.Target.c_str()) == 0 ? TDone::Yes : TDone::Failed;
+    case TMatch::No: return TDone::Again;  // a save since stays; the earlier file then goes
+    case TMatch::Unknown: break;
   }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  struct stat St;
-  if (Unchanged(F.Target, Look.Name) && ::lstat(F.Target.c_str(), &St) == 0 &&
-      Holds(F.Target, St, SetsOwnFile(F), Owner) == TMatch::Yes && Unchanged(F.Target, Look.Name))
-    return ::rename(F.Kept.c_str(), F.Target.c_str()) == 0;
-  return RemoveName(F.Kept);  // a save since stays; the earlier file goes
+  return TDone::Failed;
 }
 
 // Clear: the set's own file at F's name, where nothing stood before the
-// set, moves to the kept name and goes there when it is the set's own,
-// else it goes back to its name (P3).
-bool ClearSetsOwn(const TFileSetEntry& F, uid_t Owner, std::vector<TSetLeftFile>& Beside) {
-  if (!RenameNoReplace(F.Target, F.Kept)) return errno == ENOENT;
-  if (TakenOutIsSetsOwn(F, Owner)) return RemoveName(F.Kept);
-  return ReturnSave(F, std::nullopt, Beside);
+// set, moves to the kept name and goes there when it is the set's own as
+// the look saw it, else it goes back to its name (R7, R8).
+TDone ClearSetsOwn(const TFileSetEntry& F, const TLook& Look, TPutting& P) {
+  Step();
+  if (!RenameNoReplace(F.Target, F.Kept)) return errno == ENOENT || errno == EEXIST ? TDone::Again : TDone::Failed;
+  if (StillAsSeen(F.Kept, Look.Name, true) == TMatch::Yes) return RemoveName(F.Kept) ? TDone::Yes : TDone::Failed;
+  return ReturnSave(F, nullptr, P);
 }
 
-// Puts back one file of a set (Owner: the set's writer) by what its names
-// hold now (StepFor), and then its temporary goes. It looks at what stands
-// there now, so that it can be done again after a kill. Left where the
-// file cannot go back now (its names changed since CanPutBack); Failed,
-// with the reason in errno, where a name cannot be acted on or read to be
-// told. A file kept beside (P3) is added to Beside.
-TPutBack PutBackFile(const TFileSetEntry& F, uid_t Owner, std::vector<TSetLeftFile>& Beside) {
-  TLook Look;
-  if (!LookAtNames(F, Owner, false, Look)) return TPutBack::Failed;
-  const TPutBackStep What = StepFor(Look.AtName, Look.AtKept, F.Earlier.has_value());
-  if (What == TPutBackStep::Cannot) return TPutBack::Left;
-  if (What != TPutBackStep::None) Step();
-  bool Done = true;
+// Return: the earlier file comes back into F's empty name; a file that
+// came into the name meanwhile stays (looked at anew: the earlier goes).
+TDone ReturnEarlier(const TFileSetEntry& F) {
+  Step();
+  if (RenameNoReplace(F.Kept, F.Target)) return TDone::Yes;
+  return errno == EEXIST || errno == ENOENT ? TDone::Again : TDone::Failed;
+}
+
+// DropKept and DropSecondName: what stands at F's kept name goes, while it
+// is what the look saw there.
+TDone DropKept(const TFileSetEntry& F, const TLook& Look) {
+  Step();
+  switch (StillAsSeen(F.Kept, Look.Kept, false)) {
+    case TMatch::Yes: return RemoveName(F.Kept) ? TDone::Yes : TDone::Failed;
+    case TMatch::No: return TDone::Again;
+    case TMatch::Unknown: break;
+  }
+  return TDone::Failed;
+}
+
+TDone TakeStep(TPutBackStep What, const TFileSetEntry& F, const TLook& Look, TPutting& P) {
   switch (What) {
-    case TPutBackStep::Exchange: Done = ExchangeSetsOwn(F, Look, Owner, Beside); break;
-    case TPutBackStep::Clear: Done = ClearSetsOwn(F, Owner, Beside); break;
-    case TPutBackStep::Return:
-      // A file that came into the name meanwhile stays; the earlier goes.
-      Done = RenameNoReplace(F.Kept, F.Target) || (errno == EEXIST && RemoveName(F.Kept));
-      break;
+    case TPutBackStep::Exchange: return ExchangeSetsOwn(F, Look, P);
+    case TPutBackStep::Clear: return ClearSetsOwn(F, Look, P);
+    case TPutBackStep::Return: return ReturnEarlier(F);
     case TPutBackStep::DropSecondName:
-    case TPutBackStep::DropKept: Done = RemoveName(F.Kept); break;
+    case TPutBackStep::DropKept: return DropKept(F, Look);
     case TPutBackStep::ReturnSave:
-      Done = ReturnSave(F, Look.AtName == TStands::Earlier ? Look.Name : std::nullopt, Beside);
-      break;
-    case TPutBackStep::KeepBeside:
-      Log(F.Kept + " is not the file that a set of files cut short kept there: it stays as it stands, and " +
-          F.Target + " keeps what it holds");
-      Beside.push_back({F.Target, F.Kept});
-      break;
-    default: break;
+      return ReturnSave(F, Look.AtName == TStands::Earlier ? &Look.Name : nullptr, P);
+    case TPutBackStep::KeepBeside: return KeepBeside(F, P, TSetLeftFile::NotAsKept);
+    default: return TDone::Yes;
   }
-  if (!Done) return TPutBack::Failed;
-  struct stat Temporary;
-  if (::lstat(F.Temporary.c_str(), &Temporary) == 0 && S_ISREG(Temporary.st_mode)) {
-    Step();
-    if (!RemoveName(F.Temporary)) return TPutBack::Failed;
-  }
-  return TPutBack::Done;
 }
 
-// Puts back what the set's writer did, the last file first, once every
-// file of it has been looked at (P1); the record at RecordPath, and then
-// the references, go once it is all back. Owner: the writer as the file
-// system tells (the record's owner). While a folder of the set is away
-// (ENOENT), the set waits, recorded, to be put back whole (Waits). Failed:
-// with the reason in errno; Left: Why says why it cannot go back. Files
-// kept beside their names (P3) are added to Beside.
-TPutBack PutBack(const TSetRecord& Record, const std::string& RecordPath, uid_t Owner, TSetLeft::TWhy& Why,
-                 std::vector<TSetLeftFile>& Beside) {
-  for (const TSetFolder& Folder : Record.Folders)
-    if (FolderAway(Folder)) {
-      errno = ENOENT;
+// How often a file's names are looked at anew when a step finds them
+// changed since its look: names that keep changing are left to the next
+// put-back.
+constexpr int LooksAtAFile = 3;
+
+// Removes a temporary of a set's file that stands.
+bool RemoveTemporary(const TFileSetEntry& F) {
+  struct stat Temporary;
+  if (::lstat(F.Temporary.c_str(), &Temporary) != 0 || !S_ISREG(Temporary.st_mode)) return true;
+  Step();
+  return RemoveName(F.Temporary);
+}
+
+// Puts back one file of a set by what its names hold now (StepFor), and
+// then its temporary goes. It looks at what stands there now, so that it
+// can be done again after a kill.
+TPutBack PutBackFile(const TFileSetEntry& F, TPutting& P) {
+  for (int Looks = 1;; ++Looks) {
+    TLook Look;
+    if (!LookAtNames(F, P, false, Look)) return errno == EAGAIN ? TPutBack::Waits : TPutBack::Failed;
+    const TPutBackStep What = StepFor(Look.AtName, Look.AtKept, F.Earlier.has_value());
+    if (What == TPutBackStep::Cannot) return TPutBack::Left;
+    const TDone Done = TakeStep(What, F, Look, P);
+    if (Done == TDone::Failed) return TPutBack::Failed;
+    if (Done == TDone::Yes) break;
+    if (Looks == LooksAtAFile) {
+      errno = EAGAIN;
       return TPutBack::Waits;
     }
-  if (!CanPutBack(Record, Owner, Why)) return Why == TSetLeft::Failed ? TPutBack::Failed : TPutBack::Left;
-  for (std::size_t i = Record.Files.size(); i-- > 0;) {
-    const TPutBack Put = PutBackFile(Record.Files[i], Owner, Beside);
-    if (Put == TPutBack::Done) continue;
-    Why = Put == TPutBack::Left ? TSetLeft::EarlierLost : TSetLeft::Failed;
-    return Put;
   }
-  if (!SyncTargetFolders(Record.Files)) {
-    Why = TSetLeft::Failed;
-    return TPutBack::Failed;
+  return RemoveTemporary(F) ? TPutBack::Done : TPutBack::Failed;
+}
+
+// How long a put-back waits for another process that holds the record:
+// putting back takes a moment, even on a slow share.
+constexpr std::chrono::seconds PutBackLockWait(5);
+
+}  // namespace
+
+TPutBack PutBackRecord(const std::string& RecordPath, const TSetRecord& Record, uid_t Owner, TTell Tell) {
+  TPutting P;
+  P.Owner = Record.Writer.value_or(Owner);
+  // Tells what is to be told of a put-back that ends so (Why: why it is
+  // left, where it is), and gives its end; keeps errno.
+  auto Ends = [&](TPutBack Put, TSetLeft::TWhy Why, std::vector<TSetLeftFile> Files) {
+    if (Tell == TTell::Nothing) return Put;
+    if (!P.Beside.empty()) Leave(RecordPath, TSetLeft::KeptBeside, 0, P.Beside);
+    if (Put == TPutBack::Left || (Put == TPutBack::Failed && Tell == TTell::All))
+      Leave(RecordPath, Why, Put == TPutBack::Failed ? errno : 0, std::move(Files));
+    return Put;
+  };
+  if (!Record.Waiting) {
+    for (const TSetFolder& Folder : Record.Folders)
+      if (FolderAway(Folder)) {
+        errno = ENOENT;
+        return TPutBack::Waits;
+      }
+    std::vector<TSetLeftFile> Lost;
+    if (const TPutBack Can = CanPutBack(Record, P, Lost); Can != TPutBack::Done)
+      return Ends(Can, Can == TPutBack::Left ? TSetLeft::EarlierLost : TSetLeft::Failed,
+                  Can == TPutBack::Left ? Lost : FilesLeft(Record));
+    for (std::size_t i = Record.Files.size(); i-- > 0;) {
+      const TFileSetEntry& F = Record.Files[i];
+      TPutBack Put;
+      if (IsTaken(Record, F.Target)) Put = RemoveTemporary(F) ? TPutBack::Done : TPutBack::Failed;
+      else Put = PutBackFile(F, P);
+      if (Put != TPutBack::Done)
+        return Ends(Put, Put == TPutBack::Left ? TSetLeft::EarlierLost : TSetLeft::Failed, FilesLeft(Record));
+    }
+    if (!SyncTargetFolders(Record.Files)) return Ends(TPutBack::Failed, TSetLeft::Failed, FilesLeft(Record));
+    Ends(TPutBack::Done, TSetLeft::Failed, {});
+    // While the earlier file of a taken name stands beside it, the record
+    // keeps it there.
+    if (const std::vector<TSetLeftFile> Taken = TakenBeside(Record); !Taken.empty()) {
+      if (Tell != TTell::Nothing) Leave(RecordPath, TSetLeft::Taken, 0, Taken);
+      return TPutBack::Done;
+    }
   }
   Step();
-  if (!RemoveName(RecordPath) || !SyncFolder(FolderOfDiskPath(RecordPath))) {
-    Why = TSetLeft::Failed;
-    return TPutBack::Failed;
-  }
+  if (!RemoveName(RecordPath) || !SyncFolder(FolderOfDiskPath(RecordPath)))
+    return Ends(TPutBack::Failed, TSetLeft::Failed, FilesLeft(Record));
   // A reference left now names no record: whoever finds it removes it.
   for (const std::string& Reference : Record.References) {
     Step();
@@ -342,77 +389,63 @@ TPutBack PutBack(const TSetRecord& Record, const std::string& RecordPath, uid_t 
   return TPutBack::Done;
 }
 
-// How long a save waits for another process putting a set back in its
-// folder: putting back takes a moment, even on a slow share.
-constexpr std::chrono::seconds PutBackLockWait(5);
-
-}  // namespace
-
-bool RestoreRecord(const std::string& RecordPath, const std::string& Mark) {
-  int Handle = -1;
-  if (!OpenMarkedFile(RecordPath, Handle)) {
-    Leave(RecordPath, TSetLeft::Failed, errno, {});
+bool RestoreRecord(const std::string& RecordPath, const std::string& Mark,
+                   const std::vector<std::string>* FolderNames) {
+  TOpenRecord Open;
+  if (!OpenRecord(RecordPath, Open)) {
+    const int Error = errno;
+    Leave(RecordPath, Error == EFBIG ? TSetLeft::Damaged : TSetLeft::Failed, Error, {});
+    errno = Error;
     return false;
   }
-  if (Handle < 0) return true;
-  struct stat Opened, Named;
-  std::string Text;
+  if (Open.Handle < 0) return true;
   TSetRecord Record;
-  std::optional<TSetLeft::TWhy> Left;
-  TSetLeft::TWhy Why = TSetLeft::Failed;
-  std::vector<TSetLeftFile> Beside;
-  int Error = 0;
-  if (!ReadHandle(Handle, Text, RecordLimit)) {
-    Left = errno == EFBIG ? TSetLeft::Damaged : TSetLeft::Failed;
-    Error = errno;
-  } else if (!ParseRecord(Text, Mark, Record)) {
-    Left = WhyUnread(Text) == TUnreadRecord::OtherForm ? TSetLeft::OtherForm : TSetLeft::Damaged;
-  } else if (LockWithin(Handle, Told(RecordPath, TSetLeft::Held) ? std::chrono::seconds(0) : PutBackLockWait) ==
-             EWOULDBLOCK) {
-    // Where the file system has no locks, it goes without.
-    Left = TSetLeft::Held;
-    Error = EWOULDBLOCK;
-  } else if (::fstat(Handle, &Opened) != 0) {
-    Left = TSetLeft::Failed;
-    Error = errno;
-  } else if (Opened.st_nlink == 0 || ::lstat(RecordPath.c_str(), &Named) != 0 || !SameFile(Opened, Named)) {
-    // Put back meanwhile by another process.
-  } else if (const TPutBack Put = PutBack(Record, RecordPath, Opened.st_uid, Why, Beside);
-             Put == TPutBack::Failed || Put == TPutBack::Left) {
-    Left = Why;
-    Error = Put == TPutBack::Failed ? errno : 0;
+  if (!ParseRecord(Open.Text, Mark, Record)) {
+    Leave(RecordPath, WhyUnread(Open.Text) == TUnreadRecord::OtherForm ? TSetLeft::OtherForm : TSetLeft::Damaged, 0,
+          FilesLeft(FilesNamed(Open.Text)));
+    errno = EBADMSG;
+    return false;
   }
-  ::close(Handle);
-  if (!Beside.empty()) Leave(RecordPath, TSetLeft::KeptBeside, 0, Beside);
-  if (!Left) return true;
-  Leave(RecordPath, *Left, Error, Record.Files.empty() ? FilesLeft(FilesNamed(Text)) : FilesLeft(Record));
-  errno = Error ? Error : EBADMSG;
-  return false;
+  THold Hold = TakeRecord(RecordPath, Open);
+  if (Hold == THold::AtWork || Hold == THold::Waiting) {
+    // Another process puts it back, or holds it: waited for once.
+    if (!Told(RecordPath, TSetLeft::Held)) {
+      const TWaitTold Waiting;
+      LockWithin(Open.Handle, PutBackLockWait);
+    }
+    Hold = TakeRecord(RecordPath, Open);
+  }
+  if (Hold == THold::Gone) return true;  // put back meanwhile, or written anew: the next look
+  if (Hold != THold::Taken) {
+    Leave(RecordPath, TSetLeft::Held, EWOULDBLOCK, FilesLeft(Record));
+    errno = EWOULDBLOCK;
+    return false;
+  }
+  THeldRecord Held;
+  TakeNotedNames(RecordPath, Open, Record, Held, FolderNames);
+  const TPutBack Put = PutBackRecord(RecordPath, Record, Open.St.st_uid, TTell::All);
+  return Put == TPutBack::Done || Put == TPutBack::Waits;
 }
 
 bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TSetReference& Reference) {
   Reference = {};
-  int Handle = -1;
-  if (!OpenMarkedFile(Path, Handle)) {
-    Leave(Path, TSetLeft::Failed, errno, {});
-    return false;
-  }
-  if (Handle < 0) return true;
-  std::string Text;
-  const bool Read = ReadHandle(Handle, Text, RecordLimit);
-  const int Error = errno;
-  ::close(Handle);
-  if (!Read && Error != EFBIG) {
-    Leave(Path, TSetLeft::Failed, Error, {});
+  TOpenRecord Open;
+  // One too long to be a reference is read no further.
+  const bool Read = OpenRecord(Path, Open);
+  if (!Read && errno != EFBIG) {
+    const int Error = errno;
+    Leave(Path, TSetLeft::Failed, Error, {}, std::string());
     errno = Error;
     return false;
   }
-  if (Read && ParseReference(Text, Mark, Reference)) return RestoreRecord(Reference.Record, Mark);
+  if (Read && Open.Handle < 0) return true;
+  if (Read && ParseReference(Open.Text, Mark, Reference)) return RestoreRecord(Reference.Record, Mark);
   Reference = {};
-  const std::string Record = Read ? RecordNamed(Text, Mark) : std::string();
+  const std::string Record = Read ? RecordNamed(Open.Text, Mark) : std::string();
   struct stat St;
   if (Record.empty() || ::lstat(Record.c_str(), &St) != 0) {
-    Leave(Path, WhyUnread(Text) == TUnreadRecord::OtherForm ? TSetLeft::OtherForm : TSetLeft::Damaged, 0, {});
+    Leave(Path, WhyUnread(Open.Text) == TUnreadRecord::OtherForm ? TSetLeft::OtherForm : TSetLeft::Damaged, 0, {},
+          FolderNamed(Open.Text));
     errno = EBADMSG;
     return false;
   }
@@ -421,14 +454,76 @@ bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TSet
   return true;
 }
 
+std::vector<TSetLeftFile> TakenBeside(const TSetRecord& Record) {
+  std::vector<TSetLeftFile> Files;
+  for (const TSetLeftFile& File : FilesLeft(Record))
+    if (IsTaken(Record, File.File) && !File.Kept.empty()) Files.push_back({File.File, File.Kept, TSetLeftFile::Taken});
+  return Files;
+}
+
 int PutBackUnfinished(const TSetRecord& Record, const std::string& RecordPath, uid_t Owner) {
-  TSetLeft::TWhy Why = TSetLeft::Failed;
-  std::vector<TSetLeftFile> Beside;
-  const TPutBack Put = PutBack(Record, RecordPath, Owner, Why, Beside);
-  const int Error = Put == TPutBack::Left ? ENOENT : errno;
-  if (!Beside.empty()) Leave(RecordPath, TSetLeft::KeptBeside, 0, Beside);
-  if (Put == TPutBack::Left) Leave(RecordPath, TSetLeft::EarlierLost, 0, FilesLeft(Record));
-  return Put == TPutBack::Done ? 0 : Error;
+  const TPutBack Put = PutBackRecord(RecordPath, Record, Owner, TTell::AllButFailure);
+  if (Put == TPutBack::Done) return 0;
+  return Put == TPutBack::Left ? ENOENT : errno;
+}
+
+bool TakeNames(const std::string& RecordPath, const TOpenRecord& Open, TSetRecord& Record,
+               const std::vector<std::string>& Names, THeldRecord& Held) {
+  bool Adding = false;
+  for (const std::string& Name : Names) {
+    auto Named = [&](const TFileSetEntry& F) { return F.Target == Name; };
+    if (IsTaken(Record, Name) || std::none_of(Record.Files.begin(), Record.Files.end(), Named)) continue;
+    Record.Taken.push_back(Name);
+    Adding = true;
+  }
+  if (!Adding) return true;
+  if (!Record.Writer && Open.St.st_uid != ::geteuid()) Record.Writer = Open.St.st_uid;
+  Step();
+  return WriteDurably(RecordPath, RecordText(Record), {nullptr, &Held, LOCK_EX, Open.St.st_mtim}) &&
+         SyncFolder(FolderOfDiskPath(RecordPath));
+}
+
+std::string TakenNote(const std::string& RecordPath, const std::vector<std::string>& Names) {
+  std::vector<std::string> Sorted = Names;
+  std::sort(Sorted.begin(), Sorted.end());
+  std::string All;
+  for (const std::string& Name : Sorted) All += Name + '\0';
+  char Sum[17];
+  std::snprintf(Sum, sizeof Sum, "%016llx", static_cast<unsigned long long>(Checksum64(All)));
+  return RecordPath + std::string(TakenNoteMark) + Sum;
+}
+
+bool WriteTakenNote(const std::string& RecordPath, const std::vector<std::string>& Names) {
+  const std::string Note = TakenNote(RecordPath, Names);
+  struct stat St;
+  if (::lstat(Note.c_str(), &St) == 0 && S_ISREG(St.st_mode)) return true;  // the same names, taken before
+  Step();
+  return WriteDurably(Note, TakenNoteText(Names)) && SyncFolder(FolderOfDiskPath(Note));
+}
+
+void TakeNotedNames(const std::string& RecordPath, const TOpenRecord& Open, TSetRecord& Record, THeldRecord& Held,
+                    const std::vector<std::string>* FolderNames) {
+  std::vector<std::string> Listed;
+  if (!FolderNames && ListFolder(FolderOfDiskPath(RecordPath), Listed)) FolderNames = &Listed;
+  if (!FolderNames) return;
+  const std::string Prefix = NameOfDiskPath(RecordPath) + std::string(TakenNoteMark);
+  std::vector<std::string> Notes, Names;
+  for (const std::string& Name : *FolderNames) {
+    if (!Name.starts_with(Prefix)) continue;
+    const std::string Note = JoinDiskPath(FolderOfDiskPath(RecordPath), Name);
+    TOpenRecord Text;
+    std::vector<std::string> Taken;
+    if (!OpenRecord(Note, Text) || Text.Handle < 0 || !ParseTakenNote(Text.Text, Taken)) continue;
+    Names.insert(Names.end(), Taken.begin(), Taken.end());
+    Notes.push_back(Note);
+  }
+  if (Notes.empty()) return;
+  TSetRecord Taking = Record;
+  // Where the record cannot be written anew, the notes go on telling.
+  if (TakeNames(RecordPath, Open, Taking, Names, Held))
+    for (const std::string& Note : Notes) RemoveName(Note);
+  for (const std::string& Name : Names)
+    if (!IsTaken(Record, Name)) Record.Taken.push_back(Name);
 }
 
 }  // namespace vx::filesets

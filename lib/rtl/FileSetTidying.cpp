@@ -11,6 +11,7 @@
 
 #include "rtl/DiskFiles.h"
 #include "rtl/FileSetSteps.h"
+#include "rtl/WriterMarks.h"
 
 namespace vx {
 
@@ -66,18 +67,22 @@ bool RemoveDeadTemporariesInFolder(const std::string& DiskFolder, const std::vec
 // what the name tells it keeps (its owner, the writer's being as the disk
 // shows the file at Target, the set's new file unless someone wrote there
 // since; its size and its bytes), or is but a second name of the file at
-// Target (PutBackFile). Anything else there stays: a putting back left it
-// as not the set's, or someone put it there since; and so does what cannot
-// be read to be told. A name of a version before kept names told what they
-// keep goes as such versions remove it: as a regular file. No putting back
-// of this version leaves anything at such a name, as it acts on none of
-// those versions' records.
-bool KeptFileOver(const std::string& Kept, const std::optional<std::string>& Target, const TKeptName& Name) {
-  struct stat K, T;
-  if (!Target || ::lstat(Target->c_str(), &T) != 0 || ::lstat(Kept.c_str(), &K) != 0 || !S_ISREG(K.st_mode))
+// Target (PutBackFile), and still so right before it goes (StillAsSeen).
+// Anything else there stays: a putting back left it as not the set's, or
+// someone put it there since; and so does what cannot be read to be told.
+// A name of a version before kept names told what they keep goes as such
+// versions remove it: as a regular file. No putting back of this version
+// leaves anything at such a name, as it acts on none of those versions'
+// records.
+bool KeptFileOver(const std::string& Kept, const std::optional<std::string>& Target, const TKeptName& Name,
+                  TFolders& Folders) {
+  TSeen K, T;
+  const bool Fine = Folders.FineTimesAt(Kept);
+  if (!Target || !LookAtName(*Target, Fine, T) || !T || !LookAtName(Kept, Fine, K) || !K || !S_ISREG(K.St->st_mode))
     return false;
-  if (!Name.Tells || SameFile(K, T)) return true;
-  return Name.Regular && Holds(Kept, K, *Name.Regular, T.st_uid) == TMatch::Yes;
+  const bool Over = !Name.Tells || SameFile(*K.St, *T.St) ||
+                    (Name.Regular && Matches(Kept, K, *Name.Regular, T.St->st_uid) == TMatch::Yes);
+  return Over && StillAsSeen(Kept, K, false) == TMatch::Yes;
 }
 
 // The file that a kept name keeps, among a folder's names: none where no
@@ -92,19 +97,31 @@ std::optional<std::string> KeptFor(const std::string& DiskFolder, const std::vec
 
 }  // namespace
 
-bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::string>* NamesAfter) {
-  std::vector<std::string> Names;
-  if (!ListFolder(DiskFolder, Names)) return true;  // nothing can be tidied here; a save meets the reason itself
+void filesets::RemoveDeadTemporaries(const std::string& DiskPath, const std::vector<std::string>& Names) {
+  const std::string Folder = FolderOfDiskPath(DiskPath);
+  const std::string Prefix = NameOfDiskPath(DiskPath) + std::string(TemporaryMark);
+  for (const std::string& Name : Names) {
+    const TWriter Writer = WriterOfName(Name, Prefix, true);
+    if (!Writer || WriterRuns(Writer)) continue;
+    const std::string Path = JoinDiskPath(Folder, Name);
+    struct stat St;
+    if (::lstat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode)) ::unlink(Path.c_str());
+  }
+}
+
+bool filesets::TidyFolder(const std::string& DiskFolder, std::vector<std::string>& Names, bool Records,
+                          bool Changed) {
   bool Restored = true;
   int Error = 0;
   auto Failed = [&] {
     Restored = false;
     Error = errno;
   };
-  const auto Records = DeadWritersNames(DiskFolder, Names, SetRecordMark),
-             References = DeadWritersNames(DiskFolder, Names, SetReferenceMark);
-  for (const auto& [Record, Mark] : Records)
-    if (!RestoreRecord(Record, Mark)) Failed();
+  const auto DeadRecords = Records ? DeadWritersNames(DiskFolder, Names, SetRecordMark)
+                                   : std::vector<std::pair<std::string, std::string>>();
+  const auto References = DeadWritersNames(DiskFolder, Names, SetReferenceMark);
+  for (const auto& [Record, Mark] : DeadRecords)
+    if (!RestoreRecord(Record, Mark, &Names)) Failed();
   for (const auto& [Path, Mark] : References) {
     TSetReference Reference;
     if (!RestoreReferencedSet(Path, Mark, Reference)) {
@@ -115,26 +132,53 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
     // disk not mounted now) the reference keeps the kept files here.
     if (SetOver(Reference)) RemoveName(Path);
   }
-  const bool Temporaries = RemoveDeadTemporariesInFolder(DiskFolder, Names);
+  if (RemoveDeadTemporariesInFolder(DiskFolder, Names)) Changed = true;
+  // Notes of names taken whose record is gone serve no one.
+  for (const std::string& Name : Names) {
+    const std::size_t Note = Name.find(TakenNoteMark);
+    if (!Name.starts_with(SetRecordMark) || Note == std::string::npos ||
+        std::find(Names.begin(), Names.end(), Name.substr(0, Note)) != Names.end())
+      continue;
+    Changed = RemoveName(JoinDiskPath(DiskFolder, Name)) || Changed;
+  }
   // Kept files of ended writers without a record or reference here: their
   // sets are over, and they go when their name holds a file (KeptFileOver).
-  std::vector<std::string> Now;
-  if (Records.empty() && References.empty() && !Temporaries) Now = std::move(Names);
-  else ListFolder(DiskFolder, Now);
+  if (!DeadRecords.empty() || !References.empty() || Changed) {
+    Names.clear();
+    ListFolder(DiskFolder, Names);
+  }
   std::set<TWriter> Open;
-  for (const std::string& Name : Now)
+  for (const std::string& Name : Names)
     for (const std::string_view Prefix : {SetRecordMark, SetReferenceMark})
       if (TWriter Writer = WriterOfName(Name, Prefix)) Open.insert(std::move(Writer));
-  for (const std::string& Name : Now) {
+  TFolders Folders;
+  for (const std::string& Name : Names) {
     if (Name.find(KeptMark) == std::string::npos) continue;
     const TKeptName Kept = ReadKeptName(Name);
     if (!Kept.Writer || Open.contains(Kept.Writer) || WriterRuns(Kept.Writer)) continue;
     const std::string Path = JoinDiskPath(DiskFolder, Name);
-    if (KeptFileOver(Path, KeptFor(DiskFolder, Now, Kept), Kept)) RemoveName(Path);
+    if (KeptFileOver(Path, KeptFor(DiskFolder, Names, Kept), Kept, Folders)) RemoveName(Path);
   }
-  if (NamesAfter) *NamesAfter = std::move(Now);
   errno = Error;
   return Restored;
+}
+
+bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::string>* NamesAfter) {
+  std::vector<std::string> Names;
+  if (!ListFolder(DiskFolder, Names)) return true;  // nothing can be tidied here; a save meets the reason itself
+  const bool Restored = TidyFolder(DiskFolder, Names, true, false);
+  const int Error = errno;
+  if (NamesAfter) *NamesAfter = std::move(Names);
+  errno = Error;
+  return Restored;
+}
+
+void TidyAfterDeadWriters(const std::string& DiskPath) {
+  // One reading of the folder serves both; a set left is told, and the
+  // save goes on.
+  std::vector<std::string> Names;
+  RestoreDeadWritersFileSets(FolderOfDiskPath(DiskPath), &Names);
+  RemoveDeadTemporaries(DiskPath, Names);
 }
 
 bool RestoreFileSetsOfDeadWriters() {
