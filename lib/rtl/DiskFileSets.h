@@ -369,6 +369,11 @@ std::function<void(bool Waiting)> SetFileSetWaitNotice(std::function<void(bool W
 // it. Gives the hook set before; an empty one runs nothing.
 std::function<void()> SetFileSetStepHook(std::function<void()> Hook);
 
+// Tests: Hook runs right before the bytes of a file that a look saw at a
+// name (Path) are read, so that a test can change the name between the
+// look and the read. Gives the hook set before.
+std::function<void(const std::string& Path)> SetFileSetReadHook(std::function<void(const std::string& Path)> Hook);
+
 // Tests: Hook runs each time a save begins to wait for another writer of
 // the same names; Limit is how long it waits at most (30 seconds). Each
 // gives what was set before.

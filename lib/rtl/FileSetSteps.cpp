@@ -29,6 +29,11 @@ std::function<void()>& StepHook() {
   return Hook;
 }
 
+std::function<void(const std::string&)>& ReadHook() {
+  static std::function<void(const std::string&)> Hook;
+  return Hook;
+}
+
 std::mutex& CommittingLock() {
   static std::mutex Lock;
   return Lock;
@@ -348,6 +353,7 @@ bool ReadSeen(const std::string& Path, TSeen& Seen) {
     return true;
   }
   if (!S_ISREG(St.st_mode)) return true;
+  if (const auto& Hook = ReadHook()) Hook(Path);
   const int Handle = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (Handle < 0) {
     if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) errno = EAGAIN;
@@ -478,6 +484,10 @@ std::vector<TSetLeftFile> FilesLeft(const TSetRecord& Record) {
 
 std::function<void()> SetFileSetStepHook(std::function<void()> Hook) {
   return std::exchange(filesets::StepHook(), std::move(Hook));
+}
+
+std::function<void(const std::string&)> SetFileSetReadHook(std::function<void(const std::string&)> Hook) {
+  return std::exchange(filesets::ReadHook(), std::move(Hook));
 }
 
 std::function<void(const TSetLeft&)> SetFileSetLeftHandler(std::function<void(const TSetLeft&)> Handler) {

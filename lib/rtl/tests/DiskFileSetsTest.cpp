@@ -1892,10 +1892,10 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
 
 // A dead writer's record whose lock another holds for longer than a
 // put-back takes (a putting back that was stopped, or anyone who may read
-// the record) is waited for a while, once: then the set is left as it
-// stands and told, and the save goes on, in the record's folder and in the
-// set's other folder. Once the lock is free, the next save puts the set
-// back.
+// the record) is waited for a while, once, and the program is told of the
+// wait as it begins and ends: then the set is left as it stands and told,
+// and the save goes on, in the record's folder and in the set's other
+// folder. Once the lock is free, the next save puts the set back.
 TEST(FileSets, ASetWhoseRecordIsHeldIsWaitedForOnceAndStopsNoSave) {
   TSetFolders Folders;
   const auto Writer = NewSetStoppedAt(Folders, 6, false);
@@ -1907,6 +1907,8 @@ TEST(FileSets, ASetWhoseRecordIsHeldIsWaitedForOnceAndStopsNoSave) {
   ASSERT_EQ(::flock(Holder, LOCK_EX), 0) << Record;
   TFiles Left = Folders.Files();
   TToldSets Sets;
+  std::vector<bool> Notices;
+  const auto Notice = SetFileSetWaitNotice([&](bool Waiting) { Notices.push_back(Waiting); });
   ::testing::internal::CaptureStderr();
   EXPECT_NO_THROW(WriteDiskFileAtomically(Folders.File("a/other.txt"), "other, saved"));
   TAtomicDiskFileSet Set;
@@ -1914,6 +1916,8 @@ TEST(FileSets, ASetWhoseRecordIsHeldIsWaitedForOnceAndStopsNoSave) {
   EXPECT_FALSE(RestoreFileSetsOfDeadWriters());
   EXPECT_EQ(errno, EWOULDBLOCK);
   ::testing::internal::GetCapturedStderr();
+  SetFileSetWaitNotice(Notice);
+  EXPECT_EQ(Notices, (std::vector<bool>{true, false}));
   Left["a/other.txt"] = Left["b/other.txt"] = "other, saved";
   EXPECT_EQ(Folders.Files(), Left);
   ASSERT_EQ(Sets.Told.size(), 1u);
@@ -2284,6 +2288,34 @@ TEST(FileSets, AnotherMachinesLaterSaveIsNeverPutBackOver) {
     ASSERT_EQ(Told.Told.size(), 1u);
     EXPECT_EQ(Told.Told[0].Why, TSetLeft::Taken);
     EXPECT_EQ(Told.Told[0].Files.size(), 3u);
+  }
+}
+
+// A name of a set that another program removes, or removes and makes anew,
+// at the moment a start puts the set back, between its look at the name
+// and its read of the bytes there: nothing is told as left; the set waits,
+// and the next start puts it back whole, the file made anew staying.
+TEST(FileSets, ANameChangedUnderAPutBacksLookIsNotToldAsLeft) {
+  for (const bool MadeAnew : {false, true}) {
+    SCOPED_TRACE(MadeAnew ? "removed and made anew" : "removed");
+    const auto Folders = KilledOnceInPlace(EarlierExport, NewExport);
+    const std::string List = Folders->File("a/list.txt");
+    bool Changed = false;
+    SetFileSetReadHook([&](const std::string& Path) {
+      if (Changed || Path != List) return;
+      Changed = true;
+      fs::remove(List);
+      if (MadeAnew) testing::WriteFileBytes(List, "the user's list");
+    });
+    TToldSets Told;
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+    SetFileSetReadHook({});
+    EXPECT_TRUE(Changed);
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+    TFiles Expected = EarlierExport;
+    if (MadeAnew) Expected["a/list.txt"] = "the user's list";
+    EXPECT_EQ(Folders->Files(), Expected);
+    EXPECT_TRUE(Told.Told.empty());
   }
 }
 
