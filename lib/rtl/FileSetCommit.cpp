@@ -61,6 +61,8 @@ struct TMeeting {
   bool First = true;
   std::optional<TOtherSet> Behind;
   const std::vector<std::string>* FolderNames = nullptr;
+  TWritersSeen Writers;          // what was learnt of writers (WriterEnded), on this look
+  TFolders Folders;              // the folders' facts, for putting sets back
 };
 
 // How a meeting with one set went.
@@ -97,11 +99,12 @@ std::chrono::milliseconds Left(std::chrono::steady_clock::time_point Deadline) {
 // ended and it can be, else its claim on the save's names ends, and its
 // earlier files of those names stay beside them, told. A record that
 // cannot be read can name the save's files: a note beside it takes them.
-TMet Meet(const std::string& RecordPath, const std::string& Mark, const TSave& Save, TMeeting& M) {
+// Regular: the folder says the record's name holds a regular file.
+TMet Meet(const std::string& RecordPath, const std::string& Mark, bool Regular, const TSave& Save, TMeeting& M) {
   const TWriter Writer = WriterOfMark(Mark);
-  const bool Dead = Writer && WriterEnded(Writer, Mark), Tidies = Dead && M.First;
+  const bool Dead = Writer && WriterEnded(Writer, Mark, &M.Writers), Tidies = Dead && M.First;
   TOpenRecord Open;
-  if (!OpenRecord(RecordPath, Open)) {
+  if (!OpenRecord(RecordPath, Open, Regular)) {
     const int Error = errno;
     if (Tidies) Leave(RecordPath, Error == EFBIG ? TSetLeft::Damaged : TSetLeft::Failed, Error, {});
     if (Error != EFBIG && !WriteTakenNote(RecordPath, Save.Targets))
@@ -148,7 +151,7 @@ TMet Meet(const std::string& RecordPath, const std::string& Mark, const TSave& S
   if (Dead) {
     TakeNotedNames(RecordPath, Open, Record, Held, M.FolderNames);
     const TTell Tell = Names.empty() ? TTell::All : TTell::Nothing;
-    if (PutBackRecord(RecordPath, Record, Open.St.st_uid, Tell) == TPutBack::Done || Names.empty())
+    if (PutBackRecord(RecordPath, Record, Open.St.st_uid, Tell, &M.Folders) == TPutBack::Done || Names.empty())
       return TMet::Changed;
   }
   if (Record.Waiting) return TMet::Passed;  // another machine's writer that waited: nothing of it in place
@@ -157,7 +160,7 @@ TMet Meet(const std::string& RecordPath, const std::string& Mark, const TSave& S
     Leave(RecordPath, TSetLeft::Failed, errno, FilesLeft(Record));
     return TMet::Passed;
   }
-  if (Dead) PutBackRecord(RecordPath, Record, Open.St.st_uid, TTell::All);
+  if (Dead) PutBackRecord(RecordPath, Record, Open.St.st_uid, TTell::All, &M.Folders);
   else if (const std::vector<TSetLeftFile> Taken = TakenBeside(Record); !Taken.empty())
     Leave(RecordPath, TSetLeft::Taken, 0, Taken);
   return TMet::Changed;
@@ -186,12 +189,15 @@ TAwait MeetOtherSets(const TSave& Save, std::chrono::steady_clock::time_point De
   M.Deadline = Deadline;
   for (;; M.First = false) {
     bool Again = false;
+    M.Writers = {};
     for (const std::string& Folder : Save.Folders) {
       std::vector<std::string> Names;
-      if (!ListFolder(Folder, Names)) continue;
+      std::vector<bool> Regular;
+      if (!ListFolder(Folder, Names, &Regular)) continue;
       M.FolderNames = &Names;
       bool Changed = false;
-      for (const std::string& Name : Names) {
+      for (std::size_t i = 0; i < Names.size(); ++i) {
+        const std::string& Name = Names[i];
         std::optional<std::string> Mark = OthersMark(Name, SetRecordMark, Save);
         std::string Record = JoinDiskPath(Folder, Name);
         if (!Mark) {
@@ -207,7 +213,7 @@ TAwait MeetOtherSets(const TSave& Save, std::chrono::steady_clock::time_point De
           Record = Reference.Record;
           M.FolderNames = nullptr;
         }
-        const TMet Met = Meet(Record, *Mark, Save, M);
+        const TMet Met = Meet(Record, *Mark, M.FolderNames && Regular[i], Save, M);
         M.FolderNames = &Names;
         if (Met == TMet::Busy) return TAwait::Busy;
         Again = Again || Met == TMet::Again;

@@ -63,8 +63,9 @@ TKeptFileIdentity SetsOwnFile(const TFileSetEntry& F) { return {'-', {}, F.New.S
 // A put-back of one set as it goes: its writer as the file system tells,
 // its folders' facts, and the files it keeps beside their names, to tell.
 struct TPutting {
+  explicit TPutting(TFolders& Known) : Folders(Known) {}
   uid_t Owner = 0;
-  TFolders Folders;
+  TFolders& Folders;
   std::vector<TSetLeftFile> Beside;
 };
 
@@ -339,8 +340,10 @@ constexpr std::chrono::seconds PutBackLockWait(5);
 
 }  // namespace
 
-TPutBack PutBackRecord(const std::string& RecordPath, const TSetRecord& Record, uid_t Owner, TTell Tell) {
-  TPutting P;
+TPutBack PutBackRecord(const std::string& RecordPath, const TSetRecord& Record, uid_t Owner, TTell Tell,
+                       TFolders* Folders) {
+  TFolders Own;
+  TPutting P(Folders ? *Folders : Own);
   P.Owner = Record.Writer.value_or(Owner);
   // Tells what is to be told of a put-back that ends so (Why: why it is
   // left, where it is), and gives its end; keeps errno.
@@ -353,7 +356,7 @@ TPutBack PutBackRecord(const std::string& RecordPath, const TSetRecord& Record, 
   };
   if (!Record.Waiting) {
     for (const TSetFolder& Folder : Record.Folders)
-      if (FolderAway(Folder)) {
+      if (FolderAway(Folder, &P.Folders)) {
         errno = ENOENT;
         return TPutBack::Waits;
       }

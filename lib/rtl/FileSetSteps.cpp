@@ -158,9 +158,15 @@ TCommitting::~TCommitting() {
   Committing().erase(FMark);
 }
 
-bool WriterEnded(const TWriter& Writer, const std::string& Mark) {
-  if (!WriterRuns(Writer)) return true;
-  if (Writer.Pid != ::getpid()) return false;
+bool WriterEnded(const TWriter& Writer, const std::string& Mark, TWritersSeen* Seen) {
+  const auto Known = Seen ? Seen->Runs.find(Writer) : std::map<TWriter, bool>::iterator();
+  const bool Running = Seen && Known != Seen->Runs.end() ? Known->second : WriterRuns(Writer);
+  if (!Running) return true;
+  if (Seen) {
+    Seen->Runs.emplace(Writer, Running);
+    if (!Seen->Self) Seen->Self = ::getpid();
+  }
+  if (Writer.Pid != (Seen ? Seen->Self : ::getpid())) return false;
   std::lock_guard Guard(CommittingLock());
   return !Committing().contains(Mark);
 }
@@ -178,18 +184,21 @@ std::chrono::milliseconds WriterWait() { return WaitLimit(); }
 
 bool RemoveName(const std::string& DiskPath) { return ::unlink(DiskPath.c_str()) == 0 || errno == ENOENT; }
 
-bool ListFolder(const std::string& DiskFolder, std::vector<std::string>& Names) {
+bool ListFolder(const std::string& DiskFolder, std::vector<std::string>& Names, std::vector<bool>* Regular) {
   DIR* Folder = ::opendir(DiskFolder.c_str());
   if (!Folder) return false;
-  while (const dirent* Entry = ::readdir(Folder)) Names.emplace_back(Entry->d_name);
+  while (const dirent* Entry = ::readdir(Folder)) {
+    Names.emplace_back(Entry->d_name);
+    if (Regular) Regular->push_back(Entry->d_type == DT_REG);
+  }
   ::closedir(Folder);
   return true;
 }
 
-bool FolderAway(const TSetFolder& Folder) {
+bool FolderAway(const TSetFolder& Folder, TFolders* Folders) {
   struct stat St;
   if (::stat(Folder.Path.c_str(), &St) != 0) return errno == ENOENT || errno == ENOTDIR;
-  return !S_ISDIR(St.st_mode) || MountFolderOf(Folder.Path) != Folder.Mount;
+  return !S_ISDIR(St.st_mode) || (Folders ? Folders->MountOf(Folder.Path) : MountFolderOf(Folder.Path)) != Folder.Mount;
 }
 
 bool SyncFolder(const std::string& DiskFolder) {
@@ -284,17 +293,19 @@ TOpenRecord::~TOpenRecord() {
   if (Handle >= 0) ::close(Handle);
 }
 
-bool OpenRecord(const std::string& DiskPath, TOpenRecord& Open) {
+bool OpenRecord(const std::string& DiskPath, TOpenRecord& Open, bool Regular) {
   if (Open.Handle >= 0) ::close(Open.Handle);
   Open.Handle = -1;
   Open.Text.clear();
   struct stat Named;
-  if (::lstat(DiskPath.c_str(), &Named) != 0) return errno == ENOENT || errno == ENOTDIR;
-  if (!S_ISREG(Named.st_mode)) return true;
+  if (!Regular) {
+    if (::lstat(DiskPath.c_str(), &Named) != 0) return errno == ENOENT || errno == ENOTDIR;
+    if (!S_ISREG(Named.st_mode)) return true;
+  }
   const int Handle = ::open(DiskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (Handle < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
   // Replaced since by something else, it is looked at again by the next look.
-  if (::fstat(Handle, &Open.St) != 0 || !S_ISREG(Open.St.st_mode) || !SameFile(Named, Open.St)) {
+  if (::fstat(Handle, &Open.St) != 0 || !S_ISREG(Open.St.st_mode) || (!Regular && !SameFile(Named, Open.St))) {
     ::close(Handle);
     return true;
   }
@@ -365,11 +376,17 @@ bool ReadSeen(const std::string& Path, TSeen& Seen) {
   else if (!SameStat(Opened, St)) Error = EAGAIN;
   TChecksum64 Sum;
   char Buffer[65536];
-  while (!Error) {
-    const ssize_t Got = ::read(Handle, Buffer, sizeof Buffer);
-    if (Got == 0) break;
-    if (Got > 0) Sum.Add(std::string_view(Buffer, static_cast<std::size_t>(Got)));
-    else if (errno != EINTR) Error = errno;
+  // The bytes the look saw: a file that grew or changed since shows in the
+  // look after.
+  for (auto Left = static_cast<unsigned long long>(St.st_size); !Error && Left > 0;) {
+    const ssize_t Got = ::read(Handle, Buffer, static_cast<std::size_t>(std::min<unsigned long long>(Left, sizeof Buffer)));
+    if (Got == 0) Error = EAGAIN;
+    if (Got > 0) {
+      Sum.Add(std::string_view(Buffer, static_cast<std::size_t>(Got)));
+      Left -= static_cast<unsigned long long>(Got);
+    } else if (Got < 0 && errno != EINTR) {
+      Error = errno;
+    }
   }
   // A write while it was read shows in the times once the read is done.
   if (!Error && (::fstat(Handle, &Opened) != 0 || !SameStat(Opened, St))) Error = EAGAIN;
@@ -430,6 +447,11 @@ const TFolderFacts& TFolders::Of(const std::string& Folder) {
 }
 
 bool TFolders::FineTimesAt(const std::string& Path) { return Of(FolderOfDiskPath(Path)).FineTimes; }
+
+const std::string& TFolders::MountOf(const std::string& Folder) {
+  const auto Known = FMounts.find(Folder);
+  return Known != FMounts.end() ? Known->second : FMounts.emplace(Folder, MountFolderOf(Folder)).first->second;
+}
 
 // --- Sets left half done ------------------------------------------------------------------
 

@@ -42,9 +42,16 @@ class TCommitting {
   std::string FMark;
 };
 
+// What was learnt of writers at one moment, for a caller that asks of many
+// marks then (WriterEnded): which run, and this process's id.
+struct TWritersSeen {
+  std::map<TWriter, bool> Runs;
+  pid_t Self = 0;
+};
+
 // Whether the writer of a mark of this machine has ended (Writer from the
 // mark).
-bool WriterEnded(const TWriter& Writer, const std::string& Mark);
+bool WriterEnded(const TWriter& Writer, const std::string& Mark, TWritersSeen* Seen = nullptr);
 
 // Tells the program that a save waits for another program's save or
 // put-back of the same names (SetFileSetWaitNotice), and runs the tests'
@@ -68,14 +75,18 @@ constexpr std::size_t RecordLimit = 16 << 20;
 
 bool RemoveName(const std::string& DiskPath);
 
-// The names in a folder; false when it cannot be read.
-bool ListFolder(const std::string& DiskFolder, std::vector<std::string>& Names);
+// The names in a folder; false when it cannot be read. Regular, when
+// given, tells for each name whether the folder says it is a regular file
+// (a file system that does not say tells none).
+bool ListFolder(const std::string& DiskFolder, std::vector<std::string>& Names, std::vector<bool>* Regular = nullptr);
+
+class TFolders;
 
 // Whether a folder of a set is away: nothing, or no folder, stands at its
 // name (a stick's folder gone with it), or the folder there lies on another
 // mount than the set's (a share not mounted now: the empty folder beneath
-// it shows).
-bool FolderAway(const TSetFolder& Folder);
+// it shows). Folders, when given, keeps where each folder's mount is.
+bool FolderAway(const TSetFolder& Folder, TFolders* Folders = nullptr);
 
 // Flushes a folder's names to the disk. A file system that cannot flush a
 // folder (EINVAL) keeps its names as it keeps them.
@@ -164,7 +175,9 @@ struct TOpenRecord {
 // that is left as it stands. False, with the reason in errno, when it
 // cannot be opened or read now, or this user may not read it (EACCES):
 // that is left as it stands too, and told; EFBIG: longer than a record.
-bool OpenRecord(const std::string& DiskPath, TOpenRecord& Open);
+// Regular: its folder says it is a regular file, which need not be looked
+// at before it is opened (the open tells a file that came there since).
+bool OpenRecord(const std::string& DiskPath, TOpenRecord& Open, bool Regular = false);
 
 // What TakeRecord finds of a record's lock.
 enum class THold {
@@ -234,7 +247,8 @@ TMatch Matches(const std::string& Path, TSeen& Seen, const TKeptFileIdentity& Fi
 // be told for sure is never removed.
 TMatch StillAsSeen(const std::string& Path, const TSeen& Seen, bool Moved);
 
-// Each folder's facts (FolderFacts), asked once: kept here, or in Known.
+// Each folder's facts (FolderFacts), asked once: kept here, or in Known;
+// and where each folder's mount is (MountFolderOf), asked once.
 class TFolders {
  public:
   explicit TFolders(std::map<std::string, TFolderFacts>* Known = nullptr) : FFacts(Known ? Known : &FOwn) {}
@@ -243,10 +257,12 @@ class TFolders {
 
   const TFolderFacts& Of(const std::string& Folder);
   bool FineTimesAt(const std::string& Path);
+  const std::string& MountOf(const std::string& Folder);
 
  private:
   std::map<std::string, TFolderFacts> FOwn;
   std::map<std::string, TFolderFacts>* FFacts;
+  std::map<std::string, std::string> FMounts;
 };
 
 // --- Sets left half done ------------------------------------------------------------------
@@ -305,7 +321,10 @@ enum class TTell {
   AllButFailure,  // its writer's own commit: why it failed goes back to its caller
   All,
 };
-TPutBack PutBackRecord(const std::string& RecordPath, const TSetRecord& Record, uid_t Owner, TTell Tell);
+// Folders, when given, keeps each folder's facts for a caller that puts
+// back several sets.
+TPutBack PutBackRecord(const std::string& RecordPath, const TSetRecord& Record, uid_t Owner, TTell Tell,
+                       TFolders* Folders = nullptr);
 
 // Puts back the set whose record is at RecordPath, its writer (Mark) having
 // ended, as the tidying and the program's start do: the record open and

@@ -1,6 +1,7 @@
 #include "rtl/WriterMarks.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -51,9 +52,25 @@ struct TProcessStat {
   std::string Start;
 };
 
+// Reads a file of /proc, whose reads end short at its end.
+bool ReadProcFile(const std::string& Path, std::string& Text) {
+  const int Handle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Handle < 0) return false;
+  char Buffer[4096];
+  ssize_t Got;
+  Text.clear();
+  while ((Got = ::read(Handle, Buffer, sizeof Buffer)) > 0 || (Got < 0 && errno == EINTR)) {
+    if (Got < 0) continue;
+    Text.append(Buffer, static_cast<std::size_t>(Got));
+    if (static_cast<std::size_t>(Got) < sizeof Buffer) break;
+  }
+  ::close(Handle);
+  return Got >= 0;
+}
+
 bool ReadProcessStat(const std::string& Path, TProcessStat& Stat) {
   std::string Line;
-  if (!ReadDiskFile(Path, Line)) return false;
+  if (!ReadProcFile(Path, Line)) return false;
   const std::size_t Close = Line.rfind(')');
   if (Close == std::string::npos || Close + 2 >= Line.size()) return false;
   Stat.State = Line[Close + 2];
