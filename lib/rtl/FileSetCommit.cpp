@@ -188,6 +188,9 @@ TAwait MeetOtherSets(const TSave& Save, std::chrono::steady_clock::time_point De
   TMeeting M;
   M.Deadline = Deadline;
   for (;; M.First = false) {
+    // Sets that keep changing under the look are waited for as long as a
+    // writer is.
+    if (!M.First && std::chrono::steady_clock::now() > Deadline) return TAwait::Busy;
     bool Again = false;
     M.Writers = {};
     for (const std::string& Folder : Save.Folders) {

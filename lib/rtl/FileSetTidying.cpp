@@ -1,3 +1,8 @@
+// The tidying after writers that ended midway (DiskFileSets.h): the sets
+// of their records and references in a folder put back, and what they left
+// that serves no one removed (temporaries, kept files of sets that are
+// over, notes of names taken whose record is gone); and the same for the
+// sets of the user's list, as the program starts.
 #include <sys/stat.h>
 #include <unistd.h>
 
