@@ -345,12 +345,14 @@ TPutBack PutBackRecord(const std::string& RecordPath, const TSetRecord& Record, 
   TFolders Own;
   TPutting P(Folders ? *Folders : Own);
   P.Owner = Record.Writer.value_or(Owner);
-  // Tells what is to be told of a put-back that ends so (Why: why it is
-  // left, where it is), and gives its end; keeps errno.
+  // Tells of the files kept beside their names, and of a put-back that
+  // ends so (Why: why it is left, where it is); gives its end, keeps errno.
+  auto TellBeside = [&] {
+    if (Tell != TTell::Nothing && !P.Beside.empty()) Leave(RecordPath, TSetLeft::KeptBeside, 0, P.Beside);
+  };
   auto Ends = [&](TPutBack Put, TSetLeft::TWhy Why, std::vector<TSetLeftFile> Files) {
-    if (Tell == TTell::Nothing) return Put;
-    if (!P.Beside.empty()) Leave(RecordPath, TSetLeft::KeptBeside, 0, P.Beside);
-    if (Put == TPutBack::Left || (Put == TPutBack::Failed && Tell == TTell::All))
+    TellBeside();
+    if (Put == TPutBack::Left ? Tell != TTell::Nothing : Put == TPutBack::Failed && Tell == TTell::All)
       Leave(RecordPath, Why, Put == TPutBack::Failed ? errno : 0, std::move(Files));
     return Put;
   };
@@ -373,7 +375,7 @@ TPutBack PutBackRecord(const std::string& RecordPath, const TSetRecord& Record, 
         return Ends(Put, Put == TPutBack::Left ? TSetLeft::EarlierLost : TSetLeft::Failed, FilesLeft(Record));
     }
     if (!SyncTargetFolders(Record.Files)) return Ends(TPutBack::Failed, TSetLeft::Failed, FilesLeft(Record));
-    Ends(TPutBack::Done, TSetLeft::Failed, {});
+    TellBeside();
     // While the earlier file of a taken name stands beside it, the record
     // keeps it there.
     if (const std::vector<TSetLeftFile> Taken = TakenBeside(Record); !Taken.empty()) {
