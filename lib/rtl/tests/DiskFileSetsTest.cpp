@@ -1822,7 +1822,9 @@ TEST(FileSets, ASetWithAFileThatCannotBeReadIsLeftAndTold) {
 // be followed puts its set back (nothing to tell, and the reference goes);
 // one that names no record it can read, one of the version before, and
 // one this user may not read are told once, and so is a set whose record
-// this user may not read. Nothing is acted on but the set put back.
+// this user may not read. What is told names the set's folder where the
+// reference can tell it, not the folder of the user's list. Nothing is
+// acted on but the set put back.
 TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
   if (::geteuid() != 0) GTEST_SKIP() << "reaching files as a user needs root";
   struct TCase {
@@ -1830,6 +1832,7 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
     std::function<void(const std::string& Reference, const std::string& Record)> Damage;
     std::optional<TSetLeft::TWhy> Why;  // none: put back, nothing told
     bool ToldOfReference;               // told of the reference itself, not the record
+    bool FolderKnown = true;            // what is told names the set's folder
   };
   const TCase Cases[] = {
       {"a reference cut short",
@@ -1840,6 +1843,14 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
        std::nullopt, false},
       {"a reference of no record",
        [](const std::string& Reference, const std::string&) { testing::WriteFileBytes(Reference, "garbage\n"); },
+       TSetLeft::Damaged, true, false},
+      {"a reference that fails its check, of a record gone",
+       [](const std::string& Reference, const std::string& Record) {
+         std::string Text = testing::ReadFileBytes(Reference);
+         Text[Text.find("\ncheck ") + 7] ^= 1;
+         testing::WriteFileBytes(Reference, Text);
+         fs::rename(Record, Record + "-moved");
+       },
        TSetLeft::Damaged, true},
       {"a reference and record of the version before",
        [](const std::string& Reference, const std::string& Record) {
@@ -1849,7 +1860,7 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
        TSetLeft::OtherForm, false},
       {"a reference this user may not read",
        [](const std::string& Reference, const std::string&) { ASSERT_EQ(::chmod(Reference.c_str(), 0), 0); },
-       TSetLeft::Failed, true},
+       TSetLeft::Failed, true, false},
       {"a record this user may not read",
        [](const std::string&, const std::string& Record) { ASSERT_EQ(::chmod(Record.c_str(), 0), 0); },
        TSetLeft::Failed, false},
@@ -1884,6 +1895,7 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
     ASSERT_EQ(Sets.Told.size(), 1u);
     EXPECT_EQ(Sets.Told[0].Why, *Case.Why);
     EXPECT_EQ(Sets.Told[0].Record, Case.ToldOfReference ? Reference : Record);
+    EXPECT_EQ(Sets.Told[0].Folder, Case.FolderKnown ? Folders.File("a") : "");
     if (*Case.Why == TSetLeft::Failed) {
       EXPECT_EQ(Sets.Told[0].Error, EACCES);
     }
