@@ -257,7 +257,10 @@ class TAtomicDiskFileSet {
   // file stands as it was. Where even that fails (PutBackError: the
   // system's reason, 0 when all is back), the record stays, and the set is
   // put back by the next save in one of its folders (in this process too),
-  // or by the next start of the program. The set is empty afterwards.
+  // or by the next start of the program. Before anything is in place it
+  // waits for other writers of its names (R4, R5); where they hold them
+  // past the bound it fails with ERROR_FILES_BEING_SAVED, nothing of it in
+  // place. The set is empty afterwards.
   bool Commit();
   std::size_t FailedFile() const { return FFailedFile; }
   int PutBackError() const { return FPutBackError; }
@@ -281,7 +284,7 @@ struct TSetLeftFile {
     EarlierAtName,   // its earlier file stands at its name
     NewAtName,       // the set's new file stands at its name, its earlier file at Kept
     EarlierMissing,  // the set's new file stands at its name, and its earlier file is gone
-    EarlierChanged,  // the set's new file stands at its name; Kept holds its earlier file changed
+    EarlierChanged,  // the set's new file stands at its name; Kept holds other bytes than its earlier file
     OtherAtName,     // a file saved at its name since stands there
     SavedBeside,     // a file saved at its name while the set was put back stands at Kept
     NotAsKept,       // Kept holds something else than what the set kept there; the name keeps its file
