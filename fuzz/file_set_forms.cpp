@@ -1,10 +1,11 @@
 // The text forms of file sets that a put-back reads from the disk, whatever
 // another process or a damage left there: a set's record (in each of its
 // forms) and a reference, a note of names taken, the names that a kept
-// name tells, and what a text that is no record names. Each input is read as it is, and again with "MARK" standing for a
-// mark of this process and its check line made anew, so that the mutations
-// reach past the writer's mark and the checksum. What reads back is written
-// again and must read back the same.
+// name tells, and what a text that is no record names. Each input is read
+// as it is, and again with "MARK" standing for a mark of this process and
+// its check line made anew, so that the mutations reach past the writer's
+// mark and the checksum. What reads back is written again and must read
+// back the same.
 #include <cstdio>
 #include <string>
 

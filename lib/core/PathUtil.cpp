@@ -198,7 +198,9 @@ std::string FileSetLeftText(const TSetLeft& Left) {
       switch (File.State) {
         case TSetLeftFile::EarlierAtName: Text += ": a korábbi változata áll a helyén"; break;
         case TSetLeftFile::OtherAtName: Text += ": azóta egy másik mentés áll a helyén"; break;
-        case TSetLeftFile::EarlierMissing: Text += ": az új változata áll a helyén; a korábbi változata hiányzik"; break;
+        case TSetLeftFile::EarlierMissing:
+          Text += ": az új változata áll a helyén; a korábbi változata hiányzik";
+          break;
         case TSetLeftFile::EarlierChanged:
           Text += ": az új változata áll a helyén; a korábbi változata megváltozott: " + Beside;
           break;

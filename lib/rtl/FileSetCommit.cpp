@@ -363,7 +363,8 @@ bool WriteSetsRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, i
 bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t& Failed) {
   Failed = 0;
   Step();
-  if (!WriteDurably(Places.Record, RecordText(RecordOf(Files, Places)), {&Places.Owner, &Places.Held, LOCK_EX, Places.Began}))
+  if (!WriteDurably(Places.Record, RecordText(RecordOf(Files, Places)),
+                    {&Places.Owner, &Places.Held, LOCK_EX, Places.Began}))
     return false;
   const std::string Pointer = ReferenceText(TSetReference{Places.Record, Places.SetFolders});
   for (const auto& [Reference, First] : Places.Beside) {

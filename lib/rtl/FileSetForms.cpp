@@ -388,7 +388,8 @@ TFolderFacts FolderFacts(const std::string& DiskFolder) {
                                 TMPFS_MAGIC,          F2FS_SUPER_MAGIC, OVERLAYFS_SUPER_MAGIC,
                                 0x2fc12fc1 /* ZFS */, 0xca451a4e /* bcachefs */};
   const auto Type = static_cast<std::uint64_t>(Disk.f_type);
-  return {std::max(static_cast<long>(Disk.f_namelen), 0L), std::find(std::begin(Fine), std::end(Fine), Type) != std::end(Fine)};
+  return {std::max(static_cast<long>(Disk.f_namelen), 0L),
+          std::find(std::begin(Fine), std::end(Fine), Type) != std::end(Fine)};
 }
 
 std::size_t DerivedNameLimit(long NameMax) {

@@ -379,7 +379,8 @@ bool ReadSeen(const std::string& Path, TSeen& Seen) {
   // The bytes the look saw: a file that grew or changed since shows in the
   // look after.
   for (auto Left = static_cast<unsigned long long>(St.st_size); !Error && Left > 0;) {
-    const ssize_t Got = ::read(Handle, Buffer, static_cast<std::size_t>(std::min<unsigned long long>(Left, sizeof Buffer)));
+    const ssize_t Got =
+        ::read(Handle, Buffer, static_cast<std::size_t>(std::min<unsigned long long>(Left, sizeof Buffer)));
     if (Got == 0) Error = EAGAIN;
     if (Got > 0) {
       Sum.Add(std::string_view(Buffer, static_cast<std::size_t>(Got)));

@@ -2029,8 +2029,8 @@ TEST(FileSets, APutBackIsAWriterLikeAnyOther) {
   for (const bool Bound : {false, true}) {
     int Waits = 0;
     for (int Step = 1;; ++Step) {
-      SCOPED_TRACE(std::string(Bound ? "past the bound" : "within the bound") + ", the putting back stopped before step " +
-                   std::to_string(Step));
+      SCOPED_TRACE(std::string(Bound ? "past the bound" : "within the bound") +
+                   ", the putting back stopped before step " + std::to_string(Step));
       const auto Folders = KilledOnceInPlace(EarlierExport, NewExport);
       TStoppedWriter PuttingBack(Step, [&] { RestoreDeadWritersFileSets(Folders->File("a")); });
       if (!PuttingBack.Stopped()) break;
