@@ -1,10 +1,11 @@
 // The text forms of file sets that a put-back reads from the disk, whatever
-// another process or a damage left there: a set's record and a reference,
-// the names that a kept name tells, and what a text that is no record
-// names. Each input is read as it is, and again with "MARK" standing for a
-// mark of this process and its check line made anew, so that the mutations
-// reach past the writer's mark and the checksum. What reads back is written
-// again and must read back the same.
+// another process or a damage left there: a set's record (in each of its
+// forms) and a reference, a note of names taken, the names that a kept
+// name tells, and what a text that is no record names. Each input is read
+// as it is, and again with "MARK" standing for a mark of this process and
+// its check line made anew, so that the mutations reach past the writer's
+// mark and the checksum. What reads back is written again and must read
+// back the same.
 #include <cstdio>
 #include <string>
 
@@ -48,8 +49,16 @@ void Read(std::string_view Text, const std::string& Mark) {
         Again.Folders != Reference.Folders)
       fuzz::Finding("a reference does not read back as written");
   }
+  std::vector<std::string> Taken;
+  if (ParseTakenNote(Text, Taken)) {
+    std::vector<std::string> Again;
+    if (!ParseTakenNote(TakenNoteText(Taken), Again) || Again != Taken)
+      fuzz::Finding("a note of names taken does not read back as written");
+  }
   WhyUnread(Text);
+  WaitingForm(Text);
   FilesNamed(Text);
+  FolderNamed(Text);
   if (TSetReference Parsed; ParseReference(Text, Mark, Parsed) && RecordNamed(Text, Mark) != Parsed.Record)
     fuzz::Finding("a reference names another record than its set line");
   for (std::size_t Start = 0, End; (End = Text.find('\n', Start)) != std::string_view::npos; Start = End + 1) {

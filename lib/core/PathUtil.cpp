@@ -160,25 +160,59 @@ const char* const ToldSetsKey = "\\Software\\Vornel\\FileSetsLeft";
 }  // namespace
 
 std::string FileSetLeftText(const TSetLeft& Left) {
-  const std::string Folder = FolderOfDiskPath(Left.Record);
-  if (Left.Why == TSetLeft::KeptBeside) {
-    std::string Text = "Egy korábbi, félbeszakadt mentést a program visszaállított ebben a mappában:\n" +
-                       ShownPath(Folder) +
-                       "\nKözben egy másik program is mentett ide. Az így mentett fájl nem kerülhetett vissza a "
-                       "helyére, ezért mellette, más néven megmaradt:";
+  const std::string& Folder = Left.Folder;
+  auto Listed = [&](TSetLeftFile::TState State) {
+    std::string Lines;
     for (const TSetLeftFile& File : Left.Files)
-      Text += "\n  " + ShownFile(File.File, Folder) + ": " + ShownFile(File.Kept, Folder);
+      if (File.State == State) Lines += "\n  " + ShownFile(File.File, Folder) + ": " + ShownFile(File.Kept, Folder);
+    return Lines;
+  };
+  if (Left.Why == TSetLeft::KeptBeside) {
+    std::string Text =
+        "Egy korábbi, félbeszakadt mentést a program visszaállított ebben a mappában:\n" + ShownPath(Folder);
+    if (const std::string Saved = Listed(TSetLeftFile::SavedBeside); !Saved.empty())
+      Text += "\nKözben egy másik program is mentett ide. Az így mentett fájl nem kerülhetett vissza a helyére, ezért "
+              "mellette, más néven megmaradt:" + Saved;
+    if (const std::string Other = Listed(TSetLeftFile::NotAsKept); !Other.empty())
+      Text += "\nA mentés által félretett korábbi változat helyén más fájl áll; az megmaradt, és a fájl helyén is az "
+              "maradt, ami ott állt:" + Other;
     return Text + "\nEllenőrizze ezeket a fájlokat, és tartsa meg közülük a megfelelőt.";
   }
-  std::string Text = "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n" + ShownPath(Folder) + "\n";
+  if (Left.Why == TSetLeft::Taken)
+    return "Egy korábbi, félbeszakadt mentés fájljait egy későbbi mentés felülírta ebben a mappában:\n" +
+           ShownPath(Folder) +
+           "\nA félbeszakadt mentés ezeket a fájlokat már nem állítja vissza; korábbi változatuk más néven "
+           "megmaradt:" + Listed(TSetLeftFile::Taken) +
+           "\nEllenőrizze ezeket a fájlokat; amelyikre nincs szükség, az törölhető.";
+  std::string Text = Folder.empty()
+                         ? "Egy korábbi, félbeszakadt mentés leírása nem olvasható, így nem derül ki, melyik mappába "
+                           "mentett. A leírás:\n" + ShownPath(Left.Record) + "\n"
+                         : "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n" + ShownPath(Folder) +
+                               "\n";
   bool Kept = false;
   if (!Left.Files.empty()) {
     Text += "A mentés fájljai:";
     for (const TSetLeftFile& File : Left.Files) {
       Text += "\n  " + ShownFile(File.File, Folder);
-      if (File.Kept.empty()) continue;
-      Text += " (korábbi változata: " + ShownFile(File.Kept, Folder) + ")";
-      Kept = true;
+      const std::string Beside = File.Kept.empty() ? std::string() : ShownFile(File.Kept, Folder);
+      switch (File.State) {
+        case TSetLeftFile::EarlierAtName: Text += ": a korábbi változata áll a helyén"; break;
+        case TSetLeftFile::OtherAtName: Text += ": azóta egy másik mentés áll a helyén"; break;
+        case TSetLeftFile::EarlierMissing:
+          Text += ": az új változata áll a helyén; a korábbi változata hiányzik";
+          break;
+        case TSetLeftFile::EarlierChanged:
+          Text += ": az új változata áll a helyén; a korábbi változata megváltozott: " + Beside;
+          break;
+        case TSetLeftFile::NewAtName:
+          Text += ": az új változata áll a helyén" + (Beside.empty() ? "" : "; a korábbi: " + Beside);
+          Kept = Kept || !Beside.empty();
+          break;
+        default:
+          if (Beside.empty()) break;
+          Text += " (korábbi változata: " + Beside + ")";
+          Kept = true;
+      }
     }
     Text += "\n";
   }
@@ -197,8 +231,7 @@ std::string FileSetLeftText(const TSetLeft& Left) {
       Text += "Egy fájljának korábbi változata hiányzik vagy megváltozott, ezért a mentés nem állítható vissza "
               "egészében; a program egyik fájlját sem állította vissza.";
       break;
-    case TSetLeft::Failed:
-    case TSetLeft::KeptBeside:
+    default:
       Text += "Nem állítható helyre, mert " + FileErrorReason(Left.Error) + ".";
       break;
   }

@@ -35,74 +35,129 @@
 // as the set begins) and the new file's identity (the size and checksum of
 // the bytes the set wrote: TSetFileIdentity); for each folder, where the
 // disk that holds it was mounted (MountFolderOf); and a checksum of the
-// record's own text. Then, file by file, the earlier file gets its kept
-// name (a second name where hard links can be had; elsewhere, and for
-// another user's file, it moves aside, and the name stands empty for a
-// moment) and the new file takes the name; right before, the earlier file
-// is looked at again, and where another program wrote it since, the set
-// looks anew and writes its record again. When all are in place
-// (flushed), the record goes (flushed): from then on the set is the new
-// one. Then the kept files go, then the references. The names:
-// WriterMarks.h.
+// record's own text (the forms: FileSetForms.cpp; the names:
+// WriterMarks.h). Then, file by file, the earlier file gets its kept name
+// (a second name where hard links can be had; elsewhere, and for another
+// user's file, it moves aside, and the name stands empty for a moment) and
+// the new file takes the name. When all are in place (flushed), the record
+// goes (flushed): from then on the set is the new one. Then the kept files
+// go, then the references. A writer that dies before its record goes
+// leaves the record: the next save in a folder of the set, or the next
+// start of the program (RestoreFileSetsOfDeadWriters), puts the set back.
 //
-// A writer holds a lock on its record from the moment the record stands
-// until its commit ends (the kernel lets it go when the writer dies). Of
-// two saves of the same names, the one that finished last stands whole,
-// whatever bytes it holds: once its own record stands, a save looks for
-// the sets of other writers in its folders that name any of its files,
-// puts back such a set whose writer has ended, and waits while one is
-// being put in place (at most 30 seconds: then it fails with
-// ERROR_FILES_BEING_SAVED, and nothing of it is in place); of two saves
-// that would wait for each other, one takes its record away while it waits
-// and looks at its names anew afterwards. A save of a single file
-// (TAtomicDiskFile) waits so too, right before it takes its name
-// (AwaitFileSetsNaming). So a second writer of the same names meets the
-// first one's set whole, new or put back, never half in place, and a kill
-// of the first never undoes the second.
+// The rules, numbered once; every step keeps them:
+//  R1. Whole or nothing: a set goes in place whole, is put back whole, or
+//      is left whole as it stands, told. Before anything is put back,
+//      every file of the set is looked at; where one cannot go back (its
+//      kept earlier file gone or changed while the set's own file stands at
+//      its name, or a name that cannot be read to be told), none does.
+//  R2. The record stands, flushed, before the first file takes its name,
+//      and goes only once all stand in place, flushed.
+//  R3. A writer holds the lock of its record from the moment the record
+//      stands until its commit ends (exclusive while it goes in place,
+//      shared while it waits for its turn; the kernel lets it go when the
+//      writer dies), and so does a put-back while it acts: a record held
+//      exclusive is at work.
+//  R4. Writers of the same names take turns in the order they came (when
+//      each save began, which its record's time tells; between two of one
+//      time, the order of their marks). A save that meets an earlier one at
+//      work or waiting writes its record anew in the waiting form, nothing
+//      of it in place, and waits behind it; one that meets a later one at
+//      work waits until that one waits behind it. A save waits at most 30
+//      seconds in all (SetFileSetWaitLimit), then fails with
+//      ERROR_FILES_BEING_SAVED, nothing of it in place; the program is
+//      told as each wait begins and ends (SetFileSetWaitNotice). A save of
+//      a single file has no record and takes no turn: it waits while a set
+//      that names its file is at work.
+//  R5. A put-back is a writer like any other: a save of any of its names
+//      waits for it as for a writer at work (R4), and never goes in place
+//      beside a running put-back.
+//  R6. A save that finishes on a name ends the claim of every earlier set
+//      on that name, whatever bytes it holds: before it puts its first file
+//      in place, a save puts back whole each earlier set that names any of
+//      its files and whose writer has ended; where such a set cannot go
+//      back, and where its writer is another machine's, or runs but is no
+//      longer at work, the set's claim on the save's names ends. Its record
+//      is written anew in the taken form, which versions before this one
+//      take for another version's and leave; a record the save cannot read
+//      or write gets a note beside it (known to this version only). A set
+//      is never put back on a name whose claim has ended; the earlier files
+//      it kept of such names stay beside them, told once where they are,
+//      and its record stays while any of them stands.
+//  R7. A file is the set's own (or its kept earlier file) only while it is
+//      unchanged as the look saw it, asked one way (StillAsSeen) right
+//      before every step that removes, replaces or takes a file, and of
+//      what an exchange or a move took out of a name: at its name, the same
+//      file, size and times, and its bytes where its times cannot vouch
+//      for them (a save in place keeps the inode number, a freed inode
+//      number is handed out again, times are coarse on FAT and come from
+//      another clock on a share); moved by a rename of the set's, its
+//      bytes. What cannot be told for sure is kept beside and told, never
+//      removed.
+//  R8. A file written at a name of the set since its writer put its file
+//      there stays, whoever wrote it and whatever it holds, and the kept
+//      earlier file of that name goes; one that an exchange or a move took
+//      out of the name goes back to it, and where it cannot, stays beside
+//      under the kept name, told (TSetLeft::KeptBeside).
+//  R9. A set whose writer runs and is at work, or waits for its turn, is
+//      not put back (WriterRuns; in this process, while its object
+//      commits). A machine cannot judge another machine's writers: it puts
+//      none of their sets back, and ends their claims on its names (R6).
+//  R10. A record that is not a regular file this user can read, or that
+//      does not read as this version's (another version's form, damaged),
+//      is never acted on; its set stays with its kept earlier files, told.
+//  R11. A kept file whose set is over goes when its name holds a file,
+//      never while no file stands there, and only while its kept name holds
+//      what the name tells it keeps (a regular file, by its owner and
+//      bytes), or a second name of the file at its name.
+//  R12. A set that cannot be put back, for any reason, is left as it
+//      stands, written to the log and told once (SetFileSetLeftHandler),
+//      with what stands at and beside each name, and never stops another
+//      save or a start. A set with a folder away waits, recorded.
 //
-// A writer that dies before its record goes leaves the record. The next
-// save in any folder of the set (TidyAfterDeadWriters, which every
-// TAtomicDiskFile::Create runs), or the next start of the program
-// (RestoreFileSetsOfDeadWriters), finds it and puts the set back, the last
-// file first: each kept file returns to its name, a file that stood
-// nowhere before the set goes, and the temporaries go; then the record
-// goes. Putting back is the same steps whatever was done, so one killed
-// midway is simply done again. Every file of the set is looked at before
-// anything is done: where one cannot go back (its kept earlier file gone
-// or changed while the set's own file stands at its name), none does, and
-// the set is left whole as it stands, and told. Each step then looks at
-// its name right before it acts, or exchanges the names where the file
-// system can (renameat2), so that a file written at a name after that look
-// is never replaced. It touches a name only while it holds the very file
-// the writer put there, unchanged as the look saw it (a regular file of
-// the writer with the new file's bytes), or the earlier file it kept (its
-// kind, owner and bytes); a name that holds anything else keeps it, and
-// the kept file of that name goes. What an exchange of names (or a move
-// of the set's own file, where nothing stood before) takes out of a name
-// is looked at after: a file saved there meanwhile, in any way (renamed
-// over the name, written in place, deleted and made anew), goes back to
-// its name, and where it cannot, stays beside at the kept name and is told
-// (TSetLeft::KeptBeside); nothing but the set's own file is removed.
-// Whatever else stands at a kept name is left where it stands, and told.
-// What cannot be read to be told (a file, record or reference that this
-// user may not read) leaves the set, told, for one who can. A kept name
-// that is but a second name of the file at its name goes. A kept file
-// whose set is over goes when its name holds a file, never while no file
-// stands there, and only while its kept name holds what the name tells it
-// keeps (a regular file, by its owner and bytes): whatever else stands at
-// a kept name stays, also through later saves and starts. The next start
-// of the program removes the kept files of a writer that died after its
-// set was whole. A set whose writer runs is not touched (WriterRuns; in
-// this process, while its object commits). A name that is not a regular
-// file is no record: it is never opened in a way that can wait, never
-// acted on, and never stops a save. One process at a time puts a set back
-// (a lock on its record), and a save waits a few seconds for another that
-// holds it, once in a process. A set that cannot be put back, for any
-// reason (a record in another version's form, damaged, or unreadable; a
-// lock held longer than a put-back takes; an earlier file gone; an error
-// at one of its names), is left as it stands with its kept files, written
-// to the log and told once (SetFileSetLeftHandler), with where each
-// earlier file stands now, and never stops another save or a start.
+// What a save does with another set it meets before it puts anything in
+// place (a set: once its own record stands; a single file: right before
+// its rename), by what the other's record shows (FileSetCommit.cpp):
+//
+//   its record                                  the save
+//   names none of the save's files              passes by (its writer ended: puts it back, R12)
+//   held at work, began earlier                 waits behind it (R4, R5)
+//   held at work, began later                   waits until it waits behind the save (R4)
+//   waiting for its turn, began earlier         waits behind it (R4)
+//   waiting for its turn, began later           passes by: it waits for the save
+//   no one holds it, its writer has ended       puts it back; where it cannot go back, R6
+//   no one holds it, its writer runs, or is     ends its claim on the save's names (R6)
+//     another machine's
+//   cannot be read                              leaves a note beside it (R6)
+//   not this version's form                     passes by (R10)
+//
+// What a put-back does with each file of a set, the last first, by what
+// its name and its kept name hold (FileSetPutBack.cpp):
+//
+//   at the name     at the kept name       step
+//   the set's own   the earlier file       Exchange: the earlier back, the set's own goes (R7)
+//   the set's own   nothing, and nothing   Clear: the set's own moves to the kept name, goes (R7)
+//                   stood there before
+//   nothing         the earlier file       Return: the earlier back
+//   the earlier     a second name of it    DropSecondName
+//   anything else   the earlier file, or   DropKept: a later save stays; an exchange or a
+//                   the set's own          move cut short (R8)
+//   the earlier,    anything else          ReturnSave: what an exchange or a move cut
+//   or nothing                             short took out of the name goes back (R8)
+//   anything else   anything else          KeepBeside: it stays there, told
+//   the set's own   anything but the       cannot go back (R1)
+//                   earlier file (or, where
+//                   nothing stood before,
+//                   anything)
+//   anything else   nothing                nothing to do (a name the user emptied stays so)
+//   a taken name    anything               nothing to do: its kept file stays (R6)
+//
+// A name that holds the earlier file where the set's own has the same bytes
+// (the same data saved again) counts as holding the earlier file. Each
+// step looks at its name again right before it acts, or exchanges the
+// names where the file system can (renameat2), and asks R7 of what came
+// out; where the name is not as the look saw it, the file is looked at
+// anew, and names that keep changing are left to the next put-back.
 //
 // An object is used by one thread at a time; several threads and processes
 // may put sets in place and tidy the same folders at once.
@@ -168,6 +223,17 @@ struct TFileSetEntry {
   TSetFileIdentity New;                      // the new file's identity
 };
 
+// What a save asks once of each folder's file system: the longest name it
+// takes (0 where it does not tell), and whether it stamps a file's change
+// time with the kernel's clock to a tick, so that a write a tick after a
+// look shows in the times (local Linux file systems; not FAT, exFAT, FUSE
+// drivers or network shares, whose times are coarse or come from another
+// clock).
+struct TFolderFacts {
+  long NameMax = 0;
+  bool FineTimes = false;
+};
+
 class TAtomicDiskFileSet {
  public:
   // SharedMode: the permissions of a file that is new (GiveFileMode).
@@ -191,7 +257,10 @@ class TAtomicDiskFileSet {
   // file stands as it was. Where even that fails (PutBackError: the
   // system's reason, 0 when all is back), the record stays, and the set is
   // put back by the next save in one of its folders (in this process too),
-  // or by the next start of the program. The set is empty afterwards.
+  // or by the next start of the program. Before anything is in place it
+  // waits for other writers of its names (R4, R5); where they hold them
+  // past the bound it fails with ERROR_FILES_BEING_SAVED, nothing of it in
+  // place. The set is empty afterwards.
   bool Commit();
   std::size_t FailedFile() const { return FFailedFile; }
   int PutBackError() const { return FPutBackError; }
@@ -201,26 +270,38 @@ class TAtomicDiskFileSet {
 
   std::optional<unsigned> FSharedMode;
   std::vector<TFileSetEntry> FFiles;
-  std::map<std::string, long> FNameMax;  // each folder's longest name (FolderNameMax), asked once
+  std::map<std::string, TFolderFacts> FFolders;  // each folder's facts (FolderFacts), asked once
   std::size_t FFailedFile = 0;
   int FPutBackError = 0;
 };
 
-// A file of a set told to the user (TSetLeft): its name, and where a file
-// that the user may want stands beside it under another name: the earlier
-// file that the set kept (a set left half done), or a file saved at the
-// name while the set was put back that could not go back to it
-// (KeptBeside).
+// A file of a set told to the user (TSetLeft): its name, where a file that
+// the user may want stands beside it under another name (Kept), and what
+// the putting back found there, where it looked.
 struct TSetLeftFile {
+  enum TState {
+    Named,           // only that the set names it; Kept: where the set kept its earlier file
+    EarlierAtName,   // its earlier file stands at its name
+    NewAtName,       // the set's new file stands at its name, its earlier file at Kept
+    EarlierMissing,  // the set's new file stands at its name, and its earlier file is gone
+    EarlierChanged,  // the set's new file stands at its name; Kept holds other bytes than its earlier file
+    OtherAtName,     // a file saved at its name since stands there
+    SavedBeside,     // a file saved at its name while the set was put back stands at Kept
+    NotAsKept,       // Kept holds something else than what the set kept there; the name keeps its file
+    Taken,           // a later save took its name; its earlier file, as the set kept it, stands at Kept
+  };
   std::string File;  // a full disk path
   std::string Kept;  // a full disk path; empty: none stands beside it
+  TState State = Named;
   bool operator==(const TSetLeftFile&) const = default;
 };
 
 // A set that the putting back leaves half done, as it stands, or puts back
-// with a file kept beside, for the user to be told: its record (its folder
-// is the folder to name; for a reference in the user's list that cannot
-// be read, the reference), its files as far as that can be read, and why.
+// with a file kept beside, for the user to be told: its record (for a
+// reference in the user's list that cannot be read, the reference), the
+// set's folder (the record's; for such a reference, the folder it names,
+// empty where even that cannot be read), its files as far as that can be
+// read, and why.
 struct TSetLeft {
   enum TWhy {
     OtherForm,    // its record is in another version's form (one that knew files by their inodes)
@@ -228,12 +309,14 @@ struct TSetLeft {
     Held,         // another process holds its record longer than a putting back takes
     Failed,       // a name of it cannot be acted on or read now (Error: the system's reason)
     EarlierLost,  // the earlier file of one of its names is gone or changed: it cannot go back whole
-    KeptBeside,   // put back, but a file saved meanwhile at a name stands beside it (Kept)
+    KeptBeside,   // put back, but a file stands beside a name of it (Kept)
+    Taken,        // a later save took names of it: their earlier files stay beside them (Kept)
   };
   std::string Record;
   std::vector<TSetLeftFile> Files;
   TWhy Why = Failed;
   int Error = 0;
+  std::string Folder;
 };
 
 // Puts back the sets that writers which ended midway were putting in place
@@ -258,9 +341,10 @@ bool RestoreDeadWritersFileSets(const std::string& DiskFolder, std::vector<std::
 bool RestoreFileSetsOfDeadWriters();
 
 // What a save of a single file (TAtomicDiskFile::Commit) does right before
-// it takes its name: waits while another writer's set that names DiskPath
-// is being put in place, and puts back such a set of a writer that has
-// ended, as a set's own commit does (above). False, with
+// it takes its name, as a set's own commit does (above): tidies its folder
+// after writers that have ended, waits while another writer puts a set
+// that names DiskPath in place or back, and ends the claim on DiskPath of
+// every earlier set that cannot be put back. False, with
 // ERROR_FILES_BEING_SAVED, when another writer holds it longer than a save
 // waits: the save is then not to be made.
 bool AwaitFileSetsNaming(const std::string& DiskPath);
@@ -287,6 +371,11 @@ std::function<void(bool Waiting)> SetFileSetWaitNotice(std::function<void(bool W
 // in place or is put back, so that a test can stop a writer there and kill
 // it. Gives the hook set before; an empty one runs nothing.
 std::function<void()> SetFileSetStepHook(std::function<void()> Hook);
+
+// Tests: Hook runs right before the bytes of a file that a look saw at a
+// name (Path) are read, so that a test can change the name between the
+// look and the read. Gives the hook set before.
+std::function<void(const std::string& Path)> SetFileSetReadHook(std::function<void(const std::string& Path)> Hook);
 
 // Tests: Hook runs each time a save begins to wait for another writer of
 // the same names; Limit is how long it waits at most (30 seconds). Each

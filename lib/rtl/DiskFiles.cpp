@@ -57,9 +57,8 @@ void TAtomicDiskFile::Discard() {
 
 bool TAtomicDiskFile::Create() {
   Discard();
-  if (!FNameMax) FNameMax = FolderNameMax(FolderOfDiskPath(FDiskPath));
+  if (!FNameMax) FNameMax = FolderFacts(FolderOfDiskPath(FDiskPath)).NameMax;
   if (!NameTaken(FDiskPath, *FNameMax)) return false;
-  TidyAfterDeadWriters(FDiskPath);
   // The temporary name is unique to this process and call; O_EXCL guards
   // against a leftover of a writer that died.
   const std::size_t limit = DerivedNameLimit(*FNameMax);
@@ -140,35 +139,6 @@ void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data)
     const int error = errno;
     throw EWriteError("Cannot write file \"" + FileNameFromDisk(DiskPath) + "\". " + SysErrorMessage(error));
   }
-}
-
-namespace {
-
-// Removes the temporaries of DiskPath, among Names (the names in its
-// folder), that writers which ended midway left: those of a writer that no
-// longer runs on this machine (WriterRuns). Those of a writer that runs
-// stay, as it may be writing them now, and so do those of another
-// machine's writers (a folder on a shared drive).
-void RemoveDeadTemporaries(const std::string& DiskPath, const std::vector<std::string>& Names) {
-  const std::string folder = FolderOfDiskPath(DiskPath);
-  const std::string prefix = NameOfDiskPath(DiskPath) + std::string(TemporaryMark);
-  for (const std::string& name : Names) {
-    const TWriter writer = WriterOfName(name, prefix, true);
-    if (!writer || WriterRuns(writer)) continue;
-    const std::string path = JoinDiskPath(folder, name);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
-  }
-}
-
-}  // namespace
-
-void TidyAfterDeadWriters(const std::string& DiskPath) {
-  // One reading of the folder serves both; a set left is told, and the
-  // save goes on.
-  std::vector<std::string> names;
-  RestoreDeadWritersFileSets(FolderOfDiskPath(DiskPath), &names);
-  RemoveDeadTemporaries(DiskPath, names);
 }
 
 bool ReadDiskFile(const std::string& DiskPath, std::string& Data) {

@@ -13,21 +13,22 @@ namespace vx {
 
 // A whole file on its way to DiskPath, in steps: Create makes a new
 // temporary file beside DiskPath (with the old file's permissions, or, for
-// a new file, SharedMode when given: GiveFileMode), after tidying what
-// writers that ended midway left in its folder (TidyAfterDeadWriters);
-// Write puts the data into it, flushes them to the disk and closes it,
-// Commit renames it over DiskPath. A step that fails answers false with the
-// system's reason in errno; the temporary file then goes, and so does one
-// that was never committed when the object goes: the old file stays as it
-// was until Commit.
+// a new file, SharedMode when given: GiveFileMode); Write puts the data
+// into it, flushes them to the disk and closes it, Commit tidies what
+// writers that ended midway left in its folder (as TidyAfterDeadWriters
+// does) and renames it over DiskPath. A step that fails answers false with
+// the system's reason in errno; the temporary file then goes, and so does
+// one that was never committed when the object goes: the old file stays as
+// it was until Commit.
 //
 // Commit is one rename: DiskPath holds the old file or the new one at
 // every moment, also across a kill, a crash or a power cut (the data are on
 // the disk before the rename). Right before it, Commit waits while another
-// writer puts a set of files that names DiskPath in place, and puts back
-// such a set of a writer that has ended (AwaitFileSetsNaming,
-// DiskFileSets.h): a save that cannot wait long enough fails with
-// ERROR_FILES_BEING_SAVED, and the old file stays. A writer killed before
+// writer puts a set of files that names DiskPath in place or back, puts
+// back such a set of a writer that has ended, and ends the claim on
+// DiskPath of one that cannot be (AwaitFileSetsNaming, DiskFileSets.h): a
+// save that cannot wait long enough fails with ERROR_FILES_BEING_SAVED,
+// and the old file stays. A writer killed before
 // its rename leaves its temporary beside DiskPath, which the next save of
 // that file removes (one of a file whose name is long, which stands
 // without the file's name: the next save in the folder). A name that the
@@ -37,7 +38,7 @@ namespace vx {
 // (DiskFileSets.h), which takes its temporaries from here.
 class TAtomicDiskFile {
  public:
-  // NameMax: the longest name the folder takes (FolderNameMax,
+  // NameMax: the longest name the folder takes (FolderFacts,
   // FileSetForms.h), where the caller has asked it already; else Create
   // asks it.
   explicit TAtomicDiskFile(std::string DiskPath, std::optional<unsigned> SharedMode = std::nullopt,
@@ -55,8 +56,6 @@ class TAtomicDiskFile {
   // Empty before Write.
   std::string TakeTemporary();
   const std::string& DiskPath() const { return FDiskPath; }
-  // The longest name the folder takes, once Create has asked it.
-  std::optional<long> NameMax() const { return FNameMax; }
 
  private:
   void Discard();
@@ -86,7 +85,8 @@ void GiveFileMode(int Handle, const std::string& DiskPath, std::optional<unsigne
 // then leaves the old file as it was.
 void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data);
 
-// What every whole-file write does first (TAtomicDiskFile::Create): puts
+// What every whole-file write does before it takes its name
+// (TAtomicDiskFile::Commit, with one reading of the folder): puts
 // back the sets of files that writers which ended midway were putting in
 // place in DiskPath's folder (RestoreDeadWritersFileSets, DiskFileSets.h),
 // then removes the temporary files of DiskPath that they left (killed

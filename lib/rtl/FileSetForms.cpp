@@ -1,5 +1,7 @@
 #include "rtl/FileSetForms.h"
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +20,11 @@ namespace {
 // Text in lines ending in "\n"; a path is written with "\" as "\\" and a
 // line end as "\n". A record:
 //
-//   vx file set 4
+//   vx file set 4             the title: as below where the set goes in place
+//                               (or was cut short); "vx file set 4 waiting"
+//                               while its writer waits for its turn, nothing
+//                               of it in place; "vx file set 4 taken" once a
+//                               later save took names of it (below)
 //   file <name>               for each file, in the order put in place:
 //   temporary <name>            the file's temporary (TemporaryPath)
 //   kept <name>                 its kept name (KeptPath), of this writer,
@@ -32,6 +38,11 @@ namespace {
 //   folder <name>             for each folder of the set, the record's first:
 //   on <name>                   where the mount that holds it was mounted
 //   reference <name>          for each reference: .~setref-<the set's mark>
+//   taken <name>              in the taken form, for each name of the set
+//                               that a later save took (DiskFileSets.h)
+//   writer <owner>            in the taken form, where the later save is not
+//                               the set's writer: the writer's user id, as
+//                               the record's owner told it
 //   check <checksum>          of the text before this line
 //   end
 //
@@ -51,10 +62,17 @@ namespace {
 // is another version's form (version 3, before this one, knew files by
 // their inode numbers and times) or was damaged from outside. Version 4
 // as the version before wrote it (names that tell their file) reads as
-// this version's.
+// this version's. The waiting and taken forms are new with this version:
+// versions before read them as another version's form, and leave them
+// alone, so that none of them puts a set back on a name a later save took.
+// The names in a record are its writer's, on whichever machine: a machine
+// reads another's records to end their claims.
 
 const char* const RecordTitle = "vx file set 4";
+const char* const WaitingTitle = "vx file set 4 waiting";
+const char* const TakenTitle = "vx file set 4 taken";
 const char* const ReferenceTitle = "vx file set reference 4";
+const char* const NoteTitle = "vx file set taken 4";
 
 std::string Escaped(const std::string& Path) {
   std::string Text;
@@ -116,12 +134,19 @@ std::string KeptWhat(const std::optional<TKeptFileIdentity>& Earlier) {
 }  // namespace
 
 std::string RecordText(const TSetRecord& Record) {
-  std::string Text = std::string(RecordTitle) + "\n";
+  std::string Text = std::string(Record.Waiting           ? WaitingTitle
+                                 : Record.Taken.empty() ? RecordTitle
+                                                        : TakenTitle) +
+                     "\n";
   for (const TFileSetEntry& F : Record.Files)
     Text += "file " + Escaped(F.Target) + "\ntemporary " + Escaped(F.Temporary) + "\nkept " + Escaped(F.Kept) +
             "\n" + EarlierText(F.Earlier) + "new " + std::to_string(F.New.Size) + " " + Hex(F.New.Checksum) + "\n";
   Text += FolderText(Record.Folders);
   for (const std::string& R : Record.References) Text += "reference " + Escaped(R) + "\n";
+  if (!Record.Waiting && !Record.Taken.empty()) {
+    for (const std::string& Name : Record.Taken) Text += "taken " + Escaped(Name) + "\n";
+    if (Record.Writer) Text += "writer " + std::to_string(*Record.Writer) + "\n";
+  }
   return Checked(Text);
 }
 
@@ -144,11 +169,12 @@ bool SplitLines(std::string_view Text, std::vector<std::string_view>& Lines) {
 }
 
 // The lines of a record or reference between its title and its check
-// line; false when the text does not read so, or the check line does not
-// give the checksum of the text before it.
-bool CheckedLines(std::string_view Text, std::string_view Title, std::vector<std::string_view>& Lines) {
+// line, and its title; false when the text does not read so, or the check
+// line does not give the checksum of the text before it.
+bool CheckedLines(std::string_view Text, std::vector<std::string_view>& Lines, std::string_view& Title) {
   std::vector<std::string_view> All;
-  if (!SplitLines(Text, All) || All.size() < 3 || All.front() != Title || All.back() != "end") return false;
+  if (!SplitLines(Text, All) || All.size() < 3 || All.back() != "end") return false;
+  Title = All.front();
   const std::string_view Check = All[All.size() - 2];
   const std::string_view Before = Text.substr(0, static_cast<std::size_t>(Check.data() - Text.data()));
   if (Check != "check " + Hex(Checksum64(Before))) return false;
@@ -249,22 +275,27 @@ bool IsFilePath(const std::string& Path) {
   return !Name.empty() && Name != "." && Name != "..";
 }
 
+// Whether a name is Prefix and a mark of the writer Writer (WriterKey).
+bool WritersName(std::string_view Name, std::string_view Prefix, const std::string& Writer) {
+  return Name.starts_with(Prefix) && WriterKey(Name.substr(Prefix.size())) == Writer;
+}
+
 // Whether Temporary is the writer's temporary of Target (TemporaryPath):
 // beside it, its name Target's and ".~<mark>", or ".~<mark>" alone.
-bool WritersTemporary(const std::string& Temporary, const std::string& Target, const TWriter& Writer) {
+bool WritersTemporary(const std::string& Temporary, const std::string& Target, const std::string& Writer) {
   if (!Temporary.starts_with('/') || FolderOfDiskPath(Temporary) != FolderOfDiskPath(Target)) return false;
   const std::string Name = NameOfDiskPath(Temporary), Of = NameOfDiskPath(Target);
-  return WriterOfName(Name, TemporaryMark) == Writer ||
-         (Name.starts_with(Of) && WriterOfName(std::string_view(Name).substr(Of.size()), TemporaryMark) == Writer);
+  return WritersName(Name, TemporaryMark, Writer) ||
+         (Name.starts_with(Of) && WritersName(std::string_view(Name).substr(Of.size()), TemporaryMark, Writer));
 }
 
 // Whether Kept is the writer's kept name for F (KeptPath): beside its file,
 // telling that file and what stood there before the set.
-bool WritersKeptName(const std::string& Kept, const TFileSetEntry& F, const TWriter& Writer) {
+bool WritersKeptName(const std::string& Kept, const TFileSetEntry& F, const std::string& Writer) {
   if (!Kept.starts_with('/') || FolderOfDiskPath(Kept) != FolderOfDiskPath(F.Target)) return false;
   const TKeptName Name = ReadKeptName(NameOfDiskPath(Kept));
   const bool Regular = F.Earlier && F.Earlier->Kind == '-';
-  return Name.Writer == Writer && Name.Tells && Name.Keeps(NameOfDiskPath(F.Target)) &&
+  return WriterKey(Name.Mark) == Writer && Name.Tells && Name.Keeps(NameOfDiskPath(F.Target)) &&
          Name.Regular.has_value() == Regular && (!Regular || *Name.Regular == *F.Earlier);
 }
 
@@ -286,9 +317,14 @@ bool FolderLines(const std::vector<std::string_view>& Lines, std::size_t& i, std
 }  // namespace
 
 bool ParseRecord(std::string_view Text, const std::string& Mark, TSetRecord& Record) {
-  const TWriter Writer = WriterOfMark(Mark);
+  Record = {};
+  const std::string Writer = WriterKey(Mark);
   std::vector<std::string_view> Lines;
-  if (!Writer || !CheckedLines(Text, RecordTitle, Lines)) return false;
+  std::string_view Title;
+  if (Writer.empty() || !CheckedLines(Text, Lines, Title) ||
+      (Title != RecordTitle && Title != WaitingTitle && Title != TakenTitle))
+    return false;
+  Record.Waiting = Title == WaitingTitle;
   std::size_t i = 0;
   while (i + 4 < Lines.size() && Lines[i].starts_with("file ")) {
     TFileSetEntry F;
@@ -307,28 +343,54 @@ bool ParseRecord(std::string_view Text, const std::string& Mark, TSetRecord& Rec
     if (std::none_of(Record.Folders.begin(), Record.Folders.end(),
                      [&](const TSetFolder& Folder) { return Folder.Path == FolderOfDiskPath(F.Target); }))
       return false;
-  for (; i < Lines.size(); ++i) {
+  for (; i < Lines.size() && Lines[i].starts_with("reference "); ++i) {
     std::string Reference;
     if (!PathLine(Lines[i], "reference", Reference) || !NamedWith(Reference, std::string(SetReferenceMark), Mark))
       return false;
     Record.References.push_back(std::move(Reference));
   }
-  return true;
+  // The taken form names at least one name of the set, each once.
+  for (; i < Lines.size() && Title == TakenTitle && Lines[i].starts_with("taken "); ++i) {
+    std::string Name;
+    auto OfTheSet = [&](const TFileSetEntry& F) { return F.Target == Name; };
+    if (!PathLine(Lines[i], "taken", Name) || std::none_of(Record.Files.begin(), Record.Files.end(), OfTheSet) ||
+        std::find(Record.Taken.begin(), Record.Taken.end(), Name) != Record.Taken.end())
+      return false;
+    Record.Taken.push_back(std::move(Name));
+  }
+  std::vector<std::string_view> W;
+  if (!Record.Taken.empty() && i + 1 == Lines.size() && Words(Lines[i], "writer", 1, W)) {
+    if (!OwnerWord(W[0], "", Record.Writer) || !Record.Writer) return false;
+    ++i;
+  }
+  return i == Lines.size() && (Title != TakenTitle || !Record.Taken.empty());
 }
 
 // The record that a reference names, and the set's folders, the record's
 // first; false when the reference does not read as one of the set Mark.
 bool ParseReference(std::string_view Text, const std::string& Mark, TSetReference& Reference) {
   std::vector<std::string_view> Lines;
+  std::string_view Title;
   std::size_t i = 1;
-  return CheckedLines(Text, ReferenceTitle, Lines) && !Lines.empty() && PathLine(Lines[0], "set", Reference.Record) &&
+  return CheckedLines(Text, Lines, Title) && Title == ReferenceTitle && !Lines.empty() &&
+         PathLine(Lines[0], "set", Reference.Record) &&
          NamedWith(Reference.Record, std::string(SetRecordMark), Mark) && FolderLines(Lines, i, Reference.Folders) &&
          i == Lines.size() && Reference.Folders.front().Path == FolderOfDiskPath(Reference.Record);
 }
 
 // --- Names ------------------------------------------------------------------------------
 
-long FolderNameMax(const std::string& DiskFolder) { return std::max(::pathconf(DiskFolder.c_str(), _PC_NAME_MAX), 0L); }
+TFolderFacts FolderFacts(const std::string& DiskFolder) {
+  struct statfs Disk;
+  if (::statfs(DiskFolder.c_str(), &Disk) != 0) return {};
+  // File systems that stamp a change with the kernel's clock, to a tick.
+  const std::uint64_t Fine[] = {EXT4_SUPER_MAGIC,     XFS_SUPER_MAGIC,  BTRFS_SUPER_MAGIC,
+                                TMPFS_MAGIC,          F2FS_SUPER_MAGIC, OVERLAYFS_SUPER_MAGIC,
+                                0x2fc12fc1 /* ZFS */, 0xca451a4e /* bcachefs */};
+  const auto Type = static_cast<std::uint64_t>(Disk.f_type);
+  return {std::max(static_cast<long>(Disk.f_namelen), 0L),
+          std::find(std::begin(Fine), std::end(Fine), Type) != std::end(Fine)};
+}
 
 std::size_t DerivedNameLimit(long NameMax) {
   return NameMax > 0 && NameMax < 255 ? static_cast<std::size_t>(NameMax) : 255;
@@ -369,6 +431,7 @@ TKeptName ReadKeptName(std::string_view Name) {
     Kept.TargetHash = Hash;
   }
   Kept.Writer = WriterOfMark(Words[0]);
+  if (IsWritersMark(Words[0])) Kept.Mark = Words[0];
   Kept.Tells = Words.size() > 1;
   if (!Kept.Tells || Words[1] == "none") return Kept;
   const std::vector<std::string_view> W = Parts(Words[1], '-');
@@ -386,10 +449,39 @@ bool TKeptName::Keeps(const std::string& Name) const {
 
 // --- Texts that are not acted on ----------------------------------------------------------
 
+bool WaitingForm(std::string_view Text) { return Text.starts_with(std::string(WaitingTitle) + "\n"); }
+
+// A note of names taken:
+//
+//   vx file set taken 4
+//   taken <name>              for each name, a full disk path
+//   check <checksum>          of the text before this line
+//   end
+
+std::string TakenNoteText(const std::vector<std::string>& Names) {
+  std::string Text = std::string(NoteTitle) + "\n";
+  for (const std::string& Name : Names) Text += "taken " + Escaped(Name) + "\n";
+  return Checked(Text);
+}
+
+bool ParseTakenNote(std::string_view Text, std::vector<std::string>& Names) {
+  Names.clear();
+  std::vector<std::string_view> Lines;
+  std::string_view Title;
+  if (!CheckedLines(Text, Lines, Title) || Title != NoteTitle || Lines.empty()) return false;
+  for (const std::string_view Line : Lines) {
+    std::string Name;
+    if (!PathLine(Line, "taken", Name) || !IsFilePath(Name)) return false;
+    Names.push_back(std::move(Name));
+  }
+  return true;
+}
+
 TUnreadRecord WhyUnread(std::string_view Text) {
   const std::string_view Title = Text.substr(0, Text.find('\n'));
-  return Title.starts_with("vx file set ") && Title != RecordTitle ? TUnreadRecord::OtherForm
-                                                                  : TUnreadRecord::Damaged;
+  for (const char* Ours : {RecordTitle, WaitingTitle, TakenTitle, ReferenceTitle})
+    if (Title == Ours) return TUnreadRecord::Damaged;
+  return Title.starts_with("vx file set ") ? TUnreadRecord::OtherForm : TUnreadRecord::Damaged;
 }
 
 std::vector<TNamedFile> FilesNamed(std::string_view Text) {
@@ -403,6 +495,16 @@ std::vector<TNamedFile> FilesNamed(std::string_view Text) {
       Files.back().Kept = Path;
   }
   return Files;
+}
+
+std::string FolderNamed(std::string_view Text) {
+  std::string Path;
+  for (std::size_t Start = 0, End; (End = Text.find('\n', Start)) != std::string_view::npos; Start = End + 1) {
+    const std::string_view Line = Text.substr(Start, End - Start);
+    if (PathLine(Line, "folder", Path) && Path.starts_with('/')) return Path;
+    if (PathLine(Line, "set", Path) && IsFilePath(Path)) return FolderOfDiskPath(Path);
+  }
+  return {};
 }
 
 std::string RecordNamed(std::string_view Text, const std::string& Mark) {

@@ -37,12 +37,12 @@ namespace vx {
 
 constexpr std::size_t TellingNameLimit = 143;
 
-// The longest name the file system of a folder takes (pathconf); 0 where
-// it does not tell. A save asks it once for each folder.
-long FolderNameMax(const std::string& DiskFolder);
+// What a save asks once of each folder's file system (TFolderFacts,
+// DiskFileSets.h): all none where it cannot be asked.
+TFolderFacts FolderFacts(const std::string& DiskFolder);
 
 // The longest name that names derived from a file's name may have in a
-// folder whose file system takes names of NameMax bytes (FolderNameMax):
+// folder whose file system takes names of NameMax bytes (FolderFacts):
 // at most 255 bytes, which every FAT and exFAT driver takes whatever the
 // letters.
 std::size_t DerivedNameLimit(long NameMax);
@@ -59,6 +59,7 @@ std::string KeptPath(const std::string& Target, std::string_view Mark,
 // this machine's writer's).
 struct TKeptName {
   TWriter Writer;
+  std::string Mark;                          // its writer's mark, of whichever machine (empty: none)
   bool Tells = false;                        // false: a name of a version before names told what they keep
   std::optional<TKeptFileIdentity> Regular;  // the regular file it keeps; none: no regular file
   std::string Target;                        // the kept file's name, where the kept name tells it
@@ -85,6 +86,9 @@ struct TSetRecord {
   std::vector<TFileSetEntry> Files;
   std::vector<TSetFolder> Folders;
   std::vector<std::string> References;
+  bool Waiting = false;             // its writer waits for its turn: nothing of it is in place
+  std::vector<std::string> Taken;   // names of it that a later save took: it never goes back on them
+  std::optional<uid_t> Writer;      // in the taken form, where the record's owner is not its writer
 };
 
 struct TSetReference {
@@ -95,11 +99,21 @@ struct TSetReference {
 std::string RecordText(const TSetRecord& Record);
 std::string ReferenceText(const TSetReference& Reference);
 
-// A record or reference of the set of the writer Mark; false when the text
-// does not read exactly as this version writes it for that writer, with
-// the checksum of its text.
+// A record or reference of the set of the writer Mark (of whichever
+// machine); false when the text does not read exactly as this version
+// writes it for that writer, with the checksum of its text.
 bool ParseRecord(std::string_view Text, const std::string& Mark, TSetRecord& Record);
 bool ParseReference(std::string_view Text, const std::string& Mark, TSetReference& Reference);
+
+// Whether a text at a record's name is a record in the waiting form, as
+// far as its title tells.
+bool WaitingForm(std::string_view Text);
+
+// A note that a later save leaves beside a record it cannot read or write
+// (TakenNote, FileSetSteps.h): the names it took, full disk paths. False
+// when the text does not read exactly so.
+std::string TakenNoteText(const std::vector<std::string>& Names);
+bool ParseTakenNote(std::string_view Text, std::vector<std::string>& Names);
 
 // Why a text at a record's name is not acted on: another version's form, or
 // damaged (cut short, changed, or no record at all).
@@ -122,5 +136,10 @@ std::vector<TNamedFile> FilesNamed(std::string_view Text);
 // far as it can be read (for following a reference that is not acted on,
 // or telling of it): its record's full path; empty when it names none.
 std::string RecordNamed(std::string_view Text, const std::string& Mark);
+
+// The first folder of a set that a text at a record's or reference's name
+// names, as far as it can be read (for telling of a set whose record or
+// reference is damaged); empty when it names none.
+std::string FolderNamed(std::string_view Text);
 
 }  // namespace vx

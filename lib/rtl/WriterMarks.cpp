@@ -1,6 +1,7 @@
 #include "rtl/WriterMarks.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -51,9 +52,25 @@ struct TProcessStat {
   std::string Start;
 };
 
+// Reads a file of /proc, whose reads end short at its end.
+bool ReadProcFile(const std::string& Path, std::string& Text) {
+  const int Handle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Handle < 0) return false;
+  char Buffer[4096];
+  ssize_t Got;
+  Text.clear();
+  while ((Got = ::read(Handle, Buffer, sizeof Buffer)) > 0 || (Got < 0 && errno == EINTR)) {
+    if (Got < 0) continue;
+    Text.append(Buffer, static_cast<std::size_t>(Got));
+    if (static_cast<std::size_t>(Got) < sizeof Buffer) break;
+  }
+  ::close(Handle);
+  return Got >= 0;
+}
+
 bool ReadProcessStat(const std::string& Path, TProcessStat& Stat) {
   std::string Line;
-  if (!ReadDiskFile(Path, Line)) return false;
+  if (!ReadProcFile(Path, Line)) return false;
   const std::size_t Close = Line.rfind(')');
   if (Close == std::string::npos || Close + 2 >= Line.size()) return false;
   Stat.State = Line[Close + 2];
@@ -104,27 +121,55 @@ std::string NewWriterMark() {
   return Mark;
 }
 
-TWriter WriterOfMark(std::string_view Mark, bool OldForm) {
-  std::string_view Started;
+namespace {
+
+// The parts of a mark, on whichever machine: false when Mark is no mark.
+// With OldForm a mark without ".<machine>" (a temporary of an older
+// version) is one too (Machine empty).
+struct TMarkParts {
+  pid_t Pid = 0;
+  std::string_view Machine, Started;
+};
+
+bool ReadMark(std::string_view Mark, bool OldForm, TMarkParts& Parts) {
   if (const std::size_t Point = Mark.find('.'); Point != std::string_view::npos) {
-    std::string_view Machine = Mark.substr(Point + 1);
-    if (const std::size_t Next = Machine.find('.'); Next != std::string_view::npos) {
-      Started = Machine.substr(Next + 1);
-      Machine = Machine.substr(0, Next);
-      if (!IsStarted(Started)) return {};
+    Parts.Machine = Mark.substr(Point + 1);
+    if (const std::size_t Next = Parts.Machine.find('.'); Next != std::string_view::npos) {
+      Parts.Started = Parts.Machine.substr(Next + 1);
+      Parts.Machine = Parts.Machine.substr(0, Next);
+      if (!IsStarted(Parts.Started)) return false;
     }
-    if (Machine != MachineMark()) return {};
+    if (Parts.Machine.size() != 8 || Parts.Machine.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+      return false;
     Mark = Mark.substr(0, Point);
   } else if (!OldForm) {
-    return {};
+    return false;
   }
   const std::size_t Dash = Mark.find('-');
   if (Dash == std::string_view::npos || !Digits(Mark.substr(0, Dash), 10) || !Digits(Mark.substr(Dash + 1), 10))
-    return {};
+    return false;
   const long long Pid = std::stoll(std::string(Mark.substr(0, Dash)));
-  if (Pid <= 0 || Pid > std::numeric_limits<pid_t>::max()) return {};
-  return {static_cast<pid_t>(Pid), std::string(Started)};
+  if (Pid <= 0 || Pid > std::numeric_limits<pid_t>::max()) return false;
+  Parts.Pid = static_cast<pid_t>(Pid);
+  return true;
 }
+
+}  // namespace
+
+TWriter WriterOfMark(std::string_view Mark, bool OldForm) {
+  TMarkParts Parts;
+  if (!ReadMark(Mark, OldForm, Parts) || (!Parts.Machine.empty() && Parts.Machine != MachineMark())) return {};
+  return {Parts.Pid, std::string(Parts.Started)};
+}
+
+std::string WriterKey(std::string_view Mark) {
+  TMarkParts Parts;
+  if (!ReadMark(Mark, false, Parts)) return {};
+  std::string Key = std::to_string(Parts.Pid) + "." + std::string(Parts.Machine);
+  return Parts.Started.empty() ? Key : Key + "." + std::string(Parts.Started);
+}
+
+bool IsWritersMark(std::string_view Mark) { return !WriterKey(Mark).empty(); }
 
 TWriter WriterOfName(std::string_view Name, std::string_view Prefix, bool OldForm) {
   return Name.starts_with(Prefix) ? WriterOfMark(Name.substr(Prefix.size()), OldForm) : TWriter{};

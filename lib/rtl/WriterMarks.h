@@ -91,6 +91,15 @@ std::string NewWriterMark();
 // of an older version) is this machine's too.
 TWriter WriterOfMark(std::string_view Mark, bool OldForm = false);
 
+// The writer that a mark names, on whichever machine: the mark without its
+// count ("<pid>.<machine>", and ".<boot>-<start>" where it tells them), so
+// that two marks of one writer give the same; empty when Mark is no mark.
+// A machine cannot judge another machine's writers (WriterRuns); it can
+// tell whether two marks are one writer's.
+std::string WriterKey(std::string_view Mark);
+// Whether Mark is a writer's mark, of whichever machine.
+bool IsWritersMark(std::string_view Mark);
+
 // The writer of a name in a folder (without the folder) that is Prefix
 // followed by a mark of this machine's writer; none when it is not.
 TWriter WriterOfName(std::string_view Name, std::string_view Prefix, bool OldForm = false);

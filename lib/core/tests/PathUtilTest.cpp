@@ -150,21 +150,92 @@ TEST(PathUtil, ASetLeftHalfDoneIsToldWithItsFolderFilesAndReason) {
                          {Folder + "n\xc3\xb1i.imp", ""},
                          {"/lista/lista.txt", ""}},
                         Why,
-                        EACCES};
+                        EACCES,
+                        "/srv/dos/c/TELE/Bev"};
     EXPECT_EQ(FileSetLeftText(Left), Start + Reason + End);
   }
   // Nothing kept: nothing said of kept files.
-  EXPECT_EQ(FileSetLeftText({"/export/.~set-1", {{"/export/a.xml", ""}}, TSetLeft::Damaged, 0}),
+  EXPECT_EQ(FileSetLeftText({"/export/.~set-1", {{"/export/a.xml", ""}}, TSetLeft::Damaged, 0, "/export"}),
             "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n/export\nA mentés fájljai:\n  a.xml\n" +
                 Reasons[1].second +
                 "\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja. Ellenőrizze a fájlokat, és "
                 "szükség esetén mentse újra őket.");
-  EXPECT_EQ(FileSetLeftText({Folder + ".~set-1", {{Folder + "a.imp", Folder + "a.imp.~kept-1~none"}},
-                             TSetLeft::KeptBeside, 0}),
-            "Egy korábbi, félbeszakadt mentést a program visszaállított ebben a mappában:\nC:\\TELE\\Bev\nKözben egy "
-            "másik program is mentett ide. Az így mentett fájl nem kerülhetett vissza a helyére, ezért mellette, más "
-            "néven megmaradt:\n  a.imp: a.imp.~kept-1~none\nEllenőrizze ezeket a fájlokat, és tartsa meg közülük a "
-            "megfelelőt.");
+}
+
+// A set that cannot go back whole says of each file what stands at its
+// name, and which earlier file is missing or changed; a changed earlier
+// file is not told as kept. A file kept beside its name is told as a save
+// made meanwhile only where it is one, and a set whose names a later save
+// took tells where their earlier files stay. A damaged reference in the
+// user's list names the folder it refers to where it can, else says that
+// the folder cannot be told.
+TEST(PathUtil, WhatTheBoxSaysOfASetFitsWhatHappened) {
+  testing::ScopedEnv Drive("VX_DRIVE_C", "/srv/dos/c");
+  const std::string Folder = "/srv/dos/c/TELE/Bev", In = Folder + "/",
+                    Shown = "C:\\TELE\\Bev";
+  const std::string Kept = In + "b.imp.~kept-1~w-5-00";
+  const struct {
+    const char* What;
+    TSetLeft Left;
+    std::string Text;
+  } Cases[] = {
+      {"an earlier file missing, another changed",
+       {In + ".~set-1",
+        {{In + "a.imp", "", TSetLeftFile::EarlierMissing},
+         {In + "b.imp", Kept, TSetLeftFile::EarlierChanged},
+         {In + "c.imp", "", TSetLeftFile::EarlierAtName},
+         {In + "d.imp", In + "d.imp.~kept-1~w-1-00", TSetLeftFile::NewAtName},
+         {In + "e.imp", "", TSetLeftFile::OtherAtName}},
+        TSetLeft::EarlierLost,
+        0,
+        Folder},
+       "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n" + Shown +
+           "\nA mentés fájljai:\n  a.imp: az új változata áll a helyén; a korábbi változata hiányzik\n  b.imp: az új "
+           "változata áll a helyén; a korábbi változata megváltozott: b.imp.~kept-1~w-5-00\n  c.imp: a korábbi "
+           "változata áll a helyén\n  d.imp: az új változata áll a helyén; a korábbi: d.imp.~kept-1~w-1-00\n  e.imp: "
+           "azóta egy másik mentés áll a helyén\nEgy fájljának korábbi változata hiányzik vagy megváltozott, ezért a "
+           "mentés nem állítható vissza egészében; a program egyik fájlját sem állította vissza.\nA fájlok egy része "
+           "az új, más része a korábbi mentést tartalmazhatja; a korábbi változatok a fent megadott neveken "
+           "megmaradtak. Ellenőrizze a fájlokat, és szükség esetén mentse újra őket."},
+      {"only a changed earlier file beside",
+       {In + ".~set-1", {{In + "b.imp", Kept, TSetLeftFile::EarlierChanged}}, TSetLeft::EarlierLost, 0, Folder},
+       "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n" + Shown +
+           "\nA mentés fájljai:\n  b.imp: az új változata áll a helyén; a korábbi változata megváltozott: "
+           "b.imp.~kept-1~w-5-00\nEgy fájljának korábbi változata hiányzik vagy megváltozott, ezért a mentés nem "
+           "állítható vissza egészében; a program egyik fájlját sem állította vissza.\nA fájlok egy része az új, más "
+           "része a korábbi mentést tartalmazhatja. Ellenőrizze a fájlokat, és szükség esetén mentse újra őket."},
+      {"a save kept beside",
+       {In + ".~set-1", {{In + "a.imp", In + "a.imp.~kept-1~none", TSetLeftFile::SavedBeside}}, TSetLeft::KeptBeside,
+        0, Folder},
+       "Egy korábbi, félbeszakadt mentést a program visszaállított ebben a mappában:\n" + Shown +
+           "\nKözben egy másik program is mentett ide. Az így mentett fájl nem kerülhetett vissza a helyére, ezért "
+           "mellette, más néven megmaradt:\n  a.imp: a.imp.~kept-1~none\nEllenőrizze ezeket a fájlokat, és tartsa meg "
+           "közülük a megfelelőt."},
+      {"a changed kept file beside",
+       {In + ".~set-1", {{In + "b.imp", Kept, TSetLeftFile::NotAsKept}}, TSetLeft::KeptBeside, 0, Folder},
+       "Egy korábbi, félbeszakadt mentést a program visszaállított ebben a mappában:\n" + Shown +
+           "\nA mentés által félretett korábbi változat helyén más fájl áll; az megmaradt, és a fájl helyén is az "
+           "maradt, ami ott állt:\n  b.imp: b.imp.~kept-1~w-5-00\nEllenőrizze ezeket a fájlokat, és tartsa meg "
+           "közülük a megfelelőt."},
+      {"names a later save took",
+       {In + ".~set-1", {{In + "b.imp", Kept, TSetLeftFile::Taken}}, TSetLeft::Taken, 0, Folder},
+       "Egy korábbi, félbeszakadt mentés fájljait egy későbbi mentés felülírta ebben a mappában:\n" + Shown +
+           "\nA félbeszakadt mentés ezeket a fájlokat már nem állítja vissza; korábbi változatuk más néven "
+           "megmaradt:\n  b.imp: b.imp.~kept-1~w-5-00\nEllenőrizze ezeket a fájlokat; amelyikre nincs szükség, az "
+           "törölhető."},
+      {"a damaged reference in the user's list",
+       {"/home/anna/.local/state/Vornel/file-sets/.~setref-1", {}, TSetLeft::Damaged, 0, Folder},
+       "Egy korábbi, félbeszakadt mentés félkész maradt ebben a mappában:\n" + Shown +
+           "\nA mentés leírása (.~setref-1) sérült, ezért a program nem állítja helyre.\nA fájlok egy része az új, "
+           "más része a korábbi mentést tartalmazhatja. Ellenőrizze a fájlokat, és szükség esetén mentse újra őket."},
+      {"a reference that tells no folder",
+       {"/home/anna/.local/state/Vornel/file-sets/.~setref-1", {}, TSetLeft::Failed, EACCES, ""},
+       "Egy korábbi, félbeszakadt mentés leírása nem olvasható, így nem derül ki, melyik mappába mentett. A "
+       "leírás:\n/home/anna/.local/state/Vornel/file-sets/.~setref-1\nNem állítható helyre, mert nincs hozzá "
+       "jogosultság.\nA fájlok egy része az új, más része a korábbi mentést tartalmazhatja. Ellenőrizze a fájlokat, "
+       "és szükség esetén mentse újra őket."},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(FileSetLeftText(Case.Left), Case.Text) << Case.What;
 }
 
 // A set left half done is told once for each record and reason, also to a
@@ -178,9 +249,9 @@ TEST(PathUtil, ASetLeftHalfDoneIsToldOnceForEachRecordAndReason) {
   std::filesystem::create_directories(Dir.Path() / "export");
   const std::string Record = Dir.File("export/.~set-1"), Away = Dir.File("stick/.~set-1");
   testing::WriteFileBytes(Record, "record");
-  const TSetLeft A{Record, {{Dir.File("export/a.xml"), ""}}, TSetLeft::Held, 0},
-      B{Dir.File("export/.~set-2"), {{Dir.File("export/a.xml"), ""}}, TSetLeft::Held, 0},
-      OnAStick{Away, {}, TSetLeft::Damaged, 0};
+  const TSetLeft A{Record, {{Dir.File("export/a.xml"), ""}}, TSetLeft::Held, 0, Dir.File("export")},
+      B{Dir.File("export/.~set-2"), {{Dir.File("export/a.xml"), ""}}, TSetLeft::Held, 0, Dir.File("export")},
+      OnAStick{Away, {}, TSetLeft::Damaged, 0, Dir.File("stick")};
   EXPECT_TRUE(FileSetLeftUntold(A));
   EXPECT_FALSE(FileSetLeftUntold(A));
   EXPECT_TRUE(FileSetLeftUntold(B));

@@ -8,18 +8,22 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -36,6 +40,11 @@
 #include "testing/rtl/StoppedWriter.h"
 
 namespace vx {
+
+void PrintTo(const TSetLeftFile& File, std::ostream* Out) {
+  *Out << "{" << File.File << ", " << File.Kept << ", state " << File.State << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -482,7 +491,7 @@ TEST(FileSets, ASetIsKnownByItsBytesWhenItsFilesGetNewInodeNumbers) {
 // in its folders and later starts of the program: its record stays, the
 // name keeps the set's own file, the kept name what stands there (the very
 // same object), and the other names what they hold. It is told once, with
-// its files and what stands beside one.xml now, and the log names it.
+// its files and what stands at and beside each now, and the log names it.
 TEST(FileSets, ASetWhoseEarlierFileIsGoneOrChangedIsLeftWholeAndTold) {
   struct TCase {
     const char* What;
@@ -557,10 +566,14 @@ TEST(FileSets, ASetWhoseEarlierFileIsGoneOrChangedIsLeftWholeAndTold) {
       ASSERT_EQ(Told.Told.size(), 1u);
       EXPECT_EQ(Told.Told[0].Why, TSetLeft::EarlierLost);
       EXPECT_EQ(Told.Told[0].Record, Record);
-      const std::vector<TSetLeftFile> Files = {{Folders.File("a/one.xml"), Stands ? Kept : ""},
-                                               {Folders.File("a/two.xml"), ""},
-                                               {Folders.File("b/new.txt"), ""},
-                                               {Folders.File("b/list.txt"), ""}};
+      // Which file is the set's new one, and which earlier file is missing
+      // or changed; the others hold their earlier files, or nothing.
+      const std::vector<TSetLeftFile> Files = {
+          Stands ? TSetLeftFile{Folders.File("a/one.xml"), Kept, TSetLeftFile::EarlierChanged}
+                 : TSetLeftFile{Folders.File("a/one.xml"), "", TSetLeftFile::EarlierMissing},
+          {Folders.File("a/two.xml"), "", TSetLeftFile::EarlierAtName},
+          {Folders.File("b/new.txt"), ""},
+          {Folders.File("b/list.txt"), "", TSetLeftFile::EarlierAtName}};
       EXPECT_EQ(Told.Told[0].Files, Files);
     }
   }
@@ -1722,7 +1735,8 @@ class TWaitingFifo {
 // program's start neither open them in a way that waits (a FIFO, which
 // waits for a writer), nor fail on them (a symbolic link to a record, a
 // folder, another user's record that this user may not read), nor act on
-// them or on what they lead to.
+// them or on what they lead to. A save leaves a note beside a record it
+// may not read, which takes the save's names from that set.
 TEST(FileSets, ANameThatIsNoRegularReadableFileIsNoRecord) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root";
   TSetFolders Folders;
@@ -1755,7 +1769,17 @@ TEST(FileSets, ANameThatIsNoRegularReadableFileIsNoRecord) {
   }
   TFiles Saved = Files;
   Saved["a/other.txt"] = "other";
-  EXPECT_EQ(Folders.Files(), Saved);
+  // The record this user may not read may name the save's file: a note
+  // beside it takes that name (and only that) from its set.
+  TFiles Now = Folders.Files();
+  const auto Note = std::find_if(Now.begin(), Now.end(), [&](const auto& File) {
+    return File.first.starts_with("a/.~set-" + Theirs + "~taken-");
+  });
+  ASSERT_NE(Note, Now.end());
+  EXPECT_EQ(Note->second.substr(0, Note->second.find("check ")),
+            "vx file set taken 4\ntaken " + Folders.File("a/other.txt") + "\n");
+  Now.erase(Note);
+  EXPECT_EQ(Now, Saved);
   EXPECT_EQ(ListedSets(), Listed);
   for (const TWaitingFifo& Fifo : Fifos) EXPECT_FALSE(Fifo.Opened());
 }
@@ -1798,7 +1822,9 @@ TEST(FileSets, ASetWithAFileThatCannotBeReadIsLeftAndTold) {
 // be followed puts its set back (nothing to tell, and the reference goes);
 // one that names no record it can read, one of the version before, and
 // one this user may not read are told once, and so is a set whose record
-// this user may not read. Nothing is acted on but the set put back.
+// this user may not read. What is told names the set's folder where the
+// reference can tell it, not the folder of the user's list. Nothing is
+// acted on but the set put back.
 TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
   if (::geteuid() != 0) GTEST_SKIP() << "reaching files as a user needs root";
   struct TCase {
@@ -1806,6 +1832,7 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
     std::function<void(const std::string& Reference, const std::string& Record)> Damage;
     std::optional<TSetLeft::TWhy> Why;  // none: put back, nothing told
     bool ToldOfReference;               // told of the reference itself, not the record
+    bool FolderKnown = true;            // what is told names the set's folder
   };
   const TCase Cases[] = {
       {"a reference cut short",
@@ -1816,6 +1843,14 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
        std::nullopt, false},
       {"a reference of no record",
        [](const std::string& Reference, const std::string&) { testing::WriteFileBytes(Reference, "garbage\n"); },
+       TSetLeft::Damaged, true, false},
+      {"a reference that fails its check, of a record gone",
+       [](const std::string& Reference, const std::string& Record) {
+         std::string Text = testing::ReadFileBytes(Reference);
+         Text[Text.find("\ncheck ") + 7] ^= 1;
+         testing::WriteFileBytes(Reference, Text);
+         fs::rename(Record, Record + "-moved");
+       },
        TSetLeft::Damaged, true},
       {"a reference and record of the version before",
        [](const std::string& Reference, const std::string& Record) {
@@ -1825,7 +1860,7 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
        TSetLeft::OtherForm, false},
       {"a reference this user may not read",
        [](const std::string& Reference, const std::string&) { ASSERT_EQ(::chmod(Reference.c_str(), 0), 0); },
-       TSetLeft::Failed, true},
+       TSetLeft::Failed, true, false},
       {"a record this user may not read",
        [](const std::string&, const std::string& Record) { ASSERT_EQ(::chmod(Record.c_str(), 0), 0); },
        TSetLeft::Failed, false},
@@ -1860,6 +1895,7 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
     ASSERT_EQ(Sets.Told.size(), 1u);
     EXPECT_EQ(Sets.Told[0].Why, *Case.Why);
     EXPECT_EQ(Sets.Told[0].Record, Case.ToldOfReference ? Reference : Record);
+    EXPECT_EQ(Sets.Told[0].Folder, Case.FolderKnown ? Folders.File("a") : "");
     if (*Case.Why == TSetLeft::Failed) {
       EXPECT_EQ(Sets.Told[0].Error, EACCES);
     }
@@ -1868,10 +1904,10 @@ TEST(FileSets, WhatTheStartCannotReadInTheUsersListIsTold) {
 
 // A dead writer's record whose lock another holds for longer than a
 // put-back takes (a putting back that was stopped, or anyone who may read
-// the record) is waited for a while, once: then the set is left as it
-// stands and told, and the save goes on, in the record's folder and in the
-// set's other folder. Once the lock is free, the next save puts the set
-// back.
+// the record) is waited for a while, once, and the program is told of the
+// wait as it begins and ends: then the set is left as it stands and told,
+// and the save goes on, in the record's folder and in the set's other
+// folder. Once the lock is free, the next save puts the set back.
 TEST(FileSets, ASetWhoseRecordIsHeldIsWaitedForOnceAndStopsNoSave) {
   TSetFolders Folders;
   const auto Writer = NewSetStoppedAt(Folders, 6, false);
@@ -1883,6 +1919,8 @@ TEST(FileSets, ASetWhoseRecordIsHeldIsWaitedForOnceAndStopsNoSave) {
   ASSERT_EQ(::flock(Holder, LOCK_EX), 0) << Record;
   TFiles Left = Folders.Files();
   TToldSets Sets;
+  std::vector<bool> Notices;
+  const auto Notice = SetFileSetWaitNotice([&](bool Waiting) { Notices.push_back(Waiting); });
   ::testing::internal::CaptureStderr();
   EXPECT_NO_THROW(WriteDiskFileAtomically(Folders.File("a/other.txt"), "other, saved"));
   TAtomicDiskFileSet Set;
@@ -1890,6 +1928,8 @@ TEST(FileSets, ASetWhoseRecordIsHeldIsWaitedForOnceAndStopsNoSave) {
   EXPECT_FALSE(RestoreFileSetsOfDeadWriters());
   EXPECT_EQ(errno, EWOULDBLOCK);
   ::testing::internal::GetCapturedStderr();
+  SetFileSetWaitNotice(Notice);
+  EXPECT_EQ(Notices, (std::vector<bool>{true, false}));
   Left["a/other.txt"] = Left["b/other.txt"] = "other, saved";
   EXPECT_EQ(Folders.Files(), Left);
   ASSERT_EQ(Sets.Told.size(), 1u);
@@ -1937,6 +1977,358 @@ TEST(FileSets, PuttingBackTakesOnlyWhatTheWriterMade) {
     ASSERT_EQ(::chown(Theirs.c_str(), 65534, 65534), 0);
   EXPECT_TRUE(RestoreDeadWritersFileSets(Folders.File("a"))) << SysErrorMessage(errno);
   EXPECT_EQ(Folders.Files(), (TFiles{{"a/mine.xml", "mine"}, {"a/also.xml", "also mine"}}));
+}
+
+// --- Saves that come while, or after, a set is cut short --------------------------------
+
+// An export of three files over three earlier ones, and the same export
+// made again (the same company exported again gives the same bytes).
+const TFiles EarlierExport = {{"a/one.imp", "one 1"}, {"a/two.imp", "two 1"}, {"a/list.txt", "list 1"}},
+             NewExport = {{"a/one.imp", "one 2"}, {"a/two.imp", "two 2"}, {"a/list.txt", "list 2"}};
+
+bool SaveSet(const TSetFolders& Folders, const TFiles& Files) {
+  TAtomicDiskFileSet Set;
+  for (const auto& [Name, Bytes] : Files)
+    if (!Set.Add(Folders.File(Name), Bytes)) return false;
+  return Set.Commit();
+}
+
+// Folders where a writer putting After in place over Before was killed
+// once all its files stood at their names, its record not yet gone.
+std::unique_ptr<TSetFolders> KilledOnceInPlace(const TFiles& Before, const TFiles& After) {
+  for (int Step = 1;; ++Step) {
+    auto Folders = std::make_unique<TSetFolders>();
+    Folders->Put(Before);
+    TStoppedWriter Writer(Step, [&] { SaveSet(*Folders, After); });
+    if (!Writer.Stopped()) {
+      ADD_FAILURE() << "the writer never stood in place with its record";
+      return Folders;
+    }
+    if (Folders->Files(false) != After || RecordIn(Folders->File("a")).empty()) continue;
+    Writer.Kill();
+    return Folders;
+  }
+}
+
+// The kept earlier files in folder a, with their bytes.
+TFiles KeptFiles(const TSetFolders& Folders) {
+  TFiles Kept;
+  for (const auto& [Name, Bytes] : Folders.Files())
+    if (Name.find(".~kept-") != std::string::npos) Kept[Name] = Bytes;
+  return Kept;
+}
+
+// A set whose writer was killed once its files stood in place, put back by
+// another process that is stopped at any step of it: a save of the same
+// names, with the same bytes, waits for the putting back as for any
+// writer, and tells the program so; then it stands whole. Past the wait's
+// bound it fails (ERROR_FILES_BEING_SAVED) with nothing of it in place,
+// and the putting back, let go on, leaves the earlier set whole. Nothing of
+// either is left once the names are saved again.
+TEST(FileSets, APutBackIsAWriterLikeAnyOther) {
+  for (const bool Bound : {false, true}) {
+    int Waits = 0;
+    for (int Step = 1;; ++Step) {
+      SCOPED_TRACE(std::string(Bound ? "past the bound" : "within the bound") +
+                   ", the putting back stopped before step " + std::to_string(Step));
+      const auto Folders = KilledOnceInPlace(EarlierExport, NewExport);
+      TStoppedWriter PuttingBack(Step, [&] { RestoreDeadWritersFileSets(Folders->File("a")); });
+      if (!PuttingBack.Stopped()) break;
+      bool Going = false;
+      std::vector<bool> Notices;
+      const auto Notice = SetFileSetWaitNotice([&](bool Waiting) { Notices.push_back(Waiting); });
+      const auto Hook = SetFileSetWaitHook([&] {
+        ++Waits;
+        if (!Bound && !Going) PuttingBack.Go();
+        Going = true;
+      });
+      const auto Limit = SetFileSetWaitLimit(Bound ? std::chrono::milliseconds(100) : std::chrono::seconds(30));
+      const bool Saved = SaveSet(*Folders, NewExport);
+      const int Error = errno;
+      SetFileSetWaitLimit(Limit);
+      SetFileSetWaitHook(Hook);
+      SetFileSetWaitNotice(Notice);
+      PuttingBack.Go();
+      PuttingBack.Join();
+      EXPECT_EQ(Notices.size() % 2, 0u);
+      for (std::size_t I = 0; I < Notices.size(); ++I) EXPECT_EQ(Notices[I], I % 2 == 0);
+      const TFiles Seen = Folders->Files(false);
+      if (Bound && Going) {
+        EXPECT_FALSE(Saved);
+        EXPECT_EQ(Error, ERROR_FILES_BEING_SAVED) << SysErrorMessage(Error);
+        EXPECT_EQ(Seen, EarlierExport);
+      } else {
+        EXPECT_TRUE(Saved) << SysErrorMessage(Error);
+        EXPECT_EQ(Seen, NewExport);
+      }
+      SaveEachFileAgain(*Folders, Seen);
+      EXPECT_EQ(Folders->Files(), Seen);
+    }
+    EXPECT_GT(Waits, 2);
+  }
+}
+
+// A set left whole because it cannot be put back, after its writer was
+// killed once its files stood in place: its record cannot be read when the
+// save comes, or the kept earlier file of a name changed (as the FUSE FAT
+// driver changes one by itself). A save of its names, with the bytes its
+// writer wrote or with those of the earlier files, ends the set's claim on
+// those names before it puts its first file in place: the save stands
+// through later saves in the folders and starts of the program, the set
+// is never put back over it, its kept earlier files stay beside, and the
+// user is told once where they are. Where the save could write it, the
+// set's record is in a form that versions before this one take for
+// another version's, and leave.
+TEST(FileSets, ASaveEndsTheClaimOfEveryEarlierSetOnItsNames) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a record this user may not read needs root to make";
+  struct TCase {
+    const char* What;
+    std::function<void(const TSetFolders&, const std::string& Record)> Leave, Undo;
+    const TFiles& Saved;
+    bool AsAUser;
+  };
+  const TCase Cases[] = {
+      {"its record unreadable, saved with the writer's bytes",
+       [](const TSetFolders&, const std::string& Record) { ASSERT_EQ(::chmod(Record.c_str(), 0), 0); },
+       [](const TSetFolders&, const std::string& Record) { ASSERT_EQ(::chmod(Record.c_str(), 0644), 0); },
+       NewExport, true},
+      {"a kept earlier file changed, saved with the earlier bytes",
+       [](const TSetFolders& Folders, const std::string&) {
+         for (const auto& [Name, Bytes] : KeptFiles(Folders))
+           if (Name.starts_with("a/one.imp")) testing::WriteFileBytes(Folders.File(Name), Bytes + "+");
+       },
+       [](const TSetFolders&, const std::string&) {}, EarlierExport, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const auto Folders = KilledOnceInPlace(EarlierExport, NewExport);
+    const std::string Record = RecordIn(Folders->File("a"));
+    Case.Leave(*Folders, Record);
+    const TFiles Kept = KeptFiles(*Folders);
+    ASSERT_EQ(Kept.size(), 3u);
+    TToldSets Told;
+    ::testing::internal::CaptureStderr();
+    {
+      std::optional<testing::ObeyFilePermissions> AsAUser;
+      if (Case.AsAUser) AsAUser.emplace();
+      EXPECT_TRUE(SaveSet(*Folders, Case.Saved)) << SysErrorMessage(errno);
+    }
+    Case.Undo(*Folders, Record);
+    for (int Again = 0; Again < 2; ++Again)
+      for (const TRecovery& Recovery : Recoveries) Recovery.Run(*Folders);
+    ::testing::internal::GetCapturedStderr();
+    TFiles Users = Folders->Files(false);
+    Users.erase("a/other.txt");
+    Users.erase("b/other.txt");
+    EXPECT_EQ(Users, Case.Saved);
+    EXPECT_EQ(KeptFiles(*Folders), Kept);
+    std::vector<TSetLeftFile> Beside;
+    for (const auto& [Name, Bytes] : Kept) {
+      const std::string Of = Name.substr(0, Name.find(".~kept-"));
+      Beside.push_back({Folders->File(Of), Folders->File(Name), TSetLeftFile::Taken});
+    }
+    std::vector<TSetLeftFile> ToldTaken;
+    for (const TSetLeft& Left : Told.Told)
+      if (Left.Why == TSetLeft::Taken) {
+        EXPECT_EQ(Left.Record, Record);
+        ToldTaken.insert(ToldTaken.end(), Left.Files.begin(), Left.Files.end());
+      }
+    auto ByName = [](const TSetLeftFile& A, const TSetLeftFile& B) { return A.File < B.File; };
+    std::sort(ToldTaken.begin(), ToldTaken.end(), ByName);
+    std::sort(Beside.begin(), Beside.end(), ByName);
+    EXPECT_EQ(ToldTaken, Beside) << "told once";
+    EXPECT_FALSE(testing::ReadFileBytes(Record).starts_with("vx file set 4\n"));
+  }
+}
+
+// A user's save by rename at any step of a putting back, and a save in
+// place into whatever stands at the name at the next step: the later save
+// always stays, at the name or beside it under the kept name, told; and so
+// does the first, unless the later one was written into it. Here the first
+// save comes right before the exchange of the names, and the second into
+// the earlier file that the exchange put back at the name, before the
+// putting back looks at what came out.
+TEST(FileSets, ASaveInPlaceIntoTheEarlierFileDuringAPuttingBackStays) {
+  const TFiles Before = {{"a/one.imp", std::string(4096, 'E')}}, After = {{"a/one.imp", std::string(4096, 'N')}};
+  const std::string First(4096, '1'), Second(4096, '2');
+  int Made = 0;
+  for (int Step = 1;; ++Step) {
+    SCOPED_TRACE("the first save before step " + std::to_string(Step));
+    const auto Folders = KilledOnceInPlace(Before, After);
+    const std::string One = Folders->File("a/one.imp");
+    int Count = 0;
+    bool Saved = false, IntoTheFirst = false;
+    SetFileSetStepHook([&] {
+      if (++Count == Step) SaveAsAnotherProgram(One, First);
+      if (Count != Step + 1) return;
+      IntoTheFirst = fs::exists(One) && testing::ReadFileBytes(One) == First;
+      const int Handle = ::open(One.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(Handle, 0);
+      EXPECT_EQ(::pwrite(Handle, Second.data(), Second.size(), 0), static_cast<ssize_t>(Second.size()));
+      ::close(Handle);
+      Saved = true;
+    });
+    TToldSets Told;
+    RestoreDeadWritersFileSets(Folders->File("a"));
+    SetFileSetStepHook({});
+    if (!Saved) break;
+    ++Made;
+    std::map<std::string, std::string> Where;  // bytes: where they stand
+    for (const auto& [Name, Bytes] : Folders->Files()) Where[Bytes] = Name;
+    ASSERT_TRUE(Where.contains(Second)) << "the later save is gone";
+    if (!IntoTheFirst) {
+      EXPECT_TRUE(Where.contains(First)) << "the first save is gone";
+    }
+    for (const std::string& Bytes : {First, Second}) {
+      if (!Where.contains(Bytes) || Where[Bytes] == "a/one.imp") continue;
+      ASSERT_EQ(Told.Told.size(), 1u) << Where[Bytes];
+      EXPECT_EQ(Told.Told[0].Why, TSetLeft::KeptBeside);
+      EXPECT_EQ(Told.Told[0].Files,
+                (std::vector<TSetLeftFile>{{One, Folders->File(Where[Bytes]), TSetLeftFile::SavedBeside}}));
+    }
+  }
+  EXPECT_GE(Made, 2);
+}
+
+// Writers of the same names take their turns in the order they came: A,
+// stopped with its record standing, then B, then C, each waiting; once A
+// goes on, A's set goes in place, then B's, then C's, whatever their marks
+// (process ids and counts, which sort otherwise: here B's and C's, of
+// this process, before A's). The last to finish, C, stands whole.
+TEST(FileSets, WritersOfTheSameNamesGoInTheOrderTheyCame) {
+  TSetFolders Folders;
+  Folders.Put(EarlierExport);
+  const std::string Log = Folders.File("log");
+  auto SetOf = [](const std::string& Who) {
+    TFiles Files;
+    for (const auto& [Name, Bytes] : EarlierExport) Files[Name] = Who + "'s " + Name;
+    return Files;
+  };
+  auto Save = [&](const std::string& Who) {
+    EXPECT_TRUE(SaveSet(Folders, SetOf(Who))) << Who << ": " << SysErrorMessage(errno);
+    const int Handle = ::open(Log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    EXPECT_EQ(::write(Handle, Who.data(), Who.size()), static_cast<ssize_t>(Who.size()));
+    ::close(Handle);
+  };
+  TStoppedWriter A(2, [&] { Save("A"); });
+  ASSERT_TRUE(A.Stopped());
+  ASSERT_FALSE(RecordIn(Folders.File("a")).empty());
+  std::mutex Lock;
+  std::condition_variable Told;
+  int Waiting = 0;
+  const auto Hook = SetFileSetWaitHook([&] {
+    std::lock_guard Guard(Lock);
+    ++Waiting;
+    Told.notify_all();
+  });
+  auto AwaitWaiting = [&](int Count) {
+    std::unique_lock Guard(Lock);
+    Told.wait(Guard, [&] { return Waiting >= Count; });
+  };
+  std::thread B(Save, "B");
+  AwaitWaiting(1);
+  std::thread C(Save, "C");
+  AwaitWaiting(2);
+  A.Go();
+  A.Join();
+  B.join();
+  C.join();
+  SetFileSetWaitHook(Hook);
+  EXPECT_EQ(testing::ReadFileBytes(Log), "ABC");
+  TFiles Users = Folders.Files(false);
+  Users.erase("log");
+  EXPECT_EQ(Users, SetOf("C"));
+}
+
+// A save of a set by another machine (a program with another host name, on
+// the same disk, as two machines see one folder of a share), with the
+// names and bytes of this machine's set: made while this machine's writer
+// is at work, it waits, and past its bound fails with nothing of it in
+// place; made after this machine's writer was killed with its files in
+// place, it stands: this machine's next start never puts its set back over
+// it, and tells once where the set's kept earlier files stay.
+TEST(FileSets, AnotherMachinesLaterSaveIsNeverPutBackOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another host name needs root";
+  // The other machine's save of After; its exit code.
+  auto SaveElsewhere = [](const TSetFolders& Folders, const TFiles& After, int WaitMs) {
+    std::vector<std::string> Args = {RTL_FILESET_HELPER, "--wait-ms", std::to_string(WaitMs)};
+    for (const auto& [Name, Bytes] : After) {
+      Args.push_back(Folders.File(Name));
+      Args.push_back(Bytes);
+    }
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+      const char Host[] = "elsewhere";
+      if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(Host, sizeof Host - 1) != 0) ::_exit(126);
+      std::vector<char*> Argv;
+      for (std::string& Arg : Args) Argv.push_back(Arg.data());
+      Argv.push_back(nullptr);
+      ::execv(Argv[0], Argv.data());
+      ::_exit(127);
+    }
+    int Status = -1;
+    return ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  };
+  {
+    SCOPED_TRACE("while this machine's writer is at work");
+    TSetFolders Folders;
+    Folders.Put(EarlierExport);
+    TStoppedWriter Writer(2, [&] { SaveSet(Folders, NewExport); });
+    ASSERT_TRUE(Writer.Stopped());
+    TFiles Elsewhere = NewExport;
+    Elsewhere["a/list.txt"] = "the other machine's list";
+    EXPECT_EQ(SaveElsewhere(Folders, Elsewhere, 200), 3);
+    EXPECT_EQ(Folders.Files(false), EarlierExport);
+    Writer.Go();
+    Writer.Join();
+    EXPECT_EQ(Folders.Files(false), NewExport);
+  }
+  {
+    SCOPED_TRACE("after this machine's writer was killed");
+    const auto Folders = KilledOnceInPlace(EarlierExport, NewExport);
+    const TFiles Kept = KeptFiles(*Folders);
+    EXPECT_EQ(SaveElsewhere(*Folders, NewExport, 30000), 0);
+    TToldSets Told;
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+    WriteDiskFileAtomically(Folders->File("a/other.txt"), "other");
+    EXPECT_EQ(Folders->Files(false), [&] {
+      TFiles Users = NewExport;
+      Users["a/other.txt"] = "other";
+      return Users;
+    }());
+    EXPECT_EQ(KeptFiles(*Folders), Kept);
+    ASSERT_EQ(Told.Told.size(), 1u);
+    EXPECT_EQ(Told.Told[0].Why, TSetLeft::Taken);
+    EXPECT_EQ(Told.Told[0].Files.size(), 3u);
+  }
+}
+
+// A name of a set that another program removes, or removes and makes anew,
+// at the moment a start puts the set back, between its look at the name
+// and its read of the bytes there: nothing is told as left; the set waits,
+// and the next start puts it back whole, the file made anew staying.
+TEST(FileSets, ANameChangedUnderAPutBacksLookIsNotToldAsLeft) {
+  for (const bool MadeAnew : {false, true}) {
+    SCOPED_TRACE(MadeAnew ? "removed and made anew" : "removed");
+    const auto Folders = KilledOnceInPlace(EarlierExport, NewExport);
+    const std::string List = Folders->File("a/list.txt");
+    bool Changed = false;
+    SetFileSetReadHook([&](const std::string& Path) {
+      if (Changed || Path != List) return;
+      Changed = true;
+      fs::remove(List);
+      if (MadeAnew) testing::WriteFileBytes(List, "the user's list");
+    });
+    TToldSets Told;
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+    SetFileSetReadHook({});
+    EXPECT_TRUE(Changed);
+    EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
+    TFiles Expected = EarlierExport;
+    if (MadeAnew) Expected["a/list.txt"] = "the user's list";
+    EXPECT_EQ(Folders->Files(), Expected);
+    EXPECT_TRUE(Told.Told.empty());
+  }
 }
 
 }  // namespace

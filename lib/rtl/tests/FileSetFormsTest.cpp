@@ -90,7 +90,9 @@ TEST(FileSetForms, ARecordNamingAnotherFilesNamesDoesNotRead) {
       Entry(A, TemporaryPath(A, Mark, 255), KeptPath(A, Mark, TKeptFileIdentity{'-', {}, 1, 2}, 255)),
   };
   for (const TFileSetEntry& F : Cases) {
-    TSetRecord Record{{F}, {{"/f", "/"}}, {}}, Read;
+    TSetRecord Record, Read;
+    Record.Files = {F};
+    Record.Folders = {{"/f", "/"}};
     EXPECT_FALSE(ParseRecord(RecordText(Record), Mark, Read)) << RecordText(Record);
   }
 }
@@ -126,7 +128,7 @@ TEST(FileSetForms, NamesDerivedFromAFilesNameStayWithinTheLimit) {
       }
     }
   }
-  EXPECT_EQ(DerivedNameLimit(FolderNameMax("/tmp")), 255u);
+  EXPECT_EQ(DerivedNameLimit(FolderFacts("/tmp").NameMax), 255u);
   for (const auto& [NameMax, Limit] : {std::pair<long, std::size_t>{0, 255}, {143, 143}, {1024, 255}})
     EXPECT_EQ(DerivedNameLimit(NameMax), Limit) << NameMax;
 }
