@@ -188,9 +188,11 @@ void FileClose(int Handle) {
 }
 
 int64_t FileGetSize(int Handle) {
-  struct stat st;
-  if (::fstat(Handle, &st) != 0) return -1;
-  return st.st_size;
+  // The size alone: a reading of the change time would make the file's next
+  // change take a fine one (rtl/FileStamp.h), which costs that write more.
+  struct statx st;
+  if (::statx(Handle, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0 || !(st.stx_mask & STATX_SIZE)) return -1;
+  return static_cast<int64_t>(st.stx_size);
 }
 
 }  // namespace vx
