@@ -963,6 +963,7 @@ std::optional<TTracedCalls> CallsOf(const std::function<void()>& Body) {
 // the folder's stamp lay past its margin, which coarse systems need too).
 TEST(SmartDbfUpdate, AnAppendLooksAtNoFilesName) {
   TempDir Dir;
+  if (!TFileFolder(Dir.Path().string()).StampsAreLocal()) GTEST_SKIP() << "the folder is not on a local disk";
   std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 3);
   TTable A(Dir.File("people.dbf"), Ntx);
   testing::PassTheStampMargin(FileStampOnDisk(Dir.Path().string()));
