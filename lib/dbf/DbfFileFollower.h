@@ -18,7 +18,12 @@
 //                not stand, its owner reads it again (CopyRead).
 //   Written      the open wrote the file: the file's stamp now is the
 //                open's own write, and the copy stands for it when the
-//                whole of what the copy keeps was written.
+//                whole of what the copy keeps was written. The stamp is
+//                read after the write: where change times are fine, that
+//                reading is what makes any later write, however soon, move
+//                the stamp on, and a rebuild that writes an index's header
+//                back as it was (its change counter too) shows in nothing
+//                but the stamp.
 //   BeforeWrite  before the open writes: the name must have been checked in
 //                this span after the last lock that waited in this thread
 //                (DbfLockWaits), else it is checked now, through the
