@@ -14,6 +14,11 @@ int64_t ClockNow() {
       .count();
 }
 
+// The checks of names running in this thread (TDbfNameChecks), and the
+// last number given to one.
+thread_local uint64_t CurrentChecks = 0;
+thread_local uint64_t ChecksMade = 0;
+
 }  // namespace
 
 void TDbfFileFollower::Reset() {
@@ -37,17 +42,14 @@ void TDbfFileFollower::FollowCopy(bool Local, bool Fine) {
   Written(false);
 }
 
-bool TDbfFileFollower::LookAtCopy(bool ForChange, const char* Who) {
-  if (FCopyLooked) {
-    // Nobody who follows the protocol has written the file since it was
-    // looked at under this lock; the name is checked for each change.
-    if (ForChange) FStream.CheckFileOnDisk(Who);
-    return true;
-  }
+bool TDbfFileFollower::LookAtCopy() {
+  // Nobody who follows the protocol has written the file since it was
+  // looked at under this lock.
+  if (FCopyLooked) return true;
   // The clock before the stamp: a write after this reading gets a later
   // change time than a settled stamp (FileStampIsSettled).
   FLookedAt = ClockNow();
-  FLooked = ForChange ? FStream.CheckedStamp(Who) : FStream.Stamp();
+  FLooked = FStream.Stamp();
   if (FLocal && FLooked == FStamp && FCopyAt != 0 && (FFine || FileStampIsSettled(FStamp, FCopyAt))) {
     FCopyLooked = FSpan;
     return true;
@@ -66,6 +68,53 @@ void TDbfFileFollower::Written(bool Whole) {
   const int64_t Now = ClockNow();
   FStamp = FStream.Stamp();
   FCopyAt = Whole ? Now : 0;
+}
+
+// --- The folder and the checks of names ----------------------------------------
+
+TDbfNameChecks::TDbfNameChecks() : FOuter(CurrentChecks) { CurrentChecks = ++ChecksMade; }
+
+TDbfNameChecks::~TDbfNameChecks() { CurrentChecks = FOuter; }
+
+uint64_t TDbfNameChecks::Current() { return CurrentChecks; }
+
+void TDbfFolder::Look() const {
+  const uint64_t Checks = TDbfNameChecks::Current();
+  if (Checks != 0 && FLookedChecks == Checks && FLookedWaits == DbfLockWaits()) return;
+  if (!FKindKnown) {
+    FLocal = FFolder.StampsAreLocal();
+    FFine = FLocal && FFolder.StampsAreFine();
+    FKindKnown = true;
+  }
+  FLookedChecks = Checks;
+  FLookedWaits = DbfLockWaits();
+  // A network file system's client may show a folder's stamp it keeps from
+  // before another machine's change: the names are looked at themselves.
+  if (!FLocal) {
+    FLooked = {};
+    FLookedSettled = false;
+    return;
+  }
+  // The clock before the stamp, as for a file's copy.
+  const int64_t At = ClockNow();
+  FLooked = FFolder.Stamp();
+  FLookedSettled = FLooked.Kind == fkFolder && (FFine || FileStampIsSettled(FLooked, At));
+}
+
+bool TDbfFolder::Reaches(const std::string& Name, const TFileStamp& Opened, TFileStamp& Found) const {
+  Look();
+  // Found holds only settled stamps of the folder: no name in it changed
+  // since Name was found reaching the file.
+  if (FLookedSettled && Found == FLooked) return true;
+  bool Link = false;
+  if (!FFolder.StampOf(Name, &Link).SameFile(Opened)) {
+    Found = {};
+    return false;
+  }
+  // The look came before the name's: a change of the name since moves the
+  // folder's stamp past the one kept.
+  Found = FLookedSettled && !Link ? FLooked : TFileStamp{};
+  return true;
 }
 
 }  // namespace vx

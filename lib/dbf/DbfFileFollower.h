@@ -13,24 +13,31 @@
 //                happen at any time, most likely while a lock waits.
 //   LookAtCopy   under the lock, before the open goes on from its copy:
 //                whether the copy still stands for the file, from one stamp
-//                of the file (rtl/FileStamp.h), taken once in a span of the
-//                lock; before a change the stamp is taken through the name,
-//                which checks the name in the same call. When the copy does
+//                of the file (rtl/FileStamp.h) taken through the open
+//                handle, once in a span of the lock. When the copy does
 //                not stand, its owner reads it again (CopyRead).
 //   Written      the open wrote the file: the file's stamp now is the
 //                open's own write, and the copy stands for it when the
-//                whole of what the copy keeps was written.
+//                whole of what the copy keeps was written. The stamp is
+//                read after the write: where change times are fine, that
+//                reading is what makes any later write, however soon, move
+//                the stamp on, and a rebuild that writes an index's header
+//                back as it was (its change counter too) shows in nothing
+//                but the stamp.
 //   BeforeWrite  before the open writes: the name must have been checked in
 //                this span after the last lock that waited in this thread
-//                (DbfLockWaits), else it is checked now.
+//                (DbfLockWaits), else it is checked now, through the
+//                file's folder (TDbfFolder).
 //   Unlocked     the locks are given back: nothing found out holds any more.
 //
 // The decisions:
 //
 //   BeforeWrite  name checked in this span, no lock waited since   no call to the system
-//                otherwise                                         one stat through the name
-//   LookAtCopy   copy looked at in this span                       stands, no call (before a
-//                                                                  change the name is checked)
+//                otherwise: the folder looked at (one look shared by the checks of one
+//                change, TDbfNameChecks), and
+//                  the name found in it since it last changed      no further call
+//                  otherwise                                       one stat through the name
+//   LookAtCopy   copy looked at in this span                       stands, no call
 //                the stamp the copy was read or written whole
 //                under, on a local disk, and fine change times     stands
 //                                    ... coarse, read past margin  stands
@@ -42,6 +49,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "dbf/DbfLocks.h"
 #include "rtl/FileStamp.h"
@@ -78,7 +87,7 @@ class TDbfFileFollower {
   // that was done in this span after the last wait for a lock.
   void BeforeWrite(const char* Who);
   // The stream found the file under its name just now (its
-  // CheckFileOnDisk, CheckedStamp).
+  // IsFileOnDisk).
   void NameChecked() {
     FNameChecked = FSpan;
     FCheckedWaits = DbfLockWaits();
@@ -92,9 +101,9 @@ class TDbfFileFollower {
   // Under the lock: whether the copy still stands for the file. When not,
   // Looked() is the stamp the file has now, and the owner reads its copy
   // again and calls CopyRead (or raises, leaving the copy to be read again
-  // at the next look). ForChange: a change follows, and the name is
-  // checked too (raising as BeforeWrite).
-  bool LookAtCopy(bool ForChange, const char* Who);
+  // at the next look). The name is not looked at: before a change writes,
+  // BeforeWrite checks it.
+  bool LookAtCopy();
   const TFileStamp& Looked() const { return FLooked; }
   void CopyRead();
   // The open wrote the file. Whole: the copy is the whole of what it keeps
@@ -135,6 +144,67 @@ class TDbfFollowedSpan {
 
  private:
   TDbfFileFollower& FFollower;
+};
+
+// The checks of the names of one change's files before its first write,
+// once the change holds every lock it takes: while one lives, the first
+// look at a folder (TDbfFolder) stands for the names of all the files in
+// it that the checks find, unless a lock waits meanwhile. Main thread only.
+class TDbfNameChecks {
+ public:
+  TDbfNameChecks();
+  ~TDbfNameChecks();
+  TDbfNameChecks(const TDbfNameChecks&) = delete;
+  TDbfNameChecks& operator=(const TDbfNameChecks&) = delete;
+  // The checks running now in this thread (0 when none).
+  static uint64_t Current();
+
+ private:
+  uint64_t FOuter;
+};
+
+// The folder of an open table's files (and of an index or memo file that
+// lies elsewhere), kept open (rtl/FileStamp.h: TFileFolder, whose names are
+// found relative to it), shared by the streams of the files in it. Whether
+// a name still reaches its file is found through one look at the folder:
+// its stamp moves on whenever a name in it is made, removed or replaced,
+// so while it is still the one under which the name was found reaching the
+// file, the name still does, and is not looked at itself. That takes a
+// stamp that no later change can keep: on a local disk, read fine, or past
+// FileStampIsSettled's margin (a stamp read sooner after the folder's last
+// change is not kept, and the next check looks at the name again). A name
+// that is a symbolic link is looked at through the link at every check:
+// what it leads to may be replaced in another folder.
+class TDbfFolder {
+ public:
+  explicit TDbfFolder(std::string DiskPath) : FFolder(std::move(DiskPath)) {}
+  TDbfFolder(const TDbfFolder&) = delete;
+  TDbfFolder& operator=(const TDbfFolder&) = delete;
+
+  const std::string& Path() const { return FFolder.Path(); }
+  bool IsOpen() const { return FFolder.IsOpen(); }
+  // Whether Name in the folder reaches the file Opened (a stamp of it: the
+  // same file, TFileStamp::SameFile). Found is what the caller keeps of the
+  // name between checks (empty at first): the folder's stamp when the name
+  // was last found reaching the file. One call to the system at most for a
+  // name found before (none when the checks of a change looked at the
+  // folder already), two for one found anew.
+  bool Reaches(const std::string& Name, const TFileStamp& Opened, TFileStamp& Found) const;
+
+ private:
+  TFileFolder FFolder;
+  // The kind of the folder's stamps, found at its first look.
+  mutable bool FKindKnown = false;
+  mutable bool FLocal = false;
+  mutable bool FFine = false;
+  // The last look: the folder's stamp, whether it is settled (kept as a
+  // name's Found), and the checks and lock waits it was taken under.
+  mutable TFileStamp FLooked;
+  mutable bool FLookedSettled = false;
+  mutable uint64_t FLookedChecks = 0;
+  mutable uint64_t FLookedWaits = 0;
+  // Looks at the folder unless the checks running now did.
+  void Look() const;
 };
 
 }  // namespace vx

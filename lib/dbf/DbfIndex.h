@@ -165,14 +165,14 @@ class TIndex : public TCollectionItem {
   virtual bool KeyInRange(const std::string&) { return false; }
   virtual bool CurrentInRange() { return false; }
   virtual bool LockIndex() { return false; }
-  // LockIndex before a change of the index: it also makes sure that the
-  // file is still the one on the disk under its name, raising when it is
-  // not, so that nothing of the change gets written.
+  // LockIndex before a change of the index, which BeforeWrite follows
+  // before anything of the change is written.
   virtual bool LockIndexForChange() { return LockIndex(); }
   virtual bool UnlockIndex() { return false; }
   // Under LockIndexForChange, once every lock of the change is had: raises
-  // when the file is no longer the one on the disk under its name; looks
-  // again only when a lock waited since LockIndexForChange looked.
+  // when the file is no longer the one on the disk under its name, so that
+  // nothing of the change gets written (the checks of one change share one
+  // look at the folder: DbfFileFollower.h).
   virtual void BeforeWrite() {}
   // Whether Error, raised by a reading or a change of the index under its
   // lock, met the file emptied beneath the lock by another program that

@@ -415,8 +415,9 @@ bool TVxNtxIndex::IsOpen() { return FBag && FBag->IsOpen() && FTree.Attached(); 
 // --- Locks and updates ------------------------------------------------------------------------
 
 // As every locked operation, the lock reads the header anew: a file that
-// now holds another index, or another file, is refused before the table
-// writes a record whose keys would go into it.
+// now holds another index is refused before the table writes a record
+// whose keys would go into it (a file moved over the name is refused then
+// too, by BeforeWrite).
 bool TVxNtxIndex::LockIndex() { return LockTree(false); }
 
 bool TVxNtxIndex::LockIndexForChange() { return LockTree(true); }

@@ -268,9 +268,7 @@ TNtxPage TVxNtxTree::Page(uint32_t Offset) { return TNtxPage(FPages.GetPage(Offs
 
 // The look at the header's copy, inline where the lock is taken; the
 // reading again out of the way.
-inline bool TVxNtxTree::HeaderFresh(bool ForChange) {
-  return Follower().LookAtCopy(ForChange, "TVxNtxIndex: ") || RereadHeader(ForChange);
-}
+inline bool TVxNtxTree::HeaderFresh(bool ForChange) { return Follower().LookAtCopy() || RereadHeader(ForChange); }
 
 bool TVxNtxTree::LockOutermost(bool Fresh, bool ForChange) {
   // The reason the last attempt failed: the file shorter than its header.

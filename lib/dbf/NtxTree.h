@@ -38,9 +38,8 @@
 //   INDEX ON under the same name) refuses every read and write with a clear
 //   error until the index is opened again; so does a file that is no
 //   longer the one on the disk under its name (another file moved over
-//   it), which is also checked before the tree writes anything: as the
-//   lock for a change is taken (LockFresh), and again before the write
-//   when a lock waited since (BeforeWrite). A key the header does not
+//   it), which is also checked before the tree writes anything, once the
+//   change has every lock it takes (BeforeWrite). A key the header does not
 //   describe is never written.
 //
 // Keys: entries are ordered by key, compared byte by byte as unsigned
@@ -173,14 +172,14 @@ class TVxNtxTree {
   // it. Raises when the file now holds another index or was replaced
   // (above), or is shorter than its header.
   void RefreshHeader();
-  // Lock, then RefreshHeader (the lock given back when that raises). Before
-  // a change (ForChange) the stamp is taken through the file's name, which
-  // checks in the same call that the name still reaches the file, raising
-  // when it does not. An outermost lock that finds the file shorter than
-  // its header gives the lock back and takes it again, as if another
-  // program held it, for as many attempts as a lock: a DOS program that
-  // rebuilds the index empties the file first and takes the lock only
-  // then. Raises when the header never reads whole.
+  // Lock, then RefreshHeader (the lock given back when that raises). A
+  // header found changed by a reading checks the file's name at once;
+  // before a change (ForChange) that is left to BeforeWrite. An outermost
+  // lock that finds the file shorter than its header gives the lock back
+  // and takes it again, as if another program held it, for as many
+  // attempts as a lock: a DOS program that rebuilds the index empties the
+  // file first and takes the lock only then. Raises when the header never
+  // reads whole.
   bool LockFresh(bool ForChange) {
     if (FLockCount == 0 && Refreshes()) return LockOutermost(true, ForChange);
     return Lock() && (!Refreshes() || FreshOrLetGo(ForChange, false));

@@ -252,6 +252,7 @@ void TProxyStream::NoteOpened(std::string DiskPath) {
     return;
   }
   FOpened = FileGetStamp(FHandle);
+  FFound = {};
   FReplacementTold = false;
   FDiskPath = std::move(DiskPath);
   std::error_code Error;  // no current folder any more: the path stays as it is
@@ -259,44 +260,29 @@ void TProxyStream::NoteOpened(std::string DiskPath) {
     if (const auto Absolute = std::filesystem::absolute(FDiskPath, Error); !Error) FDiskPath = Absolute.string();
   FName = NameOfDiskPath(FDiskPath);
   const std::string Folder = FolderOfDiskPath(FDiskPath);
-  if (!FFolder || FFolder->Path() != Folder) FFolder = std::make_shared<const TFileFolder>(Folder);
-}
-
-TFileStamp TProxyStream::StampOnDisk() const {
-  // A folder that could not be kept open (no right to pass it any more,
-  // too many open files): its path.
-  return FFolder && FFolder->IsOpen() ? FFolder->StampOf(FName) : FileStampOnDisk(FDiskPath);
+  if (!FFolder || FFolder->Path() != Folder) FFolder = std::make_shared<const TDbfFolder>(Folder);
 }
 
 bool TProxyStream::IsFileOnDisk() const {
   if (FProxyStreamType != pstFile || !IsOpen()) return true;
-  if (!StampOnDisk().SameFile(FOpened)) return false;
+  // A folder that could not be kept open (no right to pass it any more,
+  // too many open files): its path.
+  const bool There = FFolder && FFolder->IsOpen() ? FFolder->Reaches(FName, FOpened, FFound)
+                                                  : FileStampOnDisk(FDiskPath).SameFile(FOpened);
+  if (!There) return false;
   FFollower.NameChecked();
   return true;
 }
 
 void TProxyStream::CheckFileOnDisk(const char* Who) const {
-  if (!IsFileOnDisk()) RaiseNotOnDisk(Who);
-}
-
-void TProxyStream::RaiseNotOnDisk(const char* Who) const {
+  if (IsFileOnDisk()) return;
   FReplacementTold = true;
   throw EDbfFileError(dffReplaced, FFileName,
                       std::string(Who) + "File \"" + FFileName +
                           "\" was replaced or removed on disk while it was open: open the table again");
 }
 
-TFileStamp TProxyStream::CheckedStamp(const char* Who) const {
-  if (FProxyStreamType != pstFile || !IsOpen()) return Stamp();
-  TFileStamp OnDisk = StampOnDisk();
-  if (!OnDisk.SameFile(FOpened)) RaiseNotOnDisk(Who);
-  FFollower.NameChecked();
-  return OnDisk;
-}
-
-int64_t TProxyStream::CheckedSize(const char* Who) {
-  return FProxyStreamType == pstFile && IsOpen() ? CheckedStamp(Who).Size : Seek(0, 2);
-}
+int64_t TProxyStream::Size() { return FProxyStreamType == pstFile && IsOpen() ? FileGetSize(FHandle) : Seek(0, 2); }
 
 bool TProxyStream::StampsAreLocal() const { return FProxyStreamType == pstFile && FileStampsAreLocal(FHandle); }
 bool TProxyStream::StampsAreFine() const { return FProxyStreamType == pstFile && FileStampsAreFine(FHandle); }

@@ -137,9 +137,12 @@ class TProxyStream : public TPersistent {
   // pstFile: whether the open file is still the one on the disk under its
   // name. Another file moved over the name (mv, rsync, a restore), or the
   // name's removal, leaves the handle on a file nobody reads any more.
-  // One call to the system, for the name in the folder as it was when the
-  // file was opened (the folder kept open: a folder moved or renamed since
-  // is not followed, its files stay the open's). The streams: always true.
+  // Found through the folder as it was when the file was opened (the
+  // folder kept open: a folder moved or renamed since is not followed, its
+  // files stay the open's): one look at the folder, which stands for the
+  // name while nothing in the folder changed since the name was last found,
+  // else a look at the name too (DbfFileFollower.h: TDbfFolder). The
+  // streams: always true.
   bool IsFileOnDisk() const;
   // Raises EDbfFileError (dffReplaced), with a message that starts with Who
   // and names the file, when the file is not IsFileOnDisk: a write to it
@@ -151,14 +154,10 @@ class TProxyStream : public TPersistent {
   // What the open knows of the file, through the lock protocol's moments
   // (DbfFileFollower.h); every check of the name above counts for it.
   TDbfFileFollower& Follower() const { return FFollower; }
-  // pstFile: the stamp of the file its name reaches, after the check of
-  // CheckFileOnDisk, which it raises as that does: the same call to the
-  // system gives both, and the stamp is then the open file's. The streams:
-  // Stamp().
-  TFileStamp CheckedStamp(const char* Who) const;
-  // pstFile: the size of CheckedStamp; the streams: their size (the
-  // position moves to the end). -1 when it cannot be read.
-  int64_t CheckedSize(const char* Who);
+  // pstFile: the open file's size (FileGetSize: its name is not looked
+  // at); the streams: their size (the position moves to the end). -1 when
+  // it cannot be read.
+  int64_t Size();
   // FileStampsAreLocal of the file; false for other kinds of stream.
   bool StampsAreLocal() const;
   // FileStampsAreFine of the file; false for other kinds of stream.
@@ -171,19 +170,18 @@ class TProxyStream : public TPersistent {
   int FHandle = -1;
   int FOpenError = 0;  // errno of the last failed open or create of the file
   // The open file's disk path (absolute), its folder kept open and its
-  // name there, and its stamp, for IsFileOnDisk.
+  // name there, and its stamp, for IsFileOnDisk; what the folder found of
+  // the name (TDbfFolder::Reaches).
   std::string FDiskPath;
-  std::shared_ptr<const TFileFolder> FFolder;
+  std::shared_ptr<const TDbfFolder> FFolder;
   std::string FName;
   TFileStamp FOpened;
+  mutable TFileStamp FFound;
   mutable bool FReplacementTold = false;
   mutable TDbfFileFollower FFollower{*this};
   void NoteOpened(std::string DiskPath);
   // CreateFile (Empty) or OpenOrCreateFile.
   bool Create(bool Empty);
-  // The stamp of what the file's name reaches now.
-  TFileStamp StampOnDisk() const;
-  [[noreturn]] void RaiseNotOnDisk(const char* Who) const;
   std::unique_ptr<TAccessMode> FAccessMode;
   std::string FFileName;
   std::unique_ptr<TMemoryStream> FInnerStream;

@@ -63,13 +63,13 @@ void TVxSmartDbf::InternalEdit() {
 
 // Before the first write of a change, once every lock it takes is had: a
 // file moved over the table's name, or over the name of an index file the
-// change writes, would not hold what is written. Each was looked at
-// through its name as its lock was taken (the table's size, an index's
-// stamp), and is looked at again only when a lock waited since: while a
-// lock waits, another program may move a file over a name. A table that
-// locks nothing also checks its other index files, which keep their pages
-// until the table closes.
+// change writes, would not hold what is written. One look at their folder
+// stands for every name in it found where it was since the folder last
+// changed (TDbfFolder); a name is looked at itself only when the folder
+// changed. A table that locks nothing also checks its other index files,
+// which keep their pages until the table closes.
 void TVxSmartDbf::CheckFilesBeforeWrite(const std::vector<TIndex*>& Changed) {
+  TDbfNameChecks Checks;
   FTableStream->Follower().BeforeWrite("TVxSmartDbf: ");
   if (SharingLocksNothing()) {
     if (FDBFIndexDefs)
@@ -233,11 +233,11 @@ void TVxSmartDbf::InternalAddRecord(TRecordBuffer Buffer, bool /*Append*/) {
   if (!LockHeader()) throw Exception("TVxSmartDbf.InternalAddRecord: Can not lock DBF header.");
   TFinally ReleaseHeader([&] { UnlockHeader(); });
   TDbfFollowedSpan Span(FTableStream->Follower());
-  // One call gives the file's size and finds the file under its name
-  // (CheckFilesBeforeWrite), before anything is written.
+  // The file's size; its name is checked with the other files' before
+  // anything is written (CheckFilesBeforeWrite).
   int Count = 0;
   errno = 0;
-  if (!RecordsInSize(FTableStream->CheckedSize("TVxSmartDbf: "), Count))
+  if (!RecordsInSize(FTableStream->Size(), Count))
     throw Exception("TVxSmartDbf: " + SysErrorMessage(errno ? errno : EIO));
   const int RecNo = Count + 1;
   if (!LockRecord(RecNo)) throw Exception("TVxSmartDbf.InternalAddRecord: Can not lock DBF record.");

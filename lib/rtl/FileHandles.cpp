@@ -188,6 +188,12 @@ void FileClose(int Handle) {
 }
 
 int64_t FileGetSize(int Handle) {
+  // The size alone: a reading of the change time would make the file's next
+  // change take a fine one (rtl/FileStamp.h), which costs that write more.
+  struct statx sx;
+  if (::statx(Handle, "", AT_EMPTY_PATH, STATX_SIZE, &sx) == 0 && (sx.stx_mask & STATX_SIZE) != 0)
+    return static_cast<int64_t>(sx.stx_size);
+  // A system that refuses statx.
   struct stat st;
   if (::fstat(Handle, &st) != 0) return -1;
   return st.st_size;

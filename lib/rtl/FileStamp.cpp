@@ -84,10 +84,24 @@ TFileFolder::~TFileFolder() {
   if (FHandle >= 0) ::close(FHandle);
 }
 
-TFileStamp TFileFolder::StampOf(const std::string& Name) const {
+TFileStamp TFileFolder::Stamp() const { return FHandle >= 0 ? FileGetStamp(FHandle) : TFileStamp{}; }
+
+TFileStamp TFileFolder::StampOf(const std::string& Name, bool* Link) const {
   struct stat St;
-  return FHandle >= 0 && ::fstatat(FHandle, Name.c_str(), &St, 0) == 0 ? StampOfStat(St) : TFileStamp{};
+  // The name itself first: what it reaches when it is no symbolic link.
+  bool Linked = false;
+  bool Found = FHandle >= 0 && ::fstatat(FHandle, Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0;
+  if (Found && S_ISLNK(St.st_mode)) {
+    Linked = true;
+    Found = ::fstatat(FHandle, Name.c_str(), &St, 0) == 0;
+  }
+  if (Link) *Link = Linked;
+  return Found ? StampOfStat(St) : TFileStamp{};
 }
+
+bool TFileFolder::StampsAreLocal() const { return FHandle >= 0 && FileStampsAreLocal(FHandle); }
+
+bool TFileFolder::StampsAreFine() const { return FHandle >= 0 && FileStampsAreFine(FHandle); }
 
 bool FileStampsAreLocal(int Handle) {
   struct statfs Fs;

@@ -64,10 +64,20 @@ class TFileFolder {
   bool IsOpen() const { return FHandle >= 0; }
   // The path it was opened by.
   const std::string& Path() const { return FPath; }
+  // The stamp of the folder itself (FileGetStamp of its handle): its change
+  // time moves whenever a name in it is made, removed or replaced, and so
+  // does its stamp (Kind fkNone when the folder is not open).
+  TFileStamp Stamp() const;
   // The stamp of what Name (one element of a path, without "/") reaches
   // in the folder, symbolic links followed; as FileStampOnDisk otherwise
-  // (Kind fkNone and Size -1 also when the folder is not open).
-  TFileStamp StampOf(const std::string& Name) const;
+  // (Kind fkNone and Size -1 also when the folder is not open). Link, when
+  // given, tells whether Name itself is a symbolic link: one call to the
+  // system for a name that is none, two for one that is.
+  TFileStamp StampOf(const std::string& Name, bool* Link = nullptr) const;
+  // FileStampsAreLocal and FileStampsAreFine of the folder's own stamps
+  // (false when it is not open).
+  bool StampsAreLocal() const;
+  bool StampsAreFine() const;
 
  private:
   std::string FPath;

@@ -27,19 +27,25 @@ int64_t ClockNow() {
 }
 
 // A file opened shared, as a table's, with its follower; another program
-// that writes it or moves another file over its name.
+// that writes it or moves another file over its name. Linked: the name is
+// a symbolic link to the file, which lies in another folder.
 struct TFollowed {
-  TFollowed() {
-    testing::WriteFileBytes(File, "0123456789");
+  explicit TFollowed(bool Linked = false) : Target(Linked ? Dir.File("elsewhere/t.ntx") : File) {
+    if (Linked) {
+      fs::create_directory(Dir.File("elsewhere"));
+      fs::create_symlink(Target, File);
+    }
+    testing::WriteFileBytes(Target, "0123456789");
     S.SetFileName(File);
     S.AccessMode()->SetAccessMode(fmOpenReadWrite | fmShareDenyNone);
     S.Open();
     EXPECT_TRUE(S.IsOpen());
   }
   TDbfFileFollower& F() { return S.Follower(); }
+  // Another file moved over the file the name leads to.
   void MoveOver() {
-    fs::copy_file(File, File + ".new");
-    fs::rename(File + ".new", File);
+    fs::copy_file(Target, Target + ".new");
+    fs::rename(Target + ".new", Target);
   }
   void WriteElsewhere() {
     const int Other = FileOpen(File, fmOpenReadWrite | fmShareDenyNone);
@@ -63,6 +69,7 @@ struct TFollowed {
   }
   testing::TempDir Dir;
   const std::string File = Dir.File("t.ntx");
+  const std::string Target;
   TProxyStream S;
 };
 
@@ -95,20 +102,57 @@ TEST(DbfFileFollower, AWriteLooksAtTheNameAgainAfterALockThatWaited) {
     EXPECT_EQ(T.S.ReplacementTold(), C.Looks);
   }
 
-  // Out of a span, and in a span before the name was checked, every write
-  // looks; a look at the copy before a change checks the name.
+  // Out of a span, and in a span before the name was checked (a look at
+  // the copy does not check it), every write looks.
   TFollowed T;
   T.MoveOver();
   EXPECT_TRUE(T.Refused());
   TFollowed U;
   U.F().FollowCopy(true, true);
   U.F().Locked();
-  EXPECT_FALSE(U.F().LookAtCopy(true, "T: "));
+  EXPECT_FALSE(U.F().LookAtCopy());
   U.MoveOver();
-  EXPECT_FALSE(U.Refused()) << "the look before the change checked the name";
-  U.F().Unlocked();
-  U.F().Locked();
-  EXPECT_THROW(U.F().LookAtCopy(true, "T: "), EDbfFileError);
+  EXPECT_TRUE(U.Refused());
+}
+
+// One look at a file's folder stands for the file's name while the
+// folder's stamp shows no name in it changed since the name was found
+// (read past its margin, so that coarse systems keep it too). Each case
+// finds the name, then moves another file over what it leads to: the next
+// check looks at the name again and refuses, in the checks of the next
+// change, or of the same one after a lock waited; a name that is a
+// symbolic link is looked at through the link, whose file may be replaced
+// in a folder of its own.
+TEST(DbfFileFollower, TheFolderStandsForANameOnlyWhileNothingMayHaveMovedIt) {
+  struct Case {
+    const char* What;
+    bool Linked;
+    bool OneChange;  // both checks in the checks of one change
+  } Cases[] = {
+      {"the checks of the next change", false, false},
+      {"the checks of one change, a lock waited in between", false, true},
+      {"a symbolic link, its file replaced in its own folder", true, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TFollowed T(C.Linked);
+    testing::PassTheStampMargin(FileStampOnDisk(T.Dir.Path().string()));
+    auto Check = [&T] {
+      TDbfNameChecks Checks;
+      return T.Refused();
+    };
+    if (C.OneChange) {
+      TDbfNameChecks Checks;
+      EXPECT_FALSE(T.Refused());
+      TFollowed::WaitForALock();
+      T.MoveOver();
+      EXPECT_TRUE(T.Refused());
+    } else {
+      EXPECT_FALSE(Check());
+      T.MoveOver();
+      EXPECT_TRUE(Check());
+    }
+  }
 }
 
 TEST(DbfFileFollower, ACopyStandsWhileTheStampSaysNothingWasWrittenSince) {
@@ -130,7 +174,7 @@ TEST(DbfFileFollower, ACopyStandsWhileTheStampSaysNothingWasWrittenSince) {
        [](TFollowed& T) {
          testing::PassTheStampMargin(T.F().CopyStamp());
          T.F().Locked();
-         EXPECT_FALSE(T.F().LookAtCopy(false, "T: "));
+         EXPECT_FALSE(T.F().LookAtCopy());
          T.F().CopyRead();
          T.F().Unlocked();
        },
@@ -143,7 +187,7 @@ TEST(DbfFileFollower, ACopyStandsWhileTheStampSaysNothingWasWrittenSince) {
     T.WriteElsewhere();
     T.F().FollowCopy(C.Stamps != NotLocal, C.Stamps == Fine);
     T.F().Locked();
-    EXPECT_FALSE(T.F().LookAtCopy(false, "T: ")) << "a copy never read";
+    EXPECT_FALSE(T.F().LookAtCopy()) << "a copy never read";
     T.F().CopyRead();
     // Read within the margin after the write unless the machine stalled
     // for longer.
@@ -152,7 +196,7 @@ TEST(DbfFileFollower, ACopyStandsWhileTheStampSaysNothingWasWrittenSince) {
     C.Between(T);
     if (C.Stamps == Coarse && !C.Stands && !ReadWithinMargin) continue;
     T.F().Locked();
-    EXPECT_EQ(T.F().LookAtCopy(false, "T: "), C.Stands);
+    EXPECT_EQ(T.F().LookAtCopy(), C.Stands);
     if (!C.Stands) {
       EXPECT_EQ(T.F().Looked(), FileGetStamp(T.S.Handle())) << "the stamp to read the copy under";
       T.F().CopyRead();
@@ -160,7 +204,7 @@ TEST(DbfFileFollower, ACopyStandsWhileTheStampSaysNothingWasWrittenSince) {
     // Looked at in this span, the copy stands without another look: nobody
     // who follows the lock protocol writes the file meanwhile.
     T.WriteElsewhere();
-    EXPECT_TRUE(T.F().LookAtCopy(false, "T: "));
+    EXPECT_TRUE(T.F().LookAtCopy());
     EXPECT_TRUE(T.F().CopyLookedAt());
     T.F().Unlocked();
     EXPECT_FALSE(T.F().CopyLookedAt());

@@ -3,13 +3,18 @@
 // kind of write the checker passes on every index. Two processes append to
 // and edit one table at the same time.
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "data/Field.h"
@@ -876,6 +881,102 @@ TEST(SmartDbfUpdate, SeeksBesideADosProgramRebuildingTheIndexAgainAndAgain) {
   close(Start[1]);
   ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
   EXPECT_EQ(Failures, 0) << "of " << Seeks << " seeks; " << Failure;
+}
+
+// The system calls a child process made between its two calls of
+// MarkCalls(), traced by this process: each one's number, and whether it
+// looked at a file's name (a stat of a path that is not empty: a stat of an
+// open handle passes an empty one). Nothing when the system does not let a
+// process trace its child; Exit is the child's exit code (1: Body raised).
+struct TTracedCalls {
+  int Exit = -1;
+  std::vector<uint64_t> Numbers;
+  int NameLooks = 0;
+};
+
+void MarkCalls() { ::syscall(SYS_getppid); }
+
+// The argument that holds the path of a call that stats one (-1: none).
+int PathArgument(uint64_t Number) {
+  switch (Number) {
+    case SYS_newfstatat:
+    case SYS_statx: return 1;
+#ifdef SYS_stat
+    case SYS_stat:
+    case SYS_lstat: return 0;
+#endif
+    default: return -1;
+  }
+}
+
+std::optional<TTracedCalls> CallsOf(const std::function<void()>& Body) {
+  const pid_t Child = ::fork();
+  if (Child < 0) return std::nullopt;
+  if (Child == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(2);
+    ::raise(SIGSTOP);
+    int Code = 0;
+    try {
+      Body();
+    } catch (...) {
+      Code = 1;
+    }
+    ::_exit(Code);
+  }
+  int Status = 0;
+  if (::waitpid(Child, &Status, 0) != Child || !WIFSTOPPED(Status)) return std::nullopt;
+  ::ptrace(PTRACE_SETOPTIONS, Child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  TTracedCalls Traced;
+  int Marks = 0, Signal = 0;
+  while (::ptrace(PTRACE_SYSCALL, Child, nullptr, Signal) == 0 && ::waitpid(Child, &Status, 0) == Child &&
+         WIFSTOPPED(Status)) {
+    Signal = 0;
+    if (WSTOPSIG(Status) != (SIGTRAP | 0x80)) {
+      Signal = WSTOPSIG(Status);
+      continue;
+    }
+    __ptrace_syscall_info Info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, Child, sizeof Info, &Info) <= 0 || Info.op != PTRACE_SYSCALL_INFO_ENTRY)
+      continue;
+    if (Info.entry.nr == SYS_getppid) {
+      ++Marks;
+    } else if (Marks == 1) {
+      Traced.Numbers.push_back(Info.entry.nr);
+      if (const int Path = PathArgument(Info.entry.nr); Path >= 0 && Info.entry.args[Path] != 0) {
+        errno = 0;
+        const long Word = ::ptrace(PTRACE_PEEKDATA, Child, Info.entry.args[Path], nullptr);
+        char First = 1;
+        if (errno == 0) std::memcpy(&First, &Word, 1);
+        Traced.NameLooks += First != 0;
+      }
+    }
+  }
+  if (WIFEXITED(Status)) Traced.Exit = WEXITSTATUS(Status);
+  if (Traced.Exit == 2 && Marks == 0) return std::nullopt;
+  return Traced;
+}
+
+// An append of a shared open whose files were found where they were looks
+// at no file's name: one look at their folder, where nothing changed,
+// stands for the names of the table and its indexes, and the table's size
+// comes from its handle (a name the open checked in an earlier change, when
+// the folder's stamp lay past its margin, which coarse systems need too).
+TEST(SmartDbfUpdate, AnAppendLooksAtNoFilesName) {
+  TempDir Dir;
+  if (!TFileFolder(Dir.Path().string()).StampsAreLocal()) GTEST_SKIP() << "the folder is not on a local disk";
+  std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 3);
+  TTable A(Dir.File("people.dbf"), Ntx);
+  testing::PassTheStampMargin(FileStampOnDisk(Dir.Path().string()));
+  A.Append("FOUND", "X", 1, true);
+  const std::optional<TTracedCalls> Traced = CallsOf([&] {
+    MarkCalls();
+    for (int i = 0; i < 3; ++i) A.Append("NEW" + std::to_string(i), "Y", i, i % 2 == 0);
+    MarkCalls();
+  });
+  if (!Traced) GTEST_SKIP() << "the system does not let the test trace its child";
+  ASSERT_EQ(Traced->Exit, 0) << "the appends raised";
+  EXPECT_GE(std::count(Traced->Numbers.begin(), Traced->Numbers.end(), SYS_pwrite64), 3 * 2) << "the appends wrote";
+  EXPECT_EQ(Traced->NameLooks, 0);
 }
 
 // Two processes append to one table and edit records of their own, with

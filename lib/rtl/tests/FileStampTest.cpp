@@ -92,6 +92,36 @@ TEST(FileStamp, AFolderKeptOpenStaysTheFolderItWas) {
   TFileFolder none((tmp.Path() / "none").string());
   EXPECT_FALSE(none.IsOpen());
   EXPECT_EQ(none.StampOf("t.dbf").Size, -1);
+  EXPECT_EQ(none.Stamp().Kind, fkNone);
+}
+
+// A folder kept open gives its own stamp, and tells a name that is a
+// symbolic link (what it reaches may be replaced in another folder) from
+// one that is not, while it gives the stamp of what either reaches.
+TEST(FileStamp, AFolderKeptOpenTellsItsStampAndItsLinks) {
+  TempDir tmp;
+  const std::filesystem::path folder = tmp.Path() / "data", file = tmp.Path() / "t.dbf";
+  std::filesystem::create_directory(folder);
+  FileClose(FileCreate(file.string()));
+  std::filesystem::create_symlink(file, folder / "link.dbf");
+  std::filesystem::copy_file(file, folder / "own.dbf");
+  TFileFolder kept(folder.string());
+  EXPECT_EQ(kept.Stamp(), FileStampOnDisk(folder.string()));
+  struct Case {
+    const char* Name;
+    std::filesystem::path Reached;
+    bool Link;
+  } Cases[] = {{"own.dbf", folder / "own.dbf", false}, {"link.dbf", file, true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    bool Link = !C.Link;
+    EXPECT_EQ(kept.StampOf(C.Name, &Link), FileStampOnDisk(C.Reached.string()));
+    EXPECT_EQ(Link, C.Link);
+  }
+  std::filesystem::remove(file);
+  bool Link = false;
+  EXPECT_EQ(kept.StampOf("link.dbf", &Link).Kind, fkNone) << "a link that leads nowhere";
+  EXPECT_TRUE(Link);
 }
 
 }  // namespace
