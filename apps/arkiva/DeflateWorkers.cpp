@@ -36,6 +36,7 @@ TDeflateState::~TDeflateState() = default;
 
 void TDeflateState::Deflate(TDeflateJob& Job) {
   z_stream& z = FStream->Start(Job.Level);
+  Job.InputSize = Job.Input.size();
   const auto* input = reinterpret_cast<const Bytef*>(Job.Input.data());
   Job.Crc = static_cast<uint32_t>(crc32_z(crc32(0, nullptr, 0), input, Job.Input.size()));
   if (!Job.Dictionary.empty() &&
@@ -45,7 +46,12 @@ void TDeflateState::Deflate(TDeflateJob& Job) {
   z.next_in = const_cast<Bytef*>(input);
   z.avail_in = static_cast<uInt>(Job.Input.size());
   const int flush = Job.Last ? Z_FINISH : Z_SYNC_FLUSH;
-  Job.Output.resize(deflateBound(&z, Job.Input.size()) + 16);
+  // A stream's end is written alike whatever the room, so its room is what
+  // most data deflate to, grown when more comes: a file read ahead then
+  // holds less memory while it waits. A flush that fills its room to the
+  // last byte would be written twice when deflate is called again: a
+  // flushed piece has room for the most it can give.
+  Job.Output.resize(Job.Last ? Job.Input.size() / 2 + 1024 : deflateBound(&z, Job.Input.size()) + 16);
   size_t used = 0;
   for (;;) {
     z.next_out = reinterpret_cast<Bytef*>(Job.Output.data() + used);
@@ -58,6 +64,10 @@ void TDeflateState::Deflate(TDeflateJob& Job) {
     if (z.avail_out == 0) Job.Output.resize(Job.Output.size() * 2);
   }
   Job.Output.resize(used);
+  if (Job.DropInput) {
+    Job.Output.shrink_to_fit();
+    std::string().swap(Job.Input);
+  }
 }
 
 TDeflateWorkers::TDeflateWorkers(int Threads) {

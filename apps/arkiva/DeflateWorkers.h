@@ -35,9 +35,13 @@ struct TDeflateJob {
   std::string Dictionary;
   int Level = 9;      // 1 .. 9, or -1 for zlib's default
   bool Last = true;   // ends the stream (else a sync flush ends the piece)
+  // Let Input go once deflated: a piece that waits for its turn then holds
+  // only its deflated bytes.
+  bool DropInput = false;
 
   // Results, to be read once the job is done.
   std::string Output;
+  uint64_t InputSize = 0;  // the size of Input deflated
   uint32_t Crc = 0;   // CRC-32 of Input alone
   std::exception_ptr Error;
   bool Finished = false;  // guarded by the workers that run the job

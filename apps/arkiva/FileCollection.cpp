@@ -41,6 +41,7 @@ TVxBackupFile ChildOf(const TVxBackupFile& Folder, const TSearchRec& Found) {
   child.Relative = Folder.Relative.empty() ? Found.DiskName : Folder.Relative + "/" + Found.DiskName;
   child.DiskPath = JoinDiskPath(Folder.DiskPath, Found.DiskName);
   child.Size = Found.Size;
+  child.Attr = Found.Attr;
   return child;
 }
 

@@ -1075,11 +1075,15 @@ TEST_F(WorkerTest, TheNextRunRemovesWhatKilledRunsOfItsSetLeft) {
 // changes again while it is read again is not saved at all (the archive and
 // the copies keep nothing of it), the run says that it "changed while it was
 // saved" and is not "Ok". Zip and copy runs alike; the file changes from the
-// run's own progress reports, so each change falls inside a read.
+// run's own events, so each change falls inside a read: a copy's progress
+// reports, and the zip's event before an add, which comes after the add has
+// opened the file and before it reads the file (it reads ahead of its
+// reports).
 TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
-  // Over 1 MiB, the step in which the zip writer reads and reports, also
-  // once cut shorter: each read then has a report for the change to come from.
-  const std::string start = RandomBytes(3 << 19, 7);
+  // Over 4 MiB, the most that the zip writer reads ahead whole (before the
+  // add opens it), also once cut shorter; over 1 MiB, the step in which a
+  // copy reads and reports.
+  const std::string start = RandomBytes(9 << 19, 7);
   struct Case {
     const char* Name;
     bool Copy;
@@ -1100,8 +1104,7 @@ TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
     std::string content = start;  // what the file holds now
     int changesLeft = c.Changes;
     bool changedThisRead = false;
-    Engine->OnBeforeAddFile = [&](TObject*, TVxThreadActiveTask*) { changedThisRead = false; };
-    Engine->OnActionAddFile = [&](TObject*, TVxThreadActiveTask* Task) {
+    auto change = [&](const TVxThreadActiveTask* Task) {
       if (Task->Current.Name != "C:\\adat\\big.bin" || changedThisRead || changesLeft == 0) return;
       changedThisRead = true;
       const unsigned seed = static_cast<unsigned>(100 + changesLeft--);
@@ -1113,6 +1116,13 @@ TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
         content += more;
         std::ofstream(Disk("adat/big.bin"), std::ios::binary | std::ios::app) << more;
       }
+    };
+    Engine->OnBeforeAddFile = [&](TObject*, TVxThreadActiveTask* Task) {
+      changedThisRead = false;
+      if (!c.Copy) change(Task);
+    };
+    Engine->OnActionAddFile = [&](TObject*, TVxThreadActiveTask* Task) {
+      if (c.Copy) change(Task);
     };
     const std::string name = "Set" + std::to_string(++set);
     TVxThreadSaveTask* task = AddSet(name);
