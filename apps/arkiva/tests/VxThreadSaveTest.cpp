@@ -460,6 +460,42 @@ TEST_F(WorkerTest, AStopDuringCompressionAddsNoFurtherFileAndLeavesTheArchiveAsI
   EXPECT_NE(History().find("History=Stopped;"), std::string::npos);
 }
 
+// A stop while the next files are opened and read ahead (an update run
+// over the archive of a complete one) leaves that archive as it was, no
+// work file beside it and no file held open.
+TEST_F(WorkerTest, AStopWhileFilesAreReadAheadLeavesTheArchiveAsItWas) {
+  for (int i = 0; i < 300; ++i) Put("adat/f" + std::to_string(i) + ".txt", RandomBytes(3000 + i, i));
+  TVxThreadSaveTask* set = AddSet("Heti");
+  set->DefineOutput()->SetFileName("Heti");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  TVxThreadSaveTimering* entry = set->TimerList()->Add();
+  entry->SetTime(EncodeTime(15, 0, 0, 0));
+  entry->SetUpdateSaving(true);
+  Clock.Set(At(2024, 3, 5, 15, 1));
+  RunUntil(1);
+  const std::string archive = Disk("mentes/Heti.Zip");
+  const std::string before = ReadFileBytes(archive);
+  ASSERT_EQ(NamesIn(archive).size(), 302u);
+
+  for (int i = 0; i < 300; ++i)
+    Put("adat/f" + std::to_string(i) + ".txt", RandomBytes(4000 + i, 1000 + i), At(2024, 3, 6, 9, 0));
+  auto openFiles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto held = openFiles();
+  int added = 0;
+  Engine->OnAfterAddFile = [&](TObject*, TVxThreadActiveTask*) {
+    if (++added == 3) Engine->Stop();
+  };
+  Clock.Set(At(2024, 3, 6, 15, 1));
+  RunUntil(2);
+  EXPECT_EQ(added, 3);
+  EXPECT_TRUE(ReadFileBytes(archive) == before);
+  EXPECT_TRUE(WorkFilesBelow(Disk("mentes")).empty());
+  EXPECT_EQ(openFiles(), held);
+  EXPECT_NE(History().find("History=Stopped;2024.03.06;15:01;Update;"), std::string::npos) << History();
+}
+
 // --- Failures ----------------------------------------------------------------------------------
 
 TEST_F(WorkerTest, FailingActionsAreReportedOnceAndTheRunGoesOn) {
@@ -1001,6 +1037,46 @@ TEST_F(WorkerTest, FoldersThatCannotBeReadAreErrorsNotEmptyFolders) {
   EXPECT_EQ(Errors[1], "Cannot list the folder \"C:\\adat\\zarolt\". " + denied);
   EXPECT_EQ(Errors[2], "Cannot list the folder \"C:\\zarolt\\\". " + denied);
   EXPECT_EQ(NamesIn(Disk("mentes/Napi.Zip")), (std::set<std::string>{"C/", "C/adat/", "C/adat/a.txt"}));
+  EXPECT_NE(History().find("History=Stopped;"), std::string::npos) << History();
+}
+
+// Files that cannot be read, found so by the read-ahead that opens them
+// (one the run may not read, one gone since the listing, one that became a
+// pipe since: never waited for), are told at their places among the adds,
+// each with its reason; the others are saved and the run is not "Ok". A
+// pipe that the listing finds is passed over, logged, as before.
+TEST_F(WorkerTest, FilesThatCannotBeReadAreToldInTheirPlaces) {
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) Put("adat/" + std::string(name) + ".txt", name);
+  ASSERT_EQ(::mkfifo(Disk("adat/pipe").c_str(), 0600), 0);
+  ::chmod(Disk("adat/b.txt").c_str(), 0);
+  Engine->OnBeforeSave = [&](TObject*, TVxThreadActiveTask*) {
+    fs::remove(Disk("adat/d.txt"));
+    fs::remove(Disk("adat/f.txt"));
+    ASSERT_EQ(::mkfifo(Disk("adat/f.txt").c_str(), 0600), 0);
+  };
+  TVxThreadSaveTask* set = AddSet("Napi");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  set->RunNow();
+  {
+    ObeyFilePermissions asAUser;  // the worker starts here, and keeps to them
+    RunUntil(1);
+  }
+  ::chmod(Disk("adat/b.txt").c_str(), 0644);
+
+  const std::vector<std::string> told = {
+      "Cannot open file \"C:\\adat\\b.txt\". " + SysErrorMessage(EACCES),
+      "Cannot open file \"C:\\adat\\d.txt\". " + SysErrorMessage(ENOENT),
+      "Cannot open file \"C:\\adat\\f.txt\". It is a pipe, a socket or a device, not a file."};
+  EXPECT_EQ(Errors, told);
+  std::vector<std::string> order;
+  for (const std::string& line : LogSince(0))
+    if (line.rfind("- Zip Add -", 0) == 0 || line.rfind("- Skip", 0) == 0 || line.rfind("Cannot", 0) == 0)
+      order.push_back(line);
+  EXPECT_EQ(order, (std::vector<std::string>{"- Skip special file -C:\\adat\\pipe", "- Zip Add -C:\\adat\\a.txt", told[0],
+                                             "- Zip Add -C:\\adat\\c.txt", told[1], "- Zip Add -C:\\adat\\e.txt", told[2],
+                                             "- Zip Add -C:\\adat\\g.txt"}));
+  EXPECT_EQ(NamesIn(Disk("mentes/Napi.Zip")), (std::set<std::string>{"C/", "C/adat/", "C/adat/a.txt", "C/adat/c.txt",
+                                                                      "C/adat/e.txt", "C/adat/g.txt"}));
   EXPECT_NE(History().find("History=Stopped;"), std::string::npos) << History();
 }
 
