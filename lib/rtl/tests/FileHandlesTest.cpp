@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <string>
+
 #include "rtl/FileHandles.h"
+#include "rtl/Files.h"
 #include "rtl/FileLocks.h"
 #include "rtl/OSErrors.h"
 #include "rtl/tests/RtlTestSupport.h"
@@ -147,6 +150,45 @@ TEST(FileHandles, OpenOrCreateKeepsAnExistingFileAndTellsANewOne) {
     EXPECT_EQ(FileOpen(name, fmOpenRead | fmShareDenyNone), -1) << "no sharing";
     FileClose(h);
   }
+}
+
+// An open to read a file as it stands gives the handle's look at it, which
+// tells what the path's own look tells but a link, and never waits.
+TEST(FileHandles, AnOpenToReadGivesWhatItFoundAndNeverWaits) {
+  TempDir tmp;
+  const std::string plain = tmp.File("a.txt"), hidden = tmp.File(".b.txt"), link = tmp.File("c.txt");
+  testing::WriteFileBytes(plain, "plain");
+  testing::WriteFileBytes(hidden, "hidden, read-only");
+  ::chmod(hidden.c_str(), 0444);
+  std::filesystem::create_symlink(plain, link);
+  for (const std::string& path : {plain, hidden, link}) {
+    SCOPED_TRACE(path);
+    struct stat status {};
+    const int h = FileOpenOnDisk(path, fmOpenRead | fmShareDenyNone, status);
+    ASSERT_GE(h, 0);
+    int attr = 0, time = 0, listedAttr = 0, listedTime = 0;
+    int64_t size = 0;
+    FileInfoOfStatus(status, path, attr, time);
+    ASSERT_TRUE(DiskFileInfo(path, listedAttr, size, listedTime));
+    EXPECT_EQ(attr, listedAttr & ~faSymLink);
+    EXPECT_EQ(time, listedTime);
+    EXPECT_EQ(status.st_size, size);
+    FileClose(h);
+  }
+
+  struct stat status {};
+  const std::string pipe = tmp.File("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int h = FileOpenOnDisk(pipe, fmOpenRead | fmShareDenyNone, status);
+  EXPECT_GE(h, 0) << "no writer is waited for";
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  FileClose(h);
+  EXPECT_EQ(FileOpenOnDisk(tmp.Path().string(), fmOpenRead, status), -1);
+  EXPECT_EQ(GetLastOSError(), EISDIR);
+  const int exclusive = FileOpenOnDisk(plain, fmOpenRead | fmShareExclusive);
+  EXPECT_EQ(FileOpenOnDisk(plain, fmOpenRead | fmShareDenyNone, status), -1);
+  EXPECT_EQ(GetLastOSError(), ERROR_SHARING_VIOLATION);
+  FileClose(exclusive);
 }
 
 }  // namespace
