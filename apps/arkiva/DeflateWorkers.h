@@ -1,6 +1,6 @@
 // Raw deflate of pieces of data on threads of their own, so that the zip
 // writer keeps every core busy: the blocks that a large entry is cut into,
-// and small files read (by the same threads) ahead of their adds.
+// and small files opened and read (by the same threads) ahead of their adds.
 //
 // A block of a large entry is primed with the 32 KiB that precede it as a
 // preset dictionary (so matches reach back across the cut as in one stream)

@@ -196,7 +196,8 @@ void TVxThreadSave::AddToArchive(TVxZip& Zip, const std::vector<TVxBackupFile>& 
   auto addFile = [&](const TVxBackupFile& File, const TPlan& Plan, const TZipReadAhead& Ahead,
                      std::shared_ptr<TVxSourceStream>& Source) {
     task->DoneBefore = task->Total.Position;
-    // The stream its own read-ahead made.
+    // The stream that its read-ahead opened (the read-ahead's Open below
+    // makes a TVxSourceStream), else one opened here.
     Source = std::static_pointer_cast<TVxSourceStream>(Zip.TakeSource(Ahead));
     if (!Source) Source = std::make_shared<TVxSourceStream>(File.DiskPath, File.Name);
     SetCurrentFile(File.Name, Source->Size());

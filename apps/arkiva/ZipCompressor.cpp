@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <zlib.h>
 
 #include "arkiva/DeflateWorkers.h"
@@ -46,16 +48,66 @@ void ReadInput(TStream& Source, int64_t Limit, std::string& Input, const std::fu
   Input.resize(static_cast<size_t>(done));
 }
 
+// The blocks of a large entry, read in order, each primed with the 32 KiB
+// of the data before it.
+class TBlockReader {
+ public:
+  TBlockReader(uint64_t Limit, int Level, bool DropInput) : FLimit(Limit), FLevel(Level), FDropInput(DropInput) {}
+
+  // The bytes read so far.
+  uint64_t Read() const { return FRead; }
+  // The block that ends the stream has been read.
+  bool Ended() const { return FEnded; }
+  // The next block of Source, up to the limit.
+  std::shared_ptr<TDeflateJob> Next(TStream& Source) {
+    auto job = std::make_shared<TDeflateJob>();
+    job->Level = FLevel;
+    job->DropInput = FDropInput;  // waits for its turn as its deflated bytes only
+    job->Dictionary = FWindow;
+    const uint64_t wanted = std::min<uint64_t>(TZipCompressor::ReportBytes, FLimit - FRead);
+    job->Input.resize(wanted);
+    const int64_t n = ReadZipBytes(Source, job->Input.data(), static_cast<int64_t>(wanted));
+    job->Input.resize(static_cast<size_t>(n));
+    FRead += static_cast<uint64_t>(n);
+    // A short block, or none after a full one (the file shrank), ends it.
+    FEnded = job->Last = static_cast<uint64_t>(n) < wanted || FRead >= FLimit;
+    if (job->Input.size() >= WindowBytes) {
+      FWindow.assign(job->Input, job->Input.size() - WindowBytes, WindowBytes);
+    } else {
+      FWindow += job->Input;
+      if (FWindow.size() > WindowBytes) FWindow.erase(0, FWindow.size() - WindowBytes);
+    }
+    return job;
+  }
+
+ private:
+  uint64_t FLimit, FRead = 0;
+  int FLevel;
+  bool FDropInput;
+  bool FEnded = false;
+  std::string FWindow;  // the input's last 32 KiB so far
+};
+
 }  // namespace
 
 // What the thread that reads a file ahead found of it; shared with the job
 // that reads it, which may outlive the file's place among the read-aheads.
+// Once that job is done, the thread that adds has it alone.
 struct TZipAheadRead {
   std::shared_ptr<TStream> Source;  // as Open made it; nullptr when Open raised
   int64_t Start = 0;                // its position then
   bool Whole = false;               // its rest read whole into the job's input
   int Steps = 0;                    // the progress reports that reading passed
   std::exception_ptr Error;         // what Open or reading raised
+  // A large file: its first blocks, read and started on the workers, and
+  // where reading them left off (Source is back at Start meanwhile).
+  std::optional<TBlockReader> Blocks;
+  std::deque<std::shared_ptr<TDeflateJob>> Started;
+  int64_t Resume = 0;
+  // A dropped file starts no more blocks; the job that reads it and the
+  // thread that drops it agree on that under the mutex.
+  std::mutex Mutex;
+  bool Dropped = false;
 };
 
 // A file asked for ahead of its add.
@@ -103,20 +155,22 @@ uint64_t TZipCompressor::WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Loca
                                     int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress,
                                     const TZipReadAhead& Ahead) {
   if (Ahead && Take(Ahead)) {
-    const TZipAheadRead& read = *Ahead.FFile->Read;
+    TZipAheadRead& read = *Ahead.FFile->Read;
     TDeflateJob& job = *Ahead.FFile->Job;
-    if (read.Source.get() == &Source && (read.Whole || read.Error) && Source.Position() == read.Start &&
-        job.Level == Level) {
-      for (int step = 1; step <= read.Steps; ++step)
-        if (Progress) Progress(step * ReportBytes, ExpectedSize);
-      if (read.Error) std::rethrow_exception(read.Error);
-      if (job.Error) std::rethrow_exception(job.Error);
-      const uint64_t size = WriteWhole(job, Out, Pos, Local);
-      Source.Seek(static_cast<int64_t>(job.InputSize), soCurrent);
-      return size;
+    if (read.Source.get() == &Source && Source.Position() == read.Start && job.Level == Level) {
+      if (read.Blocks) return WriteBlocks(Out, Pos, Local, Source, ExpectedSize, Level, Progress, &read);
+      if (read.Whole || read.Error) {
+        for (int step = 1; step <= read.Steps; ++step)
+          if (Progress) Progress(step * ReportBytes, ExpectedSize);
+        if (read.Error) std::rethrow_exception(read.Error);
+        if (job.Error) std::rethrow_exception(job.Error);
+        const uint64_t size = WriteWhole(job, Out, Pos, Local);
+        Source.Seek(static_cast<int64_t>(job.InputSize), soCurrent);
+        return size;
+      }
     }
   }
-  if (ExpectedSize > SplitBytes) return WriteBlocks(Out, Pos, Local, Source, ExpectedSize, Level, Progress);
+  if (ExpectedSize > SplitBytes) return WriteBlocks(Out, Pos, Local, Source, ExpectedSize, Level, Progress, nullptr);
   TDeflateJob job;
   job.Level = Level;
   ReadInput(Source, ExpectedSize, job.Input, [&](int64_t Done) {
@@ -135,26 +189,51 @@ void TZipCompressor::Cancel(const std::shared_ptr<TDeflateJob>& Job) {
 bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Level, TZipReadAhead& Ahead) {
   Ahead = {};
   if (FThreads <= 1) return false;
-  if (ExpectedSize < 0 || ExpectedSize > SplitBytes) return true;
-  // A few files a thread, so that none waits for the next; no more bytes
-  // than two of the largest entries a thread.
+  if (ExpectedSize < 0) return true;
+  // Of a large file, the blocks that its add would start first.
+  const int blocks = 2 * FThreads;
+  const int64_t bytes = std::min(ExpectedSize, blocks * ReportBytes);
+  // Files enough that the other threads keep busy while one deflates the
+  // largest file read whole; no more bytes than two of those a thread (they
+  // wait as their deflated bytes only).
   if (!FAhead.empty() && (FAhead.size() >= 256 * static_cast<size_t>(FThreads) ||
-                          FAheadBytes + ExpectedSize > 2 * SplitBytes * FThreads))
+                          FAheadBytes + bytes > 2 * SplitBytes * FThreads))
     return false;
   auto file = std::make_shared<TZipAheadFile>();
-  file->Bytes = ExpectedSize;
+  file->Bytes = bytes;
   file->Read = std::make_shared<TZipAheadRead>();
   file->Job = std::make_shared<TDeflateJob>();
   file->Job->Level = Level;
   file->Job->DropInput = true;
-  file->Job->Load = [Open = std::move(Open), ExpectedSize, read = file->Read](std::string& Input) {
+  file->Job->Load = [Open = std::move(Open), ExpectedSize, Level, blocks, workers = &Workers(),
+                     read = file->Read](std::string& Input) {
     try {
       read->Source = Open();
       TStream& source = *read->Source;
       read->Start = source.Position();
+      const int64_t size = source.Size() - read->Start;
+      if (size > SplitBytes) {
+        // Its first blocks, started now, so that the cores need not wait
+        // for the entry before it to end.
+        read->Blocks.emplace(size, Level, true);
+        try {
+          for (int i = 0; i < blocks && !read->Blocks->Ended(); ++i) {
+            std::shared_ptr<TDeflateJob> block = read->Blocks->Next(source);
+            if (read->Blocks->Read() == 0) break;  // an empty entry
+            const std::lock_guard<std::mutex> lock(read->Mutex);
+            if (read->Dropped) break;
+            read->Started.push_back(block);
+            workers->Submit(std::move(block));
+          }
+        } catch (...) {
+          read->Error = std::current_exception();
+        }
+        read->Resume = source.Position();
+        source.Seek(read->Start, soBeginning);
+        return false;
+      }
       // Grown since the caller knew it: its add reads it, and what is kept
       // ahead stays within its bounds.
-      const int64_t size = source.Size() - read->Start;
       if (size > ExpectedSize) return false;
       try {
         ReadInput(source, size, Input, [&](int64_t) { ++read->Steps; });
@@ -172,13 +251,20 @@ bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Le
   };
   Workers().Submit(file->Job);
   FAhead.push_back(file);
-  FAheadBytes += ExpectedSize;
+  FAheadBytes += bytes;
   Ahead.FFile = std::move(file);
   return true;
 }
 
+void TZipCompressor::Drop(TZipAheadFile& File) {
+  Cancel(File.Job);
+  const std::lock_guard<std::mutex> lock(File.Read->Mutex);
+  File.Read->Dropped = true;
+  for (const std::shared_ptr<TDeflateJob>& block : File.Read->Started) Cancel(block);
+}
+
 void TZipCompressor::DropReadAhead() {
-  for (const std::shared_ptr<TZipAheadFile>& a : FAhead) Cancel(a->Job);
+  for (const std::shared_ptr<TZipAheadFile>& a : FAhead) Drop(*a);
   FAhead.clear();
   FAheadBytes = 0;
 }
@@ -188,7 +274,7 @@ bool TZipCompressor::Take(const TZipReadAhead& Ahead) {
   const auto it = std::find(FAhead.begin(), FAhead.end(), Ahead.FFile);
   if (it != FAhead.end()) {
     // Files asked for before this one were not added after all.
-    for (auto p = FAhead.begin(); p != it; ++p) Cancel((*p)->Job);
+    for (auto p = FAhead.begin(); p != it; ++p) Drop(**p);
     for (auto p = FAhead.begin(); p != it + 1; ++p) FAheadBytes -= (*p)->Bytes;
     FAhead.erase(FAhead.begin(), it + 1);
     Workers().Wait(*file.Job);
@@ -204,37 +290,27 @@ std::shared_ptr<TStream> TZipCompressor::TakeSource(const TZipReadAhead& Ahead) 
   return read.Source;
 }
 
-// A large entry: blocks read in the calling thread, deflated on the workers
-// (a bounded number in flight), written in order as they come back.
+// A large entry: blocks read in the calling thread (the first ones by its
+// read-ahead, when Ahead is given), deflated on the workers (a bounded number
+// in flight), written in order as they come back.
 uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source,
-                                     int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress) {
+                                     int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress,
+                                     TZipAheadRead* Ahead) {
   const uint64_t limit = static_cast<uint64_t>(ExpectedSize);
   const bool parallel = FThreads > 1;
   const size_t inFlightMax = parallel ? 2 * static_cast<size_t>(FThreads) : 1;
   std::deque<std::shared_ptr<TDeflateJob>> inFlight;
-  std::string window;  // the input's last 32 KiB so far
-  uint64_t read = 0;
-  bool ended = false;  // the block that ends the stream has been read
-
+  TBlockReader reader(limit, Level, parallel);
+  std::exception_ptr readError;  // what reading ahead raised, for the read that follows
+  if (Ahead) {
+    reader = std::move(*Ahead->Blocks);
+    inFlight = std::move(Ahead->Started);
+    readError = Ahead->Error;
+    Source.Seek(Ahead->Resume, soBeginning);
+  }
   auto readBlock = [&] {
-    auto job = std::make_shared<TDeflateJob>();
-    job->Level = Level;
-    job->DropInput = parallel;  // waits for its turn as its deflated bytes only
-    job->Dictionary = window;
-    const uint64_t wanted = std::min<uint64_t>(ReportBytes, limit - read);
-    job->Input.resize(wanted);
-    const int64_t n = ReadZipBytes(Source, job->Input.data(), static_cast<int64_t>(wanted));
-    job->Input.resize(static_cast<size_t>(n));
-    read += static_cast<uint64_t>(n);
-    // A short block, or none after a full one (the file shrank), ends it.
-    ended = job->Last = static_cast<uint64_t>(n) < wanted || read >= limit;
-    if (job->Input.size() >= WindowBytes) {
-      window.assign(job->Input, job->Input.size() - WindowBytes, WindowBytes);
-    } else {
-      window += job->Input;
-      if (window.size() > WindowBytes) window.erase(0, window.size() - WindowBytes);
-    }
-    return job;
+    if (readError) std::rethrow_exception(readError);
+    return reader.Next(Source);
   };
   auto start = [&](std::shared_ptr<TDeflateJob> Job) {
     if (parallel) {
@@ -248,8 +324,8 @@ uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Loc
   Local.Crc32 = 0;
   Local.CompressedSize = Local.UncompressedSize = 0;
   Out.SetPosition(static_cast<int64_t>(Pos));
-  std::shared_ptr<TDeflateJob> first = readBlock();
-  if (first->Input.empty()) return WriteEmpty(Out, Local);
+  std::shared_ptr<TDeflateJob> first = inFlight.empty() && !reader.Ended() ? readBlock() : nullptr;
+  if (reader.Read() == 0) return WriteEmpty(Out, Local);
 
   const bool zip64 = limit >= Zip32Max || BlocksBound(limit) >= Zip32Max;
   Local.Method = ZipMethodDeflate;
@@ -260,9 +336,9 @@ uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Loc
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   uint64_t consumed = 0, produced = 0;
   try {
-    start(std::move(first));
+    if (first) start(std::move(first));
     for (;;) {
-      while (!ended && inFlight.size() < inFlightMax) start(readBlock());
+      while (!reader.Ended() && inFlight.size() < inFlightMax) start(readBlock());
       if (inFlight.empty()) break;
       const std::shared_ptr<TDeflateJob> job = std::move(inFlight.front());
       inFlight.pop_front();
@@ -272,7 +348,7 @@ uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Loc
       crc = static_cast<uint32_t>(crc32_combine(crc, job->Crc, static_cast<z_off_t>(job->InputSize)));
       consumed += job->InputSize;
       produced += job->Output.size();
-      if ((!inFlight.empty() || !ended) && Progress) Progress(static_cast<int64_t>(consumed), ExpectedSize);
+      if ((!inFlight.empty() || !reader.Ended()) && Progress) Progress(static_cast<int64_t>(consumed), ExpectedSize);
     }
   } catch (...) {
     for (const std::shared_ptr<TDeflateJob>& job : inFlight) Cancel(job);

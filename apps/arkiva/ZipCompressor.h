@@ -8,7 +8,7 @@
 // and deflated in blocks of ReportBytes, a bounded number of them at a time,
 // so no large entry is ever held whole in memory. Files can be opened, read
 // and deflated ahead of their adds, on the deflating threads (ReadAhead), so
-// that the next small files are on their way while the ones before them are
+// that the next files are on their way while the ones before them are
 // added, and the thread that adds has nothing to ask of the system for them
 // but the write of their entries: the add takes the file's stream from its
 // read-ahead (TakeSource) and the data read ahead with it. Every add still
@@ -32,6 +32,7 @@ struct TDeflateJob;
 class TDeflateState;
 class TDeflateWorkers;
 struct TZipAheadFile;
+struct TZipAheadRead;
 
 // The handle of a file read and deflated ahead of its add: what the add is
 // given so that it takes that file. Empty when the file is not read ahead.
@@ -83,23 +84,26 @@ class TZipCompressor {
   //
   // Ahead, when given, is the read-ahead of the file (taken here when
   // TakeSource has not taken it). When Source is the stream it opened,
-  // still where it was opened, the data read ahead are the entry's: Progress
-  // gets the reports that reading gave, in order, then what reading raised
-  // is raised, or the entry is written and Source left after its data.
-  // Otherwise Source is read here.
+  // still where it was opened, and Level the one it was asked for, what was
+  // read ahead is taken: of a file read whole, Progress gets the reports
+  // that reading gave, in order, then what reading raised is raised, or the
+  // entry is written and Source left after its data; a large file goes on
+  // from the blocks read ahead (what reading them raised is raised where
+  // the next read would be). Otherwise Source is read here.
   uint64_t WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
                       int Level, const TZipCompressProgress& Progress, const TZipReadAhead& Ahead = {});
 
   // Starts opening a file with Open, reading it and deflating it at Level on
   // the workers, ahead of its add, and gives Ahead the handle that the add
-  // takes (TakeSource, WriteEntry). ExpectedSize is the size the caller
-  // knows the file by (its folder listing's): it bounds what is kept ahead,
-  // and a file found larger when opened is left for its add to read. False
-  // when nothing more is taken for now (one thread, or as many files and
-  // bytes ahead as are kept); true with an empty handle for a file that is
-  // not read ahead (over SplitBytes: its add opens it and reads it in
-  // blocks). The read-aheads asked for before the one an add takes are
-  // dropped by that add: their files were not added after all.
+  // takes (TakeSource, WriteEntry): a file of up to SplitBytes is read
+  // whole, of a larger one the blocks that its add would start first. Its
+  // entry's bytes are the same as without. ExpectedSize is the size the
+  // caller knows the file by (its folder listing's): it bounds what is held
+  // ahead, and a small file found larger when opened is left for its add to
+  // read. False when nothing more is taken for now (one thread, or as many
+  // files and bytes ahead as are kept); true with an empty handle for a
+  // file of no known size. The read-aheads asked for before the one an add
+  // takes are dropped by that add: their files were not added after all.
   bool ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Level, TZipReadAhead& Ahead);
   // Takes Ahead out of the read-aheads (with the ones asked for before it),
   // waits for it and gives the stream its Open made, where Open left it;
@@ -116,8 +120,10 @@ class TZipCompressor {
   // Takes Ahead out of the read-aheads, with the ones asked for before it,
   // and waits for it. False when it was dropped instead.
   bool Take(const TZipReadAhead& Ahead);
+  // Drops a file read ahead: its job, and the blocks it started.
+  void Drop(TZipAheadFile& File);
   uint64_t WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
-                       int Level, const TZipCompressProgress& Progress);
+                       int Level, const TZipCompressProgress& Progress, TZipAheadRead* Ahead);
   uint64_t WriteWhole(TDeflateJob& Job, TStream& Out, uint64_t Pos, TLocalFile& Local);
 
   int FThreads;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "arkiva/DeflateWorkers.h"
 #include "arkiva/FakeServiceManager.h"
 #include "arkiva/PowerManager.h"
 #include "arkiva/VxService.h"
@@ -1152,14 +1153,13 @@ TEST_F(WorkerTest, TheNextRunRemovesWhatKilledRunsOfItsSetLeft) {
 // the copies keep nothing of it), the run says that it "changed while it was
 // saved" and is not "Ok". Zip and copy runs alike; the file changes from the
 // run's own events, so each change falls inside a read: a copy's progress
-// reports, and the zip's event before an add, which comes after the add has
-// opened the file and before it reads the file (it reads ahead of its
-// reports).
+// reports, and the zip's event before an add, which comes after the file
+// was opened and before it is read to its end.
 TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
-  // Over 4 MiB, the most that the zip writer reads ahead whole (before the
-  // add opens it), also once cut shorter; over 1 MiB, the step in which a
-  // copy reads and reports.
-  const std::string start = RandomBytes(9 << 19, 7);
+  // Larger, also once cut shorter, than what the zip writer reads of a file
+  // ahead of its add (two blocks of 1 MiB a core), which leaves the rest to
+  // the add; over 1 MiB, the step in which a copy reads and reports.
+  const std::string start = RandomBytes(static_cast<size_t>(3 * AvailableCores() + 3) << 20, 7);
   struct Case {
     const char* Name;
     bool Copy;

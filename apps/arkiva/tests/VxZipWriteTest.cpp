@@ -755,10 +755,14 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
     std::string s = "f";
     return s += std::to_string(I);
   };
-  // Small files of text and of random bytes, one of them past a progress step.
+  // Small files of text and of random bytes, one of them past a progress
+  // step; two large ones, longer than what is read of them ahead (at four
+  // threads, eight blocks).
   std::vector<std::string> paths;
-  for (unsigned i = 0; i < 24; ++i) {
-    const size_t size = i == 5 ? static_cast<size_t>(block + block / 2) : i * 997 % 40000;
+  for (unsigned i = 0; i < 26; ++i) {
+    const size_t size = i == 5 ? static_cast<size_t>(block + block / 2)
+                        : i >= 24 ? static_cast<size_t>(10 * block + i * 997)
+                                  : i * 997 % 40000;
     paths.push_back(Source(name(i), (i % 3 ? TableText(static_cast<int>(size / 10 + 1)) : RandomBytes(size, i)).substr(0, size)));
   }
   auto open = [](const std::string& Path) -> TZipOpenSource {
@@ -797,20 +801,23 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
   EXPECT_TRUE(zipAll(4, true, aheadReports) == plain);
   EXPECT_EQ(aheadReports, plainReports);
   EXPECT_EQ(plainReports[5], std::vector<int64_t>{block});
+  EXPECT_EQ(plainReports[25].size(), 10u);
 
-  // Read-aheads that are never added, or passed over by the add of a later
-  // file, are dropped, and a file passed over opens anew at its add. A file
-  // is added as its read-ahead read it; one that is gone when its
-  // read-ahead opens it, or whose stream fails while read ahead, fails its
-  // own add with what opening or reading raised, after the reports that
-  // reading gave, and leaves the archive as it was.
+  // Read-aheads that are never added (a large one among them), or passed
+  // over by the add of a later file, are dropped, and a file passed over
+  // opens anew at its add. A file is added as its read-ahead read it; one
+  // that is gone when its read-ahead opens it, or whose stream fails while
+  // read ahead (a small one and a large one), fails its own add with what
+  // opening or reading raised, after the reports that reading gave, and
+  // leaves the archive as it was.
   std::map<std::string, std::string> expected;
   for (size_t i = 0; i < paths.size(); ++i) expected[name(i)] = ReadFileBytes(paths[i]);
   for (size_t i = 4; i < paths.size(); i += 5) expected.erase(name(i));
   fs::remove(paths[13]);
   expected.erase(name(13));
-  expected.erase(name(17));  // read from a stream that fails
-  const std::string failing = RandomBytes(static_cast<size_t>(2 * block), 7);
+  expected.erase(name(17));  // read from streams that fail
+  expected.erase(name(23));
+  const std::string failing = RandomBytes(static_cast<size_t>(TZipCompressor::SplitBytes + 2 * block), 7);
   Reports reports;
   TVxZip zip(nullptr);
   zip.SetThreads(4);
@@ -824,9 +831,11 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
       TZipOpenSource opener = open(paths[ahead]);
       int64_t listed = fs::exists(paths[ahead]) ? static_cast<int64_t>(fs::file_size(paths[ahead])) : 0;
       if (ahead == 5) listed = 1000;  // grown since listed: its add reads it
-      if (ahead == 17) {
-        opener = [&] { return std::make_shared<TFailingStream>(failing, block + block / 2); };
-        listed = 2 * block;
+      if (ahead == 17 || ahead == 23) {  // fails in its second block, or past what is read whole
+        const std::string data = ahead == 17 ? failing.substr(0, 2 * block) : failing;
+        const int64_t at = ahead == 17 ? block + block / 2 : TZipCompressor::SplitBytes + block / 2;
+        opener = [data, at] { return std::make_shared<TFailingStream>(data, at); };
+        listed = static_cast<int64_t>(data.size());
       }
       if (!zip.ReadAhead(opener, listed, handles[ahead])) break;
     }
@@ -849,17 +858,19 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
       EXPECT_THROW(add(zip, 13, handles[13]), EFOpenError);
       continue;
     }
-    if (i == 17) {
-      const std::shared_ptr<TStream> source = zip.TakeSource(handles[17]);
+    if (i == 17 || i == 23) {
+      const std::shared_ptr<TStream> source = zip.TakeSource(handles[i]);
       ASSERT_TRUE(source);
-      EXPECT_THROW(zip.AddItem("failing", faArchive, source.get(), 45000.5, handles[17]), EReadError);
-      EXPECT_EQ(reports.back(), std::vector<int64_t>{block});
+      EXPECT_THROW(zip.AddItem("failing", faArchive, source.get(), 45000.5, handles[i]), EReadError);
       continue;
     }
     add(zip, i, handles[i]);
   }
   zip.Close();
   EXPECT_EQ(reports[5], std::vector<int64_t>{block});
+  EXPECT_EQ(reports[17], std::vector<int64_t>{block}) << "reading it gave one report";
+  EXPECT_EQ(reports[23], std::vector<int64_t>{}) << "a large entry reports what it writes";
+  EXPECT_EQ(reports[25].size(), 10u);
   std::string fault;
   const std::map<std::string, std::string> files = ArchiveFiles(Archive, fault);
   EXPECT_EQ(files.size(), expected.size()) << fault;
