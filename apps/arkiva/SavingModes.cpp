@@ -169,7 +169,7 @@ void TVxThreadSave::AddToArchive(TVxZip& Zip, const std::vector<TVxBackupFile>& 
   TVxThreadActiveTask* task = FActiveTask.load();
   const bool updateRun = Reference != nullptr;
   // What the run does with each file, decided once, when the run first
-  // looks at the file (a few files ahead of its add): an update run passes
+  // looks at the file (ahead of its add): an update run passes
   // over a file whose last write is the one its copy in the reference
   // archive has; a file to add may be opened, read and deflated ahead, on
   // the other cores, while the files before it are added. Its add then

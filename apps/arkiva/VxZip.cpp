@@ -117,7 +117,8 @@ class TZipWorkStream : public THandleStream {
     return n;
   }
   int Write(const void* Buffer, int Count) override {
-    if (FileWriteAt(FHandle, FPosition, Buffer, Count) != Count) RaiseArchiveWriteError(FArchiveName, GetLastOSError());
+    if (FileWriteAt(FHandle, FPosition, Buffer, Count) != Count)
+      RaiseArchiveWriteError(FArchiveName, GetLastOSError());
     FPosition += Count;
     return Count;
   }
@@ -130,7 +131,8 @@ class TZipWorkStream : public THandleStream {
     return FPosition = base + Offset;
   }
   void SetSize(int64_t NewSize) override {
-    if (NewSize < 0 || ::ftruncate(FHandle, NewSize) != 0) RaiseArchiveWriteError(FArchiveName, GetLastOSError());
+    if (FileSeek(FHandle, NewSize, soFromBeginning) < 0 || !FileTruncate(FHandle))
+      RaiseArchiveWriteError(FArchiveName, GetLastOSError());
     FPosition = NewSize;
   }
 

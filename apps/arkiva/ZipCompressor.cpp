@@ -112,7 +112,8 @@ struct TZipAheadRead {
 
 // A file asked for ahead of its add.
 struct TZipAheadFile {
-  int64_t Bytes = 0;   // its size as the caller knew it
+  int64_t Bytes = 0;   // what it may hold, by its size as the caller knew it
+  bool Large = false;  // by that size
   bool Taken = false;  // by its add (else waiting, or dropped)
   std::shared_ptr<TZipAheadRead> Read;
   std::shared_ptr<TDeflateJob> Job;
@@ -190,9 +191,14 @@ bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Le
   Ahead = {};
   if (FThreads <= 1) return false;
   if (ExpectedSize < 0) return true;
-  // Of a large file, the blocks that its add would start first.
-  const int blocks = 2 * FThreads;
+  // Of a large file, a block a thread: enough to keep the cores busy while
+  // the entry before it ends. One large file besides the next to be added.
+  const bool large = ExpectedSize > SplitBytes;
+  const int blocks = FThreads;
   const int64_t bytes = std::min(ExpectedSize, blocks * ReportBytes);
+  if (large && std::any_of(FAhead.begin() + (FAhead.empty() ? 0 : 1), FAhead.end(),
+                           [](const std::shared_ptr<TZipAheadFile>& File) { return File->Large; }))
+    return false;
   // Files enough that the other threads keep busy while one deflates the
   // largest file read whole; no more bytes than two of those a thread (they
   // wait as their deflated bytes only).
@@ -201,6 +207,7 @@ bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Le
     return false;
   auto file = std::make_shared<TZipAheadFile>();
   file->Bytes = bytes;
+  file->Large = large;
   file->Read = std::make_shared<TZipAheadRead>();
   file->Job = std::make_shared<TDeflateJob>();
   file->Job->Level = Level;

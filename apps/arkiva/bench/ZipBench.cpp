@@ -126,7 +126,8 @@ void MakeLibrariesFolder(const fs::path& Folder) {
   for (size_t i = 0; i < picked.size(); ++i) {
     const fs::path dir = Folder / "konyvtar" / ("k" + std::to_string(1000 + i / 100).substr(1));
     fs::create_directories(dir);
-    fs::copy_file(picked[i], dir / (std::to_string(100000 + i).substr(1) + "-" + fs::path(picked[i]).filename().string()));
+    const std::string name = std::to_string(100000 + i).substr(1) + "-" + fs::path(picked[i]).filename().string();
+    fs::copy_file(picked[i], dir / name);
   }
 }
 
@@ -342,7 +343,8 @@ int main(int argc, char** argv) {
   std::printf("%zu files, %.1f MB; %d rounds; all cores: %d threads; load average %s\n", files.Paths.size(),
               files.Bytes / 1048576.0, runs, threads, LoadAverage().c_str());
   if (("," + only + ",").find(",pigz,") != std::string::npos)
-    std::printf(pigz ? "tar | pigz: pigz found, measured on %d threads\n" : "tar | pigz: pigz not found, not measured\n",
+    std::printf(pigz ? "tar | pigz: pigz found, measured on %d threads\n"
+                     : "tar | pigz: pigz not found, not measured\n",
                 threads);
   // Into the page cache, a piece at a time: the process's peak memory is the contenders'.
   std::vector<char> piece(1 << 20);
@@ -361,7 +363,8 @@ int main(int argc, char** argv) {
         {"zlib", "zlib deflate + CRC only", [&](uint64_t& Out) { return ZlibOnly(files, level, Out); }, {}, {}, {}, 0},
         {"one", "TVxZip, one thread",
          [&](uint64_t& Out) { return WithVxZip(files, type, 1, out("one", ".zip"), Out); }, {}, {}, {}, 0},
-        {"all", "TVxZip, " + all, [&](uint64_t& Out) { return WithVxZip(files, type, threads, out("all", ".zip"), Out); }, {}, {}, {}, 0},
+        {"all", "TVxZip, " + all,
+         [&](uint64_t& Out) { return WithVxZip(files, type, threads, out("all", ".zip"), Out); }, {}, {}, {}, 0},
         {"infozip", "Info-ZIP zip -" + std::to_string(level),
          [&](uint64_t& Out) { return WithInfoZip(folder, level, out("infozip", ".zip"), Out); }, {}, {}, {}, 0},
         {"pigz", "tar | pigz -" + std::to_string(level) + ", " + all,

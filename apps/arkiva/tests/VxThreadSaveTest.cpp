@@ -125,6 +125,18 @@ class WorkerTest : public ::testing::Test {
     set->SetName(Name);
     return set;
   }
+  // A set of C:\adat whose schedule entry (15:00) makes update runs that
+  // extend its archive, mentes\<Name>.Zip; one that finds no complete run
+  // before it runs complete.
+  TVxThreadSaveTask* AddUpdateSet(const std::string& Name) {
+    TVxThreadSaveTask* set = AddSet(Name);
+    set->DefineOutput()->SetFileName(Name);
+    set->AddFiles()->Add()->SetName("C:\\adat");
+    TVxThreadSaveTimering* entry = set->TimerList()->Add();
+    entry->SetTime(EncodeTime(15, 0, 0, 0));
+    entry->SetUpdateSaving(true);
+    return set;
+  }
 
   // Starts the worker (once) and waits until Count runs have ended.
   void RunUntil(std::size_t Count) {
@@ -363,12 +375,7 @@ TEST_F(WorkerTest, AnUpdateRunDecidesOnceWhetherToPassAFileOver) {
   // the next run's.
   Put("adat/a.txt", "alpha");
   Put("adat/b.txt", "beta");
-  TVxThreadSaveTask* set = AddSet("Heti");
-  set->DefineOutput()->SetFileName("Heti");
-  set->AddFiles()->Add()->SetName("C:\\adat");
-  TVxThreadSaveTimering* entry = set->TimerList()->Add();
-  entry->SetTime(EncodeTime(15, 0, 0, 0));
-  entry->SetUpdateSaving(true);
+  AddUpdateSet("Heti");
   Clock.Set(At(2024, 3, 5, 15, 1));
   RunUntil(1);
 
@@ -466,12 +473,7 @@ TEST_F(WorkerTest, AStopDuringCompressionAddsNoFurtherFileAndLeavesTheArchiveAsI
 // work file beside it and no file held open.
 TEST_F(WorkerTest, AStopWhileFilesAreReadAheadLeavesTheArchiveAsItWas) {
   for (int i = 0; i < 300; ++i) Put("adat/f" + std::to_string(i) + ".txt", RandomBytes(3000 + i, i));
-  TVxThreadSaveTask* set = AddSet("Heti");
-  set->DefineOutput()->SetFileName("Heti");
-  set->AddFiles()->Add()->SetName("C:\\adat");
-  TVxThreadSaveTimering* entry = set->TimerList()->Add();
-  entry->SetTime(EncodeTime(15, 0, 0, 0));
-  entry->SetUpdateSaving(true);
+  AddUpdateSet("Heti");
   Clock.Set(At(2024, 3, 5, 15, 1));
   RunUntil(1);
   const std::string archive = Disk("mentes/Heti.Zip");
@@ -1073,9 +1075,9 @@ TEST_F(WorkerTest, FilesThatCannotBeReadAreToldInTheirPlaces) {
   for (const std::string& line : LogSince(0))
     if (line.rfind("- Zip Add -", 0) == 0 || line.rfind("- Skip", 0) == 0 || line.rfind("Cannot", 0) == 0)
       order.push_back(line);
-  EXPECT_EQ(order, (std::vector<std::string>{"- Skip special file -C:\\adat\\pipe", "- Zip Add -C:\\adat\\a.txt", told[0],
-                                             "- Zip Add -C:\\adat\\c.txt", told[1], "- Zip Add -C:\\adat\\e.txt", told[2],
-                                             "- Zip Add -C:\\adat\\g.txt"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"- Skip special file -C:\\adat\\pipe", "- Zip Add -C:\\adat\\a.txt",
+                                             told[0], "- Zip Add -C:\\adat\\c.txt", told[1],
+                                             "- Zip Add -C:\\adat\\e.txt", told[2], "- Zip Add -C:\\adat\\g.txt"}));
   EXPECT_EQ(NamesIn(Disk("mentes/Napi.Zip")), (std::set<std::string>{"C/", "C/adat/", "C/adat/a.txt", "C/adat/c.txt",
                                                                       "C/adat/e.txt", "C/adat/g.txt"}));
   EXPECT_NE(History().find("History=Stopped;"), std::string::npos) << History();
