@@ -103,6 +103,11 @@ void TDeflateWorkers::Wait(const TDeflateJob& Job) {
   FFinished.wait(lock, [&] { return Job.Finished; });
 }
 
+bool TDeflateWorkers::Done(const TDeflateJob& Job) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return Job.Finished;
+}
+
 void TDeflateWorkers::Cancel(const std::shared_ptr<TDeflateJob>& Job) {
   std::lock_guard<std::mutex> lock(FMutex);
   const auto it = std::find(FQueue.begin(), FQueue.end(), Job);

@@ -81,6 +81,8 @@ class TDeflateWorkers {
   void Submit(std::shared_ptr<TDeflateJob> Job);
   // Waits until Job is done.
   void Wait(const TDeflateJob& Job);
+  // Whether Job is done, without waiting.
+  bool Done(const TDeflateJob& Job);
   // Takes Job out of the queue when it has not started yet (it then never
   // will); one that runs goes on and is dropped when done.
   void Cancel(const std::shared_ptr<TDeflateJob>& Job);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 #include <optional>
+#include <utility>
 #include <zlib.h>
 
 #include "arkiva/DeflateWorkers.h"
@@ -99,15 +99,12 @@ struct TZipAheadRead {
   bool Whole = false;               // its rest read whole into the job's input
   int Steps = 0;                    // the progress reports that reading passed
   std::exception_ptr Error;         // what Open or reading raised
-  // A large file: its first blocks, read and started on the workers, and
-  // where reading them left off (Source is back at Start meanwhile).
+  // A large file, which the read-ahead only opens: the first blocks that
+  // the thread that adds started while the entry before it ended, and
+  // where reading them left off (Source stays at Start meanwhile).
   std::optional<TBlockReader> Blocks;
   std::deque<std::shared_ptr<TDeflateJob>> Started;
   int64_t Resume = 0;
-  // A dropped file starts no more blocks; the job that reads it and the
-  // thread that drops it agree on that under the mutex.
-  std::mutex Mutex;
-  bool Dropped = false;
 };
 
 // A file asked for ahead of its add.
@@ -191,17 +188,16 @@ bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Le
   Ahead = {};
   if (FThreads <= 1) return false;
   if (ExpectedSize < 0) return true;
-  // Of a large file, a block a thread: enough to keep the cores busy while
-  // the entry before it ends. One large file besides the next to be added.
+  // A large file is only opened ahead, and holds its handle until its add:
+  // one besides the next to be added.
   const bool large = ExpectedSize > SplitBytes;
-  const int blocks = FThreads;
-  const int64_t bytes = std::min(ExpectedSize, blocks * ReportBytes);
   if (large && std::any_of(FAhead.begin() + (FAhead.empty() ? 0 : 1), FAhead.end(),
                            [](const std::shared_ptr<TZipAheadFile>& File) { return File->Large; }))
     return false;
   // Files enough that the other threads keep busy while one deflates the
   // largest file read whole; no more bytes than two of those a thread (they
   // wait as their deflated bytes only).
+  const int64_t bytes = large ? 0 : ExpectedSize;
   if (!FAhead.empty() && (FAhead.size() >= 256 * static_cast<size_t>(FThreads) ||
                           FAheadBytes + bytes > 2 * SplitBytes * FThreads))
     return false;
@@ -212,36 +208,16 @@ bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Le
   file->Job = std::make_shared<TDeflateJob>();
   file->Job->Level = Level;
   file->Job->DropInput = true;
-  file->Job->Load = [Open = std::move(Open), ExpectedSize, Level, blocks, workers = &Workers(),
-                     read = file->Read](std::string& Input) {
+  file->Job->Load = [Open = std::move(Open), ExpectedSize, read = file->Read](std::string& Input) {
     try {
       read->Source = Open();
       TStream& source = *read->Source;
       read->Start = source.Position();
+      // A large file is read in blocks by the thread that adds; one grown
+      // since the caller knew it by its add, so that what is kept ahead
+      // stays within its bounds.
       const int64_t size = source.Size() - read->Start;
-      if (size > SplitBytes) {
-        // Its first blocks, started now, so that the cores need not wait
-        // for the entry before it to end.
-        read->Blocks.emplace(size, Level, true);
-        try {
-          for (int i = 0; i < blocks && !read->Blocks->Ended(); ++i) {
-            std::shared_ptr<TDeflateJob> block = read->Blocks->Next(source);
-            if (read->Blocks->Read() == 0) break;  // an empty entry
-            const std::lock_guard<std::mutex> lock(read->Mutex);
-            if (read->Dropped) break;
-            read->Started.push_back(block);
-            workers->Submit(std::move(block));
-          }
-        } catch (...) {
-          read->Error = std::current_exception();
-        }
-        read->Resume = source.Position();
-        source.Seek(read->Start, soBeginning);
-        return false;
-      }
-      // Grown since the caller knew it: its add reads it, and what is kept
-      // ahead stays within its bounds.
-      if (size > ExpectedSize) return false;
+      if (size > SplitBytes || size > ExpectedSize) return false;
       try {
         ReadInput(source, size, Input, [&](int64_t) { ++read->Steps; });
         read->Whole = true;
@@ -265,9 +241,34 @@ bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Le
 
 void TZipCompressor::Drop(TZipAheadFile& File) {
   Cancel(File.Job);
-  const std::lock_guard<std::mutex> lock(File.Read->Mutex);
-  File.Read->Dropped = true;
   for (const std::shared_ptr<TDeflateJob>& block : File.Read->Started) Cancel(block);
+}
+
+void TZipCompressor::StartNextBlocks(size_t InFlight, int Level) {
+  if (FAhead.empty() || !FAhead.front()->Large || !Workers().Done(*FAhead.front()->Job)) return;
+  TZipAheadRead& read = *FAhead.front()->Read;
+  if (!read.Source || read.Whole || read.Error || FAhead.front()->Job->Level != Level) return;
+  TStream& source = *read.Source;
+  if (!read.Blocks) {
+    const int64_t size = source.Size() - read.Start;
+    if (size <= SplitBytes) return;
+    read.Blocks.emplace(size, Level, true);
+    read.Resume = read.Start;
+  }
+  const size_t inFlightMax = 2 * static_cast<size_t>(FThreads);
+  try {
+    source.Seek(read.Resume, soBeginning);
+    while (!read.Blocks->Ended() && InFlight + read.Started.size() < inFlightMax) {
+      std::shared_ptr<TDeflateJob> block = read.Blocks->Next(source);
+      if (read.Blocks->Read() == 0) break;  // an empty entry
+      Workers().Submit(block);
+      read.Started.push_back(std::move(block));
+    }
+  } catch (...) {
+    read.Error = std::current_exception();  // raised where its add reads next
+  }
+  read.Resume = source.Position();
+  source.Seek(read.Start, soBeginning);
 }
 
 void TZipCompressor::DropReadAhead() {
@@ -297,9 +298,9 @@ std::shared_ptr<TStream> TZipCompressor::TakeSource(const TZipReadAhead& Ahead) 
   return read.Source;
 }
 
-// A large entry: blocks read in the calling thread (the first ones by its
-// read-ahead, when Ahead is given), deflated on the workers (a bounded number
-// in flight), written in order as they come back.
+// A large entry: blocks read in the calling thread (the first ones, when
+// Ahead is given, maybe while the entry before it ended), deflated on the
+// workers (a bounded number in flight), written in order as they come back.
 uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source,
                                      int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress,
                                      TZipAheadRead* Ahead) {
@@ -312,7 +313,7 @@ uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Loc
   if (Ahead) {
     reader = std::move(*Ahead->Blocks);
     inFlight = std::move(Ahead->Started);
-    readError = Ahead->Error;
+    readError = std::exchange(Ahead->Error, nullptr);
     Source.Seek(Ahead->Resume, soBeginning);
   }
   auto readBlock = [&] {
@@ -346,6 +347,8 @@ uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Loc
     if (first) start(std::move(first));
     for (;;) {
       while (!reader.Ended() && inFlight.size() < inFlightMax) start(readBlock());
+      // While this entry's last blocks are deflated, the next one's first.
+      if (parallel && reader.Ended()) StartNextBlocks(inFlight.size(), Level);
       if (inFlight.empty()) break;
       const std::shared_ptr<TDeflateJob> job = std::move(inFlight.front());
       inFlight.pop_front();

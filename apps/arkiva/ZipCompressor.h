@@ -120,8 +120,12 @@ class TZipCompressor {
   // Takes Ahead out of the read-aheads, with the ones asked for before it,
   // and waits for it. False when it was dropped instead.
   bool Take(const TZipReadAhead& Ahead);
-  // Drops a file read ahead: its job, and the blocks it started.
+  // Drops a file read ahead: its job, and the blocks started of it.
   void Drop(TZipAheadFile& File);
+  // When the next file to be added is a large one, opened ahead: starts its
+  // first blocks, as many as the blocks in flight (InFlight of the entry
+  // being written) leave room for.
+  void StartNextBlocks(size_t InFlight, int Level);
   uint64_t WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
                        int Level, const TZipCompressProgress& Progress, TZipAheadRead* Ahead);
   uint64_t WriteWhole(TDeflateJob& Job, TStream& Out, uint64_t Pos, TLocalFile& Local);

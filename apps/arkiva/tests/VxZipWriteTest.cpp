@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -756,12 +757,12 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
     return s += std::to_string(I);
   };
   // Small files of text and of random bytes, one of them past a progress
-  // step; two large ones, longer than what is read of them ahead (at four
-  // threads, eight blocks).
+  // step; four large ones at the end, each longer than the eight blocks
+  // (at four threads) that may be started of it while the one before ends.
   std::vector<std::string> paths;
   for (unsigned i = 0; i < 26; ++i) {
     const size_t size = i == 5 ? static_cast<size_t>(block + block / 2)
-                        : i >= 24 ? static_cast<size_t>(10 * block + i * 997)
+                        : i >= 22 ? static_cast<size_t>(9 * block + i * 997)
                                   : i * 997 % 40000;
     paths.push_back(Source(name(i), (i % 3 ? TableText(static_cast<int>(size / 10 + 1)) : RandomBytes(size, i)).substr(0, size)));
   }
@@ -801,22 +802,24 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
   EXPECT_TRUE(zipAll(4, true, aheadReports) == plain);
   EXPECT_EQ(aheadReports, plainReports);
   EXPECT_EQ(plainReports[5], std::vector<int64_t>{block});
-  EXPECT_EQ(plainReports[25].size(), 10u);
+  EXPECT_EQ(plainReports[25].size(), 9u);
 
-  // Read-aheads that are never added (a large one among them), or passed
-  // over by the add of a later file, are dropped, and a file passed over
-  // opens anew at its add. A file is added as its read-ahead read it; one
-  // that is gone when its read-ahead opens it, or whose stream fails while
-  // read ahead (a small one and a large one), fails its own add with what
-  // opening or reading raised, after the reports that reading gave, and
-  // leaves the archive as it was.
+  // Read-aheads that are never added (a large one among them, whose blocks
+  // may have been started), or passed over by the add of a later file, are
+  // dropped, and a file passed over opens anew at its add. A file is added
+  // as its read-ahead read it; one that is gone when its read-ahead opens
+  // it, or whose stream fails while read ahead (a small one, and a large one
+  // maybe while the one before it ends), fails its own add with what opening
+  // or reading raised, after the reports that reading gave, and leaves the
+  // archive as it was.
+  const std::set<size_t> skipped = {4, 9, 14, 19, 23};
   std::map<std::string, std::string> expected;
   for (size_t i = 0; i < paths.size(); ++i) expected[name(i)] = ReadFileBytes(paths[i]);
-  for (size_t i = 4; i < paths.size(); i += 5) expected.erase(name(i));
+  for (size_t i : skipped) expected.erase(name(i));
   fs::remove(paths[13]);
   expected.erase(name(13));
   expected.erase(name(17));  // read from streams that fail
-  expected.erase(name(23));
+  expected.erase(name(25));
   const std::string failing = RandomBytes(static_cast<size_t>(TZipCompressor::SplitBytes + 2 * block), 7);
   Reports reports;
   TVxZip zip(nullptr);
@@ -831,7 +834,7 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
       TZipOpenSource opener = open(paths[ahead]);
       int64_t listed = fs::exists(paths[ahead]) ? static_cast<int64_t>(fs::file_size(paths[ahead])) : 0;
       if (ahead == 5) listed = 1000;  // grown since listed: its add reads it
-      if (ahead == 17 || ahead == 23) {  // fails in its second block, or past what is read whole
+      if (ahead == 17 || ahead == 25) {  // fails in its second block, or past what is read whole
         const std::string data = ahead == 17 ? failing.substr(0, 2 * block) : failing;
         const int64_t at = ahead == 17 ? block + block / 2 : TZipCompressor::SplitBytes + block / 2;
         opener = [data, at] { return std::make_shared<TFailingStream>(data, at); };
@@ -840,7 +843,7 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
       if (!zip.ReadAhead(opener, listed, handles[ahead])) break;
     }
     reports.emplace_back();
-    if (i % 5 == 4) continue;  // asked for, never added
+    if (skipped.count(i)) continue;  // asked for, never added
     if (i == 7) {              // read, then written over before its add
       const std::shared_ptr<TStream> source = zip.TakeSource(handles[7]);
       WriteFileBytes(paths[7], "written after it was read");
@@ -858,7 +861,7 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
       EXPECT_THROW(add(zip, 13, handles[13]), EFOpenError);
       continue;
     }
-    if (i == 17 || i == 23) {
+    if (i == 17 || i == 25) {
       const std::shared_ptr<TStream> source = zip.TakeSource(handles[i]);
       ASSERT_TRUE(source);
       EXPECT_THROW(zip.AddItem("failing", faArchive, source.get(), 45000.5, handles[i]), EReadError);
@@ -869,8 +872,8 @@ TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
   zip.Close();
   EXPECT_EQ(reports[5], std::vector<int64_t>{block});
   EXPECT_EQ(reports[17], std::vector<int64_t>{block}) << "reading it gave one report";
-  EXPECT_EQ(reports[23], std::vector<int64_t>{}) << "a large entry reports what it writes";
-  EXPECT_EQ(reports[25].size(), 10u);
+  EXPECT_EQ(reports[25], std::vector<int64_t>{}) << "a large entry reports what it writes";
+  EXPECT_EQ(reports[24].size(), 9u);
   std::string fault;
   const std::map<std::string, std::string> files = ArchiveFiles(Archive, fault);
   EXPECT_EQ(files.size(), expected.size()) << fault;
