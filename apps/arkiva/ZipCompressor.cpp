@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 #include <zlib.h>
 
 #include "arkiva/DeflateWorkers.h"
@@ -103,7 +104,7 @@ struct TZipAheadRead {
   // the thread that adds started while the entry before it ended, and
   // where reading them left off (Source stays at Start meanwhile).
   std::optional<TBlockReader> Blocks;
-  std::deque<std::shared_ptr<TDeflateJob>> Started;
+  std::vector<std::shared_ptr<TDeflateJob>> Started;  // (empty, it costs nothing: most files have none)
   int64_t Resume = 0;
 };
 
@@ -194,11 +195,13 @@ bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Le
   if (large && std::any_of(FAhead.begin() + (FAhead.empty() ? 0 : 1), FAhead.end(),
                            [](const std::shared_ptr<TZipAheadFile>& File) { return File->Large; }))
     return false;
-  // Files enough that the other threads keep busy while one deflates the
-  // largest file read whole; no more bytes than two of those a thread (they
-  // wait as their deflated bytes only).
+  // Files enough that the other threads keep busy while one deflates a
+  // larger file, no more than the memory they wait in (their deflated bytes)
+  // can be held for: as many as a run of small files takes while the
+  // memory stays that of blocks in flight, and no more bytes than two of
+  // the largest files read whole a thread.
   const int64_t bytes = large ? 0 : ExpectedSize;
-  if (!FAhead.empty() && (FAhead.size() >= 256 * static_cast<size_t>(FThreads) ||
+  if (!FAhead.empty() && (FAhead.size() >= 64 * static_cast<size_t>(FThreads) ||
                           FAheadBytes + bytes > 2 * SplitBytes * FThreads))
     return false;
   auto file = std::make_shared<TZipAheadFile>();
@@ -312,7 +315,8 @@ uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Loc
   std::exception_ptr readError;  // what reading ahead raised, for the read that follows
   if (Ahead) {
     reader = std::move(*Ahead->Blocks);
-    inFlight = std::move(Ahead->Started);
+    inFlight.assign(Ahead->Started.begin(), Ahead->Started.end());
+    Ahead->Started.clear();
     readError = std::exchange(Ahead->Error, nullptr);
     Source.Seek(Ahead->Resume, soBeginning);
   }
