@@ -1,6 +1,7 @@
 #include "arkiva/VxZip.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -104,7 +105,9 @@ std::string ZipNameKey(const std::string& Name) {
 
 // The working copy of an archive: a work file that errors call by the
 // archive's own name. Its position is its own, each read and write one call
-// at it: an entry's record costs the system one write.
+// at it: an entry's record costs the system one write. What it has written
+// goes on its way to the disk every few megabytes, so that the flush before
+// the archive takes its name waits for little more than the directory.
 class TZipWorkStream : public THandleStream {
  public:
   TZipWorkStream(int Handle, std::string ArchiveName) : THandleStream(Handle), FArchiveName(std::move(ArchiveName)) {}
@@ -120,6 +123,12 @@ class TZipWorkStream : public THandleStream {
     if (FileWriteAt(FHandle, FPosition, Buffer, Count) != Count)
       RaiseArchiveWriteError(FArchiveName, GetLastOSError());
     FPosition += Count;
+    // Only started, never waited for; where the file system cannot, the
+    // flush does it all.
+    if (FPosition - FWrittenBack >= WriteBackBytes) {
+      ::sync_file_range(FHandle, FWrittenBack, FPosition - FWrittenBack, SYNC_FILE_RANGE_WRITE);
+      FWrittenBack = FPosition;
+    }
     return Count;
   }
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
@@ -134,11 +143,14 @@ class TZipWorkStream : public THandleStream {
     if (FileSeek(FHandle, NewSize, soFromBeginning) < 0 || !FileTruncate(FHandle))
       RaiseArchiveWriteError(FArchiveName, GetLastOSError());
     FPosition = NewSize;
+    FWrittenBack = std::min(FWrittenBack, NewSize);
   }
 
  private:
+  static constexpr int64_t WriteBackBytes = 8 << 20;
   std::string FArchiveName;
   int64_t FPosition = 0;
+  int64_t FWrittenBack = 0;  // what was started on its way to the disk
 };
 
 // A name that cannot leave the folder it is extracted into: no leading "/",
