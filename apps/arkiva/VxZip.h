@@ -251,9 +251,9 @@ class TVxZip : public TComponent {
   // deflating them overlaps the adds, and takes each file's stream with
   // TakeSource before its add (AddItem, AddItemUtf8). ExpectedSize is the
   // size the caller knows the file by (from its folder listing), which bounds
-  // what is held ahead (of a large file only its first blocks are read
-  // ahead). False when no more is taken for now (ask again after the next
-  // add); true with an empty handle for a file that is not read ahead.
+  // what is held ahead (a large file is only opened ahead). False when no
+  // more is taken for now (ask again after the next add); true with an
+  // empty handle for a file that is not read ahead.
   // Read-aheads asked for before the one an add takes are dropped.
   bool ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, TZipReadAhead& Ahead);
   // The stream that Ahead's Open made, once it is read ahead, to give to

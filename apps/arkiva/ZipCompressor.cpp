@@ -196,10 +196,9 @@ bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Le
                            [](const std::shared_ptr<TZipAheadFile>& File) { return File->Large; }))
     return false;
   // Files enough that the other threads keep busy while one deflates a
-  // larger file, no more than the memory they wait in (their deflated bytes)
-  // can be held for: as many as a run of small files takes while the
-  // memory stays that of blocks in flight, and no more bytes than two of
-  // the largest files read whole a thread.
+  // larger one (64 a thread: more, waiting with their deflated bytes, cost
+  // memory and gained no speed on the sets measured), and no more bytes
+  // than two of the largest files read whole a thread.
   const int64_t bytes = large ? 0 : ExpectedSize;
   if (!FAhead.empty() && (FAhead.size() >= 64 * static_cast<size_t>(FThreads) ||
                           FAheadBytes + bytes > 2 * SplitBytes * FThreads))

@@ -88,7 +88,7 @@ class TZipCompressor {
   // read ahead is taken: of a file read whole, Progress gets the reports
   // that reading gave, in order, then what reading raised is raised, or the
   // entry is written and Source left after its data; a large file goes on
-  // from the blocks read ahead (what reading them raised is raised where
+  // from the blocks started of it (what reading them raised is raised where
   // the next read would be). Otherwise Source is read here.
   uint64_t WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
                       int Level, const TZipCompressProgress& Progress, const TZipReadAhead& Ahead = {});
@@ -96,7 +96,8 @@ class TZipCompressor {
   // Starts opening a file with Open, reading it and deflating it at Level on
   // the workers, ahead of its add, and gives Ahead the handle that the add
   // takes (TakeSource, WriteEntry): a file of up to SplitBytes is read
-  // whole, of a larger one the blocks that its add would start first. Its
+  // whole; a larger one is only opened, and its first blocks are started
+  // while the entry before it ends, when that is a large one too. Its
   // entry's bytes are the same as without. ExpectedSize is the size the
   // caller knows the file by (its folder listing's): it bounds what is held
   // ahead, and a small file found larger when opened is left for its add to
