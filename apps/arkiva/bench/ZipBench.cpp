@@ -339,10 +339,11 @@ int main(int argc, char** argv) {
   }
   if (!archives.empty()) fs::create_directories(archives);
   const Files files = ListFiles(folder);
+  auto wanted = [&](const std::string& Key) { return ("," + only + ",").find("," + Key + ",") != std::string::npos; };
   const bool pigz = HasPigz();
   std::printf("%zu files, %.1f MB; %d rounds; all cores: %d threads; load average %s\n", files.Paths.size(),
               files.Bytes / 1048576.0, runs, threads, LoadAverage().c_str());
-  if (("," + only + ",").find(",pigz,") != std::string::npos)
+  if (wanted("pigz"))
     std::printf(pigz ? "tar | pigz: pigz found, measured on %d threads\n"
                      : "tar | pigz: pigz not found, not measured\n",
                 threads);
@@ -371,7 +372,7 @@ int main(int argc, char** argv) {
          [&](uint64_t& Out) { return WithPigz(folder, level, threads, out("pigz", ".tar.gz"), Out); }, {}, {}, {}, 0},
     };
     std::erase_if(timings, [&](const Timing& T) {
-      return ("," + only + ",").find("," + T.Key + ",") == std::string::npos || (T.Key == "pigz" && !pigz);
+      return !wanted(T.Key) || (T.Key == "pigz" && !pigz);
     });
     for (int round = 0; round < runs; ++round) {
       for (Timing& t : timings) {

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "arkiva/DeflateWorkers.h"
 #include "arkiva/FakeServiceManager.h"
 #include "arkiva/PowerManager.h"
 #include "arkiva/VxService.h"
@@ -1158,10 +1157,10 @@ TEST_F(WorkerTest, TheNextRunRemovesWhatKilledRunsOfItsSetLeft) {
 // reports, and the zip's event before an add, which comes after the file
 // was opened and before it is read to its end.
 TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
-  // Larger, also once cut shorter, than what the zip writer reads of a file
-  // ahead of its add (two blocks of 1 MiB a core), which leaves the rest to
-  // the add; over 1 MiB, the step in which a copy reads and reports.
-  const std::string start = RandomBytes(static_cast<size_t>(3 * AvailableCores() + 3) << 20, 7);
+  // Over 4 MiB, the most that the zip writer reads ahead whole: this file is
+  // only opened ahead, and read by its add; over 1 MiB, also once cut
+  // shorter, the step in which a copy reads and reports.
+  const std::string start = RandomBytes(9 << 19, 7);
   struct Case {
     const char* Name;
     bool Copy;
