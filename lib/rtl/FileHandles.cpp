@@ -48,6 +48,11 @@ int OpenOnDisk(const std::string& DiskPath, unsigned Mode, int Flags, struct sta
   int flags = ((Mode & 3) == fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | Flags;
   int fd;
   do fd = ::open(DiskPath.c_str(), flags); while (fd < 0 && errno == EINTR);
+  // A lease that another holds on the file (a file server's client that
+  // writes it) is waited for, as a plain open waits for it: only a pipe or
+  // a device is not.
+  if (fd < 0 && errno == EWOULDBLOCK && (Flags & O_NONBLOCK))
+    do fd = ::open(DiskPath.c_str(), flags & ~O_NONBLOCK); while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   if (::fstat(fd, &Status) != 0) {
     CloseKeepingErrno(fd);

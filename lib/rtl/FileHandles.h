@@ -47,9 +47,10 @@ int FileOpen(const std::string& FileName, unsigned Mode);
 int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode);
 // The same for reading a file as it stands, giving what the open found of it
 // (Status, the fstat of the handle: kind, size, times, permissions), so that
-// nothing needs to look again. It never waits: a FIFO or a device is opened
-// without waiting for a writer or a medium (the handle is non-blocking), and
-// Status says what it is.
+// nothing needs to look again. A FIFO or a device is opened without waiting
+// for a writer or a medium (the handle is non-blocking), and Status says
+// what it is; a file's lease that another holds is waited for, as by
+// FileOpenOnDisk.
 int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode, struct stat& Status);
 
 // Creates the file, or empties an existing one, open for reading and writing

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "rtl/FileHandles.h"
 #include "rtl/Files.h"
@@ -189,6 +193,39 @@ TEST(FileHandles, AnOpenToReadGivesWhatItFoundAndNeverWaits) {
   EXPECT_EQ(FileOpenOnDisk(plain, fmOpenRead | fmShareDenyNone, status), -1);
   EXPECT_EQ(GetLastOSError(), ERROR_SHARING_VIOLATION);
   FileClose(exclusive);
+}
+
+// A lease that another holds on the file (a file server's client that
+// writes it) is waited for as by a plain open: its holder is told, lets it
+// go, and the open goes on.
+TEST(FileHandles, AnOpenToReadWaitsForAnotherHoldersLease) {
+  TempDir tmp;
+  const std::string path = tmp.File("leased.txt");
+  testing::WriteFileBytes(path, "held");
+  static int told = -1;  // what the lease holder is told by
+  told = ::eventfd(0, EFD_CLOEXEC);
+  struct sigaction tell {}, before {};
+  tell.sa_handler = [](int) {
+    const uint64_t one = 1;
+    (void)!::write(told, &one, sizeof one);
+  };
+  ASSERT_EQ(::sigaction(SIGUSR1, &tell, &before), 0);
+  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::fcntl(holder, F_SETSIG, SIGUSR1), 0);
+  ASSERT_EQ(::fcntl(holder, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+  std::thread letGo([&] {
+    uint64_t count = 0;
+    if (::read(told, &count, sizeof count) == sizeof count) ::fcntl(holder, F_SETLEASE, F_UNLCK);
+  });
+  struct stat status {};
+  const int h = FileOpenOnDisk(path, fmOpenRead | fmShareDenyNone, status);
+  EXPECT_GE(h, 0) << SysErrorMessage(GetLastOSError());
+  EXPECT_EQ(status.st_size, 4);
+  letGo.join();
+  FileClose(h);
+  ::close(holder);
+  ::close(told);
+  ::sigaction(SIGUSR1, &before, nullptr);
 }
 
 }  // namespace
