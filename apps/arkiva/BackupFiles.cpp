@@ -22,36 +22,48 @@ VX_CLASS_IMPL(TVxSourceStream) {}
 
 TVxSourceStream::TVxSourceStream(const std::string& DiskPath, const std::string& Name)
     : THandleStream(-1), FName(Name) {
-  FHandle = FileOpenOnDisk(DiskPath, fmOpenRead | fmShareDenyNone);
   struct stat st {};
-  if (FHandle < 0 || ::fstat(FHandle, &st) != 0) {
-    const std::string reason = SysErrorMessage(GetLastOSError());
+  FHandle = FileOpenOnDisk(DiskPath, fmOpenRead | fmShareDenyNone, st);
+  if (FHandle < 0) throw EFOpenError("Cannot open file \"" + Name + "\". " + SysErrorMessage(GetLastOSError()));
+  // A pipe would have no end, a device may never give one.
+  if (!S_ISREG(st.st_mode)) {
     FileClose(FHandle);
-    throw EFOpenError("Cannot open file \"" + Name + "\". " + reason);
+    throw EFOpenError("Cannot open file \"" + Name + "\". It is a pipe, a socket or a device, not a file.");
   }
   FSize = st.st_size;
   FModified = st.st_mtim;
-  FTime = FileGetDate(FHandle);
-  int64_t size;
-  int time;
-  if (!DiskFileInfo(DiskPath, FAttributes, size, time)) FAttributes = faArchive;
+  FileInfoOfStatus(st, DiskPath, FAttributes, FTime);
 }
 
 TVxSourceStream::~TVxSourceStream() { FileClose(FHandle); }
 
 int TVxSourceStream::Read(void* Buffer, int Count) {
-  const int64_t position = Seek(0, soCurrent);
-  const int64_t left = position < 0 ? 0 : std::max<int64_t>(0, FSize - position);
-  const int wanted = static_cast<int>(std::min<int64_t>(Count, left));
-  const int n = FileRead(FHandle, Buffer, wanted);
-  if (n < 0 || position < 0) {
+  const int wanted = static_cast<int>(std::clamp<int64_t>(FSize - FPosition, 0, std::max(Count, 0)));
+  // At the end of a file read whole and let go.
+  if (wanted == 0 && FHandle < 0) return 0;
+  const int n = wanted == 0 ? 0 : FileReadAt(FHandle, FPosition, Buffer, wanted);
+  if (n < 0) {
     FFailed = true;
     throw EReadError("Cannot read file \"" + FName + "\". " + SysErrorMessage(GetLastOSError()));
   }
+  FPosition += n;
   // The end of what was there, reached or found early: whatever changed the
   // file while it was read has left its mark by now.
-  if (n < wanted || position + n == FSize) CheckUnchanged(n == wanted);
+  if (n < wanted || FPosition == FSize) {
+    CheckUnchanged(n == wanted);
+    FileClose(FHandle);
+    FHandle = -1;
+  }
   return n;
+}
+
+int64_t TVxSourceStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t position = (Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : FSize) + Offset;
+  if (position < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return FPosition = position;
 }
 
 void TVxSourceStream::CheckUnchanged(bool Complete) {

@@ -24,6 +24,7 @@ struct TVxBackupFile {
   std::string Relative;  // its path below Base as the disk spells it, elements joined by "/"
   std::string DiskPath;  // where it lies
   int64_t Size = 0;      // its size when it was listed
+  int Attr = 0;          // its attributes when it was listed (fa... bits)
 };
 
 // A file that changed while it was read (its size or its last write): what
@@ -32,18 +33,24 @@ struct TVxBackupFile {
 VX_DECLARE_EXCEPTION(EVxFileChanged, EReadError);
 
 // A file that a run saves, open for reading by its disk path with a deny-none
-// share mode. It gives the bytes up to the size the file had when it was
-// opened and no more, so that a file that keeps growing is still read to an
-// end. Size() is that size. The bytes given are a picture of one moment or
-// an error: when the read that reaches that size (or one that finds the file
-// ended before it) sees the file's size or last write differ from what they
-// were when it was opened, it raises EVxFileChanged, and the stream is Failed.
+// share mode, looked at once, by its handle, when it is opened: Size(), the
+// last write and the attributes are what that look found. It gives the bytes
+// up to that size and no more, so that a file that keeps growing is still
+// read to an end. The bytes given are a picture of one moment or an error:
+// when the read that reaches that size (or one that finds the file ended
+// before it) sees the file's size or last write differ from what they were
+// when it was opened, it raises EVxFileChanged, and the stream is Failed.
+// Once that read has found the file unchanged the stream lets its handle go:
+// a file read whole holds nothing open while it waits for its turn (reads at
+// the end give 0, a read before it raises EReadError). The position is the
+// stream's own: seeking asks nothing of the system.
 class TVxSourceStream : public THandleStream {
   VX_CLASS(TVxSourceStream, THandleStream)
 
  public:
   // Name is what messages call the file. Raises EFOpenError "Cannot open
-  // file "<Name>". <reason>".
+  // file "<Name>". <reason>", also for what is no file (a pipe, a socket, a
+  // device: never waited for).
   TVxSourceStream(const std::string& DiskPath, const std::string& Name);
   ~TVxSourceStream() override;
 
@@ -52,11 +59,14 @@ class TVxSourceStream : public THandleStream {
   int Read(void* Buffer, int Count) override;
   // The stream is read-only: nothing is written.
   int Write(const void* Buffer, int Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   int64_t Size() override { return FSize; }
 
   const std::string& Name() const { return FName; }
   // The last write when it was opened: as the system keeps it, and as a DOS
-  // date and time; its attributes then (fa... bits).
+  // date and time; its attributes then (fa... bits). A look by the handle
+  // cannot see a symbolic link: faSymLink is never set (the listing that
+  // found the file tells it: TVxBackupFile::Attr).
   const struct timespec& Modified() const { return FModified; }
   int Time() const { return FTime; }
   int Attributes() const { return FAttributes; }
@@ -70,6 +80,7 @@ class TVxSourceStream : public THandleStream {
 
   std::string FName;
   int64_t FSize = 0;
+  int64_t FPosition = 0;
   struct timespec FModified {};
   int FTime = -1;
   int FAttributes = 0;

@@ -12,6 +12,8 @@ struct TDeflateState::TStream {
   static constexpr int None = -2;
   z_stream Z{};
   int Level = None;
+  // Where a flushed piece is deflated before its bytes are copied out.
+  std::string Room;
 
   ~TStream() {
     if (Level != None) deflateEnd(&Z);
@@ -36,6 +38,7 @@ TDeflateState::~TDeflateState() = default;
 
 void TDeflateState::Deflate(TDeflateJob& Job) {
   z_stream& z = FStream->Start(Job.Level);
+  Job.InputSize = Job.Input.size();
   const auto* input = reinterpret_cast<const Bytef*>(Job.Input.data());
   Job.Crc = static_cast<uint32_t>(crc32_z(crc32(0, nullptr, 0), input, Job.Input.size()));
   if (!Job.Dictionary.empty() &&
@@ -45,19 +48,32 @@ void TDeflateState::Deflate(TDeflateJob& Job) {
   z.next_in = const_cast<Bytef*>(input);
   z.avail_in = static_cast<uInt>(Job.Input.size());
   const int flush = Job.Last ? Z_FINISH : Z_SYNC_FLUSH;
-  Job.Output.resize(deflateBound(&z, Job.Input.size()) + 16);
+  // A flush that fills its room to the last byte would be written twice
+  // when deflate is called again, so a flushed piece has room for the most
+  // it can give: this thread's, kept from piece to piece, its bytes copied
+  // out after. A stream's end is written alike whatever the room, so its
+  // room is what most data deflate to, grown when more comes. Either way a
+  // piece that waits for its turn holds no more than its deflated bytes.
+  std::string& room = Job.Last ? Job.Output : FStream->Room;
+  room.resize(Job.Last ? Job.Input.size() / 2 + 1024 : std::max(room.size(), deflateBound(&z, Job.Input.size()) + 16));
   size_t used = 0;
   for (;;) {
-    z.next_out = reinterpret_cast<Bytef*>(Job.Output.data() + used);
-    z.avail_out = static_cast<uInt>(Job.Output.size() - used);
+    z.next_out = reinterpret_cast<Bytef*>(room.data() + used);
+    z.avail_out = static_cast<uInt>(room.size() - used);
     const int rc = deflate(&z, flush);
     if (rc == Z_STREAM_ERROR) throw Exception("Deflate compression failed");
-    used = Job.Output.size() - z.avail_out;
+    used = room.size() - z.avail_out;
     // A flush is complete when deflate leaves output room unused.
     if (Job.Last ? rc == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0) break;
-    if (z.avail_out == 0) Job.Output.resize(Job.Output.size() * 2);
+    if (z.avail_out == 0) room.resize(room.size() * 2);
   }
-  Job.Output.resize(used);
+  if (Job.Last) {
+    Job.Output.resize(used);
+    if (Job.DropInput) Job.Output.shrink_to_fit();
+  } else {
+    Job.Output.assign(room, 0, used);
+  }
+  if (Job.DropInput) std::string().swap(Job.Input);
 }
 
 TDeflateWorkers::TDeflateWorkers(int Threads) {
@@ -85,6 +101,11 @@ void TDeflateWorkers::Submit(std::shared_ptr<TDeflateJob> Job) {
 void TDeflateWorkers::Wait(const TDeflateJob& Job) {
   std::unique_lock<std::mutex> lock(FMutex);
   FFinished.wait(lock, [&] { return Job.Finished; });
+}
+
+bool TDeflateWorkers::Done(const TDeflateJob& Job) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return Job.Finished;
 }
 
 void TDeflateWorkers::Cancel(const std::shared_ptr<TDeflateJob>& Job) {

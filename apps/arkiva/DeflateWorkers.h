@@ -1,6 +1,6 @@
 // Raw deflate of pieces of data on threads of their own, so that the zip
 // writer keeps every core busy: the blocks that a large entry is cut into,
-// and small files read (by the same threads) ahead of their adds.
+// and small files opened and read (by the same threads) ahead of their adds.
 //
 // A block of a large entry is primed with the 32 KiB that precede it as a
 // preset dictionary (so matches reach back across the cut as in one stream)
@@ -35,9 +35,13 @@ struct TDeflateJob {
   std::string Dictionary;
   int Level = 9;      // 1 .. 9, or -1 for zlib's default
   bool Last = true;   // ends the stream (else a sync flush ends the piece)
+  // Let Input go once deflated: a piece that waits for its turn then holds
+  // only its deflated bytes.
+  bool DropInput = false;
 
   // Results, to be read once the job is done.
   std::string Output;
+  uint64_t InputSize = 0;  // the size of Input deflated
   uint32_t Crc = 0;   // CRC-32 of Input alone
   std::exception_ptr Error;
   bool Finished = false;  // guarded by the workers that run the job
@@ -77,6 +81,8 @@ class TDeflateWorkers {
   void Submit(std::shared_ptr<TDeflateJob> Job);
   // Waits until Job is done.
   void Wait(const TDeflateJob& Job);
+  // Whether Job is done, without waiting.
+  bool Done(const TDeflateJob& Job);
   // Takes Job out of the queue when it has not started yet (it then never
   // will); one that runs goes on and is dropped when done.
   void Cancel(const std::shared_ptr<TDeflateJob>& Job);

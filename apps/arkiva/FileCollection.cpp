@@ -41,6 +41,7 @@ TVxBackupFile ChildOf(const TVxBackupFile& Folder, const TSearchRec& Found) {
   child.Relative = Folder.Relative.empty() ? Found.DiskName : Folder.Relative + "/" + Found.DiskName;
   child.DiskPath = JoinDiskPath(Folder.DiskPath, Found.DiskName);
   child.Size = Found.Size;
+  child.Attr = Found.Attr;
   return child;
 }
 
@@ -98,10 +99,18 @@ int64_t TVxThreadSave::ScanFolder(TScan& Scan, const TVxThreadSaveFile* Entry, c
   int64_t size = 0;
   Sleep(FPauses.Folder);
 
+  // One listing for the files that match and, below a source that takes
+  // its subfolders, for those folders too (after the files).
   TSearchRec found;
-  const int listed = FindFirstOnDisk(Folder.DiskPath, Mask, faAnyFile, found);
+  std::vector<TVxBackupFile> folders;
+  const int listed = FindFirstOnDisk(Folder.DiskPath, Entry->SubDir() ? "*.*" : Mask, faAnyFile, found);
   for (int rc = listed; rc == 0 && !StopRequested(); rc = FindNext(found)) {
-    if (found.Attr & (faDirectory | faVolumeID)) continue;
+    if (found.Attr & faDirectory) {
+      if (Entry->SubDir()) folders.push_back(ChildOf(Folder, found));
+      continue;
+    }
+    if (found.Attr & faVolumeID) continue;
+    if (!MatchesWildcard(found.Name, Mask)) continue;
     if ((found.Attr & faHidden) && !Entry->Hidden()) continue;
     if ((found.Attr & faSysFile) && !Entry->System()) continue;
     TVxBackupFile file = ChildOf(Folder, found);
@@ -127,23 +136,18 @@ int64_t TVxThreadSave::ScanFolder(TScan& Scan, const TVxThreadSaveFile* Entry, c
     return size;
   }
 
-  if (Entry->SubDir()) {
-    for (int rc = FindFirstOnDisk(Folder.DiskPath, "*.*", faAnyFile, found); rc == 0 && !StopRequested();
-         rc = FindNext(found)) {
-      if (!(found.Attr & faDirectory)) continue;
-      const TVxBackupFile sub = ChildOf(Folder, found);
-      const TFileIdentity identity = DiskFileIdentity(sub.DiskPath);
-      bool loop = false;
-      for (const TFileIdentity& above : Scan.Chain) loop = loop || identity.SameObject(above);
-      if (loop) {
-        DoLog("- Skip link loop -" + sub.Name);
-        continue;
-      }
-      Scan.Chain.push_back(identity);
-      size += ScanFolder(Scan, Entry, Mask, sub, FileList);
-      Scan.Chain.pop_back();
+  for (const TVxBackupFile& sub : folders) {
+    if (StopRequested()) break;
+    const TFileIdentity identity = DiskFileIdentity(sub.DiskPath);
+    bool loop = false;
+    for (const TFileIdentity& above : Scan.Chain) loop = loop || identity.SameObject(above);
+    if (loop) {
+      DoLog("- Skip link loop -" + sub.Name);
+      continue;
     }
-    FindClose(found);
+    Scan.Chain.push_back(identity);
+    size += ScanFolder(Scan, Entry, Mask, sub, FileList);
+    Scan.Chain.pop_back();
   }
   return size;
 }

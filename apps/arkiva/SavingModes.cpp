@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "arkiva/BackupFiles.h"
 #include "arkiva/FileOperations.h"
@@ -168,10 +169,11 @@ void TVxThreadSave::AddToArchive(TVxZip& Zip, const std::vector<TVxBackupFile>& 
   TVxThreadActiveTask* task = FActiveTask.load();
   const bool updateRun = Reference != nullptr;
   // What the run does with each file, decided once, when the run first
-  // looks at the file (a few files ahead of its add): an update run passes
+  // looks at the file (ahead of its add): an update run passes
   // over a file whose last write is the one its copy in the reference
-  // archive has; a file to add may be read and deflated ahead, on the
-  // other cores, while the files before it are added.
+  // archive has; a file to add may be opened, read and deflated ahead, on
+  // the other cores, while the files before it are added. Its add then
+  // takes the stream so opened: the file is opened and looked at once.
   struct TPlan {
     bool Decided = false;
     bool Skip = false;
@@ -189,11 +191,15 @@ void TVxThreadSave::AddToArchive(TVxZip& Zip, const std::vector<TVxBackupFile>& 
     return plan;
   };
 
-  // One file into the archive. A failed add leaves the archive as it was.
+  // One file into the archive, from the stream its read-ahead opened when
+  // Ahead is given. A failed add leaves the archive as it was.
   auto addFile = [&](const TVxBackupFile& File, const TPlan& Plan, const TZipReadAhead& Ahead,
-                     std::unique_ptr<TVxSourceStream>& Source) {
+                     std::shared_ptr<TVxSourceStream>& Source) {
     task->DoneBefore = task->Total.Position;
-    Source = std::make_unique<TVxSourceStream>(File.DiskPath, File.Name);
+    // The stream that its read-ahead opened (the read-ahead's Open below
+    // makes a TVxSourceStream), else one opened here.
+    Source = std::static_pointer_cast<TVxSourceStream>(Zip.TakeSource(Ahead));
+    if (!Source) Source = std::make_shared<TVxSourceStream>(File.DiskPath, File.Name);
     SetCurrentFile(File.Name, Source->Size());
     if (Plan.Skip) return;
     const std::string name = ZipNameOf(File);
@@ -205,7 +211,8 @@ void TVxThreadSave::AddToArchive(TVxZip& Zip, const std::vector<TVxBackupFile>& 
     else
       DoLog("- Zip Add -" + File.Name);
     DoBeforeAddFile();
-    Zip.AddItemUtf8(name, Source->Attributes(), Source.get(),
+    // A look by the handle cannot see a symbolic link; the listing saw it.
+    Zip.AddItemUtf8(name, Source->Attributes() | (File.Attr & faSymLink), Source.get(),
                     Source->Time() == -1 ? Now() : FileDateToDateTime(Source->Time()), Ahead);
   };
   size_t ahead = 0;
@@ -214,13 +221,19 @@ void TVxThreadSave::AddToArchive(TVxZip& Zip, const std::vector<TVxBackupFile>& 
     if (StopRequested()) break;
     for (ahead = std::max(ahead, i); ahead < FileList.size(); ++ahead) {
       TPlan& plan = planOf(ahead);
-      if (!plan.Skip && !Zip.ReadAhead(FileList[ahead].DiskPath, plan.Ahead)) break;
+      const TVxBackupFile& next = FileList[ahead];
+      if (plan.Skip) continue;
+      auto open = [DiskPath = next.DiskPath, Name = next.Name] {
+        return std::make_shared<TVxSourceStream>(DiskPath, Name);
+      };
+      if (!Zip.ReadAhead(open, next.Size, plan.Ahead)) break;
     }
     TPlan& plan = plans[i];
-    const TZipReadAhead readAhead = std::move(plan.Ahead);  // kept for this file's add only
-    std::unique_ptr<TVxSourceStream> source;
+    // For this file's first add only: one that is read again opens it anew.
+    TZipReadAhead readAhead = std::move(plan.Ahead);
+    std::shared_ptr<TVxSourceStream> source;
     try {
-      ReadAgainOnce(*this, file, [&] { addFile(file, plan, readAhead, source); });
+      ReadAgainOnce(*this, file, [&] { addFile(file, plan, std::exchange(readAhead, {}), source); });
       task->Total.Position = task->DoneBefore + task->Current.Max;
       DoAfterAddFile();
       Sleep(FPauses.File);

@@ -1,6 +1,7 @@
 #include "arkiva/VxZip.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -103,28 +104,53 @@ std::string ZipNameKey(const std::string& Name) {
 }
 
 // The working copy of an archive: a work file that errors call by the
-// archive's own name.
+// archive's own name. Its position is its own, each read and write one call
+// at it: an entry's record costs the system one write. What it has written
+// goes on its way to the disk every few megabytes, so that the flush before
+// the archive takes its name waits for little more than the directory.
 class TZipWorkStream : public THandleStream {
  public:
   TZipWorkStream(int Handle, std::string ArchiveName) : THandleStream(Handle), FArchiveName(std::move(ArchiveName)) {}
   ~TZipWorkStream() override { FileClose(FHandle); }
 
   int Read(void* Buffer, int Count) override {
-    const int n = FileRead(FHandle, Buffer, Count);
+    const int n = FileReadAt(FHandle, FPosition, Buffer, Count);
     if (n < 0) throw EReadError("Cannot read file \"" + FArchiveName + "\". " + SysErrorMessage(GetLastOSError()));
+    FPosition += n;
     return n;
   }
   int Write(const void* Buffer, int Count) override {
-    if (FileWrite(FHandle, Buffer, Count) != Count) RaiseArchiveWriteError(FArchiveName, GetLastOSError());
+    if (FileWriteAt(FHandle, FPosition, Buffer, Count) != Count)
+      RaiseArchiveWriteError(FArchiveName, GetLastOSError());
+    FPosition += Count;
+    // Only started, never waited for; where the file system cannot, the
+    // flush does it all.
+    if (FPosition - FWrittenBack >= WriteBackBytes) {
+      ::sync_file_range(FHandle, FWrittenBack, FPosition - FWrittenBack, SYNC_FILE_RANGE_WRITE);
+      FWrittenBack = FPosition;
+    }
     return Count;
   }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    const int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : FileSeek(FHandle, 0, soFromEnd);
+    if (base < 0 || base + Offset < 0) {
+      if (base >= 0) errno = EINVAL;
+      return -1;
+    }
+    return FPosition = base + Offset;
+  }
   void SetSize(int64_t NewSize) override {
-    if (Seek(NewSize, soBeginning) < 0 || !FileTruncate(FHandle))
+    if (FileSeek(FHandle, NewSize, soFromBeginning) < 0 || !FileTruncate(FHandle))
       RaiseArchiveWriteError(FArchiveName, GetLastOSError());
+    FPosition = NewSize;
+    FWrittenBack = std::min(FWrittenBack, NewSize);
   }
 
  private:
+  static constexpr int64_t WriteBackBytes = 8 << 20;
   std::string FArchiveName;
+  int64_t FPosition = 0;
+  int64_t FWrittenBack = 0;  // what was started on its way to the disk
 };
 
 // A name that cannot leave the folder it is extracted into: no leading "/",
@@ -272,6 +298,12 @@ TVxZipEntriesEntry* TVxZip::FindStored(const std::string& StoredAnsi) const {
 
 TVxZipEntriesEntry* TVxZip::FindEntry(const std::string& StoredName) const {
   return FEntries.Find(ZipNameKey(StoredName));
+}
+
+void TVxZip::SetCompressionType(TZipCompressionType Value) {
+  // What was read ahead is deflated at the level it was asked for.
+  FCompressor->DropReadAhead();
+  FCompressionType = Value == ctUnknown ? ctNormal : Value;
 }
 
 int TVxZip::Threads() const { return FCompressor->Threads(); }
@@ -483,13 +515,12 @@ void TVxZip::BeginChange() {
 
 TVxZipEntriesEntry* TVxZip::AddFile(const std::string& Path) { return AddFileAs(Path, Path); }
 
-TVxZipEntriesEntry* TVxZip::AddFileAs(const std::string& Path, const std::string& StoredAs,
-                                      const TZipReadAhead& Ahead) {
+TVxZipEntriesEntry* TVxZip::AddFileAs(const std::string& Path, const std::string& StoredAs) {
   const int attrs = FileGetAttr(Path);
   if (attrs == -1) return nullptr;
   TFileStream source(Path, fmOpenRead | fmShareDenyNone);
   const int age = FileGetDate(source.Handle());
-  return AddItem(StoredAs, attrs, &source, age == -1 ? Now() : FileDateToDateTime(age), Ahead);
+  return AddItem(StoredAs, attrs, &source, age == -1 ? Now() : FileDateToDateTime(age));
 }
 
 TVxZipEntriesEntry* TVxZip::AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime,
@@ -602,10 +633,12 @@ void TVxZip::DeleteEntry(int Index) {
   if (!FUpdating) ZipChange(this, zcDeleted);
 }
 
-bool TVxZip::ReadAhead(const std::string& DiskPath, TZipReadAhead& Ahead) {
+bool TVxZip::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, TZipReadAhead& Ahead) {
   Ahead = {};
-  return FIsZipFile && FCompressor->ReadAhead(DiskPath, Level(), Ahead);
+  return FIsZipFile && FCompressor->ReadAhead(std::move(Open), ExpectedSize, Level(), Ahead);
 }
+
+std::shared_ptr<TStream> TVxZip::TakeSource(const TZipReadAhead& Ahead) { return FCompressor->TakeSource(Ahead); }
 
 // --- Queries ------------------------------------------------------------------
 

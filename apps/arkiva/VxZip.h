@@ -143,8 +143,8 @@ class TVxZip : public TComponent {
   bool StoreFolders() const { return FStoreFolders; }
   void SetStoreFolders(bool Value) { FStoreFolders = Value; }
   TZipCompressionType CompressionType() const { return FCompressionType; }
-  // ctUnknown is stored as ctNormal.
-  void SetCompressionType(TZipCompressionType Value) { FCompressionType = Value == ctUnknown ? ctNormal : Value; }
+  // ctUnknown is stored as ctNormal. Drops what was read ahead (ReadAhead).
+  void SetCompressionType(TZipCompressionType Value);
   // The archive comment: the bytes behind the end record split into lines
   // (empty when no archive is open). A change of the text while an archive
   // is open is a change that Close writes (Text, with its line breaks); a
@@ -226,17 +226,17 @@ class TVxZip : public TComponent {
   TVxZipEntriesEntry* AddFile(const std::string& Path);
   // Adds the file at Path under the stored name of StoredAs, with its
   // attributes and last-write time; nullptr when there is no such file.
-  // Raises EFOpenError when it cannot be opened. Ahead as for AddItem.
-  TVxZipEntriesEntry* AddFileAs(const std::string& Path, const std::string& StoredAs,
-                                const TZipReadAhead& Ahead = {});
+  // Raises EFOpenError when it cannot be opened.
+  TVxZipEntriesEntry* AddFileAs(const std::string& Path, const std::string& StoredAs);
   // Adds the rest of Stream (from its position) as Name with the Windows
   // Attributes and the date-time given, after the folder entries its path
   // needs (StoreFolders with StoreRelativePath); an entry of the same stored
   // name is replaced. Ahead is what ReadAhead gave for the file that Stream
-  // reads, if anything: the add takes that data while the file is still as
-  // it was read. Raises EInvalidOperation when no archive is open, and what
-  // writing or a handler raises; the archive is then as it was before the
-  // call.
+  // reads, if anything: when Stream is the stream that TakeSource gave for
+  // it, the add takes what was read and deflated ahead (and raises what
+  // reading it raised). Raises EInvalidOperation when no archive is open,
+  // and what writing or a handler raises; the archive is then as it was
+  // before the call.
   TVxZipEntriesEntry* AddItem(const std::string& Name, int Attributes, TStream* Stream, TDateTime DateTime,
                               const TZipReadAhead& Ahead = {});
   // The same with the stored name given in UTF-8 ("/" between folders,
@@ -244,14 +244,22 @@ class TVxZip : public TComponent {
   // is not UTF-8 is given as its bytes and stored as they are.
   TVxZipEntriesEntry* AddItemUtf8(const std::string& StoredName, int Attributes, TStream* Stream,
                                   TDateTime DateTime, const TZipReadAhead& Ahead = {});
-  // Starts reading and deflating the file at DiskPath (a Linux path) on the
-  // deflating threads, ahead of its add, and gives Ahead the handle that the
-  // add takes (AddItem, AddItemUtf8, AddFileAs): who adds many files asks for
-  // the next ones while adding one, so that reading and deflating them
-  // overlaps the adds. False when no more is taken for now (ask again after
-  // the next add); true with an empty handle for a file that is not read
-  // ahead. Read-aheads asked for before the one an add takes are dropped.
-  bool ReadAhead(const std::string& DiskPath, TZipReadAhead& Ahead);
+  // Starts opening a file with Open (which makes the stream of its data),
+  // reading it and deflating it on the deflating threads, ahead of its add,
+  // and gives Ahead the handle that the add takes: who adds many files asks
+  // for the next ones while adding one, so that opening, reading and
+  // deflating them overlaps the adds, and takes each file's stream with
+  // TakeSource before its add (AddItem, AddItemUtf8). ExpectedSize is the
+  // size the caller knows the file by (from its folder listing), which bounds
+  // what is held ahead (a large file is only opened ahead). False when no
+  // more is taken for now (ask again after the next add); true with an
+  // empty handle for a file that is not read ahead.
+  // Read-aheads asked for before the one an add takes are dropped.
+  bool ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, TZipReadAhead& Ahead);
+  // The stream that Ahead's Open made, once it is read ahead, to give to
+  // Ahead's add; raises what Open raised. nullptr when the read-ahead was
+  // dropped meanwhile: the caller opens the file itself.
+  std::shared_ptr<TStream> TakeSource(const TZipReadAhead& Ahead);
   // The entry of a stored name given as to AddItemUtf8; nullptr when none.
   TVxZipEntriesEntry* FindEntry(const std::string& StoredName) const;
   // No entry has the stored name of Path.

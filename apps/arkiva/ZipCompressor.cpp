@@ -1,12 +1,13 @@
 #include "arkiva/ZipCompressor.h"
 
 #include <algorithm>
-#include <cstring>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <zlib.h>
 
 #include "arkiva/DeflateWorkers.h"
-#include "rtl/FileHandles.h"
-#include "rtl/FileStamp.h"
 #include "rtl/Stream.h"
 
 namespace vx {
@@ -32,7 +33,89 @@ uint64_t WriteEmpty(TStream& Out, TLocalFile& Local) {
   return header.size();
 }
 
+// Reads the rest of Source, up to Limit bytes, into Input; Step after each
+// ReportBytes read while more is to come.
+void ReadInput(TStream& Source, int64_t Limit, std::string& Input, const std::function<void(int64_t Done)>& Step) {
+  Limit = std::max<int64_t>(Limit, 0);
+  Input.resize(static_cast<size_t>(Limit));
+  int64_t done = 0;
+  while (done < Limit) {
+    const int64_t wanted = std::min(TZipCompressor::ReportBytes, Limit - done);
+    const int64_t n = ReadZipBytes(Source, Input.data() + done, wanted);
+    done += n;
+    if (n < wanted || done >= Limit) break;
+    Step(done);
+  }
+  Input.resize(static_cast<size_t>(done));
+}
+
+// The blocks of a large entry, read in order, each primed with the 32 KiB
+// of the data before it.
+class TBlockReader {
+ public:
+  TBlockReader(uint64_t Limit, int Level, bool DropInput) : FLimit(Limit), FLevel(Level), FDropInput(DropInput) {}
+
+  // The bytes read so far.
+  uint64_t Read() const { return FRead; }
+  // The block that ends the stream has been read.
+  bool Ended() const { return FEnded; }
+  // The next block of Source, up to the limit.
+  std::shared_ptr<TDeflateJob> Next(TStream& Source) {
+    auto job = std::make_shared<TDeflateJob>();
+    job->Level = FLevel;
+    job->DropInput = FDropInput;  // waits for its turn as its deflated bytes only
+    job->Dictionary = FWindow;
+    const uint64_t wanted = std::min<uint64_t>(TZipCompressor::ReportBytes, FLimit - FRead);
+    job->Input.resize(wanted);
+    const int64_t n = ReadZipBytes(Source, job->Input.data(), static_cast<int64_t>(wanted));
+    job->Input.resize(static_cast<size_t>(n));
+    FRead += static_cast<uint64_t>(n);
+    // A short block, or none after a full one (the file shrank), ends it.
+    FEnded = job->Last = static_cast<uint64_t>(n) < wanted || FRead >= FLimit;
+    if (job->Input.size() >= WindowBytes) {
+      FWindow.assign(job->Input, job->Input.size() - WindowBytes, WindowBytes);
+    } else {
+      FWindow += job->Input;
+      if (FWindow.size() > WindowBytes) FWindow.erase(0, FWindow.size() - WindowBytes);
+    }
+    return job;
+  }
+
+ private:
+  uint64_t FLimit, FRead = 0;
+  int FLevel;
+  bool FDropInput;
+  bool FEnded = false;
+  std::string FWindow;  // the input's last 32 KiB so far
+};
+
 }  // namespace
+
+// What the thread that reads a file ahead found of it; shared with the job
+// that reads it, which may outlive the file's place among the read-aheads.
+// Once that job is done, the thread that adds has it alone.
+struct TZipAheadRead {
+  std::shared_ptr<TStream> Source;  // as Open made it; nullptr when Open raised
+  int64_t Start = 0;                // its position then
+  bool Whole = false;               // its rest read whole into the job's input
+  int Steps = 0;                    // the progress reports that reading passed
+  std::exception_ptr Error;         // what Open or reading raised
+  // A large file, which the read-ahead only opens: the first blocks that
+  // the thread that adds started while the entry before it ended, and
+  // where reading them left off (Source stays at Start meanwhile).
+  std::optional<TBlockReader> Blocks;
+  std::vector<std::shared_ptr<TDeflateJob>> Started;  // (empty, it costs nothing: most files have none)
+  int64_t Resume = 0;
+};
+
+// A file asked for ahead of its add.
+struct TZipAheadFile {
+  int64_t Bytes = 0;   // what it may hold, by its size as the caller knew it
+  bool Large = false;  // by that size
+  bool Taken = false;  // by its add (else waiting, or dropped)
+  std::shared_ptr<TZipAheadRead> Read;
+  std::shared_ptr<TDeflateJob> Job;
+};
 
 TZipCompressor::TZipCompressor() : FThreads(AvailableCores()), FDeflate(std::make_unique<TDeflateState>()) {}
 TZipCompressor::~TZipCompressor() = default;
@@ -50,35 +133,15 @@ TDeflateWorkers& TZipCompressor::Workers() {
   return *FWorkers;
 }
 
-// The rest of Source, up to ExpectedSize bytes, in a job; Progress after each
-// ReportBytes read while more is to come.
-std::shared_ptr<TDeflateJob> TZipCompressor::ReadWhole(TStream& Source, int64_t ExpectedSize, int Level,
-                                                       const TZipCompressProgress& Progress) {
-  auto job = std::make_shared<TDeflateJob>();
-  job->Level = Level;
-  const int64_t limit = std::max<int64_t>(ExpectedSize, 0);
-  job->Input.resize(static_cast<size_t>(limit));
-  int64_t done = 0;
-  while (done < limit) {
-    const int64_t wanted = std::min(ReportBytes, limit - done);
-    const int64_t n = ReadZipBytes(Source, job->Input.data() + done, wanted);
-    done += n;
-    if (n < wanted || done >= limit) break;
-    if (Progress) Progress(done, ExpectedSize);
-  }
-  job->Input.resize(static_cast<size_t>(done));
-  return job;
-}
-
 uint64_t TZipCompressor::WriteWhole(TDeflateJob& Job, TStream& Out, uint64_t Pos, TLocalFile& Local) {
   Local.Crc32 = 0;
   Local.CompressedSize = Local.UncompressedSize = 0;
   Out.SetPosition(static_cast<int64_t>(Pos));
-  if (Job.Input.empty()) return WriteEmpty(Out, Local);
+  if (Job.InputSize == 0) return WriteEmpty(Out, Local);
   Local.Method = ZipMethodDeflate;
   Local.Crc32 = Job.Crc;
   Local.CompressedSize = Job.Output.size();
-  Local.UncompressedSize = Job.Input.size();
+  Local.UncompressedSize = Job.InputSize;
   // Written with one write: most entries are small.
   FOutput = EncodeLocalHeader(Local, false);
   const uint64_t headerSize = FOutput.size();
@@ -90,31 +153,30 @@ uint64_t TZipCompressor::WriteWhole(TDeflateJob& Job, TStream& Out, uint64_t Pos
 uint64_t TZipCompressor::WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source,
                                     int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress,
                                     const TZipReadAhead& Ahead) {
-  int64_t reported = 0;
-  if (const std::shared_ptr<TDeflateJob> ahead = Ahead ? TakeAhead(Ahead, Source, ExpectedSize, Level) : nullptr) {
-    // The reports that reading the file would have given, in their order;
-    // a file that changes meanwhile is read after all, as it would have been.
-    bool unchanged = true;
-    for (int64_t done = ReportBytes; unchanged && done < ExpectedSize; done += ReportBytes) {
-      if (Progress) Progress(done, ExpectedSize);
-      reported = done;
-      unchanged = StillAsRead(*Ahead.FFile);
-    }
-    if (unchanged) {
-      const uint64_t size = WriteWhole(*ahead, Out, Pos, Local);
-      Source.Seek(ExpectedSize, soBeginning);
-      return size;
+  if (Ahead && Take(Ahead)) {
+    TZipAheadRead& read = *Ahead.FFile->Read;
+    TDeflateJob& job = *Ahead.FFile->Job;
+    if (read.Source.get() == &Source && Source.Position() == read.Start && job.Level == Level) {
+      if (read.Blocks) return WriteBlocks(Out, Pos, Local, Source, ExpectedSize, Level, Progress, &read);
+      if (read.Whole || read.Error) {
+        for (int step = 1; step <= read.Steps; ++step)
+          if (Progress) Progress(step * ReportBytes, ExpectedSize);
+        if (read.Error) std::rethrow_exception(read.Error);
+        if (job.Error) std::rethrow_exception(job.Error);
+        const uint64_t size = WriteWhole(job, Out, Pos, Local);
+        Source.Seek(static_cast<int64_t>(job.InputSize), soCurrent);
+        return size;
+      }
     }
   }
-  // Progress already reported from what was read ahead is not reported again.
-  const TZipCompressProgress progress =
-      reported == 0 || !Progress ? Progress : [&](int64_t Current, int64_t Total) {
-        if (Current > reported) Progress(Current, Total);
-      };
-  if (ExpectedSize > SplitBytes) return WriteBlocks(Out, Pos, Local, Source, ExpectedSize, Level, progress);
-  const std::shared_ptr<TDeflateJob> job = ReadWhole(Source, ExpectedSize, Level, progress);
-  if (!job->Input.empty()) FDeflate->Deflate(*job);
-  return WriteWhole(*job, Out, Pos, Local);
+  if (ExpectedSize > SplitBytes) return WriteBlocks(Out, Pos, Local, Source, ExpectedSize, Level, Progress, nullptr);
+  TDeflateJob job;
+  job.Level = Level;
+  ReadInput(Source, ExpectedSize, job.Input, [&](int64_t Done) {
+    if (Progress) Progress(Done, ExpectedSize);
+  });
+  if (!job.Input.empty()) FDeflate->Deflate(job);
+  return WriteWhole(job, Out, Pos, Local);
 }
 
 void TZipCompressor::Cancel(const std::shared_ptr<TDeflateJob>& Job) {
@@ -123,132 +185,143 @@ void TZipCompressor::Cancel(const std::shared_ptr<TDeflateJob>& Job) {
 
 // --- Reading ahead ----------------------------------------------------------------
 
-// What a worker found of a file it read ahead.
-struct TZipFileStamp {
-  bool Read = false;  // read whole, unchanged while read
-  TFileStamp File;  // as it was read
-};
-
-// A file asked for ahead of its add.
-struct TZipAheadFile {
-  std::string DiskPath;
-  int64_t Bytes = 0;                     // its size when asked for
-  std::shared_ptr<TZipFileStamp> Stamp;  // filled by the worker that reads the file
-  std::shared_ptr<TDeflateJob> Job;
-};
-
-namespace {
-
-// Reads the whole file at DiskPath into Input, noting what it was.
-bool LoadFile(const std::string& DiskPath, std::string& Input, TZipFileStamp& Stamp);
-
-}  // namespace
-
-bool TZipCompressor::ReadAhead(const std::string& DiskPath, int Level, TZipReadAhead& Ahead) {
+bool TZipCompressor::ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Level, TZipReadAhead& Ahead) {
   Ahead = {};
   if (FThreads <= 1) return false;
-  const TFileStamp st = FileStampOnDisk(DiskPath);
-  if (st.Kind != fkFile || st.Size > SplitBytes) return true;
-  // A few files a thread, so that none waits for the next; no more bytes
-  // than two of the largest entries a thread.
-  if (!FAhead.empty() && (FAhead.size() >= 4 * static_cast<size_t>(FThreads) ||
-                          FAheadBytes + st.Size > 2 * SplitBytes * FThreads))
+  if (ExpectedSize < 0) return true;
+  // A large file is only opened ahead, and holds its handle until its add:
+  // one besides the next to be added.
+  const bool large = ExpectedSize > SplitBytes;
+  if (large && std::any_of(FAhead.begin() + (FAhead.empty() ? 0 : 1), FAhead.end(),
+                           [](const std::shared_ptr<TZipAheadFile>& File) { return File->Large; }))
+    return false;
+  // Files enough that the other threads keep busy while one deflates a
+  // larger one (64 a thread: more, waiting with their deflated bytes, cost
+  // memory and gained no speed on the sets measured), and no more bytes
+  // than two of the largest files read whole a thread.
+  const int64_t bytes = large ? 0 : ExpectedSize;
+  if (!FAhead.empty() && (FAhead.size() >= 64 * static_cast<size_t>(FThreads) ||
+                          FAheadBytes + bytes > 2 * SplitBytes * FThreads))
     return false;
   auto file = std::make_shared<TZipAheadFile>();
-  file->DiskPath = DiskPath;
-  file->Bytes = st.Size;
-  file->Stamp = std::make_shared<TZipFileStamp>();
+  file->Bytes = bytes;
+  file->Large = large;
+  file->Read = std::make_shared<TZipAheadRead>();
   file->Job = std::make_shared<TDeflateJob>();
   file->Job->Level = Level;
-  file->Job->Load = [DiskPath, stamp = file->Stamp](std::string& Input) { return LoadFile(DiskPath, Input, *stamp); };
+  file->Job->DropInput = true;
+  file->Job->Load = [Open = std::move(Open), ExpectedSize, read = file->Read](std::string& Input) {
+    try {
+      read->Source = Open();
+      TStream& source = *read->Source;
+      read->Start = source.Position();
+      // A large file is read in blocks by the thread that adds; one grown
+      // since the caller knew it by its add, so that what is kept ahead
+      // stays within its bounds.
+      const int64_t size = source.Size() - read->Start;
+      if (size > SplitBytes || size > ExpectedSize) return false;
+      try {
+        ReadInput(source, size, Input, [&](int64_t) { ++read->Steps; });
+        read->Whole = true;
+      } catch (...) {
+        read->Error = std::current_exception();
+      }
+      // Its add finds it where it was opened, and takes what was read.
+      source.Seek(read->Start, soBeginning);
+      return read->Whole;
+    } catch (...) {
+      read->Error = std::current_exception();
+      return false;
+    }
+  };
   Workers().Submit(file->Job);
   FAhead.push_back(file);
-  FAheadBytes += st.Size;
+  FAheadBytes += bytes;
   Ahead.FFile = std::move(file);
   return true;
 }
 
+void TZipCompressor::Drop(TZipAheadFile& File) {
+  Cancel(File.Job);
+  for (const std::shared_ptr<TDeflateJob>& block : File.Read->Started) Cancel(block);
+}
+
+void TZipCompressor::StartNextBlocks(size_t InFlight, int Level) {
+  if (FAhead.empty() || !FAhead.front()->Large || !Workers().Done(*FAhead.front()->Job)) return;
+  TZipAheadRead& read = *FAhead.front()->Read;
+  if (!read.Source || read.Whole || read.Error || FAhead.front()->Job->Level != Level) return;
+  TStream& source = *read.Source;
+  if (!read.Blocks) {
+    const int64_t size = source.Size() - read.Start;
+    if (size <= SplitBytes) return;
+    read.Blocks.emplace(size, Level, true);
+    read.Resume = read.Start;
+  }
+  const size_t inFlightMax = 2 * static_cast<size_t>(FThreads);
+  try {
+    source.Seek(read.Resume, soBeginning);
+    while (!read.Blocks->Ended() && InFlight + read.Started.size() < inFlightMax) {
+      std::shared_ptr<TDeflateJob> block = read.Blocks->Next(source);
+      if (read.Blocks->Read() == 0) break;  // an empty entry
+      Workers().Submit(block);
+      read.Started.push_back(std::move(block));
+    }
+  } catch (...) {
+    read.Error = std::current_exception();  // raised where its add reads next
+  }
+  read.Resume = source.Position();
+  source.Seek(read.Start, soBeginning);
+}
+
 void TZipCompressor::DropReadAhead() {
-  for (const std::shared_ptr<TZipAheadFile>& a : FAhead) Cancel(a->Job);
+  for (const std::shared_ptr<TZipAheadFile>& a : FAhead) Drop(*a);
   FAhead.clear();
   FAheadBytes = 0;
 }
 
-std::shared_ptr<TDeflateJob> TZipCompressor::TakeAhead(const TZipReadAhead& Ahead, TStream& Source,
-                                                       int64_t ExpectedSize, int Level) {
+bool TZipCompressor::Take(const TZipReadAhead& Ahead) {
+  TZipAheadFile& file = *Ahead.FFile;
   const auto it = std::find(FAhead.begin(), FAhead.end(), Ahead.FFile);
-  if (it == FAhead.end()) return nullptr;  // dropped already
-  // Files asked for before this one were not added after all.
-  for (auto p = FAhead.begin(); p != it; ++p) Cancel((*p)->Job);
-  for (auto p = FAhead.begin(); p != it + 1; ++p) FAheadBytes -= (*p)->Bytes;
-  FAhead.erase(FAhead.begin(), it + 1);
-
-  const TZipAheadFile& file = *Ahead.FFile;
-  Workers().Wait(*file.Job);
-  if (file.Job->Error || !file.Stamp->Read || file.Job->Level != Level || Source.Position() != 0 ||
-      ExpectedSize != file.Stamp->File.Size || !StillAsRead(file))
-    return nullptr;
-  return file.Job;
-}
-
-bool TZipCompressor::StillAsRead(const TZipAheadFile& File) {
-  return FileStampOnDisk(File.DiskPath) == File.Stamp->File;
-}
-
-namespace {
-
-bool LoadFile(const std::string& DiskPath, std::string& Input, TZipFileStamp& Stamp) {
-  const int handle = FileOpenOnDisk(DiskPath, fmOpenRead | fmShareDenyNone);
-  if (handle < 0) return false;
-  Stamp.File = FileGetStamp(handle);
-  bool read = Stamp.File.Kind == fkFile && Stamp.File.Size <= TZipCompressor::SplitBytes;
-  if (read) {
-    Input.resize(static_cast<size_t>(Stamp.File.Size));
-    size_t done = 0;
-    while (done < Input.size()) {
-      const int n = FileRead(handle, Input.data() + done, static_cast<int>(Input.size() - done));
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    read = done == Input.size() && FileGetStamp(handle) == Stamp.File;
+  if (it != FAhead.end()) {
+    // Files asked for before this one were not added after all.
+    for (auto p = FAhead.begin(); p != it; ++p) Drop(**p);
+    for (auto p = FAhead.begin(); p != it + 1; ++p) FAheadBytes -= (*p)->Bytes;
+    FAhead.erase(FAhead.begin(), it + 1);
+    Workers().Wait(*file.Job);
+    file.Taken = true;
   }
-  FileClose(handle);
-  Stamp.Read = read;
-  return read;
+  return file.Taken;
 }
 
-}  // namespace
+std::shared_ptr<TStream> TZipCompressor::TakeSource(const TZipReadAhead& Ahead) {
+  if (!Ahead || !Take(Ahead)) return nullptr;
+  const TZipAheadRead& read = *Ahead.FFile->Read;
+  if (!read.Source && read.Error) std::rethrow_exception(read.Error);
+  return read.Source;
+}
 
-// A large entry: blocks read in the calling thread, deflated on the workers
-// (a bounded number in flight), written in order as they come back.
+// A large entry: blocks read in the calling thread (the first ones, when
+// Ahead is given, maybe while the entry before it ended), deflated on the
+// workers (a bounded number in flight), written in order as they come back.
 uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source,
-                                     int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress) {
+                                     int64_t ExpectedSize, int Level, const TZipCompressProgress& Progress,
+                                     TZipAheadRead* Ahead) {
   const uint64_t limit = static_cast<uint64_t>(ExpectedSize);
   const bool parallel = FThreads > 1;
   const size_t inFlightMax = parallel ? 2 * static_cast<size_t>(FThreads) : 1;
   std::deque<std::shared_ptr<TDeflateJob>> inFlight;
-  std::string window;  // the input's last 32 KiB so far
-  uint64_t read = 0;
-  bool ended = false;  // the block that ends the stream has been read
-
+  TBlockReader reader(limit, Level, parallel);
+  std::exception_ptr readError;  // what reading ahead raised, for the read that follows
+  if (Ahead) {
+    reader = std::move(*Ahead->Blocks);
+    inFlight.assign(Ahead->Started.begin(), Ahead->Started.end());
+    Ahead->Started.clear();
+    readError = std::exchange(Ahead->Error, nullptr);
+    Source.Seek(Ahead->Resume, soBeginning);
+  }
   auto readBlock = [&] {
-    auto job = std::make_shared<TDeflateJob>();
-    job->Level = Level;
-    job->Dictionary = window;
-    const uint64_t wanted = std::min<uint64_t>(ReportBytes, limit - read);
-    job->Input.resize(wanted);
-    const int64_t n = ReadZipBytes(Source, job->Input.data(), static_cast<int64_t>(wanted));
-    job->Input.resize(static_cast<size_t>(n));
-    read += static_cast<uint64_t>(n);
-    // A short block, or none after a full one (the file shrank), ends it.
-    ended = job->Last = static_cast<uint64_t>(n) < wanted || read >= limit;
-    if (job->Input.size() >= WindowBytes) {
-      window.assign(job->Input, job->Input.size() - WindowBytes, WindowBytes);
-    } else {
-      window += job->Input;
-      if (window.size() > WindowBytes) window.erase(0, window.size() - WindowBytes);
-    }
-    return job;
+    if (readError) std::rethrow_exception(readError);
+    return reader.Next(Source);
   };
   auto start = [&](std::shared_ptr<TDeflateJob> Job) {
     if (parallel) {
@@ -262,8 +335,8 @@ uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Loc
   Local.Crc32 = 0;
   Local.CompressedSize = Local.UncompressedSize = 0;
   Out.SetPosition(static_cast<int64_t>(Pos));
-  std::shared_ptr<TDeflateJob> first = readBlock();
-  if (first->Input.empty()) return WriteEmpty(Out, Local);
+  std::shared_ptr<TDeflateJob> first = inFlight.empty() && !reader.Ended() ? readBlock() : nullptr;
+  if (reader.Read() == 0) return WriteEmpty(Out, Local);
 
   const bool zip64 = limit >= Zip32Max || BlocksBound(limit) >= Zip32Max;
   Local.Method = ZipMethodDeflate;
@@ -274,19 +347,21 @@ uint64_t TZipCompressor::WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Loc
   uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
   uint64_t consumed = 0, produced = 0;
   try {
-    start(std::move(first));
+    if (first) start(std::move(first));
     for (;;) {
-      while (!ended && inFlight.size() < inFlightMax) start(readBlock());
+      while (!reader.Ended() && inFlight.size() < inFlightMax) start(readBlock());
+      // While this entry's last blocks are deflated, the next one's first.
+      if (parallel && reader.Ended()) StartNextBlocks(inFlight.size(), Level);
       if (inFlight.empty()) break;
       const std::shared_ptr<TDeflateJob> job = std::move(inFlight.front());
       inFlight.pop_front();
       if (parallel) FWorkers->Wait(*job);
       if (job->Error) std::rethrow_exception(job->Error);
       WriteZipBytes(Out, job->Output.data(), static_cast<int64_t>(job->Output.size()));
-      crc = static_cast<uint32_t>(crc32_combine(crc, job->Crc, static_cast<z_off_t>(job->Input.size())));
-      consumed += job->Input.size();
+      crc = static_cast<uint32_t>(crc32_combine(crc, job->Crc, static_cast<z_off_t>(job->InputSize)));
+      consumed += job->InputSize;
       produced += job->Output.size();
-      if ((!inFlight.empty() || !ended) && Progress) Progress(static_cast<int64_t>(consumed), ExpectedSize);
+      if ((!inFlight.empty() || !reader.Ended()) && Progress) Progress(static_cast<int64_t>(consumed), ExpectedSize);
     }
   } catch (...) {
     for (const std::shared_ptr<TDeflateJob>& job : inFlight) Cancel(job);

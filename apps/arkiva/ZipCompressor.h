@@ -6,13 +6,15 @@
 // Deflating runs on every core (arkiva/DeflateWorkers.h). An entry of up to
 // SplitBytes is read whole and deflated as one stream; a larger one is read
 // and deflated in blocks of ReportBytes, a bounded number of them at a time,
-// so no large entry is ever held whole in memory. Files can be read and
-// deflated ahead of their adds (ReadAhead), so that reading and deflating the
-// next small files overlaps the adds before them, while every add still
-// writes its entry before it returns: the add is given the handle of its
-// file's read-ahead and takes that data while the file is as it was read.
-// The bytes written depend on the data and the level only, never on the
-// number of threads.
+// so no large entry is ever held whole in memory. Files can be opened, read
+// and deflated ahead of their adds, on the deflating threads (ReadAhead), so
+// that the next files are on their way while the ones before them are
+// added, and the thread that adds has nothing to ask of the system for them
+// but the write of their entries: the add takes the file's stream from its
+// read-ahead (TakeSource) and the data read ahead with it. Every add still
+// writes its entry before it returns, in the order of the adds. The bytes
+// written depend on the data and the level only, never on the number of
+// threads or on what was read ahead.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +32,10 @@ struct TDeflateJob;
 class TDeflateState;
 class TDeflateWorkers;
 struct TZipAheadFile;
+struct TZipAheadRead;
 
 // The handle of a file read and deflated ahead of its add: what the add is
-// given so that it takes that data. Empty when the file is not read ahead.
+// given so that it takes that file. Empty when the file is not read ahead.
 class TZipReadAhead {
  public:
   explicit operator bool() const { return FFile != nullptr; }
@@ -41,6 +44,11 @@ class TZipReadAhead {
   friend class TZipCompressor;
   std::shared_ptr<TZipAheadFile> FFile;
 };
+
+// Opens the file of a read-ahead, on a deflating thread: the stream whose
+// rest (from its position to its Size()) is the entry's data. What it
+// raises is raised again where the add takes the file (TakeSource).
+using TZipOpenSource = std::function<std::shared_ptr<TStream>()>;
 
 // Progress of compressing: input bytes consumed so far and the size expected.
 // A handler may raise to abort the entry.
@@ -74,42 +82,53 @@ class TZipCompressor {
   // the calling thread, in order. Raises what Source, Out or Progress raise;
   // the bytes written from Pos on are then garbage that the caller cuts off.
   //
-  // Ahead, when given, is the read-ahead of the file that Source reads: its
-  // data is taken instead of Source's when Source stands at its start, the
-  // file at the read-ahead's path is still the one read, unchanged, with
-  // ExpectedSize bytes, and the level is the same. Progress then gets the
-  // reports that reading would have given, and while the file stays as it
-  // was read through them, the entry is written from that data and Source
-  // is left at its end. Otherwise Source is read as without Ahead (the
-  // reports already given are not given again).
+  // Ahead, when given, is the read-ahead of the file (taken here when
+  // TakeSource has not taken it). When Source is the stream it opened,
+  // still where it was opened, and Level the one it was asked for, what was
+  // read ahead is taken: of a file read whole, Progress gets the reports
+  // that reading gave, in order, then what reading raised is raised, or the
+  // entry is written and Source left after its data; a large file goes on
+  // from the blocks started of it (what reading them raised is raised where
+  // the next read would be). Otherwise Source is read here.
   uint64_t WriteEntry(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
                       int Level, const TZipCompressProgress& Progress, const TZipReadAhead& Ahead = {});
 
-  // Starts reading the file at DiskPath (a Linux path) and deflating it at
-  // Level on the workers, ahead of its add, and gives Ahead the handle that
-  // the add takes (WriteEntry). False when nothing more is taken for now
-  // (one thread, or as many files and bytes ahead as are kept); true with an
-  // empty handle for a file that is not read ahead (a large or missing one).
-  // The read-aheads asked for before the one an add takes are dropped by
-  // that add: their files were not added after all.
-  bool ReadAhead(const std::string& DiskPath, int Level, TZipReadAhead& Ahead);
+  // Starts opening a file with Open, reading it and deflating it at Level on
+  // the workers, ahead of its add, and gives Ahead the handle that the add
+  // takes (TakeSource, WriteEntry): a file of up to SplitBytes is read
+  // whole; a larger one is only opened, and its first blocks are started
+  // while the entry before it ends, when that is a large one too. Its
+  // entry's bytes are the same as without. ExpectedSize is the size the
+  // caller knows the file by (its folder listing's): it bounds what is held
+  // ahead, and a small file found larger when opened is left for its add to
+  // read. False when nothing more is taken for now (one thread, or as many
+  // files and bytes ahead as are kept); true with an empty handle for a
+  // file of no known size. The read-aheads asked for before the one an add
+  // takes are dropped by that add: their files were not added after all.
+  bool ReadAhead(TZipOpenSource Open, int64_t ExpectedSize, int Level, TZipReadAhead& Ahead);
+  // Takes Ahead out of the read-aheads (with the ones asked for before it),
+  // waits for it and gives the stream its Open made, where Open left it;
+  // raises what Open raised. nullptr when Ahead was dropped (by an earlier
+  // take of a later file, or DropReadAhead): the caller opens the file
+  // itself.
+  std::shared_ptr<TStream> TakeSource(const TZipReadAhead& Ahead);
   // Drops whatever was read ahead.
   void DropReadAhead();
 
  private:
   TDeflateWorkers& Workers();
   void Cancel(const std::shared_ptr<TDeflateJob>& Job);
-  // Takes Ahead out of the read-aheads (with the ones asked for before it)
-  // and waits for it; its job when Source may take its data (see
-  // WriteEntry), else nullptr.
-  std::shared_ptr<TDeflateJob> TakeAhead(const TZipReadAhead& Ahead, TStream& Source, int64_t ExpectedSize,
-                                         int Level);
-  // The file at File's path is still the one read ahead, unchanged.
-  static bool StillAsRead(const TZipAheadFile& File);
-  std::shared_ptr<TDeflateJob> ReadWhole(TStream& Source, int64_t ExpectedSize, int Level,
-                                         const TZipCompressProgress& Progress);
+  // Takes Ahead out of the read-aheads, with the ones asked for before it,
+  // and waits for it. False when it was dropped instead.
+  bool Take(const TZipReadAhead& Ahead);
+  // Drops a file read ahead: its job, and the blocks started of it.
+  void Drop(TZipAheadFile& File);
+  // When the next file to be added is a large one, opened ahead: starts its
+  // first blocks, as many as the blocks in flight (InFlight of the entry
+  // being written) leave room for.
+  void StartNextBlocks(size_t InFlight, int Level);
   uint64_t WriteBlocks(TStream& Out, uint64_t Pos, TLocalFile& Local, TStream& Source, int64_t ExpectedSize,
-                       int Level, const TZipCompressProgress& Progress);
+                       int Level, const TZipCompressProgress& Progress, TZipAheadRead* Ahead);
   uint64_t WriteWhole(TDeflateJob& Job, TStream& Out, uint64_t Pos, TLocalFile& Local);
 
   int FThreads;

@@ -39,25 +39,26 @@ int WithCreateShare(int Fd, unsigned Mode) {
   return -1;
 }
 
-}  // namespace
-
-int FileOpen(const std::string& FileName, unsigned Mode) { return FileOpenOnDisk(MapPath(FileName), Mode); }
-
-int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode) {
+// FileOpenOnDisk with further open flags, giving the open's fstat.
+int OpenOnDisk(const std::string& DiskPath, unsigned Mode, int Flags, struct stat& Status) {
   if (!ValidMode(Mode)) {
     errno = EINVAL;
     return -1;
   }
-  int flags = ((Mode & 3) == fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  int flags = ((Mode & 3) == fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | Flags;
   int fd;
   do fd = ::open(DiskPath.c_str(), flags); while (fd < 0 && errno == EINTR);
+  // A lease that another holds on the file (a file server's client that
+  // writes it) is waited for, as a plain open waits for it: only a pipe or
+  // a device is not.
+  if (fd < 0 && errno == EWOULDBLOCK && (Flags & O_NONBLOCK))
+    do fd = ::open(DiskPath.c_str(), flags & ~O_NONBLOCK); while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &Status) != 0) {
     CloseKeepingErrno(fd);
     return -1;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(Status.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return -1;
@@ -67,6 +68,19 @@ int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode) {
     return -1;
   }
   return fd;
+}
+
+}  // namespace
+
+int FileOpen(const std::string& FileName, unsigned Mode) { return FileOpenOnDisk(MapPath(FileName), Mode); }
+
+int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode) {
+  struct stat st;
+  return OpenOnDisk(DiskPath, Mode, 0, st);
+}
+
+int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode, struct stat& Status) {
+  return OpenOnDisk(DiskPath, Mode, O_NONBLOCK, Status);
 }
 
 int FileCreate(const std::string& FileName) { return FileCreate(FileName, fmShareExclusive); }

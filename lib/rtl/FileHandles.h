@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace vx {
 
 // Access, in the low two bits.
@@ -43,6 +45,13 @@ int FileOpen(const std::string& FileName, unsigned Mode);
 // The same for a path on the disk (UTF-8, not mapped): for files whose names
 // code page 1250 cannot hold, found by a folder listing.
 int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode);
+// The same for reading a file as it stands, giving what the open found of it
+// (Status, the fstat of the handle: kind, size, times, permissions), so that
+// nothing needs to look again. A FIFO or a device is opened without waiting
+// for a writer or a medium (the handle is non-blocking), and Status says
+// what it is; a file's lease that another holds is waited for, as by
+// FileOpenOnDisk.
+int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode, struct stat& Status);
 
 // Creates the file, or empties an existing one, open for reading and writing
 // with no sharing. The form with Mode takes its share bits (fmCreate and the

@@ -264,15 +264,19 @@ bool DiskFileInfo(const std::string& DiskPath, int& Attr, int64_t& Size, int& Ti
     struct stat target;
     if (::stat(DiskPath.c_str(), &target) == 0) st = target;
   }
-  Attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
+  FileInfoOfStatus(st, DiskPath, Attr, Time);
   if (link) Attr |= faSymLink;
-  if (!(st.st_mode & S_IWUSR)) Attr |= faReadOnly;
+  Size = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+  return true;
+}
+
+void FileInfoOfStatus(const struct stat& Status, const std::string& DiskPath, int& Attr, int& Time) {
+  Attr = S_ISDIR(Status.st_mode) ? faDirectory : faArchive;
+  if (!(Status.st_mode & S_IWUSR)) Attr |= faReadOnly;
   std::size_t slash = DiskPath.rfind('/');
   std::size_t first = slash == std::string::npos ? 0 : slash + 1;
   if (first < DiskPath.size() && DiskPath[first] == '.') Attr |= faHidden;
-  Size = S_ISDIR(st.st_mode) ? 0 : st.st_size;
-  Time = DosDateTimeOf(st.st_mtim.tv_sec);
-  return true;
+  Time = DosDateTimeOf(Status.st_mtim.tv_sec);
 }
 
 TFileIdentity FileIdentityOf(const std::string& FileName) {

@@ -19,6 +19,8 @@
 #include "rtl/FileStamp.h"
 #include "rtl/Types.h"
 
+struct stat;
+
 namespace vx {
 
 constexpr int faReadOnly = 0x01;
@@ -108,6 +110,12 @@ TFileIdentity DiskFileIdentity(const std::string& DiskPath);
 // describes its target, or itself when the target is missing. For the folder
 // listing; the program uses the functions above.
 bool DiskFileInfo(const std::string& DiskPath, int& Attr, int64_t& Size, int& Time);
+// The attributes and DOS last-write time that DiskFileInfo gives for
+// DiskPath, from a look already taken at what it reaches (Status, as an
+// open's fstat gives it): for a file looked at by its handle. Such a look
+// cannot see a symbolic link, so faSymLink is never set; the folder listing
+// that found the file tells that.
+void FileInfoOfStatus(const struct stat& Status, const std::string& DiskPath, int& Attr, int& Time);
 
 // DeleteFile, RenameFile, FileAge and FileSizeOf for paths on the disk (UTF-8,
 // or the bytes a name holds that is not; not mapped): for files found by a

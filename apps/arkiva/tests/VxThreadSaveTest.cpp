@@ -124,6 +124,18 @@ class WorkerTest : public ::testing::Test {
     set->SetName(Name);
     return set;
   }
+  // A set of C:\adat whose schedule entry (15:00) makes update runs that
+  // extend its archive, mentes\<Name>.Zip; one that finds no complete run
+  // before it runs complete.
+  TVxThreadSaveTask* AddUpdateSet(const std::string& Name) {
+    TVxThreadSaveTask* set = AddSet(Name);
+    set->DefineOutput()->SetFileName(Name);
+    set->AddFiles()->Add()->SetName("C:\\adat");
+    TVxThreadSaveTimering* entry = set->TimerList()->Add();
+    entry->SetTime(EncodeTime(15, 0, 0, 0));
+    entry->SetUpdateSaving(true);
+    return set;
+  }
 
   // Starts the worker (once) and waits until Count runs have ended.
   void RunUntil(std::size_t Count) {
@@ -362,12 +374,7 @@ TEST_F(WorkerTest, AnUpdateRunDecidesOnceWhetherToPassAFileOver) {
   // the next run's.
   Put("adat/a.txt", "alpha");
   Put("adat/b.txt", "beta");
-  TVxThreadSaveTask* set = AddSet("Heti");
-  set->DefineOutput()->SetFileName("Heti");
-  set->AddFiles()->Add()->SetName("C:\\adat");
-  TVxThreadSaveTimering* entry = set->TimerList()->Add();
-  entry->SetTime(EncodeTime(15, 0, 0, 0));
-  entry->SetUpdateSaving(true);
+  AddUpdateSet("Heti");
   Clock.Set(At(2024, 3, 5, 15, 1));
   RunUntil(1);
 
@@ -458,6 +465,37 @@ TEST_F(WorkerTest, AStopDuringCompressionAddsNoFurtherFileAndLeavesTheArchiveAsI
   EXPECT_EQ(Count(LogSince(0), "- Zip Add -"), 1u);
   EXPECT_FALSE(fs::exists(Disk("mentes/Napi.Zip")));
   EXPECT_NE(History().find("History=Stopped;"), std::string::npos);
+}
+
+// A stop while the next files are opened and read ahead (an update run
+// over the archive of a complete one) leaves that archive as it was, no
+// work file beside it and no file held open.
+TEST_F(WorkerTest, AStopWhileFilesAreReadAheadLeavesTheArchiveAsItWas) {
+  for (int i = 0; i < 300; ++i) Put("adat/f" + std::to_string(i) + ".txt", RandomBytes(3000 + i, i));
+  AddUpdateSet("Heti");
+  Clock.Set(At(2024, 3, 5, 15, 1));
+  RunUntil(1);
+  const std::string archive = Disk("mentes/Heti.Zip");
+  const std::string before = ReadFileBytes(archive);
+  ASSERT_EQ(NamesIn(archive).size(), 302u);
+
+  for (int i = 0; i < 300; ++i)
+    Put("adat/f" + std::to_string(i) + ".txt", RandomBytes(4000 + i, 1000 + i), At(2024, 3, 6, 9, 0));
+  auto openFiles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto held = openFiles();
+  int added = 0;
+  Engine->OnAfterAddFile = [&](TObject*, TVxThreadActiveTask*) {
+    if (++added == 3) Engine->Stop();
+  };
+  Clock.Set(At(2024, 3, 6, 15, 1));
+  RunUntil(2);
+  EXPECT_EQ(added, 3);
+  EXPECT_TRUE(ReadFileBytes(archive) == before);
+  EXPECT_TRUE(WorkFilesBelow(Disk("mentes")).empty());
+  EXPECT_EQ(openFiles(), held);
+  EXPECT_NE(History().find("History=Stopped;2024.03.06;15:01;Update;"), std::string::npos) << History();
 }
 
 // --- Failures ----------------------------------------------------------------------------------
@@ -1004,6 +1042,46 @@ TEST_F(WorkerTest, FoldersThatCannotBeReadAreErrorsNotEmptyFolders) {
   EXPECT_NE(History().find("History=Stopped;"), std::string::npos) << History();
 }
 
+// Files that cannot be read, found so by the read-ahead that opens them
+// (one the run may not read, one gone since the listing, one that became a
+// pipe since: never waited for), are told at their places among the adds,
+// each with its reason; the others are saved and the run is not "Ok". A
+// pipe that the listing finds is passed over, logged, as before.
+TEST_F(WorkerTest, FilesThatCannotBeReadAreToldInTheirPlaces) {
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) Put("adat/" + std::string(name) + ".txt", name);
+  ASSERT_EQ(::mkfifo(Disk("adat/pipe").c_str(), 0600), 0);
+  ::chmod(Disk("adat/b.txt").c_str(), 0);
+  Engine->OnBeforeSave = [&](TObject*, TVxThreadActiveTask*) {
+    fs::remove(Disk("adat/d.txt"));
+    fs::remove(Disk("adat/f.txt"));
+    ASSERT_EQ(::mkfifo(Disk("adat/f.txt").c_str(), 0600), 0);
+  };
+  TVxThreadSaveTask* set = AddSet("Napi");
+  set->AddFiles()->Add()->SetName("C:\\adat");
+  set->RunNow();
+  {
+    ObeyFilePermissions asAUser;  // the worker starts here, and keeps to them
+    RunUntil(1);
+  }
+  ::chmod(Disk("adat/b.txt").c_str(), 0644);
+
+  const std::vector<std::string> told = {
+      "Cannot open file \"C:\\adat\\b.txt\". " + SysErrorMessage(EACCES),
+      "Cannot open file \"C:\\adat\\d.txt\". " + SysErrorMessage(ENOENT),
+      "Cannot open file \"C:\\adat\\f.txt\". It is a pipe, a socket or a device, not a file."};
+  EXPECT_EQ(Errors, told);
+  std::vector<std::string> order;
+  for (const std::string& line : LogSince(0))
+    if (line.rfind("- Zip Add -", 0) == 0 || line.rfind("- Skip", 0) == 0 || line.rfind("Cannot", 0) == 0)
+      order.push_back(line);
+  EXPECT_EQ(order, (std::vector<std::string>{"- Skip special file -C:\\adat\\pipe", "- Zip Add -C:\\adat\\a.txt",
+                                             told[0], "- Zip Add -C:\\adat\\c.txt", told[1],
+                                             "- Zip Add -C:\\adat\\e.txt", told[2], "- Zip Add -C:\\adat\\g.txt"}));
+  EXPECT_EQ(NamesIn(Disk("mentes/Napi.Zip")), (std::set<std::string>{"C/", "C/adat/", "C/adat/a.txt", "C/adat/c.txt",
+                                                                      "C/adat/e.txt", "C/adat/g.txt"}));
+  EXPECT_NE(History().find("History=Stopped;"), std::string::npos) << History();
+}
+
 // An output folder that cannot be made is named with the system's reason: a
 // read-only file system (a read-only tmpfs where the tests may mount, else a
 // folder without write permission), not the archive's "no such file".
@@ -1075,11 +1153,14 @@ TEST_F(WorkerTest, TheNextRunRemovesWhatKilledRunsOfItsSetLeft) {
 // changes again while it is read again is not saved at all (the archive and
 // the copies keep nothing of it), the run says that it "changed while it was
 // saved" and is not "Ok". Zip and copy runs alike; the file changes from the
-// run's own progress reports, so each change falls inside a read.
+// run's own events, so each change falls inside a read: a copy's progress
+// reports, and the zip's event before an add, which comes after the file
+// was opened and before it is read to its end.
 TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
-  // Over 1 MiB, the step in which the zip writer reads and reports, also
-  // once cut shorter: each read then has a report for the change to come from.
-  const std::string start = RandomBytes(3 << 19, 7);
+  // Over 4 MiB, the most that the zip writer reads ahead whole: this file is
+  // only opened ahead, and read by its add; over 1 MiB, also once cut
+  // shorter, the step in which a copy reads and reports.
+  const std::string start = RandomBytes(9 << 19, 7);
   struct Case {
     const char* Name;
     bool Copy;
@@ -1100,8 +1181,7 @@ TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
     std::string content = start;  // what the file holds now
     int changesLeft = c.Changes;
     bool changedThisRead = false;
-    Engine->OnBeforeAddFile = [&](TObject*, TVxThreadActiveTask*) { changedThisRead = false; };
-    Engine->OnActionAddFile = [&](TObject*, TVxThreadActiveTask* Task) {
+    auto change = [&](const TVxThreadActiveTask* Task) {
       if (Task->Current.Name != "C:\\adat\\big.bin" || changedThisRead || changesLeft == 0) return;
       changedThisRead = true;
       const unsigned seed = static_cast<unsigned>(100 + changesLeft--);
@@ -1113,6 +1193,13 @@ TEST_F(WorkerTest, AFileThatChangesWhileItIsReadIsReadAgainOnceThenReported) {
         content += more;
         std::ofstream(Disk("adat/big.bin"), std::ios::binary | std::ios::app) << more;
       }
+    };
+    Engine->OnBeforeAddFile = [&](TObject*, TVxThreadActiveTask* Task) {
+      changedThisRead = false;
+      if (!c.Copy) change(Task);
+    };
+    Engine->OnActionAddFile = [&](TObject*, TVxThreadActiveTask* Task) {
+      if (c.Copy) change(Task);
     };
     const std::string name = "Set" + std::to_string(++set);
     TVxThreadSaveTask* task = AddSet(name);

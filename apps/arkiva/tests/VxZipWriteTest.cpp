@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <zlib.h>
 
 #include "ZipTestSupport.h"
+#include "arkiva/BackupFiles.h"
 #include "arkiva/VxZip.h"
 #include "arkiva/ZipCompressor.h"
 #include "rtl/CodePages.h"
@@ -723,21 +725,59 @@ TEST_F(VxZipWrite, ALargeEntryReportsInOrderFromTheCallingThreadAndAStopLeavesTh
   EXPECT_EQ(WorkFilesIn(Dir.Path()), 0);
 }
 
-TEST_F(VxZipWrite, FilesReadAheadAreTakenOnlyAsTheyWereRead) {
+// A stream that fails to read at FailAt, as a disk that gives an error there.
+class TFailingStream : public TStream {
+ public:
+  TFailingStream(std::string Data, int64_t FailAt) : FData(std::move(Data)), FFailAt(FailAt) {}
+  int Read(void* Buffer, int Count) override {
+    if (FPosition >= FFailAt) throw EReadError("Cannot read file \"failing\". Input/output error");
+    const int n = static_cast<int>(std::min<int64_t>(Count, FFailAt - FPosition));
+    std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+  }
+  int Write(const void*, int) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    return FPosition = (Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : Size()) + Offset;
+  }
+  int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+
+ private:
+  std::string FData;
+  int64_t FFailAt;
+  int64_t FPosition = 0;
+};
+
+// Files added as the backup worker adds them: the next ones opened, read and
+// deflated ahead, each add given the stream its read-ahead opened.
+TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
   const int64_t block = TZipCompressor::ReportBytes;
   auto name = [](size_t I) {
     std::string s = "f";
     return s += std::to_string(I);
   };
-  // Small files of text and of random bytes, one of them past a progress step.
+  // Small files of text and of random bytes, one of them past a progress
+  // step; four large ones at the end, each longer than the eight blocks
+  // (at four threads) that may be started of it while the one before ends.
   std::vector<std::string> paths;
-  for (unsigned i = 0; i < 24; ++i) {
-    const size_t size = i == 5 ? static_cast<size_t>(block + block / 2) : i * 997 % 40000;
+  for (unsigned i = 0; i < 26; ++i) {
+    const size_t size = i == 5 ? static_cast<size_t>(block + block / 2)
+                        : i >= 22 ? static_cast<size_t>(9 * block + i * 997)
+                                  : i * 997 % 40000;
     paths.push_back(Source(name(i), (i % 3 ? TableText(static_cast<int>(size / 10 + 1)) : RandomBytes(size, i)).substr(0, size)));
   }
+  auto open = [](const std::string& Path) -> TZipOpenSource {
+    return [Path] { return std::make_shared<TVxSourceStream>(Path, Path); };
+  };
+  // Adds file I, from its read-ahead's stream when it has one.
+  auto add = [&](TVxZip& Zip, size_t I, const TZipReadAhead& Ahead) {
+    auto source = std::static_pointer_cast<TVxSourceStream>(Zip.TakeSource(Ahead));
+    if (!source) source = std::make_shared<TVxSourceStream>(paths[I], paths[I]);
+    Zip.AddItemUtf8(name(I), source->Attributes(), source.get(), FileDateToDateTime(source->Time()), Ahead);
+  };
   // What each add reports, one list per file.
   using Reports = std::vector<std::vector<int64_t>>;
-  auto zipAll = [&](int Threads, bool Ahead, const std::function<void(size_t)>& BeforeAdd, Reports& Seen) {
+  auto zipAll = [&](int Threads, bool Ahead, Reports& Seen) {
     TVxZip zip(nullptr);
     zip.SetThreads(Threads);
     zip.SetStoreFolders(false);
@@ -746,70 +786,94 @@ TEST_F(VxZipWrite, FilesReadAheadAreTakenOnlyAsTheyWereRead) {
     std::vector<TZipReadAhead> handles(paths.size());
     size_t ahead = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
-      for (ahead = std::max(ahead, i); Ahead && ahead < paths.size() && zip.ReadAhead(paths[ahead], handles[ahead]);
+      for (ahead = std::max(ahead, i);
+           Ahead && ahead < paths.size() &&
+           zip.ReadAhead(open(paths[ahead]), static_cast<int64_t>(fs::file_size(paths[ahead])), handles[ahead]);
            ++ahead) {
       }
-      BeforeAdd(i);
       Seen.emplace_back();
-      zip.AddFileAs(paths[i], name(i), handles[i]);
+      add(zip, i, handles[i]);
     }
     zip.Close();
     return ReadFileBytes(Archive);
   };
   Reports plainReports, aheadReports;
-  const std::string plain = zipAll(1, false, [](size_t) {}, plainReports);
-  EXPECT_TRUE(zipAll(4, true, [](size_t) {}, aheadReports) == plain);
+  const std::string plain = zipAll(1, false, plainReports);
+  EXPECT_TRUE(zipAll(4, true, aheadReports) == plain);
   EXPECT_EQ(aheadReports, plainReports);
   EXPECT_EQ(plainReports[5], std::vector<int64_t>{block});
+  EXPECT_EQ(plainReports[25].size(), 9u);
 
-  // Files that change after they were read ahead, or while their add reports,
-  // are read again by the add; a read-ahead dropped by the add of a later
-  // file leaves its own add to read the file.
+  // Read-aheads that are never added (a large one among them, whose blocks
+  // may have been started), or passed over by the add of a later file, are
+  // dropped, and a file passed over opens anew at its add. A file is added
+  // as its read-ahead read it; one that is gone when its read-ahead opens
+  // it, or whose stream fails while read ahead (a small one, and a large one
+  // maybe while the one before it ends), fails its own add with what opening
+  // or reading raised, after the reports that reading gave, and leaves the
+  // archive as it was.
+  const std::set<size_t> skipped = {4, 9, 14, 19, 23};
   std::map<std::string, std::string> expected;
   for (size_t i = 0; i < paths.size(); ++i) expected[name(i)] = ReadFileBytes(paths[i]);
+  for (size_t i : skipped) expected.erase(name(i));
+  fs::remove(paths[13]);
+  expected.erase(name(13));
+  expected.erase(name(17));  // read from streams that fail
+  expected.erase(name(25));
+  const std::string failing = RandomBytes(static_cast<size_t>(TZipCompressor::SplitBytes + 2 * block), 7);
   Reports reports;
-  auto change = [&](size_t I, const std::string& Bytes) {
-    WriteFileBytes(paths[I], Bytes);
-    expected[name(I)] = Bytes;
-  };
-  std::function<void(size_t)> beforeAdd = [&](size_t I) {
-    if (I == 3) change(3, "rewritten after it was read ahead");
-    if (I == 7) {  // replaced by another file of the same size
-      WriteFileBytes(paths[7] + ".new", std::string(expected["f7"].size(), 'x'));
-      fs::rename(paths[7] + ".new", paths[7]);
-      expected["f7"] = std::string(expected["f7"].size(), 'x');
-    }
-  };
-  {
-    TVxZip zip(nullptr);
-    zip.SetThreads(4);
-    zip.SetStoreFolders(false);
-    zip.CreateArchive(Archive);
-    zip.OnCompressFile = [&](TObject*, int64_t Current, int64_t) {
-      reports.back().push_back(Current);
-      if (reports.size() == 6 && reports.back().size() == 1) change(5, RandomBytes(expected["f5"].size(), 99));
-    };
-    std::vector<TZipReadAhead> handles(paths.size());
-    size_t ahead = 0;
-    for (size_t i = 0; i < paths.size(); ++i) {
-      for (ahead = std::max(ahead, i); ahead < paths.size() && zip.ReadAhead(paths[ahead], handles[ahead]); ++ahead) {
+  TVxZip zip(nullptr);
+  zip.SetThreads(4);
+  zip.SetStoreFolders(false);
+  zip.CreateArchive(Archive);
+  zip.OnCompressFile = [&](TObject*, int64_t Current, int64_t) { reports.back().push_back(Current); };
+  std::vector<TZipReadAhead> handles(paths.size());
+  size_t ahead = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    for (ahead = std::max(ahead, i); ahead < paths.size(); ++ahead) {
+      TZipOpenSource opener = open(paths[ahead]);
+      int64_t listed = fs::exists(paths[ahead]) ? static_cast<int64_t>(fs::file_size(paths[ahead])) : 0;
+      if (ahead == 5) listed = 1000;  // grown since listed: its add reads it
+      if (ahead == 17 || ahead == 25) {  // fails in its second block, or past what is read whole
+        const std::string data = ahead == 17 ? failing.substr(0, 2 * block) : failing;
+        const int64_t at = ahead == 17 ? block + block / 2 : TZipCompressor::SplitBytes + block / 2;
+        opener = [data, at] { return std::make_shared<TFailingStream>(data, at); };
+        listed = static_cast<int64_t>(data.size());
       }
-      beforeAdd(i);
+      if (!zip.ReadAhead(opener, listed, handles[ahead])) break;
+    }
+    reports.emplace_back();
+    if (skipped.count(i)) continue;  // asked for, never added
+    if (i == 7) {              // read, then written over before its add
+      const std::shared_ptr<TStream> source = zip.TakeSource(handles[7]);
+      WriteFileBytes(paths[7], "written after it was read");
+      zip.AddItemUtf8(name(7), faArchive, source.get(), 45000.5, handles[7]);
+      continue;
+    }
+    if (i == 10) {  // added after the file behind it
+      add(zip, 11, handles[11]);
+      add(zip, 10, handles[10]);
       reports.emplace_back();
-      if (i % 5 == 4) continue;  // asked for, never added
-      if (i == 10) {  // added after the file behind it (small files: no reports)
-        zip.AddFileAs(paths[11], name(11), handles[11]);
-        zip.AddFileAs(paths[10], name(10), handles[10]);
-        reports.emplace_back();
-        ++i;
-        continue;
-      }
-      zip.AddFileAs(paths[i], name(i), handles[i]);
+      ++i;
+      continue;
     }
-    zip.Close();
+    if (i == 13) {
+      EXPECT_THROW(add(zip, 13, handles[13]), EFOpenError);
+      continue;
+    }
+    if (i == 17 || i == 25) {
+      const std::shared_ptr<TStream> source = zip.TakeSource(handles[i]);
+      ASSERT_TRUE(source);
+      EXPECT_THROW(zip.AddItem("failing", faArchive, source.get(), 45000.5, handles[i]), EReadError);
+      continue;
+    }
+    add(zip, i, handles[i]);
   }
-  EXPECT_EQ(reports[5], std::vector<int64_t>{block}) << "a report is not given twice";
-  for (size_t i = 4; i < paths.size(); i += 5) expected.erase(name(i));
+  zip.Close();
+  EXPECT_EQ(reports[5], std::vector<int64_t>{block});
+  EXPECT_EQ(reports[17], std::vector<int64_t>{block}) << "reading it gave one report";
+  EXPECT_EQ(reports[25], std::vector<int64_t>{}) << "a large entry reports what it writes";
+  EXPECT_EQ(reports[24].size(), 9u);
   std::string fault;
   const std::map<std::string, std::string> files = ArchiveFiles(Archive, fault);
   EXPECT_EQ(files.size(), expected.size()) << fault;

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
-
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
 #include "rtl/FileHandles.h"
+#include "rtl/Files.h"
 #include "rtl/FileLocks.h"
 #include "rtl/OSErrors.h"
 #include "rtl/tests/RtlTestSupport.h"
@@ -147,6 +154,78 @@ TEST(FileHandles, OpenOrCreateKeepsAnExistingFileAndTellsANewOne) {
     EXPECT_EQ(FileOpen(name, fmOpenRead | fmShareDenyNone), -1) << "no sharing";
     FileClose(h);
   }
+}
+
+// An open to read a file as it stands gives the handle's look at it, which
+// tells what the path's own look tells but a link, and never waits.
+TEST(FileHandles, AnOpenToReadGivesWhatItFoundAndNeverWaits) {
+  TempDir tmp;
+  const std::string plain = tmp.File("a.txt"), hidden = tmp.File(".b.txt"), link = tmp.File("c.txt");
+  testing::WriteFileBytes(plain, "plain");
+  testing::WriteFileBytes(hidden, "hidden, read-only");
+  ::chmod(hidden.c_str(), 0444);
+  std::filesystem::create_symlink(plain, link);
+  for (const std::string& path : {plain, hidden, link}) {
+    SCOPED_TRACE(path);
+    struct stat status {};
+    const int h = FileOpenOnDisk(path, fmOpenRead | fmShareDenyNone, status);
+    ASSERT_GE(h, 0);
+    int attr = 0, time = 0, listedAttr = 0, listedTime = 0;
+    int64_t size = 0;
+    FileInfoOfStatus(status, path, attr, time);
+    ASSERT_TRUE(DiskFileInfo(path, listedAttr, size, listedTime));
+    EXPECT_EQ(attr, listedAttr & ~faSymLink);
+    EXPECT_EQ(time, listedTime);
+    EXPECT_EQ(status.st_size, size);
+    FileClose(h);
+  }
+
+  struct stat status {};
+  const std::string pipe = tmp.File("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int h = FileOpenOnDisk(pipe, fmOpenRead | fmShareDenyNone, status);
+  EXPECT_GE(h, 0) << "no writer is waited for";
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  FileClose(h);
+  EXPECT_EQ(FileOpenOnDisk(tmp.Path().string(), fmOpenRead, status), -1);
+  EXPECT_EQ(GetLastOSError(), EISDIR);
+  const int exclusive = FileOpenOnDisk(plain, fmOpenRead | fmShareExclusive);
+  EXPECT_EQ(FileOpenOnDisk(plain, fmOpenRead | fmShareDenyNone, status), -1);
+  EXPECT_EQ(GetLastOSError(), ERROR_SHARING_VIOLATION);
+  FileClose(exclusive);
+}
+
+// A lease that another holds on the file (a file server's client that
+// writes it) is waited for as by a plain open: its holder is told, lets it
+// go, and the open goes on.
+TEST(FileHandles, AnOpenToReadWaitsForAnotherHoldersLease) {
+  TempDir tmp;
+  const std::string path = tmp.File("leased.txt");
+  testing::WriteFileBytes(path, "held");
+  static int told = -1;  // what the lease holder is told by
+  told = ::eventfd(0, EFD_CLOEXEC);
+  struct sigaction tell {}, before {};
+  tell.sa_handler = [](int) {
+    const uint64_t one = 1;
+    (void)!::write(told, &one, sizeof one);
+  };
+  ASSERT_EQ(::sigaction(SIGUSR1, &tell, &before), 0);
+  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::fcntl(holder, F_SETSIG, SIGUSR1), 0);
+  ASSERT_EQ(::fcntl(holder, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+  std::thread letGo([&] {
+    uint64_t count = 0;
+    if (::read(told, &count, sizeof count) == sizeof count) ::fcntl(holder, F_SETLEASE, F_UNLCK);
+  });
+  struct stat status {};
+  const int h = FileOpenOnDisk(path, fmOpenRead | fmShareDenyNone, status);
+  EXPECT_GE(h, 0) << SysErrorMessage(GetLastOSError());
+  EXPECT_EQ(status.st_size, 4);
+  letGo.join();
+  FileClose(h);
+  ::close(holder);
+  ::close(told);
+  ::sigaction(SIGUSR1, &before, nullptr);
 }
 
 }  // namespace
