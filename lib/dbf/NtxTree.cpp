@@ -116,21 +116,21 @@ struct TVxNtxTree::TWalk {
   uint32_t RecNo = 0;
   TSeekFrom From = sfRecordOrder;
   // Walks through entries: the key passed last (key size bytes; none while
-  // null) and the direction; the first and the last item read.
+  // null) and the direction.
   const char* Last = nullptr;
   bool Backward = false;
   // How the tree compares keys: bytes as they are, descending.
   bool Bytewise;
   bool Descending;
-  const unsigned char* FirstItem = nullptr;
-  const unsigned char* LastItem = nullptr;
   // Seeks from an entry: the walk has met the record's entry.
   bool Passed = false;
-  // Walks from entry to entry: the entries given, and the level of the
-  // last when the walk stopped on it (its MaxCount given).
+  // Walks from entry to entry (Given: a step or an ordered read, whose
+  // entries join the run and the places given): the entries given, and
+  // whether a cursor not in the index starts where it would stand.
+  bool Given = false;
+  bool FromPlace = false;
   int Count = 0;
   int MaxCount = 0;
-  int EndDepth;
   bool UseHiKey = false;
   std::string_view HiKey;
   bool UseLoKey = false;
@@ -155,45 +155,98 @@ void TVxNtxTree::CheckOrder(const char* Before, const char* After) const {
 
 // Inline: ordered reads pass every entry they read. Keys in byte order
 // (the common case) compare at once.
-inline void TVxNtxTree::Pass(TWalk& W, const char* Key) const {
+inline bool TVxNtxTree::Pass(TWalk& W, const char* Key) const {
+  int c = 1;
   if (W.Last) {
     const char* Before = W.Backward ? Key : W.Last;
     const char* After = W.Backward ? W.Last : Key;
     const size_t K = static_cast<size_t>(FLayout.KeySize);
-    const int c = W.Bytewise ? std::memcmp(Before, After, K) : CompareRaw({Before, K}, {After, K}, FLayout.KeySize);
+    c = W.Bytewise ? std::memcmp(Before, After, K) : CompareRaw({Before, K}, {After, K}, FLayout.KeySize);
     if (W.Descending ? c < 0 : c > 0) OutOfOrder();
   }
   W.Last = Key;
+  return c == 0;
 }
 
-void TVxNtxTree::Give(std::string_view FirstKey, uint32_t FirstRecNo, std::string_view LastKey, uint32_t LastRecNo) {
-  FGiven[0].Key.assign(FirstKey);
-  FGiven[0].RecNo = FirstRecNo;
-  FGiven[1].Key.assign(LastKey);
-  FGiven[1].RecNo = LastRecNo;
-  FGivenGeneration = FPages.Generation();
+// --- The run of a walk going on -------------------------------------------------
+
+bool TVxNtxTree::InRun(uint32_t RecNo) const {
+  if (RecNo >= RunBitsLimit) return std::find(FRunLog.begin(), FRunLog.end(), RecNo) != FRunLog.end();
+  const size_t Word = RecNo / 64;
+  return Word < FRunBits.size() && (FRunBits[Word] >> (RecNo % 64) & 1) != 0;
 }
 
-bool TVxNtxTree::Kept(const TNtxEntry& Cursor) const {
-  return FGivenGeneration == FPages.Generation() && FGiven[1].RecNo == Cursor.RecNo && FGiven[1].Key == Cursor.Key;
+void TVxNtxTree::AddToRun(uint32_t RecNo) {
+  FRunLog.push_back(RecNo);
+  if (RecNo >= RunBitsLimit) return;
+  const size_t Word = RecNo / 64;
+  if (Word >= FRunBits.size()) FRunBits.resize(std::max(Word + 1, FRunBits.size() * 2));
+  FRunBits[Word] |= uint64_t{1} << (RecNo % 64);
 }
 
-bool TVxNtxTree::GoesOn(const TNtxEntry& Cursor, bool Backward) const {
-  return FGivenBackward == Backward && Kept(Cursor);
+void TVxNtxTree::LeaveRun() {
+  for (uint32_t RecNo : FRunLog)
+    if (RecNo < RunBitsLimit) FRunBits[RecNo / 64] &= ~(uint64_t{1} << (RecNo % 64));
+  FRunLog.clear();
 }
 
-void TVxNtxTree::Walked(bool GoesOn, bool Backward, int Count) {
-  FGivenBackward = Backward;
-  FWalked = (GoesOn ? FWalked : 0) + Count;
-  if (FWalked > static_cast<int64_t>(FPages.Limit() / NtxPageSize) * FLayout.MaxItems)
-    Damaged("a walk meets its entries again");
+void TVxNtxTree::JoinRun(const TNtxEntry* Cursor, const std::string& Key, bool Found, bool Backward) {
+  // The run goes on from the very key it holds (no comparison handler).
+  if (Cursor && Found && FRunKeyed && FRunBackward == Backward && Key == FRunKey)
+    for (size_t i = FRunLog.size(); i-- > 0;)
+      if (FRunLog[i] == Cursor->RecNo) {
+        // The walk goes on from Cursor: the records given after it, by a
+        // read whose entries the table did not take, come again.
+        while (FRunLog.size() > i + 1) {
+          const uint32_t After = FRunLog.back();
+          FRunLog.pop_back();
+          if (After < RunBitsLimit) FRunBits[After / 64] &= ~(uint64_t{1} << (After % 64));
+        }
+        return;
+      }
+  LeaveRun();
+  FRunBackward = Backward;
+  FRunGeneration = FPages.Generation();
+  FRunKeyed = Cursor != nullptr;
+  if (!Cursor) return;
+  FRunKey = Key;
+  if (Found) AddToRun(Cursor->RecNo);
 }
 
-void TVxNtxTree::Missed(const TNtxEntry& Cursor) {
-  if (FGivenGeneration == FPages.Generation())
-    for (const TNtxEntry& Given : FGiven)
-      if (Given.RecNo == Cursor.RecNo && Given.Key == Cursor.Key) OutOfOrder();
-  CheckPath(Cursor.Key, FLayout.KeySize);
+inline void TVxNtxTree::Note(TWalk& W, const char* Key, uint32_t RecNo, bool SameRun, int Slot) {
+  if (!SameRun) {
+    LeaveRun();
+    FRunKey.assign(Key, static_cast<size_t>(FLayout.KeySize));
+    FRunKeyed = true;
+  } else if (InRun(RecNo)) {
+    MetAgain(Key, RecNo);
+  }
+  AddToRun(RecNo);
+  if (W.MaxCount > PlacesKept && W.Count + 1 < W.MaxCount) return;
+  const int Depth = W.Depth;
+  if (FNewPaths.empty() || FNewPaths.back().Depth != Depth || FNewPaths.back().Page[Depth] != W.Path[Depth]) {
+    TPathImage& Path = FNewPaths.emplace_back();
+    Path.Depth = Depth;
+    std::copy_n(W.Path, Depth + 1, Path.Page);
+    std::copy_n(W.Slot, Depth, Path.Slot);
+  }
+  FNewPlaces.push_back({RecNo, static_cast<uint32_t>(FNewPaths.size() - 1), static_cast<uint8_t>(Slot)});
+}
+
+void TVxNtxTree::MetAgain(const char* Key, uint32_t RecNo) {
+  if (FRunGeneration == FPages.Generation() || Occurrences(Key, RecNo) > 1)
+    Damaged(Format("the entry of record %u appears twice", {RecNo}));
+  FRunLog.erase(std::find(FRunLog.begin(), FRunLog.end(), RecNo));
+}
+
+int TVxNtxTree::Occurrences(const char* Key, uint32_t RecNo) {
+  int Count = 0;
+  const TEntrySink Counter = [&](const char*, uint32_t Given) { Count += Given == RecNo; };
+  TWalk W(*this);
+  W.Sink = &Counter;
+  const std::string_view K(Key, static_cast<size_t>(FLayout.KeySize));
+  ScanWalk(Root(), K, FLayout.KeySize, K, FLayout.KeySize, W);
+  return Count;
 }
 
 void TVxNtxTree::CheckPath(std::string_view Key, int Len) {
@@ -751,14 +804,14 @@ int TVxNtxTree::EntryCompare(std::string_view Key, uint32_t RecNo, const TNtxPag
 // the lock, the ordered reads under the caller's: another program may be
 // writing its pages meanwhile.
 
-TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) { return Step(Cursor, false, false); }
-TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) { return Step(Cursor, false, true); }
-TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) { return Step(Cursor, true, false); }
-TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) { return Step(Cursor, true, true); }
+TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) { return Step(Cursor, false, false, false); }
+TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) { return Step(Cursor, false, true, false); }
+TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor, bool FromPlace) { return Step(Cursor, true, false, FromPlace); }
+TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor, bool FromPlace) { return Step(Cursor, true, true, FromPlace); }
 
 bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) { return Last(Entry) == TNtxStep::Ok; }
 
-TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward) {
+TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward, bool FromPlace) {
   return Locked(
       [&] {
         // The walk gives a copy: a step done again starts from the cursor.
@@ -771,6 +824,7 @@ TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward) {
         W.MaxCount = 1;
         W.Sink = &Take;
         W.Backward = Backward;
+        W.FromPlace = FromPlace;
         if (Walk(FromCursor ? &Cursor : nullptr, W) == 0) return Backward ? TNtxStep::Bof : TNtxStep::Eof;
         Cursor = std::move(At);
         return TNtxStep::Ok;
@@ -779,34 +833,44 @@ TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward) {
 }
 
 int TVxNtxTree::Walk(const TNtxEntry* Cursor, TWalk& W) {
+  W.Given = true;
+  FMissed = false;
+  FNewPlaces.clear();
+  FNewPaths.clear();
   if (Cursor == nullptr) {
+    JoinRun(nullptr, {}, false, W.Backward);
     W.Backward ? BackwardWalk(Root(), W) : ForwardWalk(Root(), W);
-    return Read(W, false);
+    return Read(W);
   }
-  const bool On = GoesOn(*Cursor, W.Backward);
-  if (!FindCursor(*Cursor, W)) {
-    Missed(*Cursor);
-    return 0;
+  // The cursor's key held at the key size.
+  std::string Fitted;
+  const std::string& Key =
+      Cursor->Key.size() == static_cast<size_t>(FLayout.KeySize) ? Cursor->Key : (Fitted = FitKey(Cursor->Key));
+  const bool Found = GivenPlace(Cursor->RecNo, Key.data(), W) || FindCursor(*Cursor, W);
+  if (!Found) {
+    CheckPath(Key, FLayout.KeySize);
+    FMissed = true;
+    if (!W.FromPlace) return 0;
   }
   // From the entry the walk is a walk of its own, with a budget of its
   // own: a search through a run of equal keys may have passed its pages.
-  W.Visits = W.Depth;
+  const bool Placed = Found || PlaceOf(*Cursor, W);
+  W.Visits = Placed ? W.Depth : 0;
+  JoinRun(Cursor, Key, Found, W.Backward);
   // The first entry given must not sort before (backwards: after) the
-  // cursor's key, held at the key size.
-  std::string Fitted;
-  W.Last = Cursor->Key.size() == static_cast<size_t>(FLayout.KeySize) ? Cursor->Key.data()
-                                                                       : (Fitted = FitKey(Cursor->Key)).data();
-  W.Backward ? BackwardFrom(W) : ForwardFrom(W);
-  return Read(W, On);
+  // cursor's key.
+  W.Last = Key.data();
+  if (!Placed) {
+    // Where the cursor would stand is after every entry.
+    W.Depth = 0;
+    if (W.Backward) BackwardWalk(Root(), W);
+  } else {
+    W.Backward ? BackwardFrom(W) : ForwardFrom(W, !Found);
+  }
+  return Read(W);
 }
 
 bool TVxNtxTree::FindCursor(const TNtxEntry& Cursor, TWalk& W) {
-  if (FGivenDepth > 0 && Kept(Cursor)) {
-    std::copy_n(FGivenPath, FGivenDepth + 1, W.Path);
-    std::copy_n(FGivenSlot, FGivenDepth + 1, W.Slot);
-    W.Depth = FGivenDepth;
-    return true;
-  }
   for (bool ByRecNo : {true, false}) {
     TByRecNo Scope(FByRecNo, ByRecNo);
     W.Visits = 0;
@@ -814,6 +878,52 @@ bool TVxNtxTree::FindCursor(const TNtxEntry& Cursor, TWalk& W) {
     if (FindWalk(Root(), Cursor, W) == rFound) return true;
   }
   return false;
+}
+
+bool TVxNtxTree::GivenPlace(uint32_t RecNo, const char* Key, TWalk& W) {
+  auto Holds = [&](const TNtxPage& P, int Slot) {
+    return P.RecNo(Slot) == RecNo && std::memcmp(P.Key(Slot), Key, static_cast<size_t>(FLayout.KeySize)) == 0;
+  };
+  const bool Unchanged = FPlacesGeneration == FPages.Generation();
+  for (size_t i = FPlaces.size(); i-- > 0;) {
+    const TPlace& At = FPlaces[i];
+    if (At.RecNo != RecNo) continue;
+    const TPathImage& Path = FPaths[At.Path];
+    const int Depth = W.Depth = Path.Depth;
+    std::copy_n(Path.Page, Depth + 1, W.Path);
+    std::copy_n(Path.Slot, Depth, W.Slot);
+    W.Slot[Depth] = At.Slot;
+    if (Unchanged) {
+      if (Holds(Page(W.Path[Depth]), At.Slot)) return true;
+      continue;
+    }
+    // Read again from the root: each page must name the one below it, and
+    // the entry's page hold the entry; a slot that moved is looked for.
+    bool Leads = W.Path[1] == Root();
+    for (int d = 1; d <= Depth && Leads; ++d) {
+      TNtxPage P = Page(W.Path[d]);
+      const int n = P.Count();
+      const bool Above = d < Depth;
+      auto Found = [&](int Slot) { return Above ? P.Child(Slot) == W.Path[d + 1] : Holds(P, Slot); };
+      const int Slots = Above ? n + 1 : n;
+      int Slot = W.Slot[d];
+      if (Slot >= Slots || !Found(Slot)) {
+        Slot = 0;
+        while (Slot < Slots && !Found(Slot)) ++Slot;
+      }
+      Leads = Slot < Slots;
+      W.Slot[d] = static_cast<uint8_t>(Slot);
+    }
+    if (Leads) return true;
+  }
+  return false;
+}
+
+bool TVxNtxTree::PlaceOf(const TNtxEntry& Cursor, TWalk& W) {
+  TByRecNo Scope(FByRecNo, true);
+  W.Visits = 0;
+  W.Depth = 0;
+  return FindWalk(Root(), Cursor, W) == rStop;
 }
 
 // rFound: the entry is at W.Path and W.Slot down to level W.Depth; rStop:
@@ -839,7 +949,7 @@ int TVxNtxTree::FindWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
   return Below;
 }
 
-bool TVxNtxTree::ForwardFrom(TWalk& W) {
+bool TVxNtxTree::ForwardFrom(TWalk& W, bool Including) {
   const int Entry = W.Depth;
   for (int d = Entry; d >= 1; --d) {
     W.Depth = d;
@@ -847,7 +957,7 @@ bool TVxNtxTree::ForwardFrom(TWalk& W) {
     // At the entry's level its subtree on the right comes first; above, the
     // item after the child the walk comes up from.
     int From = W.Slot[d];
-    if (d == Entry) {
+    if (d == Entry && !Including) {
       W.Slot[d] = ++From;
       if (uint32_t Child = Page(Offset).Child(From))
         if (ForwardWalk(Child, W)) return true;
@@ -918,27 +1028,19 @@ bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
   std::string_view Key = KeyOf(P, Slot, FLayout.KeySize);
   if (W.UseHiKey && Compare(W.HiKey, Key, static_cast<int>(W.HiKey.size())) < 0) return true;
   if (W.UseLoKey && Compare(W.LoKey, Key, FLayout.KeySize) > 0) return true;
-  Pass(W, Key.data());
-  const unsigned char* Item = P.Item(Slot);
-  if (!W.FirstItem) W.FirstItem = Item;
-  W.LastItem = Item;
-  (*W.Sink)(Key.data(), NtxGetU32(Item + 4));
-  if (++W.Count < W.MaxCount) return false;
-  // The walk stops on this entry: where it stands is W's path down to here.
-  W.Slot[W.Depth] = Slot;
-  W.EndDepth = W.Depth;
-  return true;
+  const bool SameRun = Pass(W, Key.data());
+  const uint32_t RecNo = P.RecNo(Slot);
+  if (W.Given) Note(W, Key.data(), RecNo, SameRun, Slot);
+  (*W.Sink)(Key.data(), RecNo);
+  return ++W.Count >= W.MaxCount;
 }
 
-int TVxNtxTree::Read(TWalk& W, bool GoesOn) {
-  const size_t K = static_cast<size_t>(FLayout.KeySize);
+int TVxNtxTree::Read(TWalk& W) {
+  // Only a walk that ended without an error gave its places.
   if (W.Count > 0) {
-    Give({reinterpret_cast<const char*>(W.FirstItem + 8), K}, NtxGetU32(W.FirstItem + 4),
-         {reinterpret_cast<const char*>(W.LastItem + 8), K}, NtxGetU32(W.LastItem + 4));
-    Walked(GoesOn, W.Backward, W.Count);
-    FGivenDepth = W.Count >= W.MaxCount ? W.EndDepth : 0;
-    std::copy_n(W.Path, FGivenDepth + 1, FGivenPath);
-    std::copy_n(W.Slot, FGivenDepth + 1, FGivenSlot);
+    std::swap(FPlaces, FNewPlaces);
+    std::swap(FPaths, FNewPaths);
+    FPlacesGeneration = FPages.Generation();
   }
   return W.Count;
 }
@@ -964,10 +1066,12 @@ int TVxNtxTree::ReadLast(int MaxCount, const TEntrySink& Sink) {
   return Walk(nullptr, W);
 }
 
-int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink) {
+int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink,
+                         bool FromPlace) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
   TWalk W(*this);
+  W.FromPlace = FromPlace;
   W.MaxCount = MaxCount;
   W.Sink = &Sink;
   W.UseHiKey = !HiKey.empty();
@@ -976,10 +1080,11 @@ int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view
 }
 
 int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, std::string_view LoKey,
-                          const TEntrySink& Sink) {
+                          const TEntrySink& Sink, bool FromPlace) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
   TWalk W(*this);
+  W.FromPlace = FromPlace;
   W.MaxCount = MaxCount;
   W.Sink = &Sink;
   W.UseLoKey = UseLoKey;
