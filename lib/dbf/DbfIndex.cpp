@@ -54,7 +54,8 @@ void TIndex::SetActive(bool Value) {
       // the move (another program deleted it meanwhile) is passed as the
       // seek passes one gone before.
       const int at = table->RecNo();
-      const std::string key = table->KeyAsInFile(*this, at);
+      std::string key;
+      if (!table->KeyAsInFile(*this, at, key)) key = EvaluateKey();
       auto seek = [&] { return SeekKey(key, false, true, at); };
       const int r = seek();
       if (r <= 0 || !table->MoveToFoundRecord(r, seek)) table->First();

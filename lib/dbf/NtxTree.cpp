@@ -812,6 +812,7 @@ TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor, bool FromPlace) { return Step(Curs
 bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) { return Last(Entry) == TNtxStep::Ok; }
 
 TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward, bool FromPlace) {
+  FMissed = false;
   return Locked(
       [&] {
         // The walk gives a copy: a step done again starts from the cursor.
