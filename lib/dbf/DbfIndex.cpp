@@ -55,7 +55,11 @@ void TIndex::SetActive(bool Value) {
       // seek passes one gone before.
       const int at = table->RecNo();
       std::string key;
-      if (!table->KeyAsInFile(*this, at, key)) key = EvaluateKey();
+      bool settled = true;
+      if (!table->KeyAsInFile(*this, at, key, &settled)) key = EvaluateKey();
+      // Rounds that did not settle (a handler has the record written at
+      // every call): the record's entry as the file holds it now.
+      if (!settled) RecordEntryKey(at, key);
       auto seek = [&] { return SeekKey(key, false, true, at); };
       const int r = seek();
       if (r <= 0 || !table->MoveToFoundRecord(r, seek)) table->First();

@@ -760,6 +760,15 @@ bool TVxNtxIndex::HoldsRecord(int RecNo) {
                        [R](uint32_t Entry) { return Entry == R; }) == R;
 }
 
+bool TVxNtxIndex::RecordEntryKey(int RecNo, std::string& Key) {
+  ForgetFound();
+  const uint32_t R = static_cast<uint32_t>(RecNo);
+  TNtxEntry Entry;
+  if (!IsOpen() || !FTree.FindEntry([R](const char*, uint32_t N) { return N == R; }, Entry)) return false;
+  KeyToText(Entry.Key, Key);
+  return true;
+}
+
 int TVxNtxIndex::SeekKey(const std::string& Key, bool Partial, bool Soft, int RecNo) {
   ForgetFound();
   TVxSmartDbf* T = Dbf();

@@ -203,6 +203,7 @@ class TVxNtxIndex : public TIndex {
   bool IsUnique() override { return Unique(); }
   bool HasForExpression() override { return FHasFor; }
   bool HoldsRecord(int RecNo) override;
+  bool RecordEntryKey(int RecNo, std::string& Key) override;
   // False for a Temp or closed index, and for a unique or conditional one
   // unless it is the active index (whose entries are the records the table
   // shows): a unique index keeps one record of a key (which may be hidden

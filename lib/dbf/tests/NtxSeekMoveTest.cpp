@@ -512,5 +512,64 @@ TEST_F(NtxSeekMove, TheMoveAsksTheFilterOnceForTheRecordItLandsOn) {
     }
 }
 
+// A key handler that has another program write the record's key at every
+// call (the rounds of reading the record again never settle): SetActive
+// leaves the table on its record and the index's cursor on that record's
+// entry, with deleted records shown and hidden. t.dbf (K C(4), Q N(4)) of
+// eight records, K B D F ... P in record order; the other program writes
+// the keys between them in turn.
+TEST_F(NtxSeekMove, SetActiveThroughAKeyHandlerThatWritesAtEveryCallStaysOnItsRecord) {
+  const std::string Table = Dir.File("t.dbf");
+  const char* Keys[] = {"B", "D", "F", "H", "J", "L", "N", "P"};
+  const char* Written[] = {"A", "O", "C", "M", "E", "K", "G", "I", "Q"};
+  for (bool SetDeleted : {false, true})
+    for (int R = 1; R <= 8; ++R) {
+      SCOPED_TRACE("record " + std::to_string(R) + (SetDeleted ? ", deleted records hidden" : ""));
+      std::vector<testing::TRow> Rows;
+      for (int r = 1; r <= 8; ++r) Rows.push_back({{Keys[r - 1], std::to_string(r)}});
+      testing::MakeDbf(Table, {{"K", 'C', 4}, {"Q", 'N', 4}}, Rows);
+      BuildIndex(Table, Dir.File("i_k.ntx"), {"K"});
+      BuildIndex(Table, Dir.File("i_q.ntx"), {"Q"});
+      auto Open = [&](TVxDbfNtx& D) {
+        D.SetDBFFileName(Table);
+        D.AccessMode()->SetAccessMode(0x42);
+        D.SetSetDeleted(SetDeleted);
+        for (const char* Name : {"i_k.ntx", "i_q.ntx"})
+          static_cast<TVxNtxIndex*>(D.Indexes()->Add())->SetNTXFileName(Dir.File(Name));
+        static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(1))->SetActive(true);
+        D.Open();
+        return static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(0));
+      };
+      TVxDbfNtx A(nullptr), B(nullptr);
+      TVxNtxIndex& K = *Open(A);
+      Open(B);
+      B.SetWaitBusyRes(1);
+      TVxDbfExprParser KeyMaker(&A, poExtSyntax, TFilterOptions(), "", "");
+      KeyMaker.SetKeyMode(true);
+      KeyMaker.SetKeyExpr("K", TFilterOptions(), "", poExtSyntax);
+      bool Armed = false;
+      int Calls = 0;
+      K.OnEvaluteKey = [&](TObject*, std::string& Key) {
+        Key = KeyMaker.KeyString();
+        if (!Armed || A.RecNo() != R) return;
+        try {
+          B.SetRecNo(R);
+          B.Edit();
+          B.FieldByName("K")->SetAsString(Written[Calls++ % 9]);
+          B.Post();
+        } catch (const Exception&) {
+          B.Cancel();
+        }
+      };
+      A.SetRecNo(R);
+      Armed = true;
+      EXPECT_NO_THROW(K.SetActive(true));
+      Armed = false;
+      EXPECT_GE(Calls, 8) << "the rounds of reading again ran out";
+      EXPECT_EQ(A.RecNo(), R);
+      EXPECT_EQ(K.GetRecNo(), R);
+    }
+}
+
 }  // namespace
 }  // namespace vx
