@@ -63,6 +63,9 @@ void TIndex::SetActive(bool Value) {
       auto seek = [&] { return SeekKey(key, false, true, at); };
       const int r = seek();
       if (r <= 0 || !table->MoveToFoundRecord(r, seek)) table->First();
+      // The table may have gone on from the record the move put the cursor
+      // on (another program deleted it meanwhile): the cursor follows it.
+      if (!table->IsEmpty() && GetRecNo() != table->RecNo()) SetToCurrentRecord();
     }
     return;
   }

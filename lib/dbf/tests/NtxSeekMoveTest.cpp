@@ -571,5 +571,51 @@ TEST_F(NtxSeekMove, SetActiveThroughAKeyHandlerThatWritesAtEveryCallStaysOnItsRe
     }
 }
 
+// A filter handler that has another program delete the record SetActive
+// seeks, at its first to fourth call for that record (deleted records
+// hidden): the table goes on to a record shown, and the index's cursor
+// with it. t.dbf (K C(4), Q N(4)) of eight records, K order 8 3 6 1 4 7 2 5.
+TEST_F(NtxSeekMove, SetActiveOverARecordDeletedFromTheFilterHandlerPutsTheCursorOnTheTablesRecord) {
+  const std::string Table = Dir.File("t.dbf");
+  for (int At = 1; At <= 4; ++At)
+    for (int R = 1; R <= 8; ++R) {
+      SCOPED_TRACE("record " + std::to_string(R) + ", deleted at call " + std::to_string(At));
+      std::vector<testing::TRow> Rows;
+      for (int r = 1; r <= 8; ++r) Rows.push_back({{std::string(1, static_cast<char>('A' + r * 3 % 8)), "1"}});
+      testing::MakeDbf(Table, {{"K", 'C', 4}, {"Q", 'N', 4}}, Rows);
+      BuildIndex(Table, Dir.File("i_k.ntx"), {"K"});
+      BuildIndex(Table, Dir.File("i_q.ntx"), {"Q"});
+      auto Open = [&](TVxDbfNtx& D) {
+        D.SetDBFFileName(Table);
+        D.AccessMode()->SetAccessMode(0x42);
+        D.SetSetDeleted(true);
+        for (const char* Name : {"i_k.ntx", "i_q.ntx"})
+          static_cast<TVxNtxIndex*>(D.Indexes()->Add())->SetNTXFileName(Dir.File(Name));
+        static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(1))->SetActive(true);
+        D.Open();
+        return static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(0));
+      };
+      TVxDbfNtx A(nullptr), B(nullptr);
+      TVxNtxIndex& K = *Open(A);
+      Open(B);
+      bool Armed = false;
+      int Calls = 0;
+      A.OnFilterRecord = [&](TDataSet* D, bool& Accept) {
+        Accept = true;
+        if (!Armed || D->RecNo() != R || ++Calls < At) return;
+        Armed = false;
+        B.SetRecNo(R);
+        B.Delete();
+      };
+      A.SetFiltered(true);
+      A.SetRecNo(R);
+      Armed = true;
+      EXPECT_NO_THROW(K.SetActive(true));
+      ASSERT_FALSE(Armed);
+      EXPECT_NE(A.RecNo(), R);
+      EXPECT_EQ(K.GetRecNo(), A.RecNo());
+    }
+}
+
 }  // namespace
 }  // namespace vx
