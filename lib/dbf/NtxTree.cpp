@@ -125,12 +125,19 @@ struct TVxNtxTree::TWalk {
   // Seeks from an entry: the walk has met the record's entry.
   bool Passed = false;
   // Walks from entry to entry (Given: a step or an ordered read, whose
-  // entries join the run and the places given): the entries given, and
-  // whether a cursor not in the index starts where it would stand.
+  // entries join the run and whose ends are noted): the entries given;
+  // how many of them the walk before gave after the cursor's (Regiven:
+  // they come again in the same order); where the last stands when the
+  // walk stopped on it (its level, 0 else, item and record); and whether
+  // a cursor not in the index starts where it would stand.
   bool Given = false;
   bool FromPlace = false;
   int Count = 0;
   int MaxCount = 0;
+  int Regiven = 0;
+  int LastDepth = 0;
+  int LastSlot = 0;
+  uint32_t LastRecNo = 0;
   bool UseHiKey = false;
   std::string_view HiKey;
   bool UseLoKey = false;
@@ -170,73 +177,75 @@ inline bool TVxNtxTree::Pass(TWalk& W, const char* Key) const {
 
 // --- The run of a walk going on -------------------------------------------------
 
-bool TVxNtxTree::InRun(uint32_t RecNo) const {
-  if (RecNo >= RunBitsLimit) return std::find(FRunLog.begin(), FRunLog.end(), RecNo) != FRunLog.end();
-  const size_t Word = RecNo / 64;
-  return Word < FRunBits.size() && (FRunBits[Word] >> (RecNo % 64) & 1) != 0;
-}
-
-void TVxNtxTree::AddToRun(uint32_t RecNo) {
-  FRunLog.push_back(RecNo);
-  if (RecNo >= RunBitsLimit) return;
-  const size_t Word = RecNo / 64;
-  if (Word >= FRunBits.size()) FRunBits.resize(std::max(Word + 1, FRunBits.size() * 2));
-  FRunBits[Word] |= uint64_t{1} << (RecNo % 64);
-}
-
-void TVxNtxTree::LeaveRun() {
-  for (uint32_t RecNo : FRunLog)
-    if (RecNo < RunBitsLimit) FRunBits[RecNo / 64] &= ~(uint64_t{1} << (RecNo % 64));
-  FRunLog.clear();
-}
-
-void TVxNtxTree::JoinRun(const TNtxEntry* Cursor, const std::string& Key, bool Found, bool Backward) {
-  // The run goes on from the very key it holds (no comparison handler).
-  if (Cursor && Found && FRunKeyed && FRunBackward == Backward && Key == FRunKey)
-    for (size_t i = FRunLog.size(); i-- > 0;)
-      if (FRunLog[i] == Cursor->RecNo) {
-        // The walk goes on from Cursor: the records given after it, by a
-        // read whose entries the table did not take, come again.
-        while (FRunLog.size() > i + 1) {
-          const uint32_t After = FRunLog.back();
-          FRunLog.pop_back();
-          if (After < RunBitsLimit) FRunBits[After / 64] &= ~(uint64_t{1} << (After % 64));
-        }
-        return;
-      }
-  LeaveRun();
-  FRunBackward = Backward;
+// Inline: ordered reads of distinct keys begin a run at every entry.
+inline void TVxNtxTree::NewRun() {
+  // The records of every run before carry other numbers.
+  if (++FRun == 0) {
+    std::fill(FRunStamps.begin(), FRunStamps.end(), 0);
+    FRun = 1;
+  }
+  if (!FRunFar.empty()) FRunFar.clear();
+  FRunKeyed = false;
   FRunGeneration = FPages.Generation();
-  FRunKeyed = Cursor != nullptr;
+}
+
+// Inline: every entry a walk gives comes here; the stamps grow, and far
+// records are met apart.
+inline bool TVxNtxTree::GiveInRun(uint32_t RecNo) {
+  if (RecNo < FRunStamps.size()) [[likely]] {
+    uint16_t& Stamp = FRunStamps[RecNo];
+    const bool Given = Stamp == FRun;
+    Stamp = FRun;
+    return Given;
+  }
+  return GiveFarInRun(RecNo);
+}
+
+bool TVxNtxTree::GiveFarInRun(uint32_t RecNo) {
+  if (RecNo < RunStampsLimit) {
+    FRunStamps.resize(std::max<size_t>(RecNo + 1, FRunStamps.size() * 2));
+    return GiveInRun(RecNo);
+  }
+  return !FRunFar.insert(RecNo).second;
+}
+
+void TVxNtxTree::JoinRun(TWalk& W, const TNtxEntry* Cursor, const std::string& Key, int Place) {
+  // The run goes on from the very key it holds (no comparison handler).
+  if (Place != 0 && FRunKeyed && FRunBackward == W.Backward && Key == FRunKey) {
+    // From the first entry the walk before gave, the others come again
+    // (a table that took only the first reads on from it).
+    if (Place == 1) W.Regiven = FReadCount - 1;
+    return;
+  }
+  NewRun();
+  FRunBackward = W.Backward;
   if (!Cursor) return;
   FRunKey = Key;
-  if (Found) AddToRun(Cursor->RecNo);
+  FRunKeyed = true;
+  if (!FMissed) GiveInRun(Cursor->RecNo);
 }
 
 inline void TVxNtxTree::Note(TWalk& W, const char* Key, uint32_t RecNo, bool SameRun, int Slot) {
-  if (!SameRun) {
-    LeaveRun();
-    FRunKey.assign(Key, static_cast<size_t>(FLayout.KeySize));
-    FRunKeyed = true;
-  } else if (InRun(RecNo)) {
-    MetAgain(Key, RecNo);
-  }
-  AddToRun(RecNo);
-  if (W.MaxCount > PlacesKept && W.Count + 1 < W.MaxCount) return;
-  const int Depth = W.Depth;
-  if (FNewPaths.empty() || FNewPaths.back().Depth != Depth || FNewPaths.back().Page[Depth] != W.Path[Depth]) {
-    TPathImage& Path = FNewPaths.emplace_back();
-    Path.Depth = Depth;
-    std::copy_n(W.Path, Depth + 1, Path.Page);
-    std::copy_n(W.Slot, Depth, Path.Slot);
-  }
-  FNewPlaces.push_back({RecNo, static_cast<uint32_t>(FNewPaths.size() - 1), static_cast<uint8_t>(Slot)});
+  // A run begins: its key is taken as the walk ends (Read).
+  if (!SameRun) NewRun();
+  if (GiveInRun(RecNo) && W.Count >= W.Regiven) MetAgain(Key, RecNo);
+  if (W.Count == 0) TakePlace(W, W.Depth, Slot, RecNo, FNewFirst);
 }
 
+void TVxNtxTree::TakePlace(const TWalk& W, int Depth, int Slot, uint32_t RecNo, TPlace& At) {
+  At.RecNo = RecNo;
+  At.Depth = Depth;
+  std::copy_n(W.Path, Depth + 1, At.Page);
+  std::copy_n(W.Slot, Depth, At.Slot);
+  At.Slot[Depth] = static_cast<uint8_t>(Slot);
+}
+
+// A record given again in the run after a change of the pages (another
+// program moved its entry ahead of the walk) goes on in the run as given
+// anew.
 void TVxNtxTree::MetAgain(const char* Key, uint32_t RecNo) {
   if (FRunGeneration == FPages.Generation() || Occurrences(Key, RecNo) > 1)
     Damaged(Format("the entry of record %u appears twice", {RecNo}));
-  FRunLog.erase(std::find(FRunLog.begin(), FRunLog.end(), RecNo));
 }
 
 int TVxNtxTree::Occurrences(const char* Key, uint32_t RecNo) {
@@ -836,10 +845,8 @@ TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward, boo
 int TVxNtxTree::Walk(const TNtxEntry* Cursor, TWalk& W) {
   W.Given = true;
   FMissed = false;
-  FNewPlaces.clear();
-  FNewPaths.clear();
   if (Cursor == nullptr) {
-    JoinRun(nullptr, {}, false, W.Backward);
+    JoinRun(W, nullptr, {}, 0);
     W.Backward ? BackwardWalk(Root(), W) : ForwardWalk(Root(), W);
     return Read(W);
   }
@@ -847,7 +854,8 @@ int TVxNtxTree::Walk(const TNtxEntry* Cursor, TWalk& W) {
   std::string Fitted;
   const std::string& Key =
       Cursor->Key.size() == static_cast<size_t>(FLayout.KeySize) ? Cursor->Key : (Fitted = FitKey(Cursor->Key));
-  const bool Found = GivenPlace(Cursor->RecNo, Key.data(), W) || FindCursor(*Cursor, W);
+  const int Place = GivenPlace(Cursor->RecNo, Key.data(), W);
+  const bool Found = Place != 0 || FindCursor(*Cursor, W);
   if (!Found) {
     CheckPath(Key, FLayout.KeySize);
     FMissed = true;
@@ -857,7 +865,7 @@ int TVxNtxTree::Walk(const TNtxEntry* Cursor, TWalk& W) {
   // own: a search through a run of equal keys may have passed its pages.
   const bool Placed = Found || PlaceOf(*Cursor, W);
   W.Visits = Placed ? W.Depth : 0;
-  JoinRun(Cursor, Key, Found, W.Backward);
+  JoinRun(W, Cursor, Key, Place);
   // The first entry given must not sort before (backwards: after) the
   // cursor's key.
   W.Last = Key.data();
@@ -881,21 +889,19 @@ bool TVxNtxTree::FindCursor(const TNtxEntry& Cursor, TWalk& W) {
   return false;
 }
 
-bool TVxNtxTree::GivenPlace(uint32_t RecNo, const char* Key, TWalk& W) {
+int TVxNtxTree::GivenPlace(uint32_t RecNo, const char* Key, TWalk& W) {
   auto Holds = [&](const TNtxPage& P, int Slot) {
     return P.RecNo(Slot) == RecNo && std::memcmp(P.Key(Slot), Key, static_cast<size_t>(FLayout.KeySize)) == 0;
   };
   const bool Unchanged = FPlacesGeneration == FPages.Generation();
-  for (size_t i = FPlaces.size(); i-- > 0;) {
-    const TPlace& At = FPlaces[i];
-    if (At.RecNo != RecNo) continue;
-    const TPathImage& Path = FPaths[At.Path];
-    const int Depth = W.Depth = Path.Depth;
-    std::copy_n(Path.Page, Depth + 1, W.Path);
-    std::copy_n(Path.Slot, Depth, W.Slot);
-    W.Slot[Depth] = At.Slot;
+  for (int Place : {2, 1}) {
+    const TPlace* At = &FPlaces[Place - 1];
+    if (At->Depth == 0 || At->RecNo != RecNo) continue;
+    const int Depth = W.Depth = At->Depth;
+    std::copy_n(At->Page, Depth + 1, W.Path);
+    std::copy_n(At->Slot, Depth + 1, W.Slot);
     if (Unchanged) {
-      if (Holds(Page(W.Path[Depth]), At.Slot)) return true;
+      if (Holds(Page(W.Path[Depth]), W.Slot[Depth])) return Place;
       continue;
     }
     // Read again from the root: each page must name the one below it, and
@@ -915,9 +921,9 @@ bool TVxNtxTree::GivenPlace(uint32_t RecNo, const char* Key, TWalk& W) {
       Leads = Slot < Slots;
       W.Slot[d] = static_cast<uint8_t>(Slot);
     }
-    if (Leads) return true;
+    if (Leads) return Place;
   }
-  return false;
+  return 0;
 }
 
 bool TVxNtxTree::PlaceOf(const TNtxEntry& Cursor, TWalk& W) {
@@ -1025,7 +1031,8 @@ bool TVxNtxTree::BackwardItems(uint32_t Offset, int From, TWalk& W) {
   return false;
 }
 
-bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
+// Inline: every walk through entries gives each here.
+[[gnu::always_inline]] inline bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
   std::string_view Key = KeyOf(P, Slot, FLayout.KeySize);
   if (W.UseHiKey && Compare(W.HiKey, Key, static_cast<int>(W.HiKey.size())) < 0) return true;
   if (W.UseLoKey && Compare(W.LoKey, Key, FLayout.KeySize) > 0) return true;
@@ -1033,15 +1040,25 @@ bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
   const uint32_t RecNo = P.RecNo(Slot);
   if (W.Given) Note(W, Key.data(), RecNo, SameRun, Slot);
   (*W.Sink)(Key.data(), RecNo);
-  return ++W.Count >= W.MaxCount;
+  if (++W.Count < W.MaxCount) return false;
+  // The walk stops on this entry.
+  W.LastDepth = W.Depth;
+  W.LastSlot = Slot;
+  W.LastRecNo = RecNo;
+  return true;
 }
 
 int TVxNtxTree::Read(TWalk& W) {
-  // Only a walk that ended without an error gave its places.
+  // Only a walk that ended without an error gave its places; the last is
+  // known when the walk stopped on it (W's path is still the way to it).
   if (W.Count > 0) {
-    std::swap(FPlaces, FNewPlaces);
-    std::swap(FPaths, FNewPaths);
+    FPlaces[0] = FNewFirst;
+    FPlaces[1].Depth = 0;
+    if (W.LastDepth > 0) TakePlace(W, W.LastDepth, W.LastSlot, W.LastRecNo, FPlaces[1]);
     FPlacesGeneration = FPages.Generation();
+    FReadCount = W.Count;
+    FRunKey.assign(W.Last, static_cast<size_t>(FLayout.KeySize));
+    FRunKeyed = true;
   }
   return W.Count;
 }

@@ -50,8 +50,9 @@
 // files equal keys stand in any record order. A record's entry is looked
 // for where record order puts it first (one descent), and only when it is
 // not there through the whole run of its key, however many pages the run
-// spans. A walk (a step or an ordered read) from an entry the latest walk
-// gave goes on from where that entry stands, without a search, while the
+// spans. A walk (a step or an ordered read) from the first or the last
+// entry the latest walk gave (the table reads its next block from one of
+// them) goes on from where that entry stands, without a search, while the
 // pages down to it still lead to it: at once while the cached pages stand
 // as they were (their generation), else once they are read again (a few
 // pages), so that another program's write costs a walk through a run out
@@ -86,6 +87,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "dbf/DbfFileFollower.h"
@@ -392,11 +394,11 @@ class TVxNtxTree {
   // False when the index does not hold it.
   bool FindCursor(const TNtxEntry& Cursor, TWalk& W);
   // Leaves W where the latest walk gave the entry (Key, key size bytes;
-  // RecNo), when it gave it and the pages down to it lead to it still
-  // (read again when the pages' generation moved since: a page above that
-  // names the page below at another slot now, an entry moved within its
-  // page, are followed).
-  bool GivenPlace(uint32_t RecNo, const char* Key, TWalk& W);
+  // RecNo), when it gave it first (1) or last (2) and the pages down to it
+  // lead to it still (read again when the pages' generation moved since:
+  // a page above that names the page below at another slot now, an entry
+  // moved within its page, are followed); 0 when not.
+  int GivenPlace(uint32_t RecNo, const char* Key, TWalk& W);
   // Leaves W at the entry after where record order would put Cursor's
   // entry among the keys (which the index does not hold); false when that
   // is after every entry.
@@ -438,26 +440,28 @@ class TVxNtxTree {
   bool Pass(TWalk& W, const char* Key) const;
   // A walk from entry to entry gives the entry of RecNo in slot Slot of
   // the page W stands in, its key Key (SameRun: equal to the key given
-  // before): it joins the run and, unless the walk gives too many, the
-  // places the walk gave.
+  // before): it joins the run, and the walk notes where it stands.
   void Note(TWalk& W, const char* Key, uint32_t RecNo, bool SameRun, int Slot);
-  // The count a walk gives; the places it gave become the latest walk's.
+  // The count a walk gives; the places of its first and last entry and the
+  // key of its run become the latest walk's.
   int Read(TWalk& W);
-  // Before a walk from entry to entry: it goes on in the run of the walk
-  // before (Cursor given by it, in the same direction; the records given
-  // after Cursor's are given no more), or starts one from Cursor's key
-  // (Key, at the key size; Cursor's record in it when Found) or, without
-  // Cursor, from its first entry.
-  void JoinRun(const TNtxEntry* Cursor, const std::string& Key, bool Found, bool Backward);
-  // The run given so far is left.
-  void LeaveRun();
-  bool InRun(uint32_t RecNo) const;
-  void AddToRun(uint32_t RecNo);
+  // Before walk W from entry to entry: it goes on in the run of the walk
+  // before, from Cursor given as that walk's first or last entry (Place 1
+  // or 2, as GivenPlace answers; in the same direction), or starts one
+  // from Cursor's key (Key, at the key size; Cursor's record in it unless
+  // the index does not hold it) or, without Cursor, from its first entry.
+  void JoinRun(TWalk& W, const TNtxEntry* Cursor, const std::string& Key, int Place);
+  // A run begins: the records of the one before are given in it no more.
+  void NewRun();
+  // Takes RecNo as given in the run; whether it was so already.
+  // GiveFarInRun: past the stamps (which grow, up to RunStampsLimit).
+  bool GiveInRun(uint32_t RecNo);
+  [[gnu::noinline]] bool GiveFarInRun(uint32_t RecNo);
   // The walk meets the entry (Key, RecNo), given before in its run: raises,
   // unless the pages changed since the run began and the file holds the
   // entry once (another program moved it ahead of the walk: it is given
   // again).
-  void MetAgain(const char* Key, uint32_t RecNo);
+  [[gnu::noinline]] void MetAgain(const char* Key, uint32_t RecNo);
   // How often the index holds the entry (Key, RecNo).
   int Occurrences(const char* Key, uint32_t RecNo);
   // A search for Key (compared over Len bytes) that missed: raises when a
@@ -487,38 +491,40 @@ class TVxNtxTree {
   uint64_t FSoughtGeneration = 0;
   // Entries are searched by key and record number (see EntryCompare).
   bool FByRecNo = false;
-  // Where each entry the latest walk from entry to entry gave stands (a
-  // step's one entry, each of an ordered read's, or of one that reads
-  // more than PlacesKept only the last), under the pages' generation
-  // FPlacesGeneration: its record, the pages down to it (one of FPaths,
-  // the page of the entry at its Depth) and its item's slot. A walk
-  // collects its own (FNew...) and they become the latest once it ends.
-  static constexpr int PlacesKept = 4096;
+  // Where the first and the last entry the latest walk from entry to
+  // entry gave stand (a step's one entry in both), under the pages'
+  // generation FPlacesGeneration (Depth 0: none). A walk takes the place
+  // of its first entry as it gives it (FNewFirst) and of its last as it
+  // ends, and they become the latest only then.
   struct TPlace {
-    uint32_t RecNo;
-    uint32_t Path;
-    uint8_t Slot;
-  };
-  struct TPathImage {
-    int Depth;
+    uint32_t RecNo = 0;
+    int Depth = 0;
     uint32_t Page[MaxDepth + 1];
-    uint8_t Slot[MaxDepth + 1];  // the child taken, above the entry's page
+    // The child taken above the entry's page, and at Depth its item.
+    uint8_t Slot[MaxDepth + 1];
   };
-  std::vector<TPlace> FPlaces, FNewPlaces;
-  std::vector<TPathImage> FPaths, FNewPaths;
+  TPlace FPlaces[2];
+  TPlace FNewFirst;
   uint64_t FPlacesGeneration = 0;
+  // W's path down to the entry of RecNo at Depth, in slot Slot, into At.
+  [[gnu::noinline]] static void TakePlace(const TWalk& W, int Depth, int Slot, uint32_t RecNo, TPlace& At);
   bool FMissed = false;
   // The run of equal keys of the walk going on (see Damaged files): its
-  // direction, its key (FRunKeyed: known), the records given in it in
-  // order, a bit for each below RunBitsLimit, and the pages' generation
-  // the run began under.
-  static constexpr uint32_t RunBitsLimit = 1u << 26;
+  // direction; its key (FRunKeyed: known, the key of the last entry given
+  // or of the cursor the run began at); its number FRun: the records given
+  // in it are those whose stamp in FRunStamps (by record number) is that
+  // number, so that a run begins at no cost, and from RunStampsLimit on
+  // those of FRunFar; and the pages' generation it began under.
+  // FReadCount: the entries the latest walk gave.
+  static constexpr uint32_t RunStampsLimit = 1u << 24;
   bool FRunBackward = false;
   bool FRunKeyed = false;
   std::string FRunKey;
-  std::vector<uint32_t> FRunLog;
-  std::vector<uint64_t> FRunBits;
+  uint16_t FRun = 1;
+  std::vector<uint16_t> FRunStamps;
+  std::unordered_set<uint32_t> FRunFar;
   uint64_t FRunGeneration = 0;
+  int FReadCount = 0;
 };
 
 }  // namespace vx
