@@ -512,37 +512,42 @@ TEST_F(NtxSeekMove, TheMoveAsksTheFilterOnceForTheRecordItLandsOn) {
     }
 }
 
+// t.dbf (K C(4), Q N(4)) of eight records with the keys K, i_k.ntx on K
+// and i_q.ntx on Q.
+void LayKeys(const testing::TempDir& Dir, const std::vector<std::string>& Keys) {
+  std::vector<testing::TRow> Rows;
+  for (const std::string& K : Keys) Rows.push_back({{K, "1"}});
+  testing::MakeDbf(Dir.File("t.dbf"), {{"K", 'C', 4}, {"Q", 'N', 4}}, Rows);
+  BuildIndex(Dir.File("t.dbf"), Dir.File("i_k.ntx"), {"K"});
+  BuildIndex(Dir.File("t.dbf"), Dir.File("i_q.ntx"), {"Q"});
+}
+
+// A shared open of LayKeys's files, i_q.ntx active; the index on K.
+TVxNtxIndex& OpenKeys(const testing::TempDir& Dir, TVxDbfNtx& D, bool SetDeleted) {
+  D.SetDBFFileName(Dir.File("t.dbf"));
+  D.AccessMode()->SetAccessMode(0x42);
+  D.SetSetDeleted(SetDeleted);
+  for (const char* Name : {"i_k.ntx", "i_q.ntx"})
+    static_cast<TVxNtxIndex*>(D.Indexes()->Add())->SetNTXFileName(Dir.File(Name));
+  static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(1))->SetActive(true);
+  D.Open();
+  return *static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(0));
+}
+
 // A key handler that has another program write the record's key at every
 // call (the rounds of reading the record again never settle): SetActive
 // leaves the table on its record and the index's cursor on that record's
-// entry, with deleted records shown and hidden. t.dbf (K C(4), Q N(4)) of
-// eight records, K B D F ... P in record order; the other program writes
-// the keys between them in turn.
+// entry, with deleted records shown and hidden. K is B D F ... P in record
+// order; the other program writes the keys between them in turn.
 TEST_F(NtxSeekMove, SetActiveThroughAKeyHandlerThatWritesAtEveryCallStaysOnItsRecord) {
-  const std::string Table = Dir.File("t.dbf");
-  const char* Keys[] = {"B", "D", "F", "H", "J", "L", "N", "P"};
   const char* Written[] = {"A", "O", "C", "M", "E", "K", "G", "I", "Q"};
   for (bool SetDeleted : {false, true})
     for (int R = 1; R <= 8; ++R) {
       SCOPED_TRACE("record " + std::to_string(R) + (SetDeleted ? ", deleted records hidden" : ""));
-      std::vector<testing::TRow> Rows;
-      for (int r = 1; r <= 8; ++r) Rows.push_back({{Keys[r - 1], std::to_string(r)}});
-      testing::MakeDbf(Table, {{"K", 'C', 4}, {"Q", 'N', 4}}, Rows);
-      BuildIndex(Table, Dir.File("i_k.ntx"), {"K"});
-      BuildIndex(Table, Dir.File("i_q.ntx"), {"Q"});
-      auto Open = [&](TVxDbfNtx& D) {
-        D.SetDBFFileName(Table);
-        D.AccessMode()->SetAccessMode(0x42);
-        D.SetSetDeleted(SetDeleted);
-        for (const char* Name : {"i_k.ntx", "i_q.ntx"})
-          static_cast<TVxNtxIndex*>(D.Indexes()->Add())->SetNTXFileName(Dir.File(Name));
-        static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(1))->SetActive(true);
-        D.Open();
-        return static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(0));
-      };
+      LayKeys(Dir, {"B", "D", "F", "H", "J", "L", "N", "P"});
       TVxDbfNtx A(nullptr), B(nullptr);
-      TVxNtxIndex& K = *Open(A);
-      Open(B);
+      TVxNtxIndex& K = OpenKeys(Dir, A, SetDeleted);
+      OpenKeys(Dir, B, SetDeleted);
       B.SetWaitBusyRes(1);
       TVxDbfExprParser KeyMaker(&A, poExtSyntax, TFilterOptions(), "", "");
       KeyMaker.SetKeyMode(true);
@@ -574,30 +579,15 @@ TEST_F(NtxSeekMove, SetActiveThroughAKeyHandlerThatWritesAtEveryCallStaysOnItsRe
 // A filter handler that has another program delete the record SetActive
 // seeks, at its first to fourth call for that record (deleted records
 // hidden): the table goes on to a record shown, and the index's cursor
-// with it. t.dbf (K C(4), Q N(4)) of eight records, K order 8 3 6 1 4 7 2 5.
+// with it. K order: 8 3 6 1 4 7 2 5.
 TEST_F(NtxSeekMove, SetActiveOverARecordDeletedFromTheFilterHandlerPutsTheCursorOnTheTablesRecord) {
-  const std::string Table = Dir.File("t.dbf");
   for (int At = 1; At <= 4; ++At)
     for (int R = 1; R <= 8; ++R) {
       SCOPED_TRACE("record " + std::to_string(R) + ", deleted at call " + std::to_string(At));
-      std::vector<testing::TRow> Rows;
-      for (int r = 1; r <= 8; ++r) Rows.push_back({{std::string(1, static_cast<char>('A' + r * 3 % 8)), "1"}});
-      testing::MakeDbf(Table, {{"K", 'C', 4}, {"Q", 'N', 4}}, Rows);
-      BuildIndex(Table, Dir.File("i_k.ntx"), {"K"});
-      BuildIndex(Table, Dir.File("i_q.ntx"), {"Q"});
-      auto Open = [&](TVxDbfNtx& D) {
-        D.SetDBFFileName(Table);
-        D.AccessMode()->SetAccessMode(0x42);
-        D.SetSetDeleted(true);
-        for (const char* Name : {"i_k.ntx", "i_q.ntx"})
-          static_cast<TVxNtxIndex*>(D.Indexes()->Add())->SetNTXFileName(Dir.File(Name));
-        static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(1))->SetActive(true);
-        D.Open();
-        return static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(0));
-      };
+      LayKeys(Dir, {"D", "G", "B", "E", "H", "C", "F", "A"});
       TVxDbfNtx A(nullptr), B(nullptr);
-      TVxNtxIndex& K = *Open(A);
-      Open(B);
+      TVxNtxIndex& K = OpenKeys(Dir, A, true);
+      OpenKeys(Dir, B, true);
       bool Armed = false;
       int Calls = 0;
       A.OnFilterRecord = [&](TDataSet* D, bool& Accept) {
