@@ -126,18 +126,19 @@ struct TVxNtxTree::TWalk {
   bool Passed = false;
   // Walks from entry to entry (Given: a step or an ordered read, whose
   // entries join the run and whose ends are noted): the entries given;
-  // how many of them the walk before gave after the cursor's (Regiven:
-  // they come again in the same order); where the last stands when the
-  // walk stopped on it (its level, 0 else, item and record); and whether
-  // a cursor not in the index starts where it would stand.
+  // whether a cursor not in the index starts where it would stand; and,
+  // set by Walk (every seek keeps a walk on its stack: see Path), how many
+  // of the entries the walk before gave after the cursor's (Regiven: they
+  // come again in the same order) and where the last stands when the walk
+  // stopped on it (its level, 0 else, item and record).
   bool Given = false;
   bool FromPlace = false;
   int Count = 0;
   int MaxCount = 0;
-  int Regiven = 0;
-  int LastDepth = 0;
-  int LastSlot = 0;
-  uint32_t LastRecNo = 0;
+  int Regiven;
+  int LastDepth;
+  int LastSlot;
+  uint32_t LastRecNo;
   bool UseHiKey = false;
   std::string_view HiKey;
   bool UseLoKey = false;
@@ -177,23 +178,22 @@ inline bool TVxNtxTree::Pass(TWalk& W, const char* Key) const {
 
 // --- The run of a walk going on -------------------------------------------------
 
-// Inline: ordered reads of distinct keys begin a run at every entry.
-inline void TVxNtxTree::NewRun() {
+void TVxNtxTree::StampRun() {
   // The records of every run before carry other numbers.
   if (++FRun == 0) {
     std::fill(FRunStamps.begin(), FRunStamps.end(), 0);
     FRun = 1;
   }
-  if (!FRunFar.empty()) FRunFar.clear();
-  FRunKeyed = false;
-  FRunGeneration = FPages.Generation();
+  FRunFar.clear();
+  if (FRunEntries == 1) GiveInRun(FRunFirst);
+  FRunEntries = 2;
 }
 
 // Inline: every entry a walk gives comes here; the stamps grow, and far
 // records are met apart.
 inline bool TVxNtxTree::GiveInRun(uint32_t RecNo) {
-  if (RecNo < FRunStamps.size()) [[likely]] {
-    uint16_t& Stamp = FRunStamps[RecNo];
+  if (RecNo < FRunStampCount) [[likely]] {
+    uint16_t& Stamp = FRunStampData[RecNo];
     const bool Given = Stamp == FRun;
     Stamp = FRun;
     return Given;
@@ -204,6 +204,8 @@ inline bool TVxNtxTree::GiveInRun(uint32_t RecNo) {
 bool TVxNtxTree::GiveFarInRun(uint32_t RecNo) {
   if (RecNo < RunStampsLimit) {
     FRunStamps.resize(std::max<size_t>(RecNo + 1, FRunStamps.size() * 2));
+    FRunStampData = FRunStamps.data();
+    FRunStampCount = FRunStamps.size();
     return GiveInRun(RecNo);
   }
   return !FRunFar.insert(RecNo).second;
@@ -211,24 +213,31 @@ bool TVxNtxTree::GiveFarInRun(uint32_t RecNo) {
 
 void TVxNtxTree::JoinRun(TWalk& W, const TNtxEntry* Cursor, const std::string& Key, int Place) {
   // The run goes on from the very key it holds (no comparison handler).
+  FWalkGeneration = FPages.Generation();
   if (Place != 0 && FRunKeyed && FRunBackward == W.Backward && Key == FRunKey) {
     // From the first entry the walk before gave, the others come again
     // (a table that took only the first reads on from it).
     if (Place == 1) W.Regiven = FReadCount - 1;
     return;
   }
-  NewRun();
   FRunBackward = W.Backward;
-  if (!Cursor) return;
+  FRunGeneration = FWalkGeneration;
+  FRunKeyed = Cursor != nullptr;
   FRunKey = Key;
-  FRunKeyed = true;
-  if (!FMissed) GiveInRun(Cursor->RecNo);
+  FRunFirst = Cursor ? Cursor->RecNo : 0;
+  FRunEntries = Cursor && !FMissed ? 1 : 0;
 }
 
 inline void TVxNtxTree::Note(TWalk& W, const char* Key, uint32_t RecNo, bool SameRun, int Slot) {
-  // A run begins: its key is taken as the walk ends (Read).
-  if (!SameRun) NewRun();
-  if (GiveInRun(RecNo) && W.Count >= W.Regiven) MetAgain(Key, RecNo);
+  if (!SameRun) {
+    // A run begins (its key is taken as the walk ends: Read).
+    FRunFirst = RecNo;
+    FRunEntries = 1;
+    FRunGeneration = FWalkGeneration;
+  } else {
+    if (FRunEntries < 2) StampRun();
+    if (GiveInRun(RecNo) && W.Count >= W.Regiven) MetAgain(Key, RecNo);
+  }
   if (W.Count == 0) TakePlace(W, W.Depth, Slot, RecNo, FNewFirst);
 }
 
@@ -844,6 +853,8 @@ TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward, boo
 
 int TVxNtxTree::Walk(const TNtxEntry* Cursor, TWalk& W) {
   W.Given = true;
+  W.Regiven = 0;
+  W.LastDepth = 0;
   FMissed = false;
   if (Cursor == nullptr) {
     JoinRun(W, nullptr, {}, 0);

@@ -451,8 +451,9 @@ class TVxNtxTree {
   // from Cursor's key (Key, at the key size; Cursor's record in it unless
   // the index does not hold it) or, without Cursor, from its first entry.
   void JoinRun(TWalk& W, const TNtxEntry* Cursor, const std::string& Key, int Place);
-  // A run begins: the records of the one before are given in it no more.
-  void NewRun();
+  // A run of one entry (or of none yet, the cursor's key's) is joined by
+  // another: its records are stamped from now on.
+  [[gnu::noinline]] void StampRun();
   // Takes RecNo as given in the run; whether it was so already.
   // GiveFarInRun: past the stamps (which grow, up to RunStampsLimit).
   bool GiveInRun(uint32_t RecNo);
@@ -511,19 +512,26 @@ class TVxNtxTree {
   bool FMissed = false;
   // The run of equal keys of the walk going on (see Damaged files): its
   // direction; its key (FRunKeyed: known, the key of the last entry given
-  // or of the cursor the run began at); its number FRun: the records given
-  // in it are those whose stamp in FRunStamps (by record number) is that
-  // number, so that a run begins at no cost, and from RunStampsLimit on
-  // those of FRunFar; and the pages' generation it began under.
-  // FReadCount: the entries the latest walk gave.
+  // or of the cursor the run began at); its entries so far (FRunEntries:
+  // 0, 1 or 2 for more; with 1, FRunFirst's), once there are more than one
+  // its number FRun: the records given in it are those whose stamp in
+  // FRunStamps (by record number) is that number, so that a run begins at
+  // no cost, and from RunStampsLimit on those of FRunFar; and the pages'
+  // generation it began under (of the walk, FWalkGeneration, when it began
+  // in the walk). FReadCount: the entries the latest walk gave.
   static constexpr uint32_t RunStampsLimit = 1u << 24;
   bool FRunBackward = false;
   bool FRunKeyed = false;
   std::string FRunKey;
   uint16_t FRun = 1;
   std::vector<uint16_t> FRunStamps;
+  uint16_t* FRunStampData = nullptr;  // FRunStamps', held apart for GiveInRun
+  size_t FRunStampCount = 0;
   std::unordered_set<uint32_t> FRunFar;
   uint64_t FRunGeneration = 0;
+  uint64_t FWalkGeneration = 0;
+  int FRunEntries = 0;
+  uint32_t FRunFirst = 0;
   int FReadCount = 0;
 };
 
