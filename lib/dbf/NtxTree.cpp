@@ -184,7 +184,7 @@ void TVxNtxTree::StampRun() {
     std::fill(FRunStamps.begin(), FRunStamps.end(), 0);
     FRun = 1;
   }
-  FRunFar.clear();
+  if (!FRunFar.empty()) FRunFar.clear();
   if (FRunEntries == 1) GiveInRun(FRunFirst);
   FRunEntries = 2;
 }
@@ -212,8 +212,8 @@ bool TVxNtxTree::GiveFarInRun(uint32_t RecNo) {
 }
 
 void TVxNtxTree::JoinRun(TWalk& W, const TNtxEntry* Cursor, const std::string& Key, int Place) {
-  // The run goes on from the very key it holds (no comparison handler).
   FWalkGeneration = FPages.Generation();
+  // The run goes on from the very key it holds (no comparison handler).
   if (Place != 0 && FRunKeyed && FRunBackward == W.Backward && Key == FRunKey) {
     // From the first entry the walk before gave, the others come again
     // (a table that took only the first reads on from it).

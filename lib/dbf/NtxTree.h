@@ -509,6 +509,7 @@ class TVxNtxTree {
   uint64_t FPlacesGeneration = 0;
   // W's path down to the entry of RecNo at Depth, in slot Slot, into At.
   [[gnu::noinline]] static void TakePlace(const TWalk& W, int Depth, int Slot, uint32_t RecNo, TPlace& At);
+  // CursorMissed's answer.
   bool FMissed = false;
   // The run of equal keys of the walk going on (see Damaged files): its
   // direction; its key (FRunKeyed: known, the key of the last entry given
