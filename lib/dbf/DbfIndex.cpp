@@ -54,10 +54,18 @@ void TIndex::SetActive(bool Value) {
       // the move (another program deleted it meanwhile) is passed as the
       // seek passes one gone before.
       const int at = table->RecNo();
-      const std::string key = table->KeyAsInFile(*this, at);
+      std::string key;
+      bool settled = true;
+      if (!table->KeyAsInFile(*this, at, key, &settled)) key = EvaluateKey();
+      // Rounds that did not settle (a handler has the record written at
+      // every call): the record's entry as the file holds it now.
+      if (!settled) RecordEntryKey(at, key);
       auto seek = [&] { return SeekKey(key, false, true, at); };
       const int r = seek();
       if (r <= 0 || !table->MoveToFoundRecord(r, seek)) table->First();
+      // The table may have gone on from the record the move put the cursor
+      // on (another program deleted it meanwhile): the cursor follows it.
+      if (!table->IsEmpty() && GetRecNo() != table->RecNo()) SetToCurrentRecord();
     }
     return;
   }

@@ -196,6 +196,10 @@ class TIndex : public TCollectionItem {
   // record, under the key that record gives (a unique index holds one
   // record of a key, a FOR condition leaves records out).
   virtual bool HoldsRecord(int /*RecNo*/) { return false; }
+  // The key of record RecNo's entry as the index file holds it, found by
+  // the record's number (a walk through the index); false when it holds
+  // none.
+  virtual bool RecordEntryKey(int /*RecNo*/, std::string& /*Key*/) { return false; }
   // Whether a search of the fields named in Fields through this index
   // finds what a scan of the table finds (Locate, Lookup): the index holds
   // every record under its key, and its key folds the searched texts as the

@@ -460,10 +460,32 @@ TStepResult TVxNtxIndex::Step(TNtxStep Result) {
   return ToStepResult(Result);
 }
 
+template <typename F>
+auto TVxNtxIndex::FromCursor(F Walk) -> decltype(Walk(false)) {
+  auto Result = Walk(false);
+  if (FollowRecord()) Result = Walk(true);
+  return Result;
+}
+
+bool TVxNtxIndex::FollowRecord() {
+  TVxSmartDbf* T = Dbf();
+  std::string Key;
+  if (!FTree.CursorMissed() || T == nullptr || !T->KeyAsInFile(*this, static_cast<int>(FCursor.RecNo), Key))
+    return false;
+  std::string Room;
+  FCursor.Key.assign(TreeKey(Key, Room));
+  FCursorTextMade = false;
+  return true;
+}
+
 TStepResult TVxNtxIndex::First() { return IsOpen() ? Step(FTree.First(FCursor)) : srError; }
 TStepResult TVxNtxIndex::Last() { return IsOpen() ? Step(FTree.Last(FCursor)) : srError; }
-TStepResult TVxNtxIndex::Next() { return IsOpen() ? Step(FTree.Next(FCursor)) : srError; }
-TStepResult TVxNtxIndex::Prior() { return IsOpen() ? Step(FTree.Prior(FCursor)) : srError; }
+TStepResult TVxNtxIndex::Next() {
+  return IsOpen() ? Step(FromCursor([&](bool FromPlace) { return FTree.Next(FCursor, FromPlace); })) : srError;
+}
+TStepResult TVxNtxIndex::Prior() {
+  return IsOpen() ? Step(FromCursor([&](bool FromPlace) { return FTree.Prior(FCursor, FromPlace); })) : srError;
+}
 
 std::string TVxNtxIndex::GetKey() { return CursorText(); }
 
@@ -739,6 +761,15 @@ bool TVxNtxIndex::HoldsRecord(int RecNo) {
   const uint32_t R = static_cast<uint32_t>(RecNo);
   return FTree.SeekKey(FTree.FitKey(KeyToStored(EvaluateKey())), false, false, 0,
                        [R](uint32_t Entry) { return Entry == R; }) == R;
+}
+
+bool TVxNtxIndex::RecordEntryKey(int RecNo, std::string& Key) {
+  ForgetFound();
+  const uint32_t R = static_cast<uint32_t>(RecNo);
+  TNtxEntry Entry;
+  if (!IsOpen() || !FTree.FindEntry([R](const char*, uint32_t N) { return N == R; }, Entry)) return false;
+  KeyToText(Entry.Key, Key);
+  return true;
 }
 
 int TVxNtxIndex::SeekKey(const std::string& Key, bool Partial, bool Soft, int RecNo) {
@@ -1089,10 +1120,11 @@ int TVxNtxIndex::ReadNextRecords(TProxyStream* Stream, char* Buffer, int MaxCoun
   std::string Hi = FNTXRange->Active() ? KeyToStored(FNTXRange->HiKey) : std::string();
   StartDelivery();
   int n = 0;
-  return FTree.ReadNext(FCursor, MaxCount, Hi, [&](const char* Key, uint32_t RecNo) {
+  const TVxNtxTree::TEntrySink Sink = [&](const char* Key, uint32_t RecNo) {
     Deliver(Key, RecNo);
     Reader.Read(n++, RecNo);
-  });
+  };
+  return FromCursor([&](bool FromPlace) { return FTree.ReadNext(FCursor, MaxCount, Hi, Sink, FromPlace); });
 }
 
 int TVxNtxIndex::ReadPriorRecords(TProxyStream* Stream, char* Buffer, int MaxCount, int RecordSize, uint32_t* RecNos,
@@ -1103,10 +1135,11 @@ int TVxNtxIndex::ReadPriorRecords(TProxyStream* Stream, char* Buffer, int MaxCou
   std::string Lo = Range ? KeyToStored(FNTXRange->LoKey) : std::string();
   StartDelivery();
   int n = 0;
-  return FTree.ReadPrior(FCursor, MaxCount, Range, Lo, [&](const char* Key, uint32_t RecNo) {
+  const TVxNtxTree::TEntrySink Sink = [&](const char* Key, uint32_t RecNo) {
     Deliver(Key, RecNo);
     Reader.Read(MaxCount - 1 - n++, RecNo);
-  });
+  };
+  return FromCursor([&](bool FromPlace) { return FTree.ReadPrior(FCursor, MaxCount, Range, Lo, Sink, FromPlace); });
 }
 
 // --- Changes -------------------------------------------------------------------------------------------

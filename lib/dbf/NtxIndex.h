@@ -203,6 +203,7 @@ class TVxNtxIndex : public TIndex {
   bool IsUnique() override { return Unique(); }
   bool HasForExpression() override { return FHasFor; }
   bool HoldsRecord(int RecNo) override;
+  bool RecordEntryKey(int RecNo, std::string& Key) override;
   // False for a Temp or closed index, and for a unique or conditional one
   // unless it is the active index (whose entries are the records the table
   // shows): a unique index keeps one record of a key (which may be hidden
@@ -283,6 +284,19 @@ class TVxNtxIndex : public TIndex {
   // records, the active index's range): a seek asks AcceptRecordNo then.
   static bool HidesRecords(TVxSmartDbf& T);
   TStepResult Step(TNtxStep Result);
+  // Walk (a step or block read) from the cursor, and again from where it
+  // stands when its entry is not in the index (FollowRecord): Walk's
+  // argument is the tree's FromPlace.
+  template <typename F>
+  auto FromCursor(F Walk) -> decltype(Walk(false));
+  // After a step or read that missed the cursor's entry (another program
+  // changed the record's key, or the record left the index): the cursor
+  // takes the key of its record as the table's file holds it now, and the
+  // walk goes on from that entry, or from where that key stands when the
+  // record has none (as the DOS programs' SKIP seeks the record's key).
+  // False when the walk did not miss its entry or the record cannot be
+  // read.
+  bool FollowRecord();
   void TableGoTo(int RecNo);
   // Reads the records of entries into the table's block.
   struct TBlockReader;

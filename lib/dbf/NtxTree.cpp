@@ -116,21 +116,29 @@ struct TVxNtxTree::TWalk {
   uint32_t RecNo = 0;
   TSeekFrom From = sfRecordOrder;
   // Walks through entries: the key passed last (key size bytes; none while
-  // null) and the direction; the first and the last item read.
+  // null) and the direction.
   const char* Last = nullptr;
   bool Backward = false;
   // How the tree compares keys: bytes as they are, descending.
   bool Bytewise;
   bool Descending;
-  const unsigned char* FirstItem = nullptr;
-  const unsigned char* LastItem = nullptr;
   // Seeks from an entry: the walk has met the record's entry.
   bool Passed = false;
-  // Walks from entry to entry: the entries given, and the level of the
-  // last when the walk stopped on it (its MaxCount given).
+  // Walks from entry to entry (Given: a step or an ordered read, whose
+  // entries join the run and whose ends are noted): the entries given;
+  // whether a cursor not in the index starts where it would stand; and,
+  // set by Walk (every seek keeps a walk on its stack: see Path), how many
+  // of the entries the walk before gave after the cursor's (Regiven: they
+  // come again in the same order) and where the last stands when the walk
+  // stopped on it (its level, 0 else, item and record).
+  bool Given = false;
+  bool FromPlace = false;
   int Count = 0;
   int MaxCount = 0;
-  int EndDepth;
+  int Regiven;
+  int LastDepth;
+  int LastSlot;
+  uint32_t LastRecNo;
   bool UseHiKey = false;
   std::string_view HiKey;
   bool UseLoKey = false;
@@ -155,45 +163,108 @@ void TVxNtxTree::CheckOrder(const char* Before, const char* After) const {
 
 // Inline: ordered reads pass every entry they read. Keys in byte order
 // (the common case) compare at once.
-inline void TVxNtxTree::Pass(TWalk& W, const char* Key) const {
+inline bool TVxNtxTree::Pass(TWalk& W, const char* Key) const {
+  int c = 1;
   if (W.Last) {
     const char* Before = W.Backward ? Key : W.Last;
     const char* After = W.Backward ? W.Last : Key;
     const size_t K = static_cast<size_t>(FLayout.KeySize);
-    const int c = W.Bytewise ? std::memcmp(Before, After, K) : CompareRaw({Before, K}, {After, K}, FLayout.KeySize);
+    c = W.Bytewise ? std::memcmp(Before, After, K) : CompareRaw({Before, K}, {After, K}, FLayout.KeySize);
     if (W.Descending ? c < 0 : c > 0) OutOfOrder();
   }
   W.Last = Key;
+  return c == 0;
 }
 
-void TVxNtxTree::Give(std::string_view FirstKey, uint32_t FirstRecNo, std::string_view LastKey, uint32_t LastRecNo) {
-  FGiven[0].Key.assign(FirstKey);
-  FGiven[0].RecNo = FirstRecNo;
-  FGiven[1].Key.assign(LastKey);
-  FGiven[1].RecNo = LastRecNo;
-  FGivenGeneration = FPages.Generation();
+// --- The run of a walk going on -------------------------------------------------
+
+void TVxNtxTree::StampRun() {
+  // The records of every run before carry other numbers.
+  if (++FRun == 0) {
+    std::fill(FRunStamps.begin(), FRunStamps.end(), 0);
+    FRun = 1;
+  }
+  if (!FRunFar.empty()) FRunFar.clear();
+  if (FRunEntries == 1) GiveInRun(FRunFirst);
+  FRunEntries = 2;
 }
 
-bool TVxNtxTree::Kept(const TNtxEntry& Cursor) const {
-  return FGivenGeneration == FPages.Generation() && FGiven[1].RecNo == Cursor.RecNo && FGiven[1].Key == Cursor.Key;
+// Inline: every entry a walk gives comes here; the stamps grow, and far
+// records are met apart.
+inline bool TVxNtxTree::GiveInRun(uint32_t RecNo) {
+  if (RecNo < FRunStampCount) [[likely]] {
+    uint16_t& Stamp = FRunStampData[RecNo];
+    const bool Given = Stamp == FRun;
+    Stamp = FRun;
+    return Given;
+  }
+  return GiveFarInRun(RecNo);
 }
 
-bool TVxNtxTree::GoesOn(const TNtxEntry& Cursor, bool Backward) const {
-  return FGivenBackward == Backward && Kept(Cursor);
+bool TVxNtxTree::GiveFarInRun(uint32_t RecNo) {
+  if (RecNo < RunStampsLimit) {
+    FRunStamps.resize(std::max<size_t>(RecNo + 1, FRunStamps.size() * 2));
+    FRunStampData = FRunStamps.data();
+    FRunStampCount = FRunStamps.size();
+    return GiveInRun(RecNo);
+  }
+  return !FRunFar.insert(RecNo).second;
 }
 
-void TVxNtxTree::Walked(bool GoesOn, bool Backward, int Count) {
-  FGivenBackward = Backward;
-  FWalked = (GoesOn ? FWalked : 0) + Count;
-  if (FWalked > static_cast<int64_t>(FPages.Limit() / NtxPageSize) * FLayout.MaxItems)
-    Damaged("a walk meets its entries again");
+void TVxNtxTree::JoinRun(TWalk& W, const TNtxEntry* Cursor, const std::string& Key, int Place) {
+  FWalkGeneration = FPages.Generation();
+  // The run goes on from the very key it holds (no comparison handler).
+  if (Place != 0 && FRunKeyed && FRunBackward == W.Backward && Key == FRunKey) {
+    // From the first entry the walk before gave, the others come again
+    // (a table that took only the first reads on from it).
+    if (Place == 1) W.Regiven = FReadCount - 1;
+    return;
+  }
+  FRunBackward = W.Backward;
+  FRunGeneration = FWalkGeneration;
+  FRunKeyed = Cursor != nullptr;
+  FRunKey = Key;
+  FRunFirst = Cursor ? Cursor->RecNo : 0;
+  FRunEntries = Cursor && !FMissed ? 1 : 0;
 }
 
-void TVxNtxTree::Missed(const TNtxEntry& Cursor) {
-  if (FGivenGeneration == FPages.Generation())
-    for (const TNtxEntry& Given : FGiven)
-      if (Given.RecNo == Cursor.RecNo && Given.Key == Cursor.Key) OutOfOrder();
-  CheckPath(Cursor.Key, FLayout.KeySize);
+inline void TVxNtxTree::Note(TWalk& W, const char* Key, uint32_t RecNo, bool SameRun, int Slot) {
+  if (!SameRun) {
+    // A run begins (its key is taken as the walk ends: Read).
+    FRunFirst = RecNo;
+    FRunEntries = 1;
+    FRunGeneration = FWalkGeneration;
+  } else {
+    if (FRunEntries < 2) StampRun();
+    if (GiveInRun(RecNo) && W.Count >= W.Regiven) MetAgain(Key, RecNo);
+  }
+  if (W.Count == 0) TakePlace(W, W.Depth, Slot, RecNo, FNewFirst);
+}
+
+void TVxNtxTree::TakePlace(const TWalk& W, int Depth, int Slot, uint32_t RecNo, TPlace& At) {
+  At.RecNo = RecNo;
+  At.Depth = Depth;
+  std::copy_n(W.Path, Depth + 1, At.Page);
+  std::copy_n(W.Slot, Depth, At.Slot);
+  At.Slot[Depth] = static_cast<uint8_t>(Slot);
+}
+
+// A record given again in the run after a change of the pages (another
+// program moved its entry ahead of the walk) goes on in the run as given
+// anew.
+void TVxNtxTree::MetAgain(const char* Key, uint32_t RecNo) {
+  if (FRunGeneration == FPages.Generation() || Occurrences(Key, RecNo) > 1)
+    Damaged(Format("the entry of record %u appears twice", {RecNo}));
+}
+
+int TVxNtxTree::Occurrences(const char* Key, uint32_t RecNo) {
+  int Count = 0;
+  const TEntrySink Counter = [&](const char*, uint32_t Given) { Count += Given == RecNo; };
+  TWalk W(*this);
+  W.Sink = &Counter;
+  const std::string_view K(Key, static_cast<size_t>(FLayout.KeySize));
+  ScanWalk(Root(), K, FLayout.KeySize, K, FLayout.KeySize, W);
+  return Count;
 }
 
 void TVxNtxTree::CheckPath(std::string_view Key, int Len) {
@@ -749,14 +820,15 @@ int TVxNtxTree::EntryCompare(std::string_view Key, uint32_t RecNo, const TNtxPag
 // the lock, the ordered reads under the caller's: another program may be
 // writing its pages meanwhile.
 
-TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) { return Step(Cursor, false, false); }
-TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) { return Step(Cursor, false, true); }
-TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor) { return Step(Cursor, true, false); }
-TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor) { return Step(Cursor, true, true); }
+TNtxStep TVxNtxTree::First(TNtxEntry& Cursor) { return Step(Cursor, false, false, false); }
+TNtxStep TVxNtxTree::Last(TNtxEntry& Cursor) { return Step(Cursor, false, true, false); }
+TNtxStep TVxNtxTree::Next(TNtxEntry& Cursor, bool FromPlace) { return Step(Cursor, true, false, FromPlace); }
+TNtxStep TVxNtxTree::Prior(TNtxEntry& Cursor, bool FromPlace) { return Step(Cursor, true, true, FromPlace); }
 
 bool TVxNtxTree::GetLastEntry(TNtxEntry& Entry) { return Last(Entry) == TNtxStep::Ok; }
 
-TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward) {
+TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward, bool FromPlace) {
+  FMissed = false;
   return Locked(
       [&] {
         // The walk gives a copy: a step done again starts from the cursor.
@@ -769,6 +841,7 @@ TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward) {
         W.MaxCount = 1;
         W.Sink = &Take;
         W.Backward = Backward;
+        W.FromPlace = FromPlace;
         if (Walk(FromCursor ? &Cursor : nullptr, W) == 0) return Backward ? TNtxStep::Bof : TNtxStep::Eof;
         Cursor = std::move(At);
         return TNtxStep::Ok;
@@ -777,34 +850,45 @@ TNtxStep TVxNtxTree::Step(TNtxEntry& Cursor, bool FromCursor, bool Backward) {
 }
 
 int TVxNtxTree::Walk(const TNtxEntry* Cursor, TWalk& W) {
+  W.Given = true;
+  W.Regiven = 0;
+  W.LastDepth = 0;
+  FMissed = false;
   if (Cursor == nullptr) {
+    JoinRun(W, nullptr, {}, 0);
     W.Backward ? BackwardWalk(Root(), W) : ForwardWalk(Root(), W);
-    return Read(W, false);
+    return Read(W);
   }
-  const bool On = GoesOn(*Cursor, W.Backward);
-  if (!FindCursor(*Cursor, W)) {
-    Missed(*Cursor);
-    return 0;
+  // The cursor's key held at the key size.
+  std::string Fitted;
+  const std::string& Key =
+      Cursor->Key.size() == static_cast<size_t>(FLayout.KeySize) ? Cursor->Key : (Fitted = FitKey(Cursor->Key));
+  const int Place = GivenPlace(Cursor->RecNo, Key.data(), W);
+  const bool Found = Place != 0 || FindCursor(*Cursor, W);
+  if (!Found) {
+    CheckPath(Key, FLayout.KeySize);
+    FMissed = true;
+    if (!W.FromPlace) return 0;
   }
   // From the entry the walk is a walk of its own, with a budget of its
   // own: a search through a run of equal keys may have passed its pages.
-  W.Visits = W.Depth;
+  const bool Placed = Found || PlaceOf(*Cursor, W);
+  W.Visits = Placed ? W.Depth : 0;
+  JoinRun(W, Cursor, Key, Place);
   // The first entry given must not sort before (backwards: after) the
-  // cursor's key, held at the key size.
-  std::string Fitted;
-  W.Last = Cursor->Key.size() == static_cast<size_t>(FLayout.KeySize) ? Cursor->Key.data()
-                                                                       : (Fitted = FitKey(Cursor->Key)).data();
-  W.Backward ? BackwardFrom(W) : ForwardFrom(W);
-  return Read(W, On);
+  // cursor's key.
+  W.Last = Key.data();
+  if (!Placed) {
+    // Where the cursor would stand is after every entry.
+    W.Depth = 0;
+    if (W.Backward) BackwardWalk(Root(), W);
+  } else {
+    W.Backward ? BackwardFrom(W) : ForwardFrom(W, !Found);
+  }
+  return Read(W);
 }
 
 bool TVxNtxTree::FindCursor(const TNtxEntry& Cursor, TWalk& W) {
-  if (FGivenDepth > 0 && Kept(Cursor)) {
-    std::copy_n(FGivenPath, FGivenDepth + 1, W.Path);
-    std::copy_n(FGivenSlot, FGivenDepth + 1, W.Slot);
-    W.Depth = FGivenDepth;
-    return true;
-  }
   for (bool ByRecNo : {true, false}) {
     TByRecNo Scope(FByRecNo, ByRecNo);
     W.Visits = 0;
@@ -812,6 +896,50 @@ bool TVxNtxTree::FindCursor(const TNtxEntry& Cursor, TWalk& W) {
     if (FindWalk(Root(), Cursor, W) == rFound) return true;
   }
   return false;
+}
+
+int TVxNtxTree::GivenPlace(uint32_t RecNo, const char* Key, TWalk& W) {
+  auto Holds = [&](const TNtxPage& P, int Slot) {
+    return P.RecNo(Slot) == RecNo && std::memcmp(P.Key(Slot), Key, static_cast<size_t>(FLayout.KeySize)) == 0;
+  };
+  const bool Unchanged = FPlacesGeneration == FPages.Generation();
+  for (int Place : {2, 1}) {
+    const TPlace* At = &FPlaces[Place - 1];
+    if (At->Depth == 0 || At->RecNo != RecNo) continue;
+    const int Depth = W.Depth = At->Depth;
+    std::copy_n(At->Page, Depth + 1, W.Path);
+    std::copy_n(At->Slot, Depth + 1, W.Slot);
+    if (Unchanged) {
+      if (Holds(Page(W.Path[Depth]), W.Slot[Depth])) return Place;
+      continue;
+    }
+    // Read again from the root: each page must name the one below it, and
+    // the entry's page hold the entry; a slot that moved is looked for.
+    bool Leads = W.Path[1] == Root();
+    for (int d = 1; d <= Depth && Leads; ++d) {
+      TNtxPage P = Page(W.Path[d]);
+      const int n = P.Count();
+      const bool Above = d < Depth;
+      auto Found = [&](int Slot) { return Above ? P.Child(Slot) == W.Path[d + 1] : Holds(P, Slot); };
+      const int Slots = Above ? n + 1 : n;
+      int Slot = W.Slot[d];
+      if (Slot >= Slots || !Found(Slot)) {
+        Slot = 0;
+        while (Slot < Slots && !Found(Slot)) ++Slot;
+      }
+      Leads = Slot < Slots;
+      W.Slot[d] = static_cast<uint8_t>(Slot);
+    }
+    if (Leads) return Place;
+  }
+  return 0;
+}
+
+bool TVxNtxTree::PlaceOf(const TNtxEntry& Cursor, TWalk& W) {
+  TByRecNo Scope(FByRecNo, true);
+  W.Visits = 0;
+  W.Depth = 0;
+  return FindWalk(Root(), Cursor, W) == rStop;
 }
 
 // rFound: the entry is at W.Path and W.Slot down to level W.Depth; rStop:
@@ -837,7 +965,7 @@ int TVxNtxTree::FindWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W) {
   return Below;
 }
 
-bool TVxNtxTree::ForwardFrom(TWalk& W) {
+bool TVxNtxTree::ForwardFrom(TWalk& W, bool Including) {
   const int Entry = W.Depth;
   for (int d = Entry; d >= 1; --d) {
     W.Depth = d;
@@ -845,7 +973,7 @@ bool TVxNtxTree::ForwardFrom(TWalk& W) {
     // At the entry's level its subtree on the right comes first; above, the
     // item after the child the walk comes up from.
     int From = W.Slot[d];
-    if (d == Entry) {
+    if (d == Entry && !Including) {
       W.Slot[d] = ++From;
       if (uint32_t Child = Page(Offset).Child(From))
         if (ForwardWalk(Child, W)) return true;
@@ -912,31 +1040,34 @@ bool TVxNtxTree::BackwardItems(uint32_t Offset, int From, TWalk& W) {
   return false;
 }
 
-bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
+// Inline: every walk through entries gives each here.
+[[gnu::always_inline]] inline bool TVxNtxTree::Emit(const TNtxPage& P, int Slot, TWalk& W) {
   std::string_view Key = KeyOf(P, Slot, FLayout.KeySize);
   if (W.UseHiKey && Compare(W.HiKey, Key, static_cast<int>(W.HiKey.size())) < 0) return true;
   if (W.UseLoKey && Compare(W.LoKey, Key, FLayout.KeySize) > 0) return true;
-  Pass(W, Key.data());
-  const unsigned char* Item = P.Item(Slot);
-  if (!W.FirstItem) W.FirstItem = Item;
-  W.LastItem = Item;
-  (*W.Sink)(Key.data(), NtxGetU32(Item + 4));
+  const bool SameRun = Pass(W, Key.data());
+  const uint32_t RecNo = P.RecNo(Slot);
+  if (W.Given) Note(W, Key.data(), RecNo, SameRun, Slot);
+  (*W.Sink)(Key.data(), RecNo);
   if (++W.Count < W.MaxCount) return false;
-  // The walk stops on this entry: where it stands is W's path down to here.
-  W.Slot[W.Depth] = Slot;
-  W.EndDepth = W.Depth;
+  // The walk stops on this entry.
+  W.LastDepth = W.Depth;
+  W.LastSlot = Slot;
+  W.LastRecNo = RecNo;
   return true;
 }
 
-int TVxNtxTree::Read(TWalk& W, bool GoesOn) {
-  const size_t K = static_cast<size_t>(FLayout.KeySize);
+int TVxNtxTree::Read(TWalk& W) {
+  // Only a walk that ended without an error gave its places; the last is
+  // known when the walk stopped on it (W's path is still the way to it).
   if (W.Count > 0) {
-    Give({reinterpret_cast<const char*>(W.FirstItem + 8), K}, NtxGetU32(W.FirstItem + 4),
-         {reinterpret_cast<const char*>(W.LastItem + 8), K}, NtxGetU32(W.LastItem + 4));
-    Walked(GoesOn, W.Backward, W.Count);
-    FGivenDepth = W.Count >= W.MaxCount ? W.EndDepth : 0;
-    std::copy_n(W.Path, FGivenDepth + 1, FGivenPath);
-    std::copy_n(W.Slot, FGivenDepth + 1, FGivenSlot);
+    FPlaces[0] = FNewFirst;
+    FPlaces[1].Depth = 0;
+    if (W.LastDepth > 0) TakePlace(W, W.LastDepth, W.LastSlot, W.LastRecNo, FPlaces[1]);
+    FPlacesGeneration = FPages.Generation();
+    FReadCount = W.Count;
+    FRunKey.assign(W.Last, static_cast<size_t>(FLayout.KeySize));
+    FRunKeyed = true;
   }
   return W.Count;
 }
@@ -962,10 +1093,12 @@ int TVxNtxTree::ReadLast(int MaxCount, const TEntrySink& Sink) {
   return Walk(nullptr, W);
 }
 
-int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink) {
+int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink,
+                         bool FromPlace) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
   TWalk W(*this);
+  W.FromPlace = FromPlace;
   W.MaxCount = MaxCount;
   W.Sink = &Sink;
   W.UseHiKey = !HiKey.empty();
@@ -974,10 +1107,11 @@ int TVxNtxTree::ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view
 }
 
 int TVxNtxTree::ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, std::string_view LoKey,
-                          const TEntrySink& Sink) {
+                          const TEntrySink& Sink, bool FromPlace) {
   if (MaxCount <= 0) return 0;
   RefreshHeader();
   TWalk W(*this);
+  W.FromPlace = FromPlace;
   W.MaxCount = MaxCount;
   W.Sink = &Sink;
   W.UseLoKey = UseLoKey;

@@ -49,13 +49,14 @@
 // files equal keys stand in any record order. A record's entry is looked
 // for where record order puts it first (one descent), and only when it is
 // not there through the whole run of its key, however many pages the run
-// spans. A walk (a step or an ordered read) from the last entry the tree
-// gave, while the cached pages stand as they were then (their generation),
-// goes on from where that entry stands, without a search: a walk through
-// a run out of record order, block after block, takes time in proportion
-// to the entries it gives. Anything that may change the pages (this
-// tree's own change, another program's write noticed as the header is
-// read again) moves the generation on, and the walk searches as above. A
+// spans. A walk (a step or an ordered read) from the first or the last
+// entry the latest walk gave (the table reads its next block from one of
+// them) goes on from where that entry stands, without a search, while the
+// pages down to it still lead to it: at once while the cached pages stand
+// as they were (their generation), else once they are read again (a few
+// pages), so that another program's write costs a walk through a run out
+// of record order no search of the run. Only a walk from elsewhere, or
+// from an entry whose pages changed around it, searches as above. A
 // descending index negates the key comparison. The Russian collation and
 // a comparison handler replace the byte order when set.
 //
@@ -66,13 +67,18 @@
 // scans also refuse a page met again on their way down from the root (a
 // step gives one entry: no one walk would exceed the page count). A
 // search that misses its key checks the pages on its way down: their keys
-// in order, within the separators above them. A step or read that cannot
-// find its cursor's entry, when the tree gave that entry (the first or
-// last of the latest read or step) with its pages unchanged since, met
-// keys out of order. A walk that goes on from entry to entry in one
-// direction and gives more entries than the file's pages hold meets them
-// again. All of it ends in the clear Exception of NtxRaiseDamaged, never a
-// crash, a hang or a walk that ends early. Main thread only.
+// in order, within the separators above them. A walk that goes on from
+// entry to entry in one direction (step after step, block after block)
+// keeps the records it gave in its run of equal keys: an entry equal in
+// key and record to one of them, met again while the pages stand as they
+// were when the run began, is in the index twice (the same entry in two
+// places, or a page named twice); after a change of the pages it is so
+// when the file holds that entry in two places now, else another program
+// moved it ahead of the walk. Such a walk cannot give an entry twice or
+// cycle through a run, whether it goes on from where it stood or finds its
+// place again by a search. All of it ends in the clear Exception of
+// NtxRaiseDamaged, never a crash, a hang or a walk that ends early.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +86,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "dbf/DbfFileFollower.h"
 #include "dbf/NtxFormat.h"
@@ -256,11 +264,17 @@ class TVxNtxTree {
   // --- Cursor steps (under the lock; Error when it cannot be had) ---------------
   TNtxStep First(TNtxEntry& Cursor);
   TNtxStep Last(TNtxEntry& Cursor);
-  // The entry after / before Cursor; Eof / Bof when there is none or when
-  // Cursor's entry is not in the index (raises when the tree gave it and
-  // cannot find it again: see Damaged files above).
-  TNtxStep Next(TNtxEntry& Cursor);
-  TNtxStep Prior(TNtxEntry& Cursor);
+  // The entry after / before Cursor's; Eof / Bof when there is none or
+  // when Cursor's entry is not in the index (CursorMissed then). With
+  // FromPlace, a Cursor whose entry is not in the index stands where
+  // record order would put it among the keys: the entry after / before
+  // that place.
+  TNtxStep Next(TNtxEntry& Cursor, bool FromPlace = false);
+  TNtxStep Prior(TNtxEntry& Cursor, bool FromPlace = false);
+  // Whether the latest step or ordered read from a cursor gave nothing
+  // because the cursor's entry is not in the index (another program may
+  // have changed the record's key).
+  bool CursorMissed() const { return FMissed; }
   // The last entry; false for an empty index or no lock.
   bool GetLastEntry(TNtxEntry& Entry);
 
@@ -273,12 +287,14 @@ class TVxNtxTree {
   int ReadLast(int MaxCount, const TEntrySink& Sink);
   // Up to MaxCount entries after Cursor's entry, stopping before the first
   // whose first |HiKey| bytes sort after HiKey (no bound when HiKey is
-  // empty); 0 when Cursor's entry is not in the index (raises as Next does).
-  int ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink);
+  // empty); 0 when Cursor's entry is not in the index (CursorMissed;
+  // FromPlace as Next's).
+  int ReadNext(const TNtxEntry& Cursor, int MaxCount, std::string_view HiKey, const TEntrySink& Sink,
+               bool FromPlace = false);
   // Up to MaxCount entries before Cursor's entry, nearest first, stopping at
   // the first that sorts before LoKey over the key size (UseLoKey).
   int ReadPrior(const TNtxEntry& Cursor, int MaxCount, bool UseLoKey, std::string_view LoKey,
-                const TEntrySink& Sink);
+                const TEntrySink& Sink, bool FromPlace = false);
   // Under the lock: every entry from the first not before Lo (on its length,
   // at most the key size) to the last not after Hi, in index order. False
   // when the lock cannot be had.
@@ -363,27 +379,36 @@ class TVxNtxTree {
   uint32_t SeekOffRecordOrder(std::string_view Key, int L, bool Soft, uint32_t RecNo,
                               const std::function<bool(uint32_t)>& Accept);
   // One step under the lock: the first or last entry (no FromCursor), or
-  // the entry after or before Cursor's (Backward), into Cursor; Eof or Bof
-  // when there is none.
-  TNtxStep Step(TNtxEntry& Cursor, bool FromCursor, bool Backward);
+  // the entry after or before Cursor's (Backward; FromPlace as Next's),
+  // into Cursor; Eof or Bof when there is none.
+  TNtxStep Step(TNtxEntry& Cursor, bool FromCursor, bool Backward, bool FromPlace);
   // Every walk from entry to entry (steps and ordered reads, W set up for
-  // one: its sink, count, bounds and direction): from the first or last
-  // entry of the index (Cursor nullptr), else from the entry after or
-  // before Cursor's; the count given (Read). 0 when Cursor's entry is not
-  // in the index (Missed).
+  // one: its sink, count, bounds, direction and FromPlace): from the first
+  // or last entry of the index (Cursor nullptr), else from the entry after
+  // or before Cursor's; the count given (Read). 0 when Cursor's entry is
+  // not in the index (FMissed), unless W.FromPlace.
   int Walk(const TNtxEntry* Cursor, TWalk& W);
   // Leaves W at Cursor's entry (W.Depth, and W.Path and W.Slot down to
-  // it): at once where the last entry given stands, when Cursor is that
-  // entry and the pages stand as they were (Kept); else by a search, by
-  // key and record number first, then by key alone. False when the index
-  // does not hold it.
+  // it) by a search, by key and record number first, then by key alone.
+  // False when the index does not hold it.
   bool FindCursor(const TNtxEntry& Cursor, TWalk& W);
+  // Leaves W where the latest walk gave the entry (Key, key size bytes;
+  // RecNo), when it gave it first (1) or last (2) and the pages down to it
+  // lead to it still (read again when the pages' generation moved since:
+  // a page above that names the page below at another slot now, an entry
+  // moved within its page, are followed); 0 when not.
+  int GivenPlace(uint32_t RecNo, const char* Key, TWalk& W);
+  // Leaves W at the entry after where record order would put Cursor's
+  // entry among the keys (which the index does not hold); false when that
+  // is after every entry.
+  bool PlaceOf(const TNtxEntry& Cursor, TWalk& W);
   int FindWalk(uint32_t Offset, const TNtxEntry& Cursor, TWalk& W);
-  // From the entry W stands at, the entries after it (ForwardFrom) or
-  // before it (BackwardFrom), each through Emit, until it stops the walk:
-  // the rest of the entry's page and its subtrees, then of each page above
-  // beyond the child the walk comes up from. True when Emit stopped it.
-  bool ForwardFrom(TWalk& W);
+  // From the entry W stands at, the entries after it (ForwardFrom; with
+  // Including, that entry first) or before it (BackwardFrom), each through
+  // Emit, until it stops the walk: the rest of the entry's page and its
+  // subtrees, then of each page above beyond the child the walk comes up
+  // from. True when Emit stopped it.
+  bool ForwardFrom(TWalk& W, bool Including);
   bool BackwardFrom(TWalk& W);
   // Every entry of the subtree at Offset, in order or backwards.
   bool ForwardWalk(uint32_t Offset, TWalk& W);
@@ -410,28 +435,35 @@ class TVxNtxTree {
   void CheckOrder(const char* Before, const char* After) const;
   [[noreturn, gnu::cold]] void OutOfOrder() const;
   // The walk passes the key at Key next: it must not sort before (walking
-  // backwards: after) the key passed before it.
-  void Pass(TWalk& W, const char* Key) const;
-  // The count a walk gives; its first and last entries are given, the walk
-  // going on (GoesOn) from the entries given before or not, and where the
-  // last stands is kept when the walk stopped on it (its count given).
-  int Read(TWalk& W, bool GoesOn);
-  // Remembers the entries given last: the first and the last of an ordered
-  // read (one entry for a step), with the pages' generation.
-  void Give(std::string_view FirstKey, uint32_t FirstRecNo, std::string_view LastKey, uint32_t LastRecNo);
-  // Whether Cursor is the last entry given under the pages as they are.
-  bool Kept(const TNtxEntry& Cursor) const;
-  // Kept, by a walk in the same direction: a walk from it goes on from
-  // there (Walked).
-  bool GoesOn(const TNtxEntry& Cursor, bool Backward) const;
-  // Counts the Count entries a step or read gave: a walk going on in one
-  // direction gives each entry once, so one that gives more entries than
-  // the file's pages hold meets them again (an entry in the index twice)
-  // and raises.
-  void Walked(bool GoesOn, bool Backward, int Count);
-  // A step or read that did not find its cursor's entry: raises for an
-  // entry given under the pages as they are, else checks the path to it.
-  void Missed(const TNtxEntry& Cursor);
+  // backwards: after) the key passed before it. Whether it equals that key.
+  bool Pass(TWalk& W, const char* Key) const;
+  // A walk from entry to entry gives the entry of RecNo in slot Slot of
+  // the page W stands in, its key Key (SameRun: equal to the key given
+  // before): it joins the run, and the walk notes where it stands.
+  void Note(TWalk& W, const char* Key, uint32_t RecNo, bool SameRun, int Slot);
+  // The count a walk gives; the places of its first and last entry and the
+  // key of its run become the latest walk's.
+  int Read(TWalk& W);
+  // Before walk W from entry to entry: it goes on in the run of the walk
+  // before, from Cursor given as that walk's first or last entry (Place 1
+  // or 2, as GivenPlace answers; in the same direction), or starts one
+  // from Cursor's key (Key, at the key size; Cursor's record in it unless
+  // the index does not hold it) or, without Cursor, from its first entry.
+  void JoinRun(TWalk& W, const TNtxEntry* Cursor, const std::string& Key, int Place);
+  // A run of one entry (or of none yet, the cursor's key's) is joined by
+  // another: its records are stamped from now on.
+  [[gnu::noinline]] void StampRun();
+  // Takes RecNo as given in the run; whether it was so already.
+  // GiveFarInRun: past the stamps (which grow, up to RunStampsLimit).
+  bool GiveInRun(uint32_t RecNo);
+  [[gnu::noinline]] bool GiveFarInRun(uint32_t RecNo);
+  // The walk meets the entry (Key, RecNo), given before in its run: raises,
+  // unless the pages changed since the run began and the file holds the
+  // entry once (another program moved it ahead of the walk: it is given
+  // again).
+  [[gnu::noinline]] void MetAgain(const char* Key, uint32_t RecNo);
+  // How often the index holds the entry (Key, RecNo).
+  int Occurrences(const char* Key, uint32_t RecNo);
   // A search for Key (compared over Len bytes) that missed: raises when a
   // page on its way down holds keys out of order or outside the separators
   // above it (a key may have been passed by).
@@ -459,19 +491,48 @@ class TVxNtxTree {
   uint64_t FSoughtGeneration = 0;
   // Entries are searched by key and record number (see EntryCompare).
   bool FByRecNo = false;
-  // Give's entries and the page cache's generation they were read under
-  // (0: none).
-  TNtxEntry FGiven[2];
-  uint64_t FGivenGeneration = 0;
-  // Where the last of them stands (TWalk's Path and Slot down to its page,
-  // FGivenDepth levels; 0: not known).
-  int FGivenDepth = 0;
-  uint32_t FGivenPath[MaxDepth + 1];
-  uint8_t FGivenSlot[MaxDepth + 1];
-  // The direction of the walk that gave them and the entries it has given
-  // since it started.
-  bool FGivenBackward = false;
-  int64_t FWalked = 0;
+  // Where the first and the last entry the latest walk from entry to
+  // entry gave stand (a step's one entry in both), under the pages'
+  // generation FPlacesGeneration (Depth 0: none). A walk takes the place
+  // of its first entry as it gives it (FNewFirst) and of its last as it
+  // ends, and they become the latest only then.
+  struct TPlace {
+    uint32_t RecNo = 0;
+    int Depth = 0;
+    uint32_t Page[MaxDepth + 1];
+    // The child taken above the entry's page, and at Depth its item.
+    uint8_t Slot[MaxDepth + 1];
+  };
+  TPlace FPlaces[2];
+  TPlace FNewFirst;
+  uint64_t FPlacesGeneration = 0;
+  // W's path down to the entry of RecNo at Depth, in slot Slot, into At.
+  [[gnu::noinline]] static void TakePlace(const TWalk& W, int Depth, int Slot, uint32_t RecNo, TPlace& At);
+  // CursorMissed's answer.
+  bool FMissed = false;
+  // The run of equal keys of the walk going on (see Damaged files): its
+  // direction; its key (FRunKeyed: known, the key of the last entry given
+  // or of the cursor the run began at); its entries so far (FRunEntries:
+  // 0, 1 or 2 for more; with 1, FRunFirst's), once there are more than one
+  // its number FRun: the records given in it are those whose stamp in
+  // FRunStamps (by record number) is that number, so that a run begins at
+  // no cost, and from RunStampsLimit on those of FRunFar; and the pages'
+  // generation it began under (of the walk, FWalkGeneration, when it began
+  // in the walk). FReadCount: the entries the latest walk gave.
+  static constexpr uint32_t RunStampsLimit = 1u << 24;
+  bool FRunBackward = false;
+  bool FRunKeyed = false;
+  std::string FRunKey;
+  uint16_t FRun = 1;
+  std::vector<uint16_t> FRunStamps;
+  uint16_t* FRunStampData = nullptr;  // FRunStamps', held apart for GiveInRun
+  size_t FRunStampCount = 0;
+  std::unordered_set<uint32_t> FRunFar;
+  uint64_t FRunGeneration = 0;
+  uint64_t FWalkGeneration = 0;
+  int FRunEntries = 0;
+  uint32_t FRunFirst = 0;
+  int FReadCount = 0;
 };
 
 }  // namespace vx

@@ -431,9 +431,12 @@ class TVxSmartDbf : public TDataSet {
   // record found. False when the table stays where it stood.
   bool SettleOnShownRecord(int RecNo, TFunctionRef<int()> Reseek);
   // The key Index makes of record RecNo as the file holds it once the code
-  // of the program that making it runs (a key handler) is done; the active
-  // record's key when the record cannot be read.
-  std::string KeyAsInFile(TIndex& Index, int RecNo);
+  // of the program that making it runs (a key handler) is done, into Key;
+  // false when the record cannot be read. Settled, when given, tells
+  // whether the file held what the key was made of as the rounds of
+  // reading again ended (a handler that writes the record at every call is
+  // not waited out).
+  bool KeyAsInFile(TIndex& Index, int RecNo, std::string& Key, bool* Settled = nullptr);
   void CompileFilter();
 
  private:

@@ -547,19 +547,22 @@ bool TVxSmartDbf::RecordAsInFile(int RecNo, const char* Record) {
 // As MoveToRecord reads its record: the key handler is code of the program,
 // which may let another program write the record, so the record is read
 // again until the file holds what the key was made of.
-std::string TVxSmartDbf::KeyAsInFile(TIndex& Index, int RecNo) {
+bool TVxSmartDbf::KeyAsInFile(TIndex& Index, int RecNo, std::string& Key, bool* Settled) {
   TRecordBuffer Record = AllocRecordBuffer();
   TFinally Free([&] { FreeRecordBuffer(Record); });
   const uint32_t Number = static_cast<uint32_t>(RecNo);
   std::memcpy(Record + FRecordSize, &Number, 4);
   for (int round = 1;; ++round) {
-    if (RecNo < 1 || ReadRecords(RecNo, Record, 1) != 1) return Index.EvaluateKey();
-    std::string Key;
+    if (RecNo < 1 || ReadRecords(RecNo, Record, 1) != 1) return false;
     {
       TScratchScope OnRecord(FScratchActive, FScratchRecord, Record);
       Key = Index.EvaluateKey();
     }
-    if (round == ReadRounds || !Index.OnEvaluteKey || RecordAsInFile(RecNo, Record)) return Key;
+    const bool asInFile = !Index.OnEvaluteKey || RecordAsInFile(RecNo, Record);
+    if (asInFile || round == ReadRounds) {
+      if (Settled) *Settled = asInFile;
+      return true;
+    }
   }
 }
 

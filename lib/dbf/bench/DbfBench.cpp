@@ -16,7 +16,8 @@
 // open), and appends with three indexes open, in physical order and
 // through one of them. Last, walks through an index of two keys (ACTIVE)
 // whose runs of equal keys stand in record order, against the same index
-// with a part of each run out of record order, as the DOS programs leave it.
+// with a part of each run out of record order, as the DOS programs leave it,
+// each also while another open writes a key every 1,000 steps.
 // The scans, seeks and walks are each the best of several passes: the
 // machine is shared.
 //
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -555,6 +557,37 @@ void RunAppends(const std::string& name, const std::vector<std::string>& files, 
   return n;
 }
 
+// Sets ACTIVE of record recNo to the other value through w (another open
+// of the table): its entry moves to the other run of each index.
+void ToggleActive(TVxSmartDbf& w, int recNo) {
+  w.SetRecNo(recNo);
+  w.Edit();
+  TField* active = w.FieldByName("ACTIVE");
+  active->SetAsBoolean(!active->AsBoolean());
+  w.Post();
+}
+
+// The walk of ScanShown (or ScanShownBackwards) while another open, w,
+// writes a key every 1,000 steps: ACTIVE of records spread over the table
+// whose entries stand in record order (a write costs the writer one
+// descent), each named in toggled; writes the seconds the writes took.
+[[gnu::noinline]] long ScanShownWriting(TVxSmartDbf& t, TVxSmartDbf& w, bool backwards, std::vector<int>& toggled,
+                                        double& writes) {
+  const long count = w.RecordCount();
+  long n = 0;
+  for (backwards ? t.Last() : t.First(); !(backwards ? t.Bof() : t.Eof()); backwards ? t.Prior() : t.Next())
+    if (++n % 1000 == 0) {
+      // Records whose number ends in 3 to 9 (WriteRunsOutOfRecordOrder
+      // leaves their entries in record order).
+      const long k = static_cast<long>(toggled.size());
+      toggled.push_back(static_cast<int>(k * 7919 % (count / 10) * 10 + 3 + k % 7));
+      const auto start = std::chrono::steady_clock::now();
+      ToggleActive(w, toggled.back());
+      writes += Seconds(start);
+    }
+  return n;
+}
+
 // The entries of the index file From, each run of equal keys with the
 // entries of 3 records in 10 moved to its end, written bottom-up to To:
 // the order the DOS programs' writer leaves after those records' edits (an
@@ -598,8 +631,11 @@ void WriteRunsOutOfRecordOrder(const std::string& From, const std::string& To) {
 // its runs of equal keys in record order, against the same runs with 3
 // records in 10 out of record order (WriteRunsOutOfRecordOrder), in a
 // shared open reading blocks of the default size. Next to the end and
-// Prior to the start; the two indexes alternate, each first in every other
-// pass, and the best pass of each counts.
+// Prior to the start, without writes and with another open (of the table
+// and the index walked) writing a key every 1,000 steps, set back after
+// each walk; the two indexes alternate, each first in every other pass,
+// and the best pass of each counts. The walk with writes is given whole
+// and less the writes' own time.
 void RunWalks(const std::string& name, const std::string& folder) {
   std::printf("-- walks through ACTIVE, runs of equal keys in and out of record order\n");
   const std::string inOrder = folder + "dbf_bench_active.ntx", outOfOrder = folder + "dbf_bench_active_dos.ntx";
@@ -624,25 +660,57 @@ void RunWalks(const std::string& name, const std::string& folder) {
     TNtxCheckResult check = index[i]->Check();
     if (!check.Ok()) std::printf("CHECK FAILED:\n%s", check.Text().c_str());
   }
-  double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}};
-  long walked[2][2] = {};
+  std::unique_ptr<TVxDbfNtx> writer[2];
+  for (int i = 0; i < 2; ++i) {
+    writer[i] = std::make_unique<TVxDbfNtx>(nullptr);
+    writer[i]->SetDBFFileName(name);
+    writer[i]->AccessMode()->SetAccessMode(0x42);
+    static_cast<TVxNtxIndex*>(writer[i]->Indexes()->Add())->SetNTXFileName(i == 0 ? inOrder : outOfOrder);
+    writer[i]->Open();
+  }
+  // By index, direction and how the other open writes: not, and with the
+  // walk's time whole and less the writes.
+  double best[2][2][3];
+  long walked[2][2][3] = {};
+  std::fill_n(&best[0][0][0], 12, 1e9);
   for (int pass = 0; pass < 3; ++pass)
     for (int i : {pass % 2, 1 - pass % 2}) {
       index[i]->SetActive(true);
-      for (int backwards : {0, 1}) {
-        const auto start = std::chrono::steady_clock::now();
-        walked[i][backwards] = backwards ? ScanShownBackwards(t) : ScanShown(t);
-        best[i][backwards] = std::min(best[i][backwards], Seconds(start));
-      }
+      for (int backwards : {0, 1})
+        for (int writing : {0, 1}) {
+          std::vector<int> toggled;
+          double writes = 0;
+          const auto start = std::chrono::steady_clock::now();
+          walked[i][backwards][writing] = writing     ? ScanShownWriting(t, *writer[i], backwards, toggled, writes)
+                                          : backwards ? ScanShownBackwards(t)
+                                                      : ScanShown(t);
+          const double seconds = Seconds(start);
+          best[i][backwards][writing] = std::min(best[i][backwards][writing], seconds);
+          if (writing) {
+            walked[i][backwards][2] = walked[i][backwards][1];
+            best[i][backwards][2] = std::min(best[i][backwards][2], seconds - writes);
+          }
+          for (int recNo : toggled) ToggleActive(*writer[i], recNo);
+        }
     }
+  const char* Writes[3] = {"", ", writes", ", writes, less their time"};
   for (int backwards : {0, 1}) {
-    for (int i = 0; i < 2; ++i) {
-      std::string what = std::string(backwards ? "Prior to the start" : "Next to the end") +
-                         (i == 0 ? ", runs in record order" : ", runs out of record order");
-      Report(what.c_str(), walked[i][backwards], best[i][backwards]);
-    }
-    std::printf("%-44s %9.2f x\n", "out of / in record order", best[1][backwards] / best[0][backwards]);
+    for (int writing : {0, 1, 2})
+      for (int i = 0; i < 2; ++i) {
+        std::string what = std::string(backwards ? "Prior to the start" : "Next to the end") +
+                           (i == 0 ? ", in record order" : ", out of record order") + Writes[writing];
+        Report(what.c_str(), walked[i][backwards][writing], best[i][backwards][writing]);
+      }
+    std::printf("%-44s %9.2f x\n", "out of / in record order", best[1][backwards][0] / best[0][backwards][0]);
+    for (int i = 0; i < 2; ++i)
+      for (int writing : {1, 2})
+        std::printf("%-44s %9.2f x\n",
+                    (std::string(writing == 1 ? "writes / none" : "writes less their time / none") +
+                     (i == 0 ? ", in order" : ", out of order"))
+                        .c_str(),
+                    best[i][backwards][writing] / best[i][backwards][0]);
   }
+  for (auto& w : writer) w->Close();
   t.Close();
   for (const std::string& file : {inOrder, outOfOrder}) DeleteFile(file);
 }

@@ -742,12 +742,10 @@ TEST(NtxIndex, AWalkOrSeekThatMeetsDamageRaises) {
   }
 }
 
-// The same entry twice in a page, and record 1 named a third time: a step
-// or block read that finds its entry by searching finds the first and gives
-// the second again, for ever if each began so. The steps and the table's
-// blocks go on from where the last one stood: they give each entry of the
-// file once and end.
-TEST(NtxIndex, AWalkThatMeetsItsEntriesAgainRaisesOrEnds) {
+// The same entry twice in a page, and record 1 named a third time: the
+// steps and the table's blocks, which go on from where the last one stood,
+// meet the entry they gave again and raise.
+TEST(NtxIndex, AWalkThatMeetsItsEntriesAgainRaises) {
   testing::TempDir Dir;
   std::string Bytes = BuildNameIndex(Dir, {"A", "B", "C"}, 10);
   auto* F = reinterpret_cast<unsigned char*>(Bytes.data());
@@ -757,17 +755,17 @@ TEST(NtxIndex, AWalkThatMeetsItsEntriesAgainRaisesOrEnds) {
   NtxSetU32(Root.Item(2) + 4, 1);
   testing::WriteFileBytes(Dir.File("t.ntx"), Bytes);
   testing::TNtxTestFile Tree(Bytes, 0);
-  EXPECT_EQ(Tree.WalkForward(1000), (std::vector<uint32_t>{1, 1, 1})) << "the steps end";
+  ExpectDamaged("the steps", [&] { Tree.WalkForward(1000); });
   TVxDbfNtx T(nullptr);
   T.SetDBFFileName(Dir.File("t.dbf"));
   T.AccessMode()->SetAccessMode(0x40);
   auto* I = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
   I->SetNTXFileName(Dir.File("t.ntx"));
   I->SetActive(true);
-  T.Open();
-  int n = 0;
-  for (; !T.Eof() && n < 1000; ++n) T.Next();
-  EXPECT_LT(n, 1000) << "the table's walk ends";
+  ExpectDamaged("the table's walk", [&] {
+    T.Open();
+    for (int n = 0; !T.Eof() && n < 1000; ++n) T.Next();
+  });
 }
 
 // Opened ShareExclusive or ShareDenyWrite, the index is written by nobody

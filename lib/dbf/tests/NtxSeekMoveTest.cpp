@@ -512,5 +512,100 @@ TEST_F(NtxSeekMove, TheMoveAsksTheFilterOnceForTheRecordItLandsOn) {
     }
 }
 
+// t.dbf (K C(4), Q N(4)) of eight records with the keys K, i_k.ntx on K
+// and i_q.ntx on Q.
+void LayKeys(const testing::TempDir& Dir, const std::vector<std::string>& Keys) {
+  std::vector<testing::TRow> Rows;
+  for (const std::string& K : Keys) Rows.push_back({{K, "1"}});
+  testing::MakeDbf(Dir.File("t.dbf"), {{"K", 'C', 4}, {"Q", 'N', 4}}, Rows);
+  BuildIndex(Dir.File("t.dbf"), Dir.File("i_k.ntx"), {"K"});
+  BuildIndex(Dir.File("t.dbf"), Dir.File("i_q.ntx"), {"Q"});
+}
+
+// A shared open of LayKeys's files, i_q.ntx active; the index on K.
+TVxNtxIndex& OpenKeys(const testing::TempDir& Dir, TVxDbfNtx& D, bool SetDeleted) {
+  D.SetDBFFileName(Dir.File("t.dbf"));
+  D.AccessMode()->SetAccessMode(0x42);
+  D.SetSetDeleted(SetDeleted);
+  for (const char* Name : {"i_k.ntx", "i_q.ntx"})
+    static_cast<TVxNtxIndex*>(D.Indexes()->Add())->SetNTXFileName(Dir.File(Name));
+  static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(1))->SetActive(true);
+  D.Open();
+  return *static_cast<TVxNtxIndex*>(D.Indexes()->GetItem(0));
+}
+
+// A key handler that has another program write the record's key at every
+// call (the rounds of reading the record again never settle): SetActive
+// leaves the table on its record and the index's cursor on that record's
+// entry, with deleted records shown and hidden. K is B D F ... P in record
+// order; the other program writes the keys between them in turn.
+TEST_F(NtxSeekMove, SetActiveThroughAKeyHandlerThatWritesAtEveryCallStaysOnItsRecord) {
+  const char* Written[] = {"A", "O", "C", "M", "E", "K", "G", "I", "Q"};
+  for (bool SetDeleted : {false, true})
+    for (int R = 1; R <= 8; ++R) {
+      SCOPED_TRACE("record " + std::to_string(R) + (SetDeleted ? ", deleted records hidden" : ""));
+      LayKeys(Dir, {"B", "D", "F", "H", "J", "L", "N", "P"});
+      TVxDbfNtx A(nullptr), B(nullptr);
+      TVxNtxIndex& K = OpenKeys(Dir, A, SetDeleted);
+      OpenKeys(Dir, B, SetDeleted);
+      B.SetWaitBusyRes(1);
+      TVxDbfExprParser KeyMaker(&A, poExtSyntax, TFilterOptions(), "", "");
+      KeyMaker.SetKeyMode(true);
+      KeyMaker.SetKeyExpr("K", TFilterOptions(), "", poExtSyntax);
+      bool Armed = false;
+      int Calls = 0;
+      K.OnEvaluteKey = [&](TObject*, std::string& Key) {
+        Key = KeyMaker.KeyString();
+        if (!Armed || A.RecNo() != R) return;
+        try {
+          B.SetRecNo(R);
+          B.Edit();
+          B.FieldByName("K")->SetAsString(Written[Calls++ % 9]);
+          B.Post();
+        } catch (const Exception&) {
+          B.Cancel();
+        }
+      };
+      A.SetRecNo(R);
+      Armed = true;
+      EXPECT_NO_THROW(K.SetActive(true));
+      Armed = false;
+      EXPECT_GE(Calls, 8) << "the rounds of reading again ran out";
+      EXPECT_EQ(A.RecNo(), R);
+      EXPECT_EQ(K.GetRecNo(), R);
+    }
+}
+
+// A filter handler that has another program delete the record SetActive
+// seeks, at its first to fourth call for that record (deleted records
+// hidden): the table goes on to a record shown, and the index's cursor
+// with it. K order: 8 3 6 1 4 7 2 5.
+TEST_F(NtxSeekMove, SetActiveOverARecordDeletedFromTheFilterHandlerPutsTheCursorOnTheTablesRecord) {
+  for (int At = 1; At <= 4; ++At)
+    for (int R = 1; R <= 8; ++R) {
+      SCOPED_TRACE("record " + std::to_string(R) + ", deleted at call " + std::to_string(At));
+      LayKeys(Dir, {"D", "G", "B", "E", "H", "C", "F", "A"});
+      TVxDbfNtx A(nullptr), B(nullptr);
+      TVxNtxIndex& K = OpenKeys(Dir, A, true);
+      OpenKeys(Dir, B, true);
+      bool Armed = false;
+      int Calls = 0;
+      A.OnFilterRecord = [&](TDataSet* D, bool& Accept) {
+        Accept = true;
+        if (!Armed || D->RecNo() != R || ++Calls < At) return;
+        Armed = false;
+        B.SetRecNo(R);
+        B.Delete();
+      };
+      A.SetFiltered(true);
+      A.SetRecNo(R);
+      Armed = true;
+      EXPECT_NO_THROW(K.SetActive(true));
+      ASSERT_FALSE(Armed);
+      EXPECT_NE(A.RecNo(), R);
+      EXPECT_EQ(K.GetRecNo(), A.RecNo());
+    }
+}
+
 }  // namespace
 }  // namespace vx

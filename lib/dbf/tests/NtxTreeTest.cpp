@@ -165,6 +165,52 @@ TEST(NtxTree, OrderedReadsFromACursorWithBounds) {
 
 // Damaged pages end in the engine's error, never a crash or a hang: random
 // bytes of a small index are changed and every read operation is run.
+// A cursor whose entry the index does not hold (another program moved the
+// record's key, or its record left the index) stands where record order
+// would put it among the keys: from there a step or block read goes on
+// (FromPlace), else it gives nothing and tells so. A record above every
+// other of its key stands after its key's run; a key between two stored
+// keys between them.
+TEST(NtxTree, AWalkFromACursorTheIndexDoesNotHoldGoesOnFromItsPlace) {
+  for (const std::string& Name : NtxFixtureNames()) {
+    SCOPED_TRACE(Name);
+    TNtxTestFile F(FixtureNtx(Name), true);
+    TVxNtxTree& T = F.Tree();
+    const std::vector<TNtxEntry> All = F.Entries();
+    auto Expect = [&](TNtxEntry Cursor, size_t After, const std::string& What) {
+      SCOPED_TRACE(What);
+      TNtxEntry C = Cursor;
+      EXPECT_EQ(T.Next(C), TNtxStep::Eof);
+      EXPECT_TRUE(T.CursorMissed());
+      C = Cursor;
+      const TNtxStep Next = T.Next(C, true);
+      EXPECT_EQ(Next == TNtxStep::Ok ? C.RecNo : 0, After < All.size() ? All[After].RecNo : 0);
+      C = Cursor;
+      const TNtxStep Prior = T.Prior(C, true);
+      EXPECT_EQ(Prior == TNtxStep::Ok ? C.RecNo : 0, After > 0 ? All[After - 1].RecNo : 0);
+      std::vector<uint32_t> Read;
+      T.Lock();
+      T.ReadPrior(Cursor, 3, false, {}, [&](const char*, uint32_t RecNo) { Read.push_back(RecNo); }, true);
+      T.ReadNext(Cursor, 3, {}, [&](const char*, uint32_t RecNo) { Read.push_back(RecNo); }, true);
+      T.Unlock();
+      std::vector<uint32_t> Around;
+      for (size_t i = After; i-- > 0 && After - i <= 3;) Around.push_back(All[i].RecNo);
+      for (size_t i = After; i < All.size() && i < After + 3; ++i) Around.push_back(All[i].RecNo);
+      EXPECT_EQ(Read, Around);
+    };
+    for (size_t i = 0; i <= All.size(); i += 7) {
+      // The first entry after the run of the key before i.
+      if (i > 0 && (i == All.size() || All[i].Key != All[i - 1].Key))
+        Expect({All[i - 1].Key, 0xFFFFFF00u}, i, "after the run of " + All[i - 1].Key);
+      if (i == 0 || i == All.size() || All[i].Key == All[i - 1].Key) continue;
+      std::string Between = All[i].Key;
+      Between.back() = static_cast<char>(static_cast<unsigned char>(Between.back()) - 1);
+      if (T.Compare(All[i - 1].Key, Between, T.KeySize()) < 0 && T.Compare(Between, All[i].Key, T.KeySize()) < 0)
+        Expect({Between, 1}, i, "before " + All[i].Key);
+    }
+  }
+}
+
 TEST(NtxTree, DamagedPagesRaiseAClearError) {
   std::string Clean = testing::ReadFileBytes(FixturePath("clipper/p_qty.ntx"));
   std::mt19937 Random(20240514);

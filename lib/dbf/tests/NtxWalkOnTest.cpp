@@ -206,5 +206,78 @@ TEST(NtxWalkOn, AWriteBetweenBlocksIsFollowedFromTheFileAsItIsNow) {
     }
 }
 
+// Another program sets the key of the record a walk stands on: the next
+// step follows the record to its new entry and steps on from there, as
+// the DOS programs' SKIP does, however the walk came to the record.
+// m.dbf (K C(4)) of 20 records, in record order by K: A0 A1 A2 A3 A4 AB B
+// BB BC C CD D ... L; the walk stands on record 8 (BB) and the other
+// program gives it the key AAAA, ZZ, CC or A: the DOS side's answers.
+TEST(NtxWalkOn, AStepFollowsItsRecordWhenAnotherProgramMovesItsKey) {
+  struct TMove {
+    const char* Key;
+    int Next, Prior;  // 0: Eof, Bof
+  };
+  const TMove Moves[] = {{"AAAA", 6, 5}, {"ZZ", 0, 20}, {"CC", 11, 10}, {"A", 1, 0}};
+  // The ways to record 8, and the steps from there: the table's, or the
+  // index's own (IndexSteps).
+  struct TReach {
+    const char* Name;
+    std::function<void(TVxDbfNtx& T, TVxNtxIndex& K, bool IndexSteps)> Go;
+  };
+  const TReach Reaches[] = {
+      {"SetRecNo", [](TVxDbfNtx& T, TVxNtxIndex&, bool) { T.SetRecNo(8); }},
+      {"FindKey", [](TVxDbfNtx& T, TVxNtxIndex&, bool) { ASSERT_TRUE(T.FindKey({Variant("BB")})); }},
+      {"steps",
+       [](TVxDbfNtx& T, TVxNtxIndex& K, bool IndexSteps) {
+         if (IndexSteps)
+           for (TStepResult S = K.First(); S == srOK && K.GetRecNo() != 8;) S = K.Next();
+         else
+           for (T.First(); T.RecNo() != 8 && !T.Eof();) T.Next();
+       }},
+  };
+  const char* Keys[] = {"A0", "A1", "A2", "A3", "A4", "AB", "B", "BB", "BC", "C",
+                        "CD", "D",  "E",  "F",  "G",  "H",  "I", "J",  "K",  "L"};
+  for (const TMove& Move : Moves)
+    for (const TReach& Reach : Reaches)
+      for (bool IndexSteps : {false, true})
+        for (bool Backward : {false, true}) {
+          SCOPED_TRACE(std::string("to ") + Move.Key + ", reached by " + Reach.Name +
+                       (IndexSteps ? ", the index's " : ", the table's ") + (Backward ? "Prior" : "Next"));
+          testing::TempDir Dir;
+          std::vector<testing::TRow> Rows;
+          for (const char* K : Keys) Rows.push_back({{K}});
+          testing::MakeDbf(Dir.File("m.dbf"), {{"K", 'C', 4}}, Rows);
+          { testing::TKeyedTable Build(Dir.File("m.dbf"), Dir.File("m.ntx"), "K", false); }
+          auto Open = [&](TVxDbfNtx& T) {
+            T.SetDBFFileName(Dir.File("m.dbf"));
+            T.AccessMode()->SetAccessMode(0x42);
+            // A block of one record: every step of the table reads the index.
+            T.SetBufferSize(1 + 4);
+            auto* K = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+            K->SetNTXFileName(Dir.File("m.ntx"));
+            K->SetActive(true);
+            T.Open();
+            return K;
+          };
+          TVxDbfNtx A(nullptr), B(nullptr);
+          TVxNtxIndex& K = *Open(A);
+          Open(B);
+          Reach.Go(A, K, IndexSteps);
+          ASSERT_EQ(IndexSteps ? K.GetRecNo() : A.RecNo(), 8);
+          B.SetRecNo(8);
+          B.Edit();
+          B.FieldByName("K")->SetAsString(Move.Key);
+          B.Post();
+          int At = 0;
+          if (IndexSteps) {
+            if ((Backward ? K.Prior() : K.Next()) == srOK) At = K.GetRecNo();
+          } else {
+            Backward ? A.Prior() : A.Next();
+            if (!(Backward ? A.Bof() : A.Eof())) At = A.RecNo();
+          }
+          EXPECT_EQ(At, Backward ? Move.Prior : Move.Next);
+        }
+}
+
 }  // namespace
 }  // namespace vx
