@@ -1309,13 +1309,32 @@ struct TPluggedFatStick {
   std::string Why;
 };
 
+// Removes a folder on a stick with all it holds. A file that is removed
+// while still open (a killed writer's, one just closed) stays as the
+// driver's hidden name until the driver hears of its last close, which
+// comes after the close returns and may fall between the listing and the
+// removal; nothing tells when, so the removal is tried again a while.
+void RemoveFolderOnStick(const std::string& Folder) {
+  std::error_code Error;
+  for (int Tries = 0; Tries < 500; ++Tries) {
+    fs::remove_all(Folder, Error);
+    if (Error != std::errc::no_such_file_or_directory && Error != std::errc::directory_not_empty) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(Error) << Folder << ": " << Error.message();
+}
+
 // The files of a folder by name, with their bytes; with Marked false, only
-// those that carry no writer's mark in their name (what a user sees).
+// those that carry no writer's mark in their name (what a user sees). The
+// driver's hidden names of files removed while still open (a killed
+// writer's, until the driver hears of their close) are no one's files.
 TFiles FilesIn(const std::string& Folder, bool Marked) {
   TFiles Found;
-  for (const auto& Entry : fs::directory_iterator(Folder))
-    if (Marked || Entry.path().filename().string().find(".~") == std::string::npos)
-      Found[Entry.path().filename()] = testing::ReadFileBytes(Entry.path());
+  for (const auto& Entry : fs::directory_iterator(Folder)) {
+    const std::string Name = Entry.path().filename();
+    if (Name.starts_with(".fuse_hidden")) continue;
+    if (Marked || Name.find(".~") == std::string::npos) Found[Name] = testing::ReadFileBytes(Entry.path());
+  }
   return Found;
 }
 
@@ -1369,7 +1388,7 @@ TEST(FileSets, ASetOnAFatStickIsPutBackWholeWhenItIsPluggedInAgain) {
     EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
     EXPECT_EQ(Files(true), Seen);
     EXPECT_TRUE(ListedSets().empty());
-    fs::remove_all(Folder);
+    RemoveFolderOnStick(Folder);
   }
   EXPECT_TRUE(MixSeen);
   EXPECT_TRUE(NewSeen);
@@ -1433,7 +1452,7 @@ TEST(FileSets, AUsersSaveDuringAPuttingBackOnAFatStickStays) {
           EXPECT_TRUE(RestoreFileSetsOfDeadWriters()) << SysErrorMessage(errno);
           EXPECT_EQ(FilesIn(Folder, true), Users) << "nothing of the writer left";
         }
-        fs::remove_all(Folder);
+        RemoveFolderOnStick(Folder);
         if (!SavedNow) break;
       }
       if (!Stopped) break;
