@@ -428,6 +428,9 @@ TEST(TabulaX, AnExportThatWaitsForAnotherProgramSaysSoWhileItsWindowPaints) {
   ASSERT_TRUE(ExportXml(X, Main)) << Errors();
   const unsigned long Note = AwaitOtherWindow(X, Main);
   ASSERT_NE(Note, 0u) << Errors();
+  // The pointer off the window, so that no button under it is drawn hot
+  // before the cover and cold after it.
+  X.MoveMouse(1, 1);
   ASSERT_TRUE(X.WaitSettled(Note));
   ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-export-waits.png");
