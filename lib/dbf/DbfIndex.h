@@ -104,6 +104,12 @@ class TIndex : public TCollectionItem {
   virtual bool SetToCurrentRecord() { return false; }
   virtual bool SetToKey(const std::string&, int) { return false; }
   virtual bool SetToRecNo(int) { return false; }
+  // For a step from record RecNo of the table's cache: the cursor on the
+  // record's place in the index's order, whether the index holds its entry
+  // still or not (a step from an entry that is gone follows the record, as
+  // the DOS programs' SKIP does), where SetToRecNo moves an index that need
+  // not hold every record to the entry of the record's key or the next.
+  virtual bool PlaceAtRecNo(int RecNo) { return SetToRecNo(RecNo); }
   // For the move of the table that follows a seek at once, once it has
   // read record RecNo into Record (the table's active record then): puts
   // the cursor on the entry the seek found, without searching the index

@@ -500,6 +500,20 @@ const std::string& TVxNtxIndex::CursorText() {
 int TVxNtxIndex::GetRecNo() { return static_cast<int>(FCursor.RecNo); }
 
 bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
+  if (!PlaceCursor(Key, RecNo)) return false;
+  if (!Unique() && !FHasFor) return true;
+  // The record need not have an entry: the cursor goes to the entry of its
+  // key, or to the next key.
+  FTree.LocateKey(FTree.FitKey(FCursor.Key), true);
+  if (!FTree.Found()) return false;
+  if (FTree.FoundEntry().Key != FTree.FitKey(FCursor.Key)) {
+    FCursor = FTree.FoundEntry();
+    FCursorTextMade = false;
+  }
+  return true;
+}
+
+bool TVxNtxIndex::PlaceCursor(const std::string& Key, int RecNo) {
   ForgetFound();
   // The key given back as GetKey gave it keeps its stored form: not every
   // byte of the DOS code page comes back through the program's.
@@ -516,17 +530,7 @@ bool TVxNtxIndex::SetToKey(const std::string& Key, int RecNo) {
     }
   }
   FCursor.RecNo = static_cast<uint32_t>(RecNo);
-  if (!IsOpen()) return false;
-  if (!Unique() && !FHasFor) return true;
-  // The record need not have an entry: the cursor goes to the entry of its
-  // key, or to the next key.
-  FTree.LocateKey(FTree.FitKey(FCursor.Key), true);
-  if (!FTree.Found()) return false;
-  if (FTree.FoundEntry().Key != FTree.FitKey(FCursor.Key)) {
-    FCursor = FTree.FoundEntry();
-    FCursorTextMade = false;
-  }
-  return true;
+  return IsOpen();
 }
 
 bool TVxNtxIndex::SetToFoundEntry(int RecNo, const char* Record) {
@@ -560,7 +564,11 @@ bool TVxNtxIndex::SetToCurrentRecord() {
   return SetToKey(EvaluateKey(), T ? T->RecNo() : 0);
 }
 
-bool TVxNtxIndex::SetToRecNo(int RecNo) {
+bool TVxNtxIndex::SetToRecNo(int RecNo) { return PlaceAtDelivered(RecNo) || SetToKey(EvaluateKey(), RecNo); }
+
+bool TVxNtxIndex::PlaceAtRecNo(int RecNo) { return PlaceAtDelivered(RecNo) || PlaceCursor(EvaluateKey(), RecNo); }
+
+bool TVxNtxIndex::PlaceAtDelivered(int RecNo) {
   ForgetFound();
   if (IsOpen() && !FDeliveredRecNos.empty()) {
     FTree.RefreshHeader();
@@ -575,7 +583,7 @@ bool TVxNtxIndex::SetToRecNo(int RecNo) {
           return true;
         }
   }
-  return SetToKey(EvaluateKey(), RecNo);
+  return false;
 }
 
 void TVxNtxIndex::StartDelivery() {

@@ -142,6 +142,7 @@ class TVxNtxIndex : public TIndex {
   bool SetToCurrentRecord() override;
   bool SetToKey(const std::string& Key, int RecNo) override;
   bool SetToRecNo(int RecNo) override;
+  bool PlaceAtRecNo(int RecNo) override;
   bool SetToFoundEntry(int RecNo, const char* Record) override;
   bool SeekAndGo(const std::string& Key, bool Soft) override;
   bool SeekAndGoEx(const std::string& Key, bool Soft, bool Partial) override;
@@ -380,6 +381,12 @@ class TVxNtxIndex : public TIndex {
   std::string FCursorText;
   bool FCursorTextMade = true;
   const std::string& CursorText();
+  // The cursor on Key and RecNo as given (SetToKey's first part); false
+  // when the index is not open.
+  bool PlaceCursor(const std::string& Key, int RecNo);
+  // The cursor on RecNo's entry of the latest block delivered, when the
+  // index has not changed since; false otherwise.
+  bool PlaceAtDelivered(int RecNo);
   // The latest use of the index was a seek: the move of the table that
   // follows may take the entry it found (SetToFoundEntry; the tree's
   // SoughtKey, which stands while the cached pages do not change). Any

@@ -176,7 +176,7 @@ int TVxSmartDbf::ReadIndexBlock(bool Forward) {
       // The index steps from the cached record at the end it reads towards.
       FCacheCurrent = Forward ? LastSlot() : FirstSlot();
       TFlagScope slot(FCacheSlotActive, true);
-      index->SetToRecNo(static_cast<int>(FRecNos[FCacheCurrent]));
+      index->PlaceAtRecNo(static_cast<int>(FRecNos[FCacheCurrent]));
     }
     n = Forward ? index->ReadNextRecords(FTableStream.get(), FReadBuffer, FCacheCapacity, FRecordSize, FRecNos,
                                          FHeader.HeaderLength())

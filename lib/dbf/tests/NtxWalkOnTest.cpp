@@ -211,7 +211,9 @@ TEST(NtxWalkOn, AWriteBetweenBlocksIsFollowedFromTheFileAsItIsNow) {
 // the DOS programs' SKIP does, however the walk came to the record.
 // m.dbf (K C(4)) of 20 records, in record order by K: A0 A1 A2 A3 A4 AB B
 // BB BC C CD D ... L; the walk stands on record 8 (BB) and the other
-// program gives it the key AAAA, ZZ, CC or A: the DOS side's answers.
+// program gives it the key AAAA, ZZ, CC or A: the DOS side's answers. The
+// same on a unique index and on one with a FOR condition (that every
+// record meets), which need not hold every record.
 TEST(NtxWalkOn, AStepFollowsItsRecordWhenAnotherProgramMovesItsKey) {
   struct TMove {
     const char* Key;
@@ -237,46 +239,60 @@ TEST(NtxWalkOn, AStepFollowsItsRecordWhenAnotherProgramMovesItsKey) {
   };
   const char* Keys[] = {"A0", "A1", "A2", "A3", "A4", "AB", "B", "BB", "BC", "C",
                         "CD", "D",  "E",  "F",  "G",  "H",  "I", "J",  "K",  "L"};
-  for (const TMove& Move : Moves)
-    for (const TReach& Reach : Reaches)
-      for (bool IndexSteps : {false, true})
-        for (bool Backward : {false, true}) {
-          SCOPED_TRACE(std::string("to ") + Move.Key + ", reached by " + Reach.Name +
-                       (IndexSteps ? ", the index's " : ", the table's ") + (Backward ? "Prior" : "Next"));
-          testing::TempDir Dir;
-          std::vector<testing::TRow> Rows;
-          for (const char* K : Keys) Rows.push_back({{K}});
-          testing::MakeDbf(Dir.File("m.dbf"), {{"K", 'C', 4}}, Rows);
-          { testing::TKeyedTable Build(Dir.File("m.dbf"), Dir.File("m.ntx"), "K", false); }
-          auto Open = [&](TVxDbfNtx& T) {
-            T.SetDBFFileName(Dir.File("m.dbf"));
-            T.AccessMode()->SetAccessMode(0x42);
-            // A block of one record: every step of the table reads the index.
-            T.SetBufferSize(1 + 4);
-            auto* K = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
-            K->SetNTXFileName(Dir.File("m.ntx"));
-            K->SetActive(true);
-            T.Open();
-            return K;
-          };
-          TVxDbfNtx A(nullptr), B(nullptr);
-          TVxNtxIndex& K = *Open(A);
-          Open(B);
-          Reach.Go(A, K, IndexSteps);
-          ASSERT_EQ(IndexSteps ? K.GetRecNo() : A.RecNo(), 8);
-          B.SetRecNo(8);
-          B.Edit();
-          B.FieldByName("K")->SetAsString(Move.Key);
-          B.Post();
-          int At = 0;
-          if (IndexSteps) {
-            if ((Backward ? K.Prior() : K.Next()) == srOK) At = K.GetRecNo();
-          } else {
-            Backward ? A.Prior() : A.Next();
-            if (!(Backward ? A.Bof() : A.Eof())) At = A.RecNo();
+  struct TKind {
+    const char* Name;
+    bool Unique;
+    const char* For;
+  };
+  const TKind Kinds[] = {{"", false, ""}, {"unique, ", true, ""}, {"FOR, ", false, "K <> 'QQQQ'"}};
+  for (const TKind& Kind : Kinds)
+    for (const TMove& Move : Moves)
+      for (const TReach& Reach : Reaches)
+        for (bool IndexSteps : {false, true})
+          for (bool Backward : {false, true}) {
+            SCOPED_TRACE(std::string(Kind.Name) + "to " + Move.Key + ", reached by " + Reach.Name +
+                         (IndexSteps ? ", the index's " : ", the table's ") + (Backward ? "Prior" : "Next"));
+            testing::TempDir Dir;
+            std::vector<testing::TRow> Rows;
+            for (const char* K : Keys) Rows.push_back({{K}});
+            testing::MakeDbf(Dir.File("m.dbf"), {{"K", 'C', 4}}, Rows);
+            {
+              testing::TKeyedTable Build(Dir.File("m.dbf"), Dir.File("m.ntx"), "K", false);
+              if (Kind.Unique || *Kind.For) {
+                Build.Index->SetUnique(Kind.Unique);
+                Build.Index->SetForExpresion(Kind.For);
+                Build.Index->CreateIndex(false);
+              }
+            }
+            auto Open = [&](TVxDbfNtx& T) {
+              T.SetDBFFileName(Dir.File("m.dbf"));
+              T.AccessMode()->SetAccessMode(0x42);
+              // A block of one record: every step of the table reads the index.
+              T.SetBufferSize(1 + 4);
+              auto* K = static_cast<TVxNtxIndex*>(T.Indexes()->Add());
+              K->SetNTXFileName(Dir.File("m.ntx"));
+              K->SetActive(true);
+              T.Open();
+              return K;
+            };
+            TVxDbfNtx A(nullptr), B(nullptr);
+            TVxNtxIndex& K = *Open(A);
+            Open(B);
+            Reach.Go(A, K, IndexSteps);
+            ASSERT_EQ(IndexSteps ? K.GetRecNo() : A.RecNo(), 8);
+            B.SetRecNo(8);
+            B.Edit();
+            B.FieldByName("K")->SetAsString(Move.Key);
+            B.Post();
+            int At = 0;
+            if (IndexSteps) {
+              if ((Backward ? K.Prior() : K.Next()) == srOK) At = K.GetRecNo();
+            } else {
+              Backward ? A.Prior() : A.Next();
+              if (!(Backward ? A.Bof() : A.Eof())) At = A.RecNo();
+            }
+            EXPECT_EQ(At, Backward ? Move.Prior : Move.Next);
           }
-          EXPECT_EQ(At, Backward ? Move.Prior : Move.Next);
-        }
 }
 
 }  // namespace
