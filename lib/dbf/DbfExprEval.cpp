@@ -352,9 +352,16 @@ bool SoughtNumber(const Variant& Value, bool Integer, Variant& Held) {
   return true;
 }
 
+// The fields whose keys a value is sought through as a number.
+bool SoughtAsNumber(TFieldType Type) {
+  return Type == ftSmallint || Type == ftInteger || Type == ftWord || Type == ftAutoInc || Type == ftLargeint ||
+         Type == ftFloat;
+}
+
 }  // namespace
 
 bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held) {
+  if (SoughtAsNumber(FieldType)) return SoughtNumber(Value, FieldType != ftFloat, Held);
   switch (FieldType) {
     case ftDate:
     case ftTime:
@@ -386,8 +393,6 @@ bool DbfSoughtValue(const Variant& Value, TFieldType FieldType, Variant& Held) {
       Held = VarAsType(Value, varBoolean);
       return true;
     }
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftFloat:
-      return SoughtNumber(Value, FieldType != ftFloat, Held);
     default:
       // A date is no text (a text field's key holds no date's text).
       if (Value.Type() == varDate) return false;
@@ -403,8 +408,7 @@ void DbfRefuseSought(const Variant& Value, const TField* Field, const std::strin
   // kind than D or L; a text field refuses no other value.
   const bool Other = Type != ftBoolean && Type != ftDate && Type != ftTime && Type != ftDateTime;
   const bool NoDay = Date && Other && !IsDay(Value.AsDateTime());
-  const bool Number = Type == ftSmallint || Type == ftInteger || Type == ftWord || Type == ftAutoInc ||
-                      Type == ftLargeint || Type == ftFloat;
+  const bool Number = SoughtAsNumber(Type);
   const char* What = Type == ftBoolean ? " is not a logical value"
                      : !Other          ? " is not a date"
                      : NoDay           ? " cannot be sought"

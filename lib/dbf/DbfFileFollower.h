@@ -186,9 +186,11 @@ class TDbfFolder {
   // Whether Name in the folder reaches the file Opened (a stamp of it: the
   // same file, TFileStamp::SameFile). Found is what the caller keeps of the
   // name between checks (empty at first): the folder's stamp when the name
-  // was last found reaching the file. One call to the system at most for a
-  // name found before (none when the checks of a change looked at the
-  // folder already), two for one found anew.
+  // was last found reaching the file. One call to the system (none when the
+  // checks of a change looked at the folder already) while nothing in the
+  // folder changed since the name was last found there; otherwise, on a
+  // network file system, for a stamp not yet settled and for a name that
+  // is a symbolic link, one more for the name (two for a link).
   bool Reaches(const std::string& Name, const TFileStamp& Opened, TFileStamp& Found) const;
 
  private:

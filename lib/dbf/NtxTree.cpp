@@ -203,7 +203,7 @@ inline bool TVxNtxTree::GiveInRun(uint32_t RecNo) {
 
 bool TVxNtxTree::GiveFarInRun(uint32_t RecNo) {
   if (RecNo < RunStampsLimit) {
-    FRunStamps.resize(std::max<size_t>(RecNo + 1, FRunStamps.size() * 2));
+    FRunStamps.resize(std::min<size_t>(std::max<size_t>(RecNo + 1, FRunStamps.size() * 2), RunStampsLimit));
     FRunStampData = FRunStamps.data();
     FRunStampCount = FRunStamps.size();
     return GiveInRun(RecNo);
@@ -315,6 +315,14 @@ void TVxNtxTree::Detach() {
   FLockCount = 0;
   InUpdate = false;
   BulkLoading = false;
+  // No run goes on in a file let go; a table of many records may have
+  // grown its stamps large.
+  FRunKeyed = false;
+  FRunEntries = 0;
+  std::vector<uint16_t>().swap(FRunStamps);
+  FRunStampData = nullptr;
+  FRunStampCount = 0;
+  FRunFar.clear();
 }
 
 void TVxNtxTree::SetNextPageOffset(uint32_t Value) {

@@ -110,11 +110,14 @@ bool TProxyStream::OpenOrCreateFile() { return Create(false); }
 bool TProxyStream::Create(bool Empty) {
   bool Created = false;
   switch (FProxyStreamType) {
-    case pstFile:
-      FHandle = Empty ? FileCreate(FFileName) : FileOpenOrCreate(FFileName, fmShareExclusive, Created);
+    case pstFile: {
+      // Mapped once, as for Open.
+      std::string DiskPath = MapPath(FFileName);
+      FHandle = Empty ? FileCreate(FFileName) : FileOpenOrCreateOnDisk(DiskPath, fmShareExclusive, Created);
       FOpenError = FHandle < 0 ? errno : 0;
-      NoteOpened(FHandle >= 0 ? MapPath(FFileName) : std::string());
+      NoteOpened(FHandle >= 0 ? std::move(DiskPath) : std::string());
       break;
+    }
     case pstInnerStream:
       FFollower.Reset();
       if (Empty) FInnerStream->SetSize(0);

@@ -66,7 +66,9 @@ void TVxSmartDbf::InternalEdit() {
 // change writes, would not hold what is written. One look at their folder
 // stands for every name in it found where it was since the folder last
 // changed (TDbfFolder); a name is looked at itself only when the folder
-// changed. A table that locks nothing also checks its other index files,
+// changed, its stamp cannot vouch for it (a network file system, a stamp
+// not yet settled) or the name is a symbolic link. A table that locks
+// nothing also checks its other index files,
 // which keep their pages until the table closes.
 void TVxSmartDbf::CheckFilesBeforeWrite(const std::vector<TIndex*>& Changed) {
   TDbfNameChecks Checks;

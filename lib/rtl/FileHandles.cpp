@@ -99,10 +99,9 @@ int FileCreate(const std::string& FileName, unsigned Mode) {
   return fd;
 }
 
-int FileOpenOrCreate(const std::string& FileName, unsigned Mode, bool& Created) {
+int FileOpenOrCreateOnDisk(const std::string& disk, unsigned Mode, bool& Created) {
   Created = false;
   if (!ValidCreateShare(Mode)) return -1;
-  const std::string disk = MapPath(FileName);
   int fd;
   do fd = ::open(disk.c_str(), O_RDWR | O_CLOEXEC); while (fd < 0 && errno == EINTR);
   if (fd < 0 && errno == ENOENT) {

@@ -59,10 +59,11 @@ int FileOpenOnDisk(const std::string& DiskPath, unsigned Mode, struct stat& Stat
 // protects is refused before anything is emptied.
 int FileCreate(const std::string& FileName);
 int FileCreate(const std::string& FileName, unsigned Mode);
-// FileCreate's open, Mode's share bits taken the same way, without emptying
-// an existing file: for a writer that must hold a lock of the file before
-// it changes anything of it. Created tells whether the call made the file.
-int FileOpenOrCreate(const std::string& FileName, unsigned Mode, bool& Created);
+// FileCreate's open of a path on the disk (UTF-8, not mapped), Mode's share
+// bits taken the same way, without emptying an existing file: for a writer
+// that must hold a lock of the file before it changes anything of it.
+// Created tells whether the call made the file.
+int FileOpenOrCreateOnDisk(const std::string& DiskPath, unsigned Mode, bool& Created);
 
 // Reads or writes up to Count bytes at the handle's position; the number of
 // bytes done, 0 at the end of the file, -1 on error. A write is complete unless

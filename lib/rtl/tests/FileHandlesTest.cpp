@@ -125,7 +125,7 @@ TEST(FileHandles, RefusedCreateLeavesTheFileAlone) {
   FileClose(reader);
 }
 
-// FileOpenOrCreate empties nothing and tells whether it made the file; a
+// FileOpenOrCreateOnDisk empties nothing and tells whether it made the file; a
 // name whose link leads nowhere is made as FileCreate makes it, not told.
 TEST(FileHandles, OpenOrCreateKeepsAnExistingFileAndTellsANewOne) {
   TempDir tmp;
@@ -147,7 +147,7 @@ TEST(FileHandles, OpenOrCreateKeepsAnExistingFileAndTellsANewOne) {
       ASSERT_EQ(::symlink(tmp.File("target").c_str(), name.c_str()), 0);
     }
     bool made = !Created;
-    const int h = FileOpenOrCreate(name, fmShareExclusive, made);
+    const int h = FileOpenOrCreateOnDisk(name, fmShareExclusive, made);
     ASSERT_GE(h, 0);
     EXPECT_EQ(made, Created);
     EXPECT_EQ(FileGetSize(h), Held ? static_cast<int64_t>(std::strlen(Held)) : 0);
