@@ -38,6 +38,9 @@ uint64_t WriteEmpty(TStream& Out, TLocalFile& Local) {
 void ReadInput(TStream& Source, int64_t Limit, std::string& Input, const std::function<void(int64_t Done)>& Step) {
   Limit = std::max<int64_t>(Limit, 0);
   Input.resize(static_cast<size_t>(Limit));
+  // An empty file's stream is read too: that read is the one that reaches
+  // its end, where a file's stream checks it and lets its handle go.
+  if (Limit == 0) Source.Read(Input.data(), 0);
   int64_t done = 0;
   while (done < Limit) {
     const int64_t wanted = std::min(TZipCompressor::ReportBytes, Limit - done);

@@ -750,6 +750,32 @@ class TFailingStream : public TStream {
 
 // Files added as the backup worker adds them: the next ones opened, read and
 // deflated ahead, each add given the stream its read-ahead opened.
+// An empty file is checked and let go as any other file is once its add
+// has read it, added by itself or read ahead: no handle of it stays open
+// while the run goes on (a run of many empty files read ahead would run
+// out of handles), and one that grew after it was opened is told changed.
+TEST_F(VxZipWrite, AnEmptyFileIsCheckedAndLetGoOnceAdded) {
+  for (const int Threads : {1, 4}) {
+    SCOPED_TRACE(Threads);
+    const std::string Empty = Source("empty", ""), Grows = Source("grows", "");
+    TVxZip zip(nullptr);
+    zip.SetThreads(Threads);
+    zip.CreateArchive(Archive);
+    TZipReadAhead ahead;
+    zip.ReadAhead([&] { return std::make_shared<TVxSourceStream>(Empty, Empty); }, 0, ahead);
+    auto source = std::static_pointer_cast<TVxSourceStream>(zip.TakeSource(ahead));
+    if (!source) source = std::make_shared<TVxSourceStream>(Empty, Empty);
+    zip.AddItemUtf8("empty", source->Attributes(), source.get(), FileDateToDateTime(source->Time()), ahead);
+    EXPECT_LT(source->Handle(), 0) << "the handle let go";
+    TVxSourceStream grown(Grows, Grows);
+    WriteFileBytes(Grows, "now longer");
+    EXPECT_THROW(zip.AddItemUtf8("grows", grown.Attributes(), &grown, FileDateToDateTime(grown.Time())),
+                 EVxFileChanged);
+    zip.Close();
+    fs::remove(Archive);
+  }
+}
+
 TEST_F(VxZipWrite, FilesReadAheadAreAddedAsTheirReadAheadReadThem) {
   const int64_t block = TZipCompressor::ReportBytes;
   auto name = [](size_t I) {
