@@ -110,7 +110,8 @@ int64_t TVxThreadSave::ScanFolder(TScan& Scan, const TVxThreadSaveFile* Entry, c
       continue;
     }
     if (found.Attr & faVolumeID) continue;
-    if (!MatchesWildcard(found.Name, Mask)) continue;
+    // The listing of a source without its subfolders matched the mask already.
+    if (Entry->SubDir() && !MatchesWildcard(found.Name, Mask)) continue;
     if ((found.Attr & faHidden) && !Entry->Hidden()) continue;
     if ((found.Attr & faSysFile) && !Entry->System()) continue;
     TVxBackupFile file = ChildOf(Folder, found);

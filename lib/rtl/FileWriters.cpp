@@ -53,6 +53,9 @@ bool ReadDescriptor(const std::string& Info, TDescriptor& D) {
     } else if (std::strncmp(Line, "ino:", 4) == 0) {
       D.Inode = std::strtoull(Line + 4, nullptr, 10);
       D.HasInode = true;
+      // The kernel lists these four first; what follows is the descriptor
+      // kind's own (a line for each watch of an inotify descriptor).
+      break;
     }
   }
   std::fclose(F);

@@ -104,9 +104,8 @@ const char* const SaveWaitText =
 // cursor, until the save ends. It cannot be closed.
 void ShowSaveWait(TSaveInProgress& Save) {
   if (Save.Note) return;
-  Save.Note.reset(new TForm(nullptr));
+  Save.Note.reset(NewForm<TForm>(nullptr));
   TForm* Note = Save.Note.get();
-  Note->AfterConstruction();
   Note->SetCaption(Application()->Title());
   Note->SetBorderStyle(bsDialog);
   Note->SetBorderIcons({});
@@ -174,8 +173,17 @@ void RunSaveBesideWindows(const TSaveWork& Save) {
       }
     });
     while (!State->Done) {
-      if (Application()->Terminated()) CheckSynchronize(1000);
-      else Application()->HandleMessage();
+      if (!Application()->Terminated()) {
+        Application()->HandleMessage();
+        continue;
+      }
+      // What another queued call raises is told as the event loop tells
+      // it, and takes nothing from the save's own result.
+      try {
+        CheckSynchronize(1000);
+      } catch (...) {
+        Application()->HandleException(nullptr);
+      }
     }
   }
   if (State->Error) std::rethrow_exception(State->Error);

@@ -1,7 +1,8 @@
 // A save that the main thread runs (RunSave) with the file sets' notices
 // installed: it runs on a thread of its own while the windows paint and
 // take no input; while it waits for another program, a note says so under
-// the busy cursor; what it raises comes back to the caller; before the
+// the busy cursor; what it raises comes back to the caller, whatever other
+// queued calls raise meanwhile; before the
 // main window there is nothing to keep alive and it runs at once.
 #include <gtest/gtest.h>
 
@@ -122,6 +123,21 @@ TEST_F(SaveWait, WhatTheSaveRaisesComesBackAndASaveBeforeTheMainWindowRunsAtOnce
   }
   EXPECT_FALSE(Noted) << "no note where the save never waits";
   EXPECT_EQ(Screen()->Cursor(), crDefault);
+
+  // Once the program is ending the loop runs only the queued calls: one
+  // that raises is told as the event loop tells it, and the save's own
+  // result (here none raised) still comes back.
+  std::string Told;
+  Application()->OnException = [&](TObject*, const Exception& E) { Told = E.Message(); };
+  TFinally Restore([] {
+    Application()->OnException = nullptr;
+    Application()->ResetTerminated();
+  });
+  RunSave([] {
+    TThread::Synchronize([] { Application()->Terminate(); });
+    TThread::Queue([] { throw Exception("another call failed"); });
+  });
+  EXPECT_EQ(Told, "another call failed");
 
   Application()->SetMainForm(nullptr);
   std::thread::id Saver;
