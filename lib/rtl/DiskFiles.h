@@ -16,7 +16,8 @@ namespace vx {
 // a new file, SharedMode when given: GiveFileMode); Write puts the data
 // into it, flushes them to the disk and closes it, Commit tidies what
 // writers that ended midway left in its folder (as TidyAfterDeadWriters
-// does) and renames it over DiskPath. A step that fails answers false with
+// does), ends earlier sets' claims on DiskPath and renames it over
+// DiskPath. A step that fails answers false with
 // the system's reason in errno; the temporary file then goes, and so does
 // one that was never committed when the object goes: the old file stays as
 // it was until Commit.
@@ -85,11 +86,12 @@ void GiveFileMode(int Handle, const std::string& DiskPath, std::optional<unsigne
 // then leaves the old file as it was.
 void WriteDiskFileAtomically(const std::string& DiskPath, std::string_view Data);
 
-// What every whole-file write does before it takes its name
-// (TAtomicDiskFile::Commit, with one reading of the folder): puts
-// back the sets of files that writers which ended midway were putting in
-// place in DiskPath's folder (RestoreDeadWritersFileSets, DiskFileSets.h),
-// then removes the temporary files of DiskPath that they left (killed
+// The tidying of DiskPath's folder alone, as a whole-file write's Commit
+// tidies it with its first look at the folder (which also ends earlier
+// claims on its name): puts back the sets of files that writers which
+// ended midway were putting in place in DiskPath's folder
+// (RestoreDeadWritersFileSets, DiskFileSets.h), then removes the
+// temporary files of DiskPath that they left (killed
 // before they could rename or remove them): those of writers that no
 // longer run on this machine (WriterRuns, WriterMarks.h). Those of a writer
 // that runs stay, as it may be writing them now, and so do those of

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,7 @@ struct TMeeting {
   std::optional<TOtherSet> Behind;
   const std::vector<std::string>* FolderNames = nullptr;
   TWritersSeen Writers;          // what was learnt of writers (WriterEnded), on this look
+  std::set<std::string> Met;     // the records met on this look
   TFolders Folders;              // the folders' facts, for putting sets back
 };
 
@@ -193,6 +195,7 @@ TAwait MeetOtherSets(const TSave& Save, std::chrono::steady_clock::time_point De
     if (!M.First && std::chrono::steady_clock::now() > Deadline) return TAwait::Busy;
     bool Again = false;
     M.Writers = {};
+    M.Met.clear();
     for (const std::string& Folder : Save.Folders) {
       std::vector<std::string> Names;
       std::vector<bool> Regular;
@@ -216,6 +219,11 @@ TAwait MeetOtherSets(const TSave& Save, std::chrono::steady_clock::time_point De
           Record = Reference.Record;
           M.FolderNames = nullptr;
         }
+        // One reached through references in two of the save's folders.
+        if (!M.Met.insert(Record).second) {
+          M.FolderNames = &Names;
+          continue;
+        }
         const TMet Met = Meet(Record, *Mark, M.FolderNames && Regular[i], Save, M);
         M.FolderNames = &Names;
         if (Met == TMet::Busy) return TAwait::Busy;
@@ -223,7 +231,7 @@ TAwait MeetOtherSets(const TSave& Save, std::chrono::steady_clock::time_point De
         Changed = Changed || Met == TMet::Changed;
       }
       if (!M.First) continue;
-      TidyFolder(Folder, Names, false, Changed);
+      TidyFolder(Folder, Names, false, Changed, &M.Met);
       for (const std::string& Target : Save.Targets)
         if (FolderOfDiskPath(Target) == Folder) RemoveDeadTemporaries(Target, Names);
     }
@@ -363,8 +371,9 @@ bool WriteSetsRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, i
 bool WriteRecord(const std::vector<TFileSetEntry>& Files, TPlaces& Places, std::size_t& Failed) {
   Failed = 0;
   Step();
+  // From here on the save knows its beginning as the others read it.
   if (!WriteDurably(Places.Record, RecordText(RecordOf(Files, Places)),
-                    {&Places.Owner, &Places.Held, LOCK_EX, Places.Began}))
+                    {&Places.Owner, &Places.Held, LOCK_EX, Places.Began, &Places.Began}))
     return false;
   const std::string Pointer = ReferenceText(TSetReference{Places.Record, Places.SetFolders});
   for (const auto& [Reference, First] : Places.Beside) {

@@ -244,8 +244,13 @@ TDone ReturnSave(const TFileSetEntry& F, const TSeen* Earlier, TPutting& P) {
 TDone ExchangeSetsOwn(const TFileSetEntry& F, const TLook& Look, TPutting& P) {
   Step();
   if (::renameat2(AT_FDCWD, F.Kept.c_str(), AT_FDCWD, F.Target.c_str(), RENAME_EXCHANGE) == 0) {
-    if (StillAsSeen(F.Kept, Look.Name, true) == TMatch::Yes) return RemoveName(F.Kept) ? TDone::Yes : TDone::Failed;
-    return ReturnSave(F, &Look.Kept, P);
+    switch (StillAsSeen(F.Kept, Look.Name, true)) {
+      case TMatch::Yes: return RemoveName(F.Kept) ? TDone::Yes : TDone::Failed;
+      case TMatch::No: return ReturnSave(F, &Look.Kept, P);
+      // Not read: the earlier file stays back at its name, the other
+      // beside it.
+      case TMatch::Unknown: return KeepBeside(F, P, TSetLeftFile::NotAsKept);
+    }
   }
   if (errno == ENOENT) return TDone::Again;
   if (!NoRenameFlags(errno)) return TDone::Failed;
@@ -429,10 +434,13 @@ bool RestoreRecord(const std::string& RecordPath, const std::string& Mark,
   THeldRecord Held;
   TakeNotedNames(RecordPath, Open, Record, Held, FolderNames);
   const TPutBack Put = PutBackRecord(RecordPath, Record, Open.St.st_uid, TTell::All);
+  // Left whole, and told: the record is not the set's to put back now.
+  if (Put == TPutBack::Left) errno = EBADMSG;
   return Put == TPutBack::Done || Put == TPutBack::Waits;
 }
 
-bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TSetReference& Reference) {
+bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TSetReference& Reference,
+                          const std::set<std::string>* Met) {
   Reference = {};
   TOpenRecord Open;
   // One too long to be a reference is read no further.
@@ -444,7 +452,8 @@ bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TSet
     return false;
   }
   if (Read && Open.Handle < 0) return true;
-  if (Read && ParseReference(Open.Text, Mark, Reference)) return RestoreRecord(Reference.Record, Mark);
+  if (Read && ParseReference(Open.Text, Mark, Reference))
+    return (Met && Met->contains(Reference.Record)) || RestoreRecord(Reference.Record, Mark);
   Reference = {};
   const std::string Record = Read ? RecordNamed(Open.Text, Mark) : std::string();
   struct stat St;
@@ -523,12 +532,10 @@ void TakeNotedNames(const std::string& RecordPath, const TOpenRecord& Open, TSet
     Notes.push_back(Note);
   }
   if (Notes.empty()) return;
-  TSetRecord Taking = Record;
-  // Where the record cannot be written anew, the notes go on telling.
-  if (TakeNames(RecordPath, Open, Taking, Names, Held))
+  // The set's own names of them are taken in Record, written or not; where
+  // the record cannot be written anew, the notes go on telling.
+  if (TakeNames(RecordPath, Open, Record, Names, Held))
     for (const std::string& Note : Notes) RemoveName(Note);
-  for (const std::string& Name : Names)
-    if (!IsTaken(Record, Name)) Record.Taken.push_back(Name);
 }
 
 }  // namespace vx::filesets

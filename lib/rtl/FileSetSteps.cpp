@@ -161,11 +161,9 @@ TCommitting::~TCommitting() {
 bool WriterEnded(const TWriter& Writer, const std::string& Mark, TWritersSeen* Seen) {
   const auto Known = Seen ? Seen->Runs.find(Writer) : std::map<TWriter, bool>::iterator();
   const bool Running = Seen && Known != Seen->Runs.end() ? Known->second : WriterRuns(Writer);
+  if (Seen) Seen->Runs.emplace(Writer, Running);
   if (!Running) return true;
-  if (Seen) {
-    Seen->Runs.emplace(Writer, Running);
-    if (!Seen->Self) Seen->Self = ::getpid();
-  }
+  if (Seen && !Seen->Self) Seen->Self = ::getpid();
   if (Writer.Pid != (Seen ? Seen->Self : ::getpid())) return false;
   std::lock_guard Guard(CommittingLock());
   return !Committing().contains(Mark);
@@ -248,17 +246,21 @@ bool WriteDurably(const std::string& DiskPath, const std::string& Text, const TD
   ::fchmod(Handle, 0644);
   // Records are small (RecordLimit): their size fits FileWrite's count.
   int Error = FileWrite(Handle, Text.data(), static_cast<int>(Text.size())) < 0 ? errno : 0;
-  if (!Error && ::fsync(Handle) != 0) Error = errno;
-  struct stat St;
-  if (!Error && How.Owner) {
-    if (::fstat(Handle, &St) == 0) *How.Owner = St.st_uid;
-    else Error = errno;
-  }
   // A file system that keeps no times of ours orders such writers by when
   // they wrote.
   if (!Error && How.Stamp) {
     const struct timespec Times[2] = {{0, UTIME_OMIT}, *How.Stamp};
     ::futimens(Handle, Times);
+  }
+  if (!Error && ::fsync(Handle) != 0) Error = errno;
+  struct stat St;
+  if (!Error && (How.Owner || How.Stored)) {
+    if (::fstat(Handle, &St) != 0) {
+      Error = errno;
+    } else {
+      if (How.Owner) *How.Owner = St.st_uid;
+      if (How.Stored) *How.Stored = St.st_mtim;
+    }
   }
   const bool Locked = !Error && How.Held && ::flock(Handle, (How.Kind ? How.Kind : LOCK_EX) | LOCK_NB) == 0;
   if (!Error && ::rename(Temporary.c_str(), DiskPath.c_str()) != 0) Error = errno;
@@ -345,7 +347,10 @@ bool LookAtName(const std::string& Path, bool FineTimes, TSeen& Seen) {
   if (FineTimes && ::clock_gettime(CLOCK_REALTIME, &Now) == 0) {
     const long long Changed = St.st_ctim.tv_sec * 1'000'000'000LL + St.st_ctim.tv_nsec,
                     Looked = Now.tv_sec * 1'000'000'000LL + Now.tv_nsec;
-    Seen.TimesVouch = Changed + TickMargin <= Looked;
+    // A change time of whole seconds is a file system that keeps no finer
+    // ones (ext2 and ext3, ext4 with small inodes, which share ext4's
+    // magic number): its times vouch for nothing within the second.
+    Seen.TimesVouch = St.st_ctim.tv_nsec != 0 && Changed + TickMargin <= Looked;
   }
   return true;
 }

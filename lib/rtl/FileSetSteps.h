@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,10 @@ struct TDurably {
   THeldRecord* Held = nullptr;
   int Kind = 0;
   std::optional<struct timespec> Stamp;
+  // Receives Stamp as the file system keeps it (to its grain: 2 s on FAT,
+  // 1 s on ext2 and ext3), so that the writer knows itself by the time
+  // other writers read.
+  struct timespec* Stored = nullptr;
 };
 
 // Writes a new small file whole: under a temporary name of its own
@@ -289,8 +294,10 @@ std::vector<TSetLeftFile> FilesLeft(const TSetRecord& Record);
 // What RestoreDeadWritersFileSets does in a folder whose names a save has
 // read (Names: they stand as they are afterwards): with Records, the sets
 // whose records are there too; without, a save has met those itself
-// (Changed: and changed the folder since it read its names).
-bool TidyFolder(const std::string& DiskFolder, std::vector<std::string>& Names, bool Records, bool Changed);
+// (Changed: and changed the folder since it read its names), and those
+// whose records it met through references (Met: their paths).
+bool TidyFolder(const std::string& DiskFolder, std::vector<std::string>& Names, bool Records, bool Changed,
+                const std::set<std::string>* Met = nullptr);
 
 // Removes the temporaries of DiskPath, among Names (the names in its
 // folder), that writers which ended midway left: those of a writer that no
@@ -349,7 +356,9 @@ bool RestoreRecord(const std::string& RecordPath, const std::string& Mark,
 // names, as far as that can be read, can be followed: that is put back as
 // it reads (or told), and the reference goes once it has. False, with the
 // reason in errno, when the reference cannot be read or the set is left.
-bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TSetReference& Reference);
+// A record among Met (met on this look already) is not put back again.
+bool RestoreReferencedSet(const std::string& Path, const std::string& Mark, TSetReference& Reference,
+                          const std::set<std::string>* Met = nullptr);
 
 // The earlier files of the taken names of a set that stand beside them,
 // to tell.

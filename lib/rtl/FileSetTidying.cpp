@@ -115,7 +115,7 @@ void filesets::RemoveDeadTemporaries(const std::string& DiskPath, const std::vec
 }
 
 bool filesets::TidyFolder(const std::string& DiskFolder, std::vector<std::string>& Names, bool Records,
-                          bool Changed) {
+                          bool Changed, const std::set<std::string>* Met) {
   bool Restored = true;
   int Error = 0;
   auto Failed = [&] {
@@ -129,7 +129,7 @@ bool filesets::TidyFolder(const std::string& DiskFolder, std::vector<std::string
     if (!RestoreRecord(Record, Mark, &Names)) Failed();
   for (const auto& [Path, Mark] : References) {
     TSetReference Reference;
-    if (!RestoreReferencedSet(Path, Mark, Reference)) {
+    if (!RestoreReferencedSet(Path, Mark, Reference, Met)) {
       Failed();
       continue;
     }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -34,6 +35,7 @@
 #include "rtl/DiskFiles.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FileSetForms.h"
+#include "rtl/Finally.h"
 #include "rtl/OSErrors.h"
 #include "rtl/WriterMarks.h"
 #include "testing/TestSupport.h"
@@ -2348,6 +2350,69 @@ TEST(FileSets, ANameChangedUnderAPutBacksLookIsNotToldAsLeft) {
     EXPECT_EQ(Folders->Files(), Expected);
     EXPECT_TRUE(Told.Told.empty());
   }
+}
+
+// A put-back that cannot read what its exchange took out of a name (here
+// the process is out of handles at that moment) leaves the earlier file
+// back at the name and the file it could not read beside it, and the set
+// is left as it stands and told: no earlier file is removed for a file the
+// put-back never saw.
+TEST(FileSets, AFileAPutBackCannotReadAfterItsExchangeStaysBesideTheEarlierOne) {
+  const auto Folders = KilledOnceInPlace(EarlierExport, NewExport);
+  struct rlimit Was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &Was), 0);
+  // The first read after the first step finds no handle free; any other
+  // reads as always.
+  bool Stepped = false, Refused = false;
+  const auto StepBefore = SetFileSetStepHook([&] {
+    Stepped = true;
+    if (Refused) ::setrlimit(RLIMIT_NOFILE, &Was);
+  });
+  const auto ReadBefore = SetFileSetReadHook([&](const std::string&) {
+    if (Refused) ::setrlimit(RLIMIT_NOFILE, &Was);
+    if (!Stepped || Refused) return;
+    Refused = true;
+    const int Free = ::dup(0);
+    ::close(Free);
+    const struct rlimit None = {static_cast<rlim_t>(Free), Was.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &None);
+  });
+  TFinally Restore([&] {
+    ::setrlimit(RLIMIT_NOFILE, &Was);
+    SetFileSetStepHook(StepBefore);
+    SetFileSetReadHook(ReadBefore);
+  });
+  TToldSets Told;
+  RestoreFileSetsOfDeadWriters();
+  ::setrlimit(RLIMIT_NOFILE, &Was);
+  ASSERT_TRUE(Refused);
+  // Every earlier file is there, at its name or kept beside it.
+  const TFiles Files = Folders->Files();
+  for (const auto& [Name, Bytes] : EarlierExport)
+    EXPECT_TRUE(std::any_of(Files.begin(), Files.end(), [&](const auto& File) { return File.second == Bytes; }))
+        << Name;
+  EXPECT_EQ(Told.Told.size(), 1u);
+}
+
+// A set left (an earlier file of it changed) with a note beside its
+// record from a save that could not read it, whose names are not all the
+// set's: a later save of one of the set's names takes that name, and only
+// the set's own names, so that its record still reads and is told as a
+// set whose names were taken, not as a damaged one.
+TEST(FileSets, NotedNamesThatAreNotTheSetsOwnStayOutOfItsRecord) {
+  const auto Folders = KilledOnceInPlace(EarlierExport, NewExport);
+  const std::string Record = RecordIn(Folders->File("a"));
+  ASSERT_FALSE(Record.empty());
+  const TFiles Kept = KeptFiles(*Folders);
+  ASSERT_EQ(Kept.size(), 3u);
+  testing::WriteFileBytes(Folders->File(Kept.begin()->first), "changed");
+  testing::WriteFileBytes(Record + "~taken-0", TakenNoteText({Folders->File("a/other.txt")}));
+  TToldSets Told;
+  EXPECT_NO_THROW(WriteDiskFileAtomically(Folders->File("a/one.imp"), "one 3"));
+  TSetRecord Set;
+  const std::string Mark = fs::path(Record).filename().string().substr(std::string(SetRecordMark).size());
+  EXPECT_TRUE(ParseRecord(testing::ReadFileBytes(Record), Mark, Set)) << testing::ReadFileBytes(Record);
+  EXPECT_EQ(Set.Taken, std::vector<std::string>{Folders->File("a/one.imp")});
 }
 
 }  // namespace
