@@ -411,6 +411,9 @@ class TTaskWindowsDisabled::TInputDrop : public QObject {
       case QEvent::Drop:
       case QEvent::TabletPress:
       case QEvent::TouchBegin:
+      // A menu bar's Alt letter, and a key that Qt's shortcut map gives to
+      // a widget, come this way.
+      case QEvent::Shortcut:
         return Object->isWidgetType() && Holds(static_cast<QWidget*>(Object)->window());
       case QEvent::Close:
         // The window manager's close reaches the window's QWindow first.

@@ -213,19 +213,27 @@ bool TXSession::Shown(unsigned long W) {
   return D && W && XGetWindowAttributes(D, W, &A) && A.map_state == IsViewable;
 }
 
-std::string TXSession::Pixels(unsigned long W) {
+bool TXSession::Area(unsigned long W, TGeometry& G) {
   auto* D = static_cast<::Display*>(FConnection);
   XWindowAttributes A;
-  if (!Shown(W) || !XGetWindowAttributes(D, W, &A)) return {};
-  ::Window Root = DefaultRootWindow(D), Child = 0;
-  int X = 0, Y = 0;
-  if (!XTranslateCoordinates(D, W, Root, 0, 0, &X, &Y, &Child)) return {};
+  if (!Shown(W) || !XGetWindowAttributes(D, W, &A)) return false;
+  ::Window Child = 0;
+  if (!XTranslateCoordinates(D, W, DefaultRootWindow(D), 0, 0, &G.X, &G.Y, &Child)) return false;
+  G.W = A.width;
+  G.H = A.height;
+  return true;
+}
+
+std::string TXSession::Pixels(unsigned long W) {
+  auto* D = static_cast<::Display*>(FConnection);
+  TGeometry G;
+  if (!Area(W, G)) return {};
   // The part on the screen.
-  const int Left = std::max(X, 0), Top = std::max(Y, 0);
-  const int Right = std::min(X + A.width, DisplayWidth(D, DefaultScreen(D)));
-  const int Bottom = std::min(Y + A.height, DisplayHeight(D, DefaultScreen(D)));
+  const int Left = std::max(G.X, 0), Top = std::max(G.Y, 0);
+  const int Right = std::min(G.X + G.W, DisplayWidth(D, DefaultScreen(D)));
+  const int Bottom = std::min(G.Y + G.H, DisplayHeight(D, DefaultScreen(D)));
   if (Right <= Left || Bottom <= Top) return {};
-  XImage* Image = XGetImage(D, Root, Left, Top, static_cast<unsigned>(Right - Left),
+  XImage* Image = XGetImage(D, DefaultRootWindow(D), Left, Top, static_cast<unsigned>(Right - Left),
                             static_cast<unsigned>(Bottom - Top), AllPlanes, ZPixmap);
   if (!Image) return {};
   std::string Bytes(Image->data, static_cast<size_t>(Image->bytes_per_line) * static_cast<size_t>(Image->height));
@@ -261,16 +269,13 @@ bool TXSession::WaitSettled(unsigned long W, int Ms) {
 
 void TXSession::Cover(unsigned long W) {
   auto* D = static_cast<::Display*>(FConnection);
-  XWindowAttributes A;
-  if (!Shown(W) || !XGetWindowAttributes(D, W, &A)) return;
-  ::Window Root = DefaultRootWindow(D), Child = 0;
-  int X = 0, Y = 0;
-  if (!XTranslateCoordinates(D, W, Root, 0, 0, &X, &Y, &Child)) return;
+  TGeometry G;
+  if (!Area(W, G)) return;
   XSetWindowAttributes Set{};
   Set.override_redirect = True;
   Set.background_pixel = BlackPixel(D, DefaultScreen(D));
   const ::Window Black =
-      XCreateWindow(D, Root, X, Y, static_cast<unsigned>(A.width), static_cast<unsigned>(A.height), 0,
+      XCreateWindow(D, DefaultRootWindow(D), G.X, G.Y, static_cast<unsigned>(G.W), static_cast<unsigned>(G.H), 0,
                     CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &Set);
   XMapRaised(D, Black);
   XSync(D, False);

@@ -106,6 +106,9 @@ class TXSession {
   std::string FXShot;
   pid_t FXvfb = -1;
   void* FConnection = nullptr;  // Xlib's Display, for looking at the windows
+  // W's place on the screen and its size, asked of the server itself (as
+  // Geometry asks xdotool); false when it is not shown.
+  bool Area(unsigned long W, TGeometry& G);
 };
 
 // A program started on the session's display as a user starts it (without

@@ -4,6 +4,7 @@
 // the busy cursor; what it raises comes back to the caller, whatever other
 // queued calls raise meanwhile; before the
 // main window there is nothing to keep alive and it runs at once.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "rtl/Thread.h"
 #include "testing/ui/UiTestSupport.h"
 #include "ui/Forms.h"
+#include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 
 namespace vx {
@@ -108,6 +110,31 @@ TEST_F(SaveWait, TheWindowsPaintTakeNoInputAndANoteSaysThatTheSaveWaits) {
   EXPECT_EQ(Screen()->Cursor(), crDefault);
   test::ClickAt(Button, 20, 10);
   EXPECT_EQ(Clicks, 1) << "the window takes input again";
+}
+
+// Nor does any key of the menu reach its item while the save runs: a
+// shortcut, nor the bar's underlined letter with Alt; both do afterwards.
+TEST_F(SaveWait, NoMenuKeyReachesItsItemWhileTheSaveRuns) {
+  auto* Bar = new TMainMenu(Main);
+  std::vector<std::string> Chosen;
+  auto Item = [&](TMenuItem* Parent, const std::string& Caption) {
+    auto* I = new TMenuItem(Main);
+    I->SetCaption(Caption);
+    Parent->Add(I);
+    I->OnClick = [&Chosen, Caption](TObject*) { Chosen.push_back(Caption); };
+    return I;
+  };
+  Item(Item(Bar->Items(), "&Fájl"), "Mentés")->SetShortCut(VK_F5);
+  Item(Bar->Items(), "&Névjegy");
+  Main->SetMenu(Bar);
+  auto Keys = [&] {
+    test::PressKey(Main, Qt::Key_F5);
+    QTest::keyClick(Main->Widget()->windowHandle(), Qt::Key_N, Qt::AltModifier);
+  };
+  RunSave([&] { TThread::Synchronize(Keys); });
+  EXPECT_TRUE(Chosen.empty());
+  Keys();
+  EXPECT_EQ(Chosen, (std::vector<std::string>{"Mentés", "&Névjegy"}));
 }
 
 TEST_F(SaveWait, WhatTheSaveRaisesComesBackAndASaveBeforeTheMainWindowRunsAtOnce) {
