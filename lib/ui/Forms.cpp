@@ -404,6 +404,8 @@ class TTaskWindowsDisabled::TInputDrop : public QObject {
       case QEvent::NonClientAreaMouseButtonDblClick:
       case QEvent::Wheel:
       case QEvent::KeyPress:
+      // The text an input method commits (a composed letter).
+      case QEvent::InputMethod:
       case QEvent::ShortcutOverride:
       case QEvent::ContextMenu:
       case QEvent::DragEnter:

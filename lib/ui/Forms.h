@@ -572,11 +572,12 @@ TScreen* Screen();
 
 // While it lives, the windows of the program that show as it is made (its
 // task windows, as the class library's DisableTaskWindows takes them) take
-// no input from the user: key presses, mouse clicks and the wheel, drops,
-// and the close box are dropped, as a disabled window drops them. They keep
-// their look and paint, and timers and calls handed to the main thread run.
-// Windows shown later (a message box, a note) take input as usual. For work
-// that the main thread waits for in its event loop. Main thread only.
+// no input from the user: key presses, an input method's text, mouse
+// clicks and the wheel, drops, and the close box are dropped, as a disabled
+// window drops them. They keep their look and paint, and timers and calls
+// handed to the main thread run. Windows shown later (a message box, a
+// note) take input as usual. For work that the main thread waits for in its
+// event loop. Main thread only.
 class TTaskWindowsDisabled {
  public:
   TTaskWindowsDisabled();

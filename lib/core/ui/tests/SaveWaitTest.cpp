@@ -4,6 +4,8 @@
 // the busy cursor; what it raises comes back to the caller, whatever other
 // queued calls raise meanwhile; before the
 // main window there is nothing to keep alive and it runs at once.
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -135,6 +137,27 @@ TEST_F(SaveWait, NoMenuKeyReachesItsItemWhileTheSaveRuns) {
   EXPECT_TRUE(Chosen.empty());
   Keys();
   EXPECT_EQ(Chosen, (std::vector<std::string>{"Mentés", "&Névjegy"}));
+}
+
+// Nor does text reach an edit while the save runs: a key typed, nor the
+// text an input method commits (a composed letter); both do afterwards.
+TEST_F(SaveWait, NoTextReachesAnEditWhileTheSaveRuns) {
+  auto* Edit = new TEdit(Main);
+  Edit->SetParent(Main);
+  Edit->SetBounds(10, 50, 150, 25);
+  Edit->SetFocus();
+  QWidget* Editor = Main->Widget()->focusWidget();
+  ASSERT_NE(Editor, nullptr);
+  auto Type = [&] {
+    QTest::keyClick(Editor, Qt::Key_A);
+    QInputMethodEvent Composed;
+    Composed.setCommitString(QString::fromUtf8("\xC5\x91"));  // ő
+    QApplication::sendEvent(Editor, &Composed);
+  };
+  RunSave([&] { TThread::Synchronize(Type); });
+  EXPECT_EQ(Edit->Text(), "");
+  Type();
+  EXPECT_EQ(Edit->Text(), "a\xF5");  // as code page 1250 holds it
 }
 
 TEST_F(SaveWait, WhatTheSaveRaisesComesBackAndASaveBeforeTheMainWindowRunsAtOnce) {
