@@ -26,6 +26,7 @@ void TDbfFileFollower::Reset() {
   FNameChecked = false;
   FLocal = false;
   FFine = false;
+  FCounted = false;
   FStamp = {};
   FCopyAt = 0;
   FCopyLooked = false;
@@ -46,6 +47,11 @@ bool TDbfFileFollower::LookAtCopy() {
   // Nobody who follows the protocol has written the file since it was
   // looked at under this lock.
   if (FCopyLooked) return true;
+  // What the owner reads tells: the look is the copy's own stamp.
+  if (FCounted) {
+    FLooked = FStamp;
+    return false;
+  }
   // The clock before the stamp: a write after this reading gets a later
   // change time than a settled stamp (FileStampIsSettled).
   FLookedAt = ClockNow();
@@ -57,6 +63,13 @@ bool TDbfFileFollower::LookAtCopy() {
   return false;
 }
 
+const TFileStamp& TDbfFileFollower::StampTheLook() {
+  FCounted = false;
+  FLookedAt = ClockNow();
+  FLooked = FStream.Stamp();
+  return FLooked;
+}
+
 void TDbfFileFollower::CopyRead() {
   FStamp = FLooked;
   FCopyAt = FLookedAt;
@@ -64,11 +77,14 @@ void TDbfFileFollower::CopyRead() {
 }
 
 void TDbfFileFollower::Written(bool Whole) {
+  FCounted = false;
   // The clock before the stamp, as for a look.
   const int64_t Now = ClockNow();
   FStamp = FStream.Stamp();
   FCopyAt = Whole ? Now : 0;
 }
+
+void TDbfFileFollower::WrittenCounted() { FCounted = true; }
 
 // --- The folder and the checks of names ----------------------------------------
 

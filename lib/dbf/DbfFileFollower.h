@@ -24,6 +24,17 @@
 //                the stamp on, and a rebuild that writes an index's header
 //                back as it was (its change counter too) shows in nothing
 //                but the stamp.
+//   WrittenCounted  the open wrote the file whole as the copy keeps it,
+//                and what its owner reads at a look tells of any later
+//                change (an index header's change counter, moved on by
+//                every update and left by no rewrite of the whole file as
+//                this update left it): no stamp is read, after the write
+//                or at the next looks, until what the owner reads moved.
+//                A reading of the change time, after the write or before
+//                the next, makes that next write of the open's dearer
+//                where change times are fine (the write then takes a time
+//                of its own and writes the file's inode); the DOS programs
+//                read the counter alone, and so does the open here.
 //   BeforeWrite  before the open writes: the name must have been checked in
 //                this span after the last lock that waited in this thread
 //                (DbfLockWaits), else it is checked now, through the
@@ -38,6 +49,8 @@
 //                  the name found in it since it last changed      no further call
 //                  otherwise                                       one stat through the name
 //   LookAtCopy   copy looked at in this span                       stands, no call
+//                copy of the open's own counted write              read again (what tells
+//                                                                  the owner), no stamp
 //                the stamp the copy was read or written whole
 //                under, on a local disk, and fine change times     stands
 //                                    ... coarse, read past margin  stands
@@ -105,13 +118,24 @@ class TDbfFileFollower {
   // BeforeWrite checks it.
   bool LookAtCopy();
   const TFileStamp& Looked() const { return FLooked; }
+  // Whether the last look read no stamp (the copy is the open's own counted
+  // write, and Looked is the copy's stamp): the owner's reading decides.
+  bool LookedByCounter() const { return FCounted; }
+  // The owner found what it reads moved after a look by the counter: the
+  // file's stamp now, taken for the look, which then stands as a look by
+  // the stamp.
+  const TFileStamp& StampTheLook();
   void CopyRead();
   // The open wrote the file. Whole: the copy is the whole of what it keeps
   // as the file now holds it (a header just written), so that it stands
   // for the stamp taken now.
   void Written(bool Whole);
+  // The open wrote the file whole as the copy keeps it, with a counter that
+  // tells the owner of any later change (above): no stamp is taken.
+  void WrittenCounted();
   // Whether the copy was looked at (or read) in this span; its stamp then
-  // is the file's (CopyStamp).
+  // is the file's (CopyStamp), unless it was looked at by the counter
+  // (LookedByCounter), when the file is as the open's own write left it.
   bool CopyLookedAt() const { return FCopyLooked; }
   const TFileStamp& CopyStamp() const { return FStamp; }
 
@@ -126,6 +150,9 @@ class TDbfFileFollower {
   // stamp) it was read or written whole under it (0: not since).
   bool FLocal = false;
   bool FFine = false;
+  // The copy is the open's own counted write (WrittenCounted): FStamp and
+  // FCopyAt are from before it, and the looks read no stamp.
+  bool FCounted = false;
   TFileStamp FStamp;
   int64_t FCopyAt = 0;
   bool FCopyLooked = false;

@@ -65,6 +65,10 @@ constexpr int NtxHdrOrderName = 538;
 // The part of the header that every update rewrites and every locked
 // operation re-reads: signature, counter, root, free list.
 constexpr int NtxHdrVolatileSize = 12;
+// The highest change counter a rewrite of the whole file leaves: a build
+// and Zap 1 (2 over a file at 1), a compact build 0 (1 over a file at 0),
+// the DOS programs' REINDEX and INDEX ON 1.
+constexpr uint16_t NtxRewriteCounterMax = 2;
 
 inline uint16_t NtxGetU16(const unsigned char* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
 inline uint32_t NtxGetU32(const unsigned char* P) {

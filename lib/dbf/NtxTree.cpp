@@ -442,15 +442,18 @@ void TVxNtxTree::BeforeWrite() { Follower().BeforeWrite("TVxNtxIndex: "); }
 bool TVxNtxTree::RereadHeader(bool ForChange) {
   // The writers take the index lock this tree holds, so none is half done
   // meanwhile; only a rebuild empties the file before it takes the lock.
-  const TFileStamp Stamp = Follower().Looked();
+  TFileStamp Stamp = Follower().Looked();
   if (Stamp.Size >= 0 && Stamp.Size < NtxPageSize) return false;
   unsigned char Old[NtxHdrVolatileSize];
   std::memcpy(Old, FHeader, NtxHdrVolatileSize);
   if (FStream->ReadAt(0, FHeader, NtxHdrVolatileSize) != NtxHdrVolatileSize) Damaged("the header cannot be read");
   // The counter tells of every update; a file rewritten whole (a build,
   // Zap, a DOS program's REINDEX) may come back with the same counter and
-  // root, but not with the same stamp.
+  // root, but not with the same stamp. After this tree's own update the
+  // counter alone tells (EndUpdate): the stamp is taken only now that the
+  // header moved, for the file's size.
   if (std::memcmp(Old, FHeader, NtxHdrVolatileSize) != 0 || Stamp != Follower().CopyStamp()) {
+    if (Follower().LookedByCounter()) Stamp = Follower().StampTheLook();
     ++FChanges;
     FPages.Clear();
     if (Stamp.Size >= 0) FPages.SetFileSize(static_cast<uint64_t>(Stamp.Size));
@@ -508,11 +511,16 @@ void TVxNtxTree::BeginUpdate(bool UnlockAfter) {
     if (UnlockAfter) Unlock();
   });
   RefreshHeader();
-  // The stamp read under this lock tells the size.
-  if (const TFileStamp& Stamp = Follower().CopyStamp(); Follower().CopyLookedAt() && Stamp.Size >= 0)
-    FPages.SetFileSize(static_cast<uint64_t>(Stamp.Size));
-  else
+  const TDbfFileFollower& Looks = Follower();
+  if (Looks.CopyLookedAt() && Looks.LookedByCounter()) {
+    // The file as this tree's own update left it: the cache kept its size
+    // as it wrote.
+  } else if (const int64_t Size = Looks.CopyStamp().Size; Looks.CopyLookedAt() && Size >= 0) {
+    // The stamp read under this lock tells the size.
+    FPages.SetFileSize(static_cast<uint64_t>(Size));
+  } else {
     FPages.RefreshFileSize();
+  }
   SetNextPageOffset(RoundUpToPage(FPages.FileSize()));
   InUpdate = true;
 }
@@ -525,17 +533,27 @@ void TVxNtxTree::EndUpdate() {
     FPages.Flush();
   } catch (...) {
     // The pages on disk no longer match the cache (or never will): read
-    // them again.
+    // them again, and the header with them.
     FPages.Clear();
+    Follower().Written(false);
     throw;
   }
-  if (!BulkLoading) {
-    uint16_t Counter = this->Counter();
-    NtxSetU16(FHeader + NtxHdrCounter, static_cast<uint16_t>(Counter <= 0xFFFA ? Counter + 1 : 0));
-    NtxWriteAt(FStream, 0, FHeader, NtxHdrVolatileSize, FFileName);
-  }
   // The file as this tree wrote it (no other program writes it meanwhile).
-  Follower().Written(!BulkLoading);
+  if (BulkLoading) {
+    Follower().Written(false);
+    return;
+  }
+  uint16_t Counter = this->Counter();
+  Counter = static_cast<uint16_t>(Counter <= 0xFFFA ? Counter + 1 : 0);
+  NtxSetU16(FHeader + NtxHdrCounter, Counter);
+  NtxWriteAt(FStream, 0, FHeader, NtxHdrVolatileSize, FFileName);
+  // Past the counters a rewrite of the whole file leaves (NtxFormat.h),
+  // any later change moves the counter from this one: the next look reads
+  // the counter alone, as the DOS programs do.
+  if (Counter > NtxRewriteCounterMax)
+    Follower().WrittenCounted();
+  else
+    Follower().Written(true);
 }
 
 void TVxNtxTree::WriteHeader() {

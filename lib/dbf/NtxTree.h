@@ -21,8 +21,12 @@
 //   header is not read while the stamp stays as it was when the header was
 //   last read and that reading came well after the file's last change (a
 //   later write would have moved the change time): the file's follower
-//   decides (DbfFileFollower.h). With NoLockBytes nobody else writes the
-//   file, and neither is read again.
+//   decides (DbfFileFollower.h). After this tree's own update, whose
+//   counter no rewrite of the whole file leaves (NtxRewriteCounterMax),
+//   the 12 bytes alone are read, as the DOS programs read them, until they
+//   move: a reading of the change time would make the next update's write
+//   dearer. With NoLockBytes nobody else writes the file, and neither is
+//   read again.
 // - A DOS program's INDEX ON empties the file before it takes the lock and
 //   writes the new index whole: a file shorter than its header is taken as
 //   locked by another program (LockFresh), nothing is written into it, and

@@ -498,17 +498,27 @@ TEST(SmartDbfUpdate, ACloseThatCannotWriteAnIndexStillLetsTheFilesGo) {
 // the same size). The table opened beside them finds the new keys, and its
 // own append keeps every entry: right after its last reading of the index
 // header, when that reading came past the stamp's margin, so that the
-// header is read again only because the stamp moved, and right after its
-// own append wrote the header (no reading at all since), on systems with
-// fine and with coarse change times (the coarse run of these tests).
+// header is read again only because the stamp moved, on systems with fine
+// and with coarse change times (the coarse run of these tests). Right after
+// its own append wrote the header (no reading at all since), the counter it
+// wrote tells: a REINDEX leaves 1 (root and free list as they were), and
+// where its append left the counter at a value a rewrite leaves too (0, at
+// the counter's wrap), the header that comes back as it was.
 TEST(SmartDbfUpdate, AnIndexRebuiltBeneathASharedOpenIsReadAgain) {
-  enum TLastStep { ReadWithinMargin, ReadPastMargin, OwnAppend };
-  for (TLastStep Last : {ReadWithinMargin, ReadPastMargin, OwnAppend}) {
+  enum TLastStep { ReadWithinMargin, ReadPastMargin, OwnAppend, OwnAppendAtTheWrap };
+  for (TLastStep Last : {ReadWithinMargin, ReadPastMargin, OwnAppend, OwnAppendAtTheWrap}) {
     SCOPED_TRACE(Last == ReadWithinMargin ? "within the margin"
                  : Last == ReadPastMargin ? "past the margin"
-                                          : "after its own append");
+                 : Last == OwnAppend      ? "after its own append"
+                                          : "after its own append at the counter's wrap");
     TempDir Dir;
     std::vector<std::string> Ntx = MakeIndexedTable(Dir, {{"n.ntx", "NAME"}}, 3);
+    if (Last == OwnAppendAtTheWrap) {
+      std::string Bytes = testing::ReadFileBytes(Ntx[0]);
+      Bytes[NtxHdrCounter] = '\xFB';
+      Bytes[NtxHdrCounter + 1] = '\xFF';
+      testing::WriteFileBytes(Ntx[0], Bytes);
+    }
     const std::string Table = Dir.File("people.dbf");
     TTable A(Table, Ntx);
     auto ReadHeader = [&] {
@@ -518,7 +528,7 @@ TEST(SmartDbfUpdate, AnIndexRebuiltBeneathASharedOpenIsReadAgain) {
       ASSERT_GT(A.Index(0)->SeekKey("N\xC9V1", true, false, 0), 0);
     };
     ReadHeader();
-    if (Last == OwnAppend) {
+    if (Last == OwnAppend || Last == OwnAppendAtTheWrap) {
       A.Append("OTHER", "X", 9, true);
     } else {
       TTable(Table, Ntx).Append("OTHER", "X", 9, true);
@@ -538,7 +548,10 @@ TEST(SmartDbfUpdate, AnIndexRebuiltBeneathASharedOpenIsReadAgain) {
     std::string Rebuilt = testing::ReadFileBytes(Dir.File("rebuilt.ntx"));
     ASSERT_EQ(Rebuilt.size(), Before.size());
     ASSERT_EQ(Rebuilt.compare(NtxHdrRoot, 8, Before, NtxHdrRoot, 8), 0) << "the same root and free list";
-    Rebuilt.replace(0, NtxHdrVolatileSize, Before, 0, NtxHdrVolatileSize);
+    if (Last == OwnAppend)
+      ASSERT_EQ(NtxGetU16(reinterpret_cast<const unsigned char*>(Rebuilt.data()) + NtxHdrCounter), 1);
+    else
+      Rebuilt.replace(0, NtxHdrVolatileSize, Before, 0, NtxHdrVolatileSize);
     testing::WriteFileBytes(Ntx[0], Rebuilt);
 
     EXPECT_EQ(A.Index(0)->SeekKey("DOS1", true, false, 0), 5);
@@ -961,13 +974,17 @@ std::optional<TTracedCalls> CallsOf(const std::function<void()>& Body) {
 // stands for the names of the table and its indexes, and the table's size
 // comes from its handle (a name the open checked in an earlier change, when
 // the folder's stamp lay past its margin, which coarse systems need too).
+// Nor does it stat an index: after the open's own update each index's
+// header tells of any other change, so that the folder's look and the
+// table's size are the only stats of an append.
 TEST(SmartDbfUpdate, AnAppendLooksAtNoFilesName) {
   TempDir Dir;
   if (!TFileFolder(Dir.Path().string()).StampsAreLocal()) GTEST_SKIP() << "the folder is not on a local disk";
   std::vector<std::string> Ntx = MakeIndexedTable(Dir, ThreeIndexes, 3);
   TTable A(Dir.File("people.dbf"), Ntx);
   testing::PassTheStampMargin(FileStampOnDisk(Dir.Path().string()));
-  A.Append("FOUND", "X", 1, true);
+  // Twice: every index's counter then lies past those a rebuild leaves.
+  for (const char* Name : {"FOUND", "FOUND2"}) A.Append(Name, "X", 1, true);
   const std::optional<TTracedCalls> Traced = CallsOf([&] {
     MarkCalls();
     for (int i = 0; i < 3; ++i) A.Append("NEW" + std::to_string(i), "Y", i, i % 2 == 0);
@@ -977,6 +994,10 @@ TEST(SmartDbfUpdate, AnAppendLooksAtNoFilesName) {
   ASSERT_EQ(Traced->Exit, 0) << "the appends raised";
   EXPECT_GE(std::count(Traced->Numbers.begin(), Traced->Numbers.end(), SYS_pwrite64), 3 * 2) << "the appends wrote";
   EXPECT_EQ(Traced->NameLooks, 0);
+  EXPECT_EQ(std::count_if(Traced->Numbers.begin(), Traced->Numbers.end(),
+                          [](uint64_t Number) { return PathArgument(Number) >= 0; }),
+            3 * 2)
+      << "stats of the three appends";
 }
 
 // Two processes append to one table and edit records of their own, with
