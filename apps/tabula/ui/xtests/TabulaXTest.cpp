@@ -45,6 +45,37 @@ constexpr int CloseX = 325, CloseY = 44;
 // The generation dialog's title as xdotool's pattern, in plain ASCII.
 const std::string GenerationTitle = "Nyomtatv.{1,2}ny gener.{1,2}l.{1,2}s";
 
+// Tabula started under X on the demo installation, its error output in
+// tabula.err beside the demo.
+class TTabulaRun {
+ public:
+  TTabulaRun(TXSession& X, const vx::demo::testing::TDemoFolder& Demo)
+      : FX(X), FErrorFile(fs::path(Demo.Root()) / "tabula.err"), FProgram(X, VX_TABULA, {}, FErrorFile.string()) {}
+
+  std::string Errors() const { return "its errors: " + vx::testing::ReadFileBytes(FErrorFile.string()); }
+  bool Running() { return FProgram.Running(); }
+  // Its main window once it shows; 0 when none does in time.
+  unsigned long AwaitMain() {
+    unsigned long Main = 0;
+    WaitFor([&] { return (Main = FX.Window("Tabula")) != 0; });
+    return Main;
+  }
+  // Closes Main: the program then ends, with exit code 0.
+  ::testing::AssertionResult ClosedAndEnded(unsigned long Main) {
+    FX.CloseWindow(Main);
+    int Status = -1;
+    if (!FProgram.WaitEnd(Status)) return ::testing::AssertionFailure() << "it did not end; " << Errors();
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+      return ::testing::AssertionFailure() << "it ended with status " << Status << "; " << Errors();
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  TXSession& FX;
+  const fs::path FErrorFile;
+  TXProgram FProgram;
+};
+
 std::string SettingsText(const fs::path& Folder) {
   std::string All;
   for (const auto& E : fs::recursive_directory_iterator(Folder))
@@ -61,13 +92,10 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   ASSERT_FALSE(X.Display.empty());
   vx::demo::testing::TDemoFolder Demo;  // VX_DRIVE_C, VX_PROGRAM_DIR, VX_SETTINGS_DIR
 
-  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
-
-  unsigned long Main = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; }))
-      << "display " << X.Display << "; windows: " << X.Xdo("search --name .") << "; program alive: "
-      << Program.Running() << "; its errors: " << vx::testing::ReadFileBytes(ErrorFile.string());
+  TTabulaRun Tabula(X, Demo);
+  const unsigned long Main = Tabula.AwaitMain();
+  ASSERT_NE(Main, 0u) << "display " << X.Display << "; windows: " << X.Xdo("search --name .")
+                      << "; program alive: " << Tabula.Running() << "; " << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-1-start.png");
 
@@ -75,7 +103,7 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   // one down, Enter.
   std::string Before = X.Pixels(Main);
   unsigned long List = X.ClickForPopup(Main, KindListX, ToolbarY);
-  ASSERT_NE(List, 0u) << vx::testing::ReadFileBytes(ErrorFile.string());
+  ASSERT_NE(List, 0u) << Tabula.Errors();
   ASSERT_TRUE(X.KeysInPopup(List, "Down Return"));
   ASSERT_TRUE(X.WaitChange(Main, Before));
   ASSERT_TRUE(X.WaitSettled(Main));
@@ -88,13 +116,10 @@ TEST(TabulaX, ACompanyAndAKindAreChosenAndTheirPagesShow) {
   ASSERT_TRUE(X.WaitChange(Main, Before));
   ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-3-company.png");
-  ASSERT_TRUE(Program.Running()) << "Tabula ended";
+  ASSERT_TRUE(Tabula.Running()) << "Tabula ended";
 
   // Closing the window ends the program, which writes its layout.
-  X.CloseWindow(Main);
-  int Status = -1;
-  ASSERT_TRUE(Program.WaitEnd(Status));
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  ASSERT_TRUE(Tabula.ClosedAndEnded(Main));
   EXPECT_NE(SettingsText(fs::path(Demo.Root()) / "settings").find("ViewPanelWidth"), std::string::npos);
 }
 
@@ -106,15 +131,13 @@ TEST(TabulaX, TheFirstClickAfterTheCompanyListClosedReachesGeneralas) {
   TXSession X(VX_XSHOT);
   ASSERT_FALSE(X.Display.empty());
   vx::demo::testing::TDemoFolder Demo;
-  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
-  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
-  unsigned long Main = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  TTabulaRun Tabula(X, Demo);
+  const unsigned long Main = Tabula.AwaitMain();
+  ASSERT_NE(Main, 0u) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
   // The fourth kind (2458), whose instances are generated.
   unsigned long List = X.ClickForPopup(Main, KindListX, ToolbarY);
-  ASSERT_NE(List, 0u) << Errors();
+  ASSERT_NE(List, 0u) << Tabula.Errors();
   ASSERT_TRUE(X.KeysInPopup(List, "Down Down Down Return"));
   ASSERT_TRUE(X.WaitSettled(Main));
 
@@ -134,7 +157,7 @@ TEST(TabulaX, TheFirstClickAfterTheCompanyListClosedReachesGeneralas) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     List = X.ClickForPopup(Main, CompanyListX, ToolbarY);
-    ASSERT_NE(List, 0u) << Errors();
+    ASSERT_NE(List, 0u) << Tabula.Errors();
     ASSERT_TRUE(X.WaitSettled(List));
     X.Shot(std::string("tabula-x-company-") + C.Name + "-1-list.png");
     ASSERT_TRUE(C.Close(List));
@@ -142,17 +165,14 @@ TEST(TabulaX, TheFirstClickAfterTheCompanyListClosedReachesGeneralas) {
     // One click.
     X.Click(Main, GenerateX, ToolbarY);
     unsigned long Dialog = 0;
-    ASSERT_TRUE(WaitFor([&] { return (Dialog = X.Window(GenerationTitle)) != 0; }, 20000)) << Errors();
+    ASSERT_TRUE(WaitFor([&] { return (Dialog = X.Window(GenerationTitle)) != 0; }, 20000)) << Tabula.Errors();
     ASSERT_TRUE(X.WaitSettled(Dialog));
     X.Shot(std::string("tabula-x-company-") + C.Name + "-2-generation.png");
     X.Click(Dialog, CloseX, CloseY);
-    ASSERT_TRUE(X.WaitGone(Dialog)) << Errors();
+    ASSERT_TRUE(X.WaitGone(Dialog)) << Tabula.Errors();
     ASSERT_TRUE(X.WaitSettled(Main));
   }
-  X.CloseWindow(Main);
-  int Status = -1;
-  ASSERT_TRUE(Program.WaitEnd(Status));
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+  EXPECT_TRUE(Tabula.ClosedAndEnded(Main));
 }
 
 // Started on damaged copies of the demo data, Tabula shows the error in a
@@ -187,32 +207,27 @@ TEST(TabulaX, AStartOnDamagedDataShowsAMessageBoxAndAWindowToClose) {
     const fs::path File = fs::path(Demo.Drive()) / C.File;
     ASSERT_TRUE(fs::exists(File)) << File;
     vx::testing::WriteFileBytes(File, C.Damage(vx::testing::ReadFileBytes(File)));
-    const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-    TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
-    auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
+    TTabulaRun Tabula(X, Demo);
     // The message box comes first, before the main window shows.
     unsigned long Box = 0;
     ASSERT_TRUE(WaitFor([&] {
       const std::vector<unsigned long> Shown = X.TopWindowIds();
       if (!Shown.empty()) Box = Shown.front();
-      return Box != 0 || !Program.Running();
-    })) << Errors();
-    ASSERT_NE(Box, 0u) << "no window; program alive: " << Program.Running() << "; " << Errors();
+      return Box != 0 || !Tabula.Running();
+    })) << Tabula.Errors();
+    ASSERT_NE(Box, 0u) << "no window; program alive: " << Tabula.Running() << "; " << Tabula.Errors();
     ASSERT_TRUE(X.WaitSettled(Box));
     X.Shot(std::string("tabula-x-damaged-") + C.Name + "-1-message.png");
     EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
     const bool TableDamaged = std::string(C.File).find(".DBF") != std::string::npos;
-    EXPECT_EQ(Errors().find("Tabula: TVxSmartDbf.InternalOpen: ") != std::string::npos, TableDamaged) << Errors();
-    ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
-    unsigned long Main = 0;
-    ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+    EXPECT_EQ(Tabula.Errors().find("Tabula: TVxSmartDbf.InternalOpen: ") != std::string::npos, TableDamaged) << Tabula.Errors();
+    ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Tabula.Errors();
+    const unsigned long Main = Tabula.AwaitMain();
+    ASSERT_NE(Main, 0u) << Tabula.Errors();
     ASSERT_TRUE(X.WaitSettled(Main));
     X.Shot(std::string("tabula-x-damaged-") + C.Name + "-2-window.png");
-    ASSERT_TRUE(Program.Running()) << Errors();
-    X.CloseWindow(Main);
-    int Status = -1;
-    ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
-    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+    ASSERT_TRUE(Tabula.Running()) << Tabula.Errors();
+    EXPECT_TRUE(Tabula.ClosedAndEnded(Main));
   }
 }
 
@@ -272,15 +287,13 @@ TEST(TabulaX, AnExportOntoAFullDiskSaysWhyAndKeepsTheEarlierOne) {
   fs::create_directories(Export);
   vx::testing::TSmallDisk Disk(Export.string(), 256 << 10);
   if (Disk.FullError() != ENOSPC) GTEST_SKIP() << "no disk to fill: a tmpfs needs root";
-  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
-  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
-  unsigned long Main = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  TTabulaRun Tabula(X, Demo);
+  const unsigned long Main = Tabula.AwaitMain();
+  ASSERT_NE(Main, 0u) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
-  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  ASSERT_TRUE(ExportXml(X, Main)) << Tabula.Errors();
   std::map<std::string, std::string> Earlier;
-  ASSERT_TRUE(AwaitExport(Export, Earlier)) << Errors();
+  ASSERT_TRUE(AwaitExport(Export, Earlier)) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
   X.Shot("tabula-x-full-disk-1-exported.png");
   // The disk fills.
@@ -290,21 +303,18 @@ TEST(TabulaX, AnExportOntoAFullDiskSaysWhyAndKeepsTheEarlierOne) {
     while (Filler.write(Block.data(), Block.size()) && Filler.flush()) {
     }
   }
-  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  ASSERT_TRUE(ExportXml(X, Main)) << Tabula.Errors();
   const unsigned long Box = AwaitOtherWindow(X, Main);
-  ASSERT_NE(Box, 0u) << Errors();
+  ASSERT_NE(Box, 0u) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Box));
   X.Shot("tabula-x-full-disk-2-message.png");
   EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
-  EXPECT_NE(Errors().find("Tabula: Cannot write file"), std::string::npos) << Errors();
-  ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
+  EXPECT_NE(Tabula.Errors().find("Tabula: Cannot write file"), std::string::npos) << Tabula.Errors();
+  ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Tabula.Errors();
   fs::remove(Export / "filler");
   EXPECT_EQ(vx::testing::ReadFilesBelow(Export), Earlier);
-  ASSERT_TRUE(Program.Running()) << Errors();
-  X.CloseWindow(Main);
-  int Status = -1;
-  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+  ASSERT_TRUE(Tabula.Running()) << Tabula.Errors();
+  EXPECT_TRUE(Tabula.ClosedAndEnded(Main));
 }
 
 // An export is put in place all or nothing. After a first XML export from
@@ -320,15 +330,13 @@ TEST(TabulaX, AnExportWhoseListCannotGoInPlaceKeepsTheEarlierFiles) {
   ASSERT_FALSE(X.Display.empty());
   vx::demo::testing::TDemoFolder Demo;
   const fs::path Export = fs::path(Demo.TabulaFolder()) / "Export";
-  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
-  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
-  unsigned long Main = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  TTabulaRun Tabula(X, Demo);
+  const unsigned long Main = Tabula.AwaitMain();
+  ASSERT_NE(Main, 0u) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
-  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  ASSERT_TRUE(ExportXml(X, Main)) << Tabula.Errors();
   std::map<std::string, std::string> First;
-  ASSERT_TRUE(AwaitExport(Export, First)) << Errors();
+  ASSERT_TRUE(AwaitExport(Export, First)) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
   std::map<std::string, std::string> Earlier;
   fs::path List;
@@ -345,23 +353,20 @@ TEST(TabulaX, AnExportWhoseListCannotGoInPlaceKeepsTheEarlierFiles) {
   fs::create_directory(List);
   const std::vector<fs::path> Entries = EntriesBelow(Export);
 
-  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  ASSERT_TRUE(ExportXml(X, Main)) << Tabula.Errors();
   const unsigned long Box = AwaitOtherWindow(X, Main);
-  ASSERT_NE(Box, 0u) << Errors();
+  ASSERT_NE(Box, 0u) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Box));
   X.Shot("tabula-x-list-folder-message.png");
   EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
-  EXPECT_NE(Errors().find("Tabula: Cannot write file \"" + List.string() + "\": " + std::strerror(EISDIR)),
+  EXPECT_NE(Tabula.Errors().find("Tabula: Cannot write file \"" + List.string() + "\": " + std::strerror(EISDIR)),
             std::string::npos)
-      << Errors();
-  ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
+      << Tabula.Errors();
+  ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Tabula.Errors();
   EXPECT_EQ(vx::testing::ReadFilesBelow(Export), Earlier);
   EXPECT_EQ(EntriesBelow(Export), Entries) << "no temporary file";
-  ASSERT_TRUE(Program.Running()) << Errors();
-  X.CloseWindow(Main);
-  int Status = -1;
-  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+  ASSERT_TRUE(Tabula.Running()) << Tabula.Errors();
+  EXPECT_TRUE(Tabula.ClosedAndEnded(Main));
 }
 
 // The record of another writer's set in Folder while that writer holds it
@@ -390,15 +395,13 @@ TEST(TabulaX, AnExportThatWaitsForAnotherProgramSaysSoWhileItsWindowPaints) {
   ASSERT_FALSE(X.Display.empty());
   vx::demo::testing::TDemoFolder Demo;
   const fs::path Export = fs::path(Demo.TabulaFolder()) / "Export";
-  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
-  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
-  unsigned long Main = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  TTabulaRun Tabula(X, Demo);
+  const unsigned long Main = Tabula.AwaitMain();
+  ASSERT_NE(Main, 0u) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
-  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  ASSERT_TRUE(ExportXml(X, Main)) << Tabula.Errors();
   std::map<std::string, std::string> Tabulas;
-  ASSERT_TRUE(AwaitExport(Export, Tabulas)) << Errors();
+  ASSERT_TRUE(AwaitExport(Export, Tabulas)) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
   const std::vector<fs::path> Entries = EntriesBelow(Export);
 
@@ -425,9 +428,9 @@ TEST(TabulaX, AnExportThatWaitsForAnotherProgramSaysSoWhileItsWindowPaints) {
     }
   }
 
-  ASSERT_TRUE(ExportXml(X, Main)) << Errors();
+  ASSERT_TRUE(ExportXml(X, Main)) << Tabula.Errors();
   const unsigned long Note = AwaitOtherWindow(X, Main);
-  ASSERT_NE(Note, 0u) << Errors();
+  ASSERT_NE(Note, 0u) << Tabula.Errors();
   // The pointer off the window, so that no button under it is drawn hot
   // before the cover and cold after it.
   X.MoveMouse(1, 1);
@@ -448,21 +451,18 @@ TEST(TabulaX, AnExportThatWaitsForAnotherProgramSaysSoWhileItsWindowPaints) {
   X.CloseWindow(Main);
   ASSERT_TRUE(X.WaitSettled(Main));
   EXPECT_EQ(X.TopWindows(), 2) << "the window and the note";
-  EXPECT_TRUE(Program.Running()) << Errors();
+  EXPECT_TRUE(Tabula.Running()) << Tabula.Errors();
 
   Other->Go();
   Other->Join();
-  ASSERT_TRUE(X.WaitGone(Note)) << Errors();
+  ASSERT_TRUE(X.WaitGone(Note)) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
-  EXPECT_EQ(X.TopWindows(), 1) << "no error box; " << Errors();
-  EXPECT_EQ(Errors().find("Cannot write"), std::string::npos) << Errors();
+  EXPECT_EQ(X.TopWindows(), 1) << "no error box; " << Tabula.Errors();
+  EXPECT_EQ(Tabula.Errors().find("Cannot write"), std::string::npos) << Tabula.Errors();
   const auto Files = vx::testing::ReadFilesBelow(Export);
   EXPECT_TRUE(Files == Tabulas || Files == Others) << "one whole set";
   EXPECT_EQ(EntriesBelow(Export), Entries) << "nothing beside";
-  X.CloseWindow(Main);
-  int Status = -1;
-  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+  EXPECT_TRUE(Tabula.ClosedAndEnded(Main));
 }
 
 // An export killed while its files went in place leaves the new list beside
@@ -501,18 +501,13 @@ TEST(TabulaX, AStartPutsBackAnExportThatWasCutShort) {
 
   TXSession X(VX_XSHOT);
   ASSERT_FALSE(X.Display.empty());
-  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
-  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
-  unsigned long Main = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  TTabulaRun Tabula(X, Demo);
+  const unsigned long Main = Tabula.AwaitMain();
+  ASSERT_NE(Main, 0u) << Tabula.Errors();
   EXPECT_EQ(vx::testing::ReadFilesBelow(Export.string()), Earlier);
   EXPECT_TRUE(!fs::exists(vx::FileSetListFolder()) || fs::is_empty(vx::FileSetListFolder()));
   ASSERT_TRUE(X.WaitSettled(Main));
-  X.CloseWindow(Main);
-  int Status = -1;
-  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+  EXPECT_TRUE(Tabula.ClosedAndEnded(Main));
 }
 
 // An export cut short whose record was damaged since cannot be put back:
@@ -549,27 +544,22 @@ TEST(TabulaX, AnExportLeftHalfDoneIsToldInTheWindow) {
 
   TXSession X(VX_XSHOT);
   ASSERT_FALSE(X.Display.empty());
-  const fs::path ErrorFile = fs::path(Demo.Root()) / "tabula.err";
-  TXProgram Program(X, VX_TABULA, {}, ErrorFile.string());
-  auto Errors = [&] { return "its errors: " + vx::testing::ReadFileBytes(ErrorFile.string()); };
-  unsigned long Main = 0;
-  ASSERT_TRUE(WaitFor([&] { return (Main = X.Window("Tabula")) != 0; })) << Errors();
+  TTabulaRun Tabula(X, Demo);
+  const unsigned long Main = Tabula.AwaitMain();
+  ASSERT_NE(Main, 0u) << Tabula.Errors();
   const unsigned long Box = AwaitOtherWindow(X, Main);
-  ASSERT_NE(Box, 0u) << Errors();
+  ASSERT_NE(Box, 0u) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Box));
   X.Shot("tabula-x-export-left-message.png");
   EXPECT_EQ(X.Xdo("getwindowname " + std::to_string(Box)), "Tabula\n");
-  EXPECT_NE(Errors().find("A set of files cut short is left half done (its record is damaged): " + Record.string()),
+  EXPECT_NE(Tabula.Errors().find("A set of files cut short is left half done (its record is damaged): " + Record.string()),
             std::string::npos)
-      << Errors();
-  ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Errors();
+      << Tabula.Errors();
+  ASSERT_TRUE(X.KeysClosing(Box, "Return")) << Tabula.Errors();
   ASSERT_TRUE(X.WaitSettled(Main));
   EXPECT_EQ(X.TopWindows(), 1) << "told once";
   EXPECT_EQ(EntriesBelow(Export), Entries);
-  X.CloseWindow(Main);
-  int Status = -1;
-  ASSERT_TRUE(Program.WaitEnd(Status)) << Errors();
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << "; " << Errors();
+  EXPECT_TRUE(Tabula.ClosedAndEnded(Main));
 }
 
 }  // namespace
