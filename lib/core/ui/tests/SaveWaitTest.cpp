@@ -151,7 +151,7 @@ TEST_F(SaveWait, NoTextReachesAnEditWhileTheSaveRuns) {
   auto Type = [&] {
     QTest::keyClick(Editor, Qt::Key_A);
     QInputMethodEvent Composed;
-    Composed.setCommitString(QString::fromUtf8("\xC5\x91"));  // ő
+    Composed.setCommitString(QString(QChar(0x0151)));  // ő
     QApplication::sendEvent(Editor, &Composed);
   };
   RunSave([&] { TThread::Synchronize(Type); });
